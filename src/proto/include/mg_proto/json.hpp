@@ -1,0 +1,3 @@
+#pragma once
+// The JSON layer: values, parsing, writing, and declared records, enumerations and unions.
+#include "mg_proto/json/io.hpp"
