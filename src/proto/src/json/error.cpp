@@ -76,20 +76,16 @@ std::string describe(const Value& v) {
 }
 
 std::string expected_names(std::span<const std::string_view> names) {
-    auto q = [](std::string_view n) { return "`" + std::string(n) + "`"; };
-    switch (names.size()) {
-    case 0: return "there are no variants";
-    case 1: return q(names[0]);
-    case 2: return q(names[0]) + " or " + q(names[1]);
-    default: {
-        std::string out = "one of ";
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (i) out += ", ";
-            out += q(names[i]);
-        }
-        return out;
+    if (names.empty()) return "there are no variants";
+    std::string out;
+    if (names.size() > 2) out.append("one of ");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) out.append(names.size() == 2 ? " or " : ", ");
+        out.push_back('`');
+        out.append(names[i]);
+        out.push_back('`');
     }
-    }
+    return out;
 }
 
 std::pair<std::size_t, std::size_t> line_column(std::string_view text, std::size_t offset) {

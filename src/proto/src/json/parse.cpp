@@ -177,10 +177,26 @@ const char* syntax_message(const bj::error_code& ec, std::string_view text, std:
 Value parse(std::string_view text) {
     bj::parse_options opts;
     opts.max_depth = max_depth;
+    // The builder's stacks keep their capacity from one parse to the next on this thread.
+    thread_local Builder spare;
     bj::basic_parser<Builder> p(opts);
+    auto& h = p.handler();
+    std::swap(h.values, spare.values);
+    std::swap(h.keys, spare.keys);
+    std::swap(h.frames, spare.frames);
+    struct Return {
+        Builder& from;
+        ~Return() {
+            from.values.clear();
+            from.keys.clear();
+            from.frames.clear();
+            std::swap(from.values, spare.values);
+            std::swap(from.keys, spare.keys);
+            std::swap(from.frames, spare.frames);
+        }
+    } give_back{h};
     bj::error_code ec;
     std::size_t n = p.write_some(false, text.data(), text.size(), ec);
-    auto& h = p.handler();
     if (ec) {
         if (h.failure) fail_at(text, h.failure, n);
         if (ec == bj::error::too_deep) fail_at(text, "recursion limit exceeded", n + 1);

@@ -23,30 +23,29 @@ enum class Kind : std::uint8_t { Null, Bool, Int, UInt, Double, String, Array, O
 
 class Value {
 public:
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : v_(b) {}
+    // Special members are defined below Member: a value holds containers of itself, and they must
+    // not be instantiated while Member is incomplete.
+    Value();
+    Value(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
+    ~Value();
+
+    Value(std::nullptr_t);
+    Value(bool b);
     template <class I>
         requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
-    Value(I i) {
-        if constexpr (std::is_signed_v<I>) {
-            if (i < 0)
-                v_ = static_cast<std::int64_t>(i);
-            else
-                v_ = static_cast<std::uint64_t>(i);
-        } else {
-            v_ = static_cast<std::uint64_t>(i);
-        }
-    }
-    Value(double d) : v_(d) {}
-    Value(std::string s) : v_(std::move(s)) {}
-    Value(std::string_view s) : v_(std::string(s)) {}
-    Value(const char* s) : v_(std::string(s)) {}
-    Value(Array a) : v_(std::move(a)) {}
-    Value(Object o) : v_(std::move(o)) {}
+    Value(I i);
+    Value(double d);
+    Value(std::string s);
+    Value(std::string_view s);
+    Value(const char* s);
+    Value(Array a);
+    Value(Object o);
 
     static Value object(std::initializer_list<Member> members);
-    static Value array(std::initializer_list<Value> items) { return Value(Array(items)); }
+    static Value array(std::initializer_list<Value> items);
 
     Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
     bool is_null() const noexcept { return kind() == Kind::Null; }
@@ -97,6 +96,33 @@ struct Member {
     friend bool operator==(const Member& a, const Member& b) = default;
 };
 
+inline Value::Value() = default;
+inline Value::Value(const Value&) = default;
+inline Value::Value(Value&&) noexcept = default;
+inline Value& Value::operator=(const Value&) = default;
+inline Value& Value::operator=(Value&&) noexcept = default;
+inline Value::~Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : v_(b) {}
+template <class I>
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
+Value::Value(I i) {
+    if constexpr (std::is_signed_v<I>) {
+        if (i < 0)
+            v_ = static_cast<std::int64_t>(i);
+        else
+            v_ = static_cast<std::uint64_t>(i);
+    } else {
+        v_ = static_cast<std::uint64_t>(i);
+    }
+}
+inline Value::Value(double d) : v_(d) {}
+inline Value::Value(std::string s) : v_(std::move(s)) {}
+inline Value::Value(std::string_view s) : v_(std::string(s)) {}
+inline Value::Value(const char* s) : v_(std::string(s)) {}
+inline Value::Value(Array a) : v_(std::move(a)) {}
+inline Value::Value(Object o) : v_(std::move(o)) {}
 inline Value Value::object(std::initializer_list<Member> members) { return Value(Object(members)); }
+inline Value Value::array(std::initializer_list<Value> items) { return Value(Array(items)); }
 
 } // namespace mg_proto::json
