@@ -198,7 +198,8 @@ TEST(JsonRecord, TextRefusals) {
         {R"({"id":"x","count":1,"at":0,"color":"Red"})", "unknown variant `Red`, expected one of `red`, `darkBlue`, `green` at line 1 column 40"},
         {R"({"id":"x","count":1,"at":0,"color":{"green":null}})", "ok"},
         {R"({"id":"x","count":1,"at":0,"color":{"green":{}}})", "invalid type: map, expected unit at line 1 column 44"},
-        {R"({"id":"x","count":1,"at":0,"color":1})", "invalid type: integer `1`, expected string or map at line 1 column 36"},
+        {R"({"id":"x","count":1,"at":0,"color":1})", "expected value at line 1 column 36"},
+        {R"({"id":"x","count":1,"at":0,"color":{}})", "expected value at line 1 column 37"},
         {"[]", "invalid length 0, expected struct Gadget with 10 elements at line 1 column 2"},
         {R"(["x",null,1,0])", "invalid length 5, expected struct Gadget with 10 elements at line 1 column 14"},
         {R"(["x",null,1,0,5,"red",null])", "ok"},
@@ -217,11 +218,10 @@ TEST(JsonRecord, ParsedValueForms) {
     const char* full = R"(["x",null,1,0,5,"red",null,[],true,{},"extra"])";
     EXPECT_EQ(value_error<Gadget>(full, Source::Value), "invalid length 11, expected fewer elements in array");
     EXPECT_EQ(value_error<Gadget>(full, Source::Content), "invalid length 11, expected 10 elements in sequence");
-    // Parsed values may name an enumeration by index; text may not.
+    // A plain value is never named by its index.
     const char* indexed = R"({"id":"x","count":1,"at":0,"color":2})";
-    EXPECT_EQ(json::from_value<Gadget>(json::parse(indexed)).color, sample::Color::Green);
-    EXPECT_EQ(value_error<Gadget>(R"({"id":"x","count":1,"at":0,"color":3})", Source::Value),
-              "invalid value: integer `3`, expected variant index 0 <= i < 3");
+    EXPECT_EQ(value_error<Gadget>(indexed, Source::Value), "invalid type: integer `2`, expected string or map");
+    EXPECT_EQ(value_error<Gadget>(indexed, Source::Content), "invalid type: integer `2`, expected string or map");
     // Buffered content also takes {"name": {}} for a plain value.
     const char* unit_map = R"({"id":"x","count":1,"at":0,"color":{"green":{}}})";
     EXPECT_EQ(value_error<Gadget>(unit_map, Source::Content), "ok");
@@ -293,11 +293,20 @@ TEST(JsonUnion, Refusals) {
         {R"({"type":"error","id":"1","message":""} )", "invalid type: string \"1\", expected u64 at line 1 column 38"},
         // Buffered content takes a plain value as {"name": {}}.
         {R"({"type":"holder","side":{"right":{}}})", "ok"},
-        {R"({"type":"holder","side":1})", "ok"},
-        {R"({"type":"holder","side":2})", "invalid value: integer `2`, expected variant index 0 <= i < 2 at line 1 column 26"},
-        {R"({"type":2,"side":"left"})", "ok"},
+        {R"({"type":"holder","side":1})", "invalid type: integer `1`, expected string or map at line 1 column 26"},
+        // Text never names a variant by its index.
+        {R"({"type":2,"side":"left"})", "invalid type: integer `2`, expected variant identifier at line 1 column 9"},
     };
     for (const auto& c : cases) EXPECT_EQ(text_error<sample::Message>(c.text), c.error) << c.text;
+}
+
+TEST(JsonUnion, BufferedContentMayNameTheVariantByIndex) {
+    auto m = json::from_content<sample::Message>(json::parse(R"({"type":2,"side":"left"})"));
+    EXPECT_EQ(m.index(), 2u);
+    EXPECT_EQ(value_error<sample::Message>(R"({"type":3})", json::Source::Content),
+              "invalid value: integer `3`, expected variant index 0 <= i < 3");
+    EXPECT_EQ(value_error<sample::Message>(R"({"type":2,"side":"left"})", json::Source::Value),
+              "invalid type: integer `2`, expected variant identifier");
 }
 
 TEST(JsonUnion, FallbackOnlyWhenAsked) {

@@ -244,7 +244,10 @@ struct Codec<E> {
         case Kind::Object: {
             // {"name": null} names the value too; buffered content also takes {"name": {}}.
             const auto& o = v.as_object();
-            if (o.size() != 1) ctx.invalid_value(v, "map with a single key");
+            if (o.size() != 1) {
+                if (ctx.source == Source::Text) ctx.fail(v, Anchor::End, "expected value");
+                ctx.invalid_value(v, "map with a single key");
+            }
             auto e = enum_from_text<E>(o[0].key);
             if (!e) ctx.unknown_variant(o[0].value, Anchor::KeyEnd, o[0].key, names);
             const Value& unit = o[0].value;
@@ -253,16 +256,10 @@ struct Codec<E> {
             out = *e;
             return;
         }
-        case Kind::UInt:
-            // Already-parsed JSON may name the value by its index.
-            if (ctx.source != Source::Text) {
-                if (v.as_uint() >= names.size())
-                    ctx.invalid_value(v, "variant index 0 <= i < " + std::to_string(names.size()));
-                out = static_cast<E>(v.as_uint());
-                return;
-            }
-            [[fallthrough]];
-        default: ctx.invalid_type(v, expecting());
+        default:
+            // Never a number: a plain value is only ever named by its text.
+            if (ctx.source == Source::Text) ctx.fail(v, Anchor::Peek, "expected value");
+            ctx.invalid_type(v, expecting());
         }
     }
     static void write(std::string& out, E e) { write_string(out, enum_text(e)); }

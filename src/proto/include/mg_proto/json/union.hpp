@@ -49,7 +49,8 @@ struct Codec<V> {
             if (ctx.options.fallback_unknown_tags && Traits::fallback >= 0) return static_cast<std::size_t>(Traits::fallback);
             ctx.unknown_variant(t, Anchor::End, t.as_string(), Traits::names);
         }
-        if (t.kind() == Kind::UInt) {
+        // Only buffered content may name the variant by its index.
+        if (t.kind() == Kind::UInt && ctx.source == Source::Content) {
             if (t.as_uint() >= N) ctx.invalid_value(t, "variant index 0 <= i < " + std::to_string(N));
             return static_cast<std::size_t>(t.as_uint());
         }
