@@ -43,11 +43,11 @@ Workspace full_workspace() {
 
 TEST(DomainRoundTrip, ProjectsAndWorkspaces) {
     Project full{"p1", "api", "API", "🦎", EmojiSource::User, "/r/api", true, "main", true, "", "f1", true,
-                 std::vector<std::string>{}, json::Value(json::Object{}), 1700000000000};
+                 std::vector<std::string>{}, mg_proto::claude_accounts::ChatAccount{}, 1700000000000};
     expect_round_trip(full,
                       R"({"id":"p1","name":"api","displayName":"API","emoji":"🦎","emojiSource":"user","repoPath":"/r/api",)"
                       R"("isGit":true,"defaultBranch":"main","isUnity":true,"unityProject":"","folderId":"f1","pinned":true,)"
-                      R"("cloneFolders":[],"lastAccount":{},"createdAt":1700000000000})");
+                      R"("cloneFolders":[],"lastAccount":{"accountId":null},"createdAt":1700000000000})");
     Project bare;
     bare.id = "p2";
     bare.name = "notes";
@@ -111,10 +111,13 @@ TEST(DomainRoundTrip, HostRecords) {
 
     HostLink link{"0123456789abcdef", "studio", std::string(43, 'A') + "=", {"10.0.0.2:6770", "studio.local:6770"}, "wss://relay"};
     PushRegistration push{"tok", "production", "orvel.app"};
-    Device phone{"key=", "Phone", 1, 2, push, json::parse(R"({"startToken":null})"), link};
+    mg_proto::live_activity::LiveActivityRegistration live;
+    live.environment = "production";
+    live.topic = "orvel.app";
+    Device phone{"key=", "Phone", 1, 2, push, live, link};
     expect_round_trip(phone,
                       R"({"publicKey":"key=","name":"Phone","pairedAt":1,"lastSeenAt":2,)"
-                      R"("push":{"token":"tok","environment":"production","topic":"orvel.app"},"liveActivity":{"startToken":null},)"
+                      R"("push":{"token":"tok","environment":"production","topic":"orvel.app"},"liveActivity":)" + json::to_text(live) + R"(,)"
                       R"("hostLink":{"hostId":"0123456789abcdef","hostName":"studio","hostKey":")" + std::string(43, 'A') +
                           R"(=","endpoints":["10.0.0.2:6770","studio.local:6770"],"relay":"wss://relay"}})");
     expect_round_trip(Device{"k", "Mac", 3, 4, std::nullopt, std::nullopt, std::nullopt},

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "mg_proto/domain/git.hpp"
-#include "mg_proto/domain/pending_records.hpp"
+#include "mg_proto/live_activity/registration.hpp"
 #include "mg_proto/domain/provider.hpp"
 #include "mg_proto/domain/rate_limits.hpp"
 #include "mg_proto/domain/update.hpp"
@@ -104,7 +104,7 @@ struct Device {
     std::int64_t pairedAt = 0;
     std::int64_t lastSeenAt = 0;
     std::optional<PushRegistration> push;
-    std::optional<pending::LiveActivityRegistration> liveActivity;
+    std::optional<live_activity::LiveActivityRegistration> liveActivity;
     std::optional<HostLink> hostLink; // present: this entry stands for a linked host
 
     static constexpr std::string_view json_name = "Device";

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "mg_proto/domain/pending_records.hpp"
+#include "mg_proto/claude_accounts/chat_account.hpp"
 #include "mg_proto/json.hpp"
 
 namespace mg_proto::domain {
@@ -37,7 +37,7 @@ struct Project {
     bool pinned = false;
     // None: the host's built-in choice; an empty list copies nothing.
     std::optional<std::vector<std::string>> cloneFolders;
-    std::optional<pending::ChatAccount> lastAccount;
+    std::optional<claude_accounts::ChatAccount> lastAccount;
     std::int64_t createdAt = 0;
 
     static constexpr std::string_view json_name = "Project";

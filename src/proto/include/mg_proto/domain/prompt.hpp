@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "mg_proto/domain/foreign.hpp"
+#include "mg_proto/friends/project.hpp"
 #include "mg_proto/domain/fork_context.hpp"
 #include "mg_proto/json.hpp"
 #include "mg_proto/panel/event.hpp"
@@ -73,7 +73,7 @@ struct PanelEvent {
 
 struct FriendMention {
     std::string handle;
-    std::vector<foreign::FriendProject> projects;
+    std::vector<friends::FriendProject> projects;
     static constexpr std::string_view json_name = "FriendMention";
     static constexpr std::string_view json_expecting = "struct variant PromptContent::FriendMention";
     static auto json_fields() {

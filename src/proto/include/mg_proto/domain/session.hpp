@@ -9,7 +9,7 @@
 
 #include "mg_proto/domain/alarms.hpp"
 #include "mg_proto/domain/draft.hpp"
-#include "mg_proto/domain/foreign.hpp"
+#include "mg_proto/friends/access.hpp"
 #include "mg_proto/domain/fork_context.hpp"
 #include "mg_proto/domain/modes.hpp"
 #include "mg_proto/domain/queued_prompt.hpp"
@@ -45,7 +45,7 @@ struct AgentSession {
     std::optional<ForkContext> pendingFork;
     std::optional<ChatDraft> draft;
     std::optional<std::int64_t> turnStartedAt;
-    std::optional<foreign::FriendOrigin> friend_; // "friend"
+    std::optional<friends::FriendOrigin> friend_; // "friend"
     bool unread = false;
     std::int64_t lastActivityAt = 0;
     std::int64_t createdAt = 0;
