@@ -1,0 +1,114 @@
+#include "mgd/app/app.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "mgd/logging.hpp"
+#include "mgd/status.hpp"
+
+namespace mgd::app {
+
+namespace dom = mg_proto::domain;
+using store::Table;
+
+namespace {
+
+std::optional<RelayConfig> relay_config(const RunArgs& args) {
+    if (!args.relay_enabled())
+        return std::nullopt;
+    return RelayConfig{args.relay_url, args.relay_public_url};
+}
+
+} // namespace
+
+std::optional<ChatAlertKind> alert_for(dom::AgentActivity before, dom::AgentActivity after) {
+    using A = dom::AgentActivity;
+    if (after == A::NeedsInput)
+        return before == A::NeedsInput ? std::nullopt : std::optional(ChatAlertKind::NeedsInput);
+    bool was_running = before == A::Working || before == A::NeedsInput;
+    if (was_running && (after == A::Idle || after == A::Monitoring))
+        return ChatAlertKind::Finished;
+    if (after == A::Error && before != A::Error)
+        return ChatAlertKind::Failed;
+    return std::nullopt;
+}
+
+App::App(Token, paths::Paths p, RunArgs a)
+    : paths(std::move(p)), store(paths.database()), identity(identity::Identity::load_or_create(paths.host_key())),
+      args(std::move(a)), relay(relay_config(args)) {}
+
+std::shared_ptr<App> App::open(RunArgs args) { return open_at(paths::Paths::resolve(), std::move(args)); }
+
+std::shared_ptr<App> App::open_at(paths::Paths p, RunArgs args) {
+    return std::make_shared<App>(Token{}, paths::Paths::at(std::move(p.root)), std::move(args));
+}
+
+void App::emit(events::Event event) { events.send(std::move(event)); }
+
+void App::save_project(const dom::Project& project) {
+    store.put(Table::Projects, project.id, project);
+    emit(events::make("projectChanged", project));
+}
+
+void App::save_session(const dom::AgentSession& session) {
+    store.put(Table::Sessions, session.id, session);
+    emit(events::make("sessionChanged", session));
+}
+
+void App::save_workspace(const dom::Workspace& workspace) {
+    store.put(Table::Workspaces, workspace.id, workspace);
+    emit(events::make("workspaceChanged", workspace));
+}
+
+dom::JournalItem App::append_journal(std::string_view chat_id, const dom::JournalBody& body) {
+    auto item = store.append_journal(chat_id, store::now(), body);
+    emit(events::make("journalAppended", item));
+    return item;
+}
+
+dom::AgentSession App::edit_session(std::string_view chat_id, const SessionEdit& edit) {
+    auto chat = store.update<dom::AgentSession>(Table::Sessions, chat_id, edit);
+    emit(events::make("sessionChanged", chat));
+    return chat;
+}
+
+dom::AgentSession App::update_session(std::string_view chat_id, const SessionEdit& edit) {
+    dom::AgentActivity before_activity{};
+    auto chat = store.update<dom::AgentSession>(Table::Sessions, chat_id, [&](dom::AgentSession& s) {
+        dom::AgentSession before = s;
+        before_activity = before.activity;
+        edit(s);
+        dom::finish_update(before, s, store::now());
+    });
+    emit(events::make("sessionChanged", chat));
+    // The chat change stands; what follows only reports on it.
+    try {
+        if (auto alert = alert_for(before_activity, chat.activity); alert && hooks.alert)
+            hooks.alert(*this, chat, *alert);
+        if (chat.workspaceId)
+            status::refresh_workspace(*this, *chat.workspaceId);
+    } catch (const std::exception& e) {
+        logging::get("mgd::app")->warn("after updating a chat session={} error={}", chat.id, e.what());
+    }
+    return chat;
+}
+
+dom::Workspace App::session_workspace(const dom::AgentSession& chat) {
+    if (!chat.workspaceId)
+        throw std::runtime_error(chat.title + " is a free chat");
+    return store.require<dom::Workspace>(Table::Workspaces, *chat.workspaceId);
+}
+
+void App::exit(int code) {
+    try {
+        if (hooks.record_interrupted)
+            hooks.record_interrupted(*this);
+    } catch (const std::exception& e) {
+        logging::get("mgd::app")->error("recording interrupted chats failed error={}", e.what());
+    }
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+} // namespace mgd::app

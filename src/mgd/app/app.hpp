@@ -1,0 +1,107 @@
+#pragma once
+// The one shared host state: data folder, store, identity, run options, event channel and the
+// state of the subsystems. Opened once, then shared by every task through a shared_ptr; its top
+// level is never written after opening, and every mutable part carries its own lock.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "mg_proto/domain/journal.hpp"
+#include "mg_proto/domain/project.hpp"
+#include "mg_proto/domain/session.hpp"
+#include "mg_proto/domain/workspace.hpp"
+#include "mgd/events.hpp"
+#include "mgd/identity.hpp"
+#include "mgd/options.hpp"
+#include "mgd/paths.hpp"
+#include "mgd/store/store.hpp"
+
+namespace mgd::app {
+
+// Where the host registers with a relay; absent when the relay URL is "off".
+struct RelayConfig {
+    std::string url;
+    std::optional<std::string> public_url; // advertised instead of `url` when present
+
+    const std::string& advertised() const { return public_url ? *public_url : url; }
+};
+
+// The alert a chat's change of activity raises.
+enum class ChatAlertKind { NeedsInput, Finished, Failed };
+
+// From the activity before and after an update; none when nobody needs to hear of it.
+std::optional<ChatAlertKind> alert_for(mg_proto::domain::AgentActivity before, mg_proto::domain::AgentActivity after);
+
+using SessionEdit = std::function<void(mg_proto::domain::AgentSession&)>;
+
+class App : public std::enable_shared_from_this<App> {
+public:
+    // Resolves the data folder (creating it and "attachments"), opens the store, loads or
+    // creates the host key and builds the empty state. Starts no task, opens no socket.
+    static std::shared_ptr<App> open(RunArgs args);
+    // The same on a given data folder (tests, tools).
+    static std::shared_ptr<App> open_at(paths::Paths paths, RunArgs args);
+
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    const paths::Paths paths;
+    store::Store store;
+    const identity::Identity identity;
+    const RunArgs args;
+    const std::optional<RelayConfig> relay;
+    events::Broadcast events{4096};
+    // Schedules whose pre-run check is running.
+    struct ScheduleChecks {
+        std::mutex mutex;
+        std::set<std::string> ids;
+    } schedule_checks;
+
+    // Sends one event; nobody listening is no error.
+    void emit(events::Event event);
+
+    // Upsert, then "projectChanged" / "sessionChanged" / "workspaceChanged" with a copy.
+    void save_project(const mg_proto::domain::Project& project);
+    void save_session(const mg_proto::domain::AgentSession& session);
+    void save_workspace(const mg_proto::domain::Workspace& workspace);
+
+    // Appends stamped with now, then "journalAppended".
+    mg_proto::domain::JournalItem append_journal(std::string_view chat_id, const mg_proto::domain::JournalBody& body);
+
+    // Read-edit-write of the chat under the store's lock, then "sessionChanged". NotFound for an
+    // unknown id (the edit does not run, nothing is sent).
+    mg_proto::domain::AgentSession edit_session(std::string_view chat_id, const SessionEdit& edit);
+
+    // As edit_session, plus the turn bookkeeping of every update (last activity now, a starting
+    // turn stamped, a chat turning busy leaves the archive), the alert and the workspace status
+    // refresh. A failure after the chat was stored is logged and the stored chat returned.
+    mg_proto::domain::AgentSession update_session(std::string_view chat_id, const SessionEdit& edit);
+
+    // The chat's workspace; "{title} is a free chat" for a chat outside every workspace.
+    mg_proto::domain::Workspace session_workspace(const mg_proto::domain::AgentSession& chat);
+
+    // Records the interrupted chats, then ends the process with `code`.
+    [[noreturn]] void exit(int code);
+
+    // Hooks the later subsystems set once, before serving (push notification, orchestrator
+    // report, recording interrupted chats).
+    struct Hooks {
+        std::function<void(App&, const mg_proto::domain::AgentSession&, ChatAlertKind)> alert;
+        std::function<void(App&)> record_interrupted;
+    };
+    Hooks hooks;
+
+private:
+    struct Token {};
+
+public:
+    App(Token, paths::Paths paths, RunArgs args);
+};
+
+} // namespace mgd::app

@@ -1,0 +1,145 @@
+#include "mgd/env.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <poll.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "mg_proto/utf8.hpp"
+#include "mgd/logging.hpp"
+#include "mgd/process.hpp"
+#include "mgd/text.hpp"
+
+namespace mgd::environment {
+
+const std::vector<std::string_view>& inherited_variables() {
+    static const std::vector<std::string_view> names{
+        "MG_SESSION_ID",           "MG_WORKSPACE_ID",
+        "CLAUDECODE",              "CLAUDE_PID",
+        "CLAUDE_EFFORT",           "CLAUDE_AGENT_SDK_VERSION",
+        "CLAUDE_CODE_CHILD_SESSION", "CLAUDE_CODE_EMIT_SESSION_STATE_EVENTS",
+        "CLAUDE_CODE_ENTRYPOINT",  "CLAUDE_CODE_EXECPATH",
+        "CLAUDE_CODE_EXECUTABLE",  "CLAUDE_CODE_SESSION_ATTENDED",
+        "CLAUDE_CODE_SESSION_ID",  "CLAUDE_CODE_MESSAGING_SOCKET",
+        "CLAUDE_CODE_MESSAGING_TOKEN", "AI_AGENT"};
+    return names;
+}
+
+void remove_inherited_variables() {
+    for (auto name : inherited_variables())
+        ::unsetenv(std::string(name).c_str());
+}
+
+std::string login_shell_path(const std::string& shell, std::chrono::milliseconds limit) {
+    std::string script = "printf '" + std::string(path_start_marker) + "%s" + std::string(path_end_marker) + "' \"$PATH\"";
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    process::Child child = process::spawn_reading({shell, "-i", "-l", "-c", script});
+    std::string seen;
+    char buf[4096];
+    try {
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                throw LookupTimedOut();
+            pollfd p{child.out, POLLIN, 0};
+            int rc = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (rc < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw std::system_error(errno, std::generic_category(), "reading the shell's output");
+            }
+            if (rc == 0)
+                throw LookupTimedOut();
+            ssize_t n = ::read(child.out, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw std::system_error(errno, std::generic_category(), "reading the shell's output");
+            }
+            if (n == 0)
+                throw std::runtime_error("shell exited without printing PATH");
+            seen += text::utf8_lossy(std::string_view(buf, static_cast<std::size_t>(n)));
+            auto start = seen.find(path_start_marker);
+            if (start == std::string::npos)
+                continue;
+            auto from = start + path_start_marker.size();
+            auto end = seen.find(path_end_marker, from);
+            if (end == std::string::npos)
+                continue;
+            process::kill_and_reap(child);
+            return seen.substr(from, end - from);
+        }
+    } catch (...) {
+        process::kill_and_reap(child);
+        throw;
+    }
+}
+
+std::string chosen_shell() {
+    const char* s = std::getenv("SHELL");
+    if (s && mg_proto::is_valid_utf8(std::string_view(s)))
+        return s;
+    return "/bin/sh";
+}
+
+void adopt_login_shell_path() {
+    auto log = logging::get("mgd::environment");
+    std::string shell = chosen_shell();
+    try {
+        std::string path = login_shell_path(shell, std::chrono::seconds(5));
+        log->debug("adopted login shell PATH path={}", path);
+        ::setenv("PATH", path.c_str(), 1);
+    } catch (const LookupTimedOut&) {
+        log->warn("login shell PATH lookup timed out shell={}", shell);
+    } catch (const std::exception& e) {
+        log->warn("login shell PATH lookup failed error={} shell={}", e.what(), shell);
+    }
+}
+
+std::filesystem::path executable_dir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || !exe.has_parent_path())
+        throw std::runtime_error("the daemon knows its own path");
+    return exe.parent_path();
+}
+
+std::filesystem::path helpers_dir() {
+    auto exe = executable_dir();
+    auto helpers = exe / "../Helpers";
+    std::error_code ec;
+    if (std::filesystem::exists(helpers / "mg", ec))
+        return helpers;
+    return exe;
+}
+
+std::vector<std::pair<std::string, std::string>> mg_variables(const std::filesystem::path& data_dir,
+                                                              const std::optional<std::string>& workspace_id,
+                                                              const std::optional<std::string>& session_id) {
+    std::string path;
+    if (const char* p = std::getenv("PATH"); p && mg_proto::is_valid_utf8(std::string_view(p)))
+        path = p;
+    std::vector<std::pair<std::string, std::string>> out;
+    out.emplace_back("MG_DATA", text::utf8_lossy(data_dir.string()));
+    out.emplace_back("PATH", text::utf8_lossy(helpers_dir().string()) + ":" + path);
+    if (workspace_id)
+        out.emplace_back("MG_WORKSPACE_ID", *workspace_id);
+    if (session_id)
+        out.emplace_back("MG_SESSION_ID", *session_id);
+    return out;
+}
+
+std::optional<std::filesystem::path> bundled_path(std::string_view name) {
+    auto exe = executable_dir();
+    const std::filesystem::path candidates[] = {exe / "../Resources" / name, exe / ".." / name,
+                                                exe / "../share/mossy.gecko" / name};
+    for (const auto& c : candidates) {
+        std::error_code ec;
+        if (std::filesystem::exists(c, ec))
+            return c;
+    }
+    return std::nullopt;
+}
+
+} // namespace mgd::environment

@@ -1,0 +1,176 @@
+// mgd: the host daemon's process entry and start-up sequence.
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "mgd/app/app.hpp"
+#include "mgd/archiving.hpp"
+#include "mgd/env.hpp"
+#include "mgd/lock.hpp"
+#include "mgd/logging.hpp"
+#include "mgd/options.hpp"
+#include "mgd/pairing.hpp"
+#include "mgd/rpc/dispatch.hpp"
+#include "mgd/server/server.hpp"
+#include "mgd/status.hpp"
+
+namespace asio = boost::asio;
+
+namespace mgd {
+
+namespace {
+
+void raise_open_files_limit() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0)
+        throw std::runtime_error("getrlimit failed");
+    lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 10240);
+    if (::setrlimit(RLIMIT_NOFILE, &lim) != 0)
+        throw std::runtime_error("setrlimit failed");
+}
+
+// Settles what the previous run left behind, before anything is served.
+void recover(app::App& app) { status::refresh_all(app); }
+
+// The long-running tasks of the subsystems, each with its own reference to the App.
+void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_executor ex) {
+    asio::co_spawn(ex, archive::run(app), asio::detached);
+}
+
+asio::awaitable<std::string> termination() {
+    auto ex = co_await asio::this_coro::executor;
+    asio::signal_set signals(ex, SIGTERM, SIGINT);
+    int sig = co_await signals.async_wait(asio::use_awaitable);
+    co_return sig == SIGTERM ? "SIGTERM" : "SIGINT";
+}
+
+asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
+    using namespace asio::experimental::awaitable_operators;
+    auto log = logging::get("mgd");
+    if (args.open_pairing_token && args.open_pairing_token->empty())
+        throw std::runtime_error("MG_OPEN_PAIRING_TOKEN is empty; leave it unset or give it a value");
+
+    auto paths = paths::Paths::resolve();
+    // A second daemon on the same folder would mark the first one's live chats as interrupted.
+    auto held = lock::DataFolderLock::try_acquire(paths.lock_file());
+    if (!held)
+        throw std::runtime_error("another mgd is already running on the data folder " + paths.root.string());
+    auto app = app::App::open_at(paths, args);
+
+    recover(*app);
+
+    auto server = server::Server::bind(pool, args.listen);
+    pairing::set_bound_port(server->local_endpoint().port());
+    pairing::write_local_pairing(*app);
+    pairing::announce_invite(*app, 15);
+
+    start_background_tasks(app, pool);
+
+    auto outcome = co_await (server::serve(app, server, rpc::hooks()) || termination());
+    if (outcome.index() == 0)
+        co_return;
+    server->stop();
+    // stop() drops every connection; let their tasks unwind before the process ends.
+    asio::steady_timer tick(co_await asio::this_coro::executor);
+    while (server->active() > 0) {
+        tick.expires_after(std::chrono::milliseconds(5));
+        co_await tick.async_wait(asio::use_awaitable);
+    }
+    log->info("shutting down signal={}", std::get<1>(outcome));
+    if (app->hooks.record_interrupted)
+        app->hooks.record_interrupted(*app);
+    log->info("recorded interrupted chats");
+}
+
+int pair(const RunArgs& args, const PairCommand& cmd) {
+    auto app = app::App::open(args);
+    if (cmd.open)
+        pairing::print_open_invite(*app);
+    else
+        pairing::print_invite(*app, cmd.minutes);
+    return 0;
+}
+
+[[noreturn]] void finish(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+int main_impl(int argc, char** argv) {
+    // Freed JSON documents would otherwise go back to the kernel on every request.
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+
+    raise_open_files_limit();
+    logging::install();
+    auto parsed = parse_command_line(argc, argv);
+    if (!parsed.cli)
+        return parsed.exit_code;
+    const Cli& cli = *parsed.cli;
+
+    if (cli.command)
+        return pair(cli.run, *cli.command);
+
+    // The environment changes only here, before any thread of the runtime exists.
+    environment::remove_inherited_variables();
+    environment::adopt_login_shell_path();
+
+    unsigned threads = std::max(4u, std::thread::hardware_concurrency());
+    asio::io_context io(static_cast<int>(threads));
+    auto work = asio::make_work_guard(io);
+    std::exception_ptr failure;
+    asio::co_spawn(io, run(cli.run, io.get_executor()), [&](std::exception_ptr e) {
+        failure = e;
+        io.stop();
+    });
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < threads; ++i)
+        workers.emplace_back([&io] { io.run(); });
+    io.run();
+    for (auto& t : workers)
+        t.join();
+    // End here, before the runtime is torn down: connection tasks still pending in it must not
+    // be destroyed after the objects they wait on.
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            std::cerr << "Error: " << e.what() << std::endl;
+        }
+        finish(1);
+    }
+    finish(0);
+}
+
+} // namespace
+
+} // namespace mgd
+
+int main(int argc, char** argv) {
+    int code = 1;
+    try {
+        code = mgd::main_impl(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "Error: " << e.what() << std::endl;
+        code = 1;
+    }
+    mgd::finish(code);
+}

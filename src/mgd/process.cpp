@@ -1,0 +1,81 @@
+#include "mgd/process.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace mgd::process {
+
+Child spawn_reading(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        throw std::system_error(EINVAL, std::generic_category(), "no program");
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        throw std::system_error(rc, std::generic_category(), argv[0]);
+    }
+    return Child{pid, fds[0]};
+}
+
+void reap(Child& child) {
+    if (child.out >= 0) {
+        ::close(child.out);
+        child.out = -1;
+    }
+    if (child.pid > 0) {
+        int status = 0;
+        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        child.pid = -1;
+    }
+}
+
+void kill_and_reap(Child& child) {
+    if (child.pid > 0)
+        ::kill(child.pid, SIGKILL);
+    reap(child);
+}
+
+std::optional<std::string> capture(const std::vector<std::string>& argv) {
+    Child child;
+    try {
+        child = spawn_reading(argv);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(child.out, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    reap(child);
+    return out;
+}
+
+} // namespace mgd::process

@@ -1,0 +1,66 @@
+#include "mgd/rpc/connections.hpp"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace mgd::rpc::connections {
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::uint64_t, std::weak_ptr<server::ClientConnection>> by_id;
+    std::size_t inserts_since_prune = 0;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+// Under the lock.
+void prune(Registry& r) {
+    for (auto it = r.by_id.begin(); it != r.by_id.end();)
+        it = it->second.expired() ? r.by_id.erase(it) : std::next(it);
+    r.inserts_since_prune = 0;
+}
+
+} // namespace
+
+void track(const server::ConnectionPtr& connection) {
+    if (!connection)
+        return;
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto [it, inserted] = r.by_id.try_emplace(connection->id, connection);
+    if (inserted && ++r.inserts_since_prune >= 64)
+        prune(r);
+}
+
+std::size_t close_device(std::string_view key, std::optional<std::uint64_t> except, std::string_view reason) {
+    std::vector<server::ConnectionPtr> targets;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        prune(r);
+        for (auto& [id, weak] : r.by_id)
+            if (auto c = weak.lock(); c && c->key == key && id != except)
+                targets.push_back(std::move(c));
+    }
+    // Closed outside the lock: a closer may run arbitrary clean-up.
+    for (auto& c : targets)
+        c->close(std::string(reason));
+    return targets.size();
+}
+
+std::size_t live() {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    prune(r);
+    return r.by_id.size();
+}
+
+} // namespace mgd::rpc::connections

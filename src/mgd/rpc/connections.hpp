@@ -1,0 +1,23 @@
+#pragma once
+// The live connections the dispatch has seen, by device key, so that revoking a device can end
+// the connections it still holds open.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "mgd/server/handler.hpp"
+
+namespace mgd::rpc::connections {
+
+// Remembers the connection (weakly: it ends on its own); cheap when already known.
+void track(const server::ConnectionPtr& connection);
+
+// Closes every tracked live connection of `key` but the one with id `except`; returns how many.
+std::size_t close_device(std::string_view key, std::optional<std::uint64_t> except, std::string_view reason);
+
+// Live tracked connections (tests).
+std::size_t live();
+
+} // namespace mgd::rpc::connections

@@ -1,0 +1,108 @@
+#include "mgd/rpc/host.hpp"
+
+#include <chrono>
+#include <memory>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "mg_proto/domain/host.hpp"
+#include "mgd/app/app.hpp"
+#include "mgd/logging.hpp"
+#include "mgd/options.hpp"
+#include "mgd/pairing.hpp"
+#include "mgd/rpc/connections.hpp"
+
+namespace mgd::rpc::host {
+
+namespace asio = boost::asio;
+namespace dom = mg_proto::domain;
+using mg_proto::json::Value;
+using store::Table;
+
+namespace {
+
+// Lets a reply reach its client before its connection or the process goes away.
+constexpr std::chrono::milliseconds shutdown_delay{300};
+constexpr std::chrono::milliseconds own_revoke_delay{1000};
+
+asio::awaitable<void> exit_soon(std::shared_ptr<app::App> app) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, shutdown_delay);
+    co_await timer.async_wait(asio::use_awaitable);
+    logging::get("mgd::rpc")->info("shutting down on client request");
+    app->exit(0);
+}
+
+asio::awaitable<void> close_soon(server::ConnectionPtr connection) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, own_revoke_delay);
+    co_await timer.async_wait(asio::use_awaitable);
+    connection->close("device revoked");
+}
+
+template <class Edit>
+void edit_own_device(Call& call, Edit&& edit) {
+    auto& store = call.app->store;
+    auto device = store.require<dom::Device>(Table::Devices, call.connection->key);
+    edit(device);
+    store.put(Table::Devices, call.connection->key, device);
+}
+
+} // namespace
+
+dom::HostInfo info(app::App& app) {
+    dom::HostInfo i;
+    i.hostId = app.identity.host_id;
+    i.hostName = app.identity.host_name;
+    i.version = mgd::version;
+    i.kind = dom::build_host_kind();
+    // Agents, rate limits, import sources and the update state come with their subsystems.
+    i.agents = {};
+    i.unityCli = app.args.unity_cli.has_value();
+    i.rateLimits = std::nullopt;
+    if (app.relay)
+        i.relay = app.relay->advertised();
+    i.importSources = {};
+    i.update = dom::HostUpdate::at_start(dom::InstallKind::External);
+    return i;
+}
+
+asio::awaitable<Value> host_info(Call& call) { co_return ok(info(*call.app)); }
+
+asio::awaitable<Value> daemon_shutdown(Call& call) {
+    asio::co_spawn(co_await asio::this_coro::executor, exit_soon(call.app), asio::detached);
+    co_return none();
+}
+
+asio::awaitable<Value> pairing_create(Call& call) {
+    co_return ok(pairing::create_invite(*call.app, invite_minutes));
+}
+
+asio::awaitable<Value> devices_list(Call& call) {
+    co_return ok(call.app->store.all<dom::Device>(Table::Devices));
+}
+
+asio::awaitable<Value> device_register_push(Call& call) {
+    const auto& registration = call.params<RequestKind::DeviceRegisterPush>().registration;
+    edit_own_device(call, [&](dom::Device& d) { d.push = registration; });
+    co_return none();
+}
+
+asio::awaitable<Value> device_register_live_activity(Call& call) {
+    const auto& registration = call.params<RequestKind::DeviceRegisterLiveActivity>().registration;
+    edit_own_device(call, [&](dom::Device& d) { d.liveActivity = registration; });
+    // The live-activity task, once there is one, is woken here to plan with the new tokens.
+    co_return none();
+}
+
+asio::awaitable<Value> device_revoke(Call& call) {
+    const auto& key = call.params<RequestKind::DeviceRevoke>().publicKey;
+    call.app->store.remove(Table::Devices, key);
+    connections::close_device(key, call.connection->id, "device revoked");
+    if (call.connection->key == key)
+        asio::co_spawn(co_await asio::this_coro::executor, close_soon(call.connection), asio::detached);
+    co_return none();
+}
+
+} // namespace mgd::rpc::host

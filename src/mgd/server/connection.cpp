@@ -1,0 +1,109 @@
+#include "mgd/server/connection.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+#include "mg_client/host_message.hpp"
+#include "mg_proto/frames.hpp"
+#include "mg_proto/terminal.hpp"
+#include "mgd/logging.hpp"
+
+namespace mgd::server {
+
+namespace {
+
+boost::asio::awaitable<void> forward_terminal(OutboundSender outbound, std::uint32_t terminal_id,
+                                              mg_client::channels::Subscription<std::vector<std::uint8_t>> output) {
+    using Status = mg_client::channels::Received<std::vector<std::uint8_t>>::Status;
+    for (;;) {
+        auto r = co_await output.receive();
+        if (r.status == Status::Closed) co_return;
+        if (r.status == Status::Lagged) {
+            logging::get("mgd::server")->warn("terminal stream lagged terminal_id={} skipped={}", terminal_id, r.skipped);
+            continue;
+        }
+        Outbound::Frame frame{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal), {}};
+        mg_proto::terminal::encode(mg_proto::TerminalOp::Output, terminal_id, *r.item, frame.body);
+        if (!outbound.send(Outbound{std::move(frame)})) co_return;
+    }
+}
+
+} // namespace
+
+std::string response_text(std::uint64_t id, const mg_proto::json::Value& result) {
+    std::string out;
+    mg_client::wire::append_response(out, id, result);
+    return out;
+}
+
+std::string error_text(std::uint64_t id, std::string_view message) {
+    std::string out;
+    mg_client::wire::append_error(out, id, message);
+    return out;
+}
+
+ClientConnection::ClientConnection(std::string key_text, std::optional<std::string> friend_handle_, OutboundSender outbound,
+                                   ResponseSender responses, std::uint64_t id_, boost::asio::any_io_executor executor)
+    : key(std::move(key_text)), friend_handle(std::move(friend_handle_)), id(id_), outbound_(std::move(outbound)),
+      responses_(std::move(responses)), executor_(std::move(executor)) {}
+
+ClientConnection::~ClientConnection() {
+    for (auto& [tid, stop] : terminals_) stop->close();
+}
+
+void ClientConnection::attach_terminal(std::uint32_t terminal_id, std::span<const std::uint8_t> snapshot,
+                                       mg_client::channels::Subscription<std::vector<std::uint8_t>> output) {
+    Outbound::Frame frame{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal), {}};
+    mg_proto::terminal::encode(mg_proto::TerminalOp::Snapshot, terminal_id, snapshot, frame.body);
+    send(Outbound{std::move(frame)});
+
+    // Closing the subscription's doorbell is what stops the task.
+    auto stop = output.doorbell();
+    boost::asio::co_spawn(executor_, forward_terminal(outbound_, terminal_id, std::move(output)), boost::asio::detached);
+    std::shared_ptr<mg_client::channels::Doorbell> previous;
+    {
+        std::lock_guard lock(mutex_);
+        auto& slot = terminals_[terminal_id];
+        previous = std::exchange(slot, std::move(stop));
+    }
+    if (previous) previous->close();
+}
+
+void ClientConnection::detach_terminal(std::uint32_t terminal_id) {
+    std::shared_ptr<mg_client::channels::Doorbell> stop;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = terminals_.find(terminal_id);
+        if (it == terminals_.end()) return;
+        stop = std::move(it->second);
+        terminals_.erase(it);
+    }
+    stop->close();
+}
+
+std::size_t ClientConnection::attached_terminals() const {
+    std::lock_guard lock(mutex_);
+    return terminals_.size();
+}
+
+void ClientConnection::close(std::string reason) {
+    std::function<void()> closer;
+    {
+        std::lock_guard lock(mutex_);
+        if (!close_reason_) close_reason_ = std::move(reason);
+        closer = closer_;
+    }
+    if (closer) closer();
+}
+
+std::optional<std::string> ClientConnection::close_reason() const {
+    std::lock_guard lock(mutex_);
+    return close_reason_;
+}
+
+void ClientConnection::set_closer(std::function<void()> closer) {
+    std::lock_guard lock(mutex_);
+    closer_ = std::move(closer);
+}
+
+} // namespace mgd::server

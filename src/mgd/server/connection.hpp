@@ -1,0 +1,90 @@
+#pragma once
+// One admitted client: its key, whether it is a friend's host, its two unbounded queues and the
+// terminals whose output it receives.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "mg_client/channels.hpp"
+#include "mg_proto/json.hpp"
+#include "mgd/events.hpp"
+
+namespace mgd::server {
+
+// One item for the writer. A message is a host message already written as compact JSON (a reply
+// or an event); a frame is a kind byte with its body (terminal and upload frames).
+struct Outbound {
+    struct Message {
+        std::string text;
+    };
+    struct EventMessage {
+        events::EventPtr event; // shared by every connection that forwards it
+    };
+    struct Frame {
+        std::uint8_t kind = 0;
+        std::vector<std::uint8_t> body;
+    };
+    struct Ping {};
+    std::variant<Message, EventMessage, Frame, Ping> value;
+};
+
+using OutboundSender = mg_client::channels::Sender<Outbound>;
+using ResponseSender = mg_client::channels::Sender<std::string>;
+
+// A reply to request `id` as a host message text.
+std::string response_text(std::uint64_t id, const mg_proto::json::Value& result);
+std::string error_text(std::uint64_t id, std::string_view message);
+
+class ClientConnection {
+public:
+    ClientConnection(std::string key, std::optional<std::string> friend_handle, OutboundSender outbound,
+                     ResponseSender responses, std::uint64_t id, boost::asio::any_io_executor executor);
+    ~ClientConnection();
+    ClientConnection(const ClientConnection&) = delete;
+    ClientConnection& operator=(const ClientConnection&) = delete;
+
+    const std::string key;                          // "clientStatic" exactly as received
+    const std::optional<std::string> friend_handle; // set for a friend's host
+    const std::uint64_t id;
+
+    // Never blocks or fails; dropped when the receiving task has ended.
+    void send(Outbound item) const { outbound_.send(std::move(item)); }
+    // A reply (host message text); goes out after every event emitted before it.
+    void respond(std::string message) const { responses_.send(std::move(message)); }
+
+    // Starts forwarding a terminal's output: queues the snapshot (terminal op 2), then each chunk
+    // of `output` as op 1, until detached, replaced, the output ends or the connection goes.
+    void attach_terminal(std::uint32_t terminal_id, std::span<const std::uint8_t> snapshot,
+                         mg_client::channels::Subscription<std::vector<std::uint8_t>> output);
+    // Stops forwarding; a terminal that is not attached is no error.
+    void detach_terminal(std::uint32_t terminal_id);
+    std::size_t attached_terminals() const;
+
+    // Ends the connection from another task (a lagging event subscriber): the reader stops and the
+    // handler ends with `reason`.
+    void close(std::string reason);
+    std::optional<std::string> close_reason() const;
+    void set_closer(std::function<void()> closer);
+
+private:
+    OutboundSender outbound_;
+    ResponseSender responses_;
+    boost::asio::any_io_executor executor_; // where terminal forwarding tasks run
+    mutable std::mutex mutex_;
+    std::map<std::uint32_t, std::shared_ptr<mg_client::channels::Doorbell>> terminals_;
+    std::optional<std::string> close_reason_;
+    std::function<void()> closer_;
+};
+
+} // namespace mgd::server

@@ -1,0 +1,386 @@
+#include "mgd/server/handler.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <atomic>
+#include <deque>
+#include <stdexcept>
+
+#include "mg_crypto/channel.hpp"
+#include "mg_crypto/error.hpp"
+#include "mg_proto/frames.hpp"
+#include "mg_proto/handshake.hpp"
+#include "mg_proto/messages/envelope.hpp"
+#include "mg_proto/terminal.hpp"
+#include "mg_proto/upload.hpp"
+#include "mgd/app/app.hpp"
+#include "mgd/logging.hpp"
+#include "mgd/pairing.hpp"
+#include "mgd/server/error_text.hpp"
+
+namespace mgd::server {
+
+namespace asio = boost::asio;
+using asio::awaitable;
+using mg_client::channels::Doorbell;
+using mg_client::channels::Receiver;
+
+namespace {
+
+std::atomic<std::uint64_t> connection_counter{1};
+
+const std::shared_ptr<spdlog::logger>& log() {
+    static auto l = logging::get("mgd::server");
+    return l;
+}
+
+[[noreturn]] void fail(std::string message) { throw std::runtime_error(std::move(message)); }
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// ---- hello ----
+
+awaitable<std::string> read_hello(const Context& ctx, const std::shared_ptr<FrameSocket>& socket) {
+    socket->set_message_limit(ctx.hello_limits.max_bytes);
+    // Past the limit the socket is dropped, which ends the wait below.
+    auto timer = std::make_shared<asio::steady_timer>(socket->executor(), ctx.hello_limits.timeout);
+    timer->async_wait([socket](boost::system::error_code ec) {
+        if (!ec) socket->drop();
+    });
+    struct Cancel {
+        std::shared_ptr<asio::steady_timer> t;
+        ~Cancel() { t->cancel(); }
+    } cancel{timer};
+
+    for (;;) {
+        std::optional<WireFrame> frame;
+        try {
+            frame = co_await socket->receive();
+        } catch (const boost::system::system_error&) {
+            fail(std::string(mg_proto::handshake::expected_client_hello));
+        }
+        if (!frame) fail(std::string(mg_proto::handshake::expected_client_hello));
+        if (std::holds_alternative<WireFrame::Control>(frame->value)) continue;
+        if (auto* text = std::get_if<WireFrame::Text>(&frame->value)) co_return std::move(text->text);
+        fail(std::string(mg_proto::handshake::expected_client_hello));
+    }
+}
+
+// ---- writer ----
+
+awaitable<void> write_loop(std::shared_ptr<FrameSocket> socket, std::shared_ptr<Receiver<Outbound>> outbound,
+                           mg_crypto::FrameSealer sealer) {
+    std::deque<Outbound> batch;
+    std::vector<std::uint8_t> plain;
+    std::vector<std::uint8_t> sealed;
+    auto seal_text = [&](std::string_view text) {
+        plain.clear();
+        plain.push_back(static_cast<std::uint8_t>(mg_proto::FrameKind::Message));
+        plain.insert(plain.end(), text.begin(), text.end());
+    };
+    try {
+        while (co_await outbound->receive_all(batch)) {
+            for (auto& item : batch) {
+                if (std::holds_alternative<Outbound::Ping>(item.value)) {
+                    WireFrame ping{WireFrame::Control{}};
+                    co_await socket->send(std::move(ping));
+                    continue;
+                }
+                if (auto* m = std::get_if<Outbound::Message>(&item.value)) {
+                    seal_text(m->text);
+                } else if (auto* e = std::get_if<Outbound::EventMessage>(&item.value)) {
+                    seal_text(e->event->message);
+                } else {
+                    auto& f = std::get<Outbound::Frame>(item.value);
+                    plain.clear();
+                    plain.push_back(f.kind);
+                    plain.insert(plain.end(), f.body.begin(), f.body.end());
+                }
+                sealed.clear();
+                sealer.seal(plain, sealed);
+                co_await socket->send_binary(sealed);
+            }
+            batch.clear();
+        }
+    } catch (const std::exception&) {
+        // A failed send ends the writer only; the reader goes on until the peer's side ends.
+    }
+    outbound->close();
+}
+
+awaitable<void> ping_loop(OutboundSender outbound, std::shared_ptr<asio::steady_timer> timer) {
+    for (;;) {
+        if (!outbound.send(Outbound{Outbound::Ping{}})) co_return;
+        timer->expires_after(ping_interval);
+        auto [ec] = co_await timer->async_wait(asio::as_tuple(asio::use_awaitable));
+        if (ec) co_return;
+    }
+}
+
+// ---- event forwarder ----
+
+// Moves every waiting event to the outbound queue. False when the forwarder must stop: the
+// broadcast closed, or the subscriber lagged (the connection is then closed, so that the client
+// reconnects and reloads instead of silently missing changes).
+bool forward_emitted(const Context& ctx, ClientConnection& conn, events::Subscription& events) {
+    for (;;) {
+        auto r = events.try_next();
+        if (auto* ev = std::get_if<events::EventPtr>(&r)) {
+            if (!conn.friend_handle) {
+                conn.send(Outbound{Outbound::EventMessage{std::move(*ev)}});
+            } else if (auto text = ctx.hooks.event_for(*ctx.app, *conn.friend_handle, **ev)) {
+                conn.send(Outbound{Outbound::Message{std::move(*text)}});
+            }
+            continue;
+        }
+        if (auto* lag = std::get_if<events::Lagged>(&r)) {
+            lagged(lag->skipped);
+            conn.close("client lagged on events");
+            return false;
+        }
+        return std::holds_alternative<events::Empty>(r);
+    }
+}
+
+awaitable<void> forward_loop(std::shared_ptr<const Context> ctx, ConnectionPtr conn, events::Subscription events,
+                             Receiver<std::string> replies, std::shared_ptr<Doorbell> bell) {
+    std::deque<std::string> batch;
+    for (;;) {
+        if (!forward_emitted(*ctx, *conn, events)) break;
+        batch.clear();
+        bool open = replies.drain(batch);
+        for (auto& reply : batch) {
+            // Events already emitted go first: a reply never overtakes the events its request caused.
+            if (!forward_emitted(*ctx, *conn, events)) {
+                replies.close();
+                co_return;
+            }
+            conn->send(Outbound{Outbound::Message{std::move(reply)}});
+        }
+        if (!open) break;
+        if (!co_await bell->wait()) break;
+    }
+    replies.close();
+}
+
+// ---- requests ----
+
+awaitable<void> request_task(std::shared_ptr<const Context> ctx, ConnectionPtr conn,
+                             mg_proto::messages::RequestEnvelope envelope) {
+    const auto method = envelope.request.method();
+    const auto id = envelope.id;
+    log()->debug("received method={} id={}", method, id);
+    const auto start = std::chrono::steady_clock::now();
+    std::string reply;
+    bool ok = false;
+    try {
+        auto app = ctx->app;
+        auto self = conn;
+        auto awaitable_result = ctx->hooks.dispatch(std::move(app), std::move(self), std::move(envelope.request));
+        auto result = co_await std::move(awaitable_result);
+        reply = response_text(id, result);
+        ok = true;
+    } catch (...) {
+        reply = error_text(id, current_error_chain());
+    }
+    auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+    log()->debug("request method={} elapsed={:.3f}ms ok={}", method, elapsed.count(), ok);
+    conn->respond(std::move(reply));
+}
+
+// ---- reader ----
+
+awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_ptr<FrameSocket>& socket,
+                          const ConnectionPtr& conn, mg_crypto::FrameOpener& opener) {
+    auto& app = *ctx->app;
+    std::vector<std::uint8_t> plain;
+    for (;;) {
+        auto frame = co_await socket->receive();
+        if (!frame || std::holds_alternative<WireFrame::Close>(frame->value)) co_return;
+        auto* binary = std::get_if<WireFrame::Binary>(&frame->value);
+        if (!binary) continue; // text, ping and pong
+
+        plain.clear();
+        try {
+            opener.open(binary->bytes, plain);
+        } catch (const mg_crypto::CryptoError& e) {
+            fail(e.what());
+        }
+        if (plain.empty()) fail("empty frame");
+        auto kind = mg_proto::frame_kind_of(plain[0]);
+        if (!kind) fail("unknown frame kind " + std::to_string(plain[0]));
+        std::span<const std::uint8_t> body(plain.data() + 1, plain.size() - 1);
+
+        if (*kind == mg_proto::FrameKind::Message) {
+            mg_proto::messages::RequestEnvelope envelope;
+            try {
+                envelope = mg_proto::messages::read_envelope(as_text(body));
+            } catch (const mg_proto::messages::EnvelopeError& e) {
+                fail(e.log_text());
+            }
+            asio::co_spawn(ctx->pool, request_task(ctx, conn, std::move(envelope)), asio::detached);
+            continue;
+        }
+        if (conn->friend_handle) fail("friends' hosts may only send requests");
+
+        if (*kind == mg_proto::FrameKind::Terminal) {
+            auto t = mg_proto::terminal::decode(body);
+            if (!t) continue;
+            if (t->op == mg_proto::TerminalOp::Input)
+                ctx->hooks.terminal_input(app, t->terminal_id, conn->id, t->payload);
+            else if (t->op == mg_proto::TerminalOp::Reply)
+                ctx->hooks.terminal_reply(app, t->terminal_id, conn->id, t->payload);
+            continue;
+        }
+
+        auto u = mg_proto::upload::decode(body);
+        if (!u || u->op != mg_proto::UploadOp::Data) continue;
+        std::string attachment_id(u->attachment_id);
+        const auto offset = u->offset;
+        std::vector<std::uint8_t> data(u->payload.begin(), u->payload.end());
+        std::optional<std::uint64_t> stored;
+        std::string failure;
+        try {
+            auto app_ref = ctx->app;
+            auto writing = ctx->hooks.write_upload(std::move(app_ref), attachment_id, offset, std::move(data));
+            stored = co_await std::move(writing);
+        } catch (...) {
+            failure = current_error_chain();
+        }
+        Outbound::Frame reply{static_cast<std::uint8_t>(mg_proto::FrameKind::Upload), {}};
+        if (stored)
+            mg_proto::upload::encode(mg_proto::UploadOp::Ack, attachment_id, *stored, {}, reply.body);
+        else
+            mg_proto::upload::encode(mg_proto::UploadOp::Failed, attachment_id, offset, mg_crypto::text_bytes(failure),
+                                     reply.body);
+        conn->send(Outbound{std::move(reply)});
+    }
+}
+
+} // namespace
+
+std::uint64_t next_connection_id() { return connection_counter.fetch_add(1); }
+
+void lagged(std::uint64_t skipped) { log()->warn("client lagged on events skipped={}", skipped); }
+
+Hooks with_defaults(Hooks hooks) {
+    if (!hooks.dispatch)
+        hooks.dispatch = [](AppPtr, ConnectionPtr, mg_proto::messages::Request request) -> awaitable<mg_proto::json::Value> {
+            throw std::runtime_error(std::string(request.method()) + " is not available on this host yet");
+            co_return mg_proto::json::Value{};
+        };
+    if (!hooks.friend_for_key)
+        hooks.friend_for_key = [](app::App&, const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    if (!hooks.event_for)
+        hooks.event_for = [](app::App&, const std::string&, const events::Posted&) -> std::optional<std::string> {
+            return std::nullopt;
+        };
+    auto no_terminal = [](app::App&, std::uint32_t terminal_id, std::uint64_t, std::span<const std::uint8_t>) {
+        throw std::runtime_error("no terminal " + std::to_string(terminal_id));
+    };
+    if (!hooks.terminal_input) hooks.terminal_input = no_terminal;
+    if (!hooks.terminal_reply) hooks.terminal_reply = no_terminal;
+    if (!hooks.write_upload)
+        hooks.write_upload = [](AppPtr, std::string id, std::uint64_t, std::vector<std::uint8_t>) -> awaitable<std::uint64_t> {
+            throw std::runtime_error("no upload " + id);
+            co_return 0;
+        };
+    if (!hooks.connection_ended) hooks.connection_ended = [](app::App&, std::uint64_t) {};
+    return hooks;
+}
+
+awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<FrameSocket> socket) {
+    auto& app = *ctx->app;
+    const std::string hello_text = co_await read_hello(*ctx, socket);
+
+    mg_proto::handshake::ClientIntake intake;
+    try {
+        intake = mg_proto::handshake::read_client_hello(hello_text);
+    } catch (const mg_proto::handshake::HandshakeError& e) {
+        fail(e.what());
+    }
+    const std::string& name = intake.hello.clientName;
+
+    // Order matters: keys first (above), the protocol before any store access, pairing before
+    // the friend lookup.
+    std::optional<std::string> refusal = intake.refusal;
+    std::optional<std::string> friend_handle;
+    if (!refusal && !pairing::authorize(app, intake.client_static, name, intake.hello.pairingToken)) {
+        friend_handle = ctx->hooks.friend_for_key(app, intake.hello.clientStatic);
+        if (!friend_handle) refusal = std::string(mg_proto::messages::reason_unpaired);
+    }
+    if (refusal) {
+        try {
+            WireFrame frame{WireFrame::Text{mg_proto::handshake::rejection_text(*refusal)}};
+            co_await socket->send(std::move(frame));
+        } catch (const boost::system::system_error&) {
+        }
+        fail("rejected " + name + ": " + *refusal);
+    }
+
+    std::optional<mg_proto::handshake::HostAdmission> admission;
+    try {
+        admission.emplace(mg_proto::handshake::admit(app.identity.keys, app.identity.host_name, intake));
+    } catch (const mg_proto::handshake::HandshakeError& e) {
+        fail(e.what());
+    }
+    {
+        WireFrame frame{WireFrame::Text{std::move(admission->hello_text)}};
+        co_await socket->send(std::move(frame));
+    }
+    log()->info("client connected client={}", name);
+    socket->set_message_limit(max_message_bytes);
+
+    auto [out_tx, out_rx] = mg_client::channels::make_queue<Outbound>(socket->executor());
+    auto outbound = std::make_shared<Receiver<Outbound>>(std::move(out_rx));
+    auto forwarder_bell = std::make_shared<Doorbell>(ctx->pool);
+    auto [reply_tx, reply_rx] = mg_client::channels::make_queue<std::string>(forwarder_bell);
+    auto conn = std::make_shared<ClientConnection>(intake.hello.clientStatic, std::move(friend_handle), out_tx,
+                                                   std::move(reply_tx), next_connection_id(), ctx->pool);
+    {
+        std::weak_ptr<FrameSocket> weak = socket;
+        auto ex = socket->executor();
+        conn->set_closer([weak, ex] {
+            asio::post(ex, [weak] {
+                if (auto s = weak.lock()) s->drop();
+            });
+        });
+    }
+
+    auto ping_timer = std::make_shared<asio::steady_timer>(socket->executor());
+    asio::co_spawn(socket->executor(), write_loop(socket, outbound, std::move(admission->channel.sealer)), asio::detached);
+    asio::co_spawn(socket->executor(), ping_loop(out_tx, ping_timer), asio::detached);
+    auto subscription = app.events.subscribe(forwarder_bell);
+    asio::co_spawn(ctx->pool, forward_loop(ctx, conn, std::move(subscription), std::move(reply_rx), forwarder_bell),
+                   asio::detached);
+
+    std::optional<std::string> failure;
+    try {
+        co_await read_loop(ctx, socket, conn, admission->channel.opener);
+    } catch (...) {
+        failure = current_error_chain();
+    }
+
+    try {
+        ctx->hooks.connection_ended(app, conn->id);
+    } catch (const std::exception& e) {
+        log()->warn("connection clean-up failed error={}", e.what());
+    }
+    forwarder_bell->close();
+    outbound->close();
+    ping_timer->cancel();
+    socket->drop();
+    auto reason = conn->close_reason();
+    conn.reset();
+    if (reason) fail(*reason);
+    if (failure) fail(*failure);
+}
+
+} // namespace mgd::server

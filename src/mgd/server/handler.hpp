@@ -1,0 +1,87 @@
+#pragma once
+// The connection handler: the hello and admission, then the sealed frame loop with its writer,
+// event forwarder and one task per request. Direct and relayed sockets run the same code.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "mg_crypto/bytes.hpp"
+#include "mg_proto/json.hpp"
+#include "mg_proto/messages/request.hpp"
+#include "mgd/events.hpp"
+#include "mgd/server/connection.hpp"
+#include "mgd/server/socket.hpp"
+
+namespace mgd::app {
+class App;
+}
+
+namespace mgd::server {
+
+using AppPtr = std::shared_ptr<app::App>;
+using ConnectionPtr = std::shared_ptr<ClientConnection>;
+
+// What the handler calls out to. Every hook has a default, so a daemon without a subsystem still
+// serves; the request dispatch is the one that matters.
+struct Hooks {
+    // Answers one request: the reply's result, or throws (the failure's chain becomes the error
+    // message). Runs in a task of its own, concurrently with the connection's other requests.
+    std::function<boost::asio::awaitable<mg_proto::json::Value>(AppPtr, ConnectionPtr, mg_proto::messages::Request)>
+        dispatch;
+    // Admission of a client that pairing refused: the friend's handle when the key is a friend's
+    // account key. Default: nobody is a friend.
+    std::function<std::optional<std::string>(app::App&, const std::string& key_text)> friend_for_key;
+    // What a friend's host may see of an event: the host message text to send, or none.
+    // Default: nothing.
+    std::function<std::optional<std::string>(app::App&, const std::string& handle, const events::Posted&)> event_for;
+    // Terminal input (op 3) and replies (op 4); an error ends the connection.
+    // Default: "no terminal {id}".
+    std::function<void(app::App&, std::uint32_t terminal_id, std::uint64_t connection_id, std::span<const std::uint8_t>)>
+        terminal_input, terminal_reply;
+    // Stores upload data at `offset`; returns the stored size after the write. Default: fails.
+    std::function<boost::asio::awaitable<std::uint64_t>(AppPtr, std::string attachment_id, std::uint64_t offset,
+                                                        std::vector<std::uint8_t> data)>
+        write_upload;
+    // The connection has ended: it views no chat and drives no terminal any more.
+    std::function<void(app::App&, std::uint64_t connection_id)> connection_ended;
+};
+
+// Fills in every hook left empty.
+Hooks with_defaults(Hooks hooks);
+
+// Limits on a connection that has not sent its hello yet.
+struct HelloLimits {
+    std::chrono::milliseconds timeout{30000};
+    std::size_t max_bytes = 64 * 1024;
+};
+
+inline constexpr std::size_t max_message_bytes = 64ull << 20;
+inline constexpr std::chrono::seconds ping_interval{30};
+
+struct Context {
+    AppPtr app;
+    Hooks hooks;                        // with defaults filled in
+    boost::asio::any_io_executor pool;  // where request tasks and forwarders run
+    HelloLimits hello_limits;
+};
+
+// Runs one connection to its end. Returns normally when the client left; throws the error that
+// ended it otherwise (the caller logs it). Runs on the socket's executor.
+boost::asio::awaitable<void> handle(std::shared_ptr<const Context> context, std::shared_ptr<FrameSocket> socket);
+
+// Connection ids: 1 for the first admitted connection of the process, then one more each.
+std::uint64_t next_connection_id();
+
+// "client lagged on events" at warn level with `skipped`.
+void lagged(std::uint64_t skipped);
+
+} // namespace mgd::server

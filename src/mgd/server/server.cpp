@@ -1,0 +1,289 @@
+#include "mgd/server/server.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "mgd/logging.hpp"
+#include "mgd/pairing.hpp"
+#include "mgd/server/error_text.hpp"
+
+namespace mgd::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using asio::awaitable;
+using asio::use_awaitable;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+const std::shared_ptr<spdlog::logger>& log() {
+    static auto l = logging::get("mgd::server");
+    return l;
+}
+
+using Ws = websocket::stream<beast::tcp_stream>;
+
+class DirectSocket final : public FrameSocket {
+public:
+    explicit DirectSocket(Ws ws) : ws_(std::move(ws)) {}
+
+    awaitable<std::optional<WireFrame>> receive() override {
+        buffer_.clear();
+        auto [ec, n] = co_await ws_.async_read(buffer_, asio::as_tuple(use_awaitable));
+        (void)n;
+        if (ec == websocket::error::closed) co_return WireFrame{WireFrame::Close{}};
+        if (ec == asio::error::eof) co_return std::nullopt;
+        if (ec) throw boost::system::system_error(ec);
+        auto data = buffer_.cdata();
+        auto* p = static_cast<const char*>(data.data());
+        if (ws_.got_text()) co_return WireFrame{WireFrame::Text{std::string(p, data.size())}};
+        co_return WireFrame{WireFrame::Binary{std::vector<std::uint8_t>(p, p + data.size())}};
+    }
+
+    awaitable<void> send(WireFrame frame) override {
+        if (auto* t = std::get_if<WireFrame::Text>(&frame.value)) {
+            ws_.text(true);
+            co_await ws_.async_write(asio::buffer(t->text), use_awaitable);
+        } else if (auto* b = std::get_if<WireFrame::Binary>(&frame.value)) {
+            co_await send_binary(b->bytes);
+        } else if (std::holds_alternative<WireFrame::Control>(frame.value)) {
+            co_await ws_.async_ping({}, use_awaitable);
+        } else {
+            co_await ws_.async_close(websocket::close_code::none, use_awaitable);
+        }
+    }
+
+    awaitable<void> send_binary(std::span<const std::uint8_t> bytes) override {
+        ws_.binary(true);
+        co_await ws_.async_write(asio::buffer(bytes.data(), bytes.size()), use_awaitable);
+    }
+
+    void set_message_limit(std::size_t bytes) override { ws_.read_message_max(bytes); }
+
+    void drop() override {
+        boost::system::error_code ec;
+        auto& sock = beast::get_lowest_layer(ws_).socket();
+        sock.shutdown(tcp::socket::shutdown_both, ec);
+        sock.close(ec);
+    }
+
+    asio::any_io_executor executor() override { return ws_.get_executor(); }
+
+private:
+    Ws ws_;
+    beast::flat_buffer buffer_;
+};
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool has_token(std::string_view list, std::string_view token) {
+    while (!list.empty()) {
+        auto comma = list.find(',');
+        auto item = list.substr(0, comma);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+        if (lower(item) == token) return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// The refusal for a request that does not open the WebSocket, or none when it does.
+std::optional<http::status> refusal(const http::request<http::empty_body>& req) {
+    std::string_view target = req.target();
+    if (auto q = target.find('?'); q != std::string_view::npos) target = target.substr(0, q);
+    if (target != "/") return http::status::not_found;
+    if (req.method() != http::verb::get) return http::status::method_not_allowed;
+    if (!has_token(req[http::field::connection], "upgrade")) return http::status::bad_request;
+    if (lower(req[http::field::upgrade]) != "websocket") return http::status::bad_request;
+    if (req[http::field::sec_websocket_version] != "13") return http::status::bad_request;
+    if (req.find(http::field::sec_websocket_key) == req.end()) return http::status::bad_request;
+    // HTTP/1.0 has no upgrade mechanism.
+    if (req.version() < 11) return http::status::upgrade_required;
+    return std::nullopt;
+}
+
+std::string_view refusal_body(http::status s) {
+    switch (s) {
+    case http::status::not_found:
+        return "not found\n";
+    case http::status::method_not_allowed:
+        return "only GET upgrades to a WebSocket here\n";
+    case http::status::upgrade_required:
+        return "this connection cannot be upgraded\n";
+    default:
+        return "not a WebSocket opening handshake\n";
+    }
+}
+
+// The HTTP request on a new connection: refused by hand, or upgraded to the client WebSocket.
+awaitable<std::shared_ptr<FrameSocket>> upgrade(std::shared_ptr<const Context> ctx, tcp::socket socket) {
+    beast::tcp_stream stream(std::move(socket));
+    beast::flat_buffer buffer;
+    http::request_parser<http::empty_body> parser;
+    parser.header_limit(16 * 1024);
+    stream.expires_after(ctx->hello_limits.timeout);
+    auto [ec, n] = co_await http::async_read(stream, buffer, parser, asio::as_tuple(use_awaitable));
+    (void)n;
+    if (ec) co_return nullptr;
+    auto req = parser.release();
+
+    if (auto status = refusal(req)) {
+        http::response<http::string_body> res{*status, req.version()};
+        res.set(http::field::content_type, "text/plain; charset=utf-8");
+        if (*status == http::status::method_not_allowed) res.set(http::field::allow, "GET");
+        if (*status == http::status::upgrade_required) {
+            res.set(http::field::upgrade, "websocket");
+        }
+        res.keep_alive(false);
+        if (req.method() != http::verb::head) res.body() = std::string(refusal_body(*status));
+        res.prepare_payload();
+        co_await http::async_write(stream, res, asio::as_tuple(use_awaitable));
+        boost::system::error_code ignored;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        co_return nullptr;
+    }
+
+    stream.expires_never();
+    Ws ws(std::move(stream));
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = std::chrono::seconds(30);
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws.set_option(timeouts);
+    ws.read_message_max(max_message_bytes);
+    ws.write_buffer_bytes(128 * 1024);
+    ws.auto_fragment(false);
+    auto [aec] = co_await ws.async_accept(req, asio::as_tuple(use_awaitable));
+    if (aec) co_return nullptr;
+    co_return std::make_shared<DirectSocket>(std::move(ws));
+}
+
+} // namespace
+
+struct Server::Impl {
+    Impl(asio::any_io_executor ex, tcp::acceptor a) : pool(std::move(ex)), acceptor(std::move(a)) {}
+    asio::any_io_executor pool;
+    tcp::acceptor acceptor;
+    std::atomic<bool> stopped{false};
+    mutable std::mutex mutex;
+    std::map<const FrameSocket*, std::weak_ptr<FrameSocket>> sockets;
+};
+
+namespace {
+// Keeps the socket listed while its connection runs, so that stop() can drop it.
+struct Listed {
+    std::shared_ptr<Server::Impl> impl;
+    const FrameSocket* key;
+    Listed(std::shared_ptr<Server::Impl> i, const std::shared_ptr<FrameSocket>& s) : impl(std::move(i)), key(s.get()) {
+        std::lock_guard lock(impl->mutex);
+        impl->sockets[key] = s;
+    }
+    ~Listed() {
+        std::lock_guard lock(impl->mutex);
+        impl->sockets.erase(key);
+    }
+};
+
+awaitable<void> run_session(std::shared_ptr<const Context> ctx, std::shared_ptr<Server::Impl> impl, tcp::socket socket) {
+    auto sock = co_await upgrade(ctx, std::move(socket));
+    if (!sock) co_return;
+    Listed listed(impl, sock);
+    if (impl->stopped) co_return;
+    std::optional<std::string> failure;
+    try {
+        co_await handle(ctx, sock);
+    } catch (...) {
+        failure = current_error_chain();
+    }
+    if (failure) log()->info("connection closed error={}", *failure);
+}
+} // namespace
+
+Server::Server(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Server::~Server() = default;
+
+std::shared_ptr<Server> Server::bind(asio::any_io_executor pool, const tcp::endpoint& address) {
+    tcp::acceptor acceptor(asio::make_strand(pool));
+    boost::system::error_code ec;
+    auto text = [&] {
+        std::string s = address.address().is_v6() ? "[" + address.address().to_string() + "]" : address.address().to_string();
+        return s + ":" + std::to_string(address.port());
+    };
+    acceptor.open(address.protocol(), ec);
+    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor.bind(address, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) throw std::runtime_error("could not listen on " + text() + ": " + ec.message());
+    auto server = std::shared_ptr<Server>(new Server(std::make_shared<Impl>(pool, std::move(acceptor))));
+    pairing::set_bound_port(server->local_endpoint().port());
+    return server;
+}
+
+tcp::endpoint Server::local_endpoint() const { return impl_->acceptor.local_endpoint(); }
+
+awaitable<void> Server::run(AppPtr app, Hooks hooks, HelloLimits limits) {
+    auto ctx = std::make_shared<const Context>(Context{std::move(app), with_defaults(std::move(hooks)), impl_->pool, limits});
+    while (!impl_->stopped) {
+        auto [ec, socket] =
+            co_await impl_->acceptor.async_accept(asio::make_strand(impl_->pool), asio::as_tuple(use_awaitable));
+        if (ec) {
+            if (impl_->stopped || ec == asio::error::operation_aborted) break;
+            // Out of descriptors and the like: keep serving the connections we have.
+            log()->warn("accept failed error={}", ec.message());
+            asio::steady_timer pause(impl_->pool, std::chrono::milliseconds(50));
+            co_await pause.async_wait(asio::as_tuple(use_awaitable));
+            continue;
+        }
+        boost::system::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        auto ex = socket.get_executor();
+        asio::co_spawn(ex, run_session(ctx, impl_, std::move(socket)), asio::detached);
+    }
+}
+
+std::size_t Server::active() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->sockets.size();
+}
+
+void Server::stop() {
+    impl_->stopped = true;
+    std::vector<std::shared_ptr<FrameSocket>> open;
+    {
+        std::lock_guard lock(impl_->mutex);
+        for (auto& [k, w] : impl_->sockets)
+            if (auto s = w.lock()) open.push_back(std::move(s));
+    }
+    for (auto& s : open) asio::post(s->executor(), [s] { s->drop(); });
+    asio::post(impl_->acceptor.get_executor(), [impl = impl_] {
+        boost::system::error_code ignored;
+        impl->acceptor.close(ignored);
+    });
+}
+
+awaitable<void> serve(AppPtr app, std::shared_ptr<Server> server, Hooks hooks) {
+    co_await server->run(std::move(app), std::move(hooks));
+}
+
+} // namespace mgd::server

@@ -1,0 +1,53 @@
+#pragma once
+// One WebSocket as the connection handler sees it, whether it came from the listening port or
+// through the relay: a stream of frames to receive and a sink to send them to.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+namespace mgd::server {
+
+struct WireFrame {
+    struct Text {
+        std::string text;
+    };
+    struct Binary {
+        std::vector<std::uint8_t> bytes;
+    };
+    // A ping or pong received (payload dropped); sent: a ping with an empty payload.
+    struct Control {};
+    struct Close {};
+    std::variant<Text, Binary, Control, Close> value;
+};
+
+class FrameSocket {
+public:
+    virtual ~FrameSocket() = default;
+
+    // The next frame; none when the stream has ended. A socket error throws
+    // boost::system::system_error.
+    virtual boost::asio::awaitable<std::optional<WireFrame>> receive() = 0;
+    // Throws boost::system::system_error when the socket fails.
+    virtual boost::asio::awaitable<void> send(WireFrame frame) = 0;
+    // A binary message straight from the caller's buffer.
+    virtual boost::asio::awaitable<void> send_binary(std::span<const std::uint8_t> bytes) {
+        WireFrame frame{WireFrame::Binary{{bytes.begin(), bytes.end()}}};
+        co_await send(std::move(frame));
+    }
+    // Largest message accepted from now on.
+    virtual void set_message_limit(std::size_t bytes) = 0;
+    // Drops the socket without a close message; pending receives and sends fail.
+    virtual void drop() = 0;
+    // Where every operation on the socket must run (a strand of the daemon's runtime).
+    virtual boost::asio::any_io_executor executor() = 0;
+};
+
+} // namespace mgd::server

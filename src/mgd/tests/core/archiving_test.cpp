@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "mgd/archiving.hpp"
+
+namespace {
+
+namespace dom = mg_proto::domain;
+using mgd::archive::Change;
+using mgd::archive::plan;
+
+constexpr std::int64_t now = 10'000'000'000;
+constexpr std::int64_t day = 86'400'000;
+
+dom::AgentSession chat(std::string id, std::int64_t last, std::optional<std::string> ws = "w") {
+    auto s = dom::new_session(std::move(id), "claude", std::move(ws), std::nullopt, last);
+    s.lastActivityAt = last;
+    return s;
+}
+
+TEST(ArchivePlan, Cases) {
+    struct Case {
+        const char* name;
+        std::vector<dom::AgentSession> chats;
+        std::vector<dom::Layout> layouts;
+        std::optional<std::uint64_t> delay;
+        std::vector<Change> expected;
+    };
+    auto busy = [](dom::AgentSession s, dom::AgentActivity a) {
+        s.activity = a;
+        return s;
+    };
+    auto archived = [](dom::AgentSession s, bool retired) {
+        s.archived = true;
+        s.retired = retired;
+        return s;
+    };
+    auto retired = [](dom::AgentSession s) {
+        s.retired = true;
+        return s;
+    };
+    auto scheduled = [](dom::AgentSession s) {
+        s.scheduleId = "sch";
+        return s;
+    };
+    auto queued = [](dom::AgentSession s) {
+        s.queuedPrompts.emplace_back();
+        return s;
+    };
+    const Case cases[] = {
+        {"exactly one day is old", {chat("a", now - day), chat("b", now)}, {}, 86400, {{"a", true}}},
+        {"a millisecond short is recent", {chat("a", now - day + 1), chat("b", now)}, {}, 86400, {}},
+        {"the last visible chat stays", {chat("a", now - 5 * day)}, {}, 86400, {}},
+        {"three old: two oldest go",
+         {chat("c", now - 2 * day), chat("a", now - 4 * day), chat("b", now - 3 * day)},
+         {},
+         86400,
+         {{"a", true}, {"b", true}}},
+        {"old idle beside a working one",
+         {chat("a", now - 2 * day), busy(chat("b", now - 3 * day), dom::AgentActivity::Working)},
+         {},
+         86400,
+         {{"a", true}}},
+        {"selected tab stays, next oldest goes",
+         {chat("a", now - 4 * day), chat("b", now - 3 * day), chat("c", now)},
+         {dom::Layout{"workspace:w", mg_proto::json::Value(), "session:a"}},
+         86400,
+         {{"b", true}}},
+        {"busy chats stay",
+         {busy(chat("a", now - 4 * day), dom::AgentActivity::NeedsInput),
+          busy(chat("b", now - 4 * day), dom::AgentActivity::Monitoring), queued(chat("c", now - 4 * day)),
+          chat("d", now)},
+         {},
+         86400,
+         {}},
+        {"archiving off restores automatic archives only",
+         {archived(chat("a", now - 4 * day), false), archived(chat("b", now - 4 * day), true), chat("c", now)},
+         {},
+         std::nullopt,
+         {{"a", false}}},
+        {"recent again comes back", {archived(chat("a", now), false), chat("b", now)}, {}, 86400, {{"a", false}}},
+        {"retired but visible goes even when recent", {retired(chat("a", now)), chat("b", now)}, {}, 86400,
+         {{"a", true}}},
+        {"free and scheduled chats are never touched",
+         {chat("a", now - 4 * day, std::nullopt), chat("b", now - 4 * day, std::nullopt), scheduled(chat("c", now - 4 * day)),
+          scheduled(chat("d", now - 4 * day))},
+         {},
+         86400,
+         {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plan(c.chats, c.layouts, c.delay, now).changes, c.expected) << c.name;
+}
+
+TEST(ArchivePlan, Deadline) {
+    auto p = plan({chat("a", now - 1000), chat("b", now - 5000), chat("c", now - 2 * day)}, {}, 86400, now);
+    EXPECT_EQ(p.deadline, std::optional<std::int64_t>(now - 5000 + day));
+    EXPECT_EQ(plan({chat("a", now)}, {}, std::nullopt, now).deadline, std::nullopt);
+    // A chat kept although due sets no deadline.
+    EXPECT_EQ(plan({chat("a", now - 2 * day)}, {}, 86400, now).deadline, std::nullopt);
+}
+
+} // namespace

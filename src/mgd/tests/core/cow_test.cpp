@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "mgd/cow/clones.hpp"
+#include "mgd/cow/reclaim.hpp"
+#include "mgd/tests/support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mgd::clones::Cloner;
+using mgd::testing::TempDir;
+
+void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+TEST(Lsof, ParsesWritersOnly) {
+    struct Case {
+        std::string output;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"p123\nf4\naw\nn/Users/u/a.txt\nf5\nar\nn/Users/u/b.txt\n", {"/Users/u/a.txt"}},
+        {"p1\nf1\nau\nn/x\nf2\nar\nn/y\nf3\na \nn/z\nf4\na\nn/w", {"/x"}},
+        {"p1\nf1\naw\nn/same\np2\nf1\naw\nn/same\n", {"/same", "/same"}},
+        {"p1\r\nf1\r\naw\r\nn/crlf\r\n", {"/crlf"}},
+        {"p1\naw\nn/a\xff" "b\n", {"/a\xef\xbf\xbd" "b"}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mgd::clones::parse_lsof(c.output), c.paths) << c.output;
+}
+
+TEST(Lsof, RunsTheRealTool) {
+    TempDir dir;
+    auto file = dir / "held.txt";
+    std::ofstream held(file);
+    held << "x" << std::flush;
+    auto paths = mgd::clones::open_for_writing();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), file.string()), paths.end());
+}
+
+TEST(Clones, CopyModeTreeKeepsLinksTimesAndBits) {
+    TempDir dir;
+    auto src = dir / "src";
+    fs::create_directories(src / "sub");
+    write(src / "sub/f.txt", "hello");
+    ::chmod((src / "sub/f.txt").c_str(), 0640);
+    fs::create_symlink("sub/f.txt", src / "link");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1000000, 123456789}};
+    ::utimensat(AT_FDCWD, (src / "sub/f.txt").c_str(), times, 0);
+    ::utimensat(AT_FDCWD, (src / "sub").c_str(), times, 0);
+
+    Cloner::with(Cloner::Mode::Copy).clone_tree(src, dir / "dst");
+    EXPECT_EQ(fs::read_symlink(dir / "dst/link"), "sub/f.txt");
+    EXPECT_TRUE(mgd::clones::same_content(src / "sub/f.txt", dir / "dst/sub/f.txt"));
+    struct stat st {};
+    ::stat((dir / "dst/sub/f.txt").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    ::stat((dir / "dst/sub").c_str(), &st);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000); // set after its contents
+    EXPECT_THROW(Cloner::with(Cloner::Mode::Copy).clone_tree(src, dir / "dst"), std::system_error);
+}
+
+TEST(Clones, ProbeLeavesNothingBehind) {
+    TempDir dir;
+    write(dir / "sample", "s");
+    fs::create_directory(dir / "dest");
+    auto a = Cloner::probe(dir / "sample", dir / "dest");
+    auto b = Cloner::probe(dir / "sample", dir / "dest");
+    EXPECT_EQ(a.mode(), b.mode());
+    EXPECT_TRUE(fs::is_empty(dir / "dest"));
+    // Another volume: copy without trying.
+    EXPECT_EQ(Cloner::probe(dir / "sample", "/proc").mode(), Cloner::Mode::Copy);
+    EXPECT_EQ(Cloner::probe(dir / "missing", dir / "dest").mode(), Cloner::Mode::Copy);
+}
+
+TEST(Clones, SameContent) {
+    TempDir dir;
+    std::string mib(1 << 20, 'a'), other = mib;
+    other.back() = 'b';
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {{"", "", true}, {mib, mib, true}, {mib, other, false}, {"abc", "abcd", false},
+                          {mib + "x", mib + "x", true}};
+    for (const auto& c : cases) {
+        write(dir / "a", c.a);
+        write(dir / "b", c.b);
+        EXPECT_EQ(mgd::clones::same_content(dir / "a", dir / "b"), c.same) << c.a.size() << "/" << c.b.size();
+    }
+    EXPECT_THROW(mgd::clones::same_content(dir / "a", dir / "none"), std::system_error);
+}
+
+TEST(Reclaim, DryRunCountsOnlyCandidates) {
+    TempDir dir;
+    auto main = dir / "main", wt = dir / "wt";
+    fs::create_directories(main / ".git");
+    fs::create_directories(wt / ".git");
+    write(main / "ten", std::string(10, 'x'));
+    write(wt / "ten", std::string(10, 'x'));
+    write(main / "twenty", std::string(20, 'y'));
+    write(wt / "twenty", std::string(20, 'y'));
+    write(main / "empty", "");
+    write(wt / "empty", "");
+    write(main / "differs", "aaaa");
+    write(wt / "differs", "aaab");
+    write(wt / "only-here", "zz");
+    write(main / "linked", "ll");
+    write(wt / "linked", "ll");
+    fs::create_hard_link(wt / "linked", dir / "second-link");
+    write(main / ".git/x", "gg");
+    write(wt / ".git/x", "gg");
+    write(main / "open", "oo");
+    write(wt / "open", "oo");
+    std::set<std::string> open{(wt / "open").string()};
+    mgd::reclaim::Pass pass{main, wt, {}, &open, true};
+    mgd::reclaim::Counts counts;
+    pass.walk(wt, counts);
+    EXPECT_EQ(counts.files, 2u);
+    EXPECT_EQ(counts.bytes, 30u);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "mgd/options.hpp"
+#include "mgd/tests/support/temp_dir.hpp"
+
+namespace {
+
+using mgd::testing::ScopedEnv;
+
+mgd::ParseOutcome parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "mgd");
+    return mgd::parse_command_line(static_cast<int>(args.size()), args.data());
+}
+
+TEST(Options, Defaults) {
+    auto r = parse({});
+    ASSERT_TRUE(r.cli);
+    const auto& a = r.cli->run;
+    EXPECT_EQ(a.listen.address().to_string(), "0.0.0.0");
+    EXPECT_EQ(a.listen.port(), 6770);
+    EXPECT_EQ(a.relay_url, "off");
+    EXPECT_FALSE(a.relay_enabled());
+    EXPECT_FALSE(a.relay_public_url || a.open_pairing_token || a.unity_cli);
+    EXPECT_TRUE(a.pairing_address.empty());
+    EXPECT_EQ(a.friend_agent, "claude");
+    EXPECT_EQ(a.default_agent, "claude");
+    EXPECT_EQ(a.claude_cli, "claude");
+    EXPECT_EQ(a.emoji_cli, "claude");
+    EXPECT_EQ(a.gh_cli, "gh");
+    EXPECT_EQ(a.glab_cli, "glab");
+    EXPECT_FALSE(r.cli->command);
+}
+
+TEST(Options, CommandLineEnvironmentAndSubcommand) {
+    ScopedEnv listen("MG_LISTEN", "127.0.0.1:7000");
+    ScopedEnv gh("MG_GH_CLI", "/opt/gh");
+    auto r = parse({"--listen", "127.0.0.1:8000", "--pairing-address", "192.168.1.5:6770,10.0.0.2:6770",
+                    "--pairing-address", "host.local:6770", "--relay-url", "OFF", "pair", "--minutes", "5", "--open"});
+    ASSERT_TRUE(r.cli);
+    EXPECT_EQ(r.cli->run.listen.port(), 8000);
+    EXPECT_EQ(r.cli->run.gh_cli, "/opt/gh");
+    EXPECT_EQ(r.cli->run.pairing_address,
+              (std::vector<std::string>{"192.168.1.5:6770", "10.0.0.2:6770", "host.local:6770"}));
+    EXPECT_TRUE(r.cli->run.relay_enabled());
+    ASSERT_TRUE(r.cli->command);
+    EXPECT_EQ(r.cli->command->minutes, 5u);
+    EXPECT_TRUE(r.cli->command->open);
+
+    ScopedEnv addrs("MG_PAIRING_ADDRESS", "a:1,b:2");
+    auto e = parse({"pair"});
+    ASSERT_TRUE(e.cli);
+    EXPECT_EQ(e.cli->run.listen.port(), 7000);
+    EXPECT_EQ(e.cli->run.pairing_address, (std::vector<std::string>{"a:1", "b:2"}));
+    EXPECT_EQ(e.cli->command->minutes, 15u);
+    EXPECT_FALSE(e.cli->command->open);
+}
+
+TEST(Options, ExitCodes) {
+    struct Case {
+        std::vector<const char*> args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0},
+        {{"-V"}, 0},
+        {{"--listen", "localhost:6770"}, 2},
+        {{"--listen", "1.2.3.4"}, 2},
+        {{"--listen", "::1:80"}, 2},
+        {{"pair", "--listen", "127.0.0.1:1"}, 2},
+        {{"unknown"}, 2},
+        {{"pair", "--minutes", "x"}, 2},
+        {{"--bogus"}, 2},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        auto r = parse(c.args);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(r.cli) << c.args[0];
+        EXPECT_EQ(r.exit_code, c.code) << c.args[0];
+    }
+    ScopedEnv listen("MG_LISTEN", "nohost:1");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse({}).exit_code, 2);
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(Options, HelpAndVersionTexts) {
+    ScopedEnv token("MG_OPEN_PAIRING_TOKEN", "sekrit-token");
+    testing::internal::CaptureStdout();
+    parse({"--help"});
+    auto help = testing::internal::GetCapturedStdout();
+    EXPECT_NE(help.find("Relay URL the host registers with; `off` keeps it off every relay"), std::string::npos);
+    EXPECT_NE(help.find("Claude CLI that picks project emojis (`<cli> -p --model haiku \u2026`)"), std::string::npos);
+    EXPECT_NE(help.find("Print a pairing link and QR code for a new device"), std::string::npos);
+    EXPECT_EQ(help.find("sekrit-token"), std::string::npos);
+    testing::internal::CaptureStdout();
+    parse({"--version"});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "mgd 0.1.19\n");
+}
+
+TEST(Options, SocketAddresses) {
+    struct Case {
+        const char* text;
+        bool ok;
+        unsigned short port;
+    };
+    const Case cases[] = {{"0.0.0.0:6770", true, 6770}, {"[::1]:6770", true, 6770}, {"127.0.0.1:0", true, 0},
+                          {"localhost:6770", false, 0}, {"127.0.0.1:65536", false, 0}, {"[127.0.0.1]:1", false, 0},
+                          {"127.0.0.1:", false, 0},     {"[::1]6770", false, 0}};
+    for (const auto& c : cases) {
+        auto ep = mgd::parse_socket_address(c.text);
+        EXPECT_EQ(ep.has_value(), c.ok) << c.text;
+        if (ep) {
+            EXPECT_EQ(ep->port(), c.port);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#pragma once
+// A real mgd with its own data and home folders, and a blocking mg_client wrapper to drive it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "mg_client/connection.hpp"
+#include "mg_crypto/base64.hpp"
+#include "mg_crypto/keys.hpp"
+#include "mg_proto/json.hpp"
+#include "mg_proto/messages/request.hpp"
+#include "mgd/tests/support/mgd_process.hpp"
+
+namespace mgd::rpc_testing {
+
+namespace fs = std::filesystem;
+using mg_proto::json::Value;
+using mg_proto::messages::Request;
+using mg_proto::messages::RequestKind;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "mgd-rpc-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = fs::canonical(tmpl);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+// Waits for a future; a generous bound turns a hang into a failure instead of a stuck run.
+template <class T>
+T wait(std::future<T> f) {
+    if (f.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        throw std::runtime_error("no answer from the daemon");
+    return f.get();
+}
+
+// A daemon with data folder root/data, home folder root/home and USER set to a name of its own
+// (so the browser bridge folder is the test's).
+class Host {
+public:
+    explicit Host(std::vector<std::string> extra_args = {}) {
+        fs::create_directories(dir_ / "home");
+        std::vector<std::string> args{"--listen", "127.0.0.1:0"};
+        if (std::find(extra_args.begin(), extra_args.end(), "--relay-url") == extra_args.end())
+            args.insert(args.end(), {"--relay-url", "off"});
+        args.insert(args.end(), extra_args.begin(), extra_args.end());
+        user_ = "mgd-rpc-test-" + dir_.path().filename().string();
+        process_ = std::make_unique<testing::MgdProcess>(
+            dir_ / "data", args, dir_.path(), "mgd",
+            std::vector<std::string>{"HOME=" + (dir_ / "home").string(), "USER=" + user_});
+        if (!testing::wait_until_serving(*process_))
+            throw std::runtime_error("mgd did not start: " + process_->err());
+        auto pairing = mg_proto::json::parse(testing::slurp(dir_ / "data/local-pairing.json"));
+        port_ = static_cast<std::uint16_t>(pairing.find("port")->as_uint());
+        token_ = pairing.find("token")->as_string();
+        host_id_ = pairing.find("hostId")->as_string();
+    }
+    ~Host() {
+        std::error_code ec;
+        fs::remove_all(bridge_folder(), ec);
+    }
+
+    const fs::path& root() const { return dir_.path(); }
+    fs::path home() const { return dir_ / "home"; }
+    fs::path data() const { return dir_ / "data"; }
+    fs::path bridge_folder() const { return "/tmp/claude-mcp-browser-bridge-" + user_; }
+    std::string url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/"; }
+    const std::string& token() const { return token_; }
+    const std::string& host_id() const { return host_id_; }
+    testing::MgdProcess& process() { return *process_; }
+
+private:
+    TempDir dir_;
+    std::string user_;
+    std::unique_ptr<testing::MgdProcess> process_;
+    std::uint16_t port_ = 0;
+    std::string token_, host_id_;
+};
+
+// One client connection with its own key, admitted by `token` (none: a device already paired).
+class Client {
+public:
+    Client(const Host& host, std::optional<std::string> token, mg_crypto::KeyPair key = mg_crypto::KeyPair::generate())
+        : key_(std::move(key)) {
+        auto co = mg_client::Connection::connect(host.url(), key_, "rpc test", std::move(token));
+        conn_ = wait(boost::asio::co_spawn(pool_, std::move(co), boost::asio::use_future));
+        events_ = conn_->events(pool_.get_executor());
+    }
+    ~Client() { conn_.reset(); }
+
+    const mg_crypto::KeyPair& key() const { return key_; }
+    std::string device_id() const { return mg_crypto::base64_encode(key_.public_key()); }
+
+    // The result, or mg_client::HostError with the host's message.
+    Value call(const Request& r) {
+        return wait(boost::asio::co_spawn(pool_, conn_->request_value(r), boost::asio::use_future));
+    }
+    // The host's error message; a failure of the test when the request succeeds.
+    std::string failure(const Request& r) {
+        try {
+            auto v = call(r);
+            ADD_FAILURE() << r.method() << " succeeded: " << mg_proto::json::to_text(v);
+        } catch (const mg_client::HostError& e) {
+            return e.what();
+        }
+        return {};
+    }
+    // The next event pushed by the host.
+    mg_client::Event next_event() {
+        auto r = wait(boost::asio::co_spawn(pool_, events_.receive(), boost::asio::use_future));
+        if (!r.item)
+            throw std::runtime_error("event stream ended or lagged");
+        return *r.item;
+    }
+    // Events up to, not including, the first one named `until`.
+    std::vector<mg_client::Event> events_until(std::string_view until) {
+        std::vector<mg_client::Event> out;
+        for (auto e = next_event(); e.name != until; e = next_event())
+            out.push_back(std::move(e));
+        return out;
+    }
+    void wait_closed() { wait(boost::asio::co_spawn(pool_, conn_->closed(), boost::asio::use_future)); }
+
+private:
+    boost::asio::thread_pool pool_{2};
+    mg_crypto::KeyPair key_;
+    std::shared_ptr<mg_client::Connection> conn_;
+    mg_client::channels::Subscription<mg_client::Event> events_;
+};
+
+inline std::string text(const Value& v) { return mg_proto::json::to_text(v); }
+
+template <class T>
+std::string text_of(const T& record) {
+    return mg_proto::json::to_text(record);
+}
+
+} // namespace mgd::rpc_testing

@@ -1,0 +1,129 @@
+// Host, pairing and device requests, and the dispatch's own refusals, against the real daemon.
+#include "client.hpp"
+
+#include "mg_proto/domain/host.hpp"
+
+namespace mgd::rpc_testing {
+namespace {
+
+namespace dom = mg_proto::domain;
+namespace req = mg_proto::messages::requests;
+using K = RequestKind;
+
+TEST(HostRequests, HostInfoDescribesThisHost) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> relay;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"--relay-url", "wss://relay.example"}, "wss://relay.example"},
+        {{"--relay-url", "wss://relay.example", "--relay-public-url", "wss://public.example"}, "wss://public.example"},
+    };
+    for (const auto& c : cases) {
+        Host host(c.args);
+        Client client(host, host.token());
+        auto info = mg_proto::json::from_value<dom::HostInfo>(client.call(Request::make<K::HostInfo>()));
+        EXPECT_EQ(info.hostId, host.host_id());
+        EXPECT_EQ(info.hostName, "test-host");
+        EXPECT_EQ(info.version, "0.1.19");
+        EXPECT_EQ(info.kind, dom::build_host_kind());
+        EXPECT_EQ(info.relay, c.relay);
+        EXPECT_EQ(info.rateLimits, std::nullopt);
+    }
+}
+
+TEST(HostRequests, KindsWithoutTheirSubsystemAndPeerKindsAreRefused) {
+    Host host;
+    Client client(host, host.token());
+    struct Case {
+        Request request;
+        std::string message;
+    };
+    const Case cases[] = {
+        {Request::make<K::SessionsList>(), "sessionsList is not available on this host yet"},
+        {Request::make<K::LiveActivityGet>(), "liveActivityGet is not available on this host yet"},
+        {Request::make<K::HostUpdateInstall>(req::HostUpdateInstall{true}),
+         "hostUpdateInstall is not available on this host yet"},
+        {Request::make<K::PeerProjects>(), "only friends' hosts make peer requests"},
+        {Request::make<K::PeerCancel>(req::SessionRef{"c1"}), "only friends' hosts make peer requests"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(client.failure(c.request), c.message) << c.request.method();
+    // The connection stays usable after refusals.
+    EXPECT_TRUE(client.call(Request::make<K::ProjectsList>()).is_array());
+}
+
+TEST(HostRequests, PairingCreateMakesAnInviteThatAdmitsOnce) {
+    Host host;
+    Client client(host, host.token());
+    auto invite = mg_proto::json::from_value<dom::PairingInvite>(client.call(Request::make<K::PairingCreate>()));
+    EXPECT_EQ(invite.token.size(), 32u);
+    EXPECT_NE(invite.url.find("token=" + invite.token), std::string::npos) << invite.url;
+    EXPECT_GT(invite.expiresAt, 0);
+
+    Client phone(host, invite.token);
+    EXPECT_TRUE(phone.call(Request::make<K::HostInfo>()).is_object());
+    EXPECT_THROW(Client(host, invite.token), mg_client::Rejected);
+}
+
+TEST(HostRequests, PushRegistrationIsTheCallersOwnAndNullClearsIt) {
+    Host host;
+    Client client(host, host.token());
+    Client other(host, host.token());
+    auto device_of = [&](const std::string& id) {
+        auto list = mg_proto::json::from_value<std::vector<dom::Device>>(client.call(Request::make<K::DevicesList>()));
+        for (auto& d : list)
+            if (d.publicKey == id)
+                return std::optional<dom::Device>(d);
+        return std::optional<dom::Device>();
+    };
+    dom::PushRegistration reg{"tok", "production", "app.topic"};
+    EXPECT_TRUE(client.call(Request::make<K::DeviceRegisterPush>(req::DeviceRegisterPush{reg})).is_null());
+    EXPECT_EQ(device_of(client.device_id())->push, reg);
+    EXPECT_EQ(device_of(other.device_id())->push, std::nullopt);
+    EXPECT_TRUE(client.call(Request::make<K::DeviceRegisterPush>(req::DeviceRegisterPush{std::nullopt})).is_null());
+    EXPECT_EQ(device_of(client.device_id())->push, std::nullopt);
+}
+
+TEST(HostRequests, RevokedDevicesLoseTheirConnections) {
+    Host host;
+    Client admin(host, host.token());
+    auto phone = std::make_unique<Client>(host, host.token());
+    // A connection is known to the dispatch from its first request on.
+    EXPECT_TRUE(phone->call(Request::make<K::HostInfo>()).is_object());
+    const auto phone_key = phone->key();
+    const auto phone_id = phone->device_id();
+    auto ids = [&] {
+        std::vector<std::string> out;
+        for (auto& d : mg_proto::json::from_value<std::vector<dom::Device>>(admin.call(Request::make<K::DevicesList>())))
+            out.push_back(d.publicKey);
+        return out;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::string>{admin.device_id(), phone_id}));
+
+    EXPECT_TRUE(admin.call(Request::make<K::DeviceRevoke>(req::DeviceRevoke{phone_id})).is_null());
+    phone->wait_closed();
+    EXPECT_EQ(ids(), (std::vector<std::string>{admin.device_id()}));
+    // Without a token the key is nobody now.
+    EXPECT_THROW(Client(host, std::nullopt, phone_key), mg_client::Rejected);
+    // Revoking an id that does not exist succeeds.
+    EXPECT_TRUE(admin.call(Request::make<K::DeviceRevoke>(req::DeviceRevoke{"nobody"})).is_null());
+
+    // A device that revokes itself is refused from its next request on.
+    EXPECT_TRUE(admin.call(Request::make<K::DeviceRevoke>(req::DeviceRevoke{admin.device_id()})).is_null());
+    EXPECT_EQ(admin.failure(Request::make<K::HostInfo>()),
+              "not paired with test-host anymore (its device entry or host link was removed)");
+}
+
+TEST(HostRequests, DaemonShutdownAnswersThenExits) {
+    Host host;
+    Client client(host, host.token());
+    EXPECT_TRUE(client.call(Request::make<K::DaemonShutdown>()).is_null());
+    EXPECT_EQ(host.process().wait(), 0);
+    EXPECT_NE(host.process().err().find("shutting down on client request"), std::string::npos)
+        << host.process().err();
+}
+
+} // namespace
+} // namespace mgd::rpc_testing
