@@ -55,9 +55,7 @@ void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_e
     asio::co_spawn(ex, archive::run(app), asio::detached);
 }
 
-asio::awaitable<std::string> termination() {
-    auto ex = co_await asio::this_coro::executor;
-    asio::signal_set signals(ex, SIGTERM, SIGINT);
+asio::awaitable<std::string> termination(asio::signal_set& signals) {
     int sig = co_await signals.async_wait(asio::use_awaitable);
     co_return sig == SIGTERM ? "SIGTERM" : "SIGINT";
 }
@@ -65,6 +63,9 @@ asio::awaitable<std::string> termination() {
 asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
     using namespace asio::experimental::awaitable_operators;
     auto log = logging::get("mgd");
+    // Taken over before anything announces the daemon, so a signal that arrives right after the
+    // pairing file appears is still a clean shutdown; it waits until the wait below.
+    asio::signal_set signals(co_await asio::this_coro::executor, SIGTERM, SIGINT);
     if (args.open_pairing_token && args.open_pairing_token->empty())
         throw std::runtime_error("MG_OPEN_PAIRING_TOKEN is empty; leave it unset or give it a value");
 
@@ -84,7 +85,7 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
 
     start_background_tasks(app, pool);
 
-    auto outcome = co_await (server::serve(app, server, rpc::hooks()) || termination());
+    auto outcome = co_await (server::serve(app, server, rpc::hooks()) || termination(signals));
     if (outcome.index() == 0)
         co_return;
     server->stop();
