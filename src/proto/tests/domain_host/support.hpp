@@ -8,42 +8,24 @@
 #include <gtest/gtest.h>
 
 #include "mg_proto/json.hpp"
+#include "../support/cases.hpp"
 
 namespace domain_host_test {
 
 namespace json = mg_proto::json;
 
-// The refusal of reading `text` as a T, with its position; "ok" when it reads.
-template <class T>
-std::string text_error(std::string_view text) {
-    try {
-        (void)json::from_text<T>(text);
-    } catch (const json::Error& e) {
-        return e.what();
-    }
-    return "ok";
-}
+using mg_proto::testing::text_error;
 
 // The refusal without its position.
 template <class T>
 std::string refusal(std::string_view text) {
-    try {
-        (void)json::from_text<T>(text);
-    } catch (const json::Error& e) {
-        return e.message();
-    }
-    return "ok";
+    return mg_proto::testing::text_message<T>(text);
 }
 
 // The refusal of the same JSON as an already-parsed value (no position).
 template <class T>
 std::string value_refusal(std::string_view text) {
-    try {
-        (void)json::from_value<T>(json::parse(text));
-    } catch (const json::Error& e) {
-        return e.message();
-    }
-    return "ok";
+    return mg_proto::testing::value_error<T>(text);
 }
 
 // Writes x both ways, compares with `expected`, and reads it back from text, value and content.

@@ -4,6 +4,7 @@
 
 #include "mg_proto/inbox/message.hpp"
 #include "mg_proto/json.hpp"
+#include "../support/cases.hpp"
 #include "mg_proto/live_activity/push.hpp"
 #include "mg_proto/live_activity/registration.hpp"
 #include "mg_proto/live_activity/state.hpp"
@@ -14,15 +15,7 @@ using mg_proto::inbox::InboxMessage;
 
 namespace {
 
-template <class T>
-std::string read_error(std::string_view text) {
-    try {
-        json::from_content<T>(json::parse(text));
-    } catch (const json::Error& e) {
-        return e.message();
-    }
-    return "ok";
-}
+using mg_proto::testing::content_error;
 
 template <class T>
 std::string rewritten(std::string_view input) {
@@ -60,17 +53,17 @@ TEST(LiveActivityState, RoundTripsAndRefusals) {
         {R"({"running":0,"running":0})", "duplicate field `running`"},
         {R"("x")", "invalid type: string \"x\", expected struct LiveActivityState"},
     };
-    for (const auto& c : refusals) EXPECT_EQ(read_error<la::LiveActivityState>(c.input), c.expected) << c.input;
+    for (const auto& c : refusals) EXPECT_EQ(content_error<la::LiveActivityState>(c.input), c.expected) << c.input;
     std::string paused = entry;
     paused.replace(paused.find("\"working\""), 9, "\"paused\"");
-    EXPECT_EQ(read_error<la::LiveActivityEntry>(paused),
+    EXPECT_EQ(content_error<la::LiveActivityEntry>(paused),
               "unknown variant `paused`, expected one of `needsInput`, `failed`, `working`, `monitoring`, `review`, `merged`, `removed`");
     std::string elsewhere = entry;
     elsewhere.replace(elsewhere.find("\"chats\"}"), 7, "\"home\"");
-    EXPECT_EQ(read_error<la::LiveActivityEntry>(elsewhere),
+    EXPECT_EQ(content_error<la::LiveActivityEntry>(elsewhere),
               "unknown variant `home`, expected one of `workspace`, `schedules`, `friends`, `chats`");
-    EXPECT_EQ(read_error<la::LiveActivityEntry>("[]"), "invalid length 0, expected struct LiveActivityEntry with 9 elements");
-    EXPECT_EQ(read_error<la::LiveActivityGlance>("1"), "invalid type: integer `1`, expected struct LiveActivityGlance");
+    EXPECT_EQ(content_error<la::LiveActivityEntry>("[]"), "invalid length 0, expected struct LiveActivityEntry with 9 elements");
+    EXPECT_EQ(content_error<la::LiveActivityGlance>("1"), "invalid type: integer `1`, expected struct LiveActivityGlance");
 }
 
 TEST(LiveActivityState, ContentOfEachKind) {
@@ -116,7 +109,7 @@ TEST(LiveActivityRegistration, FormsAndTake) {
         {R"({"activityTokens":{},"environment":"E","topic":"T","topic":"U"})", "duplicate field `topic`"},
         {R"(7)", "invalid type: integer `7`, expected struct LiveActivityRegistration"},
     };
-    for (const auto& c : refusals) EXPECT_EQ(read_error<la::LiveActivityRegistration>(c.input), c.expected) << c.input;
+    for (const auto& c : refusals) EXPECT_EQ(content_error<la::LiveActivityRegistration>(c.input), c.expected) << c.input;
     la::LiveActivityTokens tokens{"a", std::nullopt};
     EXPECT_FALSE(tokens.take(la::LiveActivityKind::Panels));
     EXPECT_EQ(tokens.agents, "a");
@@ -137,7 +130,7 @@ TEST(InboxMessage, FormsAndRefusals) {
         {R"({"id":"m","id":"n"})", "duplicate field `id`"},
         {R"(null)", "invalid type: null, expected struct InboxMessage"},
     };
-    for (const auto& c : refusals) EXPECT_EQ(read_error<InboxMessage>(c.input), c.expected) << c.input;
+    for (const auto& c : refusals) EXPECT_EQ(content_error<InboxMessage>(c.input), c.expected) << c.input;
     EXPECT_THROW(json::from_text<InboxMessage>(plain + " {}"), json::Error);
 }
 

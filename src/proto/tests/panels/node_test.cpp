@@ -3,6 +3,7 @@
 #include <string>
 
 #include "mg_proto/json.hpp"
+#include "../support/cases.hpp"
 #include "mg_proto/panel/depth.hpp"
 #include "mg_proto/panel/node.hpp"
 
@@ -11,15 +12,7 @@ using mg_proto::panel::PanelNode;
 
 namespace {
 
-template <class T>
-std::string read_error(std::string_view text) {
-    try {
-        json::from_value<T>(json::parse(text));
-    } catch (const json::Error& e) {
-        return e.what();
-    }
-    return "ok";
-}
+using mg_proto::testing::value_error;
 
 const char* const all_kinds =
     "expected one of `column`, `row`, `section`, `text`, `heading`, `list`, `table`, `keyValue`, `progress`, `code`, "
@@ -125,7 +118,7 @@ TEST(PanelNode, Refusals) {
         {R"({"type":"picker","id":"p","label":"L","options":[{"value":"a"}]})", "missing field `title`"},
         {R"({"type":"picker","id":"p","label":"L","options":{}})", "invalid type: map, expected a sequence"},
     };
-    for (const auto& c : cases) EXPECT_EQ(read_error<PanelNode>(c.input), c.error) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(value_error<PanelNode>(c.input), c.error) << c.input;
 }
 
 

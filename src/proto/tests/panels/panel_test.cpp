@@ -3,6 +3,7 @@
 #include <string>
 
 #include "mg_proto/json.hpp"
+#include "../support/cases.hpp"
 #include "mg_proto/panel/depth.hpp"
 #include "mg_proto/panel/glance.hpp"
 #include "mg_proto/panel/link.hpp"
@@ -14,15 +15,7 @@ namespace panel = mg_proto::panel;
 
 namespace {
 
-template <class T>
-std::string read_error(std::string_view text) {
-    try {
-        json::from_value<T>(json::parse(text));
-    } catch (const json::Error& e) {
-        return e.what();
-    }
-    return "ok";
-}
+using mg_proto::testing::value_error;
 
 // Reads `input` and writes it back.
 template <class T>
@@ -74,7 +67,7 @@ TEST(AgentPanel, Refusals) {
          "invalid type: floating point `18446744073709552000.0`, expected u64"},
         {"{" + base + R"(,"pendingEvents":[],"pinned":false,"glance":false,"version":18446744073709551615,"createdAt":0,"updatedAt":0})", "ok"},
     };
-    for (const auto& c : cases) EXPECT_EQ(read_error<panel::AgentPanel>(c.input), c.expected) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(value_error<panel::AgentPanel>(c.input), c.expected) << c.input;
 }
 
 TEST(NewPanelAndUpdate, DefaultsAndNulls) {
@@ -82,7 +75,7 @@ TEST(NewPanelAndUpdate, DefaultsAndNulls) {
                   R"({"scope":{"kind":"workspace","workspaceId":"w"},"title":"T","purpose":"p","body":{"type":"divider"},"id":"x","version":9,"createdAt":1})"),
               R"({"scope":{"kind":"workspace","workspaceId":"w"},"title":"T","symbol":null,"purpose":"p","ownerSessionId":null,)"
               R"("body":{"type":"divider","id":null},"pinned":false,"glance":false,"glanceSummary":null})");
-    EXPECT_EQ(read_error<panel::NewPanel>(
+    EXPECT_EQ(value_error<panel::NewPanel>(
                   R"({"scope":{"kind":"chat","sessionId":"s"},"title":"T","purpose":"p","body":{"type":"divider"},"pinned":null})"),
               "invalid type: null, expected a boolean");
     EXPECT_EQ(rewritten<panel::PanelUpdate>("{}"),
@@ -108,7 +101,7 @@ TEST(PanelScope, TagAnywhereAndOtherIdsSkipped) {
         {R"({"kind":"chat","sessionId":"s","sessionId":"t"})", "duplicate field `sessionId`"},
         {R"({"sessionId":"s"})", "missing field `kind`"},
     };
-    for (const auto& c : refusals) EXPECT_EQ(read_error<panel::PanelScope>(c.input), c.expected) << c.input;
+    for (const auto& c : refusals) EXPECT_EQ(value_error<panel::PanelScope>(c.input), c.expected) << c.input;
 }
 
 TEST(PanelLink, FormsAndRefusals) {
@@ -130,7 +123,7 @@ TEST(PanelLink, FormsAndRefusals) {
         {R"({"kind":"file","path":"a","path":"b"})", "duplicate field `path`"},
         {R"({"kind":"url"})", "missing field `url`"},
     };
-    for (const auto& c : refusals) EXPECT_EQ(read_error<panel::PanelLink>(c.input), c.expected) << c.input;
+    for (const auto& c : refusals) EXPECT_EQ(value_error<panel::PanelLink>(c.input), c.expected) << c.input;
 }
 
 TEST(PanelLink, WebUrls) {
@@ -170,7 +163,7 @@ TEST(PanelPatchOp, FormsAndRefusals) {
         {R"("remove")", "invalid type: string \"remove\", expected internally tagged enum PanelPatchOp"},
         {R"({"op":"set","node":{"type":"text"}})", "missing field `markdown`"},
     };
-    for (const auto& c : refusals) EXPECT_EQ(read_error<panel::PanelPatchOp>(c.input), c.expected) << c.input;
+    for (const auto& c : refusals) EXPECT_EQ(value_error<panel::PanelPatchOp>(c.input), c.expected) << c.input;
 }
 
 TEST(PanelEvent, FormsAndRefusals) {
@@ -190,7 +183,7 @@ TEST(PanelEvent, FormsAndRefusals) {
          "unknown variant `Press`, expected one of `press`, `toggle`, `submit`, `pick`"},
         {R"(["p"])", "invalid length 1, expected struct PanelEvent with 7 elements"},
     };
-    for (const auto& c : refusals) EXPECT_EQ(read_error<panel::PanelEvent>(c.input), c.expected) << c.input;
+    for (const auto& c : refusals) EXPECT_EQ(value_error<panel::PanelEvent>(c.input), c.expected) << c.input;
 }
 
 TEST(GlanceSummary, FormsAndRefusals) {
@@ -208,7 +201,7 @@ TEST(GlanceSummary, FormsAndRefusals) {
         {R"("ok")", "invalid type: string \"ok\", expected struct GlanceSummary"},
         {R"({"status":"ok","items":[3]})", "invalid type: integer `3`, expected struct GlanceItem"},
     };
-    for (const auto& c : refusals) EXPECT_EQ(read_error<panel::GlanceSummary>(c.input), c.expected) << c.input;
+    for (const auto& c : refusals) EXPECT_EQ(value_error<panel::GlanceSummary>(c.input), c.expected) << c.input;
 }
 
 TEST(AgentPanel, DeepestAcceptedBodyStaysReadableInMessages) {

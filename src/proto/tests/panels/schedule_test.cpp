@@ -3,6 +3,7 @@
 #include <string>
 
 #include "mg_proto/json.hpp"
+#include "../support/cases.hpp"
 #include "mg_proto/schedule/check.hpp"
 #include "mg_proto/schedule/frequency.hpp"
 #include "mg_proto/schedule/schedule.hpp"
@@ -13,15 +14,7 @@ namespace schedule = mg_proto::schedule;
 
 namespace {
 
-template <class T>
-std::string read_error(std::string_view text) {
-    try {
-        json::from_text<T>(text);
-    } catch (const json::Error& e) {
-        return e.message();
-    }
-    return "ok";
-}
+using mg_proto::testing::text_message;
 
 template <class T>
 std::string rewritten(std::string_view input) {
@@ -66,7 +59,7 @@ TEST(ScheduleFrequency, FormsAndRefusals) {
         {R"({"type":true,"minutes":1})", "invalid type: boolean `true`, expected variant identifier"},
         {R"({"minutes":1})", "missing field `type`"},
     };
-    for (const auto& c : refusals) EXPECT_EQ(read_error<schedule::ScheduleFrequency>(c.input), c.expected) << c.input;
+    for (const auto& c : refusals) EXPECT_EQ(text_message<schedule::ScheduleFrequency>(c.input), c.expected) << c.input;
 }
 
 TEST(ScheduleTarget, FormsAndRefusals) {
@@ -75,10 +68,10 @@ TEST(ScheduleTarget, FormsAndRefusals) {
               R"({"type":"newWorktree","baseRef":"main"})");
     EXPECT_EQ(rewritten<schedule::ScheduleTarget>(R"({"type":"workspace","workspaceId":"w"})"),
               R"({"type":"workspace","workspaceId":"w"})");
-    EXPECT_EQ(read_error<schedule::ScheduleTarget>(R"({"type":"workspace"})"), "missing field `workspaceId`");
-    EXPECT_EQ(read_error<schedule::ScheduleTarget>(R"({"type":"new_worktree"})"),
+    EXPECT_EQ(text_message<schedule::ScheduleTarget>(R"({"type":"workspace"})"), "missing field `workspaceId`");
+    EXPECT_EQ(text_message<schedule::ScheduleTarget>(R"({"type":"new_worktree"})"),
               "unknown variant `new_worktree`, expected `workspace` or `newWorktree`");
-    EXPECT_EQ(read_error<schedule::ScheduleTarget>("null"),
+    EXPECT_EQ(text_message<schedule::ScheduleTarget>("null"),
               "invalid type: null, expected internally tagged enum ScheduleTarget");
 }
 
@@ -116,14 +109,14 @@ TEST(ScheduleCheck, FormsAndRefusals) {
         {R"({})", "missing field `type`"},
         {R"(true)", "invalid type: boolean `true`, expected internally tagged enum ScheduleCheckOutcome"},
     };
-    for (const auto& c : refusals) EXPECT_EQ(read_error<schedule::ScheduleCheckOutcome>(c.input), c.expected) << c.input;
+    for (const auto& c : refusals) EXPECT_EQ(text_message<schedule::ScheduleCheckOutcome>(c.input), c.expected) << c.input;
     EXPECT_EQ(rewritten<schedule::ScheduleCheck>(R"({"timeoutSecs":30,"command":"true","shell":"zsh"})"),
               R"({"command":"true","timeoutSecs":30})");
-    EXPECT_EQ(read_error<schedule::ScheduleCheck>(R"({"command":"true"})"), "missing field `timeoutSecs`");
-    EXPECT_EQ(read_error<schedule::ScheduleCheck>(R"({"command":"true","timeoutSecs":-1})"), "invalid value: integer `-1`, expected u32");
-    EXPECT_EQ(read_error<schedule::ScheduleCheck>(R"(7)"), "invalid type: integer `7`, expected struct ScheduleCheck");
-    EXPECT_EQ(read_error<schedule::ScheduleCheckResult>(R"({"at":1})"), "missing field `outcome`");
-    EXPECT_EQ(read_error<schedule::ScheduleCheckResult>(R"("x")"), "invalid type: string \"x\", expected struct ScheduleCheckResult");
+    EXPECT_EQ(text_message<schedule::ScheduleCheck>(R"({"command":"true"})"), "missing field `timeoutSecs`");
+    EXPECT_EQ(text_message<schedule::ScheduleCheck>(R"({"command":"true","timeoutSecs":-1})"), "invalid value: integer `-1`, expected u32");
+    EXPECT_EQ(text_message<schedule::ScheduleCheck>(R"(7)"), "invalid type: integer `7`, expected struct ScheduleCheck");
+    EXPECT_EQ(text_message<schedule::ScheduleCheckResult>(R"({"at":1})"), "missing field `outcome`");
+    EXPECT_EQ(text_message<schedule::ScheduleCheckResult>(R"("x")"), "invalid type: string \"x\", expected struct ScheduleCheckResult");
 }
 
 TEST(ScheduleCheck, ReportsAreWrittenWithEveryKey) {
@@ -178,7 +171,7 @@ TEST(ScheduleSettings, RoundTripAndRefusals) {
         {"[]", "invalid length 0, expected struct ScheduleSettings with 12 elements"},
         {"\"x\"", "invalid type: string \"x\", expected struct ScheduleSettings"},
     };
-    for (const auto& c : refusals) EXPECT_EQ(read_error<schedule::ScheduleSettings>(c.input), c.expected) << c.input;
+    for (const auto& c : refusals) EXPECT_EQ(text_message<schedule::ScheduleSettings>(c.input), c.expected) << c.input;
 }
 
 TEST(Schedule, StoredDocuments) {
@@ -208,7 +201,7 @@ TEST(Schedule, StoredDocuments) {
         {"[1]", "invalid type: integer `1`, expected a string"},
         {"false", "invalid type: boolean `false`, expected struct Schedule"},
     };
-    for (const auto& c : refusals) EXPECT_EQ(read_error<schedule::Schedule>(c.input), c.expected) << c.input;
+    for (const auto& c : refusals) EXPECT_EQ(text_message<schedule::Schedule>(c.input), c.expected) << c.input;
     // A stored document tells where reading stopped.
     try {
         json::from_text<schedule::Schedule>(R"({"id":"s","createdAt":1} x)");

@@ -5,21 +5,14 @@
 #include "mg_proto/claude_accounts/accounts.hpp"
 #include "mg_proto/claude_accounts/chat_account.hpp"
 #include "mg_proto/json.hpp"
+#include "../support/cases.hpp"
 
 namespace json = mg_proto::json;
 namespace ca = mg_proto::claude_accounts;
 
 namespace {
 
-template <class T>
-std::string read_error(std::string_view text) {
-    try {
-        json::from_text<T>(text);
-    } catch (const json::Error& e) {
-        return e.what();
-    }
-    return "ok";
-}
+using mg_proto::testing::text_error;
 
 template <class T>
 std::string rewritten(std::string_view input) {
@@ -46,17 +39,17 @@ TEST(ClaudeAccounts, FormsAndRefusals) {
         std::string input;
         std::string error;
     } cases[] = {
-        {read_error<ca::ClaudeAccount>, R"({"id":"a","name":"n","createdAt":1.5})", "invalid type: floating point `1.5`, expected i64 at line 1 column 36"},
-        {read_error<ca::ClaudeAccount>, R"(["a","n",null,null])", "invalid length 4, expected struct ClaudeAccount with 5 elements at line 1 column 19"},
-        {read_error<ca::ClaudeAccount>, R"({"id":"a","id":"b"})", "duplicate field `id` at line 1 column 14"},
-        {read_error<ca::ClaudeAccounts>, R"({"accounts":[],"mainPosition":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 32"},
-        {read_error<ca::ClaudeAccounts>, R"({"main":null,"mainPosition":0})", "missing field `accounts` at line 1 column 30"},
-        {read_error<ca::ClaudeAccounts>, R"({"accounts":[]})", "missing field `mainPosition` at line 1 column 15"},
-        {read_error<ca::ClaudeAccounts>, R"([null,[]])", "invalid length 2, expected struct ClaudeAccounts with 3 elements at line 1 column 9"},
-        {read_error<ca::ChatAccount>, R"([])", "invalid length 0, expected struct ChatAccount with 1 element at line 1 column 2"},
-        {read_error<ca::ChatAccount>, R"("a1")", "invalid type: string \"a1\", expected struct ChatAccount at line 1 column 4"},
-        {read_error<ca::ClaudeLogin>, R"({"orgName":"o"})", "missing field `email` at line 1 column 15"},
-        {read_error<ca::ClaudeLogin>, R"(["e"])", "invalid length 1, expected struct ClaudeLogin with 2 elements at line 1 column 5"},
+        {text_error<ca::ClaudeAccount>, R"({"id":"a","name":"n","createdAt":1.5})", "invalid type: floating point `1.5`, expected i64 at line 1 column 36"},
+        {text_error<ca::ClaudeAccount>, R"(["a","n",null,null])", "invalid length 4, expected struct ClaudeAccount with 5 elements at line 1 column 19"},
+        {text_error<ca::ClaudeAccount>, R"({"id":"a","id":"b"})", "duplicate field `id` at line 1 column 14"},
+        {text_error<ca::ClaudeAccounts>, R"({"accounts":[],"mainPosition":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 32"},
+        {text_error<ca::ClaudeAccounts>, R"({"main":null,"mainPosition":0})", "missing field `accounts` at line 1 column 30"},
+        {text_error<ca::ClaudeAccounts>, R"({"accounts":[]})", "missing field `mainPosition` at line 1 column 15"},
+        {text_error<ca::ClaudeAccounts>, R"([null,[]])", "invalid length 2, expected struct ClaudeAccounts with 3 elements at line 1 column 9"},
+        {text_error<ca::ChatAccount>, R"([])", "invalid length 0, expected struct ChatAccount with 1 element at line 1 column 2"},
+        {text_error<ca::ChatAccount>, R"("a1")", "invalid type: string \"a1\", expected struct ChatAccount at line 1 column 4"},
+        {text_error<ca::ClaudeLogin>, R"({"orgName":"o"})", "missing field `email` at line 1 column 15"},
+        {text_error<ca::ClaudeLogin>, R"(["e"])", "invalid length 1, expected struct ClaudeLogin with 2 elements at line 1 column 5"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.input;
 }

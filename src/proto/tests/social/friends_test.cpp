@@ -9,23 +9,16 @@
 #include "mg_proto/friends/project.hpp"
 #include "mg_proto/friends/state.hpp"
 #include "mg_proto/json.hpp"
+#include "../support/cases.hpp"
 
 namespace json = mg_proto::json;
 namespace friends = mg_proto::friends;
 
 namespace {
 
-// Reads from buffered content, as inside relay messages and events.
-template <class T>
-std::string read_error(std::string_view text) {
-    try {
-        json::from_content<T>(json::parse(text));
-    } catch (const json::Error& e) {
-        return e.message();
-    }
-    return "ok";
-}
+using mg_proto::testing::content_error;
 
+// Reads from buffered content, as inside relay messages and events.
 template <class T>
 std::string rewritten(std::string_view input) {
     auto v = json::from_text<T>(input);
@@ -76,34 +69,34 @@ TEST(FriendsRecords, Refusals) {
         std::string input;
         std::string error;
     } cases[] = {
-        {read_error<friends::Account>, R"({"handle":"ana"})", "missing field `publicKey`"},
-        {read_error<friends::Account>, R"({"handle":"a","handle":"b","publicKey":"K"})", "duplicate field `handle`"},
-        {read_error<friends::Account>, R"(["ana","K"])", "invalid length 2, expected struct Account with 3 elements"},
-        {read_error<friends::Account>, R"(["ana",null,"K","x"])", "invalid length 4, expected 3 elements in sequence"},
-        {read_error<friends::Account>, R"("ana")", "invalid type: string \"ana\", expected struct Account"},
-        {read_error<friends::AccountSecret>, R"([])", "invalid length 0, expected struct AccountSecret with 3 elements"},
-        {read_error<friends::RelayFriends>, R"({"account":["a",null,"K"],"friends":[],"incoming":[]})", "missing field `outgoing`"},
-        {read_error<friends::RelayFriends>, R"(["x"])", "invalid type: string \"x\", expected struct Account"},
-        {read_error<friends::RelayFriends>, R"(1)", "invalid type: integer `1`, expected struct RelayFriends"},
-        {read_error<friends::Friend>, R"({"handle":"bo","accountKey":"A","since":1})", "missing field `hosts`"},
-        {read_error<friends::Friend>, R"({"handle":"bo","accountKey":"A","hosts":[],"since":1,"since":2})", "duplicate field `since`"},
-        {read_error<friends::Friend>, R"({"handle":"bo","accountKey":"A","hosts":[],"since":1.5})", "invalid type: floating point `1.5`, expected i64"},
-        {read_error<friends::FriendHost>, R"(["h"])", "invalid length 1, expected struct FriendHost with 2 elements"},
-        {read_error<friends::FriendRequest>, R"({"id":"r"})", "missing field `createdAt`"},
-        {read_error<friends::FriendRequest>, R"(["r",null,7])", "invalid type: integer `7`, expected a string"},
-        {read_error<friends::FriendRequest>, R"(["r",null,null])", "invalid length 3, expected struct FriendRequest with 4 elements"},
-        {read_error<friends::FriendProject>, R"({"hostName":"M","projectId":"p","name":"n"})", "missing field `hostId`"},
-        {read_error<friends::FriendProject>, R"({"hostId":"a","hostId":"b"})", "duplicate field `hostId`"},
-        {read_error<friends::FriendProject>, R"({"HostId":"h","hostName":"M","projectId":"p","name":"n","level":"read"})", "missing field `hostId`"},
-        {read_error<friends::FriendProject>, R"(["h","Mac","p","App"])", "invalid length 4, expected struct FriendProject with 5 elements"},
-        {read_error<friends::FriendProject>, R"(["h","Mac","p","App","write"])", "unknown variant `write`, expected `read` or `readWrite`"},
-        {read_error<friends::ProjectAccess>, R"(["p"])", "invalid length 1, expected struct ProjectAccess with 2 elements"},
-        {read_error<friends::FriendAccess>, R"({"handle":"bo","projects":[]})", "missing field `runPolicy`"},
-        {read_error<friends::FriendAccess>, R"({"handle":"bo","projects":[],"runPolicy":"manual"})",
+        {content_error<friends::Account>, R"({"handle":"ana"})", "missing field `publicKey`"},
+        {content_error<friends::Account>, R"({"handle":"a","handle":"b","publicKey":"K"})", "duplicate field `handle`"},
+        {content_error<friends::Account>, R"(["ana","K"])", "invalid length 2, expected struct Account with 3 elements"},
+        {content_error<friends::Account>, R"(["ana",null,"K","x"])", "invalid length 4, expected 3 elements in sequence"},
+        {content_error<friends::Account>, R"("ana")", "invalid type: string \"ana\", expected struct Account"},
+        {content_error<friends::AccountSecret>, R"([])", "invalid length 0, expected struct AccountSecret with 3 elements"},
+        {content_error<friends::RelayFriends>, R"({"account":["a",null,"K"],"friends":[],"incoming":[]})", "missing field `outgoing`"},
+        {content_error<friends::RelayFriends>, R"(["x"])", "invalid type: string \"x\", expected struct Account"},
+        {content_error<friends::RelayFriends>, R"(1)", "invalid type: integer `1`, expected struct RelayFriends"},
+        {content_error<friends::Friend>, R"({"handle":"bo","accountKey":"A","since":1})", "missing field `hosts`"},
+        {content_error<friends::Friend>, R"({"handle":"bo","accountKey":"A","hosts":[],"since":1,"since":2})", "duplicate field `since`"},
+        {content_error<friends::Friend>, R"({"handle":"bo","accountKey":"A","hosts":[],"since":1.5})", "invalid type: floating point `1.5`, expected i64"},
+        {content_error<friends::FriendHost>, R"(["h"])", "invalid length 1, expected struct FriendHost with 2 elements"},
+        {content_error<friends::FriendRequest>, R"({"id":"r"})", "missing field `createdAt`"},
+        {content_error<friends::FriendRequest>, R"(["r",null,7])", "invalid type: integer `7`, expected a string"},
+        {content_error<friends::FriendRequest>, R"(["r",null,null])", "invalid length 3, expected struct FriendRequest with 4 elements"},
+        {content_error<friends::FriendProject>, R"({"hostName":"M","projectId":"p","name":"n"})", "missing field `hostId`"},
+        {content_error<friends::FriendProject>, R"({"hostId":"a","hostId":"b"})", "duplicate field `hostId`"},
+        {content_error<friends::FriendProject>, R"({"HostId":"h","hostName":"M","projectId":"p","name":"n","level":"read"})", "missing field `hostId`"},
+        {content_error<friends::FriendProject>, R"(["h","Mac","p","App"])", "invalid length 4, expected struct FriendProject with 5 elements"},
+        {content_error<friends::FriendProject>, R"(["h","Mac","p","App","write"])", "unknown variant `write`, expected `read` or `readWrite`"},
+        {content_error<friends::ProjectAccess>, R"(["p"])", "invalid length 1, expected struct ProjectAccess with 2 elements"},
+        {content_error<friends::FriendAccess>, R"({"handle":"bo","projects":[]})", "missing field `runPolicy`"},
+        {content_error<friends::FriendAccess>, R"({"handle":"bo","projects":[],"runPolicy":"manual"})",
          "unknown variant `manual`, expected `auto` or `approveEachPrompt`"},
-        {read_error<friends::FriendAccess>, R"(["bo"])", "invalid length 1, expected struct FriendAccess with 3 elements"},
-        {read_error<friends::FriendOrigin>, R"(["bo","read"])", "invalid length 2, expected struct FriendOrigin with 3 elements"},
-        {read_error<friends::FriendOrigin>, R"(true)", "invalid type: boolean `true`, expected struct FriendOrigin"},
+        {content_error<friends::FriendAccess>, R"(["bo"])", "invalid length 1, expected struct FriendAccess with 3 elements"},
+        {content_error<friends::FriendOrigin>, R"(["bo","read"])", "invalid length 2, expected struct FriendOrigin with 3 elements"},
+        {content_error<friends::FriendOrigin>, R"(true)", "invalid type: boolean `true`, expected struct FriendOrigin"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.input;
 }
@@ -120,13 +113,13 @@ TEST(FriendsState, WrittenWithEveryListAndReadStrictly) {
     for (const char* key : keys) {
         auto v = json::parse(empty_text);
         std::erase_if(v.as_object(), [&](const json::Member& m) { return m.key == key; });
-        EXPECT_EQ(read_error<friends::FriendsState>(json::to_text(v)), "missing field `" + std::string(key) + "`") << key;
+        EXPECT_EQ(content_error<friends::FriendsState>(json::to_text(v)), "missing field `" + std::string(key) + "`") << key;
     }
-    EXPECT_EQ(read_error<friends::FriendsState>(R"({"relayConnected":false,"friends":null,"incoming":[],"outgoing":[],"access":[],"chats":[]})"),
+    EXPECT_EQ(content_error<friends::FriendsState>(R"({"relayConnected":false,"friends":null,"incoming":[],"outgoing":[],"access":[],"chats":[]})"),
               "invalid type: null, expected a sequence");
-    EXPECT_EQ(read_error<friends::FriendsState>(R"([false,[],[],[],[],[]])"),
+    EXPECT_EQ(content_error<friends::FriendsState>(R"([false,[],[],[],[],[]])"),
               "invalid type: boolean `false`, expected struct Account");
-    EXPECT_EQ(read_error<friends::FriendsState>(R"([null,false,[],[],[],[]])"),
+    EXPECT_EQ(content_error<friends::FriendsState>(R"([null,false,[],[],[],[]])"),
               "invalid length 6, expected struct FriendsState with 7 elements");
 }
 
@@ -137,9 +130,9 @@ TEST(FriendChat, CarriesTheWholeChatRecord) {
     const std::string chat = R"({"session":)" + session_text + R"(,"handle":"bo","hostId":"h","hostName":"Mac","projectId":"p","projectName":"App"})";
     EXPECT_EQ(rewritten<friends::FriendChat>(chat), chat);
     EXPECT_EQ(json::from_text<friends::FriendChat>(chat).session.id, "c1");
-    EXPECT_EQ(read_error<friends::FriendChat>(R"({"session":null,"handle":"bo"})"),
+    EXPECT_EQ(content_error<friends::FriendChat>(R"({"session":null,"handle":"bo"})"),
               "invalid type: null, expected struct AgentSession");
-    EXPECT_EQ(read_error<friends::FriendChat>(R"({"session":)" + session_text + R"(,"handle":"bo","hostId":"h","hostName":"Mac","projectId":"p"})"),
+    EXPECT_EQ(content_error<friends::FriendChat>(R"({"session":)" + session_text + R"(,"handle":"bo","hostId":"h","hostName":"Mac","projectId":"p"})"),
               "missing field `projectName`");
     // A state carries its chats in table order.
     friends::FriendsState state;
