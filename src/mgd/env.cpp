@@ -11,6 +11,8 @@
 #include "mgd/process.hpp"
 #include "mgd/text.hpp"
 
+extern char** environ;
+
 namespace mgd::environment {
 
 const std::vector<std::string_view>& inherited_variables() {
@@ -95,6 +97,49 @@ void adopt_login_shell_path() {
     } catch (const std::exception& e) {
         log->warn("login shell PATH lookup failed error={} shell={}", e.what(), shell);
     }
+}
+
+bool is_secret_variable(std::string_view name) {
+    if (name == "MG_OPEN_PAIRING_TOKEN" || name == "MG_DEVICE_KEY")
+        return true;
+    if (!name.starts_with("MG_"))
+        return false;
+    for (std::string_view end : {"_TOKEN", "_KEY", "_SECRET"})
+        if (name.ends_with(end))
+            return true;
+    return false;
+}
+
+namespace {
+
+template <class Keep>
+std::vector<std::pair<std::string, std::string>> environment_where(Keep keep) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view entry(*e);
+        auto eq = entry.find('=');
+        if (eq == std::string_view::npos || eq == 0)
+            continue;
+        std::string_view name = entry.substr(0, eq);
+        if (keep(name))
+            out.emplace_back(std::string(name), std::string(entry.substr(eq + 1)));
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> child_environment() {
+    return environment_where([](std::string_view name) { return !is_secret_variable(name); });
+}
+
+std::vector<std::pair<std::string, std::string>> restricted_environment() {
+    return environment_where([](std::string_view name) {
+        for (std::string_view allowed : {"PATH", "HOME", "USER", "LANG", "TERM", "TMPDIR"})
+            if (name == allowed)
+                return true;
+        return false;
+    });
 }
 
 std::filesystem::path executable_dir() {

@@ -42,6 +42,15 @@ std::vector<std::pair<std::string, std::string>> mg_variables(const std::filesys
                                                               const std::optional<std::string>& workspace_id,
                                                               const std::optional<std::string>& session_id);
 
+// True for the daemon's secrets: its open pairing token, the app's device key, and every other
+// MG_ variable named like a token, key or secret. No process the daemon starts inherits them.
+bool is_secret_variable(std::string_view name);
+// The daemon's environment without its secrets, in its order: what every agent, tool and shell
+// the daemon starts inherits.
+std::vector<std::pair<std::string, std::string>> child_environment();
+// What a friend's chat inherits instead: only PATH, HOME, USER, LANG, TERM and TMPDIR.
+std::vector<std::pair<std::string, std::string>> restricted_environment();
+
 // The folder of the running executable.
 std::filesystem::path executable_dir();
 // exe/../Helpers when it holds `mg`, else the executable folder.

@@ -23,14 +23,19 @@
 
 #include "mgd/app/app.hpp"
 #include "mgd/archiving.hpp"
+#include "mgd/branches/branches.hpp"
 #include "mgd/env.hpp"
 #include "mgd/lock.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/options.hpp"
 #include "mgd/pairing.hpp"
+#include "mgd/projects/projects.hpp"
+#include "mgd/pull_requests/lookup.hpp"
 #include "mgd/rpc/dispatch.hpp"
 #include "mgd/server/server.hpp"
 #include "mgd/status.hpp"
+#include "mgd/worktrees/removals.hpp"
+#include "mgd/updates/updates.hpp"
 
 namespace asio = boost::asio;
 
@@ -48,11 +53,18 @@ void raise_open_files_limit() {
 }
 
 // Settles what the previous run left behind, before anything is served.
-void recover(app::App& app) { status::refresh_all(app); }
+void recover(app::App& app) {
+    status::refresh_all(app);
+    worktrees::resume_removals(app);
+}
 
 // The long-running tasks of the subsystems, each with its own reference to the App.
 void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_executor ex) {
     asio::co_spawn(ex, archive::run(app), asio::detached);
+    asio::co_spawn(ex, projects::run_upgrades(app), asio::detached);
+    asio::co_spawn(ex, branches::run(app), asio::detached);
+    asio::co_spawn(ex, pull_requests::run(app), asio::detached);
+    asio::co_spawn(ex, updates::run(app), asio::detached); // keep last
 }
 
 asio::awaitable<std::string> termination(asio::signal_set& signals) {

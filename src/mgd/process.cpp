@@ -8,7 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
-extern char** environ;
+#include "mgd/env.hpp"
 
 namespace mgd::process {
 
@@ -27,8 +27,16 @@ Child spawn_reading(const std::vector<std::string>& argv) {
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The daemon's secrets stay out of every helper's environment.
+    std::vector<std::string> env_texts;
+    for (auto& [name, value] : environment::child_environment())
+        env_texts.push_back(name + "=" + value);
+    std::vector<char*> env;
+    for (auto& e : env_texts)
+        env.push_back(e.data());
+    env.push_back(nullptr);
     pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (rc != 0) {

@@ -18,12 +18,12 @@
 #include <mutex>
 #include <variant>
 
-#include "mg_client/host_message.hpp"
 #include "mg_client/url.hpp"
 #include "mg_crypto/channel.hpp"
 #include "mg_proto/frames.hpp"
 #include "mg_proto/handshake.hpp"
 #include "mg_proto/messages/envelope.hpp"
+#include "mg_proto/messages/host_message.hpp"
 
 namespace mg_client {
 
@@ -148,21 +148,19 @@ struct Shared {
         auto body = plain.subspan(1);
         switch (*kind) {
         case mg_proto::FrameKind::Message: {
-            wire::HostMessage msg;
+            namespace m = mg_proto::messages;
+            m::HostMessage msg;
             try {
-                msg = mg_proto::json::from_text<wire::HostMessage>(
-                    std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+                msg = m::read_host_message(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
             } catch (const mg_proto::json::Error&) {
-                return;
+                return; // unreadable, or an event this side does not know
             }
-            if (auto* r = std::get_if<wire::Response>(&msg))
+            if (auto* r = std::get_if<m::HostResponse>(&msg))
                 complete(r->id, std::move(r->result));
-            else if (auto* e = std::get_if<wire::Error>(&msg))
+            else if (auto* e = std::get_if<m::HostError>(&msg))
                 complete(e->id, std::move(e->message));
-            else {
-                auto& ev = std::get<wire::EventMessage>(msg).event;
-                events.send(Event{std::move(ev.name), std::move(ev.data)});
-            }
+            else
+                events.send(Event{std::move(std::get<m::HostEvent>(msg).event)});
             return;
         }
         case mg_proto::FrameKind::Terminal:

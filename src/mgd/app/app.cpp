@@ -35,7 +35,8 @@ std::optional<ChatAlertKind> alert_for(dom::AgentActivity before, dom::AgentActi
 
 App::App(Token, paths::Paths p, RunArgs a)
     : paths(std::move(p)), store(paths.database()), identity(identity::Identity::load_or_create(paths.host_key())),
-      args(std::move(a)), relay(relay_config(args)) {}
+      args(std::move(a)), relay(relay_config(args)),
+      registry(agents::registry::AgentRegistry::load(paths, args.default_agent)) {}
 
 std::shared_ptr<App> App::open(RunArgs args) { return open_at(paths::Paths::resolve(), std::move(args)); }
 

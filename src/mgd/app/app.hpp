@@ -16,11 +16,16 @@
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/domain/workspace.hpp"
+#include "mgd/agents/registry/registry.hpp"
+#include "mgd/branches/state.hpp"
 #include "mgd/events.hpp"
 #include "mgd/identity.hpp"
 #include "mgd/options.hpp"
 #include "mgd/paths.hpp"
+#include "mgd/projects/state.hpp"
+#include "mgd/pull_requests/state.hpp"
 #include "mgd/store/store.hpp"
+#include "mgd/updates/state.hpp"
 
 namespace mgd::app {
 
@@ -62,6 +67,16 @@ public:
         std::mutex mutex;
         std::set<std::string> ids;
     } schedule_checks;
+    // The agents this host can run and the user's provider settings; loaded at opening.
+    agents::registry::AgentRegistry registry;
+    // Locks of the project and sidebar-folder edits, and the emoji picker's seam.
+    projects::State projects;
+    // The way into the branch task (workspace watches to add or drop).
+    branches::State branches;
+    // The pull-request lookup queue, its three permits and the push-check bookkeeping.
+    mgd::pull_requests::PullRequests pull_requests;
+    // How this host is updated and its self-update state.
+    mgd::updates::Updates updates{mgd::updates::detect()};
 
     // Sends one event; nobody listening is no error.
     void emit(events::Event event);
@@ -94,6 +109,8 @@ public:
     struct Hooks {
         std::function<void(App&, const mg_proto::domain::AgentSession&, ChatAlertKind)> alert;
         std::function<void(App&)> record_interrupted;
+        // The orchestrator-role note of a chat's system note; none for a chat without a role.
+        std::function<std::optional<std::string>(App&, const mg_proto::domain::AgentSession&)> orchestrator_note;
     };
     Hooks hooks;
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "mgd/app/app.hpp"
+
 namespace mgd::rpc::connections {
 
 namespace {
@@ -38,6 +40,13 @@ void track(const server::ConnectionPtr& connection) {
     auto [it, inserted] = r.by_id.try_emplace(connection->id, connection);
     if (inserted && ++r.inserts_since_prune >= 64)
         prune(r);
+}
+
+void admitted(app::App& app, const server::ConnectionPtr& connection) {
+    track(connection);
+    // Friends' hosts have no device entry.
+    if (!connection->friend_handle && !app.store.get_text(store::Table::Devices, connection->key))
+        connection->close("device revoked");
 }
 
 std::size_t close_device(std::string_view key, std::optional<std::uint64_t> except, std::string_view reason) {

@@ -10,6 +10,12 @@
 #include "mgd/rpc/host.hpp"
 #include "mgd/rpc/interface.hpp"
 #include "mgd/rpc/projects.hpp"
+#include "mgd/rpc/providers.hpp"
+#include "mgd/rpc/pull_requests.hpp"
+#include "mgd/rpc/sidebar.hpp"
+#include "mgd/rpc/updates.hpp"
+#include "mgd/rpc/workspace_removal.hpp"
+#include "mgd/rpc/workspaces.hpp"
 
 namespace mgd::rpc {
 
@@ -33,8 +39,43 @@ ArmTable build_arms() {
     arm(K::DeviceRegisterLiveActivity, host::device_register_live_activity);
     arm(K::DeviceRevoke, host::device_revoke);
 
-    // Projects. Still to come: every other project and folder kind.
+    // Agent providers. Still to come: providersRefresh, providerInstall.
+    arm(K::ProvidersList, providers::providers_list);
+    arm(K::ProviderSet, providers::provider_set);
+    arm(K::ProviderReset, providers::provider_reset);
+
+    // Projects and sidebar folders.
     arm(K::ProjectsList, projects::projects_list);
+    arm(K::ProjectAdd, projects::project_add);
+    arm(K::ProjectRemove, projects::project_remove);
+    arm(K::ProjectMove, projects::project_move);
+    arm(K::ProjectPin, projects::project_pin);
+    arm(K::ProjectRename, projects::project_rename);
+    arm(K::ProjectSetEmoji, projects::project_set_emoji);
+    arm(K::ProjectAutoEmoji, projects::project_auto_emoji);
+    arm(K::ProjectsImport, projects::projects_import);
+    arm(K::ProjectSetCloneFolders, projects::project_set_clone_folders);
+    arm(K::ProjectBranches, projects::project_branches);
+    arm(K::FoldersList, sidebar::folders_list);
+    arm(K::FolderCreate, sidebar::folder_create);
+    arm(K::FolderRename, sidebar::folder_rename);
+    arm(K::FolderMove, sidebar::folder_move);
+    arm(K::FolderRemove, sidebar::folder_remove);
+    arm(K::WorkspacePullRequest, pull_requests::workspace_pull_request);
+
+    // Workspaces. Still to come: workspaceOrchestrate, workspaceSetOrchestratorRole (orchestration).
+    arm(K::WorkspacesList, workspaces::workspaces_list);
+    arm(K::WorkspaceCreate, workspaces::workspace_create);
+    arm(K::WorkspaceAdopt, workspaces::workspace_adopt);
+    arm(K::WorkspaceUpdate, workspaces::workspace_update);
+    arm(K::WorkspaceMarkRead, workspaces::workspace_mark_read);
+    arm(K::SessionMarkRead, workspaces::session_mark_read);
+    arm(K::SessionMarkUnread, workspaces::session_mark_unread);
+    arm(K::WorkspaceMove, workspaces::workspace_move);
+    arm(K::WorkspaceLeave, workspaces::workspace_leave);
+    arm(K::WorkspaceChanges, workspaces::workspace_changes);
+    arm(K::WorkspaceRemove, workspace_removal::workspace_remove);
+    arm(K::WorkspacesReclaim, workspace_removal::workspaces_reclaim);
 
     // Workspace files and host folders. Still to come: the attachment kinds.
     arm(K::FileList, folders::file_list);
@@ -42,8 +83,7 @@ ArmTable build_arms() {
     arm(K::DirectoryList, folders::directory_list);
     arm(K::DirectoryCreate, folders::directory_create);
 
-    // Layouts, views, preferences, browser control and host settings. Still to come: the host
-    // update kinds.
+    // Layouts, views, preferences, browser control, host settings and host updates.
     arm(K::LayoutGet, interface::layout_get);
     arm(K::LayoutSet, interface::layout_set);
     arm(K::LayoutSelect, interface::layout_select);
@@ -56,6 +96,8 @@ ArmTable build_arms() {
     arm(K::BrowserControlSet, interface::browser_control_set);
     arm(K::HostSettingsGet, interface::host_settings_get);
     arm(K::HostSettingsSet, interface::host_settings_set);
+    arm(K::HostUpdateCheck, updates::host_update_check);
+    arm(K::HostUpdateInstall, updates::host_update_install);
 
     return t;
 }
@@ -88,7 +130,6 @@ bool is_peer_kind(RequestKind kind) {
 
 asio::awaitable<Value> handle(server::AppPtr app, server::ConnectionPtr connection,
                               mg_proto::messages::Request request) {
-    connections::track(connection);
     Call call{std::move(app), std::move(connection), std::move(request)};
     if (call.connection->friend_handle)
         co_return co_await handle_friend(call);
@@ -108,6 +149,7 @@ asio::awaitable<Value> handle(server::AppPtr app, server::ConnectionPtr connecti
 server::Hooks hooks() {
     server::Hooks h;
     h.dispatch = handle;
+    h.connection_admitted = connections::admitted;
     return h;
 }
 

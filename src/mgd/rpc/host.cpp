@@ -10,6 +10,7 @@
 
 #include "mg_proto/domain/host.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/imports/imports.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/options.hpp"
 #include "mgd/pairing.hpp"
@@ -26,19 +27,12 @@ namespace {
 
 // Lets a reply reach its client before its connection or the process goes away.
 constexpr std::chrono::milliseconds shutdown_delay{300};
-constexpr std::chrono::milliseconds own_revoke_delay{1000};
 
 asio::awaitable<void> exit_soon(std::shared_ptr<app::App> app) {
     asio::steady_timer timer(co_await asio::this_coro::executor, shutdown_delay);
     co_await timer.async_wait(asio::use_awaitable);
     logging::get("mgd::rpc")->info("shutting down on client request");
     app->exit(0);
-}
-
-asio::awaitable<void> close_soon(server::ConnectionPtr connection) {
-    asio::steady_timer timer(co_await asio::this_coro::executor, own_revoke_delay);
-    co_await timer.async_wait(asio::use_awaitable);
-    connection->close("device revoked");
 }
 
 template <class Edit>
@@ -57,14 +51,14 @@ dom::HostInfo info(app::App& app) {
     i.hostName = app.identity.host_name;
     i.version = mgd::version;
     i.kind = dom::build_host_kind();
-    // Agents, rate limits, import sources and the update state come with their subsystems.
-    i.agents = {};
+    // Rate limits come with their subsystem.
+    i.agents = app.registry.definitions();
     i.unityCli = app.args.unity_cli.has_value();
     i.rateLimits = std::nullopt;
     if (app.relay)
         i.relay = app.relay->advertised();
-    i.importSources = {};
-    i.update = dom::HostUpdate::at_start(dom::InstallKind::External);
+    i.importSources = imports::available();
+    i.update = app.updates.state();
     return i;
 }
 
@@ -100,8 +94,9 @@ asio::awaitable<Value> device_revoke(Call& call) {
     const auto& key = call.params<RequestKind::DeviceRevoke>().publicKey;
     call.app->store.remove(Table::Devices, key);
     connections::close_device(key, call.connection->id, "device revoked");
+    // The caller's own connection ends too, but only once this null reply has gone out.
     if (call.connection->key == key)
-        asio::co_spawn(co_await asio::this_coro::executor, close_soon(call.connection), asio::detached);
+        call.connection->close_after_replies("device revoked");
     co_return none();
 }
 

@@ -3,8 +3,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
-#include "mg_client/host_message.hpp"
 #include "mg_proto/frames.hpp"
+#include "mg_proto/messages/host_message.hpp"
 #include "mg_proto/terminal.hpp"
 #include "mgd/logging.hpp"
 
@@ -30,16 +30,14 @@ boost::asio::awaitable<void> forward_terminal(OutboundSender outbound, std::uint
 
 } // namespace
 
-std::string response_text(std::uint64_t id, const mg_proto::json::Value& result) {
-    std::string out;
-    mg_client::wire::append_response(out, id, result);
-    return out;
+std::string response_text(std::uint64_t id, mg_proto::json::Value result) {
+    mg_proto::messages::HostMessage m{mg_proto::messages::HostResponse{id, std::move(result)}};
+    return mg_proto::messages::write_host_message(m);
 }
 
-std::string error_text(std::uint64_t id, std::string_view message) {
-    std::string out;
-    mg_client::wire::append_error(out, id, message);
-    return out;
+std::string error_text(std::uint64_t id, std::string message) {
+    mg_proto::messages::HostMessage m{mg_proto::messages::HostError{id, std::move(message)}};
+    return mg_proto::messages::write_host_message(m);
 }
 
 ClientConnection::ClientConnection(std::string key_text, std::optional<std::string> friend_handle_, OutboundSender outbound,
@@ -86,10 +84,41 @@ std::size_t ClientConnection::attached_terminals() const {
     return terminals_.size();
 }
 
+bool ClientConnection::begin_request() {
+    std::lock_guard lock(mutex_);
+    if (closing_) return false;
+    ++received_;
+    return true;
+}
+
+void ClientConnection::respond(std::string message) {
+    // Queued before it is counted: once the count is complete, every reply the close waits for
+    // is in the queue ahead of the mark.
+    responses_.send(Reply{std::move(message)});
+    std::lock_guard lock(mutex_);
+    ++answered_;
+    if (closing_ && !finish_queued_ && answered_ == received_) {
+        finish_queued_ = true;
+        responses_.send(Reply{{}, true});
+    }
+}
+
+void ClientConnection::close_after_replies(std::string reason) {
+    std::lock_guard lock(mutex_);
+    if (closing_) return;
+    closing_ = true;
+    if (!close_reason_) close_reason_ = std::move(reason);
+    if (answered_ == received_) {
+        finish_queued_ = true;
+        responses_.send(Reply{{}, true});
+    }
+}
+
 void ClientConnection::close(std::string reason) {
     std::function<void()> closer;
     {
         std::lock_guard lock(mutex_);
+        closing_ = true;
         if (!close_reason_) close_reason_ = std::move(reason);
         closer = closer_;
     }

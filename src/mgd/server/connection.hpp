@@ -36,15 +36,24 @@ struct Outbound {
         std::vector<std::uint8_t> body;
     };
     struct Ping {};
-    std::variant<Message, EventMessage, Frame, Ping> value;
+    // The last item: once everything before it is written, the connection ends.
+    struct Finish {};
+    std::variant<Message, EventMessage, Frame, Ping, Finish> value;
+};
+
+// One item of the reply queue: a reply (host message text), or, with `last`, the mark after
+// which the connection ends.
+struct Reply {
+    std::string text;
+    bool last = false;
 };
 
 using OutboundSender = mg_client::channels::Sender<Outbound>;
-using ResponseSender = mg_client::channels::Sender<std::string>;
+using ResponseSender = mg_client::channels::Sender<Reply>;
 
 // A reply to request `id` as a host message text.
-std::string response_text(std::uint64_t id, const mg_proto::json::Value& result);
-std::string error_text(std::uint64_t id, std::string_view message);
+std::string response_text(std::uint64_t id, mg_proto::json::Value result);
+std::string error_text(std::uint64_t id, std::string message);
 
 class ClientConnection {
 public:
@@ -60,8 +69,11 @@ public:
 
     // Never blocks or fails; dropped when the receiving task has ended.
     void send(Outbound item) const { outbound_.send(std::move(item)); }
+    // The reader counts each request it hands on; false once the connection is closing, and the
+    // request is then not served. Every request begun is answered by exactly one respond().
+    bool begin_request();
     // A reply (host message text); goes out after every event emitted before it.
-    void respond(std::string message) const { responses_.send(std::move(message)); }
+    void respond(std::string message);
 
     // Starts forwarding a terminal's output: queues the snapshot (terminal op 2), then each chunk
     // of `output` as op 1, until detached, replaced, the output ends or the connection goes.
@@ -71,9 +83,14 @@ public:
     void detach_terminal(std::uint32_t terminal_id);
     std::size_t attached_terminals() const;
 
-    // Ends the connection from another task (a lagging event subscriber): the reader stops and the
-    // handler ends with `reason`.
+    // Ends the connection from another task (a lagging event subscriber, a revoked device): the
+    // socket is dropped at once and the handler ends with `reason`.
     void close(std::string reason);
+    // Ends the connection once every request received so far is answered and those answers (and
+    // whatever was queued before them) are written; later requests are not served. The handler
+    // then ends with `reason`. For a reply that must still reach the client, such as a device
+    // revoking itself; callable from within that request.
+    void close_after_replies(std::string reason);
     std::optional<std::string> close_reason() const;
     void set_closer(std::function<void()> closer);
 
@@ -85,6 +102,10 @@ private:
     std::map<std::uint32_t, std::shared_ptr<mg_client::channels::Doorbell>> terminals_;
     std::optional<std::string> close_reason_;
     std::function<void()> closer_;
+    std::uint64_t received_ = 0; // requests handed on
+    std::uint64_t answered_ = 0; // of those, replies queued
+    bool closing_ = false;       // close_after_replies was called
+    bool finish_queued_ = false;
 };
 
 } // namespace mgd::server

@@ -75,8 +75,26 @@ awaitable<std::string> read_hello(const Context& ctx, const std::shared_ptr<Fram
 
 // ---- writer ----
 
+// The wait between the end of sending and the drop of the socket. Touched only on the socket's
+// executor, by the writer and by the handler's clean-up.
+struct Linger {
+    explicit Linger(asio::any_io_executor ex) : timer(std::move(ex)) {}
+    asio::steady_timer timer;
+    bool ended = false; // the handler has cleaned up
+};
+
+// Everything queued before is written: end the sending side, give the client a moment to leave
+// on its own (the reader then sees it go), and drop the socket when it does not.
+awaitable<void> finish(const std::shared_ptr<FrameSocket>& socket, const std::shared_ptr<Linger>& linger) {
+    socket->finish_sending();
+    if (linger->ended) co_return;
+    linger->timer.expires_after(close_linger);
+    co_await linger->timer.async_wait(asio::as_tuple(asio::use_awaitable));
+    if (!linger->ended) socket->drop();
+}
+
 awaitable<void> write_loop(std::shared_ptr<FrameSocket> socket, std::shared_ptr<Receiver<Outbound>> outbound,
-                           mg_crypto::FrameSealer sealer) {
+                           mg_crypto::FrameSealer sealer, std::shared_ptr<Linger> linger) {
     std::deque<Outbound> batch;
     std::vector<std::uint8_t> plain;
     std::vector<std::uint8_t> sealed;
@@ -92,6 +110,11 @@ awaitable<void> write_loop(std::shared_ptr<FrameSocket> socket, std::shared_ptr<
                     WireFrame ping{WireFrame::Control{}};
                     co_await socket->send(std::move(ping));
                     continue;
+                }
+                if (std::holds_alternative<Outbound::Finish>(item.value)) {
+                    co_await finish(socket, linger);
+                    outbound->close();
+                    co_return;
                 }
                 if (auto* m = std::get_if<Outbound::Message>(&item.value)) {
                     seal_text(m->text);
@@ -150,8 +173,8 @@ bool forward_emitted(const Context& ctx, ClientConnection& conn, events::Subscri
 }
 
 awaitable<void> forward_loop(std::shared_ptr<const Context> ctx, ConnectionPtr conn, events::Subscription events,
-                             Receiver<std::string> replies, std::shared_ptr<Doorbell> bell) {
-    std::deque<std::string> batch;
+                             Receiver<Reply> replies, std::shared_ptr<Doorbell> bell) {
+    std::deque<Reply> batch;
     for (;;) {
         if (!forward_emitted(*ctx, *conn, events)) break;
         batch.clear();
@@ -162,7 +185,12 @@ awaitable<void> forward_loop(std::shared_ptr<const Context> ctx, ConnectionPtr c
                 replies.close();
                 co_return;
             }
-            conn->send(Outbound{Outbound::Message{std::move(reply)}});
+            if (reply.last) {
+                conn->send(Outbound{Outbound::Finish{}});
+                replies.close();
+                co_return;
+            }
+            conn->send(Outbound{Outbound::Message{std::move(reply.text)}});
         }
         if (!open) break;
         if (!co_await bell->wait()) break;
@@ -185,7 +213,7 @@ awaitable<void> request_task(std::shared_ptr<const Context> ctx, ConnectionPtr c
         auto self = conn;
         auto awaitable_result = ctx->hooks.dispatch(std::move(app), std::move(self), std::move(envelope.request));
         auto result = co_await std::move(awaitable_result);
-        reply = response_text(id, result);
+        reply = response_text(id, std::move(result));
         ok = true;
     } catch (...) {
         reply = error_text(id, current_error_chain());
@@ -225,7 +253,9 @@ awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_
             } catch (const mg_proto::messages::EnvelopeError& e) {
                 fail(e.log_text());
             }
-            asio::co_spawn(ctx->pool, request_task(ctx, conn, std::move(envelope)), asio::detached);
+            // A connection that is closing serves nothing more.
+            if (conn->begin_request())
+                asio::co_spawn(ctx->pool, request_task(ctx, conn, std::move(envelope)), asio::detached);
             continue;
         }
         if (conn->friend_handle) fail("friends' hosts may only send requests");
@@ -292,6 +322,7 @@ Hooks with_defaults(Hooks hooks) {
             throw std::runtime_error("no upload " + id);
             co_return 0;
         };
+    if (!hooks.connection_admitted) hooks.connection_admitted = [](app::App&, const ConnectionPtr&) {};
     if (!hooks.connection_ended) hooks.connection_ended = [](app::App&, std::uint64_t) {};
     return hooks;
 }
@@ -341,7 +372,7 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     auto [out_tx, out_rx] = mg_client::channels::make_queue<Outbound>(socket->executor());
     auto outbound = std::make_shared<Receiver<Outbound>>(std::move(out_rx));
     auto forwarder_bell = std::make_shared<Doorbell>(ctx->pool);
-    auto [reply_tx, reply_rx] = mg_client::channels::make_queue<std::string>(forwarder_bell);
+    auto [reply_tx, reply_rx] = mg_client::channels::make_queue<Reply>(forwarder_bell);
     auto conn = std::make_shared<ClientConnection>(intake.hello.clientStatic, std::move(friend_handle), out_tx,
                                                    std::move(reply_tx), next_connection_id(), ctx->pool);
     {
@@ -354,8 +385,13 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
         });
     }
 
+    // Before the first request is read, so that whoever tracks connections can close this one.
+    ctx->hooks.connection_admitted(app, conn);
+
     auto ping_timer = std::make_shared<asio::steady_timer>(socket->executor());
-    asio::co_spawn(socket->executor(), write_loop(socket, outbound, std::move(admission->channel.sealer)), asio::detached);
+    auto linger = std::make_shared<Linger>(socket->executor());
+    asio::co_spawn(socket->executor(), write_loop(socket, outbound, std::move(admission->channel.sealer), linger),
+                   asio::detached);
     asio::co_spawn(socket->executor(), ping_loop(out_tx, ping_timer), asio::detached);
     auto subscription = app.events.subscribe(forwarder_bell);
     asio::co_spawn(ctx->pool, forward_loop(ctx, conn, std::move(subscription), std::move(reply_rx), forwarder_bell),
@@ -376,6 +412,8 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     forwarder_bell->close();
     outbound->close();
     ping_timer->cancel();
+    linger->ended = true;
+    linger->timer.cancel();
     socket->drop();
     auto reason = conn->close_reason();
     conn.reset();

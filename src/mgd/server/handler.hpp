@@ -51,6 +51,9 @@ struct Hooks {
     std::function<boost::asio::awaitable<std::uint64_t>(AppPtr, std::string attachment_id, std::uint64_t offset,
                                                         std::vector<std::uint8_t> data)>
         write_upload;
+    // A client was admitted: its connection exists and no request of it has been read yet.
+    // Default: nothing.
+    std::function<void(app::App&, const ConnectionPtr&)> connection_admitted;
     // The connection has ended: it views no chat and drives no terminal any more.
     std::function<void(app::App&, std::uint64_t connection_id)> connection_ended;
 };
@@ -66,6 +69,9 @@ struct HelloLimits {
 
 inline constexpr std::size_t max_message_bytes = 64ull << 20;
 inline constexpr std::chrono::seconds ping_interval{30};
+// How long a connection that ends after its last replies waits for the client to leave before
+// the socket is dropped.
+inline constexpr std::chrono::seconds close_linger{5};
 
 struct Context {
     AppPtr app;

@@ -81,6 +81,11 @@ public:
         sock.close(ec);
     }
 
+    void finish_sending() override {
+        boost::system::error_code ec;
+        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_send, ec);
+    }
+
     asio::any_io_executor executor() override { return ws_.get_executor(); }
 
 private:

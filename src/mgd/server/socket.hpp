@@ -46,6 +46,10 @@ public:
     virtual void set_message_limit(std::size_t bytes) = 0;
     // Drops the socket without a close message; pending receives and sends fail.
     virtual void drop() = 0;
+    // Ends the sending side once what was sent has gone out, and keeps receiving until the peer
+    // leaves, so that the last messages are not lost to a reset. Sockets that cannot half-close
+    // drop instead.
+    virtual void finish_sending() { drop(); }
     // Where every operation on the socket must run (a strand of the daemon's runtime).
     virtual boost::asio::any_io_executor executor() = 0;
 };

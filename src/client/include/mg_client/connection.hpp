@@ -15,6 +15,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "mg_client/channels.hpp"
+#include "mg_client/event.hpp"
 #include "mg_crypto/keys.hpp"
 #include "mg_proto/json.hpp"
 #include "mg_proto/messages/hello.hpp"
@@ -44,11 +45,6 @@ public:
 class ConnectionClosed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-struct Event {
-    std::string name;
-    mg_proto::json::Value data;
 };
 
 struct TerminalFrame {

@@ -142,7 +142,7 @@ public:
     // Events up to, not including, the first one named `until`.
     std::vector<mg_client::Event> events_until(std::string_view until) {
         std::vector<mg_client::Event> out;
-        for (auto e = next_event(); e.name != until; e = next_event())
+        for (auto e = next_event(); e.name() != until; e = next_event())
             out.push_back(std::move(e));
         return out;
     }

@@ -38,9 +38,12 @@ protected:
     server::ConnectionPtr connection(std::string key, std::optional<std::string> friend_handle = std::nullopt) {
         auto bell = std::make_shared<mg_client::channels::Doorbell>(pool.get_executor());
         auto [out, out_rx] = mg_client::channels::make_queue<server::Outbound>(bell);
-        auto [replies, replies_rx] = mg_client::channels::make_queue<std::string>(bell);
-        return std::make_shared<server::ClientConnection>(std::move(key), std::move(friend_handle), out, replies,
-                                                          server::next_connection_id(), pool.get_executor());
+        auto [replies, replies_rx] = mg_client::channels::make_queue<server::Reply>(bell);
+        auto c = std::make_shared<server::ClientConnection>(std::move(key), std::move(friend_handle), out, replies,
+                                                            server::next_connection_id(), pool.get_executor());
+        // As the server's admission does.
+        rpc::connections::track(c);
+        return c;
     }
     // The reply's result as text, or "error: " and the message.
     std::string handle(const server::ConnectionPtr& c, Request r) {

@@ -43,8 +43,6 @@ TEST(HostRequests, KindsWithoutTheirSubsystemAndPeerKindsAreRefused) {
     const Case cases[] = {
         {Request::make<K::SessionsList>(), "sessionsList is not available on this host yet"},
         {Request::make<K::LiveActivityGet>(), "liveActivityGet is not available on this host yet"},
-        {Request::make<K::HostUpdateInstall>(req::HostUpdateInstall{true}),
-         "hostUpdateInstall is not available on this host yet"},
         {Request::make<K::PeerProjects>(), "only friends' hosts make peer requests"},
         {Request::make<K::PeerCancel>(req::SessionRef{"c1"}), "only friends' hosts make peer requests"},
     };
@@ -86,34 +84,50 @@ TEST(HostRequests, PushRegistrationIsTheCallersOwnAndNullClearsIt) {
     EXPECT_EQ(device_of(client.device_id())->push, std::nullopt);
 }
 
-TEST(HostRequests, RevokedDevicesLoseTheirConnections) {
+// Every connection of a revoked device ends, also one that never sent a request; other
+// devices keep theirs.
+TEST(HostRequests, RevokingADeviceEndsEveryConnectionOfIt) {
     Host host;
     Client admin(host, host.token());
-    auto phone = std::make_unique<Client>(host, host.token());
-    // A connection is known to the dispatch from its first request on.
-    EXPECT_TRUE(phone->call(Request::make<K::HostInfo>()).is_object());
-    const auto phone_key = phone->key();
-    const auto phone_id = phone->device_id();
+    Client laptop(host, host.token());
+    const auto phone_key = mg_crypto::KeyPair::generate();
+    Client phone(host, host.token(), phone_key);
+    Client phone_again(host, std::nullopt, phone_key);
     auto ids = [&] {
         std::vector<std::string> out;
         for (auto& d : mg_proto::json::from_value<std::vector<dom::Device>>(admin.call(Request::make<K::DevicesList>())))
             out.push_back(d.publicKey);
         return out;
     };
-    EXPECT_EQ(ids(), (std::vector<std::string>{admin.device_id(), phone_id}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{admin.device_id(), laptop.device_id(), phone.device_id()}));
 
-    EXPECT_TRUE(admin.call(Request::make<K::DeviceRevoke>(req::DeviceRevoke{phone_id})).is_null());
-    phone->wait_closed();
-    EXPECT_EQ(ids(), (std::vector<std::string>{admin.device_id()}));
+    EXPECT_TRUE(admin.call(Request::make<K::DeviceRevoke>(req::DeviceRevoke{phone.device_id()})).is_null());
+    phone.wait_closed();
+    phone_again.wait_closed();
+    EXPECT_EQ(ids(), (std::vector<std::string>{admin.device_id(), laptop.device_id()}));
     // Without a token the key is nobody now.
     EXPECT_THROW(Client(host, std::nullopt, phone_key), mg_client::Rejected);
+    EXPECT_TRUE(laptop.call(Request::make<K::HostInfo>()).is_object());
     // Revoking an id that does not exist succeeds.
     EXPECT_TRUE(admin.call(Request::make<K::DeviceRevoke>(req::DeviceRevoke{"nobody"})).is_null());
+}
 
-    // A device that revokes itself is refused from its next request on.
-    EXPECT_TRUE(admin.call(Request::make<K::DeviceRevoke>(req::DeviceRevoke{admin.device_id()})).is_null());
-    EXPECT_EQ(admin.failure(Request::make<K::HostInfo>()),
-              "not paired with test-host anymore (its device entry or host link was removed)");
+TEST(HostRequests, ADeviceThatRevokesItselfGetsItsReplyThenLosesItsConnections) {
+    Host host;
+    Client laptop(host, host.token());
+    const auto key = mg_crypto::KeyPair::generate();
+    Client self(host, host.token(), key);
+    Client self_idle(host, std::nullopt, key);
+
+    EXPECT_TRUE(self.call(Request::make<K::DeviceRevoke>(req::DeviceRevoke{self.device_id()})).is_null());
+    self.wait_closed();
+    self_idle.wait_closed();
+    EXPECT_THROW(self.call(Request::make<K::HostInfo>()), mg_client::ConnectionClosed);
+
+    EXPECT_TRUE(laptop.call(Request::make<K::HostInfo>()).is_object());
+    auto devices = mg_proto::json::from_value<std::vector<dom::Device>>(laptop.call(Request::make<K::DevicesList>()));
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].publicKey, laptop.device_id());
 }
 
 TEST(HostRequests, DaemonShutdownAnswersThenExits) {

@@ -51,8 +51,8 @@ TEST(InterfaceRequests, HostSettingsDefaultsRefusalAndStore) {
     client.call(sentinel());
     std::vector<std::string> seen;
     for (auto& e : client.events_until("layoutChanged")) {
-        EXPECT_EQ(e.name, "hostSettingsChanged");
-        seen.push_back(text(e.data));
+        EXPECT_EQ(e.name(), "hostSettingsChanged");
+        seen.push_back(text(e.data()));
     }
     EXPECT_EQ(seen, expected_events); // refusals sent nothing
 }
@@ -71,8 +71,8 @@ TEST(InterfaceRequests, BrowserControlReportsTheSwitchAndTheExtension) {
     EXPECT_EQ(text(client.call(Request::make<K::BrowserControlSet>(req::BrowserControlSet{true}))),
               R"({"enabled":true,"extension":"installed"})");
     auto e = client.next_event();
-    EXPECT_EQ(e.name, "browserControlChanged");
-    EXPECT_EQ(text(e.data), R"({"enabled":true,"extension":"installed"})");
+    EXPECT_EQ(e.name(), "browserControlChanged");
+    EXPECT_EQ(text(e.data()), R"({"enabled":true,"extension":"installed"})");
 
     // A bridge socket of a live process (this test) makes it connected.
     std::filesystem::create_directories(host.bridge_folder());
@@ -115,8 +115,8 @@ TEST(InterfaceRequests, PreferencesTheNewestWriteWins) {
     client.call(sentinel());
     std::vector<std::string> seen;
     for (auto& e : client.events_until("layoutChanged")) {
-        EXPECT_EQ(e.name, "preferencesChanged");
-        seen.push_back(text(e.data));
+        EXPECT_EQ(e.name(), "preferencesChanged");
+        seen.push_back(text(e.data()));
     }
     EXPECT_EQ(seen, expected_events);
 }
@@ -154,8 +154,8 @@ TEST(InterfaceRequests, LayoutsKeepOrReplaceTheSelection) {
         // Every client hears of it.
         for (Client* c : {&client, &other}) {
             auto e = c->next_event();
-            EXPECT_EQ(e.name, "layoutChanged");
-            EXPECT_EQ(text(e.data), s.stored);
+            EXPECT_EQ(e.name(), "layoutChanged");
+            EXPECT_EQ(text(e.data()), s.stored);
         }
     }
 }
@@ -189,9 +189,9 @@ TEST(InterfaceRequests, ViewsAreListedBySortOrderKeepingFirstStoredOrder) {
     for (const auto& s : steps) {
         EXPECT_TRUE(client.call(s.request).is_null());
         auto e = client.next_event();
-        EXPECT_EQ(e.name, "viewsChanged");
-        ASSERT_TRUE(e.data.find("views"));
-        EXPECT_EQ(ids_of(*e.data.find("views")), s.listed);
+        EXPECT_EQ(e.name(), "viewsChanged");
+        ASSERT_TRUE(e.data().find("views"));
+        EXPECT_EQ(ids_of(*e.data().find("views")), s.listed);
         EXPECT_EQ(ids_of(client.call(Request::make<K::ViewsList>())), s.listed);
     }
     // The definition comes back as it was sent.

@@ -53,8 +53,9 @@ TEST(Frames, AReplyLeavesAfterTheEventsItsRequestCaused) {
         for (int i = 0; i < 3; ++i) {
             auto r = events.try_receive();
             ASSERT_TRUE(r.is_item()) << "round " << round << " event " << i;
-            EXPECT_EQ(r.item->name, "layoutChanged");
-            EXPECT_EQ(r.item->data.as_uint(), static_cast<std::uint64_t>(i));
+            auto* removed = r.item->get<mg_proto::messages::events::TerminalRemoved>();
+            ASSERT_TRUE(removed) << r.item->name();
+            EXPECT_EQ(removed->terminalId, static_cast<std::uint32_t>(i));
         }
     }
 }

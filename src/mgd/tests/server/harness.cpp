@@ -53,7 +53,8 @@ server::Hooks test_hooks() {
         case RequestKind::HostInfo:
             co_return Value::object({{"hostId", app->identity.host_id}, {"connection", conn->id}});
         case RequestKind::DevicesList:
-            for (int i = 0; i < 3; ++i) app->emit(events::Event{"layoutChanged", Value(i)});
+            for (int i = 0; i < 3; ++i)
+                app->emit(events::Event{"terminalRemoved", Value::object({{"terminalId", Value(i)}})});
             co_return Value("done");
         case RequestKind::PairingCreate:
             co_return mg_proto::json::to_value(pairing::create_invite(*app, 15));

@@ -66,7 +66,7 @@ private:
 
 // The dispatcher the tests serve with:
 // - hostInfo: {"hostId": ..., "connection": id}
-// - devicesList: emits three events ("layoutChanged" with data 0, 1, 2), then answers "done"
+// - devicesList: emits three events ("terminalRemoved" of terminals 0, 1, 2), then answers "done"
 // - pairingCreate: a real invite for 15 minutes
 // - every other kind: an error with a chain "outer: inner"
 server::Hooks test_hooks();

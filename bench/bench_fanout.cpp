@@ -1,0 +1,115 @@
+// One preferencesSet against the real mgd, and the time until each of 100 connected clients has
+// received its preferencesChanged event: p50 and p99 over single steps, then the sustained rate of
+// events while several requests are in flight at once.
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+#include <boost/asio/use_awaitable.hpp>
+
+#include "host_bench.hpp"
+#include "mg_proto/messages/request.hpp"
+
+namespace {
+
+using namespace host_bench;
+namespace asio = boost::asio;
+namespace dom = mg_proto::domain;
+namespace req = mg_proto::messages::requests;
+using mg_proto::messages::Request;
+using K = mg_proto::messages::RequestKind;
+
+constexpr std::size_t listeners = 100;
+constexpr int steps = 200;
+constexpr int sustained_events = 2000;
+constexpr int drivers = 4;
+
+// Deliveries of preferencesChanged to the listeners, and when the latest one happened.
+struct Tally {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t received = 0;
+    std::uint64_t lost = 0;
+    Clock::time_point latest{};
+
+    void add() {
+        std::lock_guard lock(mutex);
+        ++received;
+        latest = Clock::now();
+        changed.notify_all();
+    }
+    // The moment the count reached `target`.
+    Clock::time_point wait_for(std::uint64_t target) {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::seconds(120), [&] { return received >= target; }))
+            throw std::runtime_error("events missing: " + std::to_string(received) + " of " + std::to_string(target));
+        return latest;
+    }
+};
+
+asio::awaitable<void> listen(mg_client::channels::Subscription<mg_client::Event> events, std::shared_ptr<Tally> tally) {
+    using Status = mg_client::channels::Received<mg_client::Event>::Status;
+    for (;;) {
+        auto r = co_await events.receive();
+        if (r.status == Status::Closed) co_return;
+        if (r.status == Status::Lagged) {
+            std::lock_guard lock(tally->mutex);
+            tally->lost += r.skipped;
+            continue;
+        }
+        if (r.item->get<mg_proto::messages::events::PreferencesChanged>()) tally->add();
+    }
+}
+
+Request preferences(int n) {
+    dom::UserPreferences p;
+    p.archiveAfterSecs = 3600 + static_cast<std::uint64_t>(n);
+    return Request::make<K::PreferencesSet>(req::PreferencesSet{p});
+}
+
+asio::awaitable<void> drive(ConnectionPtr c, int first, int count) {
+    for (int i = 0; i < count; ++i) co_await c->request_value(preferences(first + i));
+}
+
+} // namespace
+
+int main() {
+    Daemon daemon("fanout");
+    asio::thread_pool pool(4);
+    auto clients = connect(pool, daemon.url(), listeners, daemon.token());
+    auto driver = connect(pool, daemon.url(), 1, daemon.token())[0];
+
+    auto tally = std::make_shared<Tally>();
+    for (auto& c : clients) asio::co_spawn(pool, listen(c->events(pool.get_executor()), tally), asio::detached);
+
+    // Warm-up: the first write creates the preferences row.
+    wait(asio::co_spawn(pool, drive(driver, 0, 5), asio::use_future));
+    std::uint64_t expected = 5 * listeners;
+    tally->wait_for(expected);
+
+    std::vector<double> step_micros;
+    for (int s = 0; s < steps; ++s) {
+        const auto t0 = Clock::now();
+        wait(asio::co_spawn(pool, driver->request_value(preferences(100 + s)), asio::use_future));
+        expected += listeners;
+        step_micros.push_back(micros(tally->wait_for(expected) - t0));
+    }
+
+    const auto start = Clock::now();
+    std::vector<std::future<void>> running;
+    constexpr int per_driver = sustained_events / drivers;
+    for (int d = 0; d < drivers; ++d)
+        running.push_back(asio::co_spawn(pool, drive(driver, 1000 + d * per_driver, per_driver), asio::use_future));
+    for (auto& f : running) wait(std::move(f));
+    expected += static_cast<std::uint64_t>(per_driver * drivers) * listeners;
+    const auto end = tally->wait_for(expected);
+    const double seconds = std::chrono::duration<double>(end - start).count();
+
+    std::printf("fanout_100_p50 %.1f us\n", quantile(step_micros, 0.5));
+    std::printf("fanout_100_p99 %.1f us\n", quantile(step_micros, 0.99));
+    std::printf("fanout_100_events %.0f events/s\n", per_driver * drivers / seconds);
+    std::printf("fanout_100_deliveries %.0f deliveries/s\n", per_driver * drivers * static_cast<double>(listeners) / seconds);
+    std::printf("fanout_100_lost %llu events\n", static_cast<unsigned long long>(tally->lost));
+    clients.clear();
+    return 0;
+}

@@ -1,0 +1,120 @@
+// hostInfo round trips of 1, 16 and 64 concurrent sealed clients against the real mgd on
+// loopback, side by side with a bare WebSocket host that runs the same hello and sealing and
+// answers the same result (bare_host.hpp). Each client waits for its reply before it asks again.
+// Rounds alternate between the two hosts, so that load from elsewhere on the machine falls on
+// both alike.
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include <boost/asio/use_awaitable.hpp>
+
+#include "bare_host.hpp"
+#include "host_bench.hpp"
+#include "mg_proto/messages/request.hpp"
+
+namespace {
+
+using namespace host_bench;
+namespace asio = boost::asio;
+using mg_proto::messages::Request;
+using K = mg_proto::messages::RequestKind;
+
+constexpr auto round_length = std::chrono::milliseconds(1500);
+constexpr int rounds = 3;
+constexpr std::size_t max_requests_per_client = 200000;
+constexpr int warm_up_requests = 100;
+
+struct Round {
+    double per_second = 0;
+    std::vector<double> latencies; // µs
+};
+
+asio::awaitable<void> ask(ConnectionPtr c, int times) {
+    const Request r = Request::make<K::HostInfo>();
+    for (int i = 0; i < times; ++i) co_await c->request_value(r);
+}
+
+asio::awaitable<void> ask_until(ConnectionPtr c, Clock::time_point until, std::vector<double>* latencies) {
+    const Request r = Request::make<K::HostInfo>();
+    while (Clock::now() < until && latencies->size() < max_requests_per_client) {
+        auto t0 = Clock::now();
+        co_await c->request_value(r);
+        latencies->push_back(micros(Clock::now() - t0));
+    }
+}
+
+Round measure(asio::thread_pool& pool, std::vector<ConnectionPtr>& clients) {
+    std::vector<std::future<void>> warm;
+    for (auto& c : clients) warm.push_back(asio::co_spawn(pool, ask(c, warm_up_requests), asio::use_future));
+    for (auto& f : warm) wait(std::move(f));
+
+    std::vector<std::vector<double>> per_client(clients.size());
+    std::vector<std::future<void>> running;
+    const auto start = Clock::now();
+    const auto until = start + round_length;
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        running.push_back(asio::co_spawn(pool, ask_until(clients[i], until, &per_client[i]), asio::use_future));
+    for (auto& f : running) wait(std::move(f));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    Round out;
+    for (auto& l : per_client) out.latencies.insert(out.latencies.end(), l.begin(), l.end());
+    out.per_second = static_cast<double>(out.latencies.size()) / seconds;
+    return out;
+}
+
+struct Figures {
+    double per_second = 0, p50 = 0, p99 = 0;
+};
+
+// The median round's rate; latencies over every round.
+Figures summarise(std::vector<Round>& runs) {
+    std::vector<double> rates, all;
+    for (auto& r : runs) {
+        rates.push_back(r.per_second);
+        all.insert(all.end(), r.latencies.begin(), r.latencies.end());
+    }
+    Figures f;
+    f.per_second = quantile(rates, 0.5);
+    f.p50 = quantile(all, 0.5);
+    f.p99 = quantile(all, 0.99);
+    return f;
+}
+
+void print(const char* host, std::size_t n, const Figures& f) {
+    std::printf("rpc_%s_%zu_requests %.0f req/s\n", host, n, f.per_second);
+    std::printf("rpc_%s_%zu_p50 %.1f us\n", host, n, f.p50);
+    std::printf("rpc_%s_%zu_p99 %.1f us\n", host, n, f.p99);
+}
+
+} // namespace
+
+int main() {
+    Daemon daemon("rpc");
+    asio::thread_pool pool(4);
+
+    // The bare host answers exactly what mgd answers, so both seal replies of one size.
+    auto probe = connect(pool, daemon.url(), 1, daemon.token());
+    auto result = wait(asio::co_spawn(pool, probe[0]->request_value(Request::make<K::HostInfo>()), asio::use_future));
+    probe.clear();
+    BareHost bare(std::max(4u, std::thread::hardware_concurrency()), result);
+
+    std::vector<std::string> lines;
+    for (std::size_t n : {1, 16, 64}) {
+        auto on_mgd = connect(pool, daemon.url(), n, daemon.token());
+        auto on_bare = connect(pool, bare.url(), n, std::nullopt);
+        std::vector<Round> mgd_rounds, bare_rounds;
+        for (int r = 0; r < rounds; ++r) {
+            mgd_rounds.push_back(measure(pool, on_mgd));
+            bare_rounds.push_back(measure(pool, on_bare));
+        }
+        auto m = summarise(mgd_rounds);
+        auto b = summarise(bare_rounds);
+        print("mgd", n, m);
+        print("bare", n, b);
+        std::printf("rpc_hostinfo_%zu_ratio %.2f\n", n, m.per_second / b.per_second);
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// What the daemon benchmarks share: the real mgd as a child on a free loopback port with its own
+// data and home folders, sealed clients admitted by its local token, and the figures they print.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "mg_client/connection.hpp"
+#include "mg_crypto/keys.hpp"
+#include "mg_proto/json.hpp"
+#include "mgd/tests/support/mgd_process.hpp"
+
+namespace host_bench {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using ConnectionPtr = std::shared_ptr<mg_client::Connection>;
+
+// A generous bound, so that a stuck daemon ends the run instead of hanging it.
+template <class T>
+T wait(std::future<T> f) {
+    if (f.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+        throw std::runtime_error("no answer within two minutes");
+    return f.get();
+}
+
+class Daemon {
+public:
+    explicit Daemon(const std::string& name)
+        : root_(fs::temp_directory_path() / ("mgd-bench-" + name + "-" + std::to_string(::getpid()))) {
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "home");
+        process_ = std::make_unique<mgd::testing::MgdProcess>(
+            root_ / "data", mgd::testing::serve_args, root_, "mgd",
+            std::vector<std::string>{"HOME=" + (root_ / "home").string()});
+        if (!mgd::testing::wait_until_serving(*process_))
+            throw std::runtime_error("mgd did not start: " + process_->err());
+        auto pairing = mg_proto::json::parse(mgd::testing::slurp(root_ / "data/local-pairing.json"));
+        port_ = static_cast<unsigned>(pairing.find("port")->as_uint());
+        token_ = pairing.find("token")->as_string();
+    }
+    ~Daemon() {
+        process_.reset();
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    Daemon(const Daemon&) = delete;
+    Daemon& operator=(const Daemon&) = delete;
+
+    std::string url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/"; }
+    const std::string& token() const { return token_; }
+    pid_t pid() const { return process_->pid(); }
+
+private:
+    fs::path root_;
+    std::unique_ptr<mgd::testing::MgdProcess> process_;
+    unsigned port_ = 0;
+    std::string token_;
+};
+
+// `n` clients with keys of their own, connected one after the other.
+inline std::vector<ConnectionPtr> connect(boost::asio::thread_pool& pool, const std::string& url, std::size_t n,
+                                          const std::optional<std::string>& token) {
+    std::vector<ConnectionPtr> out;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto key = mg_crypto::KeyPair::generate();
+        out.push_back(wait(boost::asio::co_spawn(
+            pool, mg_client::Connection::connect(url, key, "bench " + std::to_string(i), token), boost::asio::use_future)));
+    }
+    return out;
+}
+
+// The value below which `q` (0..1) of the samples lie; the samples are sorted in place.
+inline double quantile(std::vector<double>& samples, double q) {
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    auto i = static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1) + 0.5);
+    return samples[std::min(i, samples.size() - 1)];
+}
+
+inline double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// VmRSS of a process in KiB, from /proc/<pid>/status.
+inline long resident_kib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    throw std::runtime_error("no VmRSS for process " + std::to_string(pid));
+}
+
+} // namespace host_bench

@@ -1,0 +1,255 @@
+#include "mgd/agents/process.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+#include <boost/asio/steady_timer.hpp>
+
+#include "mgd/agents/latch.hpp"
+#include "mgd/env.hpp"
+
+namespace mgd::agents {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+
+std::vector<std::string> environment_block(const Variables& inherited, const Variables& added) {
+    std::vector<std::pair<std::string, std::string>> merged;
+    auto put = [&](const std::string& name, const std::string& value) {
+        for (auto& [n, v] : merged)
+            if (n == name) {
+                v = value;
+                return;
+            }
+        merged.emplace_back(name, value);
+    };
+    for (const auto& [n, v] : inherited)
+        put(n, v);
+    for (const auto& [n, v] : added)
+        put(n, v);
+    std::vector<std::string> out;
+    out.reserve(merged.size());
+    for (auto& [n, v] : merged)
+        out.push_back(n + "=" + v);
+    return out;
+}
+
+std::optional<fs::path> resolve_command(const fs::path& command, const std::string& path) {
+    if (command.empty())
+        return std::nullopt;
+    if (command.native().find('/') != std::string::npos)
+        return command;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos)
+            end = path.size();
+        // An empty entry is the working folder, as for execvp.
+        fs::path dir = end == start ? fs::path(".") : fs::path(path.substr(start, end - start));
+        fs::path candidate = dir / command;
+        struct stat st{};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::string ExitStatus::text() const {
+    if (signal != 0)
+        return "was killed by signal " + std::to_string(signal);
+    return "exited with status " + std::to_string(code);
+}
+
+struct Process::State {
+    asio::any_io_executor executor;
+    pid_t pid = -1;
+    std::chrono::milliseconds grace;
+    std::once_flag terminated;
+    Latch exited;
+    mutable std::mutex mutex;
+    std::optional<ExitStatus> status;
+};
+
+namespace {
+
+// Writing to the pipe of an agent that is gone must fail with EPIPE, not end the daemon.
+void ignore_broken_pipes() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+}
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    Pipe() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            throw std::system_error(errno, std::generic_category(), "pipe");
+        read = fds[0];
+        write = fds[1];
+    }
+    ~Pipe() {
+        close_read();
+        close_write();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    int take_read() { return std::exchange(read, -1); }
+    int take_write() { return std::exchange(write, -1); }
+    void close_read() {
+        if (read >= 0)
+            ::close(std::exchange(read, -1));
+    }
+    void close_write() {
+        if (write >= 0)
+            ::close(std::exchange(write, -1));
+    }
+};
+
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attr);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+};
+
+} // namespace
+
+Process::Process(asio::any_io_executor executor, const ProcessSpec& spec, std::chrono::milliseconds grace)
+    : state_(std::make_shared<State>()), stdin_(executor), stdout_(executor), stderr_(executor) {
+    ignore_broken_pipes();
+    state_->executor = executor;
+    state_->grace = grace;
+
+    auto block = environment_block(spec.inherit == Inherit::Restricted ? environment::restricted_environment()
+                                                                       : environment::child_environment(),
+                                   spec.env);
+    std::string child_path;
+    for (const auto& e : block)
+        if (e.starts_with("PATH="))
+            child_path = e.substr(5);
+    auto program = resolve_command(spec.command, child_path);
+    if (!program)
+        throw std::system_error(ENOENT, std::generic_category(), spec.command.string());
+
+    Pipe in, out, err;
+    SpawnSetup setup;
+    posix_spawn_file_actions_adddup2(&setup.actions, in.read, 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, out.write, 1);
+    posix_spawn_file_actions_adddup2(&setup.actions, err.write, 2);
+    if (spec.cwd)
+        posix_spawn_file_actions_addchdir_np(&setup.actions, spec.cwd->c_str());
+    // Its own process group, so that stopping it reaches everything it started; default signal
+    // handling and no blocked signals, whatever the daemon's threads have.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD})
+        sigaddset(&defaults, s);
+    posix_spawnattr_setpgroup(&setup.attr, 0);
+    posix_spawnattr_setsigmask(&setup.attr, &none);
+    posix_spawnattr_setsigdefault(&setup.attr, &defaults);
+    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> argv_texts;
+    argv_texts.push_back(spec.command.string());
+    for (const auto& a : spec.args)
+        argv_texts.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : argv_texts)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : block)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, program->c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
+    if (rc != 0)
+        throw std::system_error(rc, std::generic_category(), spec.command.string());
+    pid_ = pid;
+    state_->pid = pid;
+    in.close_read();
+    out.close_write();
+    err.close_write();
+    try {
+        // One thread per child waits for it, so that no wait ever blocks the io_context.
+        std::thread([state = state_] {
+            int raw = 0;
+            pid_t r = -1;
+            do
+                r = ::waitpid(state->pid, &raw, 0);
+            while (r < 0 && errno == EINTR);
+            ExitStatus status;
+            if (r < 0)
+                status.code = -1;
+            else if (WIFSIGNALED(raw))
+                status.signal = WTERMSIG(raw);
+            else
+                status.code = WEXITSTATUS(raw);
+            {
+                std::lock_guard lock(state->mutex);
+                state->status = status;
+            }
+            state->exited.set();
+        }).detach();
+    } catch (...) {
+        ::kill(-pid, SIGKILL);
+        int raw = 0;
+        while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+        }
+        throw;
+    }
+    stdin_.assign(in.take_write());
+    stdout_.assign(out.take_read());
+    stderr_.assign(err.take_read());
+}
+
+Process::~Process() { terminate(); }
+
+void Process::terminate() {
+    auto state = state_;
+    std::call_once(state->terminated, [&] {
+        if (::kill(-state->pid, SIGTERM) != 0 && errno == ESRCH)
+            return;
+        // Whatever ignores SIGTERM is killed after the grace period; the timer outlives us.
+        auto timer = std::make_shared<asio::steady_timer>(state->executor, state->grace);
+        timer->async_wait([timer, pid = state->pid](const boost::system::error_code& ec) {
+            if (!ec)
+                ::kill(-pid, SIGKILL);
+        });
+    });
+}
+
+asio::awaitable<ExitStatus> Process::wait() {
+    auto state = state_;
+    co_await state->exited.wait();
+    std::lock_guard lock(state->mutex);
+    co_return *state->status;
+}
+
+std::optional<ExitStatus> Process::exit_status() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->status;
+}
+
+} // namespace mgd::agents

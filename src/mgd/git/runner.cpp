@@ -1,0 +1,447 @@
+#include "mgd/git/runner.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+#include <boost/asio/post.hpp>
+
+#include "mg_proto/domain/git_numstat_z.hpp"
+#include "mgd/logging.hpp"
+#include "mgd/text.hpp"
+
+extern char** environ;
+
+namespace mgd::git {
+
+namespace fs = std::filesystem;
+namespace asio = boost::asio;
+using mg_proto::domain::ChangedFile;
+using mg_proto::domain::GitBranch;
+using mg_proto::domain::WorkspaceChanges;
+
+namespace {
+
+const std::shared_ptr<spdlog::logger>& log() {
+    static auto l = logging::get("mgd::git");
+    return l;
+}
+
+struct Outcome {
+    int status = 0; // as waitpid gives it
+    std::string out;
+    std::string err;
+};
+
+struct Fd {
+    int fd = -1;
+    ~Fd() { close(); }
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+[[noreturn]] void throw_errno(int code, const char* what) { throw std::system_error(code, std::generic_category(), what); }
+
+// Starts git with the given arguments (no shell), stdin on /dev/null, both outputs read whole.
+Outcome run_git(const Args& argv) {
+    Fd out_r, out_w, err_r, err_w;
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) throw_errno(errno, "pipe");
+    out_r.fd = p[0];
+    out_w.fd = p[1];
+    if (::pipe2(p, O_CLOEXEC) != 0) throw_errno(errno, "pipe");
+    err_r.fd = p[0];
+    err_w.fd = p[1];
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_w.fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, err_w.fd, 2);
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    out_w.close();
+    err_w.close();
+    if (rc != 0) throw_errno(rc, args[0]);
+
+    Outcome outcome;
+    pollfd fds[2] = {{out_r.fd, POLLIN, 0}, {err_r.fd, POLLIN, 0}};
+    std::string* sinks[2] = {&outcome.out, &outcome.err};
+    char buf[65536];
+    int open = 2;
+    while (open > 0) {
+        int n = ::poll(fds, 2, -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (got <= 0) {
+                fds[i].fd = -1;
+                --open;
+                continue;
+            }
+            sinks[i]->append(buf, static_cast<std::size_t>(got));
+        }
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) throw_errno(errno, "waitpid");
+    }
+    outcome.status = status;
+    return outcome;
+}
+
+std::string joined(const Args& args) {
+    std::string s;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i) s.push_back(' ');
+        s += args[i];
+    }
+    return s;
+}
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+std::string_view strip_prefixes(std::string_view s, std::string_view prefix) {
+    while (!prefix.empty() && starts_with(s, prefix)) s.remove_prefix(prefix.size());
+    return s;
+}
+
+bool is_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::optional<std::string> read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+
+// The tree an unborn branch is compared with: the empty tree in the repository's own hash.
+std::string comparison_base(const fs::path& dir) {
+    static const std::vector<int> none;
+    try {
+        blocking::git_with_codes(dir, {"rev-parse", "--verify", "--quiet", "HEAD^{commit}"}, none);
+        return "HEAD";
+    } catch (const GitError&) {
+        return blocking::git(dir, {"hash-object", "-t", "tree", "--stdin"});
+    }
+}
+
+} // namespace
+
+asio::thread_pool& blocking_pool() {
+    // Git children mostly wait on the disk; enough threads that a slow one does not queue the rest.
+    static asio::thread_pool pool(16);
+    return pool;
+}
+
+fs::path worktrees_dir(const fs::path& repository) {
+    fs::path repo = repository;
+    if (!repo.has_filename()) repo = repo.parent_path(); // "/src/app/" names the folder "app"
+    if (!repo.has_filename() || repo.filename() == "." || repo.filename() == "..")
+        throw std::runtime_error(repository.string() + " has no parent folder to hold worktrees");
+    return repo.parent_path() / (path_text(repo.filename()) + ".worktrees");
+}
+
+fs::path worktree_path(const fs::path& repository, std::string_view branch) {
+    std::string name(branch);
+    std::replace(name.begin(), name.end(), '/', '-');
+    return worktrees_dir(repository) / name;
+}
+
+std::string trim(std::string_view text) {
+    auto cps = text::decode_lossy(text);
+    std::size_t b = 0, e = cps.size();
+    while (b < e && is_space(cps[b])) ++b;
+    while (e > b && is_space(cps[e - 1])) --e;
+    // Decoding replaced bad bytes; keep the original bytes when nothing needed trimming.
+    if (b == 0 && e == cps.size()) return text::utf8_lossy(text);
+    return text::encode(std::u32string_view(cps).substr(b, e - b));
+}
+
+std::string path_text(const fs::path& path) { return text::utf8_lossy(path.native()); }
+
+std::vector<std::string> parse_tree_listing(std::string_view output) {
+    std::vector<std::string> files;
+    while (!output.empty()) {
+        auto at = output.find('\0');
+        std::string_view piece = output.substr(0, at);
+        output.remove_prefix(at == std::string_view::npos ? output.size() : at + 1);
+        auto tab = piece.find('\t');
+        if (tab == std::string_view::npos) continue;
+        if (starts_with(piece.substr(0, tab), "160000")) continue; // a submodule
+        files.emplace_back(piece.substr(tab + 1));
+    }
+    return files;
+}
+
+std::unordered_set<std::string> parse_name_list(std::string_view output) {
+    std::unordered_set<std::string> names;
+    while (!output.empty()) {
+        auto at = output.find('\0');
+        std::string_view piece = output.substr(0, at);
+        output.remove_prefix(at == std::string_view::npos ? output.size() : at + 1);
+        if (!piece.empty()) names.emplace(piece);
+    }
+    return names;
+}
+
+namespace blocking {
+
+std::string git_with_codes(const fs::path& dir, const Args& args, std::span<const int> accepted) {
+    log()->debug("git directory={} args={}", dir.string(), joined(args));
+    Args argv;
+    argv.reserve(args.size() + 3);
+    argv.push_back("git");
+    argv.push_back("-C");
+    argv.push_back(dir.string());
+    argv.insert(argv.end(), args.begin(), args.end());
+    Outcome r = run_git(argv);
+    bool fine = false;
+    std::optional<int> code;
+    if (WIFEXITED(r.status)) {
+        code = WEXITSTATUS(r.status);
+        fine = *code == 0 || std::find(accepted.begin(), accepted.end(), *code) != accepted.end();
+    }
+    if (!fine) {
+        std::string err = trim(r.err);
+        throw GitError("git " + joined(args) + " failed: " + err, code, err);
+    }
+    return text::utf8_lossy(r.out);
+}
+
+std::string git(const fs::path& dir, const Args& args) { return trim(git_with_codes(dir, args, {})); }
+
+fs::path repo_root(const fs::path& dir) { return fs::path(git(dir, {"rev-parse", "--show-toplevel"})); }
+
+fs::path common_dir(const fs::path& dir) {
+    return fs::path(git(dir, {"rev-parse", "--path-format=absolute", "--git-common-dir"}));
+}
+
+fs::path git_dir(const fs::path& dir) { return fs::path(git(dir, {"rev-parse", "--absolute-git-dir"})); }
+
+bool is_repository(const fs::path& dir) {
+    try {
+        git(dir, {"rev-parse", "--git-dir"});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string current_branch(const fs::path& dir) {
+    try {
+        return git(dir, {"symbolic-ref", "--short", "HEAD"});
+    } catch (const std::exception&) {
+    }
+    fs::path gd = git_dir(dir);
+    auto head = read_file(gd / "rebase-merge" / "head-name");
+    if (!head) head = read_file(gd / "rebase-apply" / "head-name");
+    if (head) {
+        std::string name = trim(*head);
+        return std::string(strip_prefixes(name, "refs/heads/"));
+    }
+    return git(dir, {"rev-parse", "--short", "HEAD"});
+}
+
+std::string default_branch(const fs::path& dir) {
+    try {
+        std::string out = git(dir, {"symbolic-ref", "--short", "refs/remotes/origin/HEAD"});
+        return std::string(strip_prefixes(out, "origin/"));
+    } catch (const std::exception&) {
+    }
+    return current_branch(dir);
+}
+
+std::vector<GitBranch> branches(const fs::path& dir) {
+    return mg_proto::domain::parse_branches(git(dir, mg_proto::domain::branches_args()));
+}
+
+bool branch_exists(const fs::path& dir, std::string_view branch) {
+    try {
+        git(dir, {"rev-parse", "--verify", "--quiet", "refs/heads/" + std::string(branch)});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::unordered_set<std::string> changed_paths(const fs::path& dir, std::string_view revision,
+                                              std::optional<std::string_view> second) {
+    Args args{"diff", "--name-only", "--no-renames", "-z", std::string(revision)};
+    if (second) args.emplace_back(*second);
+    // The marker keeps a path named like a revision from being read as one.
+    args.emplace_back("--");
+    return parse_name_list(git_with_codes(dir, args, {}));
+}
+
+std::vector<std::string> head_files(const fs::path& dir) {
+    return parse_tree_listing(git_with_codes(dir, {"ls-tree", "-r", "-z", "--full-tree", "HEAD"}, {}));
+}
+
+fs::path add_worktree(const fs::path& repository, std::string_view branch, std::string_view base, bool checkout) {
+    fs::path folder = worktree_path(repository, branch);
+    Args args{"worktree", "add"};
+    if (!checkout) args.emplace_back("--no-checkout");
+    if (branch_exists(repository, branch)) {
+        args.insert(args.end(), {"--end-of-options", path_text(folder), std::string(branch)});
+    } else {
+        args.insert(args.end(), {"-b", std::string(branch), "--end-of-options", path_text(folder), std::string(base)});
+    }
+    git(repository, args);
+    return folder;
+}
+
+void checkout_differing(const fs::path& worktree) {
+    static const int refresh_codes[] = {1};
+    git(worktree, {"read-tree", "HEAD"});
+    git_with_codes(worktree, {"update-index", "-q", "--refresh"}, refresh_codes);
+    git(worktree, {"checkout-index", "--all", "--force", "--index"});
+}
+
+WorkspaceChanges changes(const fs::path& worktree) {
+    static const int no_index_codes[] = {1};
+    std::string status = git_with_codes(worktree, mg_proto::domain::status_args(), {});
+    std::string base = comparison_base(worktree);
+    auto counts = mg_proto::domain::parse_numstat_z(git_with_codes(worktree, {"diff", "--numstat", "-z", base, "--"}, {}));
+    WorkspaceChanges result;
+    result.diff = trim(git_with_codes(worktree, {"diff", "--no-color", base, "--"}, {}));
+    for (auto& entry : mg_proto::domain::parse_status(status)) {
+        ChangedFile file{entry.path, entry.status, 0, 0};
+        if (entry.status == "??") {
+            std::string d =
+                git_with_codes(worktree, {"diff", "--no-color", "--no-index", "--", "/dev/null", entry.path}, no_index_codes);
+            file.additions = mg_proto::domain::count_added_lines(d);
+            result.diff.push_back('\n');
+            result.diff += d;
+        } else if (auto it = counts.find(entry.path); it != counts.end()) {
+            file.additions = it->second.additions;
+            file.deletions = it->second.deletions;
+        }
+        result.files.push_back(std::move(file));
+    }
+    return result;
+}
+
+void check_ref_name(std::string_view name, std::string_view what) {
+    auto refuse = [&] { throw RefNameError("'" + std::string(name) + "' is not a valid " + std::string(what)); };
+    if (name.empty() || name.front() == '-') refuse();
+    try {
+        // Run outside any repository, so "@{-1}" and the like are not expanded.
+        if (git_with_codes("/", {"check-ref-format", "--branch", std::string(name)}, {}) != std::string(name) + "\n")
+            refuse();
+    } catch (const GitError&) {
+        refuse();
+    }
+}
+
+} // namespace blocking
+
+// ---- awaitable forms ----
+
+asio::awaitable<std::string> git_with_codes(fs::path dir, Args args, std::vector<int> accepted) {
+    return offload([d = std::move(dir), a = std::move(args), c = std::move(accepted)] {
+        return blocking::git_with_codes(d, a, c);
+    });
+}
+
+asio::awaitable<std::string> git(fs::path dir, Args args) {
+    return offload([d = std::move(dir), a = std::move(args)] { return blocking::git(d, a); });
+}
+
+asio::awaitable<fs::path> repo_root(fs::path dir) {
+    return offload([d = std::move(dir)] { return blocking::repo_root(d); });
+}
+
+asio::awaitable<fs::path> common_dir(fs::path dir) {
+    return offload([d = std::move(dir)] { return blocking::common_dir(d); });
+}
+
+asio::awaitable<fs::path> git_dir(fs::path dir) {
+    return offload([d = std::move(dir)] { return blocking::git_dir(d); });
+}
+
+asio::awaitable<bool> is_repository(fs::path dir) {
+    return offload([d = std::move(dir)] { return blocking::is_repository(d); });
+}
+
+asio::awaitable<std::string> current_branch(fs::path dir) {
+    return offload([d = std::move(dir)] { return blocking::current_branch(d); });
+}
+
+asio::awaitable<std::string> default_branch(fs::path dir) {
+    return offload([d = std::move(dir)] { return blocking::default_branch(d); });
+}
+
+asio::awaitable<std::vector<GitBranch>> branches(fs::path dir) {
+    return offload([d = std::move(dir)] { return blocking::branches(d); });
+}
+
+asio::awaitable<bool> branch_exists(fs::path dir, std::string branch) {
+    return offload([d = std::move(dir), b = std::move(branch)] { return blocking::branch_exists(d, b); });
+}
+
+asio::awaitable<std::unordered_set<std::string>> changed_paths(fs::path dir, std::string revision,
+                                                               std::optional<std::string> second) {
+    return offload([d = std::move(dir), r = std::move(revision), s = std::move(second)] {
+        std::optional<std::string_view> sv;
+        if (s) sv = *s;
+        return blocking::changed_paths(d, r, sv);
+    });
+}
+
+asio::awaitable<std::vector<std::string>> head_files(fs::path dir) {
+    return offload([d = std::move(dir)] { return blocking::head_files(d); });
+}
+
+asio::awaitable<fs::path> add_worktree(fs::path repository, std::string branch, std::string base, bool checkout) {
+    return offload([r = std::move(repository), b = std::move(branch), s = std::move(base), checkout] {
+        return blocking::add_worktree(r, b, s, checkout);
+    });
+}
+
+asio::awaitable<void> checkout_differing(fs::path worktree) {
+    return offload([w = std::move(worktree)] { blocking::checkout_differing(w); });
+}
+
+asio::awaitable<WorkspaceChanges> changes(fs::path worktree) {
+    return offload([w = std::move(worktree)] { return blocking::changes(w); });
+}
+
+asio::awaitable<void> check_ref_name(std::string name, std::string what) {
+    return offload([n = std::move(name), w = std::move(what)] { blocking::check_ref_name(n, w); });
+}
+
+void delete_removal_folder(fs::path folder) {
+    asio::post(blocking_pool(), [folder = std::move(folder)] {
+        std::error_code ec;
+        // remove_all removes links themselves and never descends through them.
+        fs::remove_all(folder, ec);
+        if (ec) log()->warn("deleting a removed worktree failed path={} error={}", folder.string(), ec.message());
+    });
+}
+
+} // namespace mgd::git

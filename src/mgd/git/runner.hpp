@@ -1,0 +1,165 @@
+#pragma once
+// The one way the daemon runs git: `git -C <dir> <args...>` as a child process, argv only (never
+// a shell), standard input empty, both output streams captured whole. Every operation comes in
+// two forms: an awaitable one (the child runs on the git module's own pool of blocking threads,
+// so no runtime thread waits on it) and a blocking one under `git::blocking`, for code that
+// already runs on a blocking thread.
+//
+// Failures are thrown: std::system_error when git cannot be started or waited for, GitError
+// ("git {args} failed: {stderr}") for an exit code that is not accepted or a signal.
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "mg_proto/domain/git.hpp"
+
+namespace mgd::git {
+
+using Args = std::vector<std::string>;
+
+// A git run whose exit was not accepted (or that a signal ended).
+class GitError : public std::runtime_error {
+public:
+    GitError(std::string message, std::optional<int> exit_code, std::string stderr_text)
+        : std::runtime_error(std::move(message)), exit_code_(exit_code), stderr_(std::move(stderr_text)) {}
+    // None when a signal ended the child.
+    std::optional<int> exit_code() const noexcept { return exit_code_; }
+    // Standard error, trimmed.
+    const std::string& stderr_text() const noexcept { return stderr_; }
+
+private:
+    std::optional<int> exit_code_;
+    std::string stderr_;
+};
+
+// A client-given branch or base ref that git would not take as a branch name.
+class RefNameError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// ---- blocking work off the runtime ----
+
+// The pool git children (and other blocking file work of the git and worktree modules) run on.
+boost::asio::thread_pool& blocking_pool();
+
+namespace detail {
+// The body of `offload`: a coroutine that owns the function in its own frame.
+template <class F, class R = std::invoke_result_t<F&>>
+boost::asio::awaitable<R> call_on_pool(F f) {
+    if constexpr (std::is_void_v<R>) {
+        f();
+        co_return;
+    } else {
+        co_return f();
+    }
+}
+} // namespace detail
+
+// Runs `f` on the blocking pool and resumes the awaiting coroutine on its own executor with the
+// result or the exception.
+template <class F>
+boost::asio::awaitable<std::invoke_result_t<F&>> offload(F f) {
+    return boost::asio::co_spawn(blocking_pool(), detail::call_on_pool(std::move(f)), boost::asio::use_awaitable);
+}
+
+// ---- pure helpers ----
+
+// `<repo>.worktrees` beside the repository (/src/app -> /src/app.worktrees). Throws for a folder
+// without a last component (the root), which has no sibling to hold them.
+std::filesystem::path worktrees_dir(const std::filesystem::path& repository);
+// worktrees_dir joined with the branch, "/" replaced by "-" (feature/x -> feature-x).
+std::filesystem::path worktree_path(const std::filesystem::path& repository, std::string_view branch);
+// Without leading and trailing white space (ASCII and Unicode spaces, line ends included).
+std::string trim(std::string_view text);
+// Path text as UTF-8 with replacement.
+std::string path_text(const std::filesystem::path& path);
+
+// Output pieces of `head_files`, `changed_paths` and `branches`.
+std::vector<std::string> parse_tree_listing(std::string_view output); // ls-tree -r -z, submodules dropped
+std::unordered_set<std::string> parse_name_list(std::string_view output); // NUL-separated names
+
+// ---- blocking forms ----
+namespace blocking {
+
+// Standard output untrimmed; exit 0 and every code of `accepted` count as success.
+std::string git_with_codes(const std::filesystem::path& dir, const Args& args, std::span<const int> accepted = {});
+// Exit 0 only; output trimmed.
+std::string git(const std::filesystem::path& dir, const Args& args);
+
+std::filesystem::path repo_root(const std::filesystem::path& dir);  // rev-parse --show-toplevel
+std::filesystem::path common_dir(const std::filesystem::path& dir); // absolute --git-common-dir
+std::filesystem::path git_dir(const std::filesystem::path& dir);    // --absolute-git-dir
+// Whether `dir` lies inside a git work tree or repository; never fails.
+bool is_repository(const std::filesystem::path& dir);
+
+// The branch (also while a rebase detaches HEAD), else the abbreviated commit.
+std::string current_branch(const std::filesystem::path& dir);
+// origin's HEAD without "origin/", else the current branch.
+std::string default_branch(const std::filesystem::path& dir);
+// Local and remote branches, newest commit first.
+std::vector<mg_proto::domain::GitBranch> branches(const std::filesystem::path& dir);
+// A local branch of that name; every failure reads as false.
+bool branch_exists(const std::filesystem::path& dir, std::string_view branch);
+// Paths that differ between `revision` and the second revision (or the working tree).
+std::unordered_set<std::string> changed_paths(const std::filesystem::path& dir, std::string_view revision,
+                                              std::optional<std::string_view> second = std::nullopt);
+// Tracked files of HEAD in git's order, submodules left out.
+std::vector<std::string> head_files(const std::filesystem::path& dir);
+// A worktree at worktree_path(repository, branch): the existing branch, or a new one at `base`.
+// `checkout` false leaves the files unwritten. Returns the new folder.
+std::filesystem::path add_worktree(const std::filesystem::path& repository, std::string_view branch,
+                                   std::string_view base, bool checkout);
+// Completes a worktree's index and files from its HEAD, writing only what is missing or differs.
+void checkout_differing(const std::filesystem::path& worktree);
+// Uncommitted changes of a worktree: status, line counts and the diff (untracked files included).
+// A repository without a commit compares against the empty tree.
+mg_proto::domain::WorkspaceChanges changes(const std::filesystem::path& worktree);
+
+// Refuses (RefNameError "'{name}' is not a valid {what}") a name that starts with "-" or that
+// `git check-ref-format --branch` does not give back unchanged.
+void check_ref_name(std::string_view name, std::string_view what = "branch name");
+
+} // namespace blocking
+
+// ---- awaitable forms (same meaning as above) ----
+
+boost::asio::awaitable<std::string> git_with_codes(std::filesystem::path dir, Args args, std::vector<int> accepted = {});
+boost::asio::awaitable<std::string> git(std::filesystem::path dir, Args args);
+boost::asio::awaitable<std::filesystem::path> repo_root(std::filesystem::path dir);
+boost::asio::awaitable<std::filesystem::path> common_dir(std::filesystem::path dir);
+boost::asio::awaitable<std::filesystem::path> git_dir(std::filesystem::path dir);
+boost::asio::awaitable<bool> is_repository(std::filesystem::path dir);
+boost::asio::awaitable<std::string> current_branch(std::filesystem::path dir);
+boost::asio::awaitable<std::string> default_branch(std::filesystem::path dir);
+boost::asio::awaitable<std::vector<mg_proto::domain::GitBranch>> branches(std::filesystem::path dir);
+boost::asio::awaitable<bool> branch_exists(std::filesystem::path dir, std::string branch);
+boost::asio::awaitable<std::unordered_set<std::string>> changed_paths(std::filesystem::path dir, std::string revision,
+                                                                      std::optional<std::string> second = std::nullopt);
+boost::asio::awaitable<std::vector<std::string>> head_files(std::filesystem::path dir);
+boost::asio::awaitable<std::filesystem::path> add_worktree(std::filesystem::path repository, std::string branch,
+                                                           std::string base, bool checkout);
+boost::asio::awaitable<void> checkout_differing(std::filesystem::path worktree);
+boost::asio::awaitable<mg_proto::domain::WorkspaceChanges> changes(std::filesystem::path worktree);
+boost::asio::awaitable<void> check_ref_name(std::string name, std::string what = "branch name");
+
+// Deletes a left-over folder and everything under it (links are removed, never followed) on the
+// blocking pool; a failure is logged ("deleting a removed worktree failed"). Returns at once.
+void delete_removal_folder(std::filesystem::path folder);
+
+} // namespace mgd::git

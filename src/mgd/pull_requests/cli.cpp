@@ -1,0 +1,210 @@
+#include "mgd/pull_requests/cli.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <system_error>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "mgd/git/runner.hpp"
+#include "mgd/text.hpp"
+
+extern char** environ;
+
+namespace mgd::pull_requests {
+
+namespace asio = boost::asio;
+
+namespace {
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    Fd& operator=(Fd&&) = delete;
+    ~Fd() { close(); }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void close() {
+        if (fd_ >= 0)
+            ::close(std::exchange(fd_, -1));
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    Fd read, write;
+};
+
+Pipe make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
+
+// Spawn settings that are freed on every path.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+// Appends what is readable; false at end of stream.
+bool drain(int fd, std::string& into) {
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            into.append(buf, static_cast<std::size_t>(n));
+            if (static_cast<std::size_t>(n) < sizeof buf)
+                return true;
+            continue;
+        }
+        if (n == 0)
+            return false;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return true;
+        return false;
+    }
+}
+
+void wait_for(pid_t pid, int* status) {
+    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+asio::thread_pool& cli_pool() {
+    // Never destroyed: the daemon ends with _Exit, and a tool still running must not hold up the
+    // end of a test program.
+    static auto* pool = new asio::thread_pool(3);
+    return *pool;
+}
+
+} // namespace
+
+std::string run_cli_blocking(const std::string& program, const std::filesystem::path& directory,
+                             const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    Pipe out = make_pipe();
+    Pipe err = make_pipe();
+
+    SpawnSetup setup;
+    posix_spawn_file_actions_addchdir_np(&setup.actions, directory.c_str());
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, out.write.get(), 1);
+    posix_spawn_file_actions_adddup2(&setup.actions, err.write.get(), 2);
+    // A group of its own, so a time-out also ends what the tool started; default signal handling
+    // whatever the daemon has set up for itself.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    int rc = ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    out.write.close();
+    err.write.close();
+    if (rc != 0)
+        throw std::runtime_error("cannot run " + program + ": " + std::generic_category().message(rc));
+
+    // A descriptor that becomes readable when the child exits (called directly: the C library
+    // header lacks C linkage here).
+    Fd exit_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    ::fcntl(out.read.get(), F_SETFL, O_NONBLOCK);
+    ::fcntl(err.read.get(), F_SETFL, O_NONBLOCK);
+    std::string stdout_bytes, stderr_bytes;
+    bool exited = false;
+    int status = 0;
+    while (out.read || err.read || !exited) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ::kill(-pid, SIGKILL);
+            if (!exited) {
+                ::kill(pid, SIGKILL);
+                wait_for(pid, &status);
+            }
+            throw std::runtime_error(program + " timed out after " + std::to_string(limit.count()) + " ms");
+        }
+        pollfd fds[3];
+        nfds_t n = 0;
+        int out_at = -1, err_at = -1, exit_at = -1;
+        if (out.read) {
+            out_at = static_cast<int>(n);
+            fds[n++] = {out.read.get(), POLLIN, 0};
+        }
+        if (err.read) {
+            err_at = static_cast<int>(n);
+            fds[n++] = {err.read.get(), POLLIN, 0};
+        }
+        if (!exited && exit_fd) {
+            exit_at = static_cast<int>(n);
+            fds[n++] = {exit_fd.get(), POLLIN, 0};
+        }
+        // Without a process descriptor the exit is polled for now and then.
+        long wait_ms = left.count();
+        if (!exited && !exit_fd)
+            wait_ms = std::min<long>(wait_ms, 50);
+        int ready = ::poll(fds, n, static_cast<int>(std::min<long>(wait_ms, 60'000)));
+        if (ready < 0 && errno != EINTR)
+            throw std::system_error(errno, std::generic_category(), "poll");
+        if (out_at >= 0 && fds[out_at].revents && !drain(out.read.get(), stdout_bytes))
+            out.read.close();
+        if (err_at >= 0 && fds[err_at].revents && !drain(err.read.get(), stderr_bytes))
+            err.read.close();
+        if (!exited && (!exit_fd || (exit_at >= 0 && fds[exit_at].revents))) {
+            pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid)
+                exited = true;
+        }
+    }
+
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(program + " failed: " + git::trim(text::utf8_lossy(stderr_bytes)));
+    return text::utf8_lossy(stdout_bytes);
+}
+
+asio::awaitable<std::string> run_cli(std::string program, std::filesystem::path directory,
+                                     std::vector<std::string> arguments, std::chrono::milliseconds limit) {
+    auto task = [program = std::move(program), directory = std::move(directory), arguments = std::move(arguments),
+                 limit]() -> asio::awaitable<std::string> {
+        co_return run_cli_blocking(program, directory, arguments, limit);
+    };
+    co_return co_await asio::co_spawn(cli_pool(), std::move(task), asio::use_awaitable);
+}
+
+} // namespace mgd::pull_requests

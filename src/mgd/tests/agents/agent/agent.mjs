@@ -1,0 +1,261 @@
+// A scripted ACP agent for the daemon's tests, built on the official SDK so that every message the
+// daemon sends is checked against the protocol's schema.
+//
+// Usage: node agent.mjs [SCRIPT [LOG]]; SCRIPT and LOG fall back to $MG_TEST_AGENT_SCRIPT and
+// $MG_TEST_AGENT_LOG, and LOG to the script's "log" member.
+//
+// The script is one JSON object:
+//   "log":         file that receives one JSON object per line (see below)
+//   "ignoreTerm":  true: SIGTERM is ignored (only SIGKILL ends the agent)
+//   "initialize":  reply of "initialize" (merged over {protocolVersion: 1, agentCapabilities: {}})
+//   "newSession":  reply of "session/new" (default {sessionId: "s-1"})
+//   "loadSession": reply of "session/load" (default {})
+//   "setMode", "setModel", "setConfigOption", "stopTask": replies of those requests (default {})
+//     Each of these may instead be {"error": {code, message, data}} (the request fails) or
+//     {"hang": true} (the request is never answered).
+//   "turns": a list with one entry per "session/prompt", in order; each entry a list of steps:
+//     {"text": "…"} / {"thought": "…"}      agent_message_chunk / agent_thought_chunk
+//     {"toolCall": {...}} / {"toolUpdate": {...}}   tool_call / tool_call_update
+//     {"plan": [entries]}                    plan
+//     {"usage": {used, size, cost?}}         usage_update
+//     {"mode": "id"}                         current_mode_update
+//     {"configOptions": [...]}               config_option_update
+//     {"commands": [...]}                    available_commands_update
+//     {"rateLimit": value}                   an agent_message_chunk carrying _meta "_claude/rateLimit"
+//     {"update": {...}}                      any session update as given (extension kinds too)
+//     {"permission": {toolCall, options}}    session/request_permission; the answer is logged
+//     {"elicitation": {message, requestedSchema}}  form elicitation; the answer is logged
+//     {"request": {method, params}}          any request to the client; answer or error logged
+//     {"raw": "line" | ["line", ...]}        lines written to stdout as they are
+//     {"spawn": [command, args...]}          a grandchild in the agent's process group; pid logged
+//     {"error": {code, message, data}}       the prompt fails with this error
+//     {"stop": "reason"}                     the prompt ends with this stop reason
+//     {"crash": status}                      the agent exits at once
+//     {"hang": true}                         the prompt is never answered
+//     {"hang": "untilCancel"}                the prompt ends "cancelled" once session/cancel arrives
+//   Without a "stop", "error" or "hang" step a turn ends with "end_turn"; a prompt beyond the
+//   list ends at once with "end_turn".
+//
+// Log lines: {"event": "start", "pid", "pgid", "env"} first; {"event": "received", "line"} with
+// every line read, as text; then one per message handled ("initialize", "session/new",
+// "session/load", "session/prompt", "session/cancel", "session/set_mode", "session/set_model",
+// "session/set_config_option", "_session/async_task/stop", each with "params") and per step outcome ("permission", "elicitation", "request" with "answer" or
+// "error"; "spawned" with "pid"). Each line is written before the agent answers.
+
+import { spawn, execFileSync } from "node:child_process";
+import { appendFileSync, readFileSync } from "node:fs";
+import { Readable } from "node:stream";
+import * as acp from "@agentclientprotocol/sdk";
+
+const scriptPath = process.argv[2] ?? process.env.MG_TEST_AGENT_SCRIPT;
+if (!scriptPath) {
+  process.stderr.write("no script: pass a file or set MG_TEST_AGENT_SCRIPT\n");
+  process.exit(64);
+}
+const script = JSON.parse(readFileSync(scriptPath, "utf8"));
+const logPath = process.argv[3] ?? process.env.MG_TEST_AGENT_LOG ?? script.log;
+
+function log(entry) {
+  if (logPath) appendFileSync(logPath, JSON.stringify(entry) + "\n");
+}
+
+function processGroup() {
+  try {
+    return Number(execFileSync("ps", ["-o", "pgid=", "-p", String(process.pid)]).toString().trim());
+  } catch {
+    return null;
+  }
+}
+
+if (script.ignoreTerm) process.on("SIGTERM", () => log({ event: "sigterm" }));
+log({ event: "start", pid: process.pid, pgid: processGroup(), env: process.env });
+process.stderr.write(`scripted agent ${process.pid} started\n`);
+
+// One writer for the SDK's messages and the script's raw lines, so lines never interleave.
+const output = new WritableStream({
+  write(chunk) {
+    return new Promise((resolve, reject) => process.stdout.write(chunk, (e) => (e ? reject(e) : resolve())));
+  },
+});
+function writeRaw(line) {
+  process.stdout.write(line + "\n");
+}
+
+const never = () => new Promise(() => {});
+const anything = (params) => params;
+
+// Answers one configured request: a reply, an error or no answer at all.
+async function reply(configured, fallback) {
+  if (configured?.hang) return never();
+  if (configured?.error) {
+    const e = configured.error;
+    throw new acp.RequestError(e.code ?? -32603, e.message ?? "scripted failure", e.data);
+  }
+  return configured ?? fallback;
+}
+
+let turnIndex = 0;
+const cancelWaiters = new Map(); // sessionId -> resolvers of turns waiting for session/cancel
+
+function sessionUpdate(client, sessionId, update) {
+  return client.notify("session/update", { sessionId, update });
+}
+
+async function runStep(client, sessionId, step) {
+  if ("text" in step)
+    return sessionUpdate(client, sessionId, {
+      sessionUpdate: "agent_message_chunk",
+      content: { type: "text", text: step.text },
+    });
+  if ("thought" in step)
+    return sessionUpdate(client, sessionId, {
+      sessionUpdate: "agent_thought_chunk",
+      content: { type: "text", text: step.thought },
+    });
+  if ("toolCall" in step) return sessionUpdate(client, sessionId, { sessionUpdate: "tool_call", ...step.toolCall });
+  if ("toolUpdate" in step)
+    return sessionUpdate(client, sessionId, { sessionUpdate: "tool_call_update", ...step.toolUpdate });
+  if ("plan" in step) return sessionUpdate(client, sessionId, { sessionUpdate: "plan", entries: step.plan });
+  if ("usage" in step) return sessionUpdate(client, sessionId, { sessionUpdate: "usage_update", ...step.usage });
+  if ("mode" in step)
+    return sessionUpdate(client, sessionId, { sessionUpdate: "current_mode_update", currentModeId: step.mode });
+  if ("configOptions" in step)
+    return sessionUpdate(client, sessionId, {
+      sessionUpdate: "config_option_update",
+      configOptions: step.configOptions,
+    });
+  if ("commands" in step)
+    return sessionUpdate(client, sessionId, {
+      sessionUpdate: "available_commands_update",
+      availableCommands: step.commands,
+    });
+  if ("rateLimit" in step)
+    return sessionUpdate(client, sessionId, {
+      sessionUpdate: "agent_message_chunk",
+      content: { type: "text", text: "" },
+      _meta: { "_claude/rateLimit": step.rateLimit },
+    });
+  if ("update" in step) return sessionUpdate(client, sessionId, step.update);
+  if ("permission" in step) {
+    const answer = await client.request("session/request_permission", { sessionId, ...step.permission });
+    log({ event: "permission", answer });
+    return;
+  }
+  if ("elicitation" in step) {
+    const answer = await client.request("elicitation/create", { sessionId, mode: "form", ...step.elicitation });
+    log({ event: "elicitation", answer });
+    return;
+  }
+  if ("request" in step) {
+    try {
+      const answer = await client.request(step.request.method, step.request.params);
+      log({ event: "request", method: step.request.method, answer });
+    } catch (e) {
+      log({ event: "request", method: step.request.method, error: { code: e.code, message: e.message } });
+    }
+    return;
+  }
+  if ("raw" in step) {
+    for (const line of [].concat(step.raw)) writeRaw(line);
+    return;
+  }
+  if ("spawn" in step) {
+    const [command, ...args] = step.spawn;
+    const child = spawn(command, args, { stdio: "ignore" });
+    child.unref();
+    log({ event: "spawned", pid: child.pid });
+    return;
+  }
+  if ("crash" in step) {
+    log({ event: "crash", status: step.crash });
+    process.exit(step.crash);
+  }
+  throw new Error("unknown step " + JSON.stringify(step));
+}
+
+async function prompt({ params, client }) {
+  log({ event: "session/prompt", params });
+  const steps = script.turns?.[turnIndex++] ?? [];
+  for (const step of steps) {
+    if ("stop" in step) return { stopReason: step.stop };
+    if ("error" in step) {
+      const e = step.error;
+      throw new acp.RequestError(e.code ?? -32603, e.message ?? "scripted failure", e.data);
+    }
+    if ("hang" in step) {
+      if (step.hang !== "untilCancel") return never();
+      await new Promise((resolve) => {
+        const list = cancelWaiters.get(params.sessionId) ?? [];
+        list.push(resolve);
+        cancelWaiters.set(params.sessionId, list);
+      });
+      return { stopReason: "cancelled" };
+    }
+    await runStep(client, params.sessionId, step);
+  }
+  return { stopReason: "end_turn" };
+}
+
+const app = acp
+  .agent({ name: "mg-scripted-agent" })
+  .onRequest("initialize", async ({ params }) => {
+    log({ event: "initialize", params });
+    const configured = await reply(script.initialize, {});
+    return {
+      protocolVersion: 1,
+      ...configured,
+      agentCapabilities: { ...(configured.agentCapabilities ?? {}) },
+    };
+  })
+  .onRequest("session/new", async ({ params }) => {
+    log({ event: "session/new", params });
+    return reply(script.newSession, { sessionId: "s-1" });
+  })
+  .onRequest("session/load", async ({ params }) => {
+    log({ event: "session/load", params });
+    return reply(script.loadSession, {});
+  })
+  .onRequest("session/set_mode", async ({ params }) => {
+    log({ event: "session/set_mode", params });
+    return reply(script.setMode, {});
+  })
+  .onRequest("session/set_config_option", async ({ params }) => {
+    log({ event: "session/set_config_option", params });
+    return reply(script.setConfigOption, { configOptions: [] });
+  })
+  .onRequest("session/set_model", anything, async ({ params }) => {
+    log({ event: "session/set_model", params });
+    return reply(script.setModel, {});
+  })
+  .onRequest("_session/async_task/stop", anything, async ({ params }) => {
+    log({ event: "_session/async_task/stop", params });
+    return reply(script.stopTask, {});
+  })
+  .onRequest("session/prompt", prompt)
+  .onNotification("session/cancel", ({ params }) => {
+    log({ event: "session/cancel", params });
+    const waiting = cancelWaiters.get(params.sessionId) ?? [];
+    cancelWaiters.delete(params.sessionId);
+    for (const resolve of waiting) resolve();
+  });
+
+// Every line received is logged as text too, so tests can check members and their order as sent.
+let pending = "";
+const decoder = new TextDecoder();
+const input = Readable.toWeb(process.stdin).pipeThrough(
+  new TransformStream({
+    transform(chunk, controller) {
+      pending += decoder.decode(chunk, { stream: true });
+      let end;
+      while ((end = pending.indexOf("\n")) >= 0) {
+        log({ event: "received", line: pending.slice(0, end) });
+        pending = pending.slice(end + 1);
+      }
+      controller.enqueue(chunk);
+    },
+  }),
+);
+const connection = app.connect(acp.ndJsonStream(output, input));
+await connection.closed;
+log({ event: "closed" });
+process.exit(0);

@@ -1,0 +1,126 @@
+// Branch switches made outside the daemon reach the stored workspaces, against the real daemon
+// and real repositories.
+#include "../rpc/client.hpp"
+#include "../workspaces/repo.hpp"
+
+#include <functional>
+
+#include "mg_proto/domain/project.hpp"
+#include "mg_proto/domain/pull_request.hpp"
+#include "mg_proto/domain/workspace.hpp"
+#include "mgd/store/store.hpp"
+
+namespace mgd::rpc_testing {
+namespace {
+
+namespace dom = mg_proto::domain;
+namespace req = mg_proto::messages::requests;
+using K = RequestKind;
+using namespace mgd::workspaces_testing;
+
+[[maybe_unused]] auto* identity = ::testing::AddGlobalTestEnvironment(new GitIdentity);
+
+dom::Project add_project(Client& c, const fs::path& folder) {
+    req::ProjectAdd params{folder.string()};
+    return mg_proto::json::from_value<dom::Project>(c.call(Request::make<K::ProjectAdd>(params)));
+}
+
+dom::Workspace create(Client& c, const std::string& project, const std::string& branch) {
+    req::WorkspaceCreate params{project, branch, std::nullopt, std::nullopt};
+    return mg_proto::json::from_value<dom::Workspace>(c.call(Request::make<K::WorkspaceCreate>(params)));
+}
+
+std::vector<dom::Workspace> listed(Client& c) {
+    return mg_proto::json::from_value<std::vector<dom::Workspace>>(c.call(Request::make<K::WorkspacesList>()));
+}
+
+// The first "workspaceChanged" of this workspace that satisfies `done`; every client event waits
+// at most 60 s, which covers the 10-second re-check too.
+dom::Workspace changed_until(Client& c, const std::string& id, const std::function<bool(const dom::Workspace&)>& done) {
+    for (;;) {
+        auto e = c.next_event();
+        if (e.name() != "workspaceChanged")
+            continue;
+        auto ws = mg_proto::json::from_value<dom::Workspace>(e.data());
+        if (ws.id == id && done(ws))
+            return ws;
+    }
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+class BranchTracking : public ::testing::Test {
+protected:
+    Host host;
+    TempDir src;
+};
+
+TEST_F(BranchTracking, SwitchesOutsideTheDaemonReachTheRecordAndDropThePullRequest) {
+    fs::path repo = make_repo(src.path(), "app");
+    Client client(host, host.token());
+    auto project = add_project(client, repo);
+    auto ws = create(client, project.id, "feature/a");
+    auto all = listed(client);
+    auto main = std::find_if(all.begin(), all.end(), [](const dom::Workspace& w) { return w.isMain; });
+    ASSERT_NE(main, all.end());
+    ASSERT_EQ(main->branch, "main");
+
+    // A pull request of the old branch that the switch must drop.
+    {
+        store::Store db(host.data() / "mossygecko.sqlite");
+        db.update<dom::Workspace>(store::Table::Workspaces, ws.id, [](dom::Workspace& w) {
+            w.pullRequest = dom::PullRequest{7, "https://github.com/o/r/pull/7", dom::PullRequestState::Open,
+                                             dom::PullRequestProvider::Github, 1};
+        });
+    }
+
+    struct Case {
+        std::string label;
+        bool in_main;
+        std::string command;
+        std::string expected; // empty: the short commit of the checkout
+    } cases[] = {
+        {"new branch in a worktree", false, "git checkout -q -b other", "other"},
+        {"back to an existing branch", false, "git checkout -q feature/a", "feature/a"},
+        {"two quick switches", false, "git switch -q -c first && git switch -q -c second", "second"},
+        {"detached checkout", false, "git checkout -q --detach", ""},
+        {"main checkout", true, "git checkout -q -b hotfix", "hotfix"},
+        {"main checkout with a slash", true, "git checkout -q -b team/fix-1", "team/fix-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path dir = c.in_main ? repo : fs::path(ws.worktreePath);
+        const std::string& id = c.in_main ? main->id : ws.id;
+        sh(dir, c.command);
+        std::string expected = c.expected.empty() ? trimmed(sh(dir, "git rev-parse --short HEAD")) : c.expected;
+        auto seen = changed_until(client, id, [&](const dom::Workspace& w) { return w.branch == expected; });
+        EXPECT_FALSE(seen.pullRequest);
+        auto now = listed(client);
+        auto stored = std::find_if(now.begin(), now.end(), [&](const dom::Workspace& w) { return w.id == id; });
+        ASSERT_NE(stored, now.end());
+        EXPECT_EQ(stored->branch, expected);
+        EXPECT_FALSE(stored->pullRequest);
+    }
+}
+
+TEST_F(BranchTracking, AWorkspaceCreatedOnAnotherBranchThanItsCheckoutIsCorrected) {
+    // A record whose branch disagrees with its checkout, written behind the daemon's back, is
+    // corrected by the periodic re-check.
+    fs::path repo = make_repo(src.path(), "app");
+    Client client(host, host.token());
+    auto project = add_project(client, repo);
+    auto ws = create(client, project.id, "feature/b");
+    {
+        store::Store db(host.data() / "mossygecko.sqlite");
+        db.update<dom::Workspace>(store::Table::Workspaces, ws.id, [](dom::Workspace& w) { w.branch = "stale"; });
+    }
+    auto seen = changed_until(client, ws.id, [](const dom::Workspace& w) { return w.branch == "feature/b"; });
+    EXPECT_EQ(seen.worktreePath, ws.worktreePath);
+}
+
+} // namespace
+} // namespace mgd::rpc_testing

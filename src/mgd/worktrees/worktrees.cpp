@@ -1,0 +1,218 @@
+#include "mgd/worktrees/worktrees.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <unordered_set>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "mgd/app/app.hpp"
+#include "mgd/git/runner.hpp"
+#include "mgd/host_settings.hpp"
+#include "mgd/logging.hpp"
+#include "mgd/worktrees/unity_seam.hpp"
+
+namespace mgd::worktrees {
+
+namespace fs = std::filesystem;
+namespace dom = mg_proto::domain;
+
+namespace {
+
+const std::shared_ptr<spdlog::logger>& log() {
+    static auto l = logging::get("mgd::worktrees");
+    return l;
+}
+
+// Repositories whose plain-checkout notice was logged in this run.
+struct LoggedPlain {
+    std::mutex mutex;
+    std::set<std::string> repos;
+};
+LoggedPlain& logged_plain() {
+    static LoggedPlain l;
+    return l;
+}
+
+// Folder copies can take minutes (a Unity Library); they get threads of their own so that git
+// runs never wait behind them.
+boost::asio::thread_pool& copy_pool() {
+    static boost::asio::thread_pool pool(4);
+    return pool;
+}
+
+// A project's clone folder must stay inside both checkouts.
+bool is_inside_relative(const std::string& entry) {
+    fs::path p(entry);
+    if (entry.empty() || p.is_absolute() || p.has_root_name()) return false;
+    bool any = false;
+    for (const auto& part : p) {
+        if (part == "..") return false;
+        if (!part.empty() && part != ".") any = true;
+    }
+    return any;
+}
+
+bool lstat_exists(const fs::path& p) {
+    std::error_code ec;
+    auto st = fs::symlink_status(p, ec);
+    return !ec && st.type() != fs::file_type::not_found;
+}
+
+} // namespace
+
+CloneMode probe(const fs::path& repository, const fs::path& target) {
+    fs::path common = git::blocking::common_dir(repository);
+    auto cloner = clones::Cloner::probe(common / "HEAD", target);
+    if (cloner.mode() == clones::Cloner::Mode::Clone) return cloner;
+    return std::nullopt;
+}
+
+bool clone_into(const clones::Cloner& cloner, const fs::path& main, const fs::path& worktree, const std::string& relative) {
+    try {
+        fs::path target = worktree / relative;
+        fs::create_directories(target.parent_path());
+        cloner.clone_entry(main / relative, target);
+        return true;
+    } catch (const std::exception& e) {
+        log()->debug("clone failed; git writes the file error={} relative={}", e.what(), relative);
+        return false;
+    }
+}
+
+void clone_tracked_files(const clones::Cloner& cloner, const fs::path& main, const fs::path& worktree,
+                         const std::vector<std::string>& paths) {
+    std::size_t cloned = 0;
+    for (const auto& p : paths)
+        if (clone_into(cloner, main, worktree, p)) ++cloned;
+    log()->info("cloned the main checkout's files cloned={} tracked={} worktree={}", cloned, paths.size(),
+                worktree.string());
+}
+
+Added add_blocking(app::App& app, const dom::Project& project, std::string_view branch, std::string_view base) {
+    fs::path repo(project.repoPath);
+    auto settings = host_settings::get(app);
+    if (!settings.cloneWorkspaces) {
+        fs::path folder = git::blocking::add_worktree(repo, branch, base, true);
+        return {folder, std::nullopt};
+    }
+    fs::path folder = git::blocking::add_worktree(repo, branch, base, false);
+    CloneMode mode = probe(repo, folder);
+    if (!mode) {
+        bool first;
+        {
+            std::lock_guard lock(logged_plain().mutex);
+            first = logged_plain().repos.insert(project.repoPath).second;
+        }
+        if (first) log()->info("no copy-on-write clones on this volume; worktrees get plain checkouts repo={}", project.repoPath);
+    } else {
+        std::string head = git::blocking::git(repo, {"rev-parse", "HEAD"});
+        auto dirty = git::blocking::changed_paths(repo, "HEAD");
+        auto differing = git::blocking::changed_paths(folder, head, std::string_view("HEAD"));
+        std::vector<std::string> keep;
+        for (auto& f : git::blocking::head_files(repo))
+            if (!dirty.count(f) && !differing.count(f)) keep.push_back(std::move(f));
+        clone_tracked_files(*mode, repo, folder, keep);
+    }
+    git::blocking::checkout_differing(folder);
+    return {folder, mode};
+}
+
+boost::asio::awaitable<Added> add(app::App& app, dom::Project project, std::string branch, std::string base) {
+    return git::offload([&app, p = std::move(project), b = std::move(branch), s = std::move(base)] {
+        return add_blocking(app, p, b, s);
+    });
+}
+
+std::optional<std::string> library_folder(const dom::Project& project) {
+    if (!project.unityProject) return std::nullopt;
+    return (fs::path(*project.unityProject) / "Library").generic_string();
+}
+
+std::vector<std::string> default_folders(const fs::path& root, const std::optional<std::string>& library) {
+    std::vector<std::string> out;
+    if (library) out.push_back(*library);
+    if (lstat_exists(root / "Cargo.toml")) out.emplace_back("target");
+    if (lstat_exists(root / "package.json")) out.emplace_back("node_modules");
+    return out;
+}
+
+bool main_open_in_unity(app::App& app, const dom::Project& project) {
+    for (const auto& ws : app.store.all<dom::Workspace>(store::Table::Workspaces))
+        if (ws.projectId == project.id && ws.isMain) return unity_seam().editor_open(app, ws.id);
+    return false;
+}
+
+void clone_folder(const clones::Cloner& cloner, const fs::path& source, const fs::path& destination) {
+    fs::path temp = destination.parent_path() / (destination.filename().native() + ".mg-copy");
+    try {
+        fs::create_directories(destination.parent_path());
+        // A copy a crash left half done would make the tree copy fail on its first folder.
+        if (lstat_exists(temp)) fs::remove_all(temp);
+        cloner.clone_tree(source, temp);
+        fs::rename(temp, destination);
+    } catch (...) {
+        std::error_code ec;
+        if (lstat_exists(temp)) {
+            fs::remove_all(temp, ec);
+            if (ec) throw fs::filesystem_error("removing a partial copy failed", temp, ec);
+        }
+        throw;
+    }
+}
+
+std::vector<std::string> folders_to_copy(app::App& app, const dom::Project& project, const dom::Workspace& workspace,
+                                         const CloneMode& clone_mode) {
+    fs::path main(project.repoPath), worktree(workspace.worktreePath);
+    auto library = library_folder(project);
+    std::vector<std::string> listed = project.cloneFolders ? *project.cloneFolders : default_folders(main, library);
+    std::vector<std::string> kept;
+    for (const auto& entry : listed) {
+        if (!is_inside_relative(entry)) {
+            log()->warn("clone folder outside the checkout left out folder={} project={}", entry, project.id);
+            continue;
+        }
+        if (!clone_mode && entry != library) continue;
+        std::error_code ec;
+        if (!fs::is_directory(main / entry, ec)) continue;
+        if (lstat_exists(worktree / entry)) continue;
+        kept.push_back(entry);
+    }
+    if (library && std::find(kept.begin(), kept.end(), *library) != kept.end() && main_open_in_unity(app, project)) {
+        kept.erase(std::remove(kept.begin(), kept.end(), *library), kept.end());
+        unity_seam().update(app, workspace.id, [](dom::UnityState& s) { s.librarySkipped = true; });
+    }
+    return kept;
+}
+
+void copy_folders(app::App& app, const std::string& workspace_id, const std::vector<std::string>& folders,
+                  const fs::path& source_root, const fs::path& target_root, const std::optional<std::string>& library,
+                  const clones::Cloner& cloner) {
+    for (const auto& folder : folders) {
+        bool is_library = library && *library == folder;
+        if (is_library) unity_seam().update(app, workspace_id, [](dom::UnityState& s) { s.copyingLibrary = true; });
+        try {
+            clone_folder(cloner, source_root / folder, target_root / folder);
+        } catch (const std::exception& e) {
+            log()->warn("clone folder copy failed error={} folder={} target_root={}", e.what(), folder, target_root.string());
+        }
+        if (is_library) unity_seam().update(app, workspace_id, [](dom::UnityState& s) { s.copyingLibrary = false; });
+    }
+}
+
+void clone_folders_in_background(const std::shared_ptr<app::App>& app, const dom::Project& project,
+                                 const dom::Workspace& workspace, const CloneMode& clone_mode) {
+    auto folders = folders_to_copy(*app, project, workspace, clone_mode);
+    if (folders.empty()) return;
+    // Without copy-on-write the Library still comes over, as a plain copy.
+    clones::Cloner cloner = clone_mode ? *clone_mode : clones::Cloner::with(clones::Cloner::Mode::Copy);
+    boost::asio::post(copy_pool(), [app, id = workspace.id, folders = std::move(folders), source = fs::path(project.repoPath),
+                                    target = fs::path(workspace.worktreePath), library = library_folder(project), cloner] {
+        copy_folders(*app, id, folders, source, target, library, cloner);
+    });
+}
+
+} // namespace mgd::worktrees
