@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "host_bench.hpp"
@@ -68,7 +69,10 @@ Request preferences(int n) {
 }
 
 asio::awaitable<void> drive(ConnectionPtr c, int first, int count) {
-    for (int i = 0; i < count; ++i) co_await c->request_value(preferences(first + i));
+    for (int i = 0; i < count; ++i) {
+        const auto request = preferences(first + i);
+        co_await c->request_value(request);
+    }
 }
 
 } // namespace

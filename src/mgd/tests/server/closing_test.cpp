@@ -101,8 +101,9 @@ TEST(Closing, RepliesOwedWhenTheCloseIsAskedStillArriveThenTheConnectionEnds) {
     auto other = d.connect(KeyPair::generate(), d.local_token());
 
     // The host reads requests in order, so the slow one is running when the close is asked.
-    auto slow = boost::asio::co_spawn(d.executor(), conn->request_value(Request::make<RequestKind::FoldersList>()),
-                                      boost::asio::use_future);
+    // Named: the request must outlive the spawned call.
+    const auto slow_request = Request::make<RequestKind::FoldersList>();
+    auto slow = boost::asio::co_spawn(d.executor(), conn->request_value(slow_request), boost::asio::use_future);
     EXPECT_EQ(run(d.executor(), conn->request_value(Request::make<RequestKind::ProjectsList>())).as_string(), "bye");
     ASSERT_EQ(slow.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(slow.get().as_string(), "slow one answered");
