@@ -16,6 +16,7 @@
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/domain/workspace.hpp"
+#include "mgd/agents/manager.hpp"
 #include "mgd/agents/registry/registry.hpp"
 #include "mgd/branches/state.hpp"
 #include "mgd/events.hpp"
@@ -69,6 +70,8 @@ public:
     } schedule_checks;
     // The agents this host can run and the user's provider settings; loaded at opening.
     agents::registry::AgentRegistry registry;
+    // The chats whose agent runs, and every chat operation that reaches an agent.
+    agents::SessionManager sessions;
     // Locks of the project and sidebar-folder edits, and the emoji picker's seam.
     projects::State projects;
     // The way into the branch task (workspace watches to add or drop).

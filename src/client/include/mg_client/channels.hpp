@@ -131,6 +131,12 @@ public:
     }
     ~Receiver() { close(); }
 
+    // Whether an item waits to be taken.
+    bool has_waiting() const {
+        std::lock_guard lock(state_->mutex);
+        return !state_->items.empty();
+    }
+
     // Moves every waiting item into `out`; false when nothing waits and no sender is left (or the
     // receiver was closed).
     bool drain(std::deque<T>& out) {

@@ -1,0 +1,119 @@
+#pragma once
+// The table of chats whose agent task runs, and every chat-level operation that reaches a chat's
+// agent: start a task on demand, hand it commands, stop it; create, fork, move, archive and delete
+// chats; queue prompts. No method waits on the runtime, so the table sits behind a plain mutex.
+// Lock order: the table lock before the store's lock, never the other way round.
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include "mg_proto/domain/draft.hpp"
+#include "mg_proto/domain/modes.hpp"
+#include "mg_proto/domain/prompt.hpp"
+#include "mg_proto/domain/provider.hpp"
+#include "mg_proto/domain/rate_limits.hpp"
+#include "mg_proto/domain/session.hpp"
+#include "mgd/agents/session/command.hpp"
+#include "mgd/agents/session/handle.hpp"
+
+namespace mgd::app {
+class App;
+}
+
+namespace mgd::agents {
+
+namespace dom = mg_proto::domain;
+
+// Which Claude account a client's new chat gets.
+struct AccountChoice {
+    enum class Kind { NotGiven, None, Account };
+    Kind kind = Kind::NotGiven;
+    std::string account_id; // Kind::Account
+};
+
+class SessionManager {
+public:
+    // The runtime the chats' tasks run on; set once before the first chat starts.
+    void set_executor(boost::asio::any_io_executor executor);
+
+    // Seams of the agent sleep planner: woken when a task starts, told when one stops.
+    struct SleepHooks {
+        std::function<void()> wake;
+        std::function<void(std::string_view chat_id)> stopped;
+    };
+    SleepHooks sleep_hooks;
+
+    // ---- the table ----
+    session::SessionHandle handle(app::App& app, std::string_view chat_id);
+    void send(app::App& app, std::string_view chat_id, session::SessionCommand command);
+    void cancel(app::App& app, std::string_view chat_id);
+    void restart(std::string_view chat_id);
+    void sleep(std::string_view chat_id);
+    // Called by the chat's own task: true when the chat fell asleep (the task ends), false when a
+    // command waits in `receiver`.
+    bool fall_asleep(app::App& app, std::string_view chat_id, session::CommandReceiver& receiver);
+    std::set<std::string> awake();
+    bool is_awake(std::string_view chat_id);
+    std::set<std::string> unresumable();
+
+    // ---- queries ----
+    std::vector<dom::AgentDefinition> definitions(app::App& app) const;
+    std::optional<dom::RateLimits> rate_limits() const;
+    // Replaces the host-wide limits by their merge with `reported` and broadcasts
+    // "rateLimitsChanged" while the lock is held.
+    void merge_rate_limits(app::App& app, const mg_proto::json::Value& reported);
+    std::vector<dom::AvailableCommand> commands(app::App& app, std::string_view chat_id);
+    void set_commands(app::App& app, std::string_view chat_id, const std::vector<dom::AvailableCommand>& commands);
+    std::vector<dom::AvailableCommand> agent_commands(app::App& app, std::string_view agent_id,
+                                                      std::string_view project_id);
+    void notice(app::App& app, std::string_view chat_id, const std::string& text);
+
+    // ---- creation ----
+    dom::AgentSession create(app::App& app, const std::optional<std::string>& workspace_id,
+                             const std::string& agent_id);
+    dom::AgentSession create_on(app::App& app, const std::optional<std::string>& workspace_id,
+                                const std::string& agent_id, const AccountChoice& account);
+    dom::AgentSession create_orchestrator(app::App& app, const std::string& workspace_id, const std::string& agent_id,
+                                          const std::optional<std::string>& title);
+    dom::AgentSession continue_in_new_chat(app::App& app, std::string_view chat_id, const std::string& title,
+                                           bool carry);
+
+    // ---- forks, moves, archive, deletion, drafts ----
+    static constexpr std::int64_t everything = std::numeric_limits<std::int64_t>::max();
+    dom::AgentSession fork(app::App& app, std::string_view chat_id, std::int64_t limit = everything);
+    void clear_fork(app::App& app, std::string_view chat_id);
+    dom::AgentSession move_to(app::App& app, std::string_view chat_id, std::string_view workspace_id);
+    void archive(app::App& app, std::string_view chat_id);
+    void remove(app::App& app, std::string_view chat_id);
+    void delete_chat(app::App& app, std::string_view chat_id);
+    void set_draft(app::App& app, std::string_view chat_id, const std::optional<dom::ChatDraft>& draft);
+
+    // ---- prompts ----
+    // Returns once the Prompt command is in the chat's channel.
+    void prompt(app::App& app, std::string_view chat_id, std::vector<dom::PromptContent> content);
+
+private:
+    using Table = std::unordered_map<std::string, session::SessionHandle>;
+    // Called with the table lock held.
+    session::SessionHandle running(Table& table, app::App& app, std::string_view chat_id);
+    // Removes the chat's handle and sends it Stop.
+    void stop(std::string_view chat_id);
+
+    boost::asio::any_io_executor executor_;
+    mutable std::mutex table_mutex_;
+    Table handles_;
+    mutable std::mutex limits_mutex_;
+    std::optional<dom::RateLimits> latest_limits_;
+};
+
+} // namespace mgd::agents
