@@ -28,6 +28,13 @@ inline const json::Value* at(const json::Value& v, std::initializer_list<std::st
     return cur;
 }
 
+// The value at a path, or a null value.
+inline const json::Value& at_or_null(const json::Value& v, std::initializer_list<std::string_view> path) {
+    static const json::Value null;
+    const json::Value* m = at(v, path);
+    return m ? *m : null;
+}
+
 // The text at a path when it is a string.
 inline const std::string* string_at(const json::Value& v, std::initializer_list<std::string_view> path) {
     const json::Value* m = at(v, path);

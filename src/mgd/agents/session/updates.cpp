@@ -23,18 +23,13 @@ namespace mgd::agents::session {
 namespace {
 
 using json_lookup::at;
+using json_lookup::at_or_null;
 using json_lookup::string_at;
 using store::Table;
 
 const std::shared_ptr<spdlog::logger>& log() {
     static auto l = logging::get("mgd::agents::session");
     return l;
-}
-
-const json::Value& member_or_null(const json::Value& v, std::string_view key) {
-    static const json::Value none;
-    const json::Value* m = v.find(key);
-    return m ? *m : none;
 }
 
 // Takes a member out of the parameters; a missing one reads as null and leaves `present` false.
@@ -116,7 +111,7 @@ void on_agent_state(SessionContext& cx, const json::Value& update) {
 
 void store_commands(SessionContext& cx, const json::Value& update) {
     try {
-        cx.app->sessions.set_commands(*cx.app, cx.id, available_commands(member_or_null(update, "availableCommands")));
+        cx.app->sessions.set_commands(*cx.app, cx.id, available_commands(at_or_null(update, {"availableCommands"})));
     } catch (const std::exception& e) {
         log()->error("storing slash commands failed session={} error={}", cx.id, e.what());
     }
@@ -239,7 +234,7 @@ void SessionContext::on_update(json::Value params) {
         } else if (kind == "config_option_update") {
             journaled = false;
             if (!foreign) {
-                auto read = config_options(member_or_null(update, "configOptions"));
+                auto read = config_options(at_or_null(update, {"configOptions"}));
                 this->update([&](dom::AgentSession& chat) { replace_config_options(chat, read); });
             }
         } else if (kind == "available_commands_update") {
@@ -256,9 +251,7 @@ void SessionContext::on_update(json::Value params) {
         } else if (kind == "tool_call_update") {
             const std::string* tool = string_at(update, {"_meta", "claudeCode", "toolName"});
             if (tool && *tool == "Monitor") {
-                static const json::Value none;
-                const json::Value* response = at(update, {"_meta", "claudeCode", "toolResponse"});
-                track_monitor_expiry(response ? *response : none);
+                track_monitor_expiry(at_or_null(update, {"_meta", "claudeCode", "toolResponse"}));
             } else if (!foreign) {
                 track_alarm_call(*this, update);
             }

@@ -203,8 +203,8 @@ TEST_F(ChatUpdates, InlineImagesAreJournaledAsAttachments) {
     EXPECT_EQ(attachment.size, 5u);
 }
 
-// The reset moment of a rejection, and whose limits a report changes.
-TEST_F(ChatUpdates, RateLimitReportsSetTheResetMomentAndTheHostsLimits) {
+// The reset moment of a rejection; own and subagent reports alike.
+TEST_F(ChatUpdates, RateLimitReportsSetTheResetMoment) {
     struct Case {
         const char* limit;
         std::optional<std::int64_t> resets_at;
@@ -229,9 +229,10 @@ TEST_F(ChatUpdates, RateLimitReportsSetTheResetMomentAndTheHostsLimits) {
         EXPECT_EQ(cx->shared->limit_resets_at, c.resets_at);
     }
     EXPECT_EQ(journal().size(), std::size(cases));
+}
 
-    events();
-    // A subagent's report counts too, and goes into the main login's limits.
+TEST_F(ChatUpdates, AReportOfAChatOnTheMainLoginChangesTheHostsLimits) {
+    // A subagent's report counts too.
     know_session();
     notify(R"({"sessionId":"sub","update":{"sessionUpdate":"usage_update","_meta":{"_claude/rateLimit":
               {"status":"allowed_warning","rateLimitType":"five_hour","utilization":0.9,"resetsAt":1700000000}}}})");
