@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "mgd/agents/acp/updates.hpp"
 #include "mgd/agents/alarms/alarms.hpp"
 #include "mgd/agents/json_lookup.hpp"
 #include "mgd/agents/rate_limits.hpp"
@@ -202,8 +203,7 @@ void SessionContext::on_update(json::Value params) {
 
         bool update_present = false;
         json::Value update = take(params, "update", update_present);
-        const std::string* kind_text = string_at(update, {"sessionUpdate"});
-        const std::string kind = kind_text ? *kind_text : std::string();
+        const std::string kind = acp::update_kind(update).value_or("");
 
         bool id_present = false;
         json::Value session_id = take(params, "sessionId", id_present);
