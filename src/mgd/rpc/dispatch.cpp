@@ -4,6 +4,7 @@
 
 #include "mg_proto/domain/host.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/rpc/chat_search.hpp"
 #include "mgd/rpc/connections.hpp"
 #include "mgd/rpc/errors.hpp"
 #include "mgd/rpc/folders.hpp"
@@ -98,6 +99,9 @@ ArmTable build_arms() {
     arm(K::HostSettingsSet, interface::host_settings_set);
     arm(K::HostUpdateCheck, updates::host_update_check);
     arm(K::HostUpdateInstall, updates::host_update_install);
+
+    // Chats: only the search so far; the other chat kinds come with the session manager.
+    arm(K::ChatSearch, chat_search::chat_search);
 
     return t;
 }

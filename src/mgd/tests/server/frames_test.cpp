@@ -159,8 +159,13 @@ TEST(Frames, RequestIdsStartAtOneAndConnectionIdsRise) {
     auto b = d.connect(KeyPair::generate(), token);
     auto ida = run(d.executor(), a->request_value(Request::make<RequestKind::HostInfo>())).find("connection")->as_uint();
     auto idb = run(d.executor(), b->request_value(Request::make<RequestKind::HostInfo>())).find("connection")->as_uint();
-    // Refused hellos take no id.
-    EXPECT_EQ(idb, ida + 1);
+    // Refused hellos take no id. Each connection takes its id after its HostHello is out, so the
+    // two may be numbered in either order.
+    EXPECT_EQ(std::max(ida, idb), std::min(ida, idb) + 1);
+    // Ids keep rising: a connection made after both have been answered comes after both.
+    auto c = d.connect(KeyPair::generate(), token);
+    auto idc = run(d.executor(), c->request_value(Request::make<RequestKind::HostInfo>())).find("connection")->as_uint();
+    EXPECT_EQ(idc, std::max(ida, idb) + 1);
 }
 
 } // namespace
