@@ -87,6 +87,7 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
     if (!held)
         throw std::runtime_error("another mgd is already running on the data folder " + paths.root.string());
     auto app = app::App::open_at(paths, args);
+    app->sessions.set_executor(pool);
 
     recover(*app);
 

@@ -1,62 +1,196 @@
 #include "mgd/agents/manager.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "mg_proto/messages/event.hpp"
+#include "mgd/agents/rate_limits.hpp"
+#include "mgd/agents/resume/notice.hpp"
+#include "mgd/agents/session/context.hpp"
+#include "mgd/agents/session/task.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/claude_accounts/chats.hpp"
+#include "mgd/paths.hpp"
 
-// Placeholder bodies until the session manager is built.
 namespace mgd::agents {
 
-namespace {
-[[noreturn]] void unbuilt(const char* what) { throw std::logic_error(std::string(what) + " is not built yet"); }
-} // namespace
+namespace ev = mg_proto::messages::events;
+using store::Table;
 
 void SessionManager::set_executor(boost::asio::any_io_executor executor) { executor_ = std::move(executor); }
-session::SessionHandle SessionManager::handle(app::App&, std::string_view) { unbuilt("handle"); }
-void SessionManager::send(app::App&, std::string_view, session::SessionCommand) { unbuilt("send"); }
-void SessionManager::cancel(app::App&, std::string_view) { unbuilt("cancel"); }
-void SessionManager::restart(std::string_view) { unbuilt("restart"); }
-void SessionManager::sleep(std::string_view) { unbuilt("sleep"); }
-bool SessionManager::fall_asleep(app::App&, std::string_view, session::CommandReceiver&) { unbuilt("fall_asleep"); }
-std::set<std::string> SessionManager::awake() { unbuilt("awake"); }
-bool SessionManager::is_awake(std::string_view) { unbuilt("is_awake"); }
-std::set<std::string> SessionManager::unresumable() { unbuilt("unresumable"); }
-std::vector<dom::AgentDefinition> SessionManager::definitions(app::App&) const { unbuilt("definitions"); }
-std::optional<dom::RateLimits> SessionManager::rate_limits() const { unbuilt("rate_limits"); }
-void SessionManager::merge_rate_limits(app::App&, const mg_proto::json::Value&) { unbuilt("merge_rate_limits"); }
-std::vector<dom::AvailableCommand> SessionManager::commands(app::App&, std::string_view) { unbuilt("commands"); }
-void SessionManager::set_commands(app::App&, std::string_view, const std::vector<dom::AvailableCommand>&) {
-    unbuilt("set_commands");
+
+session::SessionHandle SessionManager::running(HandleTable& table, app::App& app, std::string_view chat_id) {
+    std::string id(chat_id);
+    if (auto it = table.find(id); it != table.end() && it->second.open())
+        return it->second;
+
+    auto chat = app.store.require<dom::AgentSession>(Table::Sessions, id);
+    if (chat.sleeping)
+        chat = app.edit_session(id, [](dom::AgentSession& c) { c.sleeping = false; });
+    std::filesystem::path cwd = chat.workspaceId
+                                    ? std::filesystem::path(
+                                          app.store.require<dom::Workspace>(Table::Workspaces, *chat.workspaceId).worktreePath)
+                                    : paths::home();
+    auto spec = app.registry.spec(chat.agentId);
+    if (auto variable = claude_accounts::agent_variable(app, chat))
+        spec.env.insert_or_assign(variable->first, variable->second);
+    if (!executor_)
+        throw std::logic_error("the session manager has no runtime to start chats on");
+
+    auto [sender, receiver] = mg_client::channels::make_queue<session::SessionCommand>(executor_);
+    bool read_only = chat.friend_ && chat.friend_->level == mg_proto::friends::AccessLevel::Read;
+    session::SessionContext context(app.shared_from_this(), id, read_only);
+    session::SessionHandle handle{sender, context.shared->resumable};
+    if (spawner)
+        spawner(executor_, std::move(context), std::move(chat), std::move(spec), std::move(cwd), std::move(receiver));
+    else
+        session::spawn(executor_, std::move(context), std::move(chat), std::move(spec), std::move(cwd),
+                       std::move(receiver));
+    table.insert_or_assign(id, handle);
+    if (sleep_hooks.wake)
+        sleep_hooks.wake();
+    return handle;
 }
-std::vector<dom::AvailableCommand> SessionManager::agent_commands(app::App&, std::string_view, std::string_view) {
-    unbuilt("agent_commands");
+
+session::SessionHandle SessionManager::handle(app::App& app, std::string_view chat_id) {
+    std::lock_guard lock(table_mutex_);
+    return running(handles_, app, chat_id);
 }
-void SessionManager::notice(app::App&, std::string_view, const std::string&) { unbuilt("notice"); }
-dom::AgentSession SessionManager::create(app::App&, const std::optional<std::string>&, const std::string&) {
-    unbuilt("create");
+
+void SessionManager::send(app::App& app, std::string_view chat_id, session::SessionCommand command) {
+    std::lock_guard lock(table_mutex_);
+    // A task that ended between the lookup and the send would lose the command: a second
+    // lookup finds its handle stale and starts the chat again.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        if (running(handles_, app, chat_id).sender.try_send(command))
+            return;
+    throw std::runtime_error("the agent session of chat " + std::string(chat_id) + " ended before it took the command");
 }
-dom::AgentSession SessionManager::create_on(app::App&, const std::optional<std::string>&, const std::string&,
-                                            const AccountChoice&) {
-    unbuilt("create_on");
+
+void SessionManager::cancel(app::App& app, std::string_view chat_id) {
+    app.edit_session(chat_id, [](dom::AgentSession& c) { c.turnStopped = true; });
+    send(app, chat_id, session::command::Cancel{});
 }
-dom::AgentSession SessionManager::create_orchestrator(app::App&, const std::string&, const std::string&,
-                                                      const std::optional<std::string>&) {
-    unbuilt("create_orchestrator");
+
+std::optional<session::SessionHandle> SessionManager::stop(std::string_view chat_id) {
+    std::lock_guard lock(table_mutex_);
+    auto it = handles_.find(std::string(chat_id));
+    if (it == handles_.end())
+        return std::nullopt;
+    auto handle = std::move(it->second);
+    handles_.erase(it);
+    handle.sender.send(session::command::Stop{});
+    return handle;
 }
-dom::AgentSession SessionManager::continue_in_new_chat(app::App&, std::string_view, const std::string&, bool) {
-    unbuilt("continue_in_new_chat");
+
+void SessionManager::restart(std::string_view chat_id) { stop(chat_id); }
+
+void SessionManager::sleep(std::string_view chat_id) {
+    std::lock_guard lock(table_mutex_);
+    if (auto it = handles_.find(std::string(chat_id)); it != handles_.end())
+        it->second.sender.send(session::command::Sleep{});
 }
-dom::AgentSession SessionManager::fork(app::App&, std::string_view, std::int64_t) { unbuilt("fork"); }
-void SessionManager::clear_fork(app::App&, std::string_view) { unbuilt("clear_fork"); }
-dom::AgentSession SessionManager::move_to(app::App&, std::string_view, std::string_view) { unbuilt("move_to"); }
-void SessionManager::archive(app::App&, std::string_view) { unbuilt("archive"); }
-void SessionManager::remove(app::App&, std::string_view) { unbuilt("remove"); }
-void SessionManager::delete_chat(app::App&, std::string_view) { unbuilt("delete_chat"); }
-void SessionManager::set_draft(app::App&, std::string_view, const std::optional<dom::ChatDraft>&) {
-    unbuilt("set_draft");
+
+bool SessionManager::fall_asleep(app::App& app, std::string_view chat_id, session::CommandReceiver& receiver) {
+    std::lock_guard lock(table_mutex_);
+    if (receiver.has_waiting())
+        return false;
+    handles_.erase(std::string(chat_id));
+    app.edit_session(chat_id, [](dom::AgentSession& c) {
+        c.sleeping = true;
+        for (auto& alarm : c.alarms) {
+            alarm.heldByAgent = alarm.heldByAgent && alarm.durable;
+            alarm.cancelling = false;
+        }
+    });
+    if (sleep_hooks.stopped)
+        sleep_hooks.stopped(chat_id);
+    return true;
 }
-void SessionManager::prompt(app::App&, std::string_view, std::vector<dom::PromptContent>) { unbuilt("prompt"); }
-session::SessionHandle SessionManager::running(Table&, app::App&, std::string_view) { unbuilt("running"); }
-void SessionManager::stop(std::string_view) { unbuilt("stop"); }
+
+std::set<std::string> SessionManager::awake() {
+    std::lock_guard lock(table_mutex_);
+    std::set<std::string> ids;
+    for (const auto& [id, handle] : handles_)
+        if (handle.open())
+            ids.insert(id);
+    return ids;
+}
+
+bool SessionManager::is_awake(std::string_view chat_id) {
+    std::lock_guard lock(table_mutex_);
+    auto it = handles_.find(std::string(chat_id));
+    return it != handles_.end() && it->second.open();
+}
+
+std::set<std::string> SessionManager::unresumable() {
+    std::lock_guard lock(table_mutex_);
+    std::set<std::string> ids;
+    for (const auto& [id, handle] : handles_)
+        if (handle.open() && handle.resumable && !handle.resumable->load())
+            ids.insert(id);
+    return ids;
+}
+
+std::vector<dom::AgentDefinition> SessionManager::definitions(app::App& app) const { return app.registry.definitions(); }
+
+std::optional<dom::RateLimits> SessionManager::rate_limits() const {
+    std::lock_guard lock(limits_mutex_);
+    return latest_limits_;
+}
+
+void SessionManager::merge_rate_limits(app::App& app, const mg_proto::json::Value& reported) {
+    std::lock_guard lock(limits_mutex_);
+    latest_limits_ = rate_limits::merge(std::move(latest_limits_), reported);
+    app.emit(events::make("rateLimitsChanged", *latest_limits_));
+}
+
+std::vector<dom::AvailableCommand> SessionManager::commands(app::App& app, std::string_view chat_id) {
+    if (!app.store.get_text(Table::Sessions, chat_id))
+        throw store::NotFound(Table::Sessions, chat_id);
+    auto doc = app.store.get_text(Table::SessionCommands, chat_id);
+    return doc ? dom::read_command_list(*doc) : std::vector<dom::AvailableCommand>{};
+}
+
+void SessionManager::set_commands(app::App& app, std::string_view chat_id,
+                                  const std::vector<dom::AvailableCommand>& commands) {
+    app.store.put_text(Table::SessionCommands, chat_id, dom::write_command_list(commands));
+    app.emit(events::make("sessionCommandsChanged", ev::SessionCommandsChanged{std::string(chat_id), commands}));
+}
+
+std::vector<dom::AvailableCommand> SessionManager::agent_commands(app::App& app, std::string_view agent_id,
+                                                                  std::string_view project_id) {
+    auto workspaces = app.store.all<dom::Workspace>(Table::Workspaces);
+    struct Known {
+        dom::AgentSession chat;
+        std::vector<dom::AvailableCommand> commands;
+    };
+    std::vector<Known> known;
+    for (auto& chat : app.store.all<dom::AgentSession>(Table::Sessions)) {
+        if (chat.agentId != agent_id)
+            continue;
+        auto doc = app.store.get_text(Table::SessionCommands, chat.id);
+        if (!doc)
+            continue;
+        auto commands = dom::read_command_list(*doc);
+        if (!commands.empty())
+            known.push_back({std::move(chat), std::move(commands)});
+    }
+    std::stable_sort(known.begin(), known.end(),
+                     [](const Known& a, const Known& b) { return a.chat.createdAt > b.chat.createdAt; });
+    auto in_project = [&](const Known& k) {
+        return k.chat.workspaceId && std::any_of(workspaces.begin(), workspaces.end(), [&](const dom::Workspace& w) {
+                   return w.id == *k.chat.workspaceId && w.projectId == project_id;
+               });
+    };
+    auto picked = std::find_if(known.begin(), known.end(), in_project);
+    if (picked == known.end())
+        picked = known.begin();
+    return picked == known.end() ? std::vector<dom::AvailableCommand>{} : std::move(picked->commands);
+}
+
+void SessionManager::notice(app::App& app, std::string_view chat_id, const std::string& text) {
+    app.append_journal(chat_id, resume::notice(text));
+}
 
 } // namespace mgd::agents

@@ -5,6 +5,7 @@
 // Lock order: the table lock before the store's lock, never the other way round.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 
 #include "mg_proto/domain/draft.hpp"
 #include "mg_proto/domain/modes.hpp"
@@ -24,10 +26,15 @@
 #include "mg_proto/domain/rate_limits.hpp"
 #include "mg_proto/domain/session.hpp"
 #include "mgd/agents/session/command.hpp"
+#include "mgd/agents/launch_spec.hpp"
 #include "mgd/agents/session/handle.hpp"
 
 namespace mgd::app {
 class App;
+}
+
+namespace mgd::agents::session {
+class SessionContext;
 }
 
 namespace mgd::agents {
@@ -52,6 +59,28 @@ public:
         std::function<void(std::string_view chat_id)> stopped;
     };
     SleepHooks sleep_hooks;
+
+    // Seams of the subsystems a chat's prompts and its removal reach: panels, orchestration,
+    // inbox, terminals. Unset hooks do nothing.
+    struct ChatHooks {
+        // Takes the pending events of the panels the chat owns, as panelEvent contents.
+        std::function<std::vector<dom::PromptContent>(app::App&, std::string_view chat_id)> take_panel_events;
+        // Gives panel events of a prompt that never reached the agent back to their panels.
+        std::function<void(app::App&, const std::vector<dom::PromptContent>& events)> requeue_panel_events;
+        // The chat that orchestrates in this one's place after a rollover; none without one.
+        std::function<std::optional<dom::AgentSession>(app::App&, std::string_view chat_id)> current_successor;
+        // A deleted chat's panels, orchestrated workspaces, role intakes, inbox messages and,
+        // for a free chat, terminals.
+        std::function<void(app::App&, std::string_view chat_id, bool free_chat)> forget;
+        // A free chat's terminals follow it into the workspace.
+        std::function<void(app::App&, std::string_view chat_id, std::string_view workspace_id)> moved;
+    };
+    ChatHooks chat_hooks;
+
+    // What starts a chat's session task: session::spawn unless a test puts its own here.
+    using Spawner = std::function<void(boost::asio::any_io_executor, session::SessionContext, dom::AgentSession,
+                                       registry::AgentSpec, std::filesystem::path, session::CommandReceiver)>;
+    Spawner spawner;
 
     // ---- the table ----
     session::SessionHandle handle(app::App& app, std::string_view chat_id);
@@ -94,8 +123,11 @@ public:
     void clear_fork(app::App& app, std::string_view chat_id);
     dom::AgentSession move_to(app::App& app, std::string_view chat_id, std::string_view workspace_id);
     void archive(app::App& app, std::string_view chat_id);
-    void remove(app::App& app, std::string_view chat_id);
-    void delete_chat(app::App& app, std::string_view chat_id);
+    // Only archived chats; then as delete_chat.
+    boost::asio::awaitable<void> remove(app::App& app, std::string chat_id);
+    // Stops the chat's task and waits for it to end, then deletes the chat with everything that
+    // refers to it and announces "sessionRemoved"; an unknown id deletes nothing and is announced.
+    boost::asio::awaitable<void> delete_chat(app::App& app, std::string chat_id);
     void set_draft(app::App& app, std::string_view chat_id, const std::optional<dom::ChatDraft>& draft);
 
     // ---- prompts ----
@@ -103,15 +135,18 @@ public:
     void prompt(app::App& app, std::string_view chat_id, std::vector<dom::PromptContent> content);
 
 private:
-    using Table = std::unordered_map<std::string, session::SessionHandle>;
+    using HandleTable = std::unordered_map<std::string, session::SessionHandle>;
     // Called with the table lock held.
-    session::SessionHandle running(Table& table, app::App& app, std::string_view chat_id);
-    // Removes the chat's handle and sends it Stop.
-    void stop(std::string_view chat_id);
+    session::SessionHandle running(HandleTable& table, app::App& app, std::string_view chat_id);
+    // Removes the chat's handle and sends it Stop; the removed handle, if there was one.
+    std::optional<session::SessionHandle> stop(std::string_view chat_id);
+    // The common sequence of every creation; `fill` gives the new record its variant's values.
+    dom::AgentSession create_with(app::App& app, const std::optional<std::string>& workspace_id,
+                                  const std::string& agent_id, const std::function<void(dom::AgentSession&)>& fill);
 
     boost::asio::any_io_executor executor_;
     mutable std::mutex table_mutex_;
-    Table handles_;
+    HandleTable handles_;
     mutable std::mutex limits_mutex_;
     std::optional<dom::RateLimits> latest_limits_;
 };

@@ -62,7 +62,8 @@ void App::save_workspace(const dom::Workspace& workspace) {
 }
 
 dom::JournalItem App::append_journal(std::string_view chat_id, const dom::JournalBody& body) {
-    auto item = store.append_journal(chat_id, store::now(), body);
+    // Rows of a chat that is gone would never be read or deleted.
+    auto item = store.append_chat_journal(chat_id, store::now(), body);
     emit(events::make("journalAppended", item));
     return item;
 }

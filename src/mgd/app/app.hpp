@@ -89,7 +89,7 @@ public:
     void save_session(const mg_proto::domain::AgentSession& session);
     void save_workspace(const mg_proto::domain::Workspace& workspace);
 
-    // Appends stamped with now, then "journalAppended".
+    // Appends stamped with now, then "journalAppended"; NotFound for a chat that is not stored.
     mg_proto::domain::JournalItem append_journal(std::string_view chat_id, const mg_proto::domain::JournalBody& body);
 
     // Read-edit-write of the chat under the store's lock, then "sessionChanged". NotFound for an

@@ -13,6 +13,7 @@
 #include "mgd/rpc/projects.hpp"
 #include "mgd/rpc/providers.hpp"
 #include "mgd/rpc/pull_requests.hpp"
+#include "mgd/rpc/sessions.hpp"
 #include "mgd/rpc/sidebar.hpp"
 #include "mgd/rpc/updates.hpp"
 #include "mgd/rpc/workspace_removal.hpp"
@@ -77,6 +78,29 @@ ArmTable build_arms() {
     arm(K::WorkspaceChanges, workspaces::workspace_changes);
     arm(K::WorkspaceRemove, workspace_removal::workspace_remove);
     arm(K::WorkspacesReclaim, workspace_removal::workspaces_reclaim);
+
+    // Chats. Still to come: sessionSetAccount (Claude accounts), sessionSetLimitRetry (usage-limit
+    // retry), sessionSetOrchestrator (orchestration), sessionShareMedia (media shares),
+    // sessionsViewing (agent sleep), sessionAlarmCancel (alarms).
+    arm(K::SessionsList, sessions::sessions_list);
+    arm(K::SessionCreate, sessions::session_create);
+    arm(K::SessionMove, sessions::session_move);
+    arm(K::SessionFork, sessions::session_fork);
+    arm(K::SessionClearFork, sessions::session_clear_fork);
+    arm(K::SessionSetDraft, sessions::session_set_draft);
+    arm(K::SessionPrompt, sessions::session_prompt);
+    arm(K::SessionCancel, sessions::session_cancel);
+    arm(K::SessionSetMode, sessions::session_set_mode);
+    arm(K::SessionSetConfig, sessions::session_set_config);
+    arm(K::SessionCancelSubagent, sessions::session_cancel_subagent);
+    arm(K::SessionStopBackgroundTask, sessions::session_stop_background_task);
+    arm(K::SessionArchive, sessions::session_archive);
+    arm(K::SessionRemove, sessions::session_remove);
+    arm(K::SessionCommands, sessions::session_commands);
+    arm(K::AgentCommands, sessions::agent_commands);
+    arm(K::SessionJournal, sessions::session_journal);
+    arm(K::ChatSearch, sessions::chat_search);
+    arm(K::SessionAnswer, sessions::session_answer);
 
     // Workspace files and host folders. Still to come: the attachment kinds.
     arm(K::FileList, folders::file_list);

@@ -80,16 +80,11 @@ bool holds_main_checkout(const fs::path& folder, const fs::path& repository) {
     return true;
 }
 
-// Every chat of the workspace goes with its journal.
-void delete_chats(app::App& app, const std::string& workspace_id) {
-    for (const auto& chat : app.store.all<dom::AgentSession>(Table::Sessions)) {
-        if (chat.workspaceId != workspace_id)
-            continue;
-        // The session manager takes this over once chats run: it stops the chat's task first.
-        app.store.remove(Table::Sessions, chat.id);
-        app.store.delete_journal(chat.id);
-        app.emit(events::make("sessionRemoved", ev::SessionRemoved{chat.id}));
-    }
+// Every chat of the workspace goes, each after its task stopped.
+asio::awaitable<void> delete_chats(app::App& app, const std::string& workspace_id) {
+    for (const auto& chat : app.store.all<dom::AgentSession>(Table::Sessions))
+        if (chat.workspaceId == workspace_id)
+            co_await app.sessions.delete_chat(app, chat.id);
 }
 
 } // namespace
@@ -210,7 +205,7 @@ asio::awaitable<void> forget_workspace(app::App& app, dom::Workspace workspace, 
     // are kept; `merged` is its state.
     (void)merged;
 
-    delete_chats(app, workspace.id);
+    co_await delete_chats(app, workspace.id);
     // Its terminals close here once the host runs terminals.
     app.store.remove(Table::Workspaces, workspace.id);
     branches::unwatch(app, workspace.id);

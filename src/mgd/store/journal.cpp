@@ -66,6 +66,23 @@ std::optional<std::string> subagent_id(const JournalBody& body) {
 JournalItem Store::append_journal(std::string_view chat, std::int64_t at, const JournalBody& body) {
     std::string text = json::to_text(body);
     std::lock_guard lock(mutex_);
+    return insert_journal(chat, at, text, body);
+}
+
+JournalItem Store::append_chat_journal(std::string_view chat, std::int64_t at, const JournalBody& body) {
+    std::string text = json::to_text(body);
+    std::lock_guard lock(mutex_);
+    {
+        Use s(prepare("SELECT 1 FROM sessions WHERE id = ?1"));
+        s->bind(1, chat);
+        if (!s->step())
+            throw NotFound(Table::Sessions, chat);
+    }
+    return insert_journal(chat, at, text, body);
+}
+
+JournalItem Store::insert_journal(std::string_view chat, std::int64_t at, const std::string& text,
+                                  const JournalBody& body) {
     std::int64_t seq;
     {
         Use s(prepare("SELECT COALESCE(MAX(seq), 0) + 1 FROM journal WHERE session_id = ?1"));

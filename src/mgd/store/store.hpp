@@ -124,6 +124,10 @@ public:
 
     mg_proto::domain::JournalItem append_journal(std::string_view chat, std::int64_t at,
                                                  const mg_proto::domain::JournalBody& body);
+    // As append_journal, but NotFound when no chat `chat` is stored in table sessions. The check
+    // and the insert share the lock, so a chat deleted meanwhile is left with no rows.
+    mg_proto::domain::JournalItem append_chat_journal(std::string_view chat, std::int64_t at,
+                                                      const mg_proto::domain::JournalBody& body);
     mg_proto::domain::JournalPage journal_page(std::string_view chat, std::optional<std::int64_t> before,
                                                std::uint64_t budget = journal_page_budget,
                                                std::string_view marker = mg_proto::domain::subagent_marker);
@@ -162,6 +166,8 @@ private:
     static void log_unreadable(Table table, std::string_view id, std::string_view error);
 
     // Under the lock.
+    mg_proto::domain::JournalItem insert_journal(std::string_view chat, std::int64_t at, const std::string& text,
+                                                 const mg_proto::domain::JournalBody& body);
     Statement& prepare(std::string_view sql);
     void exec(const char* sql);
     [[noreturn]] void fail();

@@ -103,6 +103,18 @@ public:
         st.bell->ring();
         return true;
     }
+    // As send, but `item` is moved from only when it was queued, so a caller can still use it.
+    bool try_send(T& item) const {
+        if (!token_) return false;
+        auto& st = *token_->state;
+        {
+            std::lock_guard lock(st.mutex);
+            if (st.receiver_gone) return false;
+            st.items.push_back(std::move(item));
+        }
+        st.bell->ring();
+        return true;
+    }
     bool closed() const {
         if (!token_) return true;
         std::lock_guard lock(token_->state->mutex);

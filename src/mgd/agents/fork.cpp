@@ -1,0 +1,121 @@
+#include "mgd/agents/fork.hpp"
+
+#include <variant>
+#include <vector>
+
+#include "mg_proto/domain/attachment.hpp"
+#include "mg_proto/domain/journal.hpp"
+#include "mgd/app/app.hpp"
+
+namespace mgd::agents::fork {
+
+namespace dom = mg_proto::domain;
+namespace json = mg_proto::json;
+using store::Table;
+
+namespace {
+
+// How the owner chat reads one panel event.
+std::string panel_event_text(const mg_proto::panel::PanelEvent& e) {
+    using A = mg_proto::panel::PanelAction;
+    std::string_view action = e.action == A::Press    ? "pressed"
+                              : e.action == A::Toggle ? "toggled"
+                              : e.action == A::Submit ? "submitted"
+                                                      : "picked";
+    std::string text = "[mossy.gecko panel \"" + e.panelTitle + "\" (" + e.panelId + ")] The user " +
+                       std::string(action) + " \"" + e.label + "\" (" + e.nodeId + ")";
+    if (e.value.is_string())
+        text += ": " + e.value.as_string();
+    else if (!e.value.is_null())
+        text += ": " + json::to_text(e.value);
+    return text;
+}
+
+// The hint that stands for a friend mention.
+std::string mention_text(const dom::prompt::FriendMention& m) {
+    if (m.projects.empty())
+        return "[mossy.gecko] @" + m.handle +
+               " is the user's mossy.gecko friend, but none of their online hosts shares a project with the user.";
+    std::string text = "[mossy.gecko] @" + m.handle + " is the user's mossy.gecko friend. Projects @" + m.handle +
+                       " shares with the user:";
+    for (const auto& p : m.projects)
+        text += "\n- `" + p.name + "` on " + p.hostName + " (" +
+                (p.level == mg_proto::friends::AccessLevel::Read ? "read only" : "read and write") + ")";
+    text += "\nAsk their agent with `mg friend ask " + m.handle +
+            " --project <project> \"<message>\" --wait` (add `--friend-host <host>` when several hosts share a project "
+            "name); it prints the reply. Continue that chat with `--chat <id>`.";
+    return text;
+}
+
+std::string join(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += "\n\n";
+        out += parts[i];
+    }
+    return out;
+}
+
+// The text of an agent message chunk, none for any other update (subagents' included).
+std::optional<std::string> agent_chunk(const json::Value& update) {
+    if (update.find(dom::subagent_marker))
+        return std::nullopt;
+    const auto* kind = update.find("sessionUpdate");
+    if (!kind || !kind->is_string() || kind->as_string() != "agent_message_chunk")
+        return std::nullopt;
+    const auto* content = update.find("content");
+    const auto* text = content ? content->find("text") : nullptr;
+    return text && text->is_string() ? text->as_string() : std::string();
+}
+
+} // namespace
+
+dom::ForkContext context(app::App& app, std::string_view chat_id, std::string_view title, std::int64_t limit) {
+    dom::ForkContext ctx{std::string(chat_id), std::string(title), {}};
+    auto& messages = ctx.messages;
+    bool after_chunk = false;
+    for (const auto& item : app.store.journal_after(chat_id, 0)) {
+        if (item.seq > limit)
+            break;
+        if (const auto* prompt = std::get_if<dom::journal::UserPrompt>(&item.body)) {
+            std::vector<std::string> parts;
+            std::vector<dom::Attachment> attachments;
+            for (const auto& part : prompt->content) {
+                if (const auto* t = std::get_if<dom::prompt::Text>(&part))
+                    parts.push_back(t->text);
+                else if (const auto* i = std::get_if<dom::prompt::Image>(&part))
+                    attachments.push_back(app.store.require<dom::Attachment>(Table::Attachments, i->attachmentId));
+                else if (const auto* f = std::get_if<dom::prompt::File>(&part))
+                    attachments.push_back(app.store.require<dom::Attachment>(Table::Attachments, f->attachmentId));
+                else if (const auto* k = std::get_if<dom::prompt::Fork>(&part))
+                    messages.insert(messages.end(), k->fork.messages.begin(), k->fork.messages.end());
+                else if (const auto* p = std::get_if<dom::prompt::PanelEvent>(&part))
+                    parts.push_back(panel_event_text(p->event));
+                else if (const auto* m = std::get_if<dom::prompt::FriendMention>(&part))
+                    parts.push_back(mention_text(*m));
+            }
+            if (!parts.empty() || !attachments.empty())
+                messages.push_back(dom::ForkMessage{dom::ForkRole::User, join(parts), std::move(attachments)});
+            after_chunk = false;
+            continue;
+        }
+        const auto* update = std::get_if<dom::journal::Update>(&item.body);
+        auto chunk = update ? agent_chunk(update->update) : std::nullopt;
+        if (!chunk) {
+            after_chunk = false;
+            continue;
+        }
+        if (!messages.empty() && messages.back().role == dom::ForkRole::Agent) {
+            if (!after_chunk)
+                messages.back().text += "\n\n";
+            messages.back().text += *chunk;
+        } else {
+            messages.push_back(dom::ForkMessage{dom::ForkRole::Agent, std::move(*chunk), {}});
+        }
+        after_chunk = true;
+    }
+    return ctx;
+}
+
+} // namespace mgd::agents::fork

@@ -1,0 +1,131 @@
+#include "mgd/rpc/sessions.hpp"
+
+#include "mg_proto/domain/session.hpp"
+#include "mgd/app/app.hpp"
+#include "mgd/git/runner.hpp"
+#include "mgd/search/search.hpp"
+
+namespace mgd::rpc::sessions {
+
+namespace asio = boost::asio;
+namespace dom = mg_proto::domain;
+namespace cmd = agents::session::command;
+using mg_proto::json::Value;
+using store::Table;
+using K = RequestKind;
+
+asio::awaitable<Value> sessions_list(Call& call) {
+    co_return ok(call.app->store.all<dom::AgentSession>(Table::Sessions));
+}
+
+asio::awaitable<Value> session_create(Call& call) {
+    const auto& p = call.params<K::SessionCreate>();
+    agents::AccountChoice choice;
+    if (p.account) {
+        choice.kind = p.account->accountId ? agents::AccountChoice::Kind::Account : agents::AccountChoice::Kind::None;
+        choice.account_id = p.account->accountId.value_or("");
+    }
+    co_return ok(call.app->sessions.create_on(*call.app, p.workspaceId, p.agentId, choice));
+}
+
+asio::awaitable<Value> session_move(Call& call) {
+    const auto& p = call.params<K::SessionMove>();
+    co_return ok(call.app->sessions.move_to(*call.app, p.sessionId, p.workspaceId));
+}
+
+asio::awaitable<Value> session_fork(Call& call) {
+    const auto& p = call.params<K::SessionFork>();
+    co_return ok(call.app->sessions.fork(*call.app, p.sessionId, p.upToSeq));
+}
+
+asio::awaitable<Value> session_clear_fork(Call& call) {
+    call.app->sessions.clear_fork(*call.app, call.params<K::SessionClearFork>().sessionId);
+    co_return none();
+}
+
+asio::awaitable<Value> session_set_draft(Call& call) {
+    const auto& p = call.params<K::SessionSetDraft>();
+    call.app->sessions.set_draft(*call.app, p.sessionId, p.draft);
+    co_return none();
+}
+
+asio::awaitable<Value> session_prompt(Call& call) {
+    const auto& p = call.params<K::SessionPrompt>();
+    // Friend mentions need a friends account, and uploaded files are taken over by the chat, once
+    // this host keeps friends and uploads; until then the content goes as written.
+    call.app->sessions.prompt(*call.app, p.sessionId, p.content);
+    co_return none();
+}
+
+asio::awaitable<Value> session_cancel(Call& call) {
+    call.app->sessions.cancel(*call.app, call.params<K::SessionCancel>().sessionId);
+    co_return none();
+}
+
+asio::awaitable<Value> session_set_mode(Call& call) {
+    const auto& p = call.params<K::SessionSetMode>();
+    call.app->sessions.send(*call.app, p.sessionId, cmd::SetMode{p.modeId});
+    co_return none();
+}
+
+asio::awaitable<Value> session_set_config(Call& call) {
+    const auto& p = call.params<K::SessionSetConfig>();
+    call.app->sessions.send(*call.app, p.sessionId, cmd::SetConfigOption{p.configId, p.value});
+    co_return none();
+}
+
+asio::awaitable<Value> session_cancel_subagent(Call& call) {
+    const auto& p = call.params<K::SessionCancelSubagent>();
+    call.app->sessions.send(*call.app, p.sessionId, cmd::CancelSubagent{p.subagentSessionId});
+    co_return none();
+}
+
+asio::awaitable<Value> session_stop_background_task(Call& call) {
+    const auto& p = call.params<K::SessionStopBackgroundTask>();
+    call.app->sessions.send(*call.app, p.sessionId, cmd::StopBackgroundTask{p.taskId});
+    co_return none();
+}
+
+asio::awaitable<Value> session_archive(Call& call) {
+    call.app->sessions.archive(*call.app, call.params<K::SessionArchive>().sessionId);
+    co_return none();
+}
+
+asio::awaitable<Value> session_remove(Call& call) {
+    std::string id = call.params<K::SessionRemove>().sessionId;
+    co_await call.app->sessions.remove(*call.app, std::move(id));
+    co_return none();
+}
+
+asio::awaitable<Value> session_commands(Call& call) {
+    co_return ok(call.app->sessions.commands(*call.app, call.params<K::SessionCommands>().sessionId));
+}
+
+asio::awaitable<Value> agent_commands(Call& call) {
+    const auto& p = call.params<K::AgentCommands>();
+    co_return ok(call.app->sessions.agent_commands(*call.app, p.agentId, p.projectId));
+}
+
+asio::awaitable<Value> session_journal(Call& call) {
+    const auto& p = call.params<K::SessionJournal>();
+    co_return ok(call.app->store.journal_page(p.sessionId, p.beforeSeq, store::journal_page_budget,
+                                              dom::subagent_marker));
+}
+
+asio::awaitable<Value> chat_search(Call& call) {
+    const auto& p = call.params<K::ChatSearch>();
+    auto app = call.app;
+    std::string query = p.query;
+    std::uint32_t offset = p.offset, limit = p.limit;
+    // Reads every chat's journal: off the runtime's threads.
+    auto page = co_await git::offload([app, query, offset, limit] { return search::search(*app, query, offset, limit); });
+    co_return ok(page);
+}
+
+asio::awaitable<Value> session_answer(Call& call) {
+    const auto& p = call.params<K::SessionAnswer>();
+    call.app->sessions.send(*call.app, p.sessionId, cmd::Answer{p.promptId, p.answer});
+    co_return none();
+}
+
+} // namespace mgd::rpc::sessions

@@ -1,0 +1,278 @@
+// Chats over the real daemon: the scripted ACP agent registered as a custom agent, driven by a
+// client through requests and followed through events.
+#include "../acp/agent.hpp"
+#include "../rpc/client.hpp"
+
+#include <map>
+#include <set>
+
+#include "mg_proto/domain/project.hpp"
+#include "mg_proto/domain/session.hpp"
+#include "mg_proto/domain/workspace.hpp"
+
+namespace mgd::chats_testing {
+namespace {
+
+namespace dom = mg_proto::domain;
+namespace req = mg_proto::messages::requests;
+namespace evs = mg_proto::messages::events;
+namespace json = mg_proto::json;
+namespace fs = std::filesystem;
+using rpc_testing::Client;
+using rpc_testing::Host;
+using rpc_testing::Request;
+using K = mg_proto::messages::RequestKind;
+
+// The node found on the test's PATH, so the daemon's login-shell PATH does not matter.
+std::string node() {
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
+        if (std::filesystem::exists(std::filesystem::path(dir) / "node"))
+            return (std::filesystem::path(dir) / "node").string();
+    return "node";
+}
+
+std::string kind_of(const dom::JournalBody& body) {
+    return json::to_value(body).find("kind")->as_string();
+}
+std::string update_kind(const dom::JournalItem& item) {
+    auto* u = std::get_if<dom::journal::Update>(&item.body);
+    if (!u)
+        return {};
+    auto* k = u->update.find("sessionUpdate");
+    return k && k->is_string() ? k->as_string() : std::string();
+}
+
+class Chats : public ::testing::Test {
+protected:
+    // Registers an agent that plays `script` (JSON text) as the custom provider `id`.
+    testing::ScriptedAgent& agent(const std::string& script, const std::string& id = "scripted") {
+        auto a = std::make_unique<testing::ScriptedAgent>(scripts, json::parse(script), id);
+        dom::ProviderConfig config{id, "Scripted " + id, true, node(), a->args(), {}};
+        client.call(Request::make<K::ProviderSet>(req::ProviderSet{config}));
+        agents[id] = std::move(a);
+        return *agents[id];
+    }
+    dom::AgentSession create(const std::string& agent_id, std::optional<std::string> workspace = std::nullopt) {
+        return json::from_value<dom::AgentSession>(client.call(
+            Request::make<K::SessionCreate>(req::SessionCreate{std::move(workspace), agent_id, std::nullopt})));
+    }
+    void prompt(const std::string& chat, const std::string& text) {
+        client.call(Request::make<K::SessionPrompt>(req::SessionPrompt{chat, {dom::prompt::Text{text}}}));
+    }
+    std::vector<dom::AgentSession> list() {
+        return json::from_value<std::vector<dom::AgentSession>>(client.call(Request::make<K::SessionsList>()));
+    }
+
+    // Follows events until `done` says so; journal items and chat records land in the logs below.
+    template <class Done>
+    void follow(Done done) {
+        while (!done()) {
+            auto e = client.next_event();
+            if (auto* j = e.get<evs::JournalAppended>())
+                journals[j->item.sessionId].push_back(j->item);
+            else if (auto* s = e.get<evs::SessionChanged>())
+                records[s->session.id].push_back(s->session);
+            else if (auto* r = e.get<evs::SessionRemoved>())
+                removed.insert(r->sessionId);
+        }
+    }
+    std::size_t turns_ended(const std::string& chat) {
+        std::size_t n = 0;
+        for (const auto& item : journals[chat])
+            n += std::holds_alternative<dom::journal::TurnEnded>(item.body);
+        return n;
+    }
+    std::optional<dom::JournalItem> first_of(const std::string& chat, std::string_view kind) {
+        for (const auto& item : journals[chat])
+            if (kind_of(item.body) == kind)
+                return item;
+        return std::nullopt;
+    }
+
+    testing::TempDir scripts;
+    Host host;
+    Client client{host, host.token()};
+    std::map<std::string, std::unique_ptr<testing::ScriptedAgent>> agents;
+    std::map<std::string, std::vector<dom::JournalItem>> journals;
+    std::map<std::string, std::vector<dom::AgentSession>> records;
+    std::set<std::string> removed;
+};
+
+// ---- what the manager decides on its own (no agent needs to run) ----
+
+TEST_F(Chats, RefusedCreationsAndMovesNameTheProblem) {
+    agent("{}");
+    EXPECT_EQ(client.failure(Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "nope", std::nullopt})),
+              "Unknown agent nope");
+    EXPECT_EQ(client.failure(Request::make<K::SessionCreate>(req::SessionCreate{std::string("w0"), "scripted", std::nullopt})),
+              "no workspaces with id w0");
+    EXPECT_EQ(client.failure(Request::make<K::SessionMove>(req::SessionMove{"gone", "w0"})), "no sessions with id gone");
+    EXPECT_EQ(client.failure(Request::make<K::SessionCommands>(req::SessionRef{"gone"})), "no sessions with id gone");
+    EXPECT_TRUE(list().empty());
+}
+
+TEST_F(Chats, APromptThatCannotStartItsAgentComesBackAsTheDraft) {
+    agent("{}");
+    auto chat = create("scripted");
+    client.call(Request::make<K::ProviderReset>(req::ProviderRef{"scripted"}));
+    EXPECT_EQ(client.failure(Request::make<K::SessionPrompt>(req::SessionPrompt{chat.id, {dom::prompt::Text{"hello"}}})),
+              "Unknown agent scripted");
+    auto stored = list().at(0);
+    EXPECT_EQ(stored.activity, dom::AgentActivity::Idle);
+    ASSERT_TRUE(stored.draft);
+    EXPECT_EQ(stored.draft->text, "hello");
+    EXPECT_EQ(stored.draft->author, "mgd");
+}
+
+TEST_F(Chats, OnlyArchivedChatsAreRemoved) {
+    agent("{}");
+    auto chat = create("scripted");
+    EXPECT_EQ(client.failure(Request::make<K::SessionRemove>(req::SessionRef{chat.id})),
+              "only archived chats can be removed; archive the chat first");
+    client.call(Request::make<K::SessionArchive>(req::SessionRef{chat.id}));
+    EXPECT_TRUE(list().at(0).archived);
+    client.call(Request::make<K::SessionRemove>(req::SessionRef{chat.id}));
+    follow([&] { return removed.count(chat.id) > 0; });
+    EXPECT_TRUE(list().empty());
+    auto page = json::from_value<dom::JournalPage>(
+        client.call(Request::make<K::SessionJournal>(req::SessionPage{chat.id, std::nullopt})));
+    EXPECT_TRUE(page.items.empty());
+}
+
+// ---- conversations (these need the session task) ----
+
+TEST_F(Chats, APromptIsFollowedToTheEndOfItsTurn) {
+    auto& a = agent(R"({"turns": [[
+        {"text": "Hel"}, {"text": "lo"},
+        {"toolCall": {"toolCallId": "t1", "title": "Read a file", "kind": "read", "status": "pending"}},
+        {"plan": [{"content": "look", "priority": "high", "status": "pending"}]},
+        {"stop": "end_turn"}]]})");
+    auto chat = create("scripted");
+    prompt(chat.id, "hello there");
+    follow([&] { return turns_ended(chat.id) == 1; });
+
+    auto& items = journals[chat.id];
+    ASSERT_FALSE(items.empty());
+    auto* first = std::get_if<dom::journal::UserPrompt>(&items.front().body);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->content, (std::vector<dom::PromptContent>{dom::prompt::Text{"hello there"}}));
+    std::vector<std::string> kinds;
+    for (const auto& item : items)
+        if (auto k = update_kind(item); !k.empty())
+            kinds.push_back(k);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"agent_message_chunk", "agent_message_chunk", "tool_call", "plan"}));
+    EXPECT_EQ(std::get<dom::journal::TurnEnded>(items.back().body).stopReason, "end_turn");
+
+    follow([&] {
+        auto& seen = records[chat.id];
+        return !seen.empty() && seen.back().activity == dom::AgentActivity::Idle && seen.back().unread;
+    });
+    EXPECT_EQ(list().at(0).title, "hello there");
+    auto opened = a.events("session/new");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].find("params")->find("cwd")->as_string(), host.home().string());
+}
+
+TEST_F(Chats, PromptsBehindARunningTurnAreQueuedAndAPermissionIsAnswered) {
+    auto& a = agent(R"({"turns": [
+        [{"permission": {"toolCall": {"toolCallId": "t1", "title": "Write"},
+                         "options": [{"optionId": "allow", "name": "Allow", "kind": "allow_once"},
+                                     {"optionId": "deny", "name": "Deny", "kind": "reject_once"}]}},
+         {"text": "first done"}],
+        [{"text": "second"}],
+        [{"text": "third"}]]})");
+    auto chat = create("scripted");
+    prompt(chat.id, "one");
+    follow([&] { return first_of(chat.id, "permission").has_value(); });
+    auto asked = std::get<dom::journal::Permission>(first_of(chat.id, "permission")->body);
+
+    prompt(chat.id, "two");
+    prompt(chat.id, "three");
+    follow([&] {
+        auto& seen = records[chat.id];
+        return !seen.empty() && seen.back().queuedPrompts.size() == 2;
+    });
+    client.call(Request::make<K::SessionAnswer>(
+        req::SessionAnswer{chat.id, asked.promptId, dom::PromptAnswer{dom::answer::Permission{"allow"}}}));
+    follow([&] { return turns_ended(chat.id) == 3; });
+
+    // Each queued prompt is journaled when it reaches the front: after the turn before it ended.
+    std::vector<std::string> order;
+    for (const auto& item : journals[chat.id]) {
+        if (auto* p = std::get_if<dom::journal::UserPrompt>(&item.body))
+            order.push_back(std::get<dom::prompt::Text>(p->content.at(0)).text);
+        else if (std::holds_alternative<dom::journal::TurnEnded>(item.body))
+            order.push_back("end");
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"one", "end", "two", "end", "three", "end"}));
+    ASSERT_TRUE(first_of(chat.id, "promptResolved"));
+    follow([&] { return records[chat.id].back().queuedPrompts.empty(); });
+    auto answered = a.events("permission");
+    ASSERT_EQ(answered.size(), 1u);
+    const auto* outcome = answered[0].find("answer")->find("outcome");
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->find("outcome")->as_string(), "selected");
+    EXPECT_EQ(outcome->find("optionId")->as_string(), "allow");
+}
+
+TEST_F(Chats, ForkMoveArchiveAndDelete) {
+    agent(R"({"turns": [[{"text": "an answer"}]]})");
+    auto chat = create("scripted");
+    prompt(chat.id, "a question");
+    follow([&] { return turns_ended(chat.id) == 1; });
+
+    auto forked = json::from_value<dom::AgentSession>(
+        client.call(Request::make<K::SessionFork>(req::SessionFork{chat.id, 1000})));
+    EXPECT_EQ(forked.title, "Fork: a question");
+    ASSERT_TRUE(forked.pendingFork);
+    ASSERT_EQ(forked.pendingFork->messages.size(), 2u);
+    EXPECT_EQ(forked.pendingFork->messages[0].text, "a question");
+    EXPECT_EQ(forked.pendingFork->messages[1].text, "an answer");
+
+    fs::create_directories(host.root() / "project");
+    auto project = json::from_value<dom::Project>(
+        client.call(Request::make<K::ProjectAdd>(req::ProjectAdd{(host.root() / "project").string()})));
+    std::string workspace_id;
+    for (auto& ws : json::from_value<std::vector<dom::Workspace>>(client.call(Request::make<K::WorkspacesList>())))
+        if (ws.projectId == project.id)
+            workspace_id = ws.id;
+    ASSERT_FALSE(workspace_id.empty());
+    auto moved = json::from_value<dom::AgentSession>(
+        client.call(Request::make<K::SessionMove>(req::SessionMove{chat.id, workspace_id})));
+    EXPECT_EQ(moved.workspaceId, workspace_id);
+    EXPECT_FALSE(moved.acpSessionId);
+    ASSERT_TRUE(moved.pendingFork);
+    EXPECT_EQ(client.failure(Request::make<K::SessionMove>(req::SessionMove{chat.id, workspace_id})),
+              "a question is already in a workspace");
+
+    client.call(Request::make<K::SessionArchive>(req::SessionRef{chat.id}));
+    client.call(Request::make<K::SessionRemove>(req::SessionRef{chat.id}));
+    follow([&] { return removed.count(chat.id) > 0; });
+    auto left = list();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].id, forked.id);
+}
+
+TEST_F(Chats, TenChatsRunAtOnce) {
+    agent(R"({"turns": [[{"text": "a"}, {"text": "b"}, {"text": "c"}]]})");
+    std::vector<std::string> ids;
+    for (int i = 0; i < 10; ++i)
+        ids.push_back(create("scripted").id);
+    for (const auto& id : ids)
+        prompt(id, "go");
+    follow([&] {
+        for (const auto& id : ids)
+            if (turns_ended(id) < 1)
+                return false;
+        return true;
+    });
+    for (const auto& id : ids) {
+        std::size_t chunks = 0;
+        for (const auto& item : journals[id])
+            chunks += update_kind(item) == "agent_message_chunk";
+        EXPECT_EQ(chunks, 3u) << id;
+    }
+}
+
+} // namespace
+} // namespace mgd::chats_testing
