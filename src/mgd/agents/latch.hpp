@@ -19,7 +19,7 @@ namespace mgd::agents {
 class Latch {
 public:
     void set() {
-        std::vector<std::shared_ptr<Channel>> waiting;
+        std::vector<std::weak_ptr<Channel>> waiting;
         {
             std::lock_guard lock(mutex_);
             if (set_)
@@ -28,7 +28,8 @@ public:
             waiting.swap(waiting_);
         }
         for (auto& w : waiting)
-            w->try_send(boost::system::error_code{});
+            if (auto channel = w.lock())
+                channel->try_send(boost::system::error_code{});
     }
 
     bool is_set() const {
@@ -54,7 +55,9 @@ private:
     using Channel = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
     mutable std::mutex mutex_;
     bool set_ = false;
-    std::vector<std::shared_ptr<Channel>> waiting_;
+    // Only the waiting coroutine owns its channel: a wait whose frame is gone (its io_context
+    // went first) is skipped instead of woken through a dead executor.
+    std::vector<std::weak_ptr<Channel>> waiting_;
 };
 
 } // namespace mgd::agents

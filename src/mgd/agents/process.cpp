@@ -69,14 +69,21 @@ std::string ExitStatus::text() const {
     return "exited with status " + std::to_string(code);
 }
 
+// What the thread that waits for the child shares with the process. It holds no executor: the
+// thread may outlive the io_context, and must not be the last owner of anything that needs it.
+struct Reaped {
+    pid_t pid = -1;
+    Latch exited;
+    mutable std::mutex mutex;
+    std::optional<ExitStatus> status;
+};
+
 struct Process::State {
     asio::any_io_executor executor;
     pid_t pid = -1;
     std::chrono::milliseconds grace;
     std::once_flag terminated;
-    Latch exited;
-    mutable std::mutex mutex;
-    std::optional<ExitStatus> status;
+    std::shared_ptr<Reaped> reaped = std::make_shared<Reaped>();
 };
 
 namespace {
@@ -188,12 +195,13 @@ Process::Process(asio::any_io_executor executor, const ProcessSpec& spec, std::c
         throw std::system_error(rc, std::generic_category(), spec.command.string());
     pid_ = pid;
     state_->pid = pid;
+    state_->reaped->pid = pid;
     in.close_read();
     out.close_write();
     err.close_write();
     try {
         // One thread per child waits for it, so that no wait ever blocks the io_context.
-        std::thread([state = state_] {
+        std::thread([state = state_->reaped] {
             int raw = 0;
             pid_t r = -1;
             do
@@ -241,15 +249,15 @@ void Process::terminate() {
 }
 
 asio::awaitable<ExitStatus> Process::wait() {
-    auto state = state_;
-    co_await state->exited.wait();
-    std::lock_guard lock(state->mutex);
-    co_return *state->status;
+    auto reaped = state_->reaped;
+    co_await reaped->exited.wait();
+    std::lock_guard lock(reaped->mutex);
+    co_return *reaped->status;
 }
 
 std::optional<ExitStatus> Process::exit_status() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->status;
+    std::lock_guard lock(state_->reaped->mutex);
+    return state_->reaped->status;
 }
 
 } // namespace mgd::agents

@@ -196,6 +196,17 @@ public:
         }
     }
 
+    // Stops the queue as close() does but keeps what waits, for drain(): nothing a sender was
+    // told it delivered is lost between the last look and the close.
+    void close_keeping() {
+        if (!state_) return;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->receiver_gone = true;
+        }
+        state_->bell->close();
+    }
+
     // Stops the queue: senders see it closed, waiting items are discarded, a wait in progress
     // returns.
     void close() {

@@ -458,6 +458,8 @@ asio::awaitable<void> Connection::wait_closed() {
     co_await core->closed_latch.wait();
 }
 
+asio::any_io_executor Connection::executor() const { return core_->strand; }
+
 pid_t Connection::pid() const { return core_->process.pid(); }
 
 std::optional<ExitStatus> Connection::exit_status() const { return core_->process.exit_status(); }

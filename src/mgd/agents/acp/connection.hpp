@@ -119,6 +119,10 @@ public:
     // Returns once the connection has ended, for whatever reason.
     boost::asio::awaitable<void> wait_closed();
 
+    // The strand the connection reads and writes on; work that must keep the order of the
+    // agent's answers runs here too.
+    boost::asio::any_io_executor executor() const;
+
     pid_t pid() const;
     std::optional<ExitStatus> exit_status() const;
     boost::asio::awaitable<ExitStatus> wait_exit();

@@ -1,18 +1,107 @@
 #include "mgd/agents/session/task.hpp"
 
-#include <stdexcept>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
-// Placeholder until the session task is built: the receiver is dropped, so the chat's channel
-// closes at once.
+#include "mgd/agents/interrupted.hpp"
+#include "mgd/agents/session/handlers.hpp"
+#include "mgd/agents/session/meta.hpp"
+#include "mgd/app/app.hpp"
+#include "mgd/logging.hpp"
+
 namespace mgd::agents::session {
 
-void spawn(boost::asio::any_io_executor, SessionContext, dom::AgentSession, registry::AgentSpec,
-           std::filesystem::path, CommandReceiver) {}
+namespace asio = boost::asio;
 
-boost::asio::awaitable<void> run(std::shared_ptr<acp::Connection>, SessionContext, dom::AgentSession,
-                                 std::filesystem::path, CommandReceiver&) {
-    throw std::logic_error("the session task is not built yet");
-    co_return;
+namespace {
+
+std::shared_ptr<spdlog::logger> log() { return logging::get("mgd::agents::session"); }
+
+// What the chat's record shows once its agent session failed.
+void end_edit(dom::AgentSession& chat) {
+    chat.activity = dom::AgentActivity::Error;
+    chat.unread = true;
+    chat.queuedPrompts.clear();
+    chat.runningSubagents.clear();
+    chat.backgroundTasks.clear();
+    for (auto& alarm : chat.alarms) {
+        alarm.heldByAgent = alarm.heldByAgent && alarm.durable;
+        alarm.cancelling = false;
+    }
+}
+
+void end_with_error(SessionContext& context, CommandReceiver& receiver, const std::string& error) {
+    // Later commands find the channel closed, so the next one starts a new task.
+    receiver.close_keeping();
+    auto unsent = context.unsent_prompts(receiver);
+    log()->error("agent session ended with an error session={} error={}", context.id, error);
+    try {
+        interrupted::end_running(*context.app, context.id);
+    } catch (const std::exception& e) {
+        log()->warn("ending running tool calls failed session={} error={}", context.id, e.what());
+    }
+    context.journal(dom::journal::Error{error});
+    context.update(end_edit);
+    if (auto& stopped = context.app->sessions.sleep_hooks.stopped)
+        stopped(context.id);
+    if (!unsent.empty()) {
+        try {
+            context.restore_unsent(unsent);
+        } catch (const std::exception& e) {
+            log()->error("restoring unsent prompts failed session={} error={}", context.id, e.what());
+        }
+    }
+}
+
+asio::awaitable<void> task(asio::any_io_executor executor, SessionContext context, dom::AgentSession record,
+                           registry::AgentSpec spec, std::filesystem::path cwd, CommandReceiver receiver) {
+    using namespace asio::experimental::awaitable_operators;
+    std::shared_ptr<acp::Connection> connection;
+    std::optional<std::string> failure;
+    try {
+        ProcessSpec process = launch_spec(*context.app, record, spec);
+        acp::ConnectionOptions options;
+        options.name = "chat " + context.id;
+        connection = acp::Connection::launch(executor, process, std::make_shared<SessionHandler>(context), options);
+        auto outcome = co_await (run(connection, context, record, cwd, receiver) || connection->wait_closed());
+        if (outcome.index() == 1)
+            failure = connection->close_reason().value_or("the connection to the agent was closed");
+    } catch (const std::exception& e) {
+        failure = error_chain(e);
+    }
+    if (!connection) {
+        if (failure)
+            end_with_error(context, receiver, *failure);
+        co_return;
+    }
+    connection->close("the chat's task ended");
+    if (!failure)
+        co_return;
+    // On the connection's strand, behind every turn the agent answered before it went, and
+    // ahead of the requests that fail with it: the record ends as this clean-up leaves it.
+    try {
+        co_await asio::co_spawn(
+            connection->executor(),
+            [&]() -> asio::awaitable<void> {
+                end_with_error(context, receiver, *failure);
+                co_return;
+            },
+            asio::use_awaitable);
+    } catch (const std::exception& e) {
+        log()->error("cleaning up after the agent failed session={} error={}", context.id, e.what());
+    }
+}
+
+} // namespace
+
+void spawn(asio::any_io_executor executor, SessionContext context, dom::AgentSession record, registry::AgentSpec spec,
+           std::filesystem::path cwd, CommandReceiver receiver) {
+    asio::co_spawn(executor,
+                   task(executor, std::move(context), std::move(record), std::move(spec), std::move(cwd),
+                        std::move(receiver)),
+                   asio::detached);
 }
 
 } // namespace mgd::agents::session

@@ -170,7 +170,7 @@ TEST(SessionParts, FrontMatterOfTheSkill) {
         {"---\nno closing line\nbody\n", "---\nno closing line\nbody"},
         {"--", "--"},
         {"  text  \n", "text"},
-        {"---\n---\nbody", "---\n---\nbody"},
+        {"---\n---\nbody", "body"},
         {"", ""},
     };
     for (const auto& c : cases)

@@ -22,6 +22,7 @@
 //     {"configOptions": [...]}               config_option_update
 //     {"commands": [...]}                    available_commands_update
 //     {"rateLimit": value}                   an agent_message_chunk carrying _meta "_claude/rateLimit"
+//     {"state": "running" | "idle", stopReason?}  state_update (the agent's own working state)
 //     {"update": {...}}                      any session update as given (extension kinds too)
 //     {"permission": {toolCall, options}}    session/request_permission; the answer is logged
 //     {"elicitation": {message, requestedSchema}}  form elicitation; the answer is logged
@@ -33,8 +34,11 @@
 //     {"crash": status}                      the agent exits at once
 //     {"hang": true}                         the prompt is never answered
 //     {"hang": "untilCancel"}                the prompt ends "cancelled" once session/cancel arrives
+//     {"waitFile": "path"}                   waits until the file exists (the test's go-ahead)
+//     {"sleep": ms}                          waits that long
 //   Without a "stop", "error" or "hang" step a turn ends with "end_turn"; a prompt beyond the
-//   list ends at once with "end_turn".
+//   list ends at once with "end_turn". Prompts are played one after the other: a prompt that
+//   arrives during a turn waits for its end.
 //
 // Log lines: {"event": "start", "pid", "pgid", "env"} first; {"event": "received", "line"} with
 // every line read, as text; then one per message handled ("initialize", "session/new",
@@ -43,7 +47,7 @@
 // "error"; "spawned" with "pid"). Each line is written before the agent answers.
 
 import { spawn, execFileSync } from "node:child_process";
-import { appendFileSync, readFileSync } from "node:fs";
+import { appendFileSync, existsSync, readFileSync } from "node:fs";
 import { Readable } from "node:stream";
 import * as acp from "@agentclientprotocol/sdk";
 
@@ -135,7 +139,19 @@ async function runStep(client, sessionId, step) {
       content: { type: "text", text: "" },
       _meta: { "_claude/rateLimit": step.rateLimit },
     });
+  if ("state" in step)
+    return sessionUpdate(client, sessionId, {
+      sessionUpdate: "state_update",
+      state: step.state,
+      ...(step.stopReason ? { stopReason: step.stopReason } : {}),
+    });
   if ("update" in step) return sessionUpdate(client, sessionId, step.update);
+  if ("waitFile" in step) {
+    while (!existsSync(step.waitFile)) await new Promise((resolve) => setTimeout(resolve, 20));
+    log({ event: "waited", file: step.waitFile });
+    return;
+  }
+  if ("sleep" in step) return new Promise((resolve) => setTimeout(resolve, step.sleep));
   if ("permission" in step) {
     const answer = await client.request("session/request_permission", { sessionId, ...step.permission });
     log({ event: "permission", answer });
@@ -173,7 +189,15 @@ async function runStep(client, sessionId, step) {
   throw new Error("unknown step " + JSON.stringify(step));
 }
 
-async function prompt({ params, client }) {
+// Prompts are worked on one at a time, in the order they arrived, as a real agent does.
+let promptChain = Promise.resolve();
+function prompt(args) {
+  const run = promptChain.then(() => runPrompt(args));
+  promptChain = run.catch(() => {});
+  return run;
+}
+
+async function runPrompt({ params, client }) {
   log({ event: "session/prompt", params });
   const steps = script.turns?.[turnIndex++] ?? [];
   for (const step of steps) {
