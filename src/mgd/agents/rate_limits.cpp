@@ -2,47 +2,58 @@
 
 #include <algorithm>
 #include <limits>
-#include <vector>
+
+#include "mgd/agents/json_lookup.hpp"
 
 namespace mgd::agents::rate_limits {
 
 namespace dom = mg_proto::domain;
 namespace json = mg_proto::json;
+using json_lookup::int64_of;
 
-std::optional<dom::RateLimitWindow> parse_window(std::string_view kind, const json::Value& value) {
+std::int64_t seconds_to_ms(std::int64_t seconds) {
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 1000;
+    if (seconds > limit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (seconds < -limit)
+        return std::numeric_limits<std::int64_t>::min();
+    return seconds * 1000;
+}
+
+std::optional<dom::RateLimitWindow> parse_window(const std::string& kind, const json::Value& value) {
     const json::Value* utilization = value.find("utilization");
-    const json::Value* resets = value.find("resetsAt");
-    if (!utilization || !utilization->is_number() || !resets)
+    if (!utilization || !utilization->is_number())
         return std::nullopt;
-    std::int64_t seconds = 0;
-    if (resets->kind() == json::Kind::Int)
-        seconds = resets->as_int();
-    else if (resets->kind() == json::Kind::UInt &&
-             resets->as_uint() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        seconds = static_cast<std::int64_t>(resets->as_uint());
-    else
+    auto resets_at = int64_of(value.find("resetsAt"));
+    if (!resets_at)
         return std::nullopt;
-    return dom::RateLimitWindow{std::string(kind), utilization->to_double(), seconds * 1000};
+    return dom::RateLimitWindow{kind, utilization->to_double(), seconds_to_ms(*resets_at)};
 }
 
 dom::RateLimits merge(std::optional<dom::RateLimits> previous, const json::Value& report) {
-    std::vector<dom::RateLimitWindow> windows = previous ? std::move(previous->windows) : std::vector<dom::RateLimitWindow>{};
+    dom::RateLimits out;
+    if (previous)
+        out.windows = std::move(previous->windows);
+
     std::vector<dom::RateLimitWindow> reported;
-    if (const auto* unified = report.find("unifiedWindows"); unified && unified->is_object())
-        for (const auto& member : unified->as_object())
-            if (auto w = parse_window(member.key, member.value))
+    if (const json::Value* unified = report.find("unifiedWindows"); unified && unified->is_object())
+        for (const auto& m : unified->as_object())
+            if (auto w = parse_window(m.key, m.value))
                 reported.push_back(std::move(*w));
-    if (const auto* type = report.find("rateLimitType"); type && type->is_string())
+    if (const json::Value* type = report.find("rateLimitType"); type && type->is_string())
         if (auto w = parse_window(type->as_string(), report))
             reported.push_back(std::move(*w));
+
     for (auto& w : reported) {
-        std::erase_if(windows, [&](const dom::RateLimitWindow& old) { return old.kind == w.kind; });
-        windows.push_back(std::move(w));
+        std::erase_if(out.windows, [&](const dom::RateLimitWindow& old) { return old.kind == w.kind; });
+        out.windows.push_back(std::move(w));
     }
-    std::stable_sort(windows.begin(), windows.end(),
+    std::stable_sort(out.windows.begin(), out.windows.end(),
                      [](const dom::RateLimitWindow& a, const dom::RateLimitWindow& b) { return a.kind < b.kind; });
-    const auto* status = report.find("status");
-    return dom::RateLimits{status && status->is_string() ? status->as_string() : std::string(), std::move(windows)};
+
+    const json::Value* status = report.find("status");
+    out.status = status && status->is_string() ? status->as_string() : "";
+    return out;
 }
 
 } // namespace mgd::agents::rate_limits
