@@ -8,6 +8,7 @@
 
 #include "mg_proto/domain/layout.hpp"
 #include "mg_proto/messages/event.hpp"
+#include "mgd/agents/alarms/release.hpp"
 #include "mgd/agents/fork.hpp"
 #include "mgd/agents/manager.hpp"
 #include "mgd/agents/resume/notice.hpp"
@@ -21,14 +22,6 @@ namespace ev = mg_proto::messages::events;
 using store::Table;
 
 namespace {
-
-// What a chat's alarms become when its agent goes away: only durable ones stay with the agent.
-void release_alarms(dom::AgentSession& chat) {
-    for (auto& alarm : chat.alarms) {
-        alarm.heldByAgent = alarm.heldByAgent && alarm.durable;
-        alarm.cancelling = false;
-    }
-}
 
 // Waits until the task behind `handle` has ended (its channel closed); gives up after a while,
 // since rows it still writes are refused once the chat is gone.
@@ -88,7 +81,7 @@ dom::AgentSession SessionManager::move_to(app::App& app, std::string_view chat_i
         c.workspaceId = workspace.id;
         c.acpSessionId.reset();
         c.pendingFork = carried;
-        release_alarms(c);
+        alarms::release_all(c);
     });
     if (chat_hooks.moved)
         chat_hooks.moved(app, chat_id, workspace.id);

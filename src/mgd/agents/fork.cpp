@@ -6,6 +6,7 @@
 #include "mg_proto/domain/attachment.hpp"
 #include "mg_proto/domain/journal.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/attachments/uploads.hpp"
 
 namespace mgd::agents::fork {
 
@@ -80,14 +81,12 @@ dom::ForkContext context(app::App& app, std::string_view chat_id, std::string_vi
             break;
         if (const auto* prompt = std::get_if<dom::journal::UserPrompt>(&item.body)) {
             std::vector<std::string> parts;
-            std::vector<dom::Attachment> attachments;
+            std::vector<dom::Attachment> files;
             for (const auto& part : prompt->content) {
                 if (const auto* t = std::get_if<dom::prompt::Text>(&part))
                     parts.push_back(t->text);
-                else if (const auto* i = std::get_if<dom::prompt::Image>(&part))
-                    attachments.push_back(app.store.require<dom::Attachment>(Table::Attachments, i->attachmentId));
-                else if (const auto* f = std::get_if<dom::prompt::File>(&part))
-                    attachments.push_back(app.store.require<dom::Attachment>(Table::Attachments, f->attachmentId));
+                else if (const auto* id = attachments::attachment_id(part))
+                    files.push_back(app.store.require<dom::Attachment>(Table::Attachments, *id));
                 else if (const auto* k = std::get_if<dom::prompt::Fork>(&part))
                     messages.insert(messages.end(), k->fork.messages.begin(), k->fork.messages.end());
                 else if (const auto* p = std::get_if<dom::prompt::PanelEvent>(&part))
@@ -95,8 +94,8 @@ dom::ForkContext context(app::App& app, std::string_view chat_id, std::string_vi
                 else if (const auto* m = std::get_if<dom::prompt::FriendMention>(&part))
                     parts.push_back(mention_text(*m));
             }
-            if (!parts.empty() || !attachments.empty())
-                messages.push_back(dom::ForkMessage{dom::ForkRole::User, join(parts), std::move(attachments)});
+            if (!parts.empty() || !files.empty())
+                messages.push_back(dom::ForkMessage{dom::ForkRole::User, join(parts), std::move(files)});
             after_chunk = false;
             continue;
         }

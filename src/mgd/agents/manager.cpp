@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "mg_proto/messages/event.hpp"
+#include "mgd/agents/alarms/release.hpp"
 #include "mgd/agents/rate_limits.hpp"
 #include "mgd/agents/resume/notice.hpp"
 #include "mgd/agents/session/context.hpp"
@@ -98,10 +99,7 @@ bool SessionManager::fall_asleep(app::App& app, std::string_view chat_id, sessio
     handles_.erase(std::string(chat_id));
     app.edit_session(chat_id, [](dom::AgentSession& c) {
         c.sleeping = true;
-        for (auto& alarm : c.alarms) {
-            alarm.heldByAgent = alarm.heldByAgent && alarm.durable;
-            alarm.cancelling = false;
-        }
+        alarms::release_all(c);
     });
     if (sleep_hooks.stopped)
         sleep_hooks.stopped(chat_id);

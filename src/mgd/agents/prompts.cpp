@@ -33,24 +33,19 @@ bool blank(std::string_view text) { return text.find_first_not_of(" \t\n\r\f\v")
 void give_back(app::App& app, std::string_view chat_id, const std::vector<dom::PromptContent>& content,
                const std::optional<dom::ForkContext>& fork, dom::AgentActivity before) {
     std::vector<std::string> texts;
-    std::vector<dom::Attachment> attachments;
+    std::vector<dom::Attachment> files;
     for (const auto& part : content) {
-        const std::string* attachment_id = nullptr;
         if (const auto* t = std::get_if<dom::prompt::Text>(&part))
             texts.push_back(t->text);
-        else if (const auto* i = std::get_if<dom::prompt::Image>(&part))
-            attachment_id = &i->attachmentId;
-        else if (const auto* f = std::get_if<dom::prompt::File>(&part))
-            attachment_id = &f->attachmentId;
-        if (attachment_id)
-            if (auto a = app.store.get<dom::Attachment>(Table::Attachments, *attachment_id))
-                attachments.push_back(std::move(*a));
+        else if (const auto* id = attachments::attachment_id(part))
+            if (auto a = app.store.get<dom::Attachment>(Table::Attachments, *id))
+                files.push_back(std::move(*a));
     }
     app.update_session(chat_id, [&](dom::AgentSession& c) {
         // No task runs the turn the chat claimed.
         if (c.activity == dom::AgentActivity::Working)
             c.activity = before == dom::AgentActivity::Working ? dom::AgentActivity::Idle : before;
-        c.draft = dom::restored_draft(texts, attachments, c.draft);
+        c.draft = dom::restored_draft(texts, files, c.draft);
         if (!c.pendingFork)
             c.pendingFork = fork;
     });

@@ -10,13 +10,17 @@ namespace mgd::attachments {
 
 namespace dom = mg_proto::domain;
 
+const std::string* attachment_id(const dom::PromptContent& part) {
+    if (const auto* image = std::get_if<dom::prompt::Image>(&part))
+        return &image->attachmentId;
+    if (const auto* file = std::get_if<dom::prompt::File>(&part))
+        return &file->attachmentId;
+    return nullptr;
+}
+
 void ensure_uploaded(app::App& app, const std::vector<dom::PromptContent>& content) {
     for (const auto& part : content) {
-        const std::string* id = nullptr;
-        if (const auto* image = std::get_if<dom::prompt::Image>(&part))
-            id = &image->attachmentId;
-        else if (const auto* file = std::get_if<dom::prompt::File>(&part))
-            id = &file->attachmentId;
+        const std::string* id = attachment_id(part);
         if (!id)
             continue;
         auto attachment = app.store.require<dom::Attachment>(store::Table::Attachments, *id);
