@@ -12,8 +12,9 @@
 #include <unistd.h>
 
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
-#include "mgd/agents/latch.hpp"
 #include "mgd/env.hpp"
 
 namespace mgd::agents {
@@ -69,11 +70,10 @@ std::string ExitStatus::text() const {
     return "exited with status " + std::to_string(code);
 }
 
-// What the thread that waits for the child shares with the process. It holds no executor: the
-// thread may outlive the io_context, and must not be the last owner of anything that needs it.
+// What the thread that waits for the child shares with the process. It holds nothing of Asio:
+// the thread may outlive the io_context, so it only records the status, and waiters look.
 struct Reaped {
     pid_t pid = -1;
-    Latch exited;
     mutable std::mutex mutex;
     std::optional<ExitStatus> status;
 };
@@ -214,11 +214,8 @@ Process::Process(asio::any_io_executor executor, const ProcessSpec& spec, std::c
                 status.signal = WTERMSIG(raw);
             else
                 status.code = WEXITSTATUS(raw);
-            {
-                std::lock_guard lock(state->mutex);
-                state->status = status;
-            }
-            state->exited.set();
+            std::lock_guard lock(state->mutex);
+            state->status = status;
         }).detach();
     } catch (...) {
         ::kill(-pid, SIGKILL);
@@ -248,12 +245,25 @@ void Process::terminate() {
     });
 }
 
-asio::awaitable<ExitStatus> Process::wait() {
-    auto reaped = state_->reaped;
-    co_await reaped->exited.wait();
-    std::lock_guard lock(reaped->mutex);
-    co_return *reaped->status;
+namespace {
+asio::awaitable<ExitStatus> wait_for(std::shared_ptr<Reaped> reaped) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    std::chrono::milliseconds pause{2};
+    for (;;) {
+        {
+            std::lock_guard lock(reaped->mutex);
+            if (reaped->status)
+                co_return *reaped->status;
+        }
+        timer.expires_after(pause);
+        co_await timer.async_wait(asio::use_awaitable);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
 }
+} // namespace
+
+// Not a coroutine itself: the wait holds the reaper's state, not the process object.
+asio::awaitable<ExitStatus> Process::wait() { return wait_for(state_->reaped); }
 
 std::optional<ExitStatus> Process::exit_status() const {
     std::lock_guard lock(state_->reaped->mutex);

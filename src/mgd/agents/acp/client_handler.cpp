@@ -25,11 +25,13 @@ asio::awaitable<void> ClientHandler::request(std::string method, json::Value par
 
 asio::awaitable<void> ClientHandler::request_permission(RequestPermissionRequest, json::Value params,
                                                         Responder responder) {
-    co_await Handler::request(std::string(methods::request_permission), std::move(params), std::move(responder));
+    std::string method(methods::request_permission);
+    co_await Handler::request(std::move(method), std::move(params), std::move(responder));
 }
 
 asio::awaitable<void> ClientHandler::create_elicitation(json::Value params, Responder responder) {
-    co_await Handler::request(std::string(methods::elicitation_create), std::move(params), std::move(responder));
+    std::string method(methods::elicitation_create);
+    co_await Handler::request(std::move(method), std::move(params), std::move(responder));
 }
 
 asio::awaitable<void> ClientHandler::other_request(std::string method, json::Value params, Responder responder) {

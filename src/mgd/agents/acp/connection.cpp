@@ -404,10 +404,20 @@ std::shared_ptr<Connection> Connection::launch(asio::any_io_executor executor, c
 
 Connection::~Connection() { core_->close("the connection to the agent was closed"); }
 
+namespace {
+asio::awaitable<json::Value> request_on(std::shared_ptr<ConnectionCore> core, std::string name, json::Value params,
+                                        std::optional<std::chrono::milliseconds> limit);
+asio::awaitable<void> wait_closed_on(std::shared_ptr<ConnectionCore> core) { co_await core->closed_latch.wait(); }
+} // namespace
+
 asio::awaitable<json::Value> Connection::request(std::string_view method, json::Value params,
                                                  std::optional<std::chrono::milliseconds> limit) {
-    auto core = core_;
-    std::string name(method);
+    return request_on(core_, std::string(method), std::move(params), limit);
+}
+
+namespace {
+asio::awaitable<json::Value> request_on(std::shared_ptr<ConnectionCore> core, std::string name, json::Value params,
+                                        std::optional<std::chrono::milliseconds> limit) {
     auto ex = co_await asio::this_coro::executor;
     auto [id, channel] = core->start_request(name, params, ex);
     std::optional<asio::steady_timer> timer;
@@ -437,6 +447,7 @@ asio::awaitable<json::Value> Connection::request(std::string_view method, json::
         throw Error(std::move(*reply.error));
     co_return std::move(*reply.result);
 }
+} // namespace
 
 void Connection::notify(std::string_view method, const json::Value& params) {
     core_->send_line(jsonrpc::notification_text(method, params));
@@ -453,10 +464,7 @@ std::optional<std::string> Connection::close_reason() const {
     return core_->reason;
 }
 
-asio::awaitable<void> Connection::wait_closed() {
-    auto core = core_;
-    co_await core->closed_latch.wait();
-}
+asio::awaitable<void> Connection::wait_closed() { return wait_closed_on(core_); }
 
 asio::any_io_executor Connection::executor() const { return core_->strand; }
 
@@ -464,10 +472,7 @@ pid_t Connection::pid() const { return core_->process.pid(); }
 
 std::optional<ExitStatus> Connection::exit_status() const { return core_->process.exit_status(); }
 
-asio::awaitable<ExitStatus> Connection::wait_exit() {
-    auto core = core_;
-    co_return co_await core->process.wait();
-}
+asio::awaitable<ExitStatus> Connection::wait_exit() { return core_->process.wait(); }
 
 std::vector<std::string> Connection::stderr_tail() const {
     std::lock_guard lock(core_->mutex);

@@ -82,6 +82,8 @@ struct ConnectionOptions {
     std::chrono::milliseconds exit_wait{2000};
 };
 
+// The awaitables of a connection hold what they need from the moment they are made: the
+// connection object itself may be gone before they first run.
 class Connection {
 public:
     // Starts the agent and the connection's reader, writer and error drain. Throws
@@ -100,8 +102,7 @@ public:
     template <class Params>
     boost::asio::awaitable<json::Value> request_with(std::string_view method, const Params& params,
                                                      std::optional<std::chrono::milliseconds> limit = std::nullopt) {
-        json::Value value = json::to_value(params);
-        co_return co_await request(method, std::move(value), limit);
+        return request(method, json::to_value(params), limit);
     }
 
     // Queues a notification; never waits. Throws ConnectionClosed when the connection has ended.

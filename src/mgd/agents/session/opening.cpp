@@ -56,7 +56,8 @@ asio::awaitable<std::string> open_session(acp::Connection& connection, app::App&
     bool resumable = acp::announces_load_session(hello);
     state.set_resumable(resumable);
     if (record.acpSessionId && !resumable)
-        throw acp::internal_error(std::string(cannot_resume_text));
+        // The text is the user's to read as it is.
+        throw acp::Error(acp::codes::internal_error, std::string(cannot_resume_text));
 
     json::Value meta = internal([&] { return session_meta(app, record); });
     bool fresh = true;

@@ -47,9 +47,10 @@ public:
     std::vector<json::Value> updates() {
         std::lock_guard lock(mutex);
         std::vector<json::Value> out;
+        // An odd notification without an update (the agent's own fault) is no update.
         for (auto& [m, p] : notifications)
-            if (m == acp::methods::session_update)
-                out.push_back(*p.find("update"));
+            if (const auto* update = p.find("update"); m == acp::methods::session_update && update)
+                out.push_back(*update);
         return out;
     }
 
@@ -97,7 +98,8 @@ protected:
     // initialize and session/new; the session id.
     std::string open(acp::Connection& c) {
         return pool.run([&]() -> asio::awaitable<std::string> {
-            co_await acp::initialize(c, acp::client_capabilities());
+            auto capabilities = acp::client_capabilities();
+            co_await acp::initialize(c, capabilities);
             acp::NewSessionRequest request{dir.path().string(), {}, std::nullopt};
             json::Value answer = co_await acp::new_session(c, request);
             co_return *acp::session_id_of(answer);
@@ -313,7 +315,8 @@ TEST_F(AcpConnection, WaitingRequestsFailCleanlyWhenTheAgentGoes) {
         pool.run(conn->wait_closed());
         EXPECT_EQ(conn->close_reason(), c.reason);
         // Everything after the end fails at once, with the same reason.
-        EXPECT_THROW(pool.run(acp::set_mode(*conn, acp::SetSessionModeRequest{session, "plan"})), acp::ConnectionClosed);
+        acp::SetSessionModeRequest plan{session, "plan"};
+        EXPECT_THROW(pool.run(acp::set_mode(*conn, plan)), acp::ConnectionClosed);
         EXPECT_THROW(acp::cancel(*conn, session), acp::ConnectionClosed);
         // The update sent before the end was delivered.
         ASSERT_EQ(handler->updates().size(), 1u);
@@ -354,7 +357,10 @@ TEST_F(AcpConnection, OpeningRequestsHaveATimeLimit) {
     ScriptedAgent agent(dir, parse(R"({"newSession": {"hang": true}})"));
     auto c = start(agent, std::make_shared<Recorder>());
     pool.run([&]() -> asio::awaitable<void> {
-        co_await acp::initialize(*c, acp::client_capabilities(), 20s);
+        // Arguments of co_await calls are named: g++ 12 mishandles temporaries that live across
+        // a suspension.
+        auto capabilities = acp::client_capabilities();
+        co_await acp::initialize(*c, capabilities, 20s);
         acp::NewSessionRequest request{dir.path().string(), {}, std::nullopt};
         try {
             co_await acp::new_session(*c, request, 200ms);
@@ -363,7 +369,8 @@ TEST_F(AcpConnection, OpeningRequestsHaveATimeLimit) {
             EXPECT_EQ(std::string(e.what()), "the agent did not answer session/new within 200 ms");
         }
         // The connection lives on: later requests are answered.
-        json::Value set = co_await acp::set_mode(*c, acp::SetSessionModeRequest{"s-1", "plan"});
+        acp::SetSessionModeRequest plan{"s-1", "plan"};
+        json::Value set = co_await acp::set_mode(*c, plan);
         EXPECT_EQ(set, json::Value(json::Object{}));
     }());
     EXPECT_FALSE(c->closed());
@@ -389,7 +396,10 @@ TEST_F(AcpConnection, StoppingReachesTheWholeProcessGroup) {
     std::future<mgd::agents::ExitStatus> exit = asio::co_spawn(pool.executor(), c->wait_exit(), asio::use_future);
     c.reset();
     ASSERT_EQ(exit.wait_for(30s), std::future_status::ready);
-    EXPECT_EQ(exit.get(), (mgd::agents::ExitStatus{0, SIGKILL}));
+    // The agent may leave on its own once its input closes; its grandchild only goes by SIGKILL.
+    auto status = exit.get();
+    EXPECT_TRUE(status == (mgd::agents::ExitStatus{0, SIGKILL}) || status == (mgd::agents::ExitStatus{0, 0}))
+        << status.text();
     EXPECT_TRUE(mgd::testing::eventually([&] { return mgd::testing::process_gone(grandchild); }));
     EXPECT_TRUE(mgd::testing::process_gone(pid));
 }

@@ -85,9 +85,11 @@ protected:
     // The methods the agent received, in order.
     static std::vector<std::string> methods(const ScriptedAgent& agent) {
         std::vector<std::string> out;
-        for (auto& e : agent.events("received"))
-            if (auto* m = json::parse(e.find("line")->as_string()).find("method"))
+        for (auto& e : agent.events("received")) {
+            json::Value line = json::parse(e.find("line")->as_string()); // kept: find points into it
+            if (auto* m = line.find("method"))
                 out.push_back(m->as_string());
+        }
         return out;
     }
 
@@ -170,7 +172,8 @@ TEST_F(Opening, AFriendsReadOnlyChatStartsInPlanModeWithLittleEnvironment) {
               parse(R"({"claudeCode":{"options":{"settingSources":["project"]}}})"));
     EXPECT_EQ(stored().modeId, "plan");
     EXPECT_FALSE(state.context) << "a friend's chat gets no context block";
-    for (const auto& m : agent.env().as_object()) {
+    json::Value env = agent.env(); // kept: the loop walks its members
+    for (const auto& m : env.as_object()) {
         static const std::set<std::string> allowed{"PATH", "HOME", "USER", "LANG", "TERM", "TMPDIR", "CLAUDE_CONFIG_DIR"};
         EXPECT_TRUE(allowed.count(m.key)) << m.key;
     }
@@ -207,13 +210,15 @@ TEST_F(Opening, ReopeningASavedChat) {
         {"claude gets no context block", "claude", std::nullopt, false, "{}", {"initialize", "session/new"}, "s-1",
          false, false},
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ++n;
         app->store.delete_journal("c1");
         auto chat = store_chat(c.agent_id, c.saved);
         if (c.journaled)
             app->append_journal(chat.id, dom::journal::Error{"earlier"});
-        ScriptedAgent agent(dir, parse(c.script), c.name.substr(0, 6));
+        ScriptedAgent agent(dir, parse(c.script), "case" + std::to_string(n)); // a log of its own
         auto conn = launch(agent, chat);
         RecordingState state(*app, chat.id);
         std::string outcome;

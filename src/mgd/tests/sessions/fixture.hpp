@@ -25,6 +25,22 @@ using mgd::testing::ScopedEnv;
 
 inline json::Value parse(std::string_view text) { return json::parse(text); }
 
+// The value with every object's members in key order: what the agent logged is its own
+// serialization of what it received.
+inline json::Value sorted(json::Value v) {
+    if (v.is_array())
+        for (auto& x : v.as_array())
+            x = sorted(std::move(x));
+    if (v.is_object()) {
+        auto& members = v.as_object();
+        for (auto& m : members)
+            m.value = sorted(std::move(m.value));
+        std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    }
+    return v;
+}
+inline bool same_json(const json::Value& a, const json::Value& b) { return sorted(a) == sorted(b); }
+
 // The "kind" of a journal body as clients see it.
 inline std::string kind_of(const dom::JournalBody& body) { return json::to_value(body).find("kind")->as_string(); }
 

@@ -58,8 +58,8 @@ TEST_F(SessionTask, ANewChatOpensWithItsParametersAndEnvironment) {
     auto first = prompt_blocks(*agent, 0).as_array();
     ASSERT_EQ(first.size(), 2u);
     EXPECT_EQ(*first[0].find("text"), json::Value(session::mg_context(*app, chat)));
-    EXPECT_EQ(first[1], parse(R"({"type":"text","text":"hello"})"));
-    EXPECT_EQ(prompt_blocks(*agent, 1), parse(R"([{"type":"text","text":"again"}])"));
+    EXPECT_TRUE(same_json(first[1], parse(R"({"type":"text","text":"hello"})")));
+    EXPECT_TRUE(same_json(prompt_blocks(*agent, 1), parse(R"([{"type":"text","text":"again"}])")));
     auto bodies = journal();
     ASSERT_GE(bodies.size(), 2u);
     EXPECT_EQ(bodies[0], mgd::agents::resume::notice("Sent mossy.gecko's instructions and skill with this message"));
@@ -77,7 +77,8 @@ TEST_F(SessionTask, ATurnIsJournaledAndTheChatSettlesIdleAndUnread) {
     prompt("p1", "go");
     wait_turn_ended();
     auto bodies = journal();
-    EXPECT_EQ(bodies.front(), dom::JournalBody(dom::journal::UserPrompt{{dom::prompt::Text{"go"}}}));
+    ASSERT_GE(bodies.size(), 3u);
+    EXPECT_EQ(bodies[1], dom::JournalBody(dom::journal::UserPrompt{{dom::prompt::Text{"go"}}}));
     EXPECT_EQ(bodies.back(), dom::JournalBody(dom::journal::TurnEnded{"max_tokens"}));
     wait_until([&] { return record().activity == dom::AgentActivity::Idle; }, "idle");
     EXPECT_TRUE(record().unread);
@@ -85,7 +86,7 @@ TEST_F(SessionTask, ATurnIsJournaledAndTheChatSettlesIdleAndUnread) {
     // Depends on the update handling: the agent's chunk, tool call and plan are journaled.
     std::vector<std::string> kinds;
     for (auto& b : bodies)
-        if (!update_kind(b).empty())
+        if (!update_kind(b).empty() && update_kind(b) != "notice")
             kinds.push_back(update_kind(b));
     EXPECT_EQ(kinds, (std::vector<std::string>{"agent_message_chunk", "tool_call", "plan"}));
 }
@@ -266,6 +267,7 @@ TEST_F(SessionTask, AnAgentThatCrashesMidTurnLeavesTheChatInErrorWithItsPromptsI
     EXPECT_EQ(bodies.back(), dom::JournalBody(dom::journal::Error{"the agent exited with status 3"}));
     EXPECT_EQ(journaled<dom::journal::Error>().size(), 1u) << "one error item for the failure";
     EXPECT_TRUE(journaled<dom::journal::TurnEnded>().empty());
+    wait_until([&] { return record().draft && record().draft->author == "mgd"; }, "the restored draft");
     auto chat = record();
     EXPECT_TRUE(chat.unread);
     EXPECT_TRUE(chat.queuedPrompts.empty());
@@ -326,11 +328,10 @@ TEST_F(SessionTask, APromptWhoseAttachmentCannotBeReadFailsAloneWithItsTextBackI
     wait_until([&] { return !journaled<dom::journal::Error>().empty(); }, "the error item");
     EXPECT_TRUE(journaled<dom::journal::Error>().at(0).message.starts_with("The prompt could not be sent: "))
         << journaled<dom::journal::Error>().at(0).message;
-    wait_until([&] { return record().draft.has_value(); }, "the draft");
+    wait_until([&] { return record().draft && record().activity == dom::AgentActivity::Idle; }, "draft and rest");
     auto chat = record();
     EXPECT_EQ(chat.draft->text, "look at this");
     EXPECT_EQ(chat.draft->attachments, (std::vector<dom::Attachment>{missing}));
-    EXPECT_EQ(chat.activity, dom::AgentActivity::Idle);
     EXPECT_TRUE(journaled<dom::journal::UserPrompt>().empty());
 
     // The chat goes on, and the instructions still go with the first prompt that is sent.
@@ -353,9 +354,10 @@ TEST_F(SessionTask, AttachmentsReachTheAgentAsBlocks) {
     wait_turn_ended();
     auto blocks = prompt_blocks(*agent, 0).as_array();
     ASSERT_EQ(blocks.size(), 4u); // instructions, image, its link, the file's link
-    EXPECT_EQ(blocks[1], parse(R"({"type":"image","data":"UE5HIQ==","mimeType":"image/png"})"));
-    EXPECT_EQ(blocks[2], parse(R"({"type":"resource_link","name":"dot.png","uri":"file://)" + image.path +
-                               R"(","mimeType":"image/png","size":4})"));
+    EXPECT_TRUE(same_json(blocks[1], parse(R"({"type":"image","data":"UE5HIQ==","mimeType":"image/png"})")));
+    EXPECT_TRUE(same_json(blocks[2], parse(R"({"type":"resource_link","name":"dot.png","uri":"file://)" + image.path +
+                                           R"(","mimeType":"image/png","size":4})")))
+        << json::to_text(blocks[2]);
     EXPECT_EQ(*blocks[3].find("uri"), json::Value("file://" + file.path));
 }
 
@@ -422,7 +424,8 @@ TEST_F(SessionTask, AnAgentThatCannotStartFailsTheChat) {
     wait_task_ended();
     wait_until([&] { return record().activity == dom::AgentActivity::Error; }, "the error activity");
     EXPECT_EQ(journaled<dom::journal::Error>().at(0).message, "mg-no-such-agent: No such file or directory");
-    EXPECT_EQ(record().draft->text, "hello") << "the prompt waiting in the channel comes back";
+    wait_until([&] { return record().draft.has_value(); }, "the prompt waiting in the channel back as the draft");
+    EXPECT_EQ(record().draft->text, "hello");
 }
 
 } // namespace
