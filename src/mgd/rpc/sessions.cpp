@@ -1,6 +1,7 @@
 #include "mgd/rpc/sessions.hpp"
 
 #include "mg_proto/domain/session.hpp"
+#include "mgd/agents/session/answer_check.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/git/runner.hpp"
 #include "mgd/search/search.hpp"
@@ -124,6 +125,8 @@ asio::awaitable<Value> chat_search(Call& call) {
 
 asio::awaitable<Value> session_answer(Call& call) {
     const auto& p = call.params<K::SessionAnswer>();
+    // A wrong option is refused here, where the client still hears why.
+    agents::session::check_answer(*call.app, p.sessionId, p.promptId, p.answer);
     call.app->sessions.send(*call.app, p.sessionId, cmd::Answer{p.promptId, p.answer});
     co_return none();
 }
