@@ -125,6 +125,10 @@ struct Shared {
             dropped.swap(pending);
         }
         for (auto& [id, slot] : dropped) slot->close();
+        // Subscribers take what arrived, then see the end instead of waiting for ever.
+        events.close();
+        terminals.close();
+        uploads.close();
         closed_flag = true;
         closed_signal.close();
     }

@@ -272,7 +272,8 @@ asio::awaitable<void> sync_all(app::App& app) {
 asio::awaitable<void> run(std::shared_ptr<app::App> app) {
     auto strand = asio::make_strand(co_await asio::this_coro::executor);
     auto tracker = std::make_shared<Tracker>(std::move(app), strand);
-    co_await asio::co_spawn(strand, [tracker] { return tracker->run(); }, asio::use_awaitable);
+    auto body = [tracker] { return tracker->run(); };
+    co_await asio::co_spawn(strand, std::move(body), asio::use_awaitable);
 }
 
 } // namespace mgd::branches

@@ -72,7 +72,8 @@ boost::asio::awaitable<R> call_on_pool(F f) {
 } // namespace detail
 
 // Runs `f` on the blocking pool and resumes the awaiting coroutine on its own executor with the
-// result or the exception.
+// result or the exception. Inside a coroutine, name the function object first and pass it moved:
+// GCC 12 destroys the captures of a lambda written inside the co_await expression twice.
 template <class F>
 boost::asio::awaitable<std::invoke_result_t<F&>> offload(F f) {
     return boost::asio::co_spawn(blocking_pool(), detail::call_on_pool(std::move(f)), boost::asio::use_awaitable);

@@ -50,7 +50,8 @@ std::vector<Candidate> read(dom::ImportSource source) {
 
 asio::awaitable<dom::ImportReport> run(app::App& app, dom::ImportSource source, bool dry_run) {
     // Plain file and database reads, kept off the runtime's threads.
-    std::vector<Candidate> candidates = co_await git::offload([source] { return read(source); });
+    auto reading = [source] { return read(source); };
+    std::vector<Candidate> candidates = co_await git::offload(std::move(reading));
     std::set<std::string> known;
     for (auto& w : app.store.all<dom::Workspace>(Table::Workspaces))
         known.insert(std::move(w.worktreePath));

@@ -49,12 +49,13 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 // Renames on the blocking pool; the rename's own failure comes back as its error code.
 asio::awaitable<void> rename_folder(fs::path from, fs::path to) {
     std::error_code ec;
+    auto job = [from, to]() noexcept {
+        std::error_code e;
+        fs::rename(from, to, e);
+        return e;
+    };
     try {
-        ec = co_await git::offload([from, to]() noexcept {
-            std::error_code e;
-            fs::rename(from, to, e);
-            return e;
-        });
+        ec = co_await git::offload(std::move(job));
     } catch (const std::exception&) {
         throw RequestError("background task failed");
     }
@@ -235,8 +236,8 @@ asio::awaitable<mg_proto::json::Value> workspaces_reclaim(Call& call) {
     auto project_id = p.projectId;
     bool dry_run = p.dryRun;
     // The walks read and clone whole trees: off the runtime's threads.
-    dom::ReclaimReport report = co_await git::offload(
-        [app, workspace_id, project_id, dry_run] { return reclaim::run(*app, workspace_id, project_id, dry_run); });
+    auto walk = [app, workspace_id, project_id, dry_run] { return reclaim::run(*app, workspace_id, project_id, dry_run); };
+    dom::ReclaimReport report = co_await git::offload(std::move(walk));
     co_return ok(report);
 }
 

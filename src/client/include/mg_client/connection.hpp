@@ -96,7 +96,8 @@ public:
     bool send_frame(std::vector<std::uint8_t> plaintext);
 
     // Each receiver sees what arrives after it was made; one that falls 4096 behind loses the
-    // oldest and is told so.
+    // oldest and is told so. Once the connection has ended, a receiver takes what is left and
+    // then sees the end.
     channels::Subscription<Event> events(boost::asio::any_io_executor ex);
     channels::Subscription<TerminalFrame> terminal_frames(boost::asio::any_io_executor ex);
     channels::Subscription<UploadFrame> upload_frames(boost::asio::any_io_executor ex);

@@ -88,7 +88,8 @@ TEST(ImportOrder, MainCheckoutsFirstThenPathsByComponent) {
     const Case cases[] = {
         {"component order, not text order", {c("/src/app-b", "/src/app-b"), c("/src/app/b", "/src/app/b")},
          {"/src/app/b", "/src/app-b"}},
-        {"whole repositories first", {c("/a", "/a/wt"), c("/z", "/z"), c("/a", "/a")}, {"/z", "/a", "/a/wt"}},
+        {"whole repositories first", {c("/a", "/a/wt"), c("/z", "/z"), c("/a", "/a")}, {"/a", "/z", "/a/wt"}},
+        {"whole repositories first even when they sort later", {c("/a", "/a/wt"), c("/z", "/z")}, {"/z", "/a/wt"}},
         {"a prefix in whole components first", {c("/w/x", "/w/ab/c"), c("/w/x", "/w/ab")}, {"/w/ab", "/w/ab/c"}},
         {"bytes, not letters", {c("/r", "/r/b"), c("/r", "/r/B"), c("/r", "/r/é")}, {"/r/B", "/r/b", "/r/é"}},
     };
@@ -255,7 +256,8 @@ dom::ImportReport import_request(Client& c, dom::ImportSource source, bool dry_r
 
 Strings import_sources(Client& c) {
     Strings out;
-    for (const auto& s : c.call(Request::make<K::HostInfo>()).find("importSources")->as_array())
+    const Value info = c.call(Request::make<K::HostInfo>());
+    for (const auto& s : info.find("importSources")->as_array())
         out.push_back(s.as_string());
     return out;
 }

@@ -71,11 +71,14 @@ public:
         p.isGit = true;
         p.defaultBranch = "main";
         pr_testing::make_repo(p.repoPath, remote);
+        // A worktree really on the branch, so that the daemon's branch tracking agrees with the record.
+        const fs::path worktree = host_.root() / ("repo-" + id + ".worktrees") / branch;
+        pr_testing::git(p.repoPath, {"worktree", "add", "-q", "-b", branch, worktree.string()});
         dom::Workspace w;
         w.id = id + "-ws";
         w.projectId = id;
         w.branch = branch;
-        w.worktreePath = p.repoPath;
+        w.worktreePath = worktree.string();
         // Old enough that the daemon's own checks leave it to the test's requests.
         w.lastActivityAt = store::now() - 3 * 86'400'000;
         store::Store db(host_.data() / "mossygecko.sqlite");

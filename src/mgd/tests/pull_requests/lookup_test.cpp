@@ -124,8 +124,9 @@ protected:
 
     testing::TempDir tmp;
     ForgeTools tools;
-    std::shared_ptr<app::App> app;
+    // Outlives the host state: the lookup task's queue waits on this pool's executor.
     asio::thread_pool pool{4};
+    std::shared_ptr<app::App> app;
     events::Subscription events;
 };
 

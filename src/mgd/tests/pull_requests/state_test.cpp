@@ -92,7 +92,7 @@ TEST(RemoteHeads, GiveThePreviousEntryOnlyAfterTheFirstSight) {
     };
     const Step steps[] = {
         {"w1", std::nullopt, std::nullopt}, // first sight: no entry
-        {"w1", "abc", Seen{std::nullopt}},  // the ref appeared
+        {"w1", "abc", Seen{std::in_place}}, // the ref appeared (none before)
         {"w1", "abc", Seen{"abc"}},
         {"w1", "def", Seen{"abc"}},
         {"w1", std::nullopt, Seen{"def"}}, // deleted
@@ -127,18 +127,16 @@ TEST(Permits, AtMostThreeHeldAndHandedOnInOrder) {
                 held.push_back(std::move(p));
             },
             asio::detached);
-    io.run();
-    io.restart();
+    // The waiters stay pending, so only what is ready is run.
+    io.poll();
     EXPECT_EQ(granted, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(permits.available(), 0u);
 
     held.erase(held.begin()); // one given back: the first waiter gets it
-    io.run();
-    io.restart();
+    io.poll();
     EXPECT_EQ(granted, (std::vector<int>{0, 1, 2, 3}));
     held.clear();
-    io.run();
-    io.restart();
+    io.poll();
     EXPECT_EQ(granted, (std::vector<int>{0, 1, 2, 3, 4}));
     held.clear();
     EXPECT_EQ(permits.available(), 3u);

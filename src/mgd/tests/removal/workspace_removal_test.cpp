@@ -9,6 +9,8 @@
 #include "mg_proto/domain/workspace.hpp"
 #include "mgd/store/store.hpp"
 
+#include <iostream>
+
 namespace mgd::rpc_testing {
 namespace {
 
@@ -66,6 +68,10 @@ protected:
         client.events_until("workspaceChanged"); // the main checkout's record
         auto all = listed(client);
         main = *std::find_if(all.begin(), all.end(), [](const dom::Workspace& w) { return w.isMain; });
+    }
+    ~WorkspaceRemoval() override {
+        if (HasFailure())
+            std::cerr << "daemon log:\n" << host.process().err();
     }
 
     store::Store db() { return store::Store(host.data() / "mossygecko.sqlite"); }

@@ -137,6 +137,13 @@ TEST(HostRequests, DaemonShutdownAnswersThenExits) {
     EXPECT_EQ(host.process().wait(), 0);
     EXPECT_NE(host.process().err().find("shutting down on client request"), std::string::npos)
         << host.process().err();
+    // The client's event stream ends with the connection instead of waiting for ever.
+    try {
+        client.next_event();
+        ADD_FAILURE() << "an event after the daemon ended";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "event stream ended or lagged");
+    }
 }
 
 } // namespace

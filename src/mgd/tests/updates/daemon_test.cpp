@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <exception>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "../rpc/client.hpp"
@@ -73,6 +76,8 @@ public:
             throw std::runtime_error("mgd did not start: " + testing::slurp(root_ / "mgd.err"));
     }
     ~InstalledHost() {
+        if (::testing::Test::HasFailure() || std::uncaught_exceptions() > 0)
+            std::cerr << "daemon log:\n" << log();
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -133,7 +138,8 @@ private:
 class Session {
 public:
     Session(const std::string& url, const std::string& token) {
-        auto co = mg_client::Connection::connect(url, mg_crypto::KeyPair::generate(), "update test", token);
+        // The connection reads the key while it runs: it lives as long as the session.
+        auto co = mg_client::Connection::connect(url, key_, "update test", token);
         conn_ = wait(boost::asio::co_spawn(pool_, std::move(co), boost::asio::use_future));
         events_ = conn_->events(pool_.get_executor());
     }
@@ -158,6 +164,7 @@ public:
     }
 
 private:
+    mg_crypto::KeyPair key_ = mg_crypto::KeyPair::generate();
     boost::asio::thread_pool pool_{2};
     std::shared_ptr<mg_client::Connection> conn_;
     mg_client::channels::Subscription<mg_client::Event> events_;
@@ -189,9 +196,22 @@ dom::HostUpdate after_start_check(Session& s) {
     throw std::runtime_error("the start-up check did not finish");
 }
 
-std::vector<char> bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+// Whether two files hold the same bytes (the daemon binary runs to hundreds of megabytes).
+bool same_content(const fs::path& a, const fs::path& b) {
+    std::error_code ea, eb;
+    auto size_a = fs::file_size(a, ea), size_b = fs::file_size(b, eb);
+    if (ea || eb || size_a != size_b)
+        return false;
+    std::ifstream in_a(a, std::ios::binary), in_b(b, std::ios::binary);
+    std::vector<char> buf_a(1 << 20), buf_b(1 << 20);
+    while (in_a && in_b) {
+        in_a.read(buf_a.data(), static_cast<std::streamsize>(buf_a.size()));
+        in_b.read(buf_b.data(), static_cast<std::streamsize>(buf_b.size()));
+        if (in_a.gcount() != in_b.gcount() ||
+            !std::equal(buf_a.begin(), buf_a.begin() + in_a.gcount(), buf_b.begin()))
+            return false;
+    }
+    return in_a.eof() && in_b.eof();
 }
 
 std::vector<std::string> update_folders(const fs::path& folder) {
@@ -233,7 +253,7 @@ TEST(SelfUpdate, AnInstalledDaemonUpdatesItselfAndExitsForItsSupervisor) {
 
     EXPECT_EQ(installed.exit_status(), 75) << installed.log();
     EXPECT_EQ(testing::slurp(installed.host() / "bin/mgd"), release_script);
-    EXPECT_EQ(bytes(installed.root() / "host.previous/bin/mgd"), bytes(MGD_BINARY));
+    EXPECT_TRUE(same_content(installed.root() / "host.previous/bin/mgd", MGD_BINARY));
     EXPECT_EQ(update_folders(installed.root()), std::vector<std::string>{});
     EXPECT_NE(installed.log().find("installed host update version=99.0"), std::string::npos);
 }
@@ -251,7 +271,7 @@ TEST(SelfUpdate, AFailedInstallIsReportedAndLeavesTheDaemonInPlace) {
     while (u && u->phase != dom::HostUpdatePhase::Failed);
     ASSERT_TRUE(u);
     EXPECT_EQ(u->error, "host.tar.gz does not match its sha256");
-    EXPECT_EQ(bytes(installed.host() / "bin/mgd"), bytes(MGD_BINARY));
+    EXPECT_TRUE(same_content(installed.host() / "bin/mgd", MGD_BINARY));
     EXPECT_FALSE(fs::exists(installed.root() / "host.previous"));
     EXPECT_EQ(update_folders(installed.root()), std::vector<std::string>{});
     // Still serving, and a new attempt may start from the failure.

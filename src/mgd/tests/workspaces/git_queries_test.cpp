@@ -184,7 +184,7 @@ TEST(RemovalFolders, Names) {
         bool matches;
     } cases[] = {{".feature.removing-0190", true}, {".a.removing-x.removing-", true}, {".removing-0190", false},
                  {".feature.removing-", false},    {"feature.removing-0190", false},  {".x.removin-1", false},
-                 {"..removing-1", true}};
+                 {"..removing-1", false}, {"..x.removing-1", true}};
     for (const auto& c : cases) EXPECT_EQ(git::is_removal_folder_name(c.name), c.matches) << c.name;
 }
 

@@ -246,7 +246,9 @@ TEST(WorktreeRemovals, LeftoversAreDeletedAtStartWithoutFollowingLinks) {
     }
     testing::MgdProcess daemon(data, testing::serve_args, root.path(), "mgd", {"HOME=" + (root / "home").string()});
     ASSERT_TRUE(testing::wait_until_serving(daemon)) << daemon.err();
-    EXPECT_TRUE(eventually([&] { return !fs::exists(wts / ".feature.removing-0190") && !fs::exists(wts / "..removing-2"); }));
+    EXPECT_TRUE(eventually([&] { return !fs::exists(wts / ".feature.removing-0190"); }));
+    // Nothing stands between the dot and the marker: no removal ever makes such a name.
+    EXPECT_TRUE(fs::exists(wts / "..removing-2/f"));
     EXPECT_TRUE(fs::is_symlink(wts / ".link.removing-3"));
     EXPECT_EQ(read_file(root / "outside/precious"), "keep me");
     EXPECT_TRUE(fs::exists(wts / ".plain.removing-4"));
