@@ -1,9 +1,13 @@
 // Store::put upserts and Store::append_journal rows per second, beside bare prepared SQLite
-// statements doing the same writes on a connection with the same settings.
+// statements doing the same writes on a connection with the same settings. Every commit waits
+// for the disk, which other work on the machine shares, so the two sides take turns in short
+// rounds: a ratio is taken per pair of rounds, and the medians are printed.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -23,13 +27,29 @@ fs::path fresh(const std::string& name) {
     return p;
 }
 
+// Rows per second of `n` calls of f(i), i counting on from `first`.
 template <class F>
-double rate(int n, F&& f) {
+double rate(int first, int n, F&& f) {
     auto t0 = Clock::now();
-    for (int i = 0; i < n; ++i)
+    for (int i = first; i < first + n; ++i)
         f(i);
     return n / std::chrono::duration<double>(Clock::now() - t0).count();
 }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Rates of both sides and the ratio of each pair of rounds, as medians.
+struct Paired {
+    std::vector<double> ours, bare, ratios;
+    void add(double o, double b) {
+        ours.push_back(o);
+        bare.push_back(b);
+        ratios.push_back(o / b);
+    }
+};
 
 sqlite3* bare_open(const fs::path& file) {
     sqlite3* db = nullptr;
@@ -47,7 +67,8 @@ sqlite3* bare_open(const fs::path& file) {
 } // namespace
 
 int main() {
-    constexpr int n = 5000;
+    constexpr int rounds = 9;
+    constexpr int per_round = 500;
     namespace dom = mg_proto::domain;
     dom::Layout layout{"workspace:w", mg_proto::json::parse(R"({"tabs":["session:a","session:b"],"split":0.5})"),
                        "session:a"};
@@ -55,39 +76,45 @@ int main() {
         R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"Hello there, this is a reply."}})")};
 
     auto dir = fresh("store");
-    double put_rate, append_rate;
+    auto bare_dir = fresh("bare");
+    Paired puts, appends;
     {
         mgd::store::Store store(dir / "mossygecko.sqlite");
-        put_rate = rate(n, [&](int i) { store.put(mgd::store::Table::Layouts, "scope-" + std::to_string(i % 100), layout); });
-        append_rate = rate(n, [&](int i) { store.append_journal("chat", i, body); });
-    }
-
-    auto bare_dir = fresh("bare");
-    double bare_put, bare_append;
-    {
         sqlite3* db = bare_open(bare_dir / "bare.sqlite");
         std::string doc = mg_proto::json::to_text(layout);
         std::string body_text = mg_proto::json::to_text(body);
         sqlite3_stmt* put = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO layouts (id, doc) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET doc = ?2",
                            -1, &put, nullptr);
-        bare_put = rate(n, [&](int i) {
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO journal (session_id, seq, at, body) VALUES ('chat', ?1, ?2, ?3)", -1, &ins,
+                           nullptr);
+        auto bare_put = [&](int i) {
             std::string id = "scope-" + std::to_string(i % 100);
             sqlite3_bind_text(put, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(put, 2, doc.data(), static_cast<int>(doc.size()), SQLITE_STATIC);
             sqlite3_step(put);
             sqlite3_reset(put);
-        });
-        sqlite3_stmt* ins = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO journal (session_id, seq, at, body) VALUES ('chat', ?1, ?2, ?3)", -1, &ins,
-                           nullptr);
-        bare_append = rate(n, [&](int i) {
+        };
+        auto bare_insert = [&](int i) {
             sqlite3_bind_int64(ins, 1, i + 1);
             sqlite3_bind_int64(ins, 2, i);
             sqlite3_bind_text(ins, 3, body_text.data(), static_cast<int>(body_text.size()), SQLITE_STATIC);
             sqlite3_step(ins);
             sqlite3_reset(ins);
-        });
+        };
+        for (int r = 0; r < rounds; ++r) {
+            const int first = r * per_round;
+            const double ours = rate(first, per_round, [&](int i) {
+                store.put(mgd::store::Table::Layouts, "scope-" + std::to_string(i % 100), layout);
+            });
+            puts.add(ours, rate(first, per_round, bare_put));
+        }
+        for (int r = 0; r < rounds; ++r) {
+            const int first = r * per_round;
+            const double ours = rate(first, per_round, [&](int i) { store.append_journal("chat", i, body); });
+            appends.add(ours, rate(first, per_round, bare_insert));
+        }
         sqlite3_finalize(put);
         sqlite3_finalize(ins);
         sqlite3_close(db);
@@ -95,11 +122,11 @@ int main() {
     fs::remove_all(dir);
     fs::remove_all(bare_dir);
 
-    std::printf("store_put %.0f rows/s\n", put_rate);
-    std::printf("store_append_journal %.0f rows/s\n", append_rate);
-    std::printf("sqlite_bare_upsert %.0f rows/s\n", bare_put);
-    std::printf("sqlite_bare_insert %.0f rows/s\n", bare_append);
-    std::printf("store_put_ratio %.2f\n", put_rate / bare_put);
-    std::printf("store_append_journal_ratio %.2f\n", append_rate / bare_append);
+    std::printf("store_put %.0f rows/s\n", median(puts.ours));
+    std::printf("store_append_journal %.0f rows/s\n", median(appends.ours));
+    std::printf("sqlite_bare_upsert %.0f rows/s\n", median(puts.bare));
+    std::printf("sqlite_bare_insert %.0f rows/s\n", median(appends.bare));
+    std::printf("store_put_ratio %.2f\n", median(puts.ratios));
+    std::printf("store_append_journal_ratio %.2f\n", median(appends.ratios));
     return 0;
 }
