@@ -242,13 +242,20 @@ Resolution AgentRegistry::resolve(std::string_view id, const std::vector<Catalog
 }
 
 std::vector<ProviderInfo> AgentRegistry::list() const {
-    std::lock_guard lock(mutex_);
+    // Resolving checks PATH folders on disk: work on a copy, so callers do not queue behind it.
+    decltype(state_.catalog) catalog;
+    decltype(state_.providers) providers;
+    {
+        std::lock_guard lock(mutex_);
+        catalog = state_.catalog;
+        providers = state_.providers;
+    }
     std::set<std::string> ids;
-    for (const auto& a : state_.catalog)
+    for (const auto& a : catalog)
         if (a.id != catalog_claude_id)
             ids.insert(a.id);
     ids.insert(std::string(dom::builtin_agent_id));
-    for (const auto& [id, config] : state_.providers)
+    for (const auto& [id, config] : providers)
         ids.insert(id);
 
     struct Entry {
@@ -259,7 +266,7 @@ std::vector<ProviderInfo> AgentRegistry::list() const {
     std::vector<Entry> entries;
     entries.reserve(ids.size());
     for (const auto& id : ids) {
-        auto r = resolve(id, state_.catalog, state_.providers);
+        auto r = resolve(id, catalog, providers);
         bool after = r.info.config.id != dom::builtin_agent_id;
         auto name = search::fold_text(r.info.config.name);
         entries.push_back({after, std::move(name), std::move(r.info)});
