@@ -55,6 +55,19 @@ void end_with_error(SessionContext& context, CommandReceiver& receiver, const st
     }
 }
 
+// The session's outcome as a value: `||` waits for the first branch that succeeds, so a run that
+// threw would otherwise leave the task waiting on a live agent for ever.
+asio::awaitable<std::optional<std::string>> run_to_outcome(std::shared_ptr<acp::Connection> connection,
+                                                           SessionContext context, dom::AgentSession record,
+                                                           std::filesystem::path cwd, CommandReceiver& receiver) {
+    try {
+        co_await run(std::move(connection), std::move(context), std::move(record), std::move(cwd), receiver);
+    } catch (const std::exception& e) {
+        co_return error_chain(e);
+    }
+    co_return std::nullopt;
+}
+
 asio::awaitable<void> task(asio::any_io_executor executor, SessionContext context, dom::AgentSession record,
                            registry::AgentSpec spec, std::filesystem::path cwd, CommandReceiver receiver) {
     using namespace asio::experimental::awaitable_operators;
@@ -65,8 +78,11 @@ asio::awaitable<void> task(asio::any_io_executor executor, SessionContext contex
         acp::ConnectionOptions options;
         options.name = "chat " + context.id;
         connection = acp::Connection::launch(executor, process, std::make_shared<SessionHandler>(context), options);
-        auto outcome = co_await (run(connection, context, record, cwd, receiver) || connection->wait_closed());
-        if (outcome.index() == 1)
+        auto outcome =
+            co_await (run_to_outcome(connection, context, record, cwd, receiver) || connection->wait_closed());
+        if (outcome.index() == 0)
+            failure = std::get<0>(std::move(outcome));
+        else
             failure = connection->close_reason().value_or("the connection to the agent was closed");
     } catch (const std::exception& e) {
         failure = error_chain(e);
