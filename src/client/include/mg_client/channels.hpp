@@ -92,17 +92,7 @@ public:
     Sender() = default;
 
     // False when the receiver is gone; the item is dropped.
-    bool send(T item) const {
-        if (!token_) return false;
-        auto& st = *token_->state;
-        {
-            std::lock_guard lock(st.mutex);
-            if (st.receiver_gone) return false;
-            st.items.push_back(std::move(item));
-        }
-        st.bell->ring();
-        return true;
-    }
+    bool send(T item) const { return try_send(item); }
     // As send, but `item` is moved from only when it was queued, so a caller can still use it.
     bool try_send(T& item) const {
         if (!token_) return false;

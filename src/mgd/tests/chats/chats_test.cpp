@@ -3,6 +3,7 @@
 #include "../acp/agent.hpp"
 #include "../rpc/client.hpp"
 
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -82,6 +83,10 @@ protected:
             n += std::holds_alternative<dom::journal::TurnEnded>(item.body);
         return n;
     }
+    std::string last_update_kind(const std::string& chat) {
+        auto& items = journals[chat];
+        return items.empty() ? std::string() : update_kind(items.back());
+    }
     std::optional<dom::JournalItem> first_of(const std::string& chat, std::string_view kind) {
         for (const auto& item : journals[chat])
             if (kind_of(item.body) == kind)
@@ -112,13 +117,21 @@ TEST_F(Chats, RefusedCreationsAndMovesNameTheProblem) {
 }
 
 TEST_F(Chats, APromptThatCannotStartItsAgentComesBackAsTheDraft) {
-    agent("{}");
+    // The agent dies with its first turn, and is then no longer registered: the next prompt
+    // has no agent to start.
+    agent(R"({"turns": [[{"crash": 3}]]})");
     auto chat = create("scripted");
+    prompt(chat.id, "first");
+    follow([&] {
+        auto& seen = records[chat.id];
+        return !seen.empty() && seen.back().activity == dom::AgentActivity::Error;
+    });
     client.call(Request::make<K::ProviderReset>(req::ProviderRef{"scripted"}));
     EXPECT_EQ(client.failure(Request::make<K::SessionPrompt>(req::SessionPrompt{chat.id, {dom::prompt::Text{"hello"}}})),
               "Unknown agent scripted");
     auto stored = list().at(0);
-    EXPECT_EQ(stored.activity, dom::AgentActivity::Idle);
+    // At rest as it was before the prompt, not working with no task behind it.
+    EXPECT_EQ(stored.activity, dom::AgentActivity::Error);
     ASSERT_TRUE(stored.draft);
     EXPECT_EQ(stored.draft->text, "hello");
     EXPECT_EQ(stored.draft->author, "mgd");
@@ -153,14 +166,22 @@ TEST_F(Chats, APromptIsFollowedToTheEndOfItsTurn) {
 
     auto& items = journals[chat.id];
     ASSERT_FALSE(items.empty());
-    auto* first = std::get_if<dom::journal::UserPrompt>(&items.front().body);
-    ASSERT_TRUE(first);
+    // The first turn carries the host's instructions, and says so just before the prompt.
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(update_kind(items[0]), "notice");
+    auto* first = std::get_if<dom::journal::UserPrompt>(&items[1].body);
+    ASSERT_TRUE(first) << json::to_text(json::to_value(items[1].body));
     EXPECT_EQ(first->content, (std::vector<dom::PromptContent>{dom::prompt::Text{"hello there"}}));
     std::vector<std::string> kinds;
     for (const auto& item : items)
         if (auto k = update_kind(item); !k.empty())
             kinds.push_back(k);
-    EXPECT_EQ(kinds, (std::vector<std::string>{"agent_message_chunk", "agent_message_chunk", "tool_call", "plan"}));
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"notice", "agent_message_chunk", "agent_message_chunk", "tool_call", "plan"}));
+    auto prompted = a.events("session/prompt");
+    ASSERT_EQ(prompted.size(), 1u);
+    auto blocks = json::to_text(*prompted[0].find("params")->find("prompt"));
+    EXPECT_NE(blocks.find("<mossygecko-context>"), std::string::npos) << blocks;
     EXPECT_EQ(std::get<dom::journal::TurnEnded>(items.back().body).stopReason, "end_turn");
 
     follow([&] {
@@ -192,6 +213,10 @@ TEST_F(Chats, PromptsBehindARunningTurnAreQueuedAndAPermissionIsAnswered) {
         auto& seen = records[chat.id];
         return !seen.empty() && seen.back().queuedPrompts.size() == 2;
     });
+    // An option the agent did not offer is refused and leaves the prompt open.
+    EXPECT_EQ(client.failure(Request::make<K::SessionAnswer>(
+                  req::SessionAnswer{chat.id, asked.promptId, dom::PromptAnswer{dom::answer::Permission{"always"}}})),
+              "\"always\" is not an option of prompt " + asked.promptId + "; its options are allow, deny");
     client.call(Request::make<K::SessionAnswer>(
         req::SessionAnswer{chat.id, asked.promptId, dom::PromptAnswer{dom::answer::Permission{"allow"}}}));
     follow([&] { return turns_ended(chat.id) == 3; });
@@ -213,6 +238,56 @@ TEST_F(Chats, PromptsBehindARunningTurnAreQueuedAndAPermissionIsAnswered) {
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->find("outcome")->as_string(), "selected");
     EXPECT_EQ(outcome->find("optionId")->as_string(), "allow");
+}
+
+TEST_F(Chats, ACrashMidTurnEndsTheChatInErrorWithItsQueuedPromptsInTheDraft) {
+    auto gate = scripts / "go";
+    agent(R"({"turns": [[
+        {"toolCall": {"toolCallId": "t1", "title": "Build", "kind": "execute", "status": "in_progress"}},
+        {"waitFile": ")" + gate.string() + R"("}, {"crash": 9}]]})");
+    auto chat = create("scripted");
+    prompt(chat.id, "build it");
+    follow([&] { return last_update_kind(chat.id) == "tool_call"; });
+    prompt(chat.id, "then test it");
+    follow([&] {
+        auto& seen = records[chat.id];
+        return !seen.empty() && seen.back().queuedPrompts.size() == 1;
+    });
+    std::ofstream(gate).put('\n');
+    follow([&] { return first_of(chat.id, "error").has_value(); });
+    follow([&] {
+        auto& seen = records[chat.id];
+        return !seen.empty() && seen.back().activity == dom::AgentActivity::Error && seen.back().draft;
+    });
+    auto stored = list().at(0);
+    EXPECT_TRUE(stored.queuedPrompts.empty());
+    ASSERT_TRUE(stored.draft);
+    EXPECT_EQ(stored.draft->text, "then test it");
+    EXPECT_EQ(stored.draft->author, "mgd");
+    // The tool call the agent left running is closed in the journal.
+    auto page = json::from_value<dom::JournalPage>(
+        client.call(Request::make<K::SessionJournal>(req::SessionPage{chat.id, std::nullopt})));
+    bool closed = false;
+    for (const auto& item : page.items) {
+        if (update_kind(item) != "tool_call_update")
+            continue;
+        const auto& u = std::get<dom::journal::Update>(item.body).update;
+        closed = closed || (u.find("toolCallId")->as_string() == "t1" && u.find("status")->as_string() == "failed");
+    }
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(Chats, ACancelGetsThroughToAHungTurn) {
+    agent(R"({"turns": [[{"text": "working"}, {"hang": "untilCancel"}], [{"text": "again"}]]})");
+    auto chat = create("scripted");
+    prompt(chat.id, "go");
+    follow([&] { return last_update_kind(chat.id) == "agent_message_chunk"; });
+    client.call(Request::make<K::SessionCancel>(req::SessionRef{chat.id}));
+    follow([&] { return turns_ended(chat.id) == 1; });
+    EXPECT_EQ(std::get<dom::journal::TurnEnded>(journals[chat.id].back().body).stopReason, "cancelled");
+    // The chat goes on with its next prompt.
+    prompt(chat.id, "once more");
+    follow([&] { return turns_ended(chat.id) == 2; });
 }
 
 TEST_F(Chats, ForkMoveArchiveAndDelete) {

@@ -88,7 +88,7 @@ protected:
         spec.id = "scripted";
         spec.command = "node";
         spec.args = agent->args();
-        spec.env = {{"MG_TEST_SPEC", "from the spec"}};
+        spec.env = {{"MG_TEST_AGENT_VARIABLE", "from the agent entry"}};
         auto [tx, rx] = mg_client::channels::make_queue<session::SessionCommand>(pool.get_executor());
         sender = tx;
         context.emplace(app, chat.id, session::is_read_only(chat));

@@ -46,7 +46,7 @@ TEST_F(SessionTask, ANewChatOpensWithItsParametersAndEnvironment) {
     EXPECT_EQ(*env.find("MG_SESSION_ID"), json::Value("c1"));
     EXPECT_EQ(*env.find("MG_DATA"), json::Value((dir / "data").string()));
     EXPECT_EQ(env.find("MG_WORKSPACE_ID"), nullptr) << "a free chat";
-    EXPECT_EQ(*env.find("MG_TEST_SPEC"), json::Value("from the spec"));
+    EXPECT_EQ(*env.find("MG_TEST_AGENT_VARIABLE"), json::Value("from the agent entry"));
     EXPECT_EQ(env.find("MG_OPEN_PAIRING_TOKEN"), nullptr);
 
     auto chat = record();
