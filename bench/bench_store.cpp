@@ -57,6 +57,7 @@ sqlite3* bare_open(const fs::path& file) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "CREATE TABLE layouts (id TEXT PRIMARY KEY, doc TEXT NOT NULL);"
                      "CREATE TABLE journal (session_id TEXT NOT NULL, seq INTEGER NOT NULL, at INTEGER NOT NULL, "
                      "body TEXT NOT NULL, PRIMARY KEY (session_id, seq));",

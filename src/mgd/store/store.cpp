@@ -86,6 +86,10 @@ Store::Store(const std::filesystem::path& file) : cache_(std::make_unique<Cache>
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, 5000);
         exec("PRAGMA journal_mode=WAL");
+        // In WAL mode this keeps every commit across a crash of the daemon and never corrupts the
+        // file; only a power loss can drop the newest commits. FULL would sync on every journal
+        // append, which bounds a streaming agent to the disk's flush rate.
+        exec("PRAGMA synchronous=NORMAL");
         for (Table t : all_tables)
             exec(table_sql("CREATE TABLE IF NOT EXISTS {} (id TEXT PRIMARY KEY, doc TEXT NOT NULL)", t).c_str());
         exec(journal_schema);
