@@ -17,6 +17,7 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -59,12 +60,14 @@ void recover(app::App& app) {
 }
 
 // The long-running tasks of the subsystems, each with its own reference to the App.
+// Each on a strand of its own, as every coroutine that awaits two things at once with `||` must
+// be: the branch that loses is cancelled from the winner's thread.
 void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_executor ex) {
-    asio::co_spawn(ex, archive::run(app), asio::detached);
-    asio::co_spawn(ex, projects::run_upgrades(app), asio::detached);
-    asio::co_spawn(ex, branches::run(app), asio::detached);
-    asio::co_spawn(ex, pull_requests::run(app), asio::detached);
-    asio::co_spawn(ex, updates::run(app), asio::detached); // keep last
+    asio::co_spawn(asio::make_strand(ex), archive::run(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), projects::run_upgrades(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), branches::run(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), pull_requests::run(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), updates::run(app), asio::detached); // keep last
 }
 
 asio::awaitable<std::string> termination(asio::signal_set& signals) {
@@ -151,7 +154,7 @@ int main_impl(int argc, char** argv) {
     asio::io_context io(static_cast<int>(threads));
     auto work = asio::make_work_guard(io);
     std::exception_ptr failure;
-    asio::co_spawn(io, run(cli.run, io.get_executor()), [&](std::exception_ptr e) {
+    asio::co_spawn(asio::make_strand(io), run(cli.run, io.get_executor()), [&](std::exception_ptr e) {
         failure = e;
         io.stop();
     });

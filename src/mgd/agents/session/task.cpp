@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "mgd/agents/interrupted.hpp"
@@ -114,7 +115,9 @@ asio::awaitable<void> task(asio::any_io_executor executor, SessionContext contex
 
 void spawn(asio::any_io_executor executor, SessionContext context, dom::AgentSession record, registry::AgentSpec spec,
            std::filesystem::path cwd, CommandReceiver receiver) {
-    asio::co_spawn(executor,
+    // On a strand of its own: the `||` inside cancels one branch from the thread on which the
+    // other finished, which must not run beside that branch's own completion.
+    asio::co_spawn(asio::make_strand(executor),
                    task(executor, std::move(context), std::move(record), std::move(spec), std::move(cwd),
                         std::move(receiver)),
                    asio::detached);

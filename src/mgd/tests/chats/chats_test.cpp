@@ -290,6 +290,20 @@ TEST_F(Chats, ACancelGetsThroughToAHungTurn) {
     follow([&] { return turns_ended(chat.id) == 2; });
 }
 
+TEST_F(Chats, AnAgentThatExitsAtOnceFailsTheChatAndTheDaemonGoesOn) {
+    dom::ProviderConfig config{"quits", "Quits", true, "/bin/true", {}, {}};
+    client.call(Request::make<K::ProviderSet>(req::ProviderSet{config}));
+    for (int round = 0; round < 5; ++round) {
+        auto chat = create("quits");
+        prompt(chat.id, "hello");
+        follow([&] {
+            auto& seen = records[chat.id];
+            return !seen.empty() && seen.back().activity == dom::AgentActivity::Error;
+        });
+    }
+    EXPECT_EQ(list().size(), 5u);
+}
+
 TEST_F(Chats, ForkMoveArchiveAndDelete) {
     agent(R"({"turns": [[{"text": "an answer"}]]})");
     auto chat = create("scripted");
