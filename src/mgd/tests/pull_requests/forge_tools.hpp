@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for `gh` and `glab` (which cannot reach a forge here) and real git repositories for
-// them to run in.
+// them to run in (made with the shared helpers of tests/workspaces/repo.hpp).
 //
 // Each tool is a small shell script that logs its working folder and arguments, counts how many
 // copies of either tool run at once (a file per running copy in running/), can be held at a gate
@@ -11,31 +11,20 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "mgd/pull_requests/cli.hpp"
+#include "mgd/tests/workspaces/repo.hpp"
 
 namespace mgd::pr_testing {
 
 namespace fs = std::filesystem;
-
-inline void write_file(const fs::path& p, const std::string& content) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
-}
-
-inline std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using workspaces_testing::git;
+using workspaces_testing::read_file;
+using workspaces_testing::write_file;
 
 inline std::vector<std::string> split(const std::string& text, char at) {
     std::vector<std::string> out;
@@ -51,26 +40,10 @@ inline void write_script(const fs::path& p, const std::string& body) {
     ::chmod(p.c_str(), 0755);
 }
 
-// Runs a command (argv, no shell) in `dir`; its standard output. Throws when it fails.
-inline std::string run(const fs::path& dir, std::vector<std::string> argv) {
-    std::string program = argv.front();
-    argv.erase(argv.begin());
-    return pull_requests::run_cli_blocking(program, dir, argv);
-}
-
-inline std::string git(const fs::path& dir, std::vector<std::string> args) {
-    args.insert(args.begin(), "git");
-    std::string out = run(dir, std::move(args));
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-// A repository with one commit on "main" and, when given, the remote "origin" at `remote_url`.
+// A repository at `dir` with one commit on "main" and, when given, the remote "origin" at
+// `remote_url`.
 inline void make_repo(const fs::path& dir, const std::string& remote_url) {
-    fs::create_directories(dir);
-    git(dir, {"init", "-q", "-b", "main"});
-    git(dir, {"-c", "user.name=t", "-c", "user.email=t@example.com", "commit", "-q", "--allow-empty", "-m", "init"});
+    workspaces_testing::make_repo(dir.parent_path(), dir.filename().string());
     if (!remote_url.empty())
         git(dir, {"remote", "add", "origin", remote_url});
 }
