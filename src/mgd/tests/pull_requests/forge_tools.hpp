@@ -3,8 +3,8 @@
 // them to run in (made with the shared helpers of tests/workspaces/repo.hpp).
 //
 // Each tool is a small shell script that logs its working folder and arguments, counts how many
-// copies of either tool run at once (a file per running copy in running/), can be held at a gate
-// until the test opens it, and then prints what the test put in its files: `<tool>.<branch>.out`
+// copies of either tool run at once (a file per started copy in started/), marks itself counted
+// (a file in running/), can be held at a gate until the test opens it, and then prints what the test put in its files: `<tool>.<branch>.out`
 // or else `<tool>.out` on standard output, `<tool>.err` on standard error, and exits with the
 // number in `<tool>.code` (0 when absent).
 
@@ -56,6 +56,7 @@ struct Invocation {
 class ForgeTools {
 public:
     explicit ForgeTools(fs::path dir) : dir_(std::move(dir)) {
+        fs::create_directories(dir_ / "started");
         fs::create_directories(dir_ / "running");
         for (const char* name : {"gh", "glab"})
             write_script(dir_ / name, script(name));
@@ -80,7 +81,9 @@ public:
     // Tools started from now on wait until open_gate().
     void hold() const { write_file(dir_ / "hold", ""); }
     void open_gate() const { write_file(dir_ / "go", ""); }
-    // Copies of either tool between their start and their answer.
+    // Copies of either tool that have counted the others and not yet answered. A test waits on
+    // this, not on their start, before it opens the gate: a copy that has started but not yet
+    // counted would otherwise count after the others left.
     std::size_t running() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_ / "running"), fs::directory_iterator()));
     }
@@ -111,12 +114,13 @@ private:
         return "dir=" + d + "\nname=" + name + R"SH(
 line=$(printf '%s\037' "$PWD" "$@")
 printf '%s\n' "$line" >> "$dir/$name.log"
+touch "$dir/started/$$"
+ls "$dir/started" | wc -l >> "$dir/counts"
 touch "$dir/running/$$"
-ls "$dir/running" | wc -l >> "$dir/counts"
 if [ -e "$dir/hold" ]; then
   while [ ! -e "$dir/go" ]; do sleep 0.02; done
 fi
-rm -f "$dir/running/$$"
+rm -f "$dir/running/$$" "$dir/started/$$"
 out="$dir/$name.$4.out"
 [ -f "$out" ] || out="$dir/$name.out"
 [ -f "$dir/$name.err" ] && cat "$dir/$name.err" >&2
