@@ -14,28 +14,16 @@
 #include <unistd.h>
 
 #include "mg_proto/utf8.hpp"
-#include "mgd/text.hpp"
+#include "mgd/descriptors.hpp"
 #include "mgd/process.hpp"
+#include "mgd/text.hpp"
 
 namespace mgd::identity {
 
 namespace {
 
 std::system_error sys_error(const std::string& what) { return std::system_error(errno, std::generic_category(), what); }
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+std::error_code last_error() { return {errno, std::generic_category()}; }
 
 // Writes the new key beside the target and links it into place; an existing file wins.
 void create_key_file(const std::filesystem::path& path, const mg_crypto::KeyPair& keys) {
@@ -45,16 +33,17 @@ void create_key_file(const std::filesystem::path& path, const mg_crypto::KeyPair
     if (fd < 0)
         throw sys_error(tmp);
     auto secret = keys.secret_bytes();
-    bool ok = ::fchmod(fd, 0600) == 0 && write_all(fd, secret.data(), secret.size()) && ::fsync(fd) == 0;
-    int saved = errno;
+    std::error_code failed =
+        ::fchmod(fd, 0600) != 0 ? last_error() : descriptors::write_all(fd, secret.data(), secret.size());
+    if (!failed && ::fsync(fd) != 0)
+        failed = last_error();
     ::close(fd);
-    if (!ok) {
+    if (failed) {
         ::unlink(tmp.c_str());
-        errno = saved;
-        throw sys_error(tmp);
+        throw std::system_error(failed, tmp);
     }
     int rc = ::link(tmp.c_str(), path.c_str());
-    saved = errno;
+    int saved = errno;
     ::unlink(tmp.c_str());
     if (rc != 0) {
         errno = saved;
@@ -77,24 +66,10 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
         throw sys_error(path.string());
     }
     std::string out;
-    char buf[256];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int saved = errno;
-            ::close(fd);
-            errno = saved;
-            throw sys_error(path.string());
-        }
-        if (n == 0)
-            break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > 4096)
-            break; // far past any valid key
-    }
+    auto failed = descriptors::read_all(fd, out, 4096); // far past any valid key
     ::close(fd);
+    if (failed)
+        throw std::system_error(failed, path.string());
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include "mg_crypto/base64.hpp"
 #include "mg_crypto/primitives.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/descriptors.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/store/store.hpp"
 
@@ -37,15 +38,7 @@ void write_private(const std::filesystem::path& file, std::string_view content) 
         throw std::system_error(err, std::generic_category(), "writing " + file.string());
     };
     if (::fchmod(fd, 0600) != 0) fail(errno);
-    std::size_t done = 0;
-    while (done < content.size()) {
-        auto n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (auto ec = descriptors::write_all(fd, content)) fail(ec.value());
     if (::close(fd) != 0) throw std::system_error(errno, std::generic_category(), "writing " + file.string());
 }
 

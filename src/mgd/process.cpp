@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "mgd/descriptors.hpp"
 #include "mgd/env.hpp"
 
 namespace mgd::process {
@@ -73,15 +74,8 @@ std::optional<std::string> capture(const std::vector<std::string>& argv) {
         return std::nullopt;
     }
     std::string out;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(child.out, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
+    // A failed read ends the output with what came before it.
+    descriptors::read_all(child.out, out);
     reap(child);
     return out;
 }

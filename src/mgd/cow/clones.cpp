@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "mgd/descriptors.hpp"
 #include "mgd/process.hpp"
 #include "mgd/text.hpp"
 
@@ -61,15 +62,8 @@ void copy_file(const fs::path& source, const fs::path& destination, mode_t mode)
         }
         if (n == 0)
             break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out.fd, buf.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail(destination);
-            }
-            done += w;
-        }
+        if (auto ec = descriptors::write_all(out.fd, buf.data(), static_cast<std::size_t>(n)))
+            throw std::system_error(ec, destination.string());
     }
 }
 
@@ -264,15 +258,8 @@ std::vector<std::string> parse_lsof(std::string_view output) {
 std::vector<std::string> open_for_writing() {
     process::Child child = process::spawn_reading({"lsof", "-n", "-P", "-w", "-F", "an"});
     std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(child.out, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
+    // A failed read ends the listing with what came before it.
+    descriptors::read_all(child.out, out);
     process::reap(child);
     return parse_lsof(out);
 }

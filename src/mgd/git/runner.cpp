@@ -11,10 +11,9 @@
 #include <system_error>
 #include <unistd.h>
 
-#include <boost/asio/post.hpp>
-
 #include "mg_proto/domain/git_numstat_z.hpp"
 #include "mgd/logging.hpp"
+#include "mgd/offload.hpp"
 #include "mgd/text.hpp"
 
 extern char** environ;
@@ -151,12 +150,6 @@ std::string comparison_base(const fs::path& dir) {
 }
 
 } // namespace
-
-asio::thread_pool& blocking_pool() {
-    // Git children mostly wait on the disk; enough threads that a slow one does not queue the rest.
-    static asio::thread_pool pool(16);
-    return pool;
-}
 
 fs::path worktrees_dir(const fs::path& repository) {
     fs::path repo = repository;
@@ -363,50 +356,50 @@ void check_ref_name(std::string_view name, std::string_view what) {
 // ---- awaitable forms ----
 
 asio::awaitable<std::string> git_with_codes(fs::path dir, Args args, std::vector<int> accepted) {
-    return offload([d = std::move(dir), a = std::move(args), c = std::move(accepted)] {
+    return offload::run([d = std::move(dir), a = std::move(args), c = std::move(accepted)] {
         return blocking::git_with_codes(d, a, c);
     });
 }
 
 asio::awaitable<std::string> git(fs::path dir, Args args) {
-    return offload([d = std::move(dir), a = std::move(args)] { return blocking::git(d, a); });
+    return offload::run([d = std::move(dir), a = std::move(args)] { return blocking::git(d, a); });
 }
 
 asio::awaitable<fs::path> repo_root(fs::path dir) {
-    return offload([d = std::move(dir)] { return blocking::repo_root(d); });
+    return offload::run([d = std::move(dir)] { return blocking::repo_root(d); });
 }
 
 asio::awaitable<fs::path> common_dir(fs::path dir) {
-    return offload([d = std::move(dir)] { return blocking::common_dir(d); });
+    return offload::run([d = std::move(dir)] { return blocking::common_dir(d); });
 }
 
 asio::awaitable<fs::path> git_dir(fs::path dir) {
-    return offload([d = std::move(dir)] { return blocking::git_dir(d); });
+    return offload::run([d = std::move(dir)] { return blocking::git_dir(d); });
 }
 
 asio::awaitable<bool> is_repository(fs::path dir) {
-    return offload([d = std::move(dir)] { return blocking::is_repository(d); });
+    return offload::run([d = std::move(dir)] { return blocking::is_repository(d); });
 }
 
 asio::awaitable<std::string> current_branch(fs::path dir) {
-    return offload([d = std::move(dir)] { return blocking::current_branch(d); });
+    return offload::run([d = std::move(dir)] { return blocking::current_branch(d); });
 }
 
 asio::awaitable<std::string> default_branch(fs::path dir) {
-    return offload([d = std::move(dir)] { return blocking::default_branch(d); });
+    return offload::run([d = std::move(dir)] { return blocking::default_branch(d); });
 }
 
 asio::awaitable<std::vector<GitBranch>> branches(fs::path dir) {
-    return offload([d = std::move(dir)] { return blocking::branches(d); });
+    return offload::run([d = std::move(dir)] { return blocking::branches(d); });
 }
 
 asio::awaitable<bool> branch_exists(fs::path dir, std::string branch) {
-    return offload([d = std::move(dir), b = std::move(branch)] { return blocking::branch_exists(d, b); });
+    return offload::run([d = std::move(dir), b = std::move(branch)] { return blocking::branch_exists(d, b); });
 }
 
 asio::awaitable<std::unordered_set<std::string>> changed_paths(fs::path dir, std::string revision,
                                                                std::optional<std::string> second) {
-    return offload([d = std::move(dir), r = std::move(revision), s = std::move(second)] {
+    return offload::run([d = std::move(dir), r = std::move(revision), s = std::move(second)] {
         std::optional<std::string_view> sv;
         if (s) sv = *s;
         return blocking::changed_paths(d, r, sv);
@@ -414,29 +407,29 @@ asio::awaitable<std::unordered_set<std::string>> changed_paths(fs::path dir, std
 }
 
 asio::awaitable<std::vector<std::string>> head_files(fs::path dir) {
-    return offload([d = std::move(dir)] { return blocking::head_files(d); });
+    return offload::run([d = std::move(dir)] { return blocking::head_files(d); });
 }
 
 asio::awaitable<fs::path> add_worktree(fs::path repository, std::string branch, std::string base, bool checkout) {
-    return offload([r = std::move(repository), b = std::move(branch), s = std::move(base), checkout] {
+    return offload::run([r = std::move(repository), b = std::move(branch), s = std::move(base), checkout] {
         return blocking::add_worktree(r, b, s, checkout);
     });
 }
 
 asio::awaitable<void> checkout_differing(fs::path worktree) {
-    return offload([w = std::move(worktree)] { blocking::checkout_differing(w); });
+    return offload::run([w = std::move(worktree)] { blocking::checkout_differing(w); });
 }
 
 asio::awaitable<WorkspaceChanges> changes(fs::path worktree) {
-    return offload([w = std::move(worktree)] { return blocking::changes(w); });
+    return offload::run([w = std::move(worktree)] { return blocking::changes(w); });
 }
 
 asio::awaitable<void> check_ref_name(std::string name, std::string what) {
-    return offload([n = std::move(name), w = std::move(what)] { blocking::check_ref_name(n, w); });
+    return offload::run([n = std::move(name), w = std::move(what)] { blocking::check_ref_name(n, w); });
 }
 
 void delete_removal_folder(fs::path folder) {
-    asio::post(blocking_pool(), [folder = std::move(folder)] {
+    offload::post([folder = std::move(folder)] {
         std::error_code ec;
         // remove_all removes links themselves and never descends through them.
         fs::remove_all(folder, ec);

@@ -1,30 +1,25 @@
 #pragma once
 // The one way the daemon runs git: `git -C <dir> <args...>` as a child process, argv only (never
 // a shell), standard input empty, both output streams captured whole. Every operation comes in
-// two forms: an awaitable one (the child runs on the git module's own pool of blocking threads,
-// so no runtime thread waits on it) and a blocking one under `git::blocking`, for code that
-// already runs on a blocking thread.
+// two forms: an awaitable one (the child runs on the daemon's blocking pool, mgd::offload, so no
+// runtime thread waits on it) and a blocking one under `git::blocking`, for code that already
+// runs on a blocking thread.
 //
 // Failures are thrown: std::system_error when git cannot be started or waited for, GitError
 // ("git {args} failed: {stderr}") for an exit code that is not accepted or a signal.
 
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include "mg_proto/domain/git.hpp"
 
@@ -52,32 +47,6 @@ class RefNameError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// ---- blocking work off the runtime ----
-
-// The pool git children (and other blocking file work of the git and worktree modules) run on.
-boost::asio::thread_pool& blocking_pool();
-
-namespace detail {
-// The body of `offload`: a coroutine that owns the function in its own frame.
-template <class F, class R = std::invoke_result_t<F&>>
-boost::asio::awaitable<R> call_on_pool(F f) {
-    if constexpr (std::is_void_v<R>) {
-        f();
-        co_return;
-    } else {
-        co_return f();
-    }
-}
-} // namespace detail
-
-// Runs `f` on the blocking pool and resumes the awaiting coroutine on its own executor with the
-// result or the exception. Inside a coroutine, name the function object first and pass it moved:
-// GCC 12 destroys the captures of a lambda written inside the co_await expression twice.
-template <class F>
-boost::asio::awaitable<std::invoke_result_t<F&>> offload(F f) {
-    return boost::asio::co_spawn(blocking_pool(), detail::call_on_pool(std::move(f)), boost::asio::use_awaitable);
-}
 
 // ---- pure helpers ----
 

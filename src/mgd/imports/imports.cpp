@@ -7,9 +7,9 @@
 
 #include "mgd/app/app.hpp"
 #include "mgd/fs_error.hpp"
-#include "mgd/git/runner.hpp"
 #include "mgd/imports/orca.hpp"
 #include "mgd/imports/paseo.hpp"
+#include "mgd/offload.hpp"
 #include "mgd/projects/edits.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/rpc/workspaces.hpp"
@@ -51,7 +51,7 @@ std::vector<Candidate> read(dom::ImportSource source) {
 asio::awaitable<dom::ImportReport> run(app::App& app, dom::ImportSource source, bool dry_run) {
     // Plain file and database reads, kept off the runtime's threads.
     auto reading = [source] { return read(source); };
-    std::vector<Candidate> candidates = co_await git::offload(std::move(reading));
+    std::vector<Candidate> candidates = co_await offload::run(std::move(reading));
     std::set<std::string> known;
     for (auto& w : app.store.all<dom::Workspace>(Table::Workspaces))
         known.insert(std::move(w.worktreePath));

@@ -12,11 +12,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include "mgd/git/runner.hpp"
+#include "mgd/offload.hpp"
 #include "mgd/text.hpp"
 
 extern char** environ;
@@ -96,13 +93,6 @@ bool drain(int fd, std::string& into) {
 void wait_for(pid_t pid, int* status) {
     while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
     }
-}
-
-asio::thread_pool& cli_pool() {
-    // Never destroyed: the daemon ends with _Exit, and a tool still running must not hold up the
-    // end of a test program.
-    static auto* pool = new asio::thread_pool(3);
-    return *pool;
 }
 
 } // namespace
@@ -201,10 +191,8 @@ std::string run_cli_blocking(const std::string& program, const std::filesystem::
 asio::awaitable<std::string> run_cli(std::string program, std::filesystem::path directory,
                                      std::vector<std::string> arguments, std::chrono::milliseconds limit) {
     auto task = [program = std::move(program), directory = std::move(directory), arguments = std::move(arguments),
-                 limit]() -> asio::awaitable<std::string> {
-        co_return run_cli_blocking(program, directory, arguments, limit);
-    };
-    co_return co_await asio::co_spawn(cli_pool(), std::move(task), asio::use_awaitable);
+                 limit] { return run_cli_blocking(program, directory, arguments, limit); };
+    co_return co_await offload::run(std::move(task));
 }
 
 } // namespace mgd::pull_requests

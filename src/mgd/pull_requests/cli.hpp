@@ -22,7 +22,7 @@ std::string run_cli_blocking(const std::string& program, const std::filesystem::
                              const std::vector<std::string>& arguments,
                              std::chrono::milliseconds limit = cli_time_limit);
 
-// The same on the lookups' own threads, so that no runtime thread waits for the tool.
+// The same on the blocking pool, so that no runtime thread waits for the tool.
 boost::asio::awaitable<std::string> run_cli(std::string program, std::filesystem::path directory,
                                             std::vector<std::string> arguments,
                                             std::chrono::milliseconds limit = cli_time_limit);

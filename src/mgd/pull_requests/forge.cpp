@@ -1,6 +1,10 @@
 #include "mgd/pull_requests/forge.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace mgd::pull_requests {
@@ -82,24 +86,72 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-dom::PullRequestState github_state(const GithubPullRequest& pr) {
-    if (pr.state == "OPEN")
-        return pr.isDraft ? dom::PullRequestState::Draft : dom::PullRequestState::Open;
-    if (pr.state == "MERGED")
+// How one forge tool prints a request: the keys of its fields and the words of its states.
+struct Dialect {
+    std::string_view json_name;
+    dom::PullRequestProvider provider;
+    std::string_view number, url, draft, merged_at, closed_at, updated_at;
+    std::string_view open, also_open, merged, closed; // also_open may be empty
+    std::string_view noun;                           // for the unknown-state error
+};
+
+// `gh pr list --json number,url,state,isDraft,mergedAt,closedAt,updatedAt`
+constexpr Dialect github{"GithubPullRequest", dom::PullRequestProvider::Github,
+                         "number", "url", "isDraft", "mergedAt", "closedAt", "updatedAt",
+                         "OPEN", "", "MERGED", "CLOSED", "pull request"};
+// `glab mr list --output json`; a locked merge request is still open.
+constexpr Dialect gitlab{"GitlabMergeRequest", dom::PullRequestProvider::Gitlab,
+                         "iid", "web_url", "draft", "merged_at", "closed_at", "updated_at",
+                         "opened", "locked", "merged", "closed", "merge request"};
+
+// One element of the array the tool prints, under its dialect's keys; other keys are ignored.
+template <const Dialect& D>
+struct Listed {
+    std::uint64_t number = 0;
+    std::string url;
+    std::string state;
+    bool draft = false;
+    std::optional<std::string> merged_at;
+    std::optional<std::string> closed_at;
+    std::string updated_at;
+
+    static constexpr std::string_view json_name = D.json_name;
+    static constexpr bool json_positional = false;
+    static auto json_fields() {
+        using namespace mg_proto::json::fields;
+        return std::tuple{required(D.number, &Listed::number),
+                          required(D.url, &Listed::url),
+                          required("state", &Listed::state),
+                          required(D.draft, &Listed::draft),
+                          optional(D.merged_at, &Listed::merged_at),
+                          optional(D.closed_at, &Listed::closed_at),
+                          required(D.updated_at, &Listed::updated_at)};
+    }
+};
+
+dom::PullRequestState state_of(const Dialect& d, const std::string& state, bool draft) {
+    if (state == d.open || (!d.also_open.empty() && state == d.also_open))
+        return draft ? dom::PullRequestState::Draft : dom::PullRequestState::Open;
+    if (state == d.merged)
         return dom::PullRequestState::Merged;
-    if (pr.state == "CLOSED")
+    if (state == d.closed)
         return dom::PullRequestState::Closed;
-    throw std::runtime_error("unknown pull request state " + pr.state);
+    throw std::runtime_error("unknown " + std::string(d.noun) + " state " + state);
 }
 
-dom::PullRequestState gitlab_state(const GitlabMergeRequest& mr) {
-    if (mr.state == "opened" || mr.state == "locked")
-        return mr.draft ? dom::PullRequestState::Draft : dom::PullRequestState::Open;
-    if (mr.state == "merged")
-        return dom::PullRequestState::Merged;
-    if (mr.state == "closed")
-        return dom::PullRequestState::Closed;
-    throw std::runtime_error("unknown merge request state " + mr.state);
+template <const Dialect& D>
+std::optional<dom::PullRequest> parse(std::string_view output) {
+    auto list = mg_proto::json::from_text<std::vector<Listed<D>>>(output);
+    if (list.empty())
+        return std::nullopt;
+    const auto& first = list.front();
+    dom::PullRequest pr;
+    pr.number = first.number;
+    pr.url = first.url;
+    pr.state = state_of(D, first.state, first.draft);
+    pr.provider = D.provider;
+    pr.updatedAt = changed_at(pr.state, first.merged_at, first.closed_at, first.updated_at);
+    return pr;
 }
 
 } // namespace
@@ -167,32 +219,8 @@ std::int64_t changed_at(dom::PullRequestState state, const std::optional<std::st
     return rfc3339_millis(*chosen);
 }
 
-std::optional<dom::PullRequest> parse_github(std::string_view output) {
-    auto list = mg_proto::json::from_text<std::vector<GithubPullRequest>>(output);
-    if (list.empty())
-        return std::nullopt;
-    const auto& first = list.front();
-    dom::PullRequest pr;
-    pr.number = first.number;
-    pr.url = first.url;
-    pr.state = github_state(first);
-    pr.provider = dom::PullRequestProvider::Github;
-    pr.updatedAt = changed_at(pr.state, first.mergedAt, first.closedAt, first.updatedAt);
-    return pr;
-}
+std::optional<dom::PullRequest> parse_github(std::string_view output) { return parse<github>(output); }
 
-std::optional<dom::PullRequest> parse_gitlab(std::string_view output) {
-    auto list = mg_proto::json::from_text<std::vector<GitlabMergeRequest>>(output);
-    if (list.empty())
-        return std::nullopt;
-    const auto& first = list.front();
-    dom::PullRequest pr;
-    pr.number = first.iid;
-    pr.url = first.web_url;
-    pr.state = gitlab_state(first);
-    pr.provider = dom::PullRequestProvider::Gitlab;
-    pr.updatedAt = changed_at(pr.state, first.merged_at, first.closed_at, first.updated_at);
-    return pr;
-}
+std::optional<dom::PullRequest> parse_gitlab(std::string_view output) { return parse<gitlab>(output); }
 
 } // namespace mgd::pull_requests

@@ -7,60 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "mg_proto/domain/pull_request.hpp"
 #include "mg_proto/json.hpp"
 
 namespace mgd::pull_requests {
-
-// One element of the array `gh pr list` prints; other keys are ignored.
-struct GithubPullRequest {
-    std::uint64_t number = 0;
-    std::string url;
-    std::string state;
-    bool isDraft = false;
-    std::optional<std::string> mergedAt;
-    std::optional<std::string> closedAt;
-    std::string updatedAt;
-
-    static constexpr std::string_view json_name = "GithubPullRequest";
-    static constexpr bool json_positional = false;
-    static auto json_fields() {
-        using namespace mg_proto::json::fields;
-        return std::tuple{required("number", &GithubPullRequest::number),
-                          required("url", &GithubPullRequest::url),
-                          required("state", &GithubPullRequest::state),
-                          required("isDraft", &GithubPullRequest::isDraft),
-                          optional("mergedAt", &GithubPullRequest::mergedAt),
-                          optional("closedAt", &GithubPullRequest::closedAt),
-                          required("updatedAt", &GithubPullRequest::updatedAt)};
-    }
-};
-
-// One element of the array `glab mr list --output json` prints; other keys are ignored.
-struct GitlabMergeRequest {
-    std::uint64_t iid = 0;
-    std::string web_url;
-    std::string state;
-    bool draft = false;
-    std::optional<std::string> merged_at;
-    std::optional<std::string> closed_at;
-    std::string updated_at;
-
-    static constexpr std::string_view json_name = "GitlabMergeRequest";
-    static constexpr bool json_positional = false;
-    static auto json_fields() {
-        using namespace mg_proto::json::fields;
-        return std::tuple{required("iid", &GitlabMergeRequest::iid),
-                          required("web_url", &GitlabMergeRequest::web_url),
-                          required("state", &GitlabMergeRequest::state),
-                          required("draft", &GitlabMergeRequest::draft),
-                          optional("merged_at", &GitlabMergeRequest::merged_at),
-                          optional("closed_at", &GitlabMergeRequest::closed_at),
-                          required("updated_at", &GitlabMergeRequest::updated_at)};
-    }
-};
 
 // The host of a remote URL: after the first "://" when there is one, then after the first "@"
 // when there is one, up to the first ":" or "/".

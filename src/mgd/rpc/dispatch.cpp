@@ -99,7 +99,7 @@ ArmTable build_arms() {
     arm(K::SessionCommands, sessions::session_commands);
     arm(K::AgentCommands, sessions::agent_commands);
     arm(K::SessionJournal, sessions::session_journal);
-    arm(K::ChatSearch, sessions::chat_search);
+    arm(K::ChatSearch, chat_search::chat_search);
     arm(K::SessionAnswer, sessions::session_answer);
 
     // Workspace files and host folders. Still to come: the attachment kinds.
@@ -123,9 +123,6 @@ ArmTable build_arms() {
     arm(K::HostSettingsSet, interface::host_settings_set);
     arm(K::HostUpdateCheck, updates::host_update_check);
     arm(K::HostUpdateInstall, updates::host_update_install);
-
-    // Chats: only the search so far; the other chat kinds come with the session manager.
-    arm(K::ChatSearch, chat_search::chat_search);
 
     return t;
 }

@@ -3,8 +3,6 @@
 #include "mg_proto/domain/session.hpp"
 #include "mgd/agents/session/answer_check.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/git/runner.hpp"
-#include "mgd/search/search.hpp"
 
 namespace mgd::rpc::sessions {
 
@@ -111,16 +109,6 @@ asio::awaitable<Value> session_journal(Call& call) {
     const auto& p = call.params<K::SessionJournal>();
     co_return ok(call.app->store.journal_page(p.sessionId, p.beforeSeq, store::journal_page_budget,
                                               dom::subagent_marker));
-}
-
-asio::awaitable<Value> chat_search(Call& call) {
-    const auto& p = call.params<K::ChatSearch>();
-    auto app = call.app;
-    std::string query = p.query;
-    std::uint32_t offset = p.offset, limit = p.limit;
-    // Reads every chat's journal: off the runtime's threads.
-    auto page = co_await git::offload([app, query, offset, limit] { return search::search(*app, query, offset, limit); });
-    co_return ok(page);
 }
 
 asio::awaitable<Value> session_answer(Call& call) {

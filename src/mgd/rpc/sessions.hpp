@@ -1,6 +1,7 @@
 #pragma once
 // Arms of the chat kinds: listing and creating chats, forks, moves, archive and removal, drafts,
-// prompts, the commands a running chat takes, journal pages, agent commands and chat search.
+// prompts, the commands a running chat takes, journal pages and agent commands (the chat search
+// is rpc/chat_search).
 
 #include "mgd/rpc/call.hpp"
 
@@ -23,7 +24,6 @@ boost::asio::awaitable<mg_proto::json::Value> session_remove(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> session_commands(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> agent_commands(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> session_journal(Call& call);
-boost::asio::awaitable<mg_proto::json::Value> chat_search(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> session_answer(Call& call);
 
 } // namespace mgd::rpc::sessions

@@ -14,6 +14,7 @@
 #include "mgd/fs_error.hpp"
 #include "mgd/git/runner.hpp"
 #include "mgd/logging.hpp"
+#include "mgd/offload.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/rpc/errors.hpp"
 #include "mgd/status.hpp"
@@ -55,7 +56,7 @@ asio::awaitable<void> rename_folder(fs::path from, fs::path to) {
         return e;
     };
     try {
-        ec = co_await git::offload(std::move(job));
+        ec = co_await offload::run(std::move(job));
     } catch (const std::exception&) {
         throw RequestError("background task failed");
     }
@@ -237,7 +238,7 @@ asio::awaitable<mg_proto::json::Value> workspaces_reclaim(Call& call) {
     bool dry_run = p.dryRun;
     // The walks read and clone whole trees: off the runtime's threads.
     auto walk = [app, workspace_id, project_id, dry_run] { return reclaim::run(*app, workspace_id, project_id, dry_run); };
-    dom::ReclaimReport report = co_await git::offload(std::move(walk));
+    dom::ReclaimReport report = co_await offload::run(std::move(walk));
     co_return ok(report);
 }
 

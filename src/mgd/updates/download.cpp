@@ -11,6 +11,7 @@
 
 #include <openssl/evp.h>
 
+#include "mgd/descriptors.hpp"
 #include "mgd/updates/http.hpp"
 
 namespace mgd::updates {
@@ -38,14 +39,8 @@ public:
     File& operator=(const File&) = delete;
 
     void write(std::string_view data) {
-        while (!data.empty()) {
-            auto n = ::write(fd_, data.data(), data.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw std::system_error(errno, std::generic_category(), "writing " + path_.string());
-            data.remove_prefix(static_cast<std::size_t>(n));
-        }
+        if (auto ec = descriptors::write_all(fd_, data))
+            throw std::system_error(ec, "writing " + path_.string());
     }
     void close() {
         int fd = fd_;

@@ -17,11 +17,11 @@
 #include "mgd/fs_error.hpp"
 #include "mgd/host_settings.hpp"
 #include "mgd/logging.hpp"
+#include "mgd/offload.hpp"
 #include "mgd/options.hpp"
 #include "mgd/store/store.hpp"
 #include "mgd/updates/download.hpp"
 #include "mgd/updates/http.hpp"
-#include "mgd/updates/offload.hpp"
 #include "mgd/updates/unpack.hpp"
 
 // The release server is a setting of the build; the default names no real host, so a build
@@ -82,7 +82,7 @@ asio::awaitable<void> install_and_restart(std::shared_ptr<app::App> app, fs::pat
         auto job = [&updates, &events = app->events, root, url = manifest_url()] {
             return install_files(updates, events, root, url, mgd::version);
         };
-        co_await offload(std::move(job));
+        co_await offload::run(std::move(job));
         updates.edit(app->events, [](dom::HostUpdate& s) { s.phase = HostUpdatePhase::WaitingForAgents; });
         while (!now && any_busy(app->store.all<dom::AgentSession>(store::Table::Sessions)))
             co_await sleep_for(agent_poll);
@@ -150,7 +150,7 @@ asio::awaitable<dom::HostUpdate> check(std::shared_ptr<app::App> app) {
     std::optional<Release> found;
     try {
         auto job = [url = manifest_url()] { return newer_release(url, mgd::version); };
-        found = co_await offload(std::move(job));
+        found = co_await offload::run(std::move(job));
     } catch (...) {
         updates.fail(app->events, std::current_exception());
         throw;

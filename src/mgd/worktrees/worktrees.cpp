@@ -1,18 +1,18 @@
 #include "mgd/worktrees/worktrees.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <unordered_set>
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
-
 #include "mgd/app/app.hpp"
 #include "mgd/git/runner.hpp"
 #include "mgd/host_settings.hpp"
 #include "mgd/logging.hpp"
+#include "mgd/offload.hpp"
 #include "mgd/worktrees/unity_seam.hpp"
 
 namespace mgd::worktrees {
@@ -37,11 +37,48 @@ LoggedPlain& logged_plain() {
     return l;
 }
 
-// Folder copies can take minutes (a Unity Library); they get threads of their own so that git
-// runs never wait behind them.
-boost::asio::thread_pool& copy_pool() {
-    static boost::asio::thread_pool pool(4);
-    return pool;
+// Folder copies can take minutes (a Unity Library); at most four hold a thread of the blocking
+// pool at once, so that git runs never wait behind them. Later copies queue here.
+class CopyQueue {
+public:
+    static constexpr int most_at_once = 4;
+
+    void push(std::function<void()> copy) {
+        {
+            std::lock_guard lock(mutex_);
+            waiting_.push_back(std::move(copy));
+            if (running_ == most_at_once) return;
+            ++running_;
+        }
+        offload::post([this] { drain(); });
+    }
+
+private:
+    void drain() {
+        for (;;) {
+            std::function<void()> copy;
+            {
+                std::lock_guard lock(mutex_);
+                if (waiting_.empty()) {
+                    --running_;
+                    return;
+                }
+                copy = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            copy();
+        }
+    }
+
+    std::mutex mutex_;
+    std::deque<std::function<void()>> waiting_;
+    int running_ = 0;
+};
+
+CopyQueue& copies() {
+    // Never destroyed: a copy may still run on the pool while the program ends.
+    static auto* queue = new CopyQueue;
+    return *queue;
 }
 
 // A project's clone folder must stay inside both checkouts.
@@ -122,7 +159,7 @@ Added add_blocking(app::App& app, const dom::Project& project, std::string_view 
 }
 
 boost::asio::awaitable<Added> add(app::App& app, dom::Project project, std::string branch, std::string base) {
-    return git::offload([&app, p = std::move(project), b = std::move(branch), s = std::move(base)] {
+    return offload::run([&app, p = std::move(project), b = std::move(branch), s = std::move(base)] {
         return add_blocking(app, p, b, s);
     });
 }
@@ -209,8 +246,8 @@ void clone_folders_in_background(const std::shared_ptr<app::App>& app, const dom
     if (folders.empty()) return;
     // Without copy-on-write the Library still comes over, as a plain copy.
     clones::Cloner cloner = clone_mode ? *clone_mode : clones::Cloner::with(clones::Cloner::Mode::Copy);
-    boost::asio::post(copy_pool(), [app, id = workspace.id, folders = std::move(folders), source = fs::path(project.repoPath),
-                                    target = fs::path(workspace.worktreePath), library = library_folder(project), cloner] {
+    copies().push([app, id = workspace.id, folders = std::move(folders), source = fs::path(project.repoPath),
+                   target = fs::path(workspace.worktreePath), library = library_folder(project), cloner] {
         copy_folders(*app, id, folders, source, target, library, cloner);
     });
 }

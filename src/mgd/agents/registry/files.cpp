@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "mgd/descriptors.hpp"
+
 namespace mgd::agents::registry {
 
 namespace fs = std::filesystem;
@@ -103,26 +105,17 @@ void write_atomically(const fs::path& file, std::string_view bytes) {
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         fail_io("cannot create the temporary file", temp, errno);
-    auto abandon = [&](const char* what) {
-        int saved = errno;
+    auto abandon = [&](const char* what, int error) {
         ::close(fd);
-        fail_io(what, temp, saved);
+        fail_io(what, temp, error);
     };
     // A leftover temporary file may have a wider mode; the content may hold API keys.
     if (::fchmod(fd, 0600) != 0)
-        abandon("cannot set the mode of the temporary file");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            abandon("cannot write the temporary file");
-        }
-        done += static_cast<std::size_t>(n);
-    }
+        abandon("cannot set the mode of the temporary file", errno);
+    if (auto ec = descriptors::write_all(fd, bytes))
+        abandon("cannot write the temporary file", ec.value());
     if (::fsync(fd) != 0)
-        abandon("cannot sync the temporary file");
+        abandon("cannot sync the temporary file", errno);
     if (::close(fd) != 0)
         fail_io("cannot write the temporary file", temp, errno);
     if (::rename(temp.c_str(), file.c_str()) != 0)
@@ -145,21 +138,10 @@ std::optional<std::string> read_file_if_present(const fs::path& file) {
         fail_io("cannot open", file, errno);
     }
     std::string bytes;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int saved = errno;
-            ::close(fd);
-            fail_io("cannot read", file, saved);
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
+    auto ec = descriptors::read_all(fd, bytes);
     ::close(fd);
+    if (ec)
+        fail_io("cannot read", file, ec.value());
     return bytes;
 }
 

@@ -1,38 +1,18 @@
 // Branch switches made outside the daemon reach the stored workspaces, against the real daemon
 // and real repositories.
-#include "../rpc/client.hpp"
 #include "../workspaces/repo.hpp"
 
 #include <functional>
 
-#include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/pull_request.hpp"
-#include "mg_proto/domain/workspace.hpp"
-#include "mgd/store/store.hpp"
 
 namespace mgd::rpc_testing {
 namespace {
 
 namespace dom = mg_proto::domain;
-namespace req = mg_proto::messages::requests;
-using K = RequestKind;
 using namespace mgd::workspaces_testing;
 
 [[maybe_unused]] auto* identity = ::testing::AddGlobalTestEnvironment(new GitIdentity);
-
-dom::Project add_project(Client& c, const fs::path& folder) {
-    req::ProjectAdd params{folder.string()};
-    return mg_proto::json::from_value<dom::Project>(c.call(Request::make<K::ProjectAdd>(params)));
-}
-
-dom::Workspace create(Client& c, const std::string& project, const std::string& branch) {
-    req::WorkspaceCreate params{project, branch, std::nullopt, std::nullopt};
-    return mg_proto::json::from_value<dom::Workspace>(c.call(Request::make<K::WorkspaceCreate>(params)));
-}
-
-std::vector<dom::Workspace> listed(Client& c) {
-    return mg_proto::json::from_value<std::vector<dom::Workspace>>(c.call(Request::make<K::WorkspacesList>()));
-}
 
 // The first "workspaceChanged" of this workspace that satisfies `done`; every client event waits
 // at most 60 s, which covers the 10-second re-check too.
@@ -47,12 +27,6 @@ dom::Workspace changed_until(Client& c, const std::string& id, const std::functi
     }
 }
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-        s.pop_back();
-    return s;
-}
-
 class BranchTracking : public ::testing::Test {
 protected:
     Host host;
@@ -63,20 +37,17 @@ TEST_F(BranchTracking, SwitchesOutsideTheDaemonReachTheRecordAndDropThePullReque
     fs::path repo = make_repo(src.path(), "app");
     Client client(host, host.token());
     auto project = add_project(client, repo);
-    auto ws = create(client, project.id, "feature/a");
-    auto all = listed(client);
+    auto ws = create_workspace(client, project.id, "feature/a");
+    auto all = list_workspaces(client);
     auto main = std::find_if(all.begin(), all.end(), [](const dom::Workspace& w) { return w.isMain; });
     ASSERT_NE(main, all.end());
     ASSERT_EQ(main->branch, "main");
 
     // A pull request of the old branch that the switch must drop.
-    {
-        store::Store db(host.data() / "mossygecko.sqlite");
-        db.update<dom::Workspace>(store::Table::Workspaces, ws.id, [](dom::Workspace& w) {
-            w.pullRequest = dom::PullRequest{7, "https://github.com/o/r/pull/7", dom::PullRequestState::Open,
-                                             dom::PullRequestProvider::Github, 1};
-        });
-    }
+    host_store(host).update<dom::Workspace>(store::Table::Workspaces, ws.id, [](dom::Workspace& w) {
+        w.pullRequest = dom::PullRequest{7, "https://github.com/o/r/pull/7", dom::PullRequestState::Open,
+                                         dom::PullRequestProvider::Github, 1};
+    });
 
     struct Case {
         std::string label;
@@ -99,7 +70,7 @@ TEST_F(BranchTracking, SwitchesOutsideTheDaemonReachTheRecordAndDropThePullReque
         std::string expected = c.expected.empty() ? trimmed(sh(dir, "git rev-parse --short HEAD")) : c.expected;
         auto seen = changed_until(client, id, [&](const dom::Workspace& w) { return w.branch == expected; });
         EXPECT_FALSE(seen.pullRequest);
-        auto now = listed(client);
+        auto now = list_workspaces(client);
         auto stored = std::find_if(now.begin(), now.end(), [&](const dom::Workspace& w) { return w.id == id; });
         ASSERT_NE(stored, now.end());
         EXPECT_EQ(stored->branch, expected);
@@ -113,11 +84,8 @@ TEST_F(BranchTracking, AWorkspaceCreatedOnAnotherBranchThanItsCheckoutIsCorrecte
     fs::path repo = make_repo(src.path(), "app");
     Client client(host, host.token());
     auto project = add_project(client, repo);
-    auto ws = create(client, project.id, "feature/b");
-    {
-        store::Store db(host.data() / "mossygecko.sqlite");
-        db.update<dom::Workspace>(store::Table::Workspaces, ws.id, [](dom::Workspace& w) { w.branch = "stale"; });
-    }
+    auto ws = create_workspace(client, project.id, "feature/b");
+    host_store(host).update<dom::Workspace>(store::Table::Workspaces, ws.id, [](dom::Workspace& w) { w.branch = "stale"; });
     auto seen = changed_until(client, ws.id, [](const dom::Workspace& w) { return w.branch == "feature/b"; });
     EXPECT_EQ(seen.worktreePath, ws.worktreePath);
 }

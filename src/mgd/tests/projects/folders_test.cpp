@@ -7,6 +7,8 @@
 namespace mgd::projects_testing {
 namespace {
 
+using Folders = OnDaemon;
+
 struct Tree {
     std::map<std::string, dom::Folder> by_id;
     explicit Tree(const std::vector<dom::Folder>& list) {
@@ -29,11 +31,7 @@ struct Tree {
     }
 };
 
-TEST(Folders, NestThreeDeepAndRefuseWithExactTexts) {
-    Host host;
-    Client client(host, host.token());
-    Api api{client};
-    TempDir dir;
+TEST_F(Folders, NestThreeDeepAndRefuseWithExactTexts) {
     fs::create_directories(dir / "plain");
     auto project = api.add(dir / "plain");
     auto workspace = api.workspaces().at(0);
@@ -94,11 +92,7 @@ TEST(Folders, NestThreeDeepAndRefuseWithExactTexts) {
     EXPECT_EQ(event_names(client), (std::vector<std::string>{"folderChanged", "projectChanged", "workspaceChanged"}));
 }
 
-TEST(Folders, RemovalMovesContentUpAndEmptyFoldersGo) {
-    Host host;
-    Client client(host, host.token());
-    Api api{client};
-    TempDir dir;
+TEST_F(Folders, RemovalMovesContentUpAndEmptyFoldersGo) {
     std::vector<dom::Project> projects;
     for (const char* name : {"a", "b", "c"}) {
         fs::create_directories(dir / name);
@@ -147,11 +141,9 @@ TEST(Folders, RemovalMovesContentUpAndEmptyFoldersGo) {
 // Two clients at once: one moves P under S while the other moves Q (two levels high) under P;
 // and one moves X under Y while the other moves Y under X. Whatever the order, one of each pair
 // is refused, and the tree never loops nor reaches a fourth level.
-TEST(Folders, ConcurrentMovesNeitherLoopNorNestFour) {
-    Host host;
-    Client first(host, host.token());
+TEST_F(Folders, ConcurrentMovesNeitherLoopNorNestFour) {
+    Client& first = client;
     Client second(host, host.token());
-    Api api{first};
     for (int round = 0; round < 12; ++round) {
         auto s = api.folder("S");
         auto p = api.folder("P");
@@ -208,13 +200,10 @@ TEST(Folders, ConcurrentMovesNeitherLoopNorNestFour) {
 }
 
 // Moves, pins and renames of the same projects from three clients at once: every field sticks.
-TEST(Folders, ConcurrentEditsOfOneProjectLoseNoWrite) {
-    Host host;
-    Client a(host, host.token());
+TEST_F(Folders, ConcurrentEditsOfOneProjectLoseNoWrite) {
+    Client& a = client;
     Client b(host, host.token());
     Client c(host, host.token());
-    Api api{a};
-    TempDir dir;
     std::vector<std::string> ids;
     for (int i = 0; i < 12; ++i) {
         fs::create_directories(dir / ("p" + std::to_string(i)));

@@ -15,30 +15,8 @@ using imports::Candidate;
 using mg_proto::json::Value;
 using Strings = std::vector<std::string>;
 
-// Sets an environment variable for the life of the object (the daemons started meanwhile inherit it).
-class Env {
-public:
-    Env(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str()))
-            old_ = old;
-        if (value)
-            ::setenv(name_.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    ~Env() {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    Env(const Env&) = delete;
-    Env& operator=(const Env&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+// Environment changes for the life of the object; the daemons started meanwhile inherit them.
+using Env = testing::ScopedEnv;
 
 std::string q(const fs::path& p) { return mg_proto::json::to_text(p.string()); }
 
@@ -175,7 +153,7 @@ TEST(OrcaReader, FailuresCarryTheDatabasesMessage) {
 
 TEST(PaseoReader, HomeFolderAndDataFiles) {
     TempDir dir;
-    Env home("HOME", (dir / "home").string());
+    Env home("HOME", (dir / "home").c_str());
     {
         Env paseo("PASEO_HOME", "~/tools/paseo");
         EXPECT_EQ(imports::paseo::home(), dir / "home/tools/paseo");
@@ -184,7 +162,7 @@ TEST(PaseoReader, HomeFolderAndDataFiles) {
         Env paseo("PASEO_HOME", "/opt/paseo");
         EXPECT_EQ(imports::paseo::home(), fs::path("/opt/paseo"));
     }
-    Env paseo("PASEO_HOME", std::nullopt);
+    Env paseo("PASEO_HOME", nullptr);
     EXPECT_EQ(imports::paseo::home(), dir / "home/.paseo");
 
     struct Case {
@@ -226,11 +204,11 @@ struct PaseoFixture {
     fs::path alpha, feature, clone, beta;
 
     explicit PaseoFixture(const fs::path& paseo_home) {
-        alpha = make_repo(dir / "alpha");
+        alpha = make_repo(dir.path(), "alpha");
         git(alpha, {"worktree", "add", "-q", "-b", "feature", (dir / "alpha.worktrees/feature").string()});
         feature = dir / "alpha.worktrees/feature";
         clone = dir / "clone";
-        run({"git", "clone", "-q", alpha.string(), clone.string()});
+        git(dir.path(), {"clone", "-q", alpha.string(), clone.string()});
         beta = dir / "beta";
         fs::create_directories(beta);
         fs::create_directories(dir / "gamma");
@@ -263,9 +241,9 @@ Strings import_sources(Client& c) {
 }
 
 TEST(ProjectImport, PaseoDryRunThenImportThenNothingNew) {
-    Env paseo_home("PASEO_HOME", std::nullopt);
-    Env orca("MG_ORCA_DATA", std::nullopt);
-    Env xdg("XDG_CONFIG_HOME", std::nullopt);
+    Env paseo_home("PASEO_HOME", nullptr);
+    Env orca("MG_ORCA_DATA", nullptr);
+    Env xdg("XDG_CONFIG_HOME", nullptr);
     Host host;
     Client client(host, host.token());
     Api api{client};
@@ -324,10 +302,10 @@ TEST(ProjectImport, PaseoDryRunThenImportThenNothingNew) {
 
 TEST(ProjectImport, OrcaLanesPinsAndAFailingCandidate) {
     TempDir orca_data;
-    Env orca("MG_ORCA_DATA", orca_data.path().string());
-    Env paseo_home("PASEO_HOME", std::nullopt);
+    Env orca("MG_ORCA_DATA", orca_data.path().c_str());
+    Env paseo_home("PASEO_HOME", nullptr);
     TempDir dir;
-    auto app = make_repo(dir / "app");
+    auto app = make_repo(dir.path(), "app");
     git(app, {"worktree", "add", "-q", "-b", "fix", (dir / "app.worktrees/fix").string()});
     git(app, {"worktree", "add", "-q", "-b", "look", (dir / "app.worktrees/look").string()});
     fs::create_directories(dir / "notes");

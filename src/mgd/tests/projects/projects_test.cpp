@@ -6,12 +6,10 @@
 namespace mgd::projects_testing {
 namespace {
 
-TEST(Projects, AddFromASubfolderAddsTheRepositoryWithItsMainWorkspace) {
-    Host host;
-    Client client(host, host.token());
-    Api api{client};
-    TempDir dir;
-    auto repo = make_repo(dir / "app");
+using Projects = OnDaemon;
+
+TEST_F(Projects, AddFromASubfolderAddsTheRepositoryWithItsMainWorkspace) {
+    auto repo = make_repo(dir.path(), "app");
     fs::create_directories(repo / "src/deep");
     fs::create_directory_symlink(repo / "src", dir / "link");
 
@@ -48,12 +46,8 @@ TEST(Projects, AddFromASubfolderAddsTheRepositoryWithItsMainWorkspace) {
     EXPECT_EQ(missing, (dir / "gone").string() + ": No such file or directory");
 }
 
-TEST(Projects, UnityProjectsAreFoundOneLevelDown) {
-    Host host;
-    Client client(host, host.token());
-    Api api{client};
-    TempDir dir;
-    auto repo = make_repo(dir / "game");
+TEST_F(Projects, UnityProjectsAreFoundOneLevelDown) {
+    auto repo = make_repo(dir.path(), "game");
     write_file(repo / "Unity/ProjectSettings/ProjectVersion.txt", "m_EditorVersion: 6000.0.1f1\n");
     write_file(repo / "Another/ProjectSettings/ProjectVersion.txt", "m_EditorVersion: 6000.0.1f1\n");
     write_file(repo / "Deeper/x/ProjectSettings/ProjectVersion.txt", "m_EditorVersion: 6000.0.1f1\n");
@@ -67,11 +61,7 @@ TEST(Projects, UnityProjectsAreFoundOneLevelDown) {
     EXPECT_EQ(itself.unityProject, "");
 }
 
-TEST(Projects, PlainFolderBecomesAGitProjectAtTheNextList) {
-    Host host;
-    Client client(host, host.token());
-    Api api{client};
-    TempDir dir;
+TEST_F(Projects, PlainFolderBecomesAGitProjectAtTheNextList) {
     fs::create_directories(dir / "notes");
     write_file(dir / "bogus/.git", "not a repository\n"); // a ".git" that git does not take
     auto plain = api.add(dir / "notes");
@@ -113,14 +103,11 @@ TEST(Projects, PlainFolderBecomesAGitProjectAtTheNextList) {
         EXPECT_FALSE(b.isRemote) << b.name;
 }
 
-TEST(Projects, OneFolderAddedFromSeveralClientsAtOnceIsOneProject) {
-    Host host;
-    Client first(host, host.token());
+TEST_F(Projects, OneFolderAddedFromSeveralClientsAtOnceIsOneProject) {
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < 4; ++i)
         clients.push_back(std::make_unique<Client>(host, host.token()));
-    TempDir dir;
-    auto repo = make_repo(dir / "shared");
+    auto repo = make_repo(dir.path(), "shared");
     std::vector<std::string> ids(clients.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < clients.size(); ++i)
@@ -129,16 +116,11 @@ TEST(Projects, OneFolderAddedFromSeveralClientsAtOnceIsOneProject) {
         t.join();
     for (const auto& id : ids)
         EXPECT_EQ(id, ids[0]);
-    Api api{first};
     EXPECT_EQ(api.projects().size(), 1u);
     EXPECT_EQ(api.workspaces().size(), 1u);
 }
 
-TEST(Projects, EditsStoreTheirFieldAndRefuseWithExactTexts) {
-    Host host;
-    Client client(host, host.token());
-    Api api{client};
-    TempDir dir;
+TEST_F(Projects, EditsStoreTheirFieldAndRefuseWithExactTexts) {
     fs::create_directories(dir / "site");
     auto project = api.add(dir / "site");
     event_names(client);
@@ -221,12 +203,8 @@ TEST(Projects, EditsStoreTheirFieldAndRefuseWithExactTexts) {
         EXPECT_EQ(client.failure(r), "no projects with id nope") << r.method();
 }
 
-TEST(Projects, RemovalForgetsWorkspacesAndFoldersButLeavesTheFiles) {
-    Host host;
-    Client client(host, host.token());
-    Api api{client};
-    TempDir dir;
-    auto repo = make_repo(dir / "app");
+TEST_F(Projects, RemovalForgetsWorkspacesAndFoldersButLeavesTheFiles) {
+    auto repo = make_repo(dir.path(), "app");
     auto worktree = dir / "app.worktrees/topic";
     git(repo, {"worktree", "add", "-q", "-b", "topic", worktree.string()});
     auto project = api.add(repo);
@@ -250,8 +228,8 @@ TEST(Projects, RemovalForgetsWorkspacesAndFoldersButLeavesTheFiles) {
     ASSERT_EQ(api.workspaces().size(), 1u);
     EXPECT_EQ(api.workspaces()[0].projectId, other.id);
     EXPECT_TRUE(api.folders().empty()); // the workspace folder, and the project folder left empty
-    EXPECT_TRUE(fs::exists(repo / "README"));
-    EXPECT_TRUE(fs::exists(worktree / "README"));
+    EXPECT_TRUE(fs::exists(repo / "README.md"));
+    EXPECT_TRUE(fs::exists(worktree / "README.md"));
 
     EXPECT_EQ(client.failure(Request::make<K::ProjectRemove>(req::ProjectRef{project.id})),
               "no projects with id " + project.id);

@@ -1,15 +1,9 @@
 // The pull-request request against the real daemon, with real git repositories whose remotes
 // point at GitHub or GitLab and stand-in forge tools named by --gh-cli and --glab-cli.
-#include "../rpc/client.hpp"
-
 #include <exception>
 #include <future>
 #include <iostream>
-#include <thread>
 
-#include "mg_proto/domain/project.hpp"
-#include "mg_proto/domain/workspace.hpp"
-#include "mgd/store/store.hpp"
 #include "forge_tools.hpp"
 
 namespace mgd::rpc_testing {
@@ -21,9 +15,8 @@ using K = RequestKind;
 using pr_testing::ForgeTools;
 using pr_testing::gh_answer;
 using pr_testing::glab_answer;
-
-// Stored last so that every event a test expects comes before it.
-Request sentinel() { return Request::make<K::LayoutSelect>(req::LayoutSelect{"sentinel", "end"}); }
+using workspaces_testing::eventually;
+using workspaces_testing::sentinel;
 
 Request pull_request(const std::string& workspace, bool refresh) {
     return Request::make<K::WorkspacePullRequest>(req::WorkspacePullRequest{workspace, refresh});
@@ -34,16 +27,6 @@ std::size_t count(const std::string& text, const std::string& what) {
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
-}
-
-template <class F>
-bool eventually(F done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
 }
 
 // A daemon whose forge tools are the stand-ins (or `gh` given by path), and a way to add git
@@ -64,12 +47,8 @@ public:
     // Project `id` (a repository whose origin is `remote`, empty for none) and its workspace
     // `id`-ws on `branch`; returns the workspace id.
     std::string add(const std::string& id, const std::string& remote, const std::string& branch = "feature") {
-        dom::Project p;
-        p.id = id;
+        auto p = workspaces_testing::git_project(host_.root() / ("repo-" + id), id);
         p.name = "project " + id;
-        p.repoPath = (host_.root() / ("repo-" + id)).string();
-        p.isGit = true;
-        p.defaultBranch = "main";
         pr_testing::make_repo(p.repoPath, remote);
         // A worktree really on the branch, so that the daemon's branch tracking agrees with the record.
         const fs::path worktree = host_.root() / ("repo-" + id + ".worktrees") / branch;
@@ -81,7 +60,7 @@ public:
         w.worktreePath = worktree.string();
         // Old enough that the daemon's own checks leave it to the test's requests.
         w.lastActivityAt = store::now() - 3 * 86'400'000;
-        store::Store db(host_.data() / "mossygecko.sqlite");
+        auto db = workspaces_testing::host_store(host_);
         db.put(store::Table::Projects, p.id, p);
         db.put(store::Table::Workspaces, w.id, w);
         return w.id;

@@ -1,41 +1,30 @@
 #pragma once
 // Stand-ins for `gh` and `glab` (which cannot reach a forge here) and real git repositories for
-// them to run in.
+// them to run in (made with the shared helpers of tests/workspaces/repo.hpp).
 //
 // Each tool is a small shell script that logs its working folder and arguments, counts how many
-// copies of either tool run at once (a file per running copy in running/), can be held at a gate
-// until the test opens it, and then prints what the test put in its files: `<tool>.<branch>.out`
+// copies of either tool run at once (a file per started copy in started/), marks itself counted
+// (a file in running/), can be held at a gate until the test opens it, and then prints what the test put in its files: `<tool>.<branch>.out`
 // or else `<tool>.out` on standard output, `<tool>.err` on standard error, and exits with the
 // number in `<tool>.code` (0 when absent).
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "mgd/pull_requests/cli.hpp"
+#include "mgd/tests/workspaces/repo.hpp"
 
 namespace mgd::pr_testing {
 
 namespace fs = std::filesystem;
-
-inline void write_file(const fs::path& p, const std::string& content) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
-}
-
-inline std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using workspaces_testing::git;
+using workspaces_testing::read_file;
+using workspaces_testing::write_file;
 
 inline std::vector<std::string> split(const std::string& text, char at) {
     std::vector<std::string> out;
@@ -51,26 +40,10 @@ inline void write_script(const fs::path& p, const std::string& body) {
     ::chmod(p.c_str(), 0755);
 }
 
-// Runs a command (argv, no shell) in `dir`; its standard output. Throws when it fails.
-inline std::string run(const fs::path& dir, std::vector<std::string> argv) {
-    std::string program = argv.front();
-    argv.erase(argv.begin());
-    return pull_requests::run_cli_blocking(program, dir, argv);
-}
-
-inline std::string git(const fs::path& dir, std::vector<std::string> args) {
-    args.insert(args.begin(), "git");
-    std::string out = run(dir, std::move(args));
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-// A repository with one commit on "main" and, when given, the remote "origin" at `remote_url`.
+// A repository at `dir` with one commit on "main" and, when given, the remote "origin" at
+// `remote_url`.
 inline void make_repo(const fs::path& dir, const std::string& remote_url) {
-    fs::create_directories(dir);
-    git(dir, {"init", "-q", "-b", "main"});
-    git(dir, {"-c", "user.name=t", "-c", "user.email=t@example.com", "commit", "-q", "--allow-empty", "-m", "init"});
+    workspaces_testing::make_repo(dir.parent_path(), dir.filename().string());
     if (!remote_url.empty())
         git(dir, {"remote", "add", "origin", remote_url});
 }
@@ -83,6 +56,7 @@ struct Invocation {
 class ForgeTools {
 public:
     explicit ForgeTools(fs::path dir) : dir_(std::move(dir)) {
+        fs::create_directories(dir_ / "started");
         fs::create_directories(dir_ / "running");
         for (const char* name : {"gh", "glab"})
             write_script(dir_ / name, script(name));
@@ -107,7 +81,9 @@ public:
     // Tools started from now on wait until open_gate().
     void hold() const { write_file(dir_ / "hold", ""); }
     void open_gate() const { write_file(dir_ / "go", ""); }
-    // Copies of either tool between their start and their answer.
+    // Copies of either tool that have counted the others and not yet answered. A test waits on
+    // this, not on their start, before it opens the gate: a copy that has started but not yet
+    // counted would otherwise count after the others left.
     std::size_t running() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_ / "running"), fs::directory_iterator()));
     }
@@ -138,12 +114,13 @@ private:
         return "dir=" + d + "\nname=" + name + R"SH(
 line=$(printf '%s\037' "$PWD" "$@")
 printf '%s\n' "$line" >> "$dir/$name.log"
+touch "$dir/started/$$"
+ls "$dir/started" | wc -l >> "$dir/counts"
 touch "$dir/running/$$"
-ls "$dir/running" | wc -l >> "$dir/counts"
 if [ -e "$dir/hold" ]; then
   while [ ! -e "$dir/go" ]; do sleep 0.02; done
 fi
-rm -f "$dir/running/$$"
+rm -f "$dir/running/$$" "$dir/started/$$"
 out="$dir/$name.$4.out"
 [ -f "$out" ] || out="$dir/$name.out"
 [ -f "$dir/$name.err" ] && cat "$dir/$name.err" >&2

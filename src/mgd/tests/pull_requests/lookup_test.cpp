@@ -31,20 +31,10 @@ namespace fs = std::filesystem;
 using pr_testing::ForgeTools;
 using pr_testing::gh_answer;
 using store::Table;
+using workspaces_testing::eventually;
 
 const dom::PullRequest stored_pr{5, "https://github.com/acme/app/pull/5", dom::PullRequestState::Open,
                                  dom::PullRequestProvider::Github, 1714557600000};
-
-// Polls `done` until it holds; false after 20 s.
-template <class F>
-bool eventually(F done) {
-    for (int i = 0; i < 2000; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
 
 class Lookups : public ::testing::Test {
 protected:
@@ -62,12 +52,8 @@ protected:
 
     // A git project whose origin is `remote` (none: no origin at all).
     dom::Project project(const std::string& id, const std::string& remote = "git@github.com:acme/app.git") {
-        dom::Project p;
-        p.id = id;
+        auto p = workspaces_testing::git_project(tmp / ("repo-" + id), id);
         p.name = "app-" + id;
-        p.repoPath = (tmp / ("repo-" + id)).string();
-        p.isGit = true;
-        p.defaultBranch = "main";
         pr_testing::make_repo(p.repoPath, remote);
         app->store.put(Table::Projects, p.id, p);
         return p;
@@ -342,7 +328,7 @@ TEST_F(Lookups, ThePushCheckQueuesWhenARemoteBranchMovesAppearsOrGoes) {
     auto p = project("p");
     const fs::path repo = p.repoPath;
     auto head = pr_testing::git(repo, {"rev-parse", "HEAD"});
-    pr_testing::git(repo, {"-c", "user.name=t", "-c", "user.email=t@example.com", "commit", "-q", "--allow-empty", "-m", "two"});
+    pr_testing::git(repo, {"commit", "-q", "--allow-empty", "-m", "two"});
     auto second = pr_testing::git(repo, {"rev-parse", "HEAD"});
 
     workspace("w", p, "feature");

@@ -1,13 +1,9 @@
 // Workspace removal and reclaim against the real daemon, on real repositories.
-#include "../rpc/client.hpp"
 #include "../workspaces/repo.hpp"
 
 #include "mg_proto/domain/git.hpp"
 #include "mg_proto/domain/journal.hpp"
-#include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/session.hpp"
-#include "mg_proto/domain/workspace.hpp"
-#include "mgd/store/store.hpp"
 
 #include <iostream>
 
@@ -21,16 +17,6 @@ using namespace mgd::workspaces_testing;
 
 [[maybe_unused]] auto* identity = ::testing::AddGlobalTestEnvironment(new GitIdentity);
 
-dom::Project add_project(Client& c, const fs::path& folder) {
-    req::ProjectAdd params{folder.string()};
-    return mg_proto::json::from_value<dom::Project>(c.call(Request::make<K::ProjectAdd>(params)));
-}
-
-dom::Workspace create(Client& c, const std::string& project, const std::string& branch) {
-    req::WorkspaceCreate params{project, branch, std::nullopt, std::nullopt};
-    return mg_proto::json::from_value<dom::Workspace>(c.call(Request::make<K::WorkspaceCreate>(params)));
-}
-
 Request remove_request(const std::string& id, bool delete_worktree) {
     req::WorkspaceRemove params{id, delete_worktree};
     return Request::make<K::WorkspaceRemove>(params);
@@ -41,12 +27,8 @@ Request reclaim_request(std::optional<std::string> workspace, std::optional<std:
     return Request::make<K::WorkspacesReclaim>(params);
 }
 
-std::vector<dom::Workspace> listed(Client& c) {
-    return mg_proto::json::from_value<std::vector<dom::Workspace>>(c.call(Request::make<K::WorkspacesList>()));
-}
-
 bool is_listed(Client& c, const std::string& id) {
-    auto all = listed(c);
+    auto all = list_workspaces(c);
     return std::any_of(all.begin(), all.end(), [&](const dom::Workspace& w) { return w.id == id; });
 }
 
@@ -66,7 +48,7 @@ protected:
         repo = make_repo(src.path(), "app");
         project = add_project(client, repo);
         client.events_until("workspaceChanged"); // the main checkout's record
-        auto all = listed(client);
+        auto all = list_workspaces(client);
         main = *std::find_if(all.begin(), all.end(), [](const dom::Workspace& w) { return w.isMain; });
     }
     ~WorkspaceRemoval() override {
@@ -74,7 +56,7 @@ protected:
             std::cerr << "daemon log:\n" << host.process().err();
     }
 
-    store::Store db() { return store::Store(host.data() / "mossygecko.sqlite"); }
+    store::Store db() { return host_store(host); }
 
     // A chat of the workspace with one journal entry, written behind the daemon's back.
     void put_chat(const std::string& id, const std::string& workspace) {
@@ -108,7 +90,7 @@ protected:
 };
 
 TEST_F(WorkspaceRemoval, DeletingAWorktreeRenamesPrunesDeletesAndForgets) {
-    auto ws = create(client, project.id, "feature/gone");
+    auto ws = create_workspace(client, project.id, "feature/gone");
     fs::path wt = ws.worktreePath;
     write_file(wt / "scratch.txt", "uncommitted work");
     put_chat("c1", ws.id);
@@ -140,7 +122,7 @@ TEST_F(WorkspaceRemoval, DeletingAWorktreeRenamesPrunesDeletesAndForgets) {
 }
 
 TEST_F(WorkspaceRemoval, KeepingTheFolderOrRemovingTheMainCheckoutOnlyForgets) {
-    auto ws = create(client, project.id, "feature/kept");
+    auto ws = create_workspace(client, project.id, "feature/kept");
     fs::path wt = ws.worktreePath;
     struct Case {
         std::string label;
@@ -167,7 +149,7 @@ TEST_F(WorkspaceRemoval, KeepingTheFolderOrRemovingTheMainCheckoutOnlyForgets) {
 }
 
 TEST_F(WorkspaceRemoval, AFailedPrunePutsTheFilesBackAndKeepsTheWorkspace) {
-    auto ws = create(client, project.id, "feature/stuck");
+    auto ws = create_workspace(client, project.id, "feature/stuck");
     fs::path wt = ws.worktreePath;
     write_file(wt / "scratch.txt", "uncommitted work");
     // A repository whose configuration git cannot read fails every command, the prune included.
@@ -190,11 +172,11 @@ TEST_F(WorkspaceRemoval, AFailedPrunePutsTheFilesBackAndKeepsTheWorkspace) {
 }
 
 TEST_F(WorkspaceRemoval, RefusalsChangeNothing) {
-    auto ws = create(client, project.id, "feature/safe");
+    auto ws = create_workspace(client, project.id, "feature/safe");
     fs::path plain = src / "plain";
     fs::create_directories(plain);
     auto folder_project = add_project(client, plain);
-    auto all = listed(client);
+    auto all = list_workspaces(client);
     auto folder_ws = *std::find_if(all.begin(), all.end(),
                                    [&](const dom::Workspace& w) { return w.projectId == folder_project.id; });
     // A workspace whose project record is gone.
@@ -228,8 +210,8 @@ TEST_F(WorkspaceRemoval, RefusalsChangeNothing) {
 }
 
 TEST_F(WorkspaceRemoval, ReclaimReportsWhatItLeftOut) {
-    auto a = create(client, project.id, "feature/one");
-    auto b = create(client, project.id, "feature/two");
+    auto a = create_workspace(client, project.id, "feature/one");
+    auto b = create_workspace(client, project.id, "feature/two");
     fs::remove_all(b.worktreePath);
 
     EXPECT_EQ(client.failure(reclaim_request(main.id, std::nullopt, true)), main.id + " is no worktree of a git project");

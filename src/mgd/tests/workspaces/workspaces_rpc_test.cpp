@@ -1,10 +1,5 @@
 // Workspace requests against the real daemon, on real repositories.
-#include "../rpc/client.hpp"
-
-#include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/session.hpp"
-#include "mg_proto/domain/workspace.hpp"
-#include "mgd/store/store.hpp"
 #include "repo.hpp"
 
 namespace mgd::rpc_testing {
@@ -17,25 +12,7 @@ using namespace mgd::workspaces_testing;
 
 [[maybe_unused]] auto* identity = ::testing::AddGlobalTestEnvironment(new GitIdentity);
 
-dom::Project git_project(const fs::path& repo, std::string id = "p1") {
-    dom::Project p;
-    p.id = std::move(id);
-    p.name = repo.filename().string();
-    p.repoPath = repo.string();
-    p.isGit = true;
-    p.defaultBranch = "main";
-    return p;
-}
-
-void put_project(const Host& host, const dom::Project& p) {
-    store::Store(host.data() / "mossygecko.sqlite").put(store::Table::Projects, p.id, p);
-}
-
-dom::Workspace create(Client& c, std::string project, std::string branch, std::optional<std::string> base = std::nullopt,
-                      std::optional<std::string> orchestrator = std::nullopt) {
-    req::WorkspaceCreate params{std::move(project), std::move(branch), std::move(base), std::move(orchestrator)};
-    return mg_proto::json::from_value<dom::Workspace>(c.call(Request::make<K::WorkspaceCreate>(params)));
-}
+void put_project(const Host& host, const dom::Project& p) { host_store(host).put(store::Table::Projects, p.id, p); }
 
 class WorkspaceRequests : public ::testing::Test {
 protected:
@@ -55,7 +32,7 @@ TEST_F(WorkspaceRequests, CreateMakesTheBranchWorktreeAndRecordAndCopiesOnlyTheL
     put_project(host, p);
     Client client(host, host.token());
 
-    auto ws = create(client, "p1", "feature/login");
+    auto ws = create_workspace(client, "p1", "feature/login");
     EXPECT_EQ(ws.projectId, "p1");
     EXPECT_EQ(ws.branch, "feature/login");
     EXPECT_EQ(ws.worktreePath, (src / "app.worktrees/feature-login").string());
@@ -67,7 +44,7 @@ TEST_F(WorkspaceRequests, CreateMakesTheBranchWorktreeAndRecordAndCopiesOnlyTheL
     auto changed = client.next_event();
     EXPECT_EQ(changed.name(), "workspaceChanged");
     EXPECT_EQ(text(changed.data()), text_of(ws));
-    auto listed = mg_proto::json::from_value<std::vector<dom::Workspace>>(client.call(Request::make<K::WorkspacesList>()));
+    auto listed = list_workspaces(client);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0], ws);
 
@@ -86,7 +63,7 @@ TEST_F(WorkspaceRequests, CreateMakesTheBranchWorktreeAndRecordAndCopiesOnlyTheL
     // From an explicit base, and a second workspace of the same branch is git's refusal.
     sh(repo, "git branch base-two && git checkout -q base-two && echo two > two.txt && git add two.txt"
              " && git commit -q -m two && git checkout -q main");
-    auto second = create(client, "p1", "from-two", "base-two");
+    auto second = create_workspace(client, "p1", "from-two", "base-two");
     EXPECT_EQ(read_file(fs::path(second.worktreePath) / "two.txt"), "two\n");
     req::WorkspaceCreate again{"p1", "feature/login", std::nullopt, std::nullopt};
     EXPECT_NE(client.failure(Request::make<K::WorkspaceCreate>(again)).find("git worktree add --no-checkout"),
@@ -130,7 +107,7 @@ TEST_F(WorkspaceRequests, ChangesOfAWorkspaceAndOfAnUnbornRepository) {
     fs::path repo = make_repo(src.path(), "app", {{"a.txt", "1\n2\n"}, {"old.txt", "same\nsame\nsame\n"}});
     put_project(host, git_project(repo));
     Client client(host, host.token());
-    auto ws = create(client, "p1", "work");
+    auto ws = create_workspace(client, "p1", "work");
     fs::path wt = ws.worktreePath;
     const std::string odd = "\xC3\xBC ber \"q\".txt"; // "ü ber "q".txt": quoted by git without -z
     sh(wt, "git mv old.txt new.txt");
@@ -160,7 +137,7 @@ TEST_F(WorkspaceRequests, ChangesOfAWorkspaceAndOfAnUnbornRepository) {
     main_ws.projectId = "p2";
     main_ws.worktreePath = unborn.string();
     main_ws.isMain = true;
-    store::Store(host.data() / "mossygecko.sqlite").put(store::Table::Workspaces, main_ws.id, main_ws);
+    host_store(host).put(store::Table::Workspaces, main_ws.id, main_ws);
     auto c2 = mg_proto::json::from_value<dom::WorkspaceChanges>(
         client.call(Request::make<K::WorkspaceChanges>(req::WorkspaceRef{"unborn-ws"})));
     ASSERT_EQ(c2.files.size(), 1u);
@@ -173,7 +150,7 @@ TEST_F(WorkspaceRequests, AChangedRenameIsListedOnceUnderItsNewName) {
     fs::path repo = make_repo(src.path(), "app", {{"old name.txt", "l1\nl2\nl3\nl4\nl5\n"}});
     put_project(host, git_project(repo));
     Client client(host, host.token());
-    auto ws = create(client, "p1", "work");
+    auto ws = create_workspace(client, "p1", "work");
     fs::path wt = ws.worktreePath;
     sh(wt, "git mv 'old name.txt' 'new name.txt' && printf 'l1\\nl2\\nl3\\nl4\\nl5\\nl6\\n' > 'new name.txt'"
            " && git add 'new name.txt'");
@@ -209,7 +186,7 @@ TEST_F(WorkspaceRequests, AdoptAndPatch) {
     // A chat of the workspace, unread, marked read by a "done" patch; keepInReview keeps it in review.
     auto chat = dom::new_session("c1", "claude", side.id, std::nullopt, 1000);
     chat.unread = true;
-    store::Store(host.data() / "mossygecko.sqlite").put(store::Table::Sessions, chat.id, chat);
+    host_store(host).put(store::Table::Sessions, chat.id, chat);
     dom::WorkspacePatch patch;
     patch.status = std::optional(dom::WorkspaceStatus::Done);
     patch.keepInReview = true;
@@ -219,7 +196,7 @@ TEST_F(WorkspaceRequests, AdoptAndPatch) {
     EXPECT_EQ(patched.status, dom::WorkspaceStatus::Review);
     EXPECT_TRUE(patched.keepInReview);
     EXPECT_EQ(patched.tags, (std::vector<std::string>{"ui", "fix"}));
-    auto stored = store::Store(host.data() / "mossygecko.sqlite").require<dom::AgentSession>(store::Table::Sessions, "c1");
+    auto stored = host_store(host).require<dom::AgentSession>(store::Table::Sessions, "c1");
     EXPECT_FALSE(stored.unread);
     EXPECT_EQ(client.failure(Request::make<K::WorkspaceUpdate>(req::WorkspaceUpdate{"nope", patch})),
               "no workspaces with id nope");

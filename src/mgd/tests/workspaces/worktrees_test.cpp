@@ -58,15 +58,6 @@ protected:
     Worktrees() : host("MG_HOST_NAME", "test") {
         app = mgd::app::App::open_at(mgd::paths::Paths{tmp / "data"}, mgd::RunArgs{});
     }
-    dom::Project project(const fs::path& repo) {
-        dom::Project p;
-        p.id = "p1";
-        p.name = repo.filename().string();
-        p.repoPath = repo.string();
-        p.isGit = true;
-        p.defaultBranch = "main";
-        return p;
-    }
     wt::Added add(const dom::Project& p, const std::string& branch, const std::string& base = "main") {
         boost::asio::io_context io;
         auto f = boost::asio::co_spawn(io, wt::add(*app, p, branch, base), boost::asio::use_future);
@@ -92,7 +83,7 @@ TEST_F(Worktrees, APlainVolumeGetsACompleteCheckoutOfTheCommittedFiles) {
     fs::path repo = make_repo(tmp.path(), "app", {{"a.txt", "committed\n"}, {"dir/b.txt", "b\n"}, {"run.sh", "x"}});
     sh(repo, "chmod +x run.sh && ln -s dir/b.txt link && git add -A && git commit -q -m link");
     write_file(repo / "a.txt", "uncommitted\n");
-    auto added = add(project(repo), "feature/x");
+    auto added = add(git_project(repo), "feature/x");
     EXPECT_EQ(added.folder, tmp / "app.worktrees/feature-x");
     EXPECT_FALSE(added.clone_mode); // this volume has no reflinks
     EXPECT_EQ(read_file(added.folder / "a.txt"), "committed\n");
@@ -107,7 +98,7 @@ TEST_F(Worktrees, AnExistingBranchIsCheckedOutNotRecreated) {
     fs::path repo = make_repo(tmp.path(), "app", {{"a.txt", "main\n"}});
     sh(repo, "git checkout -q -b topic && echo topic > a.txt && echo only > t.txt && git add -A"
              " && git commit -q -m topic && git checkout -q main");
-    auto added = add(project(repo), "topic", "does-not-matter");
+    auto added = add(git_project(repo), "topic", "does-not-matter");
     EXPECT_EQ(read_file(added.folder / "a.txt"), "topic\n");
     EXPECT_EQ(read_file(added.folder / "t.txt"), "only\n");
     EXPECT_EQ(sh(added.folder, "git status --porcelain"), "");
@@ -118,7 +109,7 @@ TEST_F(Worktrees, WithoutCloneWorkspacesGitChecksTheBranchOut) {
     auto settings = mgd::host_settings::get(*app);
     settings.cloneWorkspaces = false;
     mgd::host_settings::set(*app, settings);
-    auto added = add(project(repo), "plain");
+    auto added = add(git_project(repo), "plain");
     EXPECT_FALSE(added.clone_mode);
     EXPECT_EQ(read_file(added.folder / "a.txt"), "a\n");
     EXPECT_EQ(sh(added.folder, "git status --porcelain"), "");
@@ -127,7 +118,7 @@ TEST_F(Worktrees, WithoutCloneWorkspacesGitChecksTheBranchOut) {
 TEST_F(Worktrees, AFailedWorktreeAddIsGitsError) {
     fs::path repo = make_repo(tmp.path(), "app");
     try {
-        add(project(repo), "new", "no-such-base");
+        add(git_project(repo), "new", "no-such-base");
         ADD_FAILURE();
     } catch (const mgd::git::GitError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("git worktree add --no-checkout -b new --end-of-options ", 0), 0u) << e.what();
@@ -178,7 +169,7 @@ TEST_F(Worktrees, FoldersToCopyByCloneModeAndWhatTheWorktreeHolds) {
     write_file(main / "Cargo.toml", "");
     write_file(main / "package.json", "");
     write_file(target / "tracked/t", "x");
-    auto p = project(main);
+    auto p = git_project(main);
     p.unityProject = "Game";
     auto ws = workspace(target);
     auto cow = std::optional<Cloner>(Cloner::with(Cloner::Mode::Clone));
@@ -204,7 +195,7 @@ TEST_F(Worktrees, TheLibraryIsSkippedWhileTheMainCheckoutIsOpenInUnity) {
     unity.install();
     fs::path main = tmp / "main", target = tmp / "wt";
     write_file(main / "Library/x", "x");
-    auto p = project(main);
+    auto p = git_project(main);
     p.unityProject = "";
     workspace(main, true, "main-ws");
     auto ws = workspace(target, false, "new-ws");
@@ -238,6 +229,32 @@ TEST_F(Worktrees, CopyFoldersMarksTheLibraryAndGoesOnAfterAFailure) {
     ASSERT_EQ(unity.changes.size(), 2u);
     EXPECT_TRUE(unity.changes[0].second.copyingLibrary);
     EXPECT_FALSE(unity.changes[1].second.copyingLibrary);
+}
+
+TEST_F(Worktrees, BackgroundCopiesBeyondTheFewAtOnceAllArrive) {
+    FakeUnity unity;
+    unity.install();
+    fs::path main = tmp / "main";
+    write_file(main / "Library/deep/file", "lib");
+    auto p = git_project(main);
+    p.unityProject = "";
+    // More workspaces than copies run at once: the rest wait their turn, and none is lost.
+    std::vector<fs::path> targets;
+    for (int i = 0; i < 9; ++i) {
+        targets.push_back(tmp / ("wt" + std::to_string(i)));
+        fs::create_directories(targets.back());
+        wt::clone_folders_in_background(app, p, workspace(targets.back(), false, "w" + std::to_string(i)), std::nullopt);
+    }
+    EXPECT_TRUE(eventually([&] {
+        std::lock_guard l(unity.mutex);
+        return unity.changes.size() == 2 * targets.size();
+    }));
+    for (const auto& t : targets) EXPECT_EQ(read_file(t / "Library/deep/file"), "lib") << t;
+    std::lock_guard l(unity.mutex);
+    std::map<std::string, int> marks;
+    for (const auto& [id, state] : unity.changes) marks[id] += state.copyingLibrary ? 1 : -1;
+    EXPECT_EQ(marks.size(), targets.size());
+    for (const auto& [id, balance] : marks) EXPECT_EQ(balance, 0) << id;
 }
 
 TEST_F(Worktrees, AFailedLibraryCopyLeavesNoTemporaryFolderAndClearsTheMark) {
