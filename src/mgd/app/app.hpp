@@ -18,6 +18,7 @@
 #include "mg_proto/domain/workspace.hpp"
 #include "mgd/agents/manager.hpp"
 #include "mgd/agents/registry/registry.hpp"
+#include "mgd/agents/sleep/sleeper.hpp"
 #include "mgd/branches/state.hpp"
 #include "mgd/events.hpp"
 #include "mgd/identity.hpp"
@@ -72,6 +73,8 @@ public:
     agents::registry::AgentRegistry registry;
     // The chats whose agent runs, and every chat operation that reaches an agent.
     agents::SessionManager sessions;
+    // The chats that clients show, and the sleep planner's wake signal.
+    agents::sleep::Sleeper sleeper;
     // Locks of the project and sidebar-folder edits, and the emoji picker's seam.
     projects::State projects;
     // The way into the branch task (workspace watches to add or drop).

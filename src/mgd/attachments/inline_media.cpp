@@ -9,12 +9,11 @@
 #include "mg_proto/domain/attachment.hpp"
 #include "mgd/agents/json_lookup.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/attachments/stored.hpp"
 
 namespace mgd::attachments {
 
 namespace json = mg_proto::json;
-namespace dom = mg_proto::domain;
-using store::Table;
 
 namespace {
 
@@ -22,25 +21,16 @@ bool starts_with(const std::string& s, std::string_view prefix) { return s.compa
 
 // Writes the bytes as attachments/<id> and records them; returns the new id.
 std::string store_media(app::App& app, const mg_crypto::Bytes& bytes, const std::string& mime_type) {
-    dom::Attachment a;
-    a.id = store::new_id();
-    a.name = starts_with(mime_type, "video/") ? "video" : "image";
-    a.mimeType = mime_type;
-    a.size = bytes.size();
-    std::filesystem::path folder = app.paths.attachments();
-    std::filesystem::create_directories(folder);
-    std::filesystem::path file = folder / a.id;
+    NewFile file = new_file(app);
     {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out)
-            throw std::runtime_error("writing " + file.string() + " failed: " + std::strerror(errno));
+            throw std::runtime_error("writing " + file.path.string() + " failed: " + std::strerror(errno));
     }
-    a.path = file.string();
-    a.createdAt = store::now();
-    app.store.put(Table::Attachments, a.id, a);
-    return a.id;
+    std::string name = starts_with(mime_type, "video/") ? "video" : "image";
+    return put_attachment(app, file, std::move(name), mime_type, bytes.size()).id;
 }
 
 void extract(app::App& app, json::Value& value) {

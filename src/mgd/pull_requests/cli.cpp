@@ -15,6 +15,7 @@
 #include "mgd/git/runner.hpp"
 #include "mgd/offload.hpp"
 #include "mgd/text.hpp"
+#include "mgd/unique_fd.hpp"
 
 extern char** environ;
 
@@ -24,23 +25,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&&) = delete;
-    ~Fd() { close(); }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void close() {
-        if (fd_ >= 0)
-            ::close(std::exchange(fd_, -1));
-    }
-
-private:
-    int fd_ = -1;
-};
+using Fd = UniqueFd;
 
 struct Pipe {
     Fd read, write;

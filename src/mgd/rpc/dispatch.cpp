@@ -79,9 +79,7 @@ ArmTable build_arms() {
     arm(K::WorkspaceRemove, workspace_removal::workspace_remove);
     arm(K::WorkspacesReclaim, workspace_removal::workspaces_reclaim);
 
-    // Chats. Still to come: sessionSetAccount (Claude accounts), sessionSetLimitRetry (usage-limit
-    // retry), sessionSetOrchestrator (orchestration), sessionShareMedia (media shares),
-    // sessionsViewing (agent sleep), sessionAlarmCancel (alarms).
+    // Chats. Still to come: sessionSetAccount (Claude accounts), sessionAlarmCancel (alarms).
     arm(K::SessionsList, sessions::sessions_list);
     arm(K::SessionCreate, sessions::session_create);
     arm(K::SessionMove, sessions::session_move);
@@ -101,6 +99,10 @@ ArmTable build_arms() {
     arm(K::SessionJournal, sessions::session_journal);
     arm(K::ChatSearch, chat_search::chat_search);
     arm(K::SessionAnswer, sessions::session_answer);
+    arm(K::SessionSetLimitRetry, sessions::session_set_limit_retry);
+    arm(K::SessionSetOrchestrator, sessions::session_set_orchestrator);
+    arm(K::SessionShareMedia, sessions::session_share_media);
+    arm(K::SessionsViewing, sessions::sessions_viewing);
 
     // Workspace files and host folders. Still to come: the attachment kinds.
     arm(K::FileList, folders::file_list);

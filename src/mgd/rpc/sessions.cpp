@@ -1,8 +1,13 @@
 #include "mgd/rpc/sessions.hpp"
 
 #include "mg_proto/domain/session.hpp"
+#include "mgd/agents/limit_retry.hpp"
 #include "mgd/agents/session/answer_check.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/media_shares.hpp"
+#include "mgd/offload.hpp"
+#include "mgd/orchestrator_roles/orchestrator_flag.hpp"
+#include "mgd/rpc/errors.hpp"
 
 namespace mgd::rpc::sessions {
 
@@ -116,6 +121,49 @@ asio::awaitable<Value> session_answer(Call& call) {
     // A wrong option is refused here, where the client still hears why.
     agents::session::check_answer(*call.app, p.sessionId, p.promptId, p.answer);
     call.app->sessions.send(*call.app, p.sessionId, cmd::Answer{p.promptId, p.answer});
+    co_return none();
+}
+
+asio::awaitable<Value> session_set_limit_retry(Call& call) {
+    const auto& p = call.params<K::SessionSetLimitRetry>();
+    co_return ok(agents::limit_retry::set_enabled(*call.app, p.sessionId, p.enabled));
+}
+
+asio::awaitable<Value> session_set_orchestrator(Call& call) {
+    const auto& p = call.params<K::SessionSetOrchestrator>();
+    co_return ok(orchestrator_roles::set_orchestrator(*call.app, p.sessionId, p.enabled));
+}
+
+asio::awaitable<Value> session_share_media(Call& call) {
+    const auto& p = call.params<K::SessionShareMedia>();
+    call.app->store.require<dom::AgentSession>(Table::Sessions, p.sessionId);
+    if (p.paths.empty())
+        throw RequestError("no file to share");
+    // Every path is checked before anything is copied, so a bad one leaves no stray copies.
+    std::vector<media_shares::Checked> files;
+    files.reserve(p.paths.size());
+    for (const auto& path : p.paths)
+        files.push_back(media_shares::checked(path));
+
+    auto app = call.app;
+    auto import = [app, files = std::move(files)]() mutable { return media_shares::share(*app, files); };
+    auto stored = co_await offload::run(std::move(import));
+
+    if (p.caption)
+        call.app->append_journal(p.sessionId, media_shares::update(media_shares::caption_block(*p.caption)));
+    for (const auto& attachment : stored)
+        call.app->append_journal(p.sessionId, media_shares::update(media_shares::media_block(attachment)));
+    co_return ok(stored);
+}
+
+asio::awaitable<Value> sessions_viewing(Call& call) {
+    const auto& p = call.params<K::SessionsViewing>();
+    auto& connection = *call.connection;
+    call.app->sleeper.set_viewing(connection.id, p.sessionIds);
+    // A connection that ended while this request ran has had its entry cleared already; the one
+    // just set would outlive it.
+    if (connection.ended())
+        call.app->sleeper.set_viewing(connection.id, {});
     co_return none();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Arms of the chat kinds: listing and creating chats, forks, moves, archive and removal, drafts,
-// prompts, the commands a running chat takes, journal pages and agent commands (the chat search
-// is rpc/chat_search).
+// prompts, the commands a running chat takes, usage-limit retry and the orchestrator flag, shared
+// media, journal pages, agent commands and the chats a client views (the chat search is
+// rpc/chat_search).
 
 #include "mgd/rpc/call.hpp"
 
@@ -25,5 +26,9 @@ boost::asio::awaitable<mg_proto::json::Value> session_commands(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> agent_commands(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> session_journal(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> session_answer(Call& call);
+boost::asio::awaitable<mg_proto::json::Value> session_set_limit_retry(Call& call);
+boost::asio::awaitable<mg_proto::json::Value> session_set_orchestrator(Call& call);
+boost::asio::awaitable<mg_proto::json::Value> session_share_media(Call& call);
+boost::asio::awaitable<mg_proto::json::Value> sessions_viewing(Call& call);
 
 } // namespace mgd::rpc::sessions

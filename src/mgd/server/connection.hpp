@@ -94,6 +94,11 @@ public:
     std::optional<std::string> close_reason() const;
     void set_closer(std::function<void()> closer);
 
+    // Set by the handler once the connection is over: a request task that finishes later must not
+    // leave state behind for it (what it views, for one).
+    void mark_ended() { ended_ = true; }
+    bool ended() const { return ended_; }
+
 private:
     OutboundSender outbound_;
     ResponseSender responses_;
@@ -106,6 +111,7 @@ private:
     std::uint64_t answered_ = 0; // of those, replies queued
     bool closing_ = false;       // close_after_replies was called
     bool finish_queued_ = false;
+    std::atomic<bool> ended_{false};
 };
 
 } // namespace mgd::server

@@ -405,6 +405,9 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     }
 
     try {
+        // A client that left shows no chat any more, whichever way it left.
+        conn->mark_ended();
+        app.sleeper.set_viewing(conn->id, {});
         ctx->hooks.connection_ended(app, conn->id);
     } catch (const std::exception& e) {
         log()->warn("connection clean-up failed error={}", e.what());

@@ -15,15 +15,6 @@ namespace {
 
 namespace cmd = session::command;
 
-std::string failure_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
-
 // ---- creation ----
 
 TEST_F(ManagerTest, CreateStoresAnnouncesAndStartsAFreshChat) {

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +51,16 @@ std::size_t count_of(const std::vector<session::SessionCommand>& commands) {
     for (const auto& c : commands)
         n += std::holds_alternative<C>(c);
     return n;
+}
+
+// The message of what `f` throws; "(no failure)" when it throws nothing.
+inline std::string failure_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no failure)";
 }
 
 class ManagerTest : public ::testing::Test {
