@@ -1,0 +1,1 @@
+#include "MGKit/Protocol/Error.hpp"
