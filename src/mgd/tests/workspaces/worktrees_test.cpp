@@ -129,6 +129,23 @@ TEST_F(Worktrees, AFailedWorktreeAddIsGitsError) {
     }
 }
 
+TEST_F(Worktrees, DiscardTakesTheWorktreeAndOnlyABranchMadeForIt) {
+    fs::path repo = make_repo(tmp.path(), "app");
+    sh(repo, "git branch existing");
+    auto p = git_project(repo);
+    auto made = add(p, "made/here");
+    auto reused = add(p, "existing");
+    EXPECT_TRUE(made.new_branch);
+    EXPECT_FALSE(reused.new_branch);
+    wt::discard(p, "made/here", made);
+    wt::discard(p, "existing", reused);
+    EXPECT_FALSE(fs::exists(made.folder));
+    EXPECT_FALSE(fs::exists(reused.folder));
+    EXPECT_EQ(git(repo, {"worktree", "list", "--porcelain"}).find(".worktrees"), std::string::npos);
+    EXPECT_EQ(git(repo, {"branch", "--list", "made/here"}), "");
+    EXPECT_EQ(git(repo, {"branch", "--list", "existing"}), "  existing");
+}
+
 TEST_F(Worktrees, CloneTrackedFilesCopiesWhatItCanAndCountsTheRest) {
     fs::path main = tmp / "main", wt_dir = tmp / "wt";
     write_file(main / "a/b/c.txt", "c");
