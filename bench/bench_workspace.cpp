@@ -1,6 +1,7 @@
 // Creates workspaces of a 10,000-file repository through the daemon's worktree creation, side by
-// side with a bare `git worktree add` of a branch at the same commit. Prints `name value unit`
-// lines and the ratio (daemon time over bare git time; lower is better).
+// side with a bare `git worktree add` of a branch at the same commit; then asks for the changes of
+// a worktree with 1,500 untracked files, beside a bare `git status` of it. Prints `name value
+// unit` lines and the ratios (daemon time over bare git time; lower is better).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -80,11 +81,38 @@ int main() {
         bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     double a = median(ours), b = median(bare);
+
+    // The changes of a worktree with 1,500 untracked files of 20 lines each.
+    fs::path worktree = mgd::git::worktree_path(repo, "bench/ours-0");
+    for (int f = 0; f < 1500; ++f) {
+        fs::path dir = worktree / ("new" + std::to_string(f % 30));
+        fs::create_directories(dir);
+        std::ofstream out(dir / ("untracked" + std::to_string(f) + ".txt"));
+        for (int line = 0; line < 20; ++line) out << "untracked " << f << " line " << line << "\n";
+    }
+    std::vector<double> changes, status;
+    std::size_t listed = 0;
+    for (int i = 0; i < rounds; ++i) {
+        auto t0 = Clock::now();
+        listed = mgd::git::blocking::changes(worktree).files.size();
+        changes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        t0 = Clock::now();
+        mgd::git::blocking::git(worktree, {"status", "--porcelain=v1", "-z", "--untracked-files=all"});
+        status.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    if (listed != 1500) {
+        std::fprintf(stderr, "changes listed %zu files, not 1500\n", listed);
+        return 1;
+    }
+    double c = median(changes), s = median(status);
     std::error_code ec;
     fs::remove_all(root, ec);
 
     std::printf("workspace_create_10k_files %.1f ms\n", a);
     std::printf("git_worktree_add_10k_files %.1f ms\n", b);
     std::printf("workspace_create_10k_files_ratio %.2f\n", a / b);
+    std::printf("workspace_changes_1500_untracked %.1f ms\n", c);
+    std::printf("git_status_1500_untracked %.1f ms\n", s);
+    std::printf("workspace_changes_1500_untracked_ratio %.2f\n", c / s);
     return 0;
 }

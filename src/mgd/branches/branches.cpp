@@ -206,6 +206,7 @@ private:
     asio::awaitable<void> watch_one(const dom::Workspace& ws) {
         std::string id = ws.id;
         try {
+            co_await git::require_checkout_root(ws.worktreePath);
             fs::path dir = co_await git::git_dir(ws.worktreePath);
             watches_->watch(id, canonical_or_throw(dir));
         } catch (const std::exception& e) {
@@ -243,6 +244,7 @@ std::vector<dom::Workspace> git_workspaces(app::App& app) {
 
 asio::awaitable<bool> sync(app::App& app, std::string workspace_id) {
     auto ws = app.store.require<dom::Workspace>(Table::Workspaces, workspace_id);
+    co_await git::require_checkout_root(ws.worktreePath);
     std::string branch = co_await git::current_branch(ws.worktreePath);
     if (ws.branch && *ws.branch == branch)
         co_return false;

@@ -45,10 +45,28 @@ struct stat lstat_of(const fs::path& p) {
     return st;
 }
 
-void copy_file(const fs::path& source, const fs::path& destination, mode_t mode) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0)
+// Opens a regular file for reading without following a link and without waiting: opening a
+// named pipe for reading would wait for a writer that never comes.
+int open_regular(const fs::path& source, struct stat& st) {
+    int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
         fail(source);
+    if (::fstat(fd, &st) != 0) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        fail(source);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw std::system_error(EINVAL, std::generic_category(), source.string() + ": not a regular file");
+    }
+    return fd;
+}
+
+void copy_file(const fs::path& source, const fs::path& destination, mode_t mode) {
+    struct stat st {};
+    Fd in(open_regular(source, st));
     Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777));
     if (out.fd < 0)
         fail(destination);
@@ -74,12 +92,8 @@ std::atomic<unsigned> probe_count{0};
 void clone_file(const fs::path& source, const fs::path& destination) {
     check_path(source);
     check_path(destination);
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (in.fd < 0)
-        fail(source);
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0)
-        fail(source);
+    Fd in(open_regular(source, st));
     Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
     if (out.fd < 0)
         fail(destination);
@@ -154,6 +168,8 @@ void Cloner::clone_entry(const fs::path& source, const fs::path& destination) co
             fail(destination);
         return;
     }
+    if (!S_ISREG(st.st_mode))
+        throw std::system_error(EINVAL, std::generic_category(), source.string() + ": not a regular file or link");
     if (mode_ == Mode::Clone)
         clone_file(source, destination);
     else
@@ -175,6 +191,10 @@ void Cloner::clone_tree(const fs::path& source, const fs::path& destination) con
     for (fs::directory_iterator it(source, ec), end; it != end; it.increment(ec)) {
         if (ec)
             break;
+        // Pipes, sockets and devices are no build output; a pipe would stall the copy.
+        auto type = fs::symlink_status(it->path()).type();
+        if (type != fs::file_type::directory && type != fs::file_type::regular && type != fs::file_type::symlink)
+            continue;
         clone_tree(it->path(), destination / it->path().filename());
     }
     if (ec)

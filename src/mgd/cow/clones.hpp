@@ -31,9 +31,11 @@ public:
 
     Mode mode() const { return mode_; }
 
-    // A folder tree: folders created (an existing destination fails), files cloned or copied,
-    // symbolic links re-created, metadata kept; folders get theirs after their contents.
+    // A folder tree: folders created (an existing destination fails), regular files cloned or
+    // copied, symbolic links re-created (never followed), other kinds (pipes, sockets, devices)
+    // left out; metadata kept, folders get theirs after their contents.
     void clone_tree(const std::filesystem::path& source, const std::filesystem::path& destination) const;
+    // One regular file or link; anything else fails (EINVAL) without waiting on it.
     void clone_entry(const std::filesystem::path& source, const std::filesystem::path& destination) const;
 
 private:

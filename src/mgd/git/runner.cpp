@@ -7,11 +7,13 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 
 #include "mg_proto/domain/git_numstat_z.hpp"
+#include "mgd/git/untracked.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/offload.hpp"
 #include "mgd/text.hpp"
@@ -205,6 +207,10 @@ std::unordered_set<std::string> parse_name_list(std::string_view output) {
 namespace blocking {
 
 std::string git_with_codes(const fs::path& dir, const Args& args, std::span<const int> accepted) {
+    // argv ends each text at its first NUL: git would get another name than the one asked for.
+    auto holds_nul = [](std::string_view s) { return s.find('\0') != std::string_view::npos; };
+    if (holds_nul(dir.native()) || std::any_of(args.begin(), args.end(), holds_nul))
+        throw std::invalid_argument("a git argument holds a NUL byte");
     log()->debug("git directory={} args={}", dir.string(), joined(args));
     Args argv;
     argv.reserve(args.size() + 3);
@@ -235,6 +241,15 @@ fs::path common_dir(const fs::path& dir) {
 }
 
 fs::path git_dir(const fs::path& dir) { return fs::path(git(dir, {"rev-parse", "--absolute-git-dir"})); }
+
+void require_checkout_root(const fs::path& dir) {
+    fs::path top = repo_root(dir);
+    std::error_code a, b;
+    fs::path mine = fs::canonical(dir, a), found = fs::canonical(top, b);
+    if (a) throw fs::filesystem_error("reading a checkout's folder", dir, a);
+    if (b || mine != found)
+        throw std::runtime_error(path_text(dir) + " is not a git checkout of its own; git finds " + path_text(top));
+}
 
 bool is_repository(const fs::path& dir) {
     try {
@@ -295,17 +310,91 @@ std::vector<std::string> head_files(const fs::path& dir) {
     return parse_tree_listing(git_with_codes(dir, {"ls-tree", "-r", "-z", "--full-tree", "HEAD"}, {}));
 }
 
-fs::path add_worktree(const fs::path& repository, std::string_view branch, std::string_view base, bool checkout) {
-    fs::path folder = worktree_path(repository, branch);
+// The remote-tracking branch of that name ("refs/remotes/<remote>/<branch>"), origin first.
+static std::optional<std::string> remote_branch(const fs::path& repository, std::string_view branch) {
+    std::vector<std::string> remotes;
+    try {
+        std::string listed = git(repository, {"remote"});
+        for (std::size_t at = 0; at < listed.size();) {
+            auto end = std::min(listed.find('\n', at), listed.size());
+            std::string name = trim(std::string_view(listed).substr(at, end - at));
+            if (!name.empty()) remotes.push_back(std::move(name));
+            at = end + 1;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    std::stable_partition(remotes.begin(), remotes.end(), [](const std::string& r) { return r == "origin"; });
+    for (const auto& remote : remotes) {
+        std::string ref = "refs/remotes/" + remote + "/" + std::string(branch);
+        try {
+            git(repository, {"rev-parse", "--verify", "--quiet", ref});
+            return ref;
+        } catch (const std::exception&) {
+        }
+    }
+    return std::nullopt;
+}
+
+NewWorktree add_worktree(const fs::path& repository, std::string_view branch, std::string_view base, bool checkout) {
+    NewWorktree made{worktree_path(repository, branch), !branch_exists(repository, branch)};
     Args args{"worktree", "add"};
     if (!checkout) args.emplace_back("--no-checkout");
-    if (branch_exists(repository, branch)) {
-        args.insert(args.end(), {"--end-of-options", path_text(folder), std::string(branch)});
+    if (!made.new_branch) {
+        args.insert(args.end(), {"--end-of-options", path_text(made.folder), std::string(branch)});
+    } else if (auto tracked = remote_branch(repository, branch)) {
+        args.insert(args.end(), {"--track", "-b", std::string(branch), "--end-of-options", path_text(made.folder), *tracked});
     } else {
-        args.insert(args.end(), {"-b", std::string(branch), "--end-of-options", path_text(folder), std::string(base)});
+        args.insert(args.end(), {"-b", std::string(branch), "--end-of-options", path_text(made.folder), std::string(base)});
     }
-    git(repository, args);
-    return folder;
+    try {
+        git(repository, args);
+    } catch (const std::exception&) {
+        // git makes the branch before it looks at the folder ("feature-x" after "feature/x").
+        if (made.new_branch && branch_exists(repository, branch)) {
+            try {
+                git(repository, {"branch", "-D", "--", std::string(branch)});
+            } catch (const std::exception& e) {
+                log()->warn("deleting the branch of a failed worktree failed branch={} error={}", branch, e.what());
+            }
+        }
+        throw;
+    }
+    return made;
+}
+
+void discard_worktree(const fs::path& repository, const NewWorktree& worktree, std::string_view branch) {
+    try {
+        git(repository, {"worktree", "remove", "--force", "--force", "--", path_text(worktree.folder)});
+    } catch (const std::exception& e) {
+        log()->warn("removing a failed worktree failed path={} error={}", worktree.folder.string(), e.what());
+        return; // a branch still checked out there cannot go either
+    }
+    if (!worktree.new_branch) return;
+    try {
+        git(repository, {"branch", "-D", "--", std::string(branch)});
+    } catch (const std::exception& e) {
+        log()->warn("deleting the branch of a failed worktree failed branch={} error={}", branch, e.what());
+    }
+}
+
+void forget_worktree(const fs::path& repository, const fs::path& folder) {
+    std::error_code ec;
+    fs::path wanted = fs::weakly_canonical(folder, ec);
+    if (ec) wanted = folder.lexically_normal();
+    std::optional<std::string> listed;
+    std::string out = git_with_codes(repository, {"worktree", "list", "--porcelain", "-z"}, {});
+    for (const auto& field : parse_name_list(out)) {
+        static constexpr std::string_view prefix = "worktree ";
+        if (!starts_with(field, prefix)) continue;
+        std::string path = field.substr(prefix.size());
+        if (fs::path(path).lexically_normal() == wanted || fs::path(path).lexically_normal() == folder.lexically_normal())
+            listed = path;
+    }
+    if (!listed) return;
+    // With the folder gone git deletes only this worktree's own entry; a prune would also drop
+    // every other worktree whose folder is absent right now (an unmounted disk).
+    git(repository, {"worktree", "remove", "--force", "--force", "--", *listed});
 }
 
 void checkout_differing(const fs::path& worktree) {
@@ -316,20 +405,34 @@ void checkout_differing(const fs::path& worktree) {
 }
 
 WorkspaceChanges changes(const fs::path& worktree) {
-    static const int no_index_codes[] = {1};
     std::string status = git_with_codes(worktree, mg_proto::domain::status_args(), {});
     std::string base = comparison_base(worktree);
     auto counts = mg_proto::domain::parse_numstat_z(git_with_codes(worktree, {"diff", "--numstat", "-z", base, "--"}, {}));
     WorkspaceChanges result;
     result.diff = trim(git_with_codes(worktree, {"diff", "--no-color", base, "--"}, {}));
-    for (auto& entry : mg_proto::domain::parse_status(status)) {
+    auto entries = mg_proto::domain::parse_status(status);
+
+    // Untracked files are read here: one git run per file took half a minute for 1,500 of them.
+    std::vector<std::string> untracked;
+    for (const auto& entry : entries)
+        if (entry.status == "??") untracked.push_back(entry.path);
+    DiffStyle style;
+    std::vector<DiffAttribute> attributes;
+    if (!untracked.empty()) {
+        std::string shown = git(worktree, {"rev-parse", "--show-object-format", "--short", base});
+        auto nl = shown.find('\n');
+        style.sha256 = shown.substr(0, nl) == "sha256";
+        if (nl != std::string::npos) style.abbrev = trim(std::string_view(shown).substr(nl + 1)).size();
+        attributes = diff_attributes(worktree, untracked);
+    }
+    std::size_t next_untracked = 0;
+    for (auto& entry : entries) {
         ChangedFile file{entry.path, entry.status, 0, 0};
         if (entry.status == "??") {
-            std::string d =
-                git_with_codes(worktree, {"diff", "--no-color", "--no-index", "--", "/dev/null", entry.path}, no_index_codes);
-            file.additions = mg_proto::domain::count_added_lines(d);
+            auto d = untracked_diff(worktree, entry.path, attributes[next_untracked++], style);
+            file.additions = d.additions;
             result.diff.push_back('\n');
-            result.diff += d;
+            result.diff += text::utf8_lossy(d.diff);
         } else if (auto it = counts.find(entry.path); it != counts.end()) {
             file.additions = it->second.additions;
             file.deletions = it->second.deletions;
@@ -340,12 +443,26 @@ WorkspaceChanges changes(const fs::path& worktree) {
 }
 
 void check_ref_name(std::string_view name, std::string_view what) {
+    if (name.find('\0') != std::string_view::npos) throw RefNameError("a " + std::string(what) + " cannot hold a NUL byte");
     auto refuse = [&] { throw RefNameError("'" + std::string(name) + "' is not a valid " + std::string(what)); };
-    if (name.empty() || name.front() == '-') refuse();
+    // "@" alone is git's short name of HEAD: git branch takes it, but then every command that
+    // names the branch means HEAD instead.
+    if (name.empty() || name.front() == '-' || name == "@") refuse();
     try {
         // Run outside any repository, so "@{-1}" and the like are not expanded.
         if (git_with_codes("/", {"check-ref-format", "--branch", std::string(name)}, {}) != std::string(name) + "\n")
             refuse();
+    } catch (const GitError&) {
+        refuse();
+    }
+}
+
+void check_base_ref(const fs::path& repository, std::string_view ref) {
+    if (ref.find('\0') != std::string_view::npos) throw RefNameError("a base ref cannot hold a NUL byte");
+    auto refuse = [&] { throw RefNameError("'" + std::string(ref) + "' is not a valid base ref"); };
+    if (ref.empty() || ref.front() == '-') refuse();
+    try {
+        git(repository, {"rev-parse", "--verify", "--quiet", "--end-of-options", std::string(ref) + "^{commit}"});
     } catch (const GitError&) {
         refuse();
     }
@@ -375,6 +492,10 @@ asio::awaitable<fs::path> common_dir(fs::path dir) {
 
 asio::awaitable<fs::path> git_dir(fs::path dir) {
     return offload::run([d = std::move(dir)] { return blocking::git_dir(d); });
+}
+
+asio::awaitable<void> require_checkout_root(fs::path dir) {
+    return offload::run([d = std::move(dir)] { blocking::require_checkout_root(d); });
 }
 
 asio::awaitable<bool> is_repository(fs::path dir) {
@@ -410,10 +531,14 @@ asio::awaitable<std::vector<std::string>> head_files(fs::path dir) {
     return offload::run([d = std::move(dir)] { return blocking::head_files(d); });
 }
 
-asio::awaitable<fs::path> add_worktree(fs::path repository, std::string branch, std::string base, bool checkout) {
+asio::awaitable<NewWorktree> add_worktree(fs::path repository, std::string branch, std::string base, bool checkout) {
     return offload::run([r = std::move(repository), b = std::move(branch), s = std::move(base), checkout] {
         return blocking::add_worktree(r, b, s, checkout);
     });
+}
+
+asio::awaitable<void> forget_worktree(fs::path repository, fs::path folder) {
+    return offload::run([r = std::move(repository), f = std::move(folder)] { blocking::forget_worktree(r, f); });
 }
 
 asio::awaitable<void> checkout_differing(fs::path worktree) {
@@ -426,6 +551,10 @@ asio::awaitable<WorkspaceChanges> changes(fs::path worktree) {
 
 asio::awaitable<void> check_ref_name(std::string name, std::string what) {
     return offload::run([n = std::move(name), w = std::move(what)] { blocking::check_ref_name(n, w); });
+}
+
+asio::awaitable<void> check_base_ref(fs::path repository, std::string ref) {
+    return offload::run([r = std::move(repository), f = std::move(ref)] { blocking::check_base_ref(r, f); });
 }
 
 void delete_removal_folder(fs::path folder) {

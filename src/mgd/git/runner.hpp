@@ -6,7 +6,8 @@
 // runs on a blocking thread.
 //
 // Failures are thrown: std::system_error when git cannot be started or waited for, GitError
-// ("git {args} failed: {stderr}") for an exit code that is not accepted or a signal.
+// ("git {args} failed: {stderr}") for an exit code that is not accepted or a signal, and
+// std::invalid_argument for an argument (or folder) holding a NUL byte, which argv would cut.
 
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +49,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What add_worktree made.
+struct NewWorktree {
+    std::filesystem::path folder;
+    bool new_branch = false; // the branch did not exist before
+};
+
 // ---- pure helpers ----
 
 // `<repo>.worktrees` beside the repository (/src/app -> /src/app.worktrees). Throws for a folder
@@ -75,6 +82,9 @@ std::string git(const std::filesystem::path& dir, const Args& args);
 std::filesystem::path repo_root(const std::filesystem::path& dir);  // rev-parse --show-toplevel
 std::filesystem::path common_dir(const std::filesystem::path& dir); // absolute --git-common-dir
 std::filesystem::path git_dir(const std::filesystem::path& dir);    // --absolute-git-dir
+// Throws unless git finds `dir` itself as a checkout's top folder: a worktree folder that lost its
+// ".git" inside another repository would otherwise answer for that repository.
+void require_checkout_root(const std::filesystem::path& dir);
 // Whether `dir` lies inside a git work tree or repository; never fails.
 bool is_repository(const std::filesystem::path& dir);
 
@@ -91,19 +101,31 @@ std::unordered_set<std::string> changed_paths(const std::filesystem::path& dir, 
                                               std::optional<std::string_view> second = std::nullopt);
 // Tracked files of HEAD in git's order, submodules left out.
 std::vector<std::string> head_files(const std::filesystem::path& dir);
-// A worktree at worktree_path(repository, branch): the existing branch, or a new one at `base`.
-// `checkout` false leaves the files unwritten. Returns the new folder.
-std::filesystem::path add_worktree(const std::filesystem::path& repository, std::string_view branch,
-                                   std::string_view base, bool checkout);
+// A worktree at worktree_path(repository, branch): the existing local branch; else a new branch
+// tracking the remote branch of that name (origin first); else a new branch at `base`.
+// `checkout` false leaves the files unwritten. A branch made for a worktree git then refused is
+// deleted again.
+NewWorktree add_worktree(const std::filesystem::path& repository, std::string_view branch, std::string_view base,
+                         bool checkout);
+// Undoes add_worktree: the worktree (folder and registration) goes, and the branch too when the
+// worktree made it. Failures are logged; nothing is thrown.
+void discard_worktree(const std::filesystem::path& repository, const NewWorktree& worktree, std::string_view branch);
+// Forgets the registration of the worktree at `folder` (whose files were moved away) and of no
+// other worktree. Nothing to do when git does not list it.
+void forget_worktree(const std::filesystem::path& repository, const std::filesystem::path& folder);
 // Completes a worktree's index and files from its HEAD, writing only what is missing or differs.
 void checkout_differing(const std::filesystem::path& worktree);
 // Uncommitted changes of a worktree: status, line counts and the diff (untracked files included).
 // A repository without a commit compares against the empty tree.
 mg_proto::domain::WorkspaceChanges changes(const std::filesystem::path& worktree);
 
-// Refuses (RefNameError "'{name}' is not a valid {what}") a name that starts with "-" or that
-// `git check-ref-format --branch` does not give back unchanged.
+// Refuses (RefNameError "'{name}' is not a valid {what}") a name that is empty, starts with "-",
+// is "@" (git reads it as HEAD) or that `git check-ref-format --branch` does not give back
+// unchanged; a name holding a NUL byte is refused with a message of its own.
 void check_ref_name(std::string_view name, std::string_view what = "branch name");
+// Refuses (RefNameError "'{ref}' is not a valid base ref") a ref that is empty, starts with "-",
+// holds a NUL byte or that `git rev-parse --verify` does not resolve to a commit in `repository`.
+void check_base_ref(const std::filesystem::path& repository, std::string_view ref);
 
 } // namespace blocking
 
@@ -115,6 +137,7 @@ boost::asio::awaitable<std::filesystem::path> repo_root(std::filesystem::path di
 boost::asio::awaitable<std::filesystem::path> common_dir(std::filesystem::path dir);
 boost::asio::awaitable<std::filesystem::path> git_dir(std::filesystem::path dir);
 boost::asio::awaitable<bool> is_repository(std::filesystem::path dir);
+boost::asio::awaitable<void> require_checkout_root(std::filesystem::path dir);
 boost::asio::awaitable<std::string> current_branch(std::filesystem::path dir);
 boost::asio::awaitable<std::string> default_branch(std::filesystem::path dir);
 boost::asio::awaitable<std::vector<mg_proto::domain::GitBranch>> branches(std::filesystem::path dir);
@@ -122,11 +145,13 @@ boost::asio::awaitable<bool> branch_exists(std::filesystem::path dir, std::strin
 boost::asio::awaitable<std::unordered_set<std::string>> changed_paths(std::filesystem::path dir, std::string revision,
                                                                       std::optional<std::string> second = std::nullopt);
 boost::asio::awaitable<std::vector<std::string>> head_files(std::filesystem::path dir);
-boost::asio::awaitable<std::filesystem::path> add_worktree(std::filesystem::path repository, std::string branch,
-                                                           std::string base, bool checkout);
+boost::asio::awaitable<NewWorktree> add_worktree(std::filesystem::path repository, std::string branch, std::string base,
+                                                 bool checkout);
+boost::asio::awaitable<void> forget_worktree(std::filesystem::path repository, std::filesystem::path folder);
 boost::asio::awaitable<void> checkout_differing(std::filesystem::path worktree);
 boost::asio::awaitable<mg_proto::domain::WorkspaceChanges> changes(std::filesystem::path worktree);
 boost::asio::awaitable<void> check_ref_name(std::string name, std::string what = "branch name");
+boost::asio::awaitable<void> check_base_ref(std::filesystem::path repository, std::string ref);
 
 // Deletes a left-over folder and everything under it (links are removed, never followed) on the
 // blocking pool; a failure is logged ("deleting a removed worktree failed"). Returns at once.

@@ -130,8 +130,7 @@ asio::awaitable<std::optional<dom::PullRequest>> find(std::shared_ptr<app::App> 
     co_return parse_gitlab(output);
 }
 
-asio::awaitable<std::optional<dom::PullRequest>> look_up(std::shared_ptr<app::App> app, std::string workspace_id,
-                                                         ForgeFailure on_failure) {
+asio::awaitable<Lookup> look_up(std::shared_ptr<app::App> app, std::string workspace_id, Trigger trigger) {
     auto permit = co_await app->pull_requests.permits.acquire();
     app->pull_requests.started(workspace_id);
 
@@ -140,7 +139,7 @@ asio::awaitable<std::optional<dom::PullRequest>> look_up(std::shared_ptr<app::Ap
     if (!project)
         throw store::NotFound(Table::Projects, workspace.projectId);
     if (!eligible(workspace, *project))
-        co_return std::nullopt;
+        co_return Lookup{};
 
     const std::string branch = *workspace.branch;
     std::optional<dom::PullRequest> found;
@@ -151,15 +150,16 @@ asio::awaitable<std::optional<dom::PullRequest>> look_up(std::shared_ptr<app::Ap
         failure = std::current_exception();
     }
     if (failure) {
+        std::string why = message_of(failure);
         if (app->pull_requests.warn(project->id))
-            log()->info("no pull request status project={} error={}", project->name, message_of(failure));
-        if (on_failure == ForgeFailure::Throw)
-            std::rethrow_exception(failure);
+            log()->info("no pull request status project={} error={}", project->name, why);
+        else if (trigger == Trigger::Refresh)
+            log()->info("pull request refresh failed workspace={} error={}", workspace_id, why);
         auto current = app->store.get<dom::Workspace>(Table::Workspaces, workspace_id);
-        co_return current ? current->pullRequest : workspace.pullRequest;
+        co_return Lookup{current ? current->pullRequest : workspace.pullRequest, std::move(why)};
     }
     app->pull_requests.clear_warning(project->id);
-    co_return save(*app, workspace_id, branch, found);
+    co_return Lookup{save(*app, workspace_id, branch, found), std::nullopt};
 }
 
 // ---- the background checks

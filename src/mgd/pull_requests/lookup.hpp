@@ -60,18 +60,24 @@ std::optional<mg_proto::domain::PullRequest> save(app::App& app, const std::stri
 boost::asio::awaitable<std::optional<mg_proto::domain::PullRequest>>
 find(std::shared_ptr<app::App> app, mg_proto::domain::Project project, std::string branch);
 
-// What a lookup does when the forge cannot be asked (git, the tool or its output failed).
-enum class ForgeFailure {
-    KeepStored, // log it (once per project until a lookup there succeeds) and give the stored value
-    Throw,      // log it the same way, then throw it: a refresh the client asked for
+// Who asked for a lookup; both get the stored value back when the forge cannot be asked.
+enum class Trigger {
+    Queue,   // a background check: a failure is logged once per project until a lookup there succeeds
+    Refresh, // a client's refresh: every failure is logged
+};
+
+struct Lookup {
+    std::optional<mg_proto::domain::PullRequest> pullRequest; // as stored afterwards
+    std::optional<std::string> failure;                       // why the forge could not be asked
 };
 
 // Looks the workspace's request up now, holding one of the three permits throughout, and stores
-// a change. None for a workspace that is not eligible (nothing is run or stored). Throws when the
-// workspace or its project is missing ("no workspaces with id …", "no projects with id …"), when
-// the store fails, and with `ForgeFailure::Throw` when the forge cannot be asked.
-boost::asio::awaitable<std::optional<mg_proto::domain::PullRequest>>
-look_up(std::shared_ptr<app::App> app, std::string workspace_id, ForgeFailure on_failure = ForgeFailure::KeepStored);
+// a change. None for a workspace that is not eligible (nothing is run or stored). When git, the
+// tool or its output fails, the stored request is kept and given back with the failure. Throws
+// when the workspace or its project is missing ("no workspaces with id …", "no projects with id
+// …") and when the store fails.
+boost::asio::awaitable<Lookup> look_up(std::shared_ptr<app::App> app, std::string workspace_id,
+                                       Trigger trigger = Trigger::Queue);
 
 // ---- the background checks
 

@@ -17,8 +17,10 @@ boost::asio::awaitable<mg_proto::json::Value> workspace_pull_request(Call& call)
     std::optional<dom::PullRequest> pr;
     if (params.refresh) {
         auto app = call.app;
-        pr = co_await mgd::pull_requests::look_up(std::move(app), std::move(workspace_id),
-                                                  mgd::pull_requests::ForgeFailure::Throw);
+        // A forge that cannot be asked leaves the stored request, which is the answer then too.
+        auto found = co_await mgd::pull_requests::look_up(std::move(app), std::move(workspace_id),
+                                                          mgd::pull_requests::Trigger::Refresh);
+        pr = std::move(found.pullRequest);
     } else {
         pr = call.app->store.require<dom::Workspace>(store::Table::Workspaces, workspace_id).pullRequest;
     }

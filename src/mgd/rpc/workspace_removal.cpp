@@ -152,14 +152,13 @@ asio::awaitable<void> remove_worktree(fs::path repository, fs::path worktree) {
     fs::path removed = removal_folder_for(folder);
     co_await rename_folder(folder, removed);
 
-    std::exception_ptr prune_failure;
-    git::Args prune_args{"worktree", "prune"};
+    std::exception_ptr forget_failure;
     try {
-        co_await git::git(repository, prune_args);
+        co_await git::forget_worktree(repository, folder);
     } catch (const std::exception&) {
-        prune_failure = std::current_exception();
+        forget_failure = std::current_exception();
     }
-    if (prune_failure) {
+    if (forget_failure) {
         // Git still lists the worktree: the user's files go back where they were.
         std::optional<std::string> stuck;
         try {
@@ -171,13 +170,13 @@ asio::awaitable<void> remove_worktree(fs::path repository, fs::path worktree) {
             log()->error("putting back a worktree failed path={} error={}", folder.string(), *stuck);
             std::string message;
             try {
-                std::rethrow_exception(prune_failure);
+                std::rethrow_exception(forget_failure);
             } catch (const std::exception& e) {
                 message = e.what();
             }
             throw std::runtime_error(message + "; the worktree's files are in " + removed.string());
         }
-        std::rethrow_exception(prune_failure);
+        std::rethrow_exception(forget_failure);
     }
     git::delete_removal_folder(removed);
 }

@@ -32,9 +32,9 @@ boost::asio::awaitable<bool> branch_merged(mg_proto::domain::Workspace workspace
 // beside it. Throws for a path that is not absolute or has no last component.
 std::filesystem::path removal_folder_for(const std::filesystem::path& worktree);
 
-// Renames the worktree out of the way, prunes it from the repository's worktree list and starts
-// the background delete. When the prune fails the folder is renamed back and git's error is
-// thrown, so the user's files stay where they were.
+// Renames the worktree out of the way, removes its own entry from the repository's worktree list
+// (no other worktree's) and starts the background delete. When git fails the folder is renamed
+// back and git's error is thrown, so the user's files stay where they were.
 boost::asio::awaitable<void> remove_worktree(std::filesystem::path repository, std::filesystem::path worktree);
 
 // Forgets the workspace and, when `delete_worktree` holds and it is not the main checkout,

@@ -1,5 +1,6 @@
 #include "mgd/rpc/workspaces.hpp"
 
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/folders/folders.hpp"
 #include "mgd/git/runner.hpp"
+#include "mgd/offload.hpp"
 #include "mgd/projects/edits.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/status.hpp"
@@ -38,7 +40,7 @@ asio::awaitable<dom::Workspace> create_workspace(std::shared_ptr<app::App> app, 
     if (orchestrator_session_id && !app->store.get_text(Table::Sessions, *orchestrator_session_id))
         throw store::NotFound(Table::Sessions, *orchestrator_session_id);
     co_await git::check_ref_name(branch, "branch name");
-    if (base_ref) co_await git::check_ref_name(*base_ref, "base ref");
+    if (base_ref) co_await git::check_base_ref(project.repoPath, *base_ref);
     std::string base;
     if (base_ref)
         base = *base_ref;
@@ -50,7 +52,18 @@ asio::awaitable<dom::Workspace> create_workspace(std::shared_ptr<app::App> app, 
     auto added = co_await worktrees::add(*app, project, branch, base);
     auto ws = mgd::projects::new_workspace(project.id, branch, added.folder, false, dom::WorkspaceStatus::Review);
     ws.orchestratorSessionId = orchestrator_session_id;
-    app->save_workspace(ws);
+    std::exception_ptr unsaved;
+    try {
+        app->save_workspace(ws);
+    } catch (...) {
+        unsaved = std::current_exception();
+    }
+    if (unsaved) {
+        // A worktree no record points at would only be in the way of the next try.
+        auto undo = [&project, &branch, &added] { worktrees::discard(project, branch, added); };
+        co_await offload::run(std::move(undo));
+        std::rethrow_exception(unsaved);
+    }
     app->pull_requests.request(ws.id);
     worktrees::clone_folders_in_background(app, project, ws, added.clone_mode);
     co_return ws;

@@ -99,6 +99,25 @@ bool lstat_exists(const fs::path& p) {
     return !ec && st.type() != fs::file_type::not_found;
 }
 
+// The folders of `relative` below `root`, walked without following links: each must be a real
+// folder (made when missing and `create` holds), so a copy never reads or writes through a link
+// that leads out of the checkout.
+void require_folders_below(const fs::path& root, const fs::path& relative, bool create) {
+    fs::path at = root;
+    for (const auto& part : relative) {
+        if (part.empty() || part == ".") continue;
+        at /= part;
+        std::error_code ec;
+        auto type = fs::symlink_status(at, ec).type();
+        if (type == fs::file_type::not_found && create) {
+            fs::create_directory(at);
+            continue;
+        }
+        if (type != fs::file_type::directory)
+            throw std::runtime_error(git::path_text(at) + " is not a folder of " + git::path_text(root));
+    }
+}
+
 } // namespace
 
 CloneMode probe(const fs::path& repository, const fs::path& target) {
@@ -129,14 +148,12 @@ void clone_tracked_files(const clones::Cloner& cloner, const fs::path& main, con
                 worktree.string());
 }
 
-Added add_blocking(app::App& app, const dom::Project& project, std::string_view branch, std::string_view base) {
+namespace {
+
+// Fills a worktree that git made without files: clones of the main checkout where the volume
+// allows, then git writes whatever is missing or differs.
+CloneMode fill(const dom::Project& project, const fs::path& folder) {
     fs::path repo(project.repoPath);
-    auto settings = host_settings::get(app);
-    if (!settings.cloneWorkspaces) {
-        fs::path folder = git::blocking::add_worktree(repo, branch, base, true);
-        return {folder, std::nullopt};
-    }
-    fs::path folder = git::blocking::add_worktree(repo, branch, base, false);
     CloneMode mode = probe(repo, folder);
     if (!mode) {
         bool first;
@@ -155,7 +172,30 @@ Added add_blocking(app::App& app, const dom::Project& project, std::string_view 
         clone_tracked_files(*mode, repo, folder, keep);
     }
     git::blocking::checkout_differing(folder);
-    return {folder, mode};
+    return mode;
+}
+
+} // namespace
+
+Added add_blocking(app::App& app, const dom::Project& project, std::string_view branch, std::string_view base) {
+    fs::path repo(project.repoPath);
+    auto settings = host_settings::get(app);
+    if (!settings.cloneWorkspaces) {
+        auto made = git::blocking::add_worktree(repo, branch, base, true);
+        return {made.folder, std::nullopt, made.new_branch};
+    }
+    auto made = git::blocking::add_worktree(repo, branch, base, false);
+    try {
+        return {made.folder, fill(project, made.folder), made.new_branch};
+    } catch (...) {
+        // A half-filled worktree is worth nothing; its branch goes too when it was made here.
+        git::blocking::discard_worktree(repo, made, branch);
+        throw;
+    }
+}
+
+void discard(const dom::Project& project, std::string_view branch, const Added& added) {
+    git::blocking::discard_worktree(project.repoPath, {added.folder, added.new_branch}, branch);
 }
 
 boost::asio::awaitable<Added> add(app::App& app, dom::Project project, std::string branch, std::string base) {
@@ -232,6 +272,9 @@ void copy_folders(app::App& app, const std::string& workspace_id, const std::vec
         bool is_library = library && *library == folder;
         if (is_library) unity_seam().update(app, workspace_id, [](dom::UnityState& s) { s.copyingLibrary = true; });
         try {
+            fs::path parent = fs::path(folder).parent_path();
+            require_folders_below(source_root, parent, false);
+            require_folders_below(target_root, parent, true);
             clone_folder(cloner, source_root / folder, target_root / folder);
         } catch (const std::exception& e) {
             log()->warn("clone folder copy failed error={} folder={} target_root={}", e.what(), folder, target_root.string());

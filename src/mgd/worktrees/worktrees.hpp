@@ -28,13 +28,17 @@ using CloneMode = std::optional<clones::Cloner>;
 struct Added {
     std::filesystem::path folder;
     CloneMode clone_mode;
+    bool new_branch = false; // the branch was made for this worktree
 };
 
-// Makes the worktree of `branch` (a new branch at `base` unless it exists) for the project's
-// repository. The result is complete: every tracked file present, the index matching. Nothing is
-// undone when a step after git's `worktree add` fails.
+// Makes the worktree of `branch` for the project's repository: the local branch, else a new one
+// tracking the remote branch, else a new one at `base`. The result is complete: every tracked
+// file present, the index matching. When a step fails, the worktree and a branch made for it go
+// again before the error is thrown.
 boost::asio::awaitable<Added> add(app::App& app, mg_proto::domain::Project project, std::string branch, std::string base);
 Added add_blocking(app::App& app, const mg_proto::domain::Project& project, std::string_view branch, std::string_view base);
+// Undoes `add` for a caller whose next step failed; failures are logged, not thrown.
+void discard(const mg_proto::domain::Project& project, std::string_view branch, const Added& added);
 
 // Whether clones from the repository's volume into `target` work; throws when the repository's
 // common git folder cannot be found.

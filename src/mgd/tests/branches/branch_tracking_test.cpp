@@ -90,5 +90,31 @@ TEST_F(BranchTracking, AWorkspaceCreatedOnAnotherBranchThanItsCheckoutIsCorrecte
     EXPECT_EQ(seen.worktreePath, ws.worktreePath);
 }
 
+TEST_F(BranchTracking, AWorktreeThatLostItsGitFileInsideAnotherRepositoryKeepsItsBranch) {
+    // The worktrees folder lies inside a repository of its own, on another branch.
+    git(src.path(), {"init", "-q", "-b", "outer"});
+    git(src.path(), {"commit", "-q", "--allow-empty", "-m", "outer"});
+    fs::path repo = make_repo(src.path(), "app");
+    Client client(host, host.token());
+    auto project = add_project(client, repo);
+    auto ws = create_workspace(client, project.id, "feature/c");
+    auto witness = create_workspace(client, project.id, "witness");
+    fs::remove(fs::path(ws.worktreePath) / ".git");
+
+    // Only the periodic re-check corrects a record written behind the daemon's back: two
+    // corrections of the witness mean one whole pass over every workspace came after the removal.
+    for (int pass = 0; pass < 2; ++pass) {
+        client.call(sentinel());
+        client.events_until("layoutChanged"); // the announcements so far
+        host_store(host).update<dom::Workspace>(store::Table::Workspaces, witness.id,
+                                                [](dom::Workspace& w) { w.branch = "stale"; });
+        changed_until(client, witness.id, [](const dom::Workspace& w) { return w.branch == "witness"; });
+    }
+    auto all = list_workspaces(client);
+    auto stored = std::find_if(all.begin(), all.end(), [&](const dom::Workspace& w) { return w.id == ws.id; });
+    ASSERT_NE(stored, all.end());
+    EXPECT_EQ(stored->branch, "feature/c");
+}
+
 } // namespace
 } // namespace mgd::rpc_testing

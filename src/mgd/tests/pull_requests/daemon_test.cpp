@@ -159,7 +159,7 @@ TEST(PullRequestRequests, RemotesChooseTheForgeTool) {
     EXPECT_EQ(h.tools().calls("gh").size() + h.tools().calls("glab").size(), std::size(cases));
 }
 
-TEST(PullRequestRequests, ARefreshThatCannotAskTheForgeFails) {
+TEST(PullRequestRequests, ARefreshThatCannotAskTheForgeAnswersTheStoredRequest) {
     PullRequestHost h;
     auto ws = h.add("p", "https://github.com/acme/app.git");
     auto lonely = h.add("lonely", "");
@@ -172,42 +172,49 @@ TEST(PullRequestRequests, ARefreshThatCannotAskTheForgeFails) {
     struct Case {
         std::string workspace;
         std::function<void()> setup;
-        std::string message;
+        std::string answer;
+        std::string logged;
     };
     const Case cases[] = {
-        {ws, [&] { h.tools().fail("gh", 1, "\nHTTP 401: Bad credentials\n"); }, gh + " failed: HTTP 401: Bad credentials"},
-        {ws, [&] { h.tools().fail("gh", 1, "again"); }, gh + " failed: again"},
-        {lonely, [] {}, "no origin remote"},
-        {"missing-ws", [] {}, "no workspaces with id missing-ws"},
+        {ws, [&] { h.tools().fail("gh", 1, "\nHTTP 401: Bad credentials\n"); }, text(stored),
+         "no pull request status project=project p error=" + gh + " failed: HTTP 401: Bad credentials"},
+        {ws, [&] { h.tools().fail("gh", 1, "again"); }, text(stored),
+         "pull request refresh failed workspace=" + ws + " error=" + gh + " failed: again"},
+        {lonely, [] {}, "null", "no pull request status project=project lonely error=no origin remote"},
+        {lonely, [] {}, "null", "pull request refresh failed workspace=" + lonely + " error=no origin remote"},
     };
     for (const auto& c : cases) {
         c.setup();
-        EXPECT_EQ(client.failure(pull_request(c.workspace, true)), c.message);
+        EXPECT_EQ(text(client.call(pull_request(c.workspace, true))), c.answer) << c.logged;
+        EXPECT_TRUE(eventually([&] { return h.log().find(c.logged) != std::string::npos; })) << c.logged;
     }
+    // Only records that are gone fail the request.
+    EXPECT_EQ(client.failure(pull_request("missing-ws", true)), "no workspaces with id missing-ws");
+    EXPECT_EQ(client.failure(pull_request("missing-ws", false)), "no workspaces with id missing-ws");
     // The stored request outlived the failures.
     EXPECT_EQ(text(client.call(pull_request(ws, false))), text(stored));
-    EXPECT_EQ(client.failure(pull_request("missing-ws", false)), "no workspaces with id missing-ws");
 
-    // Logged once per project while it keeps failing, and again after a lookup there succeeded.
+    // The first failure of a project is worth a line at info level again once a lookup succeeded.
     EXPECT_EQ(count(h.log(), "no pull request status project=project p "), 1u);
-    EXPECT_EQ(count(h.log(), "no pull request status project=project lonely "), 1u);
     h.tools().succeed("gh");
     client.call(pull_request(ws, true));
     h.tools().fail("gh", 2, "down");
-    EXPECT_EQ(client.failure(pull_request(ws, true)), gh + " failed: down");
-    EXPECT_EQ(count(h.log(), "no pull request status project=project p "), 2u);
+    EXPECT_EQ(text(client.call(pull_request(ws, true))), text(stored));
+    EXPECT_TRUE(eventually([&] { return count(h.log(), "no pull request status project=project p ") == 2u; }));
 }
 
-TEST(PullRequestRequests, AMissingToolIsReported) {
+TEST(PullRequestRequests, AMissingToolIsLoggedAndTheStoredRequestAnswered) {
     TempDir elsewhere;
     const std::string gh = (elsewhere.path() / "gh").string();
     PullRequestHost h(gh);
     auto ws = h.add("p", "git@github.com:acme/app.git");
     Client client(h.host(), h.host().token());
-    EXPECT_EQ(client.failure(pull_request(ws, true)), "cannot run " + gh + ": No such file or directory");
-    // The same program once it is there.
-    pr_testing::write_script(gh, "echo '[]'\n");
     EXPECT_EQ(text(client.call(pull_request(ws, true))), "null");
+    EXPECT_TRUE(eventually([&] { return h.log().find("cannot run " + gh + ": No such file or directory") != std::string::npos; }));
+    // The same program once it is there.
+    pr_testing::write_script(gh, "echo '[{\"number\":5,\"url\":\"u\",\"state\":\"OPEN\",\"isDraft\":false,"
+                                 "\"updatedAt\":\"2024-05-01T10:00:00Z\"}]'\n");
+    EXPECT_NE(text(client.call(pull_request(ws, true))), "null");
 }
 
 TEST(PullRequestRequests, AtMostThreeLookupsRunAtOnce) {

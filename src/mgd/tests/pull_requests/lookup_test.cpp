@@ -82,17 +82,12 @@ protected:
         return f.get();
     }
 
-    std::optional<dom::PullRequest> look(const std::string& id, ForgeFailure mode = ForgeFailure::KeepStored) {
-        return await(look_up(app, id, mode));
+    std::optional<dom::PullRequest> look(const std::string& id, Trigger trigger = Trigger::Queue) {
+        return await(look_up(app, id, trigger)).pullRequest;
     }
 
     std::string failure(const std::string& id) {
-        try {
-            look(id, ForgeFailure::Throw);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "(no failure)";
+        return await(look_up(app, id, Trigger::Refresh)).failure.value_or("(no failure)");
     }
 
     // The workspaces announced so far by "workspaceChanged".
@@ -135,7 +130,8 @@ TEST_F(Lookups, WorkspacesWithoutABranchOfTheirOwnAskNoForge) {
 
     for (std::string id : {"main", "default", "detached", "plain"}) {
         EXPECT_EQ(look(id), std::nullopt) << id;
-        EXPECT_EQ(look(id, ForgeFailure::Throw), std::nullopt) << id;
+        EXPECT_EQ(look(id, Trigger::Refresh), std::nullopt) << id;
+        EXPECT_EQ(failure(id), "(no failure)") << id;
         EXPECT_EQ(stored(id).pullRequest, stored_pr) << id;
     }
     EXPECT_TRUE(tools.calls("gh").empty());
@@ -249,7 +245,7 @@ TEST_F(Lookups, MissingRecordsFailTheLookup) {
     ghost.id = "gone";
     workspace("orphan", ghost, "feature");
     app->store.remove(Table::Projects, "gone");
-    for (auto mode : {ForgeFailure::KeepStored, ForgeFailure::Throw}) {
+    for (auto mode : {Trigger::Queue, Trigger::Refresh}) {
         EXPECT_THROW(look("nope", mode), store::NotFound);
         try {
             look("orphan", mode);
@@ -276,7 +272,7 @@ TEST_F(Lookups, ABranchSwitchDuringTheLookupDropsItsResult) {
     app->store.update<dom::Workspace>(Table::Workspaces, "w", [](dom::Workspace& w) { w.branch = "other"; });
     tools.open_gate();
     ASSERT_EQ(f.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_EQ(f.get(), stored_pr);
+    EXPECT_EQ(f.get().pullRequest, stored_pr);
     EXPECT_EQ(stored("w").pullRequest, stored_pr);
     EXPECT_EQ(stored("w").branch, "other");
     EXPECT_TRUE(announced().empty());

@@ -89,7 +89,7 @@ protected:
     dom::Workspace main;
 };
 
-TEST_F(WorkspaceRemoval, DeletingAWorktreeRenamesPrunesDeletesAndForgets) {
+TEST_F(WorkspaceRemoval, DeletingAWorktreeRenamesForgetsItAndDeletes) {
     auto ws = create_workspace(client, project.id, "feature/gone");
     fs::path wt = ws.worktreePath;
     write_file(wt / "scratch.txt", "uncommitted work");
@@ -148,17 +148,56 @@ TEST_F(WorkspaceRemoval, KeepingTheFolderOrRemovingTheMainCheckoutOnlyForgets) {
     EXPECT_NE(sh(repo, "git worktree list --porcelain").find(wt.string()), std::string::npos);
 }
 
-TEST_F(WorkspaceRemoval, AFailedPrunePutsTheFilesBackAndKeepsTheWorkspace) {
+TEST_F(WorkspaceRemoval, OtherWorktreesKeepTheirRegistrationWhileTheirFolderIsAway) {
+    auto gone = create_workspace(client, project.id, "feature/gone");
+    auto away = create_workspace(client, project.id, "feature/away");
+    auto locked = create_workspace(client, project.id, "feature/locked");
+    // A worktree on a disk that is not mounted right now, and one git was told to keep.
+    fs::path away_folder = away.worktreePath, parked = src / "parked";
+    fs::rename(away_folder, parked);
+    sh(repo, "git worktree lock " + quote(locked.worktreePath));
+    const std::string before = sh(repo, "git worktree list --porcelain");
+
+    EXPECT_EQ(text(client.call(remove_request(gone.id, true))), "null");
+    events_until_removed(gone.id);
+    const std::string after = sh(repo, "git worktree list --porcelain");
+    EXPECT_EQ(after.find(gone.worktreePath + "\n"), std::string::npos) << after;
+    EXPECT_NE(after.find(away_folder.string() + "\n"), std::string::npos) << after;
+    EXPECT_NE(after.find(locked.worktreePath + "\n"), std::string::npos) << after;
+
+    // Back from the disk, the worktree is still one of the repository's.
+    fs::rename(parked, away_folder);
+    EXPECT_EQ(git(away_folder, {"rev-parse", "--abbrev-ref", "HEAD"}), "feature/away");
+    EXPECT_EQ(sh(away_folder, "git status --porcelain"), "");
+    // A locked worktree goes when its workspace is removed with its folder.
+    EXPECT_EQ(text(client.call(remove_request(locked.id, true))), "null");
+    EXPECT_FALSE(fs::exists(locked.worktreePath));
+    EXPECT_EQ(sh(repo, "git worktree list --porcelain").find(locked.worktreePath + "\n"), std::string::npos);
+    EXPECT_NE(before.find(away_folder.string() + "\n"), std::string::npos);
+}
+
+TEST_F(WorkspaceRemoval, AWorktreeGitNoLongerListsIsStillRemoved) {
+    auto ws = create_workspace(client, project.id, "feature/unlisted");
+    fs::path wt = ws.worktreePath;
+    // Its registration went behind the daemon's back; the folder is still there.
+    fs::remove(wt / ".git");
+    sh(repo, "git worktree prune");
+    EXPECT_EQ(text(client.call(remove_request(ws.id, true))), "null");
+    EXPECT_FALSE(fs::exists(wt));
+    EXPECT_FALSE(is_listed(client, ws.id));
+}
+
+TEST_F(WorkspaceRemoval, AFailedGitRunPutsTheFilesBackAndKeepsTheWorkspace) {
     auto ws = create_workspace(client, project.id, "feature/stuck");
     fs::path wt = ws.worktreePath;
     write_file(wt / "scratch.txt", "uncommitted work");
-    // A repository whose configuration git cannot read fails every command, the prune included.
+    // A repository whose configuration git cannot read fails every command.
     fs::path config = repo / ".git/config";
     std::string good = read_file(config);
     write_file(config, "[[[ not a config\n");
 
     auto error = client.failure(remove_request(ws.id, true));
-    EXPECT_EQ(error.rfind("git worktree prune failed: ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("git worktree list --porcelain -z failed: ", 0), 0u) << error;
     EXPECT_EQ(read_file(wt / "scratch.txt"), "uncommitted work");
     EXPECT_EQ(read_file(wt / "README.md"), "hello\n");
     EXPECT_TRUE(removal_folders(wt.parent_path()).empty());

@@ -1,6 +1,8 @@
 // The git runner and repository queries against real repositories.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
@@ -150,7 +152,8 @@ TEST_F(GitQueries, RefNamesThatGitRefuses) {
         bool valid;
     } cases[] = {{"feature/x", true}, {"fix-1", true}, {"v1.2", true}, {"-x", false},   {"--end-of-options", false},
                  {"a..b", false},     {"", false},     {"a b", false},  {"@{-1}", false}, {"HEAD", false},
-                 {"x.lock", false},   {"a~1", false},  {"a:b", false},  {"/x", false}};
+                 {"x.lock", false},   {"a~1", false},  {"a:b", false},  {"/x", false},
+                 {"@", false},        {"a@b", true},   {"x/@", true}};
     for (const auto& c : cases) {
         if (c.valid) {
             EXPECT_NO_THROW(git::blocking::check_ref_name(c.name)) << c.name;
@@ -161,6 +164,53 @@ TEST_F(GitQueries, RefNamesThatGitRefuses) {
             } catch (const git::RefNameError& e) {
                 EXPECT_EQ(std::string(e.what()), "'" + std::string(c.name) + "' is not a valid base ref");
             }
+        }
+    }
+}
+
+TEST_F(GitQueries, ANulByteInANameOrArgumentIsRefusedNotCut) {
+    fs::path repo = make_repo(tmp.path(), "r");
+    const std::string cut("main\0--force", 13);
+    struct Case {
+        std::function<void()> run;
+        std::string message;
+    } cases[] = {
+        {[&] { git::blocking::check_ref_name(cut); }, "a branch name cannot hold a NUL byte"},
+        {[&] { git::blocking::check_base_ref(repo, cut); }, "a base ref cannot hold a NUL byte"},
+        {[&] { git::blocking::git(repo, {"rev-parse", "--verify", cut}); }, "a git argument holds a NUL byte"},
+        {[&] { git::blocking::git(repo / std::string("x\0y", 3), {"status"}); }, "a git argument holds a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.message << ": taken";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+TEST_F(GitQueries, BaseRefsAreWhatRevParseResolvesToACommit) {
+    fs::path repo = make_repo(tmp.path(), "r");
+    sh(repo, "echo 2 > two && git add two && git commit -q -m two && git tag v1 && git branch side HEAD~1");
+    std::string first = mgd::workspaces_testing::git(repo, {"rev-parse", "HEAD~1"});
+    struct Case {
+        std::string ref;
+        bool valid;
+    } cases[] = {{"HEAD~1", true},  {"main", true},          {"main^", true},    {"v1", true},         {first, true},
+                 {"side", true},    {"@", true},             {"HEAD@{0}", true}, {first.substr(0, 8), true},
+                 {"", false},       {"-x", false},           {"--all", false},   {"nope", false},      {"HEAD~9", false},
+                 {"main:two", false}, {"main..side", false}, {"HEAD^{tree}", false}};
+    for (const auto& c : cases) {
+        if (c.valid) {
+            EXPECT_NO_THROW(git::blocking::check_base_ref(repo, c.ref)) << c.ref;
+            continue;
+        }
+        try {
+            git::blocking::check_base_ref(repo, c.ref);
+            ADD_FAILURE() << c.ref << " was taken";
+        } catch (const git::RefNameError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + c.ref + "' is not a valid base ref");
         }
     }
 }
@@ -248,6 +298,64 @@ TEST_F(GitQueries, ChangesOfModifiedRenamedUntrackedAndUnusualPaths) {
     EXPECT_NE(c.diff.find("+TWO"), std::string::npos);
     EXPECT_NE(c.diff.find("\n+n1"), std::string::npos);
     EXPECT_NE(c.diff.find("+opt"), std::string::npos);
+}
+
+// What git itself prints and counts for a new file: the no-index diff and its numstat.
+struct GitsView {
+    std::string diff;
+    std::uint32_t additions = 0;
+};
+GitsView gits_view(const fs::path& repo, const std::string& path) {
+    static const int one[] = {1};
+    GitsView v;
+    v.diff = git::blocking::git_with_codes(repo, {"diff", "--no-color", "--no-index", "--", "/dev/null", path}, one);
+    std::string numstat =
+        git::blocking::git_with_codes(repo, {"diff", "--numstat", "--no-index", "--", "/dev/null", path}, one);
+    if (!numstat.empty() && numstat[0] != '-') v.additions = static_cast<std::uint32_t>(std::stoul(numstat));
+    return v;
+}
+
+TEST_F(GitQueries, UntrackedFilesAreCountedAndShownAsGitDoes) {
+    fs::path repo = make_repo(tmp.path(), "r", {{".gitattributes", "*.lock -diff\n*.forced diff\n"}});
+    const std::string late_nul = std::string(8000, 'a') + "\n" + std::string("x\0y\n", 4);
+    struct Case {
+        std::string path, content;
+    } cases[] = {
+        {"text.txt", "one\ntwo\nthree\n"},
+        {"open-end.txt", "one\ntwo"},
+        {"single.txt", "alone"},
+        {"blank-line.txt", "\n"},
+        {"empty.txt", ""},
+        {"nul.bin", std::string("a\0b\n", 4)},
+        {"late-nul.txt", late_nul},
+        {"crlf.txt", "a\r\nb\r\n"},
+        {"lone-cr.txt", "a\rb\rc"},
+        {"plus.txt", "++a\n+++ b\n--- c\n"},
+        {"deps.lock", "text that git calls binary\n"},
+        {"x.forced", std::string("text\0despite the NUL\n", 21)},
+        {"with space.txt", "s\n"},
+        {"caf\xC3\xA9 \"q\".txt", "u\n"},
+        {"back\\slash.txt", "b\n"},
+        {"-n", "option-like\n"},
+        {"deep/er/file.txt", "d\n"},
+    };
+    for (const auto& c : cases) write_file(repo / c.path, c.content);
+    sh(repo, "printf 'run\\n' > run.sh && chmod +x run.sh && ln -s text.txt link");
+
+    auto changes = git::blocking::changes(repo);
+    std::vector<std::string> paths{"run.sh", "link"};
+    for (const auto& c : cases) paths.push_back(c.path);
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        const auto* f = find_file(changes, path);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->status, "??");
+        auto theirs = gits_view(repo, path);
+        EXPECT_EQ(f->additions, theirs.additions);
+        EXPECT_EQ(f->deletions, 0u);
+        EXPECT_NE(changes.diff.find("\n" + theirs.diff), std::string::npos) << "git shows:\n" << theirs.diff;
+    }
+    EXPECT_EQ(changes.files.size(), paths.size());
 }
 
 TEST_F(GitQueries, ChangesOfARepositoryWithoutACommit) {

@@ -91,6 +91,11 @@ TEST_F(WorkspaceRequests, CreateRefusesBeforeAnyWorktreeIsMade) {
         {"p1", "--orphan", std::nullopt, std::nullopt, "'--orphan' is not a valid branch name"},
         {"p1", "ok", "-b", std::nullopt, "'-b' is not a valid base ref"},
         {"p1", "ok", "main..x", std::nullopt, "'main..x' is not a valid base ref"},
+        {"p1", "ok", "nope", std::nullopt, "'nope' is not a valid base ref"},
+        {"p1", "ok", "HEAD~1", std::nullopt, "'HEAD~1' is not a valid base ref"}, // one commit only
+        {"p1", "ok", std::string("main\0x", 6), std::nullopt, "a base ref cannot hold a NUL byte"},
+        {"p1", "@", std::nullopt, std::nullopt, "'@' is not a valid branch name"},
+        {"p1", std::string("ok\0--force", 10), std::nullopt, std::nullopt, "a branch name cannot hold a NUL byte"},
         {"p1", "ok", std::nullopt, "ghost", "no sessions with id ghost"},
         {"nope", "ok", std::nullopt, std::nullopt, "no projects with id nope"},
         {"p2", "ok", std::nullopt, std::nullopt, "plain is a plain folder, not a git repository; a new workspace needs git"},
@@ -101,6 +106,62 @@ TEST_F(WorkspaceRequests, CreateRefusesBeforeAnyWorktreeIsMade) {
     }
     EXPECT_FALSE(fs::exists(src / "app.worktrees"));
     EXPECT_EQ(sh(repo, "git branch --list"), "* main\n");
+}
+
+TEST_F(WorkspaceRequests, CreateStartsFromAnyRefThatNamesACommit) {
+    fs::path repo = make_repo(src.path(), "app");
+    sh(repo, "echo 2 > two.txt && git add two.txt && git commit -q -m two && git tag v2");
+    put_project(host, git_project(repo));
+    Client client(host, host.token());
+    struct Case {
+        std::string branch, base, commit;
+    } cases[] = {
+        {"from-parent", "HEAD~1", git(repo, {"rev-parse", "HEAD~1"})},
+        {"from-tag", "v2", git(repo, {"rev-parse", "HEAD"})},
+        {"from-hash", git(repo, {"rev-parse", "--short", "HEAD~1"}), git(repo, {"rev-parse", "HEAD~1"})},
+    };
+    for (const auto& c : cases) {
+        auto ws = create_workspace(client, "p1", c.branch, c.base);
+        EXPECT_EQ(git(ws.worktreePath, {"rev-parse", "HEAD"}), c.commit) << c.base;
+        EXPECT_EQ(git(ws.worktreePath, {"rev-parse", "--abbrev-ref", "HEAD"}), c.branch) << c.base;
+    }
+}
+
+TEST_F(WorkspaceRequests, AFailedCreateLeavesNoBranchBehind) {
+    fs::path repo = make_repo(src.path(), "app");
+    put_project(host, git_project(repo));
+    Client client(host, host.token());
+    auto first = create_workspace(client, "p1", "feature/x");
+    // "feature-x" needs the folder that "feature/x" has.
+    req::WorkspaceCreate clash{"p1", "feature-x", std::nullopt, std::nullopt};
+    EXPECT_NE(client.failure(Request::make<K::WorkspaceCreate>(clash)).find("already exists"), std::string::npos);
+    EXPECT_EQ(git(repo, {"branch", "--list", "feature-x"}), "");
+    EXPECT_EQ(list_workspaces(client).size(), 1u);
+    EXPECT_EQ(git(first.worktreePath, {"rev-parse", "--abbrev-ref", "HEAD"}), "feature/x");
+    EXPECT_EQ(read_file(fs::path(first.worktreePath) / "README.md"), "hello\n");
+    // The same name once the folder is free.
+    fs::path other = src / "app.worktrees/feature-x";
+    sh(repo, "git worktree move " + quote(other.string()) + " " + quote((src / "moved").string()));
+    auto second = create_workspace(client, "p1", "feature-x");
+    EXPECT_EQ(second.worktreePath, other.string());
+}
+
+TEST_F(WorkspaceRequests, ABranchOnlyTheRemoteHasIsCheckedOutTrackingIt) {
+    fs::path upstream = make_repo(src.path(), "upstream");
+    sh(upstream, "git checkout -q -b remote-only && echo r > r.txt && git add r.txt && git commit -q -m r"
+                 " && git checkout -q main");
+    sh(src.path(), "git clone -q upstream app");
+    fs::path repo = src / "app";
+    put_project(host, git_project(repo));
+    Client client(host, host.token());
+    ASSERT_EQ(git(repo, {"branch", "--list", "remote-only"}), "");
+
+    auto ws = create_workspace(client, "p1", "remote-only");
+    fs::path wt = ws.worktreePath;
+    EXPECT_EQ(git(wt, {"rev-parse", "HEAD"}), git(repo, {"rev-parse", "origin/remote-only"}));
+    EXPECT_EQ(read_file(wt / "r.txt"), "r\n");
+    EXPECT_EQ(git(wt, {"rev-parse", "--abbrev-ref", "remote-only@{upstream}"}), "origin/remote-only");
+    EXPECT_EQ(sh(wt, "git status --porcelain"), "");
 }
 
 TEST_F(WorkspaceRequests, ChangesOfAWorkspaceAndOfAnUnbornRepository) {

@@ -1,7 +1,11 @@
 // Worktree creation and the copy of clone folders, in process on a real App and real git.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <future>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <set>
 #include <mutex>
 
@@ -125,6 +129,23 @@ TEST_F(Worktrees, AFailedWorktreeAddIsGitsError) {
     }
 }
 
+TEST_F(Worktrees, DiscardTakesTheWorktreeAndOnlyABranchMadeForIt) {
+    fs::path repo = make_repo(tmp.path(), "app");
+    sh(repo, "git branch existing");
+    auto p = git_project(repo);
+    auto made = add(p, "made/here");
+    auto reused = add(p, "existing");
+    EXPECT_TRUE(made.new_branch);
+    EXPECT_FALSE(reused.new_branch);
+    wt::discard(p, "made/here", made);
+    wt::discard(p, "existing", reused);
+    EXPECT_FALSE(fs::exists(made.folder));
+    EXPECT_FALSE(fs::exists(reused.folder));
+    EXPECT_EQ(git(repo, {"worktree", "list", "--porcelain"}).find(".worktrees"), std::string::npos);
+    EXPECT_EQ(git(repo, {"branch", "--list", "made/here"}), "");
+    EXPECT_EQ(git(repo, {"branch", "--list", "existing"}), "  existing");
+}
+
 TEST_F(Worktrees, CloneTrackedFilesCopiesWhatItCanAndCountsTheRest) {
     fs::path main = tmp / "main", wt_dir = tmp / "wt";
     write_file(main / "a/b/c.txt", "c");
@@ -229,6 +250,46 @@ TEST_F(Worktrees, CopyFoldersMarksTheLibraryAndGoesOnAfterAFailure) {
     ASSERT_EQ(unity.changes.size(), 2u);
     EXPECT_TRUE(unity.changes[0].second.copyingLibrary);
     EXPECT_FALSE(unity.changes[1].second.copyingLibrary);
+}
+
+TEST_F(Worktrees, FolderCopiesTakeFilesFoldersAndLinksOnlyAndStayInTheWorktree) {
+    FakeUnity unity;
+    unity.install();
+    fs::path main = tmp / "main", target = tmp / "wt", outside = tmp / "outside";
+    write_file(main / "Library/file", "lib");
+    write_file(main / "Library/sub/deep", "deep");
+    fs::create_symlink("file", main / "Library/near");
+    fs::create_symlink(outside / "secret", main / "Library/far");
+    write_file(outside / "secret", "not to be copied through a link");
+    ASSERT_EQ(::mkfifo((main / "Library/pipe").c_str(), 0600), 0);
+    // A link in the worktree where the copy needs a folder, and one in the main checkout.
+    write_file(main / "out/cache/c", "c");
+    fs::create_directories(target);
+    fs::create_directory_symlink(outside, target / "out");
+    fs::create_directory_symlink(outside, main / "up");
+    write_file(outside / "x/y", "outside");
+
+    auto copy = std::async(std::launch::async, [&] {
+        wt::copy_folders(*app, "w1", {"Library", "out/cache", "up/x"}, main, target, std::string("Library"),
+                         Cloner::with(Cloner::Mode::Copy));
+    });
+    if (copy.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the copy waits on the named pipe";
+        int fd = ::open((main / "Library/pipe").c_str(), O_WRONLY | O_NONBLOCK); // lets it go on
+        if (fd >= 0) ::close(fd);
+    }
+    copy.get();
+    EXPECT_EQ(read_file(target / "Library/file"), "lib");
+    EXPECT_EQ(read_file(target / "Library/sub/deep"), "deep");
+    EXPECT_EQ(fs::read_symlink(target / "Library/near"), "file");
+    EXPECT_EQ(fs::read_symlink(target / "Library/far"), outside / "secret");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target / "Library/pipe")));
+    // Nothing was written through the worktree's link, nor read through the main checkout's.
+    EXPECT_FALSE(fs::exists(outside / "cache"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target / "up")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 2);
+    // A single entry that is no file or link is refused at once.
+    EXPECT_THROW(Cloner::with(Cloner::Mode::Copy).clone_entry(main / "Library/pipe", tmp / "pipe-copy"), std::system_error);
 }
 
 TEST_F(Worktrees, BackgroundCopiesBeyondTheFewAtOnceAllArrive) {
