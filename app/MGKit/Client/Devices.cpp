@@ -64,7 +64,8 @@ QCoro::Task<std::vector<Device>> load(HostConnection* connection) {
 QCoro::Task<std::optional<std::vector<Device>>> revoke(HostConnection* connection, Device device) {
     auto& c = live(connection);
     QPointer<HostConnection> guard(&c);
-    co_await c.perform(HostRequest::deviceRevoke(device.publicKey));
+    auto request = HostRequest::deviceRevoke(device.publicKey);
+    co_await c.perform(std::move(request));
     try {
         auto list = co_await load(guard.data());
         co_return list;
@@ -76,13 +77,15 @@ QCoro::Task<std::optional<std::vector<Device>>> revoke(HostConnection* connectio
 
 QCoro::Task<void> revokeThisDevice(HostConnection* connection, std::string devicePublicKey) {
     auto& c = live(connection);
-    co_await c.perform(HostRequest::deviceRevoke(std::move(devicePublicKey)));
+    auto request = HostRequest::deviceRevoke(std::move(devicePublicKey));
+    co_await c.perform(std::move(request));
 }
 
 QCoro::Task<std::optional<std::vector<Device>>> addHostLink(HostConnection* connection, HostLink link, bool reload) {
     auto& c = live(connection);
     QPointer<HostConnection> guard(&c);
-    co_await c.perform(HostRequest::hostLinkAdd(std::move(link)));
+    auto request = HostRequest::hostLinkAdd(std::move(link));
+    co_await c.perform(std::move(request));
     if (!reload) co_return std::nullopt;
     auto list = co_await load(guard.data());
     co_return list;

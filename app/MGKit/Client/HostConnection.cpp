@@ -9,7 +9,7 @@
 
 namespace mgkit {
 
-Q_LOGGING_CATEGORY(lcConnection, "orvel.mossy.gecko.connection")
+Q_LOGGING_CATEGORY(lcConnection, "orvel.mossy.gecko.connection", QtInfoMsg)
 
 namespace {
 
@@ -347,3 +347,6 @@ QCoro::Task<void> HostConnection::upload(std::string attachmentId, QString fileP
 }
 
 } // namespace mgkit
+
+// The header declares QObjects; its moc output is built here.
+#include "moc_HostConnection.cpp"
