@@ -3,7 +3,9 @@
 // beside mg_client (Boost.Asio) on the same daemon in the same run; then the decoding of
 // journalAppended events through the app's host-message reader.
 #include <chrono>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,25 +24,33 @@ using namespace host_bench;
 namespace asio = boost::asio;
 using K = mg_proto::messages::RequestKind;
 
-constexpr int requests = 20000;
+// Each measurement runs this long; the first argument overrides it in milliseconds.
+std::chrono::milliseconds roundLength{1500};
 constexpr int rounds = 3;
 
-asio::awaitable<void> ask(ConnectionPtr c, int times) {
+asio::awaitable<void> ask(ConnectionPtr c, Clock::time_point until, std::atomic<long>* answered) {
     const auto r = mg_proto::messages::Request::make<K::HostInfo>();
-    for (int i = 0; i < times; ++i) co_await c->request_value(r);
+    while (Clock::now() < until) {
+        co_await c->request_value(r);
+        ++*answered;
+    }
 }
 
 double mgClientRate(asio::thread_pool& pool, const ConnectionPtr& c, int inFlight) {
-    wait(asio::co_spawn(pool, ask(c, 200), asio::use_future));
+    std::atomic<long> answered{0};
     const auto start = Clock::now();
     std::vector<std::future<void>> running;
-    for (int i = 0; i < inFlight; ++i) running.push_back(asio::co_spawn(pool, ask(c, requests / inFlight), asio::use_future));
+    for (int i = 0; i < inFlight; ++i)
+        running.push_back(asio::co_spawn(pool, ask(c, start + roundLength, &answered), asio::use_future));
     for (auto& f : running) wait(std::move(f));
-    return requests / std::chrono::duration<double>(Clock::now() - start).count();
+    return double(answered) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-QCoro::Task<void> appAsk(mgkit::HostConnection::Pointer c, int times, int* done) {
-    for (int i = 0; i < times; ++i) co_await c->perform(mgkit::HostRequest::hostInfo);
+QCoro::Task<void> appAsk(mgkit::HostConnection::Pointer c, Clock::time_point until, long* answered, int* done) {
+    while (Clock::now() < until) {
+        co_await c->perform(mgkit::HostRequest::hostInfo);
+        ++*answered;
+    }
     ++*done;
 }
 
@@ -54,14 +64,12 @@ void spinUntil(const std::function<bool()>& done) {
 }
 
 double appRate(const mgkit::HostConnection::Pointer& c, int inFlight) {
-    int warm = 0;
-    appAsk(c, 200, &warm);
-    spinUntil([&] { return warm == 1; });
+    long answered = 0;
     int done = 0;
     const auto start = Clock::now();
-    for (int i = 0; i < inFlight; ++i) appAsk(c, requests / inFlight, &done);
+    for (int i = 0; i < inFlight; ++i) appAsk(c, start + roundLength, &answered, &done);
     spinUntil([&] { return done == inFlight; });
-    return requests / std::chrono::duration<double>(Clock::now() - start).count();
+    return double(answered) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 mgkit::HostConnection::Pointer appConnect(const Daemon& d) {
@@ -107,6 +115,7 @@ double eventDecodeRate() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 1) roundLength = std::chrono::milliseconds(std::max(100, std::atoi(argv[1])));
     Daemon d("app-client");
     asio::thread_pool pool(2);
     auto client = connect(pool, d.url(), 1, d.token()).front();
@@ -118,6 +127,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 2; ++i) {
             best[0][i] = std::max(best[0][i], appRate(connection, inFlight[i]));
             best[1][i] = std::max(best[1][i], mgClientRate(pool, client, inFlight[i]));
+            std::fprintf(stderr, "round %d, %d in flight: app %.0f, mg_client %.0f req/s\n", r, inFlight[i], best[0][i],
+                         best[1][i]);
         }
     connection->close();
     for (int i = 0; i < 2; ++i) {
