@@ -42,6 +42,13 @@ std::optional<std::string> decode(std::string_view raw) {
 
 } // namespace
 
+bool mayOpenExternally(std::string_view url) {
+    QUrl u(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode);
+    if (!u.isValid() || u.host().isEmpty()) return false;
+    const auto scheme = u.scheme(); // QUrl keeps schemes in lower case
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
 std::optional<OpenLink> OpenLink::forEntry(const std::string& hostId, const LiveActivityEntry& entry) {
     if (entry.projectId && live_activity::isEnded(entry.state)) return OpenLink{hostId, Project{*entry.projectId}};
     if (entry.workspaceId) return OpenLink{hostId, Chat{*entry.workspaceId, entry.sessionId, entry.place}};

@@ -48,4 +48,7 @@ struct OpenLink {
     friend bool operator==(const OpenLink&, const OpenLink&) = default;
 };
 
+// Only web links go to the system to be opened; any other scheme could start a program.
+bool mayOpenExternally(std::string_view url);
+
 } // namespace mgkit

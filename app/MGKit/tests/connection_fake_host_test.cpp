@@ -143,6 +143,9 @@ TEST(FakeHost, DroppedFramesLeaveTheConnectionOpen) {
     ASSERT_TRUE(second && second->as<mg_proto::messages::events::ProjectRemoved>());
     EXPECT_EQ(second->as<mg_proto::messages::events::ProjectRemoved>()->projectId, "p1");
     EXPECT_TRUE(c->isOpen());
+    // A result that does not decode fails that request only.
+    EXPECT_THROW(await(c->request<std::uint64_t>(HostRequest::devicesList)), mg_proto::json::Error);
+    EXPECT_TRUE(c->isOpen());
     c->sendTerminalFrame(TerminalFrame::Op::Input, 7, "ls");
     c->close();
     EXPECT_THROW(c->sendTerminalFrame(TerminalFrame::Op::Input, 7, "ls"), HostConnectionError);

@@ -1,6 +1,10 @@
 // Paired devices and host links: the pure members, and the operations against the real mgd.
 #include "client_support.hpp"
+#include <QTcpServer>
+
 #include "MGKit/Client/Devices.hpp"
+#include "MGKit/Client/HostDialer.hpp"
+#include "connection_fake_host.hpp"
 #include "MGKit/Crypto/DeviceIdentity.hpp"
 #include "mg_crypto/base64.hpp"
 
@@ -102,6 +106,79 @@ TEST(Devices, ListRevokeAndLinkOnTheRealDaemon) {
     c->close();
     EXPECT_EQ(failureOf(devices::load(c.get())), "The connection closed.");
     EXPECT_EQ(failureOf(devices::load(nullptr)), "The connection closed.");
+}
+
+} // namespace
+} // namespace mgkit::testing
+
+namespace mgkit::testing {
+namespace {
+
+// The invite the daemon makes, read as the app reads it, pairs a new device through the dialer.
+TEST(Devices, APairingInviteFromTheDaemonPairsThroughItsLink) {
+    Daemon d;
+    auto admin = await(HostConnection::connect(d.options(KeyPair::generate(), d.token())));
+    auto invite = await(admin->request<PairingInvite>(HostRequest::pairingCreate));
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_GT(expiresAt(invite), now + 14min);
+    EXPECT_LT(expiresAt(invite), now + 16min);
+    auto record = HostRecord::fromPairingLink(invite.url);
+    ASSERT_TRUE(record) << invite.url;
+    EXPECT_EQ(record->id, d.hostId());
+    EXPECT_EQ(record->hostKey, d.hostKey());
+    EXPECT_EQ(record->pairingToken, invite.token);
+    EXPECT_TRUE(record->isPairing());
+    record->endpoints = {d.url()}; // the link names the host by its .local name
+    auto phone = KeyPair::generate();
+    auto c = await(HostDialer::dial(*record, phone, "phone"));
+    EXPECT_EQ(c->hostHello().hostId, d.hostId());
+    auto devices = await(devices::load(c.get()));
+    EXPECT_EQ(devices.size(), 2u);
+    c->close();
+    // Paired for good: the key alone admits it, the used token admits nobody else.
+    record->pairingToken.reset();
+    await(HostDialer::dial(*record, phone, "phone"))->close();
+    HostRecord stranger = *record;
+    stranger.pairingToken = invite.token;
+    EXPECT_EQ(failureOf(HostDialer::dial(stranger, KeyPair::generate(), "other")), "The host rejected the connection: unpaired");
+    admin->close();
+}
+
+TEST(Devices, ARevocationStandsWhenTheReloadAfterItFails) {
+    FakeHost host;
+    std::vector<std::string> methods;
+    host.onRequest = [&](FakeHost::Peer& p, const FakeHost::Request& r) {
+        methods.push_back(r.method);
+        p.reply(r.id, r.method == "devicesList" ? "{\"not\":\"a list\"}" : "null");
+    };
+    auto c = await(HostConnection::connect(ConnectOptions{host.url(), KeyPair::generate(), "t"}));
+    auto after = await(devices::revoke(c.get(), device("k1", "phone")));
+    EXPECT_FALSE(after);
+    EXPECT_EQ(methods, (std::vector<std::string>{"deviceRevoke", "devicesList"}));
+    EXPECT_FALSE(await(devices::addHostLink(c.get(), HostLink{"h", "n", "k", {}, std::nullopt}, false)));
+    EXPECT_EQ(methods.back(), "hostLinkAdd");
+    c->close();
+}
+
+TEST(Devices, ACancelledAttemptEndsWithItsOwnText) {
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost, 0);
+    ConnectOptions o{QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(silent.serverPort())), KeyPair::generate(), "t"};
+    o.cancel = std::make_shared<ConnectCancel>();
+    auto out = std::make_shared<std::string>();
+    auto run = [](ConnectOptions o, std::shared_ptr<std::string> out) -> QCoro::Task<void> {
+        try {
+            auto c = co_await HostConnection::connect(std::move(o));
+            *out = "connected";
+        } catch (const std::exception& e) {
+            *out = e.what();
+        }
+    };
+    run(o, out);
+    spinFor(100ms);
+    o.cancel->cancel();
+    ASSERT_TRUE(spinUntil([&] { return !out->empty(); }, 2s));
+    EXPECT_EQ(*out, "The connection attempt was cancelled.");
 }
 
 } // namespace

@@ -149,6 +149,14 @@ TEST(OpenLink, WritingAndReading) {
     for (const char* url : bad) EXPECT_FALSE(L::parse(url)) << url;
 }
 
+TEST(OpenLink, OnlyWebLinksOpenOutside) {
+    const std::pair<const char*, bool> cases[] = {{"https://example.com/x", true}, {"HTTP://example.com", true},
+                                                  {"file:///etc/passwd", false},   {"mossygecko://pair?host=h", false},
+                                                  {"javascript:alert(1)", false},  {"ssh://host", false},
+                                                  {"https://", false},             {"not a url", false}};
+    for (const auto& [url, open] : cases) EXPECT_EQ(mayOpenExternally(url), open) << url;
+}
+
 TEST(OpenLink, FromLiveActivities) {
     LiveActivityEntry ended{std::string("w"), std::string("p"), std::nullopt, "W", "C", "P", S::Merged, 0, LiveActivityPlace::Workspace};
     EXPECT_EQ(OpenLink::forEntry("h", ended), (OpenLink{"h", OpenLink::Project{"p"}}));
