@@ -90,7 +90,7 @@ mgkit::HostConnection::Pointer appConnect(const Daemon& d) {
     return out;
 }
 
-double eventDecodeRate() {
+std::string journalEventText() {
     mg_proto::domain::JournalItem item;
     item.sessionId = "0c6f3a52-3b7e-4d1e-9d0e-5b8f1c2a7e41";
     item.seq = 4711;
@@ -98,8 +98,14 @@ double eventDecodeRate() {
     item.body = mg_proto::domain::journal::Update{mg_proto::json::parse(
         R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"Here is the change to the parser, with the test that shows the fault it mends."}})")};
     mg_proto::messages::HostMessage m = mg_proto::messages::HostEvent{mg_proto::messages::events::JournalAppended{item}};
-    const auto text = mg_proto::messages::write_host_message(m);
-    constexpr int n = 100000;
+    return mg_proto::messages::write_host_message(m);
+}
+
+constexpr int events = 100000;
+
+double eventDecodeRate() {
+    const auto text = journalEventText();
+    constexpr int n = events;
     std::size_t seqs = 0;
     const auto start = Clock::now();
     for (int i = 0; i < n; ++i) {
@@ -109,6 +115,21 @@ double eventDecodeRate() {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (seqs != std::size_t(n) * 4711) throw std::runtime_error("events decoded wrongly");
     return n / seconds;
+}
+
+// The daemon's own reader of the same text, for scale.
+double protoEventDecodeRate() {
+    const auto text = journalEventText();
+    std::size_t seqs = 0;
+    const auto start = Clock::now();
+    for (int i = 0; i < events; ++i) {
+        auto msg = mg_proto::messages::read_host_message(text);
+        const auto& e = std::get<mg_proto::messages::HostEvent>(msg).event;
+        seqs += static_cast<std::size_t>(std::get<mg_proto::messages::events::JournalAppended>(e).item.seq);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (seqs != std::size_t(events) * 4711) throw std::runtime_error("events decoded wrongly");
+    return events / seconds;
 }
 
 } // namespace
@@ -137,7 +158,10 @@ int main(int argc, char** argv) {
     }
     std::printf("app_client_1_ratio %.2f\n", best[0][0] / best[1][0]);
     std::printf("app_client_ratio %.2f\n", best[0][1] / best[1][1]);
-    std::printf("app_event_decode %.0f events/s\n", eventDecodeRate());
+    const double appDecode = eventDecodeRate(), protoDecode = protoEventDecodeRate();
+    std::printf("app_event_decode %.0f events/s\n", appDecode);
+    std::printf("proto_event_decode %.0f events/s\n", protoDecode);
+    std::printf("app_event_decode_ratio %.2f\n", appDecode / protoDecode);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "MGKit/Protocol/HostMessage.hpp"
 
+#include "mg_proto/messages/host_message.hpp"
+
 #include <algorithm>
 
 namespace mgkit {
@@ -38,7 +40,27 @@ HostEvent HostEvent::read(const json::Value& v) {
     return out;
 }
 
+namespace {
+
+// The shared reader takes the common messages in one pass; what it refuses is read again below
+// by the app's rules (unknown event kinds and types, unknown union tags), which keep every error.
+std::optional<HostMessage> readCommon(std::string_view text) {
+    try {
+        auto m = messages::read_host_message(text);
+        if (auto* r = std::get_if<messages::HostResponse>(&m)) return HostResponse{r->id, JSONValue::fromProto(r->result)};
+        if (auto* e = std::get_if<messages::HostError>(&m)) return HostFailure{e->id, std::move(e->message)};
+        auto& event = std::get<messages::HostEvent>(m).event;
+        std::string name(messages::event_name(event));
+        return HostEvent{std::move(name), std::move(event)};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 HostMessage readHostMessage(std::string_view text) {
+    if (auto m = readCommon(text)) return std::move(*m);
     auto v = json::parse(text);
     if (!v.is_object()) throw json::Error("invalid type: " + json::describe(v) + ", expected a host message");
     auto type = requiredString(v, "type");
