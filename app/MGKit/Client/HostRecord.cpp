@@ -148,6 +148,38 @@ std::optional<HostRecord> HostRecord::fromPairingText(const QString& text) {
     return fromPairingLink(trimmed.toStdString());
 }
 
+std::optional<HostRecord> HostRecord::fromLocalPairing(std::string_view fileText) {
+    try {
+        auto v = json::parse(fileText);
+        const auto* name = v.find("hostName");
+        const auto* key = v.find("hostKey");
+        const auto* port = v.find("port");
+        const auto* token = v.find("token");
+        if (!name || !name->is_string() || !key || !key->is_string() || !port || port->kind() != json::Kind::UInt ||
+            port->as_uint() == 0 || port->as_uint() > 65535 || !token || !token->is_string())
+            return std::nullopt;
+        HostRecord r;
+        r.id = "local";
+        r.name = name->as_string();
+        r.hostKey = key->as_string();
+        r.endpoints = {QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port->as_uint()))};
+        r.pairingToken = token->as_string();
+        r.isLocal = true;
+        return r;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<HostRecord> HostRecord::afterConnecting(const std::string& hostStatic, const std::string& hostName) const {
+    if (hostKey && !isPairing()) return std::nullopt;
+    HostRecord r = *this;
+    r.hostKey = hostStatic;
+    if (!r.isLocal) r.pairingToken.reset();
+    r.name = hostName;
+    return r;
+}
+
 json::Value HostRecord::toJson() const {
     json::Object o;
     o.emplace_back("id", json::Value(id));

@@ -37,6 +37,21 @@ struct HostRecord {
     // Typed or pasted text: white space around the link is dropped.
     static std::optional<HostRecord> fromPairingText(const QString& text);
 
+    // The local daemon's record from its pairing file ("hostName", "hostKey", "port", "token");
+    // none when the file does not read.
+    static std::optional<HostRecord> fromLocalPairing(std::string_view fileText);
+
+    // The record after the first successful connection: the key and name the host presented,
+    // and the one-time token dropped (the local record keeps its token). None when nothing
+    // changes: the record already holds a key and is not being paired.
+    std::optional<HostRecord> afterConnecting(const std::string& hostStatic, const std::string& hostName) const;
+
+    // Applying `incoming` (from a pairing link) to this known host would replace its key: the
+    // user must confirm that first.
+    bool keyChangedBy(const HostRecord& incoming) const {
+        return incoming.id == id && hostKey && incoming.hostKey != hostKey;
+    }
+
     // The stored form; absent optional fields are left out. Reading throws
     // mg_proto::json::Error when "id", "name", "endpoints" or "isLocal" is missing or mistyped.
     mg_proto::json::Value toJson() const;

@@ -192,7 +192,11 @@ public:
 
     // The local daemon's record, as the app makes it from the pairing file.
     HostRecord localRecord() const {
-        return HostRecord{"local", hostName_, hostKey_, {url()}, std::nullopt, token_, true};
+        QFile f(data_ + "/local-pairing.json");
+        f.open(QIODevice::ReadOnly);
+        auto r = HostRecord::fromLocalPairing(f.readAll().toStdString());
+        if (!r) throw std::runtime_error("the pairing file does not read");
+        return *r;
     }
 
     ConnectOptions options(const mg_crypto::KeyPair& key, std::optional<std::string> token = std::nullopt) const {

@@ -80,5 +80,42 @@ TEST(HostRecord, StoredForm) {
     EXPECT_FALSE(local.isPairing());
 }
 
+TEST(HostRecord, TheLocalRecordAndTheFirstConnection) {
+    auto local = HostRecord::fromLocalPairing(
+        R"({"hostId":"0123456789abcdef","hostName":"Studio","hostKey":"k=","port":6770,"token":"tok","pid":1})");
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->id, "local");
+    EXPECT_EQ(local->endpoints, std::vector<QUrl>{QUrl("ws://127.0.0.1:6770")});
+    EXPECT_TRUE(local->isLocal);
+    EXPECT_FALSE(local->relay);
+    EXPECT_FALSE(HostRecord::fromLocalPairing(R"({"hostName":"Studio","hostKey":"k=","port":-1,"token":"t"})"));
+    EXPECT_FALSE(HostRecord::fromLocalPairing("{"));
+
+    // The local record keeps its token and is not changed once it has a key.
+    EXPECT_FALSE(local->afterConnecting("other=", "Other"));
+    auto keyless = *local;
+    keyless.hostKey.reset();
+    auto localAfter = keyless.afterConnecting("k2=", "Studio 2");
+    ASSERT_TRUE(localAfter);
+    EXPECT_EQ(localAfter->pairingToken, "tok");
+    EXPECT_EQ(localAfter->hostKey, "k2=");
+
+    auto invited = HostRecord::fromPairingLink("mossygecko://pair?host=h&name=Old&key=k&token=once");
+    auto paired = invited->afterConnecting("real=", "Studio");
+    ASSERT_TRUE(paired);
+    EXPECT_FALSE(paired->pairingToken);
+    EXPECT_EQ(paired->name, "Studio");
+    EXPECT_FALSE(paired->isPairing());
+
+    // A link for a known host with another key is a change that needs the user's consent.
+    EXPECT_TRUE(paired->keyChangedBy(*invited));
+    auto same = *invited;
+    same.hostKey = "real=";
+    EXPECT_FALSE(paired->keyChangedBy(same));
+    auto elsewhere = *invited;
+    elsewhere.id = "other";
+    EXPECT_FALSE(paired->keyChangedBy(elsewhere));
+}
+
 } // namespace
 } // namespace mgkit
