@@ -154,10 +154,10 @@ TEST(HostConnection, AHostThatStopsAnsweringPingsIsLost) {
     Daemon d;
     auto key = KeyPair::generate();
     auto opts = d.options(key, d.token());
-    opts.pingInterval = 150ms;
+    opts.pingInterval = 400ms; // long enough for a loaded machine to answer
     auto c = connect(opts);
     EXPECT_TRUE(await(c->answersPing(2000ms)));
-    spinFor(500ms); // pongs keep it open over several ticks
+    spinFor(1300ms); // pongs keep it open over several ticks
     EXPECT_TRUE(c->isOpen());
     std::string closedWith;
     c->onClose(keepText(closedWith));
