@@ -1,0 +1,167 @@
+#pragma once
+// The app's end of one encrypted WebSocket to one host: the hello exchange, then sealed frames
+// only. Requests are matched to replies by id, events queue without limit in arrival order,
+// terminal frames go to per-terminal handlers and upload frames to the upload of their
+// attachment. A ping goes out every interval; a pong still missing at the next tick ends the
+// connection. Once closed it stays closed: the owner makes a new one.
+//
+// Everything runs on the thread that made the connection (the GUI thread).
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include "MGKit/Client/Async.hpp"
+#include "MGKit/Client/HostConnectionError.hpp"
+#include "MGKit/Crypto/SecureChannel.hpp"
+#include "MGKit/Protocol/Frames.hpp"
+#include "MGKit/Protocol/Handshake.hpp"
+#include "MGKit/Protocol/HostMessage.hpp"
+#include "MGKit/Protocol/HostRequest.hpp"
+#include "mg_crypto/keys.hpp"
+
+class QWebSocket;
+
+namespace mgkit {
+
+// Cancels connection attempts that have not finished; those end with ConnectCancelled.
+class ConnectCancel : public QObject {
+    Q_OBJECT
+public:
+    void cancel() {
+        if (cancelled_) return;
+        cancelled_ = true;
+        emit cancelled();
+    }
+    bool isCancelled() const noexcept { return cancelled_; }
+signals:
+    void cancelled();
+
+private:
+    bool cancelled_ = false;
+};
+
+class ConnectCancelled : public Error {
+public:
+    ConnectCancelled() : Error(std::string("The connection attempt was cancelled.")) {}
+};
+
+struct ConnectOptions {
+    ConnectOptions(QUrl url, mg_crypto::KeyPair identity, std::string clientName,
+                   std::optional<std::string> pairingToken = std::nullopt,
+                   std::optional<std::string> expectedHostKey = std::nullopt)
+        : url(std::move(url)), identity(std::move(identity)), clientName(std::move(clientName)),
+          pairingToken(std::move(pairingToken)), expectedHostKey(std::move(expectedHostKey)) {}
+
+    QUrl url;
+    mg_crypto::KeyPair identity;
+    std::string clientName;
+    std::optional<std::string> pairingToken;
+    // The host's static key (standard base64) as stored when pairing; when present the hello
+    // must carry exactly this key.
+    std::optional<std::string> expectedHostKey;
+    // The whole handshake, from opening the socket to the derived channel.
+    std::chrono::milliseconds handshakeTimeout{10000};
+    std::chrono::milliseconds pingInterval{10000};
+    std::shared_ptr<ConnectCancel> cancel;
+};
+
+inline constexpr qint64 maxMessageSize = 64 * 1024 * 1024;
+
+class HostConnection : public QObject {
+    Q_OBJECT
+public:
+    using Pointer = std::shared_ptr<HostConnection>;
+    using TerminalHandler = std::function<void(const TerminalFrame&)>;
+    using CloseHandler = std::function<void(std::exception_ptr)>;
+
+    // A running connection, or the failure: HostConnectionError, the socket's error, the key
+    // library's error (a host key that is not 32 bytes of base64), mg_crypto::CryptoError.
+    static QCoro::Task<Pointer> connect(ConnectOptions options);
+
+    ~HostConnection() override;
+
+    const HostHello& hostHello() const noexcept { return hello_; }
+    // The event stream; it ends when the connection closes.
+    AsyncQueue<HostEvent>& events() noexcept { return events_; }
+
+    // Replaces any earlier handler; never called when installed after the close.
+    void onClose(CloseHandler handler);
+    void close();
+    bool isOpen() const noexcept { return !closed_; }
+
+    // The reply's result, or HostConnectionError::remote with the host's message, or the error
+    // that closed the connection. No time limit of its own.
+    QCoro::Task<JSONValue> send(HostRequest request);
+    template <class T>
+    QCoro::Task<T> request(HostRequest r) {
+        JSONValue v = co_await send(std::move(r));
+        co_return v.template decode<T>();
+    }
+    QCoro::Task<void> perform(HostRequest r);
+
+    void setTerminalHandler(std::uint32_t terminalId, TerminalHandler handler);
+    // Throws the send error (also on a closed connection).
+    void sendTerminalFrame(TerminalFrame::Op op, std::uint32_t terminalId, const QByteArray& payload);
+
+    // Whether the connection is still open after a ping round trip within `within`; a probe
+    // that times out closes the connection with noPong.
+    QCoro::Task<bool> answersPing(std::chrono::milliseconds within);
+
+    // Streams a file from byte `from` in chunks of 256 KiB with at most 4 MiB unacknowledged,
+    // reporting each acknowledged count. Ends when the host holds `size` bytes; throws `closed`,
+    // `remote` with the host's text, UploadCancelled, or the file's or socket's error.
+    QCoro::Task<void> upload(std::string attachmentId, QString filePath, std::uint64_t from, std::uint64_t size,
+                             std::function<void(std::uint64_t)> progress);
+    // Ends a running upload of that attachment with UploadCancelled.
+    void cancelUpload(const std::string& attachmentId);
+
+    // One frame: the kind byte, then the body, sealed. Throws HostConnectionError::closed when
+    // the socket is gone, mg_crypto errors when sealing fails.
+    void sendFrame(FrameKind kind, const QByteArray& body);
+
+    std::size_t pendingRequests() const noexcept { return pending_.size(); }
+
+private:
+    struct UploadWaiter {
+        AsyncQueue<std::optional<UploadFrame>> frames; // none: cancelled
+    };
+
+    HostConnection(QWebSocket* socket, HostHello hello, SecureChannel channel, std::chrono::milliseconds pingInterval);
+    void start();
+    void receive(const QByteArray& sealed);
+    void handle(const QByteArray& plain);
+    void pingTick();
+    void fail(std::exception_ptr error);
+
+    QWebSocket* socket_;
+    HostHello hello_;
+    SecureChannel channel_;
+    std::uint64_t nextId_ = 1;
+    std::map<std::uint64_t, OneShot<JSONValue>> pending_;
+    std::map<std::uint32_t, TerminalHandler> terminalHandlers_;
+    std::map<std::string, std::shared_ptr<UploadWaiter>> uploadReplies_;
+    AsyncQueue<HostEvent> events_;
+    CloseHandler closeHandler_;
+    bool closed_ = false;
+    bool awaitingPong_ = false;
+    std::vector<OneShot<bool>> pongWaiters_;
+    QTimer pingTimer_;
+    QByteArray frame_; // reused plaintext buffer
+};
+
+} // namespace mgkit

@@ -1,0 +1,78 @@
+#include "MGKit/Protocol/HostMessage.hpp"
+
+#include "mg_proto/messages/host_message.hpp"
+
+#include <algorithm>
+
+namespace mgkit {
+
+namespace json = mg_proto::json;
+namespace messages = mg_proto::messages;
+
+namespace {
+
+const json::Value& required(const json::Value& object, std::string_view key) {
+    const auto* v = object.find(key);
+    if (!v) throw json::Error("missing field `" + std::string(key) + "`");
+    return *v;
+}
+
+std::string requiredString(const json::Value& object, std::string_view key) {
+    const auto& v = required(object, key);
+    if (!v.is_string()) throw json::Error("invalid type: " + json::describe(v) + ", expected a string");
+    return v.as_string();
+}
+
+std::uint64_t requiredId(const json::Value& object) {
+    // Ids are read as unsigned integers, never through doubles: all 64 bits are kept.
+    return json::from_value<std::uint64_t>(required(object, "id"));
+}
+
+} // namespace
+
+HostEvent HostEvent::read(const json::Value& v) {
+    if (!v.is_object()) throw json::Error("invalid type: " + json::describe(v) + ", expected an event object");
+    HostEvent out;
+    out.name = requiredString(v, "name");
+    const auto& names = messages::event_names;
+    if (std::find(names.begin(), names.end(), out.name) == names.end()) return out;
+    out.event = json::from_value<Event>(v, readOptions());
+    return out;
+}
+
+namespace {
+
+// The shared reader takes the common messages in one pass; what it refuses is read again below
+// by the app's rules (unknown event kinds and types, unknown union tags), which keep every error.
+std::optional<HostMessage> readCommon(std::string_view text) {
+    try {
+        auto m = messages::read_host_message(text);
+        if (auto* r = std::get_if<messages::HostResponse>(&m)) return HostResponse{r->id, JSONValue::fromProto(r->result)};
+        if (auto* e = std::get_if<messages::HostError>(&m)) return HostFailure{e->id, std::move(e->message)};
+        auto& event = std::get<messages::HostEvent>(m).event;
+        std::string name(messages::event_name(event));
+        return HostEvent{std::move(name), std::move(event)};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+HostMessage readHostMessage(std::string_view text) {
+    if (auto m = readCommon(text)) return std::move(*m);
+    auto v = json::parse(text);
+    if (!v.is_object()) throw json::Error("invalid type: " + json::describe(v) + ", expected a host message");
+    auto type = requiredString(v, "type");
+    if (type == "response") {
+        auto id = requiredId(v);
+        return HostResponse{id, JSONValue::fromProto(required(v, "result"))};
+    }
+    if (type == "error") {
+        auto id = requiredId(v);
+        return HostFailure{id, requiredString(v, "message")};
+    }
+    return HostEvent::read(required(v, "event"));
+}
+
+} // namespace mgkit

@@ -1,0 +1,114 @@
+// The dialer over real sockets: a fake host standing in for the relay, refused and silent
+// addresses for the direct ones.
+#include <QTcpServer>
+
+#include "client_support.hpp"
+#include "connection_fake_host.hpp"
+#include "MGKit/Client/HostDialer.hpp"
+#include "mg_crypto/base64.hpp"
+
+namespace mgkit::testing {
+namespace {
+
+using mg_crypto::KeyPair;
+
+// A port nothing listens on.
+QUrl refused() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    auto port = s.serverPort();
+    s.close();
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port));
+}
+
+// Accepts connections and never answers.
+struct Silent {
+    QTcpServer server;
+    Silent() { server.listen(QHostAddress::LocalHost, 0); }
+    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.serverPort())); }
+};
+
+// The relay's connect URL is the relay base URL with "/connect/<id>": the fake host serves any path.
+HostRecord recordFor(const FakeHost& relay, std::vector<QUrl> direct, std::optional<std::string> token = std::nullopt) {
+    HostRecord r;
+    r.id = mg_crypto::host_id_for(relay.key().public_key());
+    r.name = "remote";
+    r.hostKey = mg_crypto::base64_encode(relay.key().public_key());
+    r.endpoints = std::move(direct);
+    r.relay = relay.url();
+    r.pairingToken = std::move(token);
+    return r;
+}
+
+TEST(HostDialer, TheRelayStartsAsSoonAsEveryDirectAddressFailed) {
+    FakeHost relay;
+    DialTimings t;
+    t.headStart = 20s;
+    QElapsedTimer clock;
+    clock.start();
+    auto c = await(HostDialer::dial(recordFor(relay, {refused(), refused()}), KeyPair::generate(), "t", t));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(relay.connections(), 1);
+    c->close();
+}
+
+TEST(HostDialer, ASilentDirectAddressLosesToTheRelayAfterTheHeadStart) {
+    FakeHost relay;
+    Silent silent;
+    DialTimings t;
+    t.headStart = 200ms;
+    auto c = await(HostDialer::dial(recordFor(relay, {silent.url()}), KeyPair::generate(), "t", t));
+    EXPECT_EQ(c->hostHello().hostName, "fake host");
+    EXPECT_TRUE(c->isOpen());
+    c->close();
+}
+
+TEST(HostDialer, BothConnectingKeepsOneAndClosesTheOther) {
+    FakeHost host;
+    DialTimings t;
+    t.headStart = 0ms;
+    auto c = await(HostDialer::dial(recordFor(host, {host.url()}), KeyPair::generate(), "t", t));
+    EXPECT_TRUE(c->isOpen());
+    spinFor(200ms);
+    int open = 0;
+    for (auto& p : host.peers())
+        if (p->socket->state() == QAbstractSocket::ConnectedState) ++open;
+    EXPECT_EQ(open, 1);
+    c->close();
+}
+
+TEST(HostDialer, APairingRecordGoesInOrderRelayLast) {
+    FakeHost relay;
+    DialTimings t;
+    t.headStart = 0ms;
+    Silent silent;
+    t.handshakeTimeout = 300ms;
+    auto record = recordFor(relay, {refused(), silent.url()}, std::string("invite"));
+    ASSERT_TRUE(record.isPairing());
+    QElapsedTimer clock;
+    clock.start();
+    auto c = await(HostDialer::dial(record, KeyPair::generate(), "t", t));
+    // The silent address had its whole limit before the relay was tried.
+    EXPECT_GE(clock.elapsed(), 290);
+    c->close();
+}
+
+TEST(HostDialer, FailuresAndRecordsWithoutAddresses) {
+    HostRecord none{"h", "n", std::nullopt, {}, std::nullopt, std::nullopt, false};
+    EXPECT_EQ(failureOf(HostDialer::dial(none, KeyPair::generate(), "t")), "The connection closed.");
+
+    FakeHost relay;
+    auto onlyRelay = recordFor(relay, {});
+    auto c = await(HostDialer::dial(onlyRelay, KeyPair::generate(), "t"));
+    c->close();
+
+    auto wrongKey = recordFor(relay, {refused()});
+    wrongKey.hostKey = mg_crypto::base64_encode(KeyPair::generate().public_key());
+    EXPECT_EQ(failureOf(HostDialer::dial(wrongKey, KeyPair::generate(), "t")), "The host's key does not match the paired key.");
+
+    HostRecord local{"local", "me", std::nullopt, {refused()}, std::nullopt, std::string("tok"), true};
+    EXPECT_NE(failureOf(HostDialer::dial(local, KeyPair::generate(), "t")), "");
+}
+
+} // namespace
+} // namespace mgkit::testing
