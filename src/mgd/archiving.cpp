@@ -101,12 +101,22 @@ std::optional<std::int64_t> evaluate(app::App& app) {
     auto layouts = app.store.all<dom::Layout>(Table::Layouts);
     auto prefs = preferences(app);
     auto p = plan(chats, layouts, prefs.archiveAfterSecs, store::now());
-    for (const auto& c : p.changes) {
-        auto chat = app.store.update<dom::AgentSession>(Table::Sessions, c.chat_id,
-                                                        [&](dom::AgentSession& s) { s.archived = c.archived; });
-        app.emit(events::make("sessionChanged", chat));
-    }
+    apply_changes(app, p.changes);
     return p.deadline;
+}
+
+void apply_changes(app::App& app, const std::vector<Change>& changes) {
+    for (const auto& c : changes) {
+        std::optional<dom::AgentSession> chat;
+        try {
+            chat = app.store.update<dom::AgentSession>(Table::Sessions, c.chat_id,
+                                                       [&](dom::AgentSession& s) { s.archived = c.archived; });
+        } catch (const store::NotFound&) {
+            // Deleted since the plan read it: nothing is left to archive.
+            continue;
+        }
+        app.emit(events::make("sessionChanged", *chat));
+    }
 }
 
 namespace {

@@ -40,9 +40,11 @@ Plan plan(const std::vector<mg_proto::domain::AgentSession>& chats,
 // The stored user preferences, or the defaults while none are stored.
 mg_proto::domain::UserPreferences preferences(app::App& app);
 
-// One pass: applies the plan (each change one Store::update, then "sessionChanged") and gives
-// the next deadline. The first failure ends the pass.
+// One pass: applies the plan and gives the next deadline. The first failure ends the pass.
 std::optional<std::int64_t> evaluate(app::App& app);
+
+// Each change one Store::update, then "sessionChanged"; a chat deleted meanwhile is skipped.
+void apply_changes(app::App& app, const std::vector<Change>& changes);
 
 // The task: a pass now, then after every relevant event ("sessionChanged", "sessionRemoved",
 // "layoutChanged", "preferencesChanged"), a lag, or the deadline. Logs "chat archive stopped"

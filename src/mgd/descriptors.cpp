@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace mgd::descriptors {
@@ -44,6 +45,13 @@ std::error_code read_all(int fd, std::string& into, std::size_t limit) {
         into.append(buf, static_cast<std::size_t>(n));
         total += static_cast<std::size_t>(n);
     }
+    return {};
+}
+
+std::error_code set_close_on_exec(int fd) noexcept {
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) < 0)
+        return last_error();
     return {};
 }
 

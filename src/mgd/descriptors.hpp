@@ -22,4 +22,8 @@ std::error_code write_all(int fd, const void* data, std::size_t size) noexcept;
 // `into` cannot grow.
 std::error_code read_all(int fd, std::string& into, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
+// Marks a descriptor close-on-exec, for those a library opens without the flag (Asio's sockets).
+// Every child also closes all but its standard descriptors before it runs (process::start).
+std::error_code set_close_on_exec(int fd) noexcept;
+
 } // namespace mgd::descriptors

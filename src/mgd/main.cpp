@@ -22,6 +22,8 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "mgd/agents/process.hpp"
+#include "mgd/agents/process_groups.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/archiving.hpp"
 #include "mgd/branches/branches.hpp"
@@ -112,9 +114,9 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
         co_await tick.async_wait(asio::use_awaitable);
     }
     log->info("shutting down signal={}", std::get<1>(outcome));
+    // The hook logs what it recorded.
     if (app->hooks.record_interrupted)
         app->hooks.record_interrupted(*app);
-    log->info("recorded interrupted chats");
 }
 
 int pair(const RunArgs& args, const PairCommand& cmd) {
@@ -164,6 +166,8 @@ int main_impl(int argc, char** argv) {
     io.run();
     for (auto& t : workers)
         t.join();
+    // Nothing a chat started outlives the daemon.
+    agents::process_groups::stop_all(agents::Process::default_grace);
     // End here, before the runtime is torn down: connection tasks still pending in it must not
     // be destroyed after the objects they wait on.
     if (failure) {

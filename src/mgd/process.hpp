@@ -1,12 +1,38 @@
 #pragma once
-// Starting helper programs with their standard output captured.
+// Starting child processes. Every child the daemon starts goes through `start`: it begins with
+// only its three standard descriptors open, default signal handling, and the daemon's
+// environment less its secrets unless it is given one of its own.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace mgd::process {
+
+struct Launch {
+    // A path, or a bare name looked up on the daemon's PATH.
+    std::string program;
+    // The whole argument list, argv[0] included.
+    std::vector<std::string> argv;
+    // NAME=VALUE texts; none: environment::child_environment().
+    std::optional<std::vector<std::string>> environment;
+    std::optional<std::filesystem::path> cwd;
+    // Descriptors for the child's standard input, output and error; -1 is the null device.
+    int in = -1;
+    int out = -1;
+    int err = -1;
+    // A process group of its own, whose id is the child's pid, so that it can be stopped with
+    // everything it starts.
+    bool own_group = false;
+};
+
+// Starts the child. Throws std::system_error naming the program when it cannot start.
+pid_t start(const Launch& launch);
+
+// The daemon's environment less its secrets, as NAME=VALUE texts.
+std::vector<std::string> child_environment_texts();
 
 // A started child: its pid and the read end of its standard output.
 struct Child {

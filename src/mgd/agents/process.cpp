@@ -1,10 +1,10 @@
 #include "mgd/agents/process.hpp"
+#include "mgd/agents/process_groups.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -16,6 +16,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "mgd/env.hpp"
+#include "mgd/process.hpp"
 
 namespace mgd::agents {
 
@@ -122,22 +123,6 @@ struct Pipe {
     }
 };
 
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attr);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-};
-
 } // namespace
 
 Process::Process(asio::any_io_executor executor, const ProcessSpec& spec, std::chrono::milliseconds grace)
@@ -158,41 +143,19 @@ Process::Process(asio::any_io_executor executor, const ProcessSpec& spec, std::c
         throw std::system_error(ENOENT, std::generic_category(), spec.command.string());
 
     Pipe in, out, err;
-    SpawnSetup setup;
-    posix_spawn_file_actions_adddup2(&setup.actions, in.read, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, out.write, 1);
-    posix_spawn_file_actions_adddup2(&setup.actions, err.write, 2);
-    if (spec.cwd)
-        posix_spawn_file_actions_addchdir_np(&setup.actions, spec.cwd->c_str());
-    // Its own process group, so that stopping it reaches everything it started; default signal
-    // handling and no blocked signals, whatever the daemon's threads have.
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setpgroup(&setup.attr, 0);
-    posix_spawnattr_setsigmask(&setup.attr, &none);
-    posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> argv_texts;
-    argv_texts.push_back(spec.command.string());
-    for (const auto& a : spec.args)
-        argv_texts.push_back(a);
-    std::vector<char*> argv;
-    for (auto& a : argv_texts)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : block)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program->c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
-    if (rc != 0)
-        throw std::system_error(rc, std::generic_category(), spec.command.string());
+    process::Launch launch;
+    launch.program = program->string();
+    launch.argv.push_back(spec.command.string());
+    launch.argv.insert(launch.argv.end(), spec.args.begin(), spec.args.end());
+    launch.environment = std::move(block);
+    launch.cwd = spec.cwd;
+    launch.in = in.read;
+    launch.out = out.write;
+    launch.err = err.write;
+    // Its own process group, so that stopping it reaches everything it started.
+    launch.own_group = true;
+    pid_t pid = process::start(launch);
+    process_groups::add(pid);
     pid_ = pid;
     state_->pid = pid;
     state_->reaped->pid = pid;
@@ -219,6 +182,7 @@ Process::Process(asio::any_io_executor executor, const ProcessSpec& spec, std::c
         }).detach();
     } catch (...) {
         ::kill(-pid, SIGKILL);
+        process_groups::remove(pid);
         int raw = 0;
         while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
         }
@@ -234,13 +198,18 @@ Process::~Process() { terminate(); }
 void Process::terminate() {
     auto state = state_;
     std::call_once(state->terminated, [&] {
-        if (::kill(-state->pid, SIGTERM) != 0 && errno == ESRCH)
+        if (::kill(-state->pid, SIGTERM) != 0 && errno == ESRCH) {
+            process_groups::remove(state->pid);
             return;
-        // Whatever ignores SIGTERM is killed after the grace period; the timer outlives us.
+        }
+        // Whatever ignores SIGTERM is killed after the grace period; the timer outlives us. A
+        // daemon that exits first ends the group itself (process_groups::stop_all).
         auto timer = std::make_shared<asio::steady_timer>(state->executor, state->grace);
         timer->async_wait([timer, pid = state->pid](const boost::system::error_code& ec) {
-            if (!ec)
-                ::kill(-pid, SIGKILL);
+            if (ec)
+                return;
+            ::kill(-pid, SIGKILL);
+            process_groups::remove(pid);
         });
     });
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "mgd/agents/process.hpp"
+#include "mgd/agents/process_groups.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/status.hpp"
 
@@ -108,6 +110,7 @@ void App::exit(int code) {
     } catch (const std::exception& e) {
         logging::get("mgd::app")->error("recording interrupted chats failed error={}", e.what());
     }
+    agents::process_groups::stop_all(agents::Process::default_grace);
     spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
     std::fflush(nullptr);
     std::_Exit(code);

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -16,9 +15,8 @@
 #include "mgd/git/untracked.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/offload.hpp"
+#include "mgd/process.hpp"
 #include "mgd/text.hpp"
-
-extern char** environ;
 
 namespace mgd::git {
 
@@ -63,21 +61,15 @@ Outcome run_git(const Args& argv) {
     err_r.fd = p[0];
     err_w.fd = p[1];
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_w.fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, err_w.fd, 2);
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    process::Launch launch;
+    launch.program = argv.front();
+    launch.argv = argv;
+    launch.out = out_w.fd;
+    launch.err = err_w.fd;
+    // Repository hooks run as git's children: they get no descriptor and no secret of the daemon.
+    pid_t pid = process::start(launch);
     out_w.close();
     err_w.close();
-    if (rc != 0) throw_errno(rc, args[0]);
 
     Outcome outcome;
     pollfd fds[2] = {{out_r.fd, POLLIN, 0}, {err_r.fd, POLLIN, 0}};

@@ -4,7 +4,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +13,9 @@
 
 #include "mgd/git/runner.hpp"
 #include "mgd/offload.hpp"
+#include "mgd/process.hpp"
 #include "mgd/text.hpp"
 #include "mgd/unique_fd.hpp"
-
-extern char** environ;
 
 namespace mgd::pull_requests {
 
@@ -37,22 +35,6 @@ Pipe make_pipe() {
         throw std::system_error(errno, std::generic_category(), "pipe");
     return Pipe{Fd(fds[0]), Fd(fds[1])};
 }
-
-// Spawn settings that are freed on every path.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
 
 // Appends what is readable; false at end of stream.
 bool drain(int fd, std::string& into) {
@@ -88,34 +70,23 @@ std::string run_cli_blocking(const std::string& program, const std::filesystem::
     Pipe out = make_pipe();
     Pipe err = make_pipe();
 
-    SpawnSetup setup;
-    posix_spawn_file_actions_addchdir_np(&setup.actions, directory.c_str());
-    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, out.write.get(), 1);
-    posix_spawn_file_actions_adddup2(&setup.actions, err.write.get(), 2);
-    // A group of its own, so a time-out also ends what the tool started; default signal handling
-    // whatever the daemon has set up for itself.
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
+    process::Launch launch;
+    launch.program = program;
+    launch.argv.push_back(program);
+    launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
+    launch.cwd = directory;
+    launch.out = out.write.get();
+    launch.err = err.write.get();
+    // A group of its own, so a time-out also ends what the tool started.
+    launch.own_group = true;
     pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    try {
+        pid = process::start(launch);
+    } catch (const std::system_error& e) {
+        throw std::runtime_error("cannot run " + program + ": " + e.code().message());
+    }
     out.write.close();
     err.write.close();
-    if (rc != 0)
-        throw std::runtime_error("cannot run " + program + ": " + std::generic_category().message(rc));
 
     // A descriptor that becomes readable when the child exits (called directly: the C library
     // header lacks C linkage here).

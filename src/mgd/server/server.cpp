@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 
+#include "mgd/descriptors.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/pairing.hpp"
 #include "mgd/server/error_text.hpp"
@@ -236,6 +237,10 @@ std::shared_ptr<Server> Server::bind(asio::any_io_executor pool, const tcp::endp
         return s + ":" + std::to_string(address.port());
     };
     acceptor.open(address.protocol(), ec);
+    // Asio opens sockets without close-on-exec: a child must not hold the port.
+    if (!ec)
+        if (auto e = descriptors::set_close_on_exec(acceptor.native_handle()))
+            ec.assign(e.value(), boost::system::generic_category());
     if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec) acceptor.bind(address, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
@@ -260,6 +265,7 @@ awaitable<void> Server::run(AppPtr app, Hooks hooks, HelloLimits limits) {
             co_await pause.async_wait(asio::as_tuple(use_awaitable));
             continue;
         }
+        descriptors::set_close_on_exec(socket.native_handle());
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         auto ex = socket.get_executor();

@@ -31,8 +31,9 @@ asio::awaitable<json::Value> load_session(Connection& connection, const LoadSess
     co_return co_await connection.request_with(methods::session_load, request, limit);
 }
 
-asio::awaitable<json::Value> prompt(Connection& connection, const PromptRequest& request) {
-    co_return co_await connection.request_with(methods::session_prompt, request);
+asio::awaitable<json::Value> prompt(Connection& connection, const PromptRequest& request,
+                                    const AnswerHold* hold) {
+    co_return co_await connection.request_with(methods::session_prompt, request, std::nullopt, hold);
 }
 
 void cancel(Connection& connection, const std::string& session_id) {
@@ -40,20 +41,24 @@ void cancel(Connection& connection, const std::string& session_id) {
     connection.notify_with(methods::session_cancel, n);
 }
 
-asio::awaitable<json::Value> set_mode(Connection& connection, const SetSessionModeRequest& request) {
-    co_return co_await connection.request_with(methods::session_set_mode, request);
+asio::awaitable<json::Value> set_mode(Connection& connection, const SetSessionModeRequest& request,
+                                      const AnswerHold* hold) {
+    co_return co_await connection.request_with(methods::session_set_mode, request, std::nullopt, hold);
 }
 
-asio::awaitable<json::Value> set_model(Connection& connection, const SetSessionModelRequest& request) {
-    co_return co_await connection.request_with(methods::session_set_model, request);
+asio::awaitable<json::Value> set_model(Connection& connection, const SetSessionModelRequest& request,
+                                       const AnswerHold* hold) {
+    co_return co_await connection.request_with(methods::session_set_model, request, std::nullopt, hold);
 }
 
-asio::awaitable<json::Value> set_config_option(Connection& connection, const SetSessionConfigOptionRequest& request) {
-    co_return co_await connection.request_with(methods::session_set_config_option, request);
+asio::awaitable<json::Value> set_config_option(Connection& connection, const SetSessionConfigOptionRequest& request,
+                                               const AnswerHold* hold) {
+    co_return co_await connection.request_with(methods::session_set_config_option, request, std::nullopt, hold);
 }
 
-asio::awaitable<json::Value> stop_async_task(Connection& connection, const AsyncTaskStopRequest& request) {
-    co_return co_await connection.request_with(methods::async_task_stop, request);
+asio::awaitable<json::Value> stop_async_task(Connection& connection, const AsyncTaskStopRequest& request,
+                                             const AnswerHold* hold) {
+    co_return co_await connection.request_with(methods::async_task_stop, request, std::nullopt, hold);
 }
 
 } // namespace mgd::agents::acp

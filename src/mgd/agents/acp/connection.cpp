@@ -77,7 +77,11 @@ struct ConnectionCore : std::enable_shared_from_this<ConnectionCore> {
 
     mutable std::mutex mutex;
     std::uint64_t next_id = 0;
-    std::map<std::uint64_t, std::shared_ptr<ReplyChannel>> pending;
+    struct Waiting {
+        std::shared_ptr<ReplyChannel> channel;
+        std::shared_ptr<Latch> hold; // set once the answer was handled; the reader waits for it
+    };
+    std::map<std::uint64_t, Waiting> pending;
     bool is_closed = false;
     std::string reason;
     std::deque<std::string> stderr_tail;
@@ -97,26 +101,30 @@ struct ConnectionCore : std::enable_shared_from_this<ConnectionCore> {
 
     std::pair<std::uint64_t, std::shared_ptr<ReplyChannel>> start_request(const std::string& method,
                                                                           const json::Value& params,
-                                                                          asio::any_io_executor waiter) {
+                                                                          asio::any_io_executor waiter,
+                                                                          std::shared_ptr<Latch> hold) {
         auto channel = std::make_shared<ReplyChannel>(waiter, 1);
         std::lock_guard lock(mutex);
         if (is_closed)
             throw ConnectionClosed(reason);
         std::uint64_t id = next_id++;
         send_locked(jsonrpc::request_text(id, method, params));
-        pending.emplace(id, channel);
+        pending.emplace(id, Waiting{channel, std::move(hold)});
         return {id, channel};
     }
 
-    // False when the request is no longer waiting (answered, timed out or closed).
-    bool complete(std::uint64_t id, Reply reply) {
+    // False when the request is no longer waiting (answered, timed out or closed). `hold` receives
+    // the request's hold, if it has one.
+    bool complete(std::uint64_t id, Reply reply, std::shared_ptr<Latch>* hold = nullptr) {
         std::shared_ptr<ReplyChannel> channel;
         {
             std::lock_guard lock(mutex);
             auto it = pending.find(id);
             if (it == pending.end())
                 return false;
-            channel = std::move(it->second);
+            channel = std::move(it->second.channel);
+            if (hold)
+                *hold = std::move(it->second.hold);
             pending.erase(it);
         }
         channel->try_send(error_code{}, std::move(reply));
@@ -129,7 +137,7 @@ struct ConnectionCore : std::enable_shared_from_this<ConnectionCore> {
     }
 
     void close(std::string why) {
-        std::map<std::uint64_t, std::shared_ptr<ReplyChannel>> waiting;
+        std::map<std::uint64_t, Waiting> waiting;
         {
             std::lock_guard lock(mutex);
             if (is_closed)
@@ -139,10 +147,10 @@ struct ConnectionCore : std::enable_shared_from_this<ConnectionCore> {
             waiting.swap(pending);
         }
         log->debug("agent connection closed agent={} pid={} reason={}", options.name, process.pid(), why);
-        for (auto& [id, channel] : waiting) {
+        for (auto& [id, w] : waiting) {
             Reply r;
             r.failure = std::make_exception_ptr(ConnectionClosed(why));
-            channel->try_send(error_code{}, std::move(r));
+            w.channel->try_send(error_code{}, std::move(r));
         }
         process.terminate();
         bell->close();
@@ -270,9 +278,13 @@ asio::awaitable<void> ConnectionCore::dispatch(std::string_view line) {
         }
     } else if (auto* a = std::get_if<jsonrpc::Response>(&message)) {
         Reply reply{std::move(a->result), std::move(a->error), nullptr};
-        bool matched = a->id.kind() == json::Kind::UInt && complete(a->id.as_uint(), std::move(reply));
+        std::shared_ptr<Latch> hold;
+        bool matched = a->id.kind() == json::Kind::UInt && complete(a->id.as_uint(), std::move(reply), &hold);
         if (!matched)
             log->debug("agent answered no waiting request agent={} line={}", options.name, excerpt(line));
+        else if (hold)
+            // What the requester records of the answer comes before the agent's next message.
+            co_await hold->wait();
     } else {
         auto& invalid = std::get<jsonrpc::Invalid>(message);
         log->warn("skipped agent output that is not JSON-RPC agent={} reason={} line={}", options.name, invalid.reason,
@@ -305,7 +317,9 @@ asio::awaitable<void> read_loop(std::shared_ptr<ConnectionCore> core) {
     std::size_t scanned = 0; // bytes of `buffer` known to hold no line end
     bool skipping = false;   // inside a line that was too long
     std::vector<char> chunk(64 * 1024);
-    for (;;) {
+    // A closed connection handles nothing more, even when a read was already under way as it
+    // closed or the agent goes on writing.
+    while (!core->closed()) {
         auto [ec, n] = co_await core->process.output().async_read_some(asio::buffer(chunk),
                                                                         asio::as_tuple(asio::use_awaitable));
         if (ec)
@@ -314,7 +328,7 @@ asio::awaitable<void> read_loop(std::shared_ptr<ConnectionCore> core) {
         std::size_t start = 0;
         for (;;) {
             std::size_t end = buffer.find('\n', scanned);
-            if (end == std::string::npos)
+            if (end == std::string::npos || core->closed())
                 break;
             if (!skipping)
                 co_await core->dispatch(std::string_view(buffer).substr(start, end - start));
@@ -332,7 +346,7 @@ asio::awaitable<void> read_loop(std::shared_ptr<ConnectionCore> core) {
             skipping = true;
         }
     }
-    if (!skipping && !buffer.empty())
+    if (!skipping && !buffer.empty() && !core->closed())
         co_await core->dispatch(buffer);
     core->handler.reset();
     co_await core->conclude();
@@ -406,20 +420,21 @@ Connection::~Connection() { core_->close("the connection to the agent was closed
 
 namespace {
 asio::awaitable<json::Value> request_on(std::shared_ptr<ConnectionCore> core, std::string name, json::Value params,
-                                        std::optional<std::chrono::milliseconds> limit);
+                                        std::optional<std::chrono::milliseconds> limit, std::shared_ptr<Latch> hold);
 asio::awaitable<void> wait_closed_on(std::shared_ptr<ConnectionCore> core) { co_await core->closed_latch.wait(); }
 } // namespace
 
 asio::awaitable<json::Value> Connection::request(std::string_view method, json::Value params,
-                                                 std::optional<std::chrono::milliseconds> limit) {
-    return request_on(core_, std::string(method), std::move(params), limit);
+                                                 std::optional<std::chrono::milliseconds> limit,
+                                                 const AnswerHold* hold) {
+    return request_on(core_, std::string(method), std::move(params), limit, hold ? hold->latch() : nullptr);
 }
 
 namespace {
 asio::awaitable<json::Value> request_on(std::shared_ptr<ConnectionCore> core, std::string name, json::Value params,
-                                        std::optional<std::chrono::milliseconds> limit) {
+                                        std::optional<std::chrono::milliseconds> limit, std::shared_ptr<Latch> hold) {
     auto ex = co_await asio::this_coro::executor;
-    auto [id, channel] = core->start_request(name, params, ex);
+    auto [id, channel] = core->start_request(name, params, ex, std::move(hold));
     std::optional<asio::steady_timer> timer;
     if (limit) {
         timer.emplace(ex, *limit);

@@ -20,6 +20,7 @@
 #include "mg_proto/json.hpp"
 #include "mgd/agents/acp/errors.hpp"
 #include "mgd/agents/acp/jsonrpc.hpp"
+#include "mgd/agents/latch.hpp"
 #include "mgd/agents/process.hpp"
 
 namespace mgd::agents::acp {
@@ -82,6 +83,21 @@ struct ConnectionOptions {
     std::chrono::milliseconds exit_wait{2000};
 };
 
+// Given with a request, it holds the connection's reader from the arrival of the answer until it
+// is dropped: what the requester records of the answer comes before the agent's next message.
+// The requester must not wait for the agent while it holds one.
+class AnswerHold {
+public:
+    AnswerHold() : latch_(std::make_shared<Latch>()) {}
+    ~AnswerHold() { latch_->set(); }
+    AnswerHold(const AnswerHold&) = delete;
+    AnswerHold& operator=(const AnswerHold&) = delete;
+    const std::shared_ptr<Latch>& latch() const { return latch_; }
+
+private:
+    std::shared_ptr<Latch> latch_;
+};
+
 // The awaitables of a connection hold what they need from the moment they are made: the
 // connection object itself may be gone before they first run.
 class Connection {
@@ -96,13 +112,15 @@ public:
 
     // Sends a request and waits for its answer: the result, or Error with the agent's error,
     // ConnectionClosed when the connection ends first, TimedOut when `limit` passes first (a later
-    // answer is then ignored).
+    // answer is then ignored). With `hold`, the agent's later messages wait for it (AnswerHold).
     boost::asio::awaitable<json::Value> request(std::string_view method, json::Value params,
-                                                std::optional<std::chrono::milliseconds> limit = std::nullopt);
+                                                std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                                                const AnswerHold* hold = nullptr);
     template <class Params>
     boost::asio::awaitable<json::Value> request_with(std::string_view method, const Params& params,
-                                                     std::optional<std::chrono::milliseconds> limit = std::nullopt) {
-        return request(method, json::to_value(params), limit);
+                                                     std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                                                     const AnswerHold* hold = nullptr) {
+        return request(method, json::to_value(params), limit, hold);
     }
 
     // Queues a notification; never waits. Throws ConnectionClosed when the connection has ended.

@@ -73,6 +73,11 @@ struct SharedState {
 
     std::mutex context_mutex;
     std::optional<std::string> context; // instructions for the next prompt
+
+    // The chat was removed while its task ran: nothing more is recorded.
+    std::atomic<bool> gone{false};
+    std::mutex connection_mutex;
+    std::weak_ptr<acp::Connection> connection; // the task's, stopped once the chat is gone
 };
 
 class SessionContext {
@@ -94,6 +99,9 @@ public:
     // App::update_session with the edit; a failure is logged ("session update failed").
     void update(const app::SessionEdit& edit);
     void set_activity(dom::AgentActivity activity);
+    // True when `failure` came of the chat being gone; the first time, its agent is stopped with
+    // one line in the log.
+    bool gone_after(const std::exception& failure);
     // Logs "changing a setting failed" and journals "Changing {label} failed: {error}".
     void setting_failed(const std::string& label, const std::string& error);
     void keep_alarm(const std::string& alarm_id);

@@ -52,7 +52,7 @@ asio::awaitable<json::Value> new_session(acp::Connection& connection, const fs::
 asio::awaitable<std::string> open_session(acp::Connection& connection, app::App& app, const dom::AgentSession& record,
                                           const fs::path& cwd, OpeningState& state, OpeningOptions options) {
     acp::ClientCapabilities capabilities = acp::client_capabilities();
-    json::Value hello = co_await acp::initialize(connection, capabilities, options.limit);
+    json::Value hello = co_await acp::initialize(connection, capabilities, options.initialize_limit);
     bool resumable = acp::announces_load_session(hello);
     state.set_resumable(resumable);
     if (record.acpSessionId && !resumable)

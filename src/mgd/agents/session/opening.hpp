@@ -38,8 +38,9 @@ public:
 };
 
 struct OpeningOptions {
-    // Every request of the opening waits at most this long.
+    // Every request of the opening but "initialize" waits at most this long.
     std::chrono::milliseconds limit = acp::opening_limit;
+    std::chrono::milliseconds initialize_limit = acp::initialize_limit;
 };
 
 // "session/new" with "cwd", "mcpServers": [] and "_meta", in this order; the agent's answer.

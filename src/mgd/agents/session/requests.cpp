@@ -24,8 +24,11 @@ void start(SessionContext context, std::shared_ptr<acp::Connection> connection, 
         ex,
         [context = std::move(context), connection = std::move(connection), method = std::move(method), send,
          applied, refused]() mutable -> asio::awaitable<void> {
+            // Dropped last: what `applied` or `refused` records of the answer is journaled before
+            // anything the agent wrote after it.
+            acp::AnswerHold hold;
             try {
-                json::Value answer = co_await send(*connection);
+                json::Value answer = co_await send(*connection, &hold);
                 applied(context, answer);
             } catch (const acp::ConnectionClosed& e) {
                 log()->debug("request ended with the connection session={} method={} error={}", context.id, method,
@@ -44,7 +47,9 @@ void start(SessionContext context, std::shared_ptr<acp::Connection> connection, 
 void start_prompt(SessionContext context, std::shared_ptr<acp::Connection> connection, acp::PromptRequest request) {
     start(
         std::move(context), std::move(connection), std::string(acp::methods::session_prompt),
-        [request = std::move(request)](acp::Connection& c) { return acp::prompt(c, request); },
+        [request = std::move(request)](acp::Connection& c, const acp::AnswerHold* hold) {
+            return acp::prompt(c, request, hold);
+        },
         [](SessionContext& ctx, const json::Value& answer) {
             ctx.end_turn(dom::journal::TurnEnded{acp::stop_reason(answer)}, false, 0);
         },
@@ -59,7 +64,9 @@ void start_set_mode(SessionContext context, std::shared_ptr<acp::Connection> con
     std::string mode = request.modeId;
     start(
         std::move(context), std::move(connection), std::string(acp::methods::session_set_mode),
-        [request = std::move(request)](acp::Connection& c) { return acp::set_mode(c, request); },
+        [request = std::move(request)](acp::Connection& c, const acp::AnswerHold* hold) {
+            return acp::set_mode(c, request, hold);
+        },
         [mode](SessionContext& ctx, const json::Value&) {
             ctx.update([mode](dom::AgentSession& chat) { chat.modeId = mode; });
         },
@@ -71,7 +78,9 @@ void start_set_model(SessionContext context, std::shared_ptr<acp::Connection> co
     std::string model = request.modelId;
     start(
         std::move(context), std::move(connection), std::string(acp::methods::session_set_model),
-        [request = std::move(request)](acp::Connection& c) { return acp::set_model(c, request); },
+        [request = std::move(request)](acp::Connection& c, const acp::AnswerHold* hold) {
+            return acp::set_model(c, request, hold);
+        },
         [model](SessionContext& ctx, const json::Value&) {
             ctx.update([model](dom::AgentSession& chat) { set_model_value(chat, model); });
         },
@@ -83,7 +92,9 @@ void start_set_config_option(SessionContext context, std::shared_ptr<acp::Connec
     std::string option = request.configId;
     start(
         std::move(context), std::move(connection), std::string(acp::methods::session_set_config_option),
-        [request = std::move(request)](acp::Connection& c) { return acp::set_config_option(c, request); },
+        [request = std::move(request)](acp::Connection& c, const acp::AnswerHold* hold) {
+            return acp::set_config_option(c, request, hold);
+        },
         [](SessionContext& ctx, const json::Value& answer) {
             const json::Value* listed = answer.find("configOptions");
             auto options = config_options(listed ? *listed : json::Value());
@@ -99,7 +110,9 @@ void start_stop_task(SessionContext context, std::shared_ptr<acp::Connection> co
     std::string task = request.asyncTaskId;
     start(
         std::move(context), std::move(connection), std::string(acp::methods::async_task_stop),
-        [request = std::move(request)](acp::Connection& c) { return acp::stop_async_task(c, request); },
+        [request = std::move(request)](acp::Connection& c, const acp::AnswerHold* hold) {
+            return acp::stop_async_task(c, request, hold);
+        },
         [](SessionContext&, const json::Value&) {},
         [task](SessionContext& ctx, const acp::Error& e) {
             log()->warn("stopping background task failed session={} task={} error={}", ctx.id, task, e.what());

@@ -79,6 +79,10 @@ asio::awaitable<void> task(asio::any_io_executor executor, SessionContext contex
         acp::ConnectionOptions options;
         options.name = "chat " + context.id;
         connection = acp::Connection::launch(executor, process, std::make_shared<SessionHandler>(context), options);
+        {
+            std::lock_guard lock(context.shared->connection_mutex);
+            context.shared->connection = connection;
+        }
         auto outcome =
             co_await (run_to_outcome(connection, context, record, cwd, receiver) || connection->wait_closed());
         if (outcome.index() == 0)
@@ -96,6 +100,11 @@ asio::awaitable<void> task(asio::any_io_executor executor, SessionContext contex
     connection->close("the chat's task ended");
     if (!failure)
         co_return;
+    if (context.shared->gone.load()) {
+        // Removed with its chat: nothing to record, and the next command starts afresh.
+        receiver.close_keeping();
+        co_return;
+    }
     // On the connection's strand, behind every turn the agent answered before it went, and
     // ahead of the requests that fail with it: the record ends as this clean-up leaves it.
     try {

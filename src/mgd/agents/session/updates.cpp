@@ -159,19 +159,49 @@ void journal_update(SessionContext& cx, json::Value update) {
 
 } // namespace
 
+bool SessionContext::gone_after(const std::exception& failure) {
+    if (shared->gone.load())
+        return true;
+    if (!dynamic_cast<const store::NotFound*>(&failure))
+        return false;
+    try {
+        if (app->store.get<dom::AgentSession>(Table::Sessions, id))
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (shared->gone.exchange(true))
+        return true;
+    log()->info("chat removed; its agent session ends session={}", id);
+    std::shared_ptr<acp::Connection> connection;
+    {
+        std::lock_guard lock(shared->connection_mutex);
+        connection = shared->connection.lock();
+    }
+    if (connection)
+        connection->close("the chat was removed");
+    return true;
+}
+
 void SessionContext::journal(const dom::JournalBody& body) {
+    if (shared->gone.load())
+        return;
     try {
         app->append_journal(id, body);
     } catch (const std::exception& e) {
-        log()->error("journal append failed session={} error={}", id, e.what());
+        if (!gone_after(e))
+            log()->error("journal append failed session={} error={}", id, e.what());
     }
 }
 
 void SessionContext::update(const app::SessionEdit& edit) {
+    if (shared->gone.load())
+        return;
     try {
         app->update_session(id, edit);
     } catch (const std::exception& e) {
-        log()->error("session update failed session={} error={}", id, e.what());
+        if (!gone_after(e))
+            log()->error("session update failed session={} error={}", id, e.what());
     }
 }
 
@@ -198,7 +228,7 @@ void SessionContext::keep_alarm(const std::string& alarm_id) {
 
 void SessionContext::on_update(json::Value params) {
     try {
-        if (shared->loading.load())
+        if (shared->loading.load() || shared->gone.load())
             return;
 
         bool update_present = false;

@@ -249,4 +249,39 @@ TEST_F(Opening, ReopeningASavedChat) {
     }
 }
 
+// "initialize" waits far longer than the rest of the opening: a package runner may first have to
+// fetch the agent. "session/new" and "session/load" keep the short limit.
+TEST_F(Opening, OnlyInitializeMayTakeLongerThanTheOpeningLimit) {
+    const std::string can_load = R"("agentCapabilities": {"loadSession": true})";
+    struct Case {
+        std::string name;
+        std::optional<std::string> saved;
+        std::string script;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"slow initialize", std::nullopt, R"({"initialize": {"delay": 1500}})", "s-1"},
+        {"slow session/new", std::nullopt, R"({"newSession": {"delay": 1500}})",
+         "the agent did not answer session/new within 400 ms"},
+        {"slow session/load", "saved", R"({"initialize": {)" + can_load + R"(}, "loadSession": {"delay": 1500}})",
+         "the agent did not answer session/load within 400 ms"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chat = store_chat("codex", c.saved);
+        ScriptedAgent agent(dir, parse(c.script), "slow" + std::to_string(++n));
+        auto conn = launch(agent, chat);
+        RecordingState state(*app, chat.id);
+        std::string outcome;
+        try {
+            session::OpeningOptions options{400ms};
+            outcome = pool.run(session::open_session(*conn, *app, chat, dir / "work", state, options));
+        } catch (const acp::Error& e) {
+            outcome = e.what();
+        }
+        EXPECT_EQ(outcome, c.outcome);
+    }
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "mgd/app/app.hpp"
 #include "mgd/archiving.hpp"
+#include "mgd/tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -97,6 +99,18 @@ TEST(ArchivePlan, Deadline) {
     EXPECT_EQ(plan({chat("a", now)}, {}, std::nullopt, now).deadline, std::nullopt);
     // A chat kept although due sets no deadline.
     EXPECT_EQ(plan({chat("a", now - 2 * day)}, {}, 86400, now).deadline, std::nullopt);
+}
+
+// A chat deleted between the pass's read and its update is done with; the rest of the pass goes
+// on, and so does the task.
+TEST(ArchivePass, AChatDeletedMeanwhileIsSkipped) {
+    mgd::testing::TempDir dir;
+    ::setenv("MG_HOST_NAME", "test", 1);
+    auto app = mgd::app::App::open_at(mgd::paths::Paths{dir.path()}, mgd::RunArgs{});
+    auto kept = chat("kept", now);
+    app->store.put(mgd::store::Table::Sessions, kept.id, kept);
+    EXPECT_NO_THROW(mgd::archive::apply_changes(*app, {{"gone", true}, {"kept", true}}));
+    EXPECT_TRUE(app->store.require<dom::AgentSession>(mgd::store::Table::Sessions, "kept").archived);
 }
 
 } // namespace

@@ -175,6 +175,8 @@ TEST_F(SessionTask, PermissionRequestsWaitForTheUsersAnswer) {
             send(std::move(command));
         wait_for_agent("permission");
         EXPECT_EQ(*agent->events("permission").at(0).find("answer"), parse(c.agent_got));
+        // The answer goes to the agent before it is journaled.
+        wait_until([&] { return !journaled<dom::journal::PromptResolved>().empty(); }, "the resolution");
         auto resolved = journaled<dom::journal::PromptResolved>();
         ASSERT_EQ(resolved.size(), 1u) << "the wrong option left no trace";
         EXPECT_EQ(resolved[0], (dom::journal::PromptResolved{permission.promptId, c.resolved}));

@@ -12,7 +12,7 @@
 //   "loadSession": reply of "session/load" (default {})
 //   "setMode", "setModel", "setConfigOption", "stopTask": replies of those requests (default {})
 //     Each of these may instead be {"error": {code, message, data}} (the request fails) or
-//     {"hang": true} (the request is never answered).
+//     {"hang": true} (the request is never answered); a "delay" member (ms) holds the answer.
 //   "turns": a list with one entry per "session/prompt", in order; each entry a list of steps:
 //     {"text": "…"} / {"thought": "…"}      agent_message_chunk / agent_thought_chunk
 //     {"toolCall": {...}} / {"toolUpdate": {...}}   tool_call / tool_call_update
@@ -29,6 +29,8 @@
 //     {"request": {method, params}}          any request to the client; answer or error logged
 //     {"raw": "line" | ["line", ...]}        lines written to stdout as they are
 //     {"spawn": [command, args...]}          a grandchild in the agent's process group; pid logged
+//     {"afterAnswer": [update, ...]}         these session updates go out in the same write as
+//                                            the turn's answer, right after it
 //     {"error": {code, message, data}}       the prompt fails with this error
 //     {"stop": "reason"}                     the prompt ends with this stop reason
 //     {"crash": status}                      the agent exits at once
@@ -75,9 +77,21 @@ if (script.ignoreTerm) process.on("SIGTERM", () => log({ event: "sigterm" }));
 log({ event: "start", pid: process.pid, pgid: processGroup(), env: process.env });
 process.stderr.write(`scripted agent ${process.pid} started\n`);
 
+// Lines that go out in the same write as the next answer to a prompt ("afterAnswer").
+let afterAnswer = [];
+const textDecoder = new TextDecoder();
+
 // One writer for the SDK's messages and the script's raw lines, so lines never interleave.
 const output = new WritableStream({
   write(chunk) {
+    if (afterAnswer.length) {
+      const text = textDecoder.decode(chunk);
+      const message = JSON.parse(text);
+      if (message.result && "stopReason" in message.result) {
+        chunk = text + afterAnswer.join("");
+        afterAnswer = [];
+      }
+    }
     return new Promise((resolve, reject) => process.stdout.write(chunk, (e) => (e ? reject(e) : resolve())));
   },
 });
@@ -88,8 +102,13 @@ function writeRaw(line) {
 const never = () => new Promise(() => {});
 const anything = (params) => params;
 
-// Answers one configured request: a reply, an error or no answer at all.
+// Answers one configured request: a reply, an error or no answer at all, after "delay" ms.
 async function reply(configured, fallback) {
+  if (configured?.delay) {
+    const { delay, ...rest } = configured;
+    await new Promise((resolve) => setTimeout(resolve, delay));
+    configured = Object.keys(rest).length ? rest : undefined;
+  }
   if (configured?.hang) return never();
   if (configured?.error) {
     const e = configured.error;
@@ -173,6 +192,11 @@ async function runStep(client, sessionId, step) {
   }
   if ("raw" in step) {
     for (const line of [].concat(step.raw)) writeRaw(line);
+    return;
+  }
+  if ("afterAnswer" in step) {
+    for (const update of step.afterAnswer)
+      afterAnswer.push(JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId, update } }) + "\n");
     return;
   }
   if ("spawn" in step) {

@@ -1,0 +1,17 @@
+#pragma once
+// The process groups of the agents that are running or being stopped, so that the daemon's exit
+// can end every one of them: nothing a chat started outlives the daemon.
+
+#include <chrono>
+#include <sys/types.h>
+
+namespace mgd::agents::process_groups {
+
+void add(pid_t group);
+void remove(pid_t group);
+
+// SIGTERM to every listed group, then SIGKILL to each that still has a member once `grace` has
+// passed (sooner when all are gone). Blocks; for the daemon's exit.
+void stop_all(std::chrono::milliseconds grace);
+
+} // namespace mgd::agents::process_groups
