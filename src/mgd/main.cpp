@@ -114,6 +114,7 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
         co_await tick.async_wait(asio::use_awaitable);
     }
     log->info("shutting down signal={}", std::get<1>(outcome));
+    app->terminals.close_all();
     // The hook logs what it recorded.
     if (app->hooks.record_interrupted)
         app->hooks.record_interrupted(*app);

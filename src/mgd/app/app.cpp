@@ -38,7 +38,16 @@ std::optional<ChatAlertKind> alert_for(dom::AgentActivity before, dom::AgentActi
 App::App(Token, paths::Paths p, RunArgs a)
     : paths(std::move(p)), store(paths.database()), identity(identity::Identity::load_or_create(paths.host_key())),
       args(std::move(a)), relay(relay_config(args)),
-      registry(agents::registry::AgentRegistry::load(paths, args.default_agent)) {}
+      registry(agents::registry::AgentRegistry::load(paths, args.default_agent)) {
+    // A free chat's terminals follow it into a workspace, and end with it.
+    sessions.chat_hooks.moved = [](App& app, std::string_view chat_id, std::string_view workspace_id) {
+        app.terminals.move_free_chat(app, chat_id, workspace_id);
+    };
+    sessions.chat_hooks.forget = [](App& app, std::string_view chat_id, bool free_chat) {
+        if (free_chat)
+            app.terminals.close_free_chat(app, chat_id);
+    };
+}
 
 std::shared_ptr<App> App::open(RunArgs args) { return open_at(paths::Paths::resolve(), std::move(args)); }
 
@@ -110,6 +119,7 @@ void App::exit(int code) {
     } catch (const std::exception& e) {
         logging::get("mgd::app")->error("recording interrupted chats failed error={}", e.what());
     }
+    terminals.close_all();
     agents::process_groups::stop_all(agents::Process::default_grace);
     spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
     std::fflush(nullptr);

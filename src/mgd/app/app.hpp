@@ -27,6 +27,7 @@
 #include "mgd/projects/state.hpp"
 #include "mgd/pull_requests/state.hpp"
 #include "mgd/store/store.hpp"
+#include "mgd/terminals/manager.hpp"
 #include "mgd/updates/state.hpp"
 
 namespace mgd::app {
@@ -83,6 +84,8 @@ public:
     mgd::pull_requests::PullRequests pull_requests;
     // How this host is updated and its self-update state.
     mgd::updates::Updates updates{mgd::updates::detect()};
+    // The live terminals; their shells end with the daemon.
+    terminals::TerminalManager terminals;
 
     // Sends one event; nobody listening is no error.
     void emit(events::Event event);

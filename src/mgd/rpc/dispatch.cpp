@@ -15,6 +15,7 @@
 #include "mgd/rpc/pull_requests.hpp"
 #include "mgd/rpc/sessions.hpp"
 #include "mgd/rpc/sidebar.hpp"
+#include "mgd/rpc/terminals.hpp"
 #include "mgd/rpc/updates.hpp"
 #include "mgd/rpc/workspace_removal.hpp"
 #include "mgd/rpc/workspaces.hpp"
@@ -126,6 +127,19 @@ ArmTable build_arms() {
     arm(K::HostUpdateCheck, updates::host_update_check);
     arm(K::HostUpdateInstall, updates::host_update_install);
 
+    // Terminals.
+    arm(K::TerminalsList, terminals::terminals_list);
+    arm(K::TerminalCreate, terminals::terminal_create);
+    arm(K::TerminalInput, terminals::terminal_input);
+    arm(K::TerminalKeys, terminals::terminal_keys);
+    arm(K::TerminalRead, terminals::terminal_read);
+    arm(K::TerminalWait, terminals::terminal_wait);
+    arm(K::TerminalAsk, terminals::terminal_ask);
+    arm(K::TerminalAttach, terminals::terminal_attach);
+    arm(K::TerminalDetach, terminals::terminal_detach);
+    arm(K::TerminalResize, terminals::terminal_resize);
+    arm(K::TerminalClose, terminals::terminal_close);
+
     return t;
 }
 
@@ -177,6 +191,7 @@ server::Hooks hooks() {
     server::Hooks h;
     h.dispatch = handle;
     h.connection_admitted = connections::admitted;
+    terminals::hook_connections(h);
     return h;
 }
 

@@ -207,7 +207,7 @@ asio::awaitable<void> forget_workspace(app::App& app, dom::Workspace workspace, 
     (void)merged;
 
     co_await delete_chats(app, workspace.id);
-    // Its terminals close here once the host runs terminals.
+    app.terminals.close_workspace(app, workspace.id);
     app.store.remove(Table::Workspaces, workspace.id);
     branches::unwatch(app, workspace.id);
     if (workspace.orchestratorSessionId)

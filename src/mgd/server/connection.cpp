@@ -1,5 +1,7 @@
 #include "mgd/server/connection.hpp"
 
+#include <tuple>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
@@ -12,19 +14,33 @@ namespace mgd::server {
 
 namespace {
 
+Outbound::Frame terminal_frame(mg_proto::TerminalOp op, std::uint32_t terminal_id, std::span<const std::uint8_t> bytes) {
+    Outbound::Frame frame{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal), {}};
+    mg_proto::terminal::encode(op, terminal_id, bytes, frame.body);
+    return frame;
+}
+
 boost::asio::awaitable<void> forward_terminal(OutboundSender outbound, std::uint32_t terminal_id,
-                                              mg_client::channels::Subscription<std::vector<std::uint8_t>> output) {
+                                              ClientConnection::TerminalOutput output,
+                                              ClientConnection::TerminalFeed feed) {
     using Status = mg_client::channels::Received<std::vector<std::uint8_t>>::Status;
     for (;;) {
         auto r = co_await output.receive();
         if (r.status == Status::Closed) co_return;
         if (r.status == Status::Lagged) {
             logging::get("mgd::server")->warn("terminal stream lagged terminal_id={} skipped={}", terminal_id, r.skipped);
+            // A fresh snapshot and a new receiver on the same doorbell, so a detach still stops us.
+            auto bell = output.doorbell();
+            std::vector<std::uint8_t> snapshot;
+            try {
+                std::tie(snapshot, output) = feed(bell);
+            } catch (const std::exception&) {
+                co_return; // the terminal is gone
+            }
+            if (!outbound.send(Outbound{terminal_frame(mg_proto::TerminalOp::Snapshot, terminal_id, snapshot)})) co_return;
             continue;
         }
-        Outbound::Frame frame{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal), {}};
-        mg_proto::terminal::encode(mg_proto::TerminalOp::Output, terminal_id, *r.item, frame.body);
-        if (!outbound.send(Outbound{std::move(frame)})) co_return;
+        if (!outbound.send(Outbound{terminal_frame(mg_proto::TerminalOp::Output, terminal_id, *r.item)})) co_return;
     }
 }
 
@@ -49,15 +65,13 @@ ClientConnection::~ClientConnection() {
     for (auto& [tid, stop] : terminals_) stop->close();
 }
 
-void ClientConnection::attach_terminal(std::uint32_t terminal_id, std::span<const std::uint8_t> snapshot,
-                                       mg_client::channels::Subscription<std::vector<std::uint8_t>> output) {
-    Outbound::Frame frame{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal), {}};
-    mg_proto::terminal::encode(mg_proto::TerminalOp::Snapshot, terminal_id, snapshot, frame.body);
-    send(Outbound{std::move(frame)});
-
-    // Closing the subscription's doorbell is what stops the task.
-    auto stop = output.doorbell();
-    boost::asio::co_spawn(executor_, forward_terminal(outbound_, terminal_id, std::move(output)), boost::asio::detached);
+void ClientConnection::attach_terminal(std::uint32_t terminal_id, TerminalFeed feed) {
+    // Closing the doorbell is what stops the task.
+    auto stop = std::make_shared<mg_client::channels::Doorbell>(executor_);
+    auto [snapshot, output] = feed(stop);
+    send(Outbound{terminal_frame(mg_proto::TerminalOp::Snapshot, terminal_id, snapshot)});
+    boost::asio::co_spawn(executor_, forward_terminal(outbound_, terminal_id, std::move(output), std::move(feed)),
+                          boost::asio::detached);
     std::shared_ptr<mg_client::channels::Doorbell> previous;
     {
         std::lock_guard lock(mutex_);

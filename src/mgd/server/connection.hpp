@@ -57,6 +57,7 @@ std::string error_text(std::uint64_t id, std::string message);
 
 class ClientConnection {
 public:
+    using TerminalOutput = mg_client::channels::Subscription<std::vector<std::uint8_t>>;
     ClientConnection(std::string key, std::optional<std::string> friend_handle, OutboundSender outbound,
                      ResponseSender responses, std::uint64_t id, boost::asio::any_io_executor executor);
     ~ClientConnection();
@@ -75,10 +76,15 @@ public:
     // A reply (host message text); goes out after every event emitted before it.
     void respond(std::string message);
 
+    // A terminal's history and a receiver of its output from there on, taken together; the
+    // receiver rings the given doorbell. Throws for a terminal that is gone.
+    using TerminalFeed = std::function<std::pair<std::vector<std::uint8_t>, TerminalOutput>(
+        std::shared_ptr<mg_client::channels::Doorbell>)>;
     // Starts forwarding a terminal's output: queues the snapshot (terminal op 2), then each chunk
-    // of `output` as op 1, until detached, replaced, the output ends or the connection goes.
-    void attach_terminal(std::uint32_t terminal_id, std::span<const std::uint8_t> snapshot,
-                         mg_client::channels::Subscription<std::vector<std::uint8_t>> output);
+    // as op 1, until detached, replaced, the output ends or the connection goes. A connection
+    // that falls behind gets a fresh snapshot instead of a stream with a hole in it. Throws what
+    // `feed` throws, and then nothing is queued.
+    void attach_terminal(std::uint32_t terminal_id, TerminalFeed feed);
     // Stops forwarding; a terminal that is not attached is no error.
     void detach_terminal(std::uint32_t terminal_id);
     std::size_t attached_terminals() const;

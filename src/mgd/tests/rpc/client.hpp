@@ -65,7 +65,8 @@ T wait(std::future<T> f) {
 // (so the browser bridge folder is the test's).
 class Host {
 public:
-    explicit Host(std::vector<std::string> extra_args = {}) {
+    // `env` adds to or replaces the daemon's environment ("NAME=value").
+    explicit Host(std::vector<std::string> extra_args = {}, std::vector<std::string> env = {}) {
         fs::create_directories(dir_ / "home");
         std::vector<std::string> args{"--listen", "127.0.0.1:0"};
         if (std::find(extra_args.begin(), extra_args.end(), "--relay-url") == extra_args.end())
@@ -74,7 +75,11 @@ public:
         user_ = "mgd-rpc-test-" + dir_.path().filename().string();
         process_ = std::make_unique<testing::MgdProcess>(
             dir_ / "data", args, dir_.path(), "mgd",
-            std::vector<std::string>{"HOME=" + (dir_ / "home").string(), "USER=" + user_});
+            [&] {
+                std::vector<std::string> all{"HOME=" + (dir_ / "home").string(), "USER=" + user_};
+                all.insert(all.end(), env.begin(), env.end());
+                return all;
+            }());
         if (!testing::wait_until_serving(*process_))
             throw std::runtime_error("mgd did not start: " + process_->err());
         auto pairing = mg_proto::json::parse(testing::slurp(dir_ / "data/local-pairing.json"));
@@ -146,6 +151,8 @@ public:
             out.push_back(std::move(e));
         return out;
     }
+    const std::shared_ptr<mg_client::Connection>& connection() const { return conn_; }
+    boost::asio::any_io_executor executor() { return pool_.get_executor(); }
     void wait_closed() { wait(boost::asio::co_spawn(pool_, conn_->closed(), boost::asio::use_future)); }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 // The real mgd binary as a child process with its output in files, for end-to-end tests.
 
+#include <algorithm>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -55,7 +56,8 @@ public:
                 env_strings.emplace_back(*e);
         env_strings.push_back("MG_DATA=" + data.string());
         env_strings.push_back("MG_HOST_NAME=test-host");
-        env_strings.push_back("SHELL=/bin/sh");
+        if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("SHELL=", 0) == 0; }))
+            env_strings.push_back("SHELL=/bin/sh");
         for (auto& e : env)
             env_strings.push_back(std::move(e));
         std::vector<char*> envp;

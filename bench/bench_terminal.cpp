@@ -1,0 +1,127 @@
+// A terminal prints 64 MiB (48 MiB of zeros in base64): the rate at which a client attached to
+// the real mgd receives it as terminal frames, beside the rate at which the same command fills a
+// PTY read by a bare loop, and the ratio of the two.
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "host_bench.hpp"
+#include "mg_proto/domain/terminal.hpp"
+#include "mg_proto/messages/request.hpp"
+
+namespace {
+
+using namespace host_bench;
+namespace req = mg_proto::messages::requests;
+using Request = mg_proto::messages::Request;
+using K = mg_proto::messages::RequestKind;
+
+// The quotes keep the echoed command line from holding the marker.
+constexpr const char* command = "head -c 48M /dev/zero | base64; printf '__DO''NE__\\n'";
+constexpr std::string_view marker = "__DONE__";
+
+struct Figures {
+    double bytes = 0;
+    double seconds = 0;
+    std::size_t snapshots = 0;
+};
+
+// Scans a stream for the marker across chunk boundaries.
+struct Finder {
+    std::string tail;
+    bool feed(const std::uint8_t* data, std::size_t n) {
+        tail.append(reinterpret_cast<const char*>(data), n);
+        bool found = tail.find(marker) != std::string::npos;
+        if (tail.size() > marker.size()) tail.erase(0, tail.size() - marker.size());
+        return found;
+    }
+};
+
+Figures through_daemon() {
+    Daemon daemon("terminal");
+    boost::asio::thread_pool pool(2);
+    auto conn = connect(pool, daemon.url(), 1, daemon.token()).at(0);
+    auto call = [&](const Request& r) {
+        return wait(boost::asio::co_spawn(pool, conn->request_value(r), boost::asio::use_future));
+    };
+    auto t = mg_proto::json::from_value<mg_proto::domain::Terminal>(
+        call(Request::make<K::TerminalCreate>(req::TerminalCreate{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 120, 40})));
+    call(Request::make<K::TerminalWait>(req::TerminalWait{t.id, 0, std::nullopt, std::nullopt, true, 30, false}));
+
+    auto frames = conn->terminal_frames(pool.get_executor());
+    call(Request::make<K::TerminalAttach>(req::TerminalAttach{t.id, true}));
+    Figures f;
+    // The snapshot of what came before.
+    auto first = wait(boost::asio::co_spawn(pool, frames.receive(), boost::asio::use_future));
+    if (!first.item) throw std::runtime_error("no snapshot");
+
+    const auto start = Clock::now();
+    call(Request::make<K::TerminalInput>(req::TerminalInput{t.id, command, true}));
+    Finder finder;
+    for (;;) {
+        auto r = wait(boost::asio::co_spawn(pool, frames.receive(), boost::asio::use_future));
+        if (!r.item) throw std::runtime_error("terminal frames ended or lagged in the client");
+        if (r.item->op == mg_proto::TerminalOp::Snapshot) {
+            ++f.snapshots;
+            finder = {};
+        }
+        f.bytes += static_cast<double>(r.item->payload.size());
+        if (finder.feed(r.item->payload.data(), r.item->payload.size())) break;
+    }
+    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    call(Request::make<K::TerminalClose>(req::TerminalRef{t.id}));
+    return f;
+}
+
+Figures bare_pty() {
+    winsize size{};
+    size.ws_row = 40;
+    size.ws_col = 120;
+    int master = -1;
+    const auto start = Clock::now();
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+        ::execl("/bin/bash", "bash", "-c", command, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    Figures f;
+    std::vector<std::uint8_t> buffer(16384);
+    for (;;) {
+        ssize_t n = ::read(master, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        f.bytes += static_cast<double>(n);
+    }
+    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(master);
+    ::waitpid(pid, nullptr, 0);
+    return f;
+}
+
+} // namespace
+
+int main() {
+    try {
+        auto bare = bare_pty();
+        auto daemon = through_daemon();
+        const double mib = 1024.0 * 1024.0;
+        const double streamed = daemon.bytes / daemon.seconds / mib, raw = bare.bytes / bare.seconds / mib;
+        std::printf("terminal_bytes %.0f bytes\n", daemon.bytes);
+        std::printf("terminal_snapshots %zu frames\n", daemon.snapshots);
+        std::printf("terminal_mib_per_s %.1f MiB/s\n", streamed);
+        std::printf("terminal_raw_mib_per_s %.1f MiB/s\n", raw);
+        std::printf("terminal_ratio %.3f\n", streamed / raw);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_terminal: %s\n", e.what());
+        return 1;
+    }
+}

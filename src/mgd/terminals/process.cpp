@@ -1,0 +1,303 @@
+#include "mgd/terminals/process.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <thread>
+
+#include "mg_proto/messages/event.hpp"
+#include "mgd/app/app.hpp"
+#include "mgd/descriptors.hpp"
+#include "mgd/logging.hpp"
+#include "mgd/terminal_text.hpp"
+#include "mgd/terminals/pty.hpp"
+
+namespace mgd::terminals {
+
+namespace {
+
+auto log() { return logging::get("mgd::terminals"); }
+
+constexpr auto status_period = std::chrono::milliseconds(300);
+constexpr auto typing_lasts = std::chrono::seconds(3);
+constexpr auto prompt_quiet = std::chrono::milliseconds(500);
+// How often the reader looks whether the shell ended while something else keeps the PTY open.
+constexpr int exit_check_ms = 250;
+
+std::string last_lines(const std::string& text, std::uint32_t n) {
+    if (n == 0)
+        return {};
+    std::size_t pos = text.size();
+    std::uint32_t seen = 0;
+    while (pos > 0) {
+        auto nl = text.rfind('\n', pos - 1);
+        if (nl == std::string::npos)
+            return text;
+        if (++seen == n)
+            return text.substr(nl + 1);
+        pos = nl;
+    }
+    return text;
+}
+
+} // namespace
+
+TerminalProcess::TerminalProcess(dom::Terminal record, UniqueFd master, pid_t pid_)
+    : pid(pid_ > 0 ? std::optional<pid_t>(pid_) : std::nullopt), terminal_(std::move(record)),
+      master_(std::move(master)), scrollback_(terminal_.rows, terminal_.cols) {}
+
+TerminalProcess::~TerminalProcess() {
+    output_.close();
+    std::lock_guard lock(killer_mutex_);
+    if (pid && exited_ && !reaped_)
+        ::waitpid(*pid, nullptr, WNOHANG);
+}
+
+dom::Terminal TerminalProcess::record() const {
+    std::lock_guard lock(terminal_mutex_);
+    return terminal_;
+}
+
+void TerminalProcess::write(std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(writer_mutex_);
+    if (auto ec = descriptors::write_all(master_.get(), bytes.data(), bytes.size()))
+        throw std::system_error(ec, "writing to the terminal");
+}
+
+void TerminalProcess::resize(std::uint16_t cols, std::uint16_t rows) {
+    {
+        std::lock_guard lock(master_mutex_);
+        pty::resize(master_.get(), rows, cols);
+    }
+    {
+        std::lock_guard lock(scrollback_mutex_);
+        scrollback_.parser.resize(rows, cols);
+    }
+}
+
+void TerminalProcess::kill() {
+    std::lock_guard lock(killer_mutex_);
+    if (!pid || reaped_)
+        return;
+    if (!killed_)
+        pty::kill_session(*pid);
+    killed_ = true;
+    if (exited_) {
+        while (::waitpid(*pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+    }
+}
+
+int TerminalProcess::wait_exit() {
+    if (!pid)
+        return -1;
+    siginfo_t info{};
+    int r;
+    while ((r = ::waitid(P_PID, static_cast<id_t>(*pid), &info, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
+    }
+    std::lock_guard lock(killer_mutex_);
+    if (r < 0)
+        return -1;
+    exited_ = true;
+    if (killed_) {
+        ::waitpid(*pid, nullptr, 0);
+        reaped_ = true;
+    }
+    if (info.si_code == CLD_EXITED)
+        return info.si_status;
+    return 128 + info.si_status; // killed or dumped by a signal, as shells report it
+}
+
+std::pair<Chunk, ChunkSubscription> TerminalProcess::subscribe(std::shared_ptr<mg_client::channels::Doorbell> bell) {
+    std::lock_guard lock(scrollback_mutex_);
+    return {scrollback_.bytes.copy(), output_.subscribe(std::move(bell))};
+}
+
+bool TerminalProcess::application_cursor() {
+    std::lock_guard lock(scrollback_mutex_);
+    return scrollback_.parser.application_cursor();
+}
+
+void TerminalProcess::take(std::span<const std::uint8_t> bytes) {
+    auto chunk = std::make_shared<const Chunk>(bytes.begin(), bytes.end());
+    std::lock_guard lock(scrollback_mutex_);
+    scrollback_.bytes.append(bytes);
+    scrollback_.total += bytes.size();
+    scrollback_.last_output = Clock::now();
+    scrollback_.parser.feed(bytes);
+    // Under the lock subscribe takes: each chunk is in a subscriber's snapshot or its stream.
+    output_.send(std::move(chunk));
+}
+
+void TerminalProcess::start(std::weak_ptr<app::App> app, std::shared_ptr<TerminalProcess> self) {
+    std::thread([self, app] { self->status_loop(app); }).detach();
+    std::thread([self, app] { self->read_loop(app); }).detach();
+}
+
+void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
+    std::vector<std::uint8_t> buffer(read_bytes);
+    const int fd = master_.get();
+    bool draining = false; // the shell is gone; read what is left without waiting
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, draining ? 0 : exit_check_ms);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            if (draining)
+                break;
+            // Nothing to read: a background job may hold the PTY open after the shell ended.
+            siginfo_t info{};
+            if (pid && ::waitid(P_PID, static_cast<id_t>(*pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == *pid)
+                draining = true;
+            continue;
+        }
+        if (ready < 0)
+            break;
+        ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        take(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+    }
+
+    const int code = wait_exit();
+    auto copy = edit([code](dom::Terminal& t) {
+        t.exitCode = code;
+        t.running = false;
+        t.agentTyping = false;
+    });
+    auto app = weak_app.lock();
+    if (!app)
+        return;
+    end_asks(*app, dom::TerminalAskOutcome::Closed);
+    if (app->terminals.contains(copy.id))
+        app->emit(events::make("terminalChanged", copy));
+}
+
+void TerminalProcess::status_loop(std::weak_ptr<app::App> weak_app) {
+    const auto id = record().id;
+    for (;;) {
+        {
+            auto app = weak_app.lock();
+            if (!app || !app->terminals.contains(id))
+                return;
+        }
+        if (record().exitCode)
+            return;
+        const bool prompt = at_prompt();
+        bool typing;
+        {
+            std::lock_guard lock(typed_mutex);
+            typing = typed_at && Clock::now() - *typed_at < typing_lasts;
+        }
+        std::optional<dom::Terminal> changed;
+        {
+            std::lock_guard lock(terminal_mutex_);
+            const bool running = !prompt && !terminal_.exitCode;
+            if (running != terminal_.running || typing != terminal_.agentTyping) {
+                terminal_.running = running;
+                terminal_.agentTyping = typing;
+                changed = terminal_;
+            }
+        }
+        if (changed)
+            if (auto app = weak_app.lock())
+                app->emit(events::make("terminalChanged", *changed));
+        std::this_thread::sleep_for(status_period);
+    }
+}
+
+bool TerminalProcess::at_prompt() {
+    pid_t leader;
+    {
+        std::lock_guard lock(master_mutex_);
+        leader = pty::foreground_group(master_.get());
+    }
+    std::lock_guard lock(terminal_mutex_);
+    return !terminal_.exitCode && pid && leader > 0 && leader == *pid;
+}
+
+dom::TerminalOutput TerminalProcess::output_after(const OutputRequest& request,
+                                                  std::optional<dom::TerminalWaitReason> reason) {
+    dom::TerminalOutput out;
+    {
+        std::lock_guard lock(scrollback_mutex_);
+        auto& s = scrollback_;
+        out.alternateScreen = s.parser.alternate();
+        if (request.screen || out.alternateScreen) {
+            out.text = s.parser.text();
+            out.screen = true;
+        } else {
+            const std::uint64_t first = s.total - s.bytes.size();
+            const std::uint64_t skip = request.after > first ? request.after - first : 0;
+            if (skip < s.bytes.size())
+                out.text = terminal_text::render(s.bytes.text(static_cast<std::size_t>(skip)));
+        }
+        out.offset = s.total;
+    }
+    if (request.lines)
+        out.text = last_lines(out.text, *request.lines);
+    out.atPrompt = at_prompt();
+    out.exitCode = record().exitCode;
+    out.reason = reason;
+    return out;
+}
+
+dom::Terminal TerminalProcess::agent_typed() {
+    {
+        std::lock_guard lock(typed_mutex);
+        typed_at = Clock::now();
+    }
+    return edit([](dom::Terminal& t) { t.agentTyping = true; });
+}
+
+std::optional<dom::TerminalWaitReason> TerminalProcess::wait_reason(const WaitCondition& c, Clock::time_point start) {
+    using R = dom::TerminalWaitReason;
+    if (record().exitCode)
+        return R::Exited;
+    if (c.pattern) {
+        auto text = output_after(OutputRequest{std::nullopt, c.after, c.screen}, std::nullopt).text;
+        if (re2::RE2::PartialMatch(text, *c.pattern))
+            return R::Matched;
+    }
+    Clock::time_point last;
+    {
+        std::lock_guard lock(scrollback_mutex_);
+        last = scrollback_.last_output;
+    }
+    const auto now = Clock::now();
+    const auto idle = now - std::max(start, last);
+    if (c.quiet && idle >= *c.quiet)
+        return R::Quiet;
+    if (c.until_prompt && idle >= prompt_quiet && at_prompt())
+        return R::Prompt;
+    if (now - start >= c.timeout)
+        return R::Timeout;
+    return std::nullopt;
+}
+
+void TerminalProcess::end_asks(app::App& app, dom::TerminalAskOutcome outcome) {
+    std::vector<Ask> taken;
+    {
+        std::lock_guard lock(asks_mutex);
+        taken.swap(asks);
+    }
+    for (const auto& ask : taken) {
+        try {
+            app.sessions.send(app, ask.session,
+                              agents::session::command::Answer{ask.id, dom::answer::Terminal{outcome}});
+        } catch (const std::exception& e) {
+            log()->warn("ending a terminal ask failed chat={} error={}", ask.session, e.what());
+        }
+    }
+}
+
+} // namespace mgd::terminals

@@ -1,0 +1,149 @@
+#pragma once
+// One terminal: its shell on a PTY, its record, the screen and output history, the live output
+// channel, the agents' typing and asks, and the viewers that answer the program's queries.
+// Shared by the manager's table, its two threads and the requests working on it.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <re2/re2.h>
+
+#include "mg_client/channels.hpp"
+#include "mg_proto/domain/terminal.hpp"
+#include "mgd/terminals/history.hpp"
+#include "mgd/terminals/screen.hpp"
+#include "mgd/unique_fd.hpp"
+
+namespace mgd::app {
+class App;
+}
+
+namespace mgd::terminals {
+
+namespace dom = mg_proto::domain;
+using Clock = std::chrono::steady_clock;
+using Chunk = std::vector<std::uint8_t>;
+using ChunkSubscription = mg_client::channels::Subscription<Chunk>;
+
+inline constexpr std::size_t history_bytes = 2 * 1024 * 1024;
+inline constexpr std::size_t channel_chunks = 1024;
+inline constexpr std::size_t read_bytes = 16384;
+
+struct Scrollback {
+    Scrollback(std::uint16_t rows, std::uint16_t cols) : parser(rows, cols) {}
+    History bytes{history_bytes};
+    Screen parser;
+    std::uint64_t total = 0; // bytes ever read: the offset just after the newest byte
+    Clock::time_point last_output = Clock::now();
+};
+
+struct Ask {
+    std::string session; // the asking chat
+    std::string id;
+};
+
+struct Viewers {
+    std::optional<std::uint64_t> driver; // the last viewer that typed
+    std::vector<std::uint64_t> viewers;  // attached with answersQueries, in attach order
+};
+
+struct OutputRequest {
+    std::optional<std::uint32_t> lines;
+    std::uint64_t after = 0;
+    bool screen = false;
+};
+
+struct WaitCondition {
+    std::chrono::seconds timeout{0};
+    std::optional<std::chrono::milliseconds> quiet;
+    std::uint64_t after = 0;
+    std::shared_ptr<const re2::RE2> pattern;
+    bool until_prompt = false;
+    bool screen = false;
+};
+
+class TerminalProcess {
+public:
+    TerminalProcess(dom::Terminal record, UniqueFd master, pid_t pid);
+    ~TerminalProcess();
+    TerminalProcess(const TerminalProcess&) = delete;
+    TerminalProcess& operator=(const TerminalProcess&) = delete;
+
+    const std::optional<pid_t> pid;
+
+    dom::Terminal record() const;
+    template <class Edit>
+    dom::Terminal edit(Edit&& e) {
+        std::lock_guard lock(terminal_mutex_);
+        e(terminal_);
+        return terminal_;
+    }
+
+    // The output history after the mark rendered as lines, or the visible screen when asked or
+    // when the alternate screen is on.
+    dom::TerminalOutput output_after(const OutputRequest& request, std::optional<dom::TerminalWaitReason> reason);
+    // The shell is alive and holds the foreground itself.
+    bool at_prompt();
+    // Marks agent input now; the record after.
+    dom::Terminal agent_typed();
+    std::optional<dom::TerminalWaitReason> wait_reason(const WaitCondition& condition, Clock::time_point start);
+    // Ends every open ask with one outcome, answering each through its chat.
+    void end_asks(app::App& app, dom::TerminalAskOutcome outcome);
+
+    // Writes everything under the writer lock; throws std::system_error.
+    void write(std::span<const std::uint8_t> bytes);
+    void write(std::string_view text) {
+        write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    }
+    void resize(std::uint16_t cols, std::uint16_t rows);
+    // Kills the shell and everything in its session; a second call, or one after the exit, does nothing harmful.
+    void kill();
+
+    // The history and a new receiver, taken together so every chunk is in exactly one of them.
+    std::pair<Chunk, ChunkSubscription> subscribe(std::shared_ptr<mg_client::channels::Doorbell> bell);
+
+    bool application_cursor();
+
+    // The two threads; `app` is weak so a terminal never keeps the host alive.
+    void start(std::weak_ptr<app::App> app, std::shared_ptr<TerminalProcess> self);
+
+    // ---- agent state ----
+    std::mutex asks_mutex;
+    std::vector<Ask> asks;
+    std::mutex typed_mutex;
+    std::string typed;
+    std::optional<Clock::time_point> typed_at;
+    std::mutex viewers_mutex;
+    Viewers viewers;
+
+private:
+    void read_loop(std::weak_ptr<app::App> app);
+    void status_loop(std::weak_ptr<app::App> app);
+    void take(std::span<const std::uint8_t> bytes);
+    // Waits for the shell's exit without reaping it, so its pid and session stay reserved until
+    // kill() or the destructor lets go of them.
+    int wait_exit();
+
+    mutable std::mutex terminal_mutex_;
+    dom::Terminal terminal_;
+    std::mutex master_mutex_;
+    UniqueFd master_;
+    std::mutex writer_mutex_;
+    std::mutex killer_mutex_;
+    bool exited_ = false; // the shell is a zombie or reaped
+    bool killed_ = false;
+    bool reaped_ = false;
+    std::mutex scrollback_mutex_;
+    Scrollback scrollback_;
+    mg_client::channels::Broadcast<Chunk> output_{channel_chunks};
+};
+
+} // namespace mgd::terminals

@@ -1,0 +1,433 @@
+// Terminals over the real daemon: a bash login shell with a fixed prompt, watched through
+// terminal frames, typed into by a client and by an agent's requests, and handed to the user.
+#include "../acp/agent.hpp"
+#include "../rpc/client.hpp"
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <regex>
+#include <thread>
+
+#include "mg_proto/domain/answer.hpp"
+#include "mg_proto/domain/journal.hpp"
+#include "mg_proto/domain/session.hpp"
+#include "mg_proto/domain/terminal.hpp"
+#include "mg_proto/frames.hpp"
+#include "mg_proto/terminal.hpp"
+#include "mgd/terminal_text.hpp"
+#include "mgd/terminals/screen.hpp"
+
+namespace mgd::terminals_testing {
+namespace {
+
+namespace dom = mg_proto::domain;
+namespace req = mg_proto::messages::requests;
+namespace evs = mg_proto::messages::events;
+namespace json = mg_proto::json;
+using rpc_testing::Client;
+using rpc_testing::Host;
+using rpc_testing::Request;
+using K = mg_proto::messages::RequestKind;
+using Reason = dom::TerminalWaitReason;
+using Outcome = dom::TerminalAskOutcome;
+using namespace std::chrono_literals;
+
+std::string node() {
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
+        if (std::filesystem::exists(std::filesystem::path(dir) / "node"))
+            return (std::filesystem::path(dir) / "node").string();
+    return "node";
+}
+
+class Terminals : public ::testing::Test {
+protected:
+    Terminals() {
+        std::ofstream(host.home() / ".bash_profile") << "PS1='$ '\nPS2='> '\nunset PROMPT_COMMAND\nset +o history\n";
+    }
+
+    dom::Terminal create(std::optional<std::string> driven_by = std::nullopt, std::uint16_t cols = 80,
+                         std::uint16_t rows = 24) {
+        return json::from_value<dom::Terminal>(client.call(Request::make<K::TerminalCreate>(
+            req::TerminalCreate{std::nullopt, std::move(driven_by), std::nullopt, std::nullopt, cols, rows})));
+    }
+    void input(std::uint32_t id, const std::string& text, bool enter = true) {
+        client.call(Request::make<K::TerminalInput>(req::TerminalInput{id, text, enter}));
+    }
+    dom::TerminalOutput read(std::uint32_t id, bool screen = false, std::uint64_t after = 0) {
+        return json::from_value<dom::TerminalOutput>(
+            client.call(Request::make<K::TerminalRead>(req::TerminalRead{id, std::nullopt, after, screen})));
+    }
+    dom::TerminalOutput wait(std::uint32_t id, std::uint64_t after, std::optional<std::string> pattern,
+                             bool until_prompt, std::uint32_t timeout, std::optional<std::uint32_t> quiet = std::nullopt) {
+        return json::from_value<dom::TerminalOutput>(client.call(Request::make<K::TerminalWait>(
+            req::TerminalWait{id, after, quiet, std::move(pattern), until_prompt, timeout, false})));
+    }
+    // Waits until the shell sits at its prompt after everything typed so far.
+    dom::TerminalOutput settle(std::uint32_t id) { return wait(id, 0, std::nullopt, true, 30); }
+
+    // The record as the next terminalChanged that `pred` accepts shows it.
+    dom::Terminal changed_until(const std::function<bool(const dom::Terminal&)>& pred) {
+        for (int i = 0; i < 1000; ++i) {
+            auto e = client.next_event();
+            if (auto* t = e.get<evs::TerminalChanged>(); t && pred(t->terminal))
+                return t->terminal;
+        }
+        throw std::runtime_error("no such terminalChanged");
+    }
+
+    // The daemon starts $SHELL; bash with the profile above gives a prompt of "$ ".
+    Host host{{}, {"SHELL=/bin/bash"}};
+    Client client{host, host.token()};
+};
+
+// The frames one client receives for one terminal, fed into a screen of its own as a client's
+// emulator would: a snapshot starts the screen over.
+class Viewer {
+public:
+    Viewer(Client& c, std::uint32_t id, bool answers, std::uint16_t cols = 80, std::uint16_t rows = 24)
+        : client_(c), id_(id), frames_(c.connection()->terminal_frames(c.executor())), cols_(cols), rows_(rows),
+          screen_(std::make_unique<terminals::Screen>(rows, cols)) {
+        c.call(Request::make<K::TerminalAttach>(req::TerminalAttach{id, answers}));
+    }
+    // Takes frames until the screen's text matches `pattern`.
+    void until(const std::string& pattern) {
+        std::regex re(pattern);
+        for (int i = 0; i < 2000 && !std::regex_search(screen_->text(), re); ++i) take();
+        ASSERT_TRUE(std::regex_search(screen_->text(), re)) << screen_->text();
+    }
+    void take() {
+        auto next = boost::asio::co_spawn(client_.executor(), frames_.receive(), boost::asio::use_future);
+        if (next.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+            throw std::runtime_error("no terminal frame; the screen shows:\n" + screen_->text());
+        auto r = next.get();
+        if (!r.item)
+            throw std::runtime_error("terminal frames ended");
+        if (r.item->terminal_id != id_)
+            return;
+        if (r.item->op == mg_proto::TerminalOp::Snapshot) {
+            ++snapshots;
+            screen_ = std::make_unique<terminals::Screen>(rows_, cols_);
+            bytes.clear();
+        }
+        bytes.insert(bytes.end(), r.item->payload.begin(), r.item->payload.end());
+        screen_->feed(r.item->payload);
+    }
+    void resize(std::uint16_t cols, std::uint16_t rows) {
+        cols_ = cols;
+        rows_ = rows;
+        screen_->resize(rows, cols);
+    }
+    std::string text() const { return screen_->text(); }
+    int snapshots = 0;
+    std::vector<std::uint8_t> bytes;
+
+private:
+    Client& client_;
+    std::uint32_t id_;
+    mg_client::channels::Subscription<mg_client::TerminalFrame> frames_;
+    std::uint16_t cols_ = 80, rows_ = 24;
+    std::unique_ptr<terminals::Screen> screen_;
+};
+
+// A zombie counts as gone: whoever inherits it may be slow to reap it.
+bool alive(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+std::vector<std::uint8_t> frame(mg_proto::TerminalOp op, std::uint32_t id, std::string_view text) {
+    std::vector<std::uint8_t> body{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal)};
+    std::vector<std::uint8_t> rest;
+    mg_proto::terminal::encode(op, id, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), rest);
+    body.insert(body.end(), rest.begin(), rest.end());
+    return body;
+}
+
+TEST_F(Terminals, AClientSeesTheScreenTheHostKeepsIncludingTheAlternateScreen) {
+    auto t = create();
+    EXPECT_EQ(t.id, 1u);
+    EXPECT_EQ(t.title, "bash");
+    settle(t.id);
+    Viewer view(client, t.id, true);
+    view.take();
+    EXPECT_EQ(view.snapshots, 1); // the snapshot comes first
+
+    // Keystrokes in frames; colours and a cursor move as tput would print them.
+    client.connection()->send_frame(frame(mg_proto::TerminalOp::Input, t.id,
+                                          "printf 'plain\\n\\033[1;31mred\\033[0m\\n\\033[5Cright\\n'\r"));
+    settle(t.id);
+    view.until(R"(right\n\$ ?$)");
+    auto host_screen = read(t.id, true);
+    EXPECT_TRUE(host_screen.screen);
+    EXPECT_FALSE(host_screen.alternateScreen);
+    EXPECT_EQ(view.text(), host_screen.text);
+    EXPECT_NE(host_screen.text.find("plain\nred\n     right"), std::string::npos) << host_screen.text;
+    // The history read as lines drops the colours and applies the cursor move.
+    auto lines = read(t.id).text;
+    EXPECT_NE(lines.find("plain\nred\n     right"), std::string::npos) << lines;
+
+    // A full-screen program: every read shows the alternate screen; a new viewer's snapshot
+    // replays to the same screen.
+    input(t.id, "printf '\\033[?1049h\\033[H\\033[2JFULL SCREEN\\n'; read -r line; printf '\\033[?1049l'");
+    view.until("^FULL SCREEN$");
+    auto full = read(t.id);
+    EXPECT_TRUE(full.screen);
+    EXPECT_TRUE(full.alternateScreen);
+    EXPECT_EQ(full.text, "FULL SCREEN");
+    Client second(host, std::nullopt, client.key());
+    Viewer late(second, t.id, false);
+    late.take();
+    EXPECT_EQ(late.snapshots, 1);
+    EXPECT_EQ(late.text(), "FULL SCREEN");
+    input(t.id, "");
+    settle(t.id);
+    view.until(R"(49l'\n\$$)");
+    EXPECT_FALSE(read(t.id).alternateScreen);
+    EXPECT_EQ(view.text(), read(t.id, true).text);
+
+    // Resize: the PTY's size, the record and the event.
+    client.call(Request::make<K::TerminalResize>(req::TerminalResize{t.id, 100, 30}));
+    auto resized = changed_until([](const dom::Terminal& r) { return r.cols == 100; });
+    EXPECT_EQ(resized.rows, 30);
+    auto mark = read(t.id).offset;
+    input(t.id, "stty size");
+    EXPECT_EQ(wait(t.id, mark, "30 100", false, 30).reason, Reason::Matched);
+    client.call(Request::make<K::TerminalResize>(req::TerminalResize{t.id, 0, 30}));
+    auto zero = changed_until([](const dom::Terminal& r) { return r.cols == 0; });
+    EXPECT_EQ(zero.cols, 0);
+}
+
+TEST_F(Terminals, RepliesToQueriesComeFromTheDriverOnly) {
+    auto t = create();
+    settle(t.id);
+    Client other(host, std::nullopt, client.key());
+    Viewer a(client, t.id, true);
+    Viewer b(other, t.id, true);
+    // Reply frames reach the shell as typed text: the first viewer answers until the second types.
+    client.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, "echo from-a\r"));
+    other.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, "echo from-b-ignored\r"));
+    EXPECT_EQ(wait(t.id, 0, "(?m)^from-a$", false, 30).reason, Reason::Matched);
+    other.connection()->send_frame(frame(mg_proto::TerminalOp::Input, t.id, "echo typed-by-b\r"));
+    EXPECT_EQ(wait(t.id, 0, "(?m)^typed-by-b$", false, 30).reason, Reason::Matched);
+    other.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, "echo from-b\r"));
+    client.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, "echo from-a-ignored\r"));
+    EXPECT_EQ(wait(t.id, 0, "(?m)^from-b$", false, 30).reason, Reason::Matched);
+    settle(t.id);
+    EXPECT_EQ(read(t.id).text.find("ignored\n"), std::string::npos) << read(t.id).text;
+}
+
+TEST_F(Terminals, ExitCodesCloseAndIds) {
+    auto first = create();
+    auto second = create();
+    EXPECT_EQ(second.id, first.id + 1);
+    settle(first.id);
+    input(first.id, "exit 3");
+    auto ended = changed_until([&](const dom::Terminal& r) { return r.id == first.id && r.exitCode; });
+    EXPECT_EQ(*ended.exitCode, 3);
+    EXPECT_FALSE(ended.running);
+    // The exited terminal stays and can be read, and waits on it end at once.
+    EXPECT_EQ(wait(first.id, 0, std::nullopt, true, 30).reason, Reason::Exited);
+
+    // Closing a running shell kills it and everything it started.
+    settle(second.id);
+    input(second.id, "sleep 600 & echo pid=$! shell=$$");
+    auto out = wait(second.id, 0, R"(pid=\d+ shell=\d+)", false, 30);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out.text, m, std::regex(R"(pid=(\d+) shell=(\d+))"))) << out.text;
+    const pid_t job = std::stoi(m[1]), shell = std::stoi(m[2]);
+    client.call(Request::make<K::TerminalClose>(req::TerminalRef{second.id}));
+    for (;;) {
+        auto e = client.next_event();
+        if (auto* r = e.get<evs::TerminalRemoved>()) {
+            EXPECT_EQ(r->terminalId, second.id);
+            break;
+        }
+    }
+    for (int i = 0; i < 100 && (alive(job) || alive(shell)); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(alive(job));
+    EXPECT_FALSE(alive(shell));
+    EXPECT_EQ(client.failure(Request::make<K::TerminalClose>(req::TerminalRef{second.id})),
+              "no terminal " + std::to_string(second.id));
+    // Closing an exited one still announces it; ids are not reused.
+    client.call(Request::make<K::TerminalClose>(req::TerminalRef{first.id}));
+    EXPECT_EQ(create().id, second.id + 1);
+    auto all = json::from_value<std::vector<dom::Terminal>>(client.call(Request::make<K::TerminalsList>()));
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].id, second.id + 1);
+}
+
+TEST_F(Terminals, AnAgentTypesPressesKeysAndWaits) {
+    auto t = create();
+    settle(t.id);
+    auto mark = read(t.id).offset;
+    input(t.id, "echo one", false);
+    input(t.id, "  two ", true);
+    auto seen = changed_until([](const dom::Terminal& r) { return r.agentCommand.has_value(); });
+    EXPECT_EQ(*seen.agentCommand, "echo one  two");
+    EXPECT_TRUE(seen.agentTyping);
+    auto matched = wait(t.id, mark, R"(one\s+two\n)", false, 30);
+    EXPECT_EQ(matched.reason, Reason::Matched);
+    EXPECT_FALSE(matched.screen);
+    // Back at the prompt, and it stays quiet: a pattern that is there wins over quiet and
+    // prompt; quiet wins over prompt; an empty wait times out at once.
+    auto prompt = wait(t.id, mark, std::nullopt, true, 30);
+    EXPECT_EQ(prompt.reason, Reason::Prompt);
+    EXPECT_TRUE(prompt.atPrompt);
+    EXPECT_EQ(wait(t.id, mark, "two", true, 30, 0).reason, Reason::Matched);
+    EXPECT_EQ(wait(t.id, mark, "absent", true, 30, 0).reason, Reason::Quiet);
+    EXPECT_EQ(wait(t.id, prompt.offset, "absent", false, 0).reason, Reason::Timeout);
+    // Output after the mark only: the old match no longer counts.
+    EXPECT_EQ(wait(t.id, prompt.offset, "one", false, 1).reason, Reason::Timeout);
+
+    // A running command is not the prompt; ctrl+c ends it.
+    input(t.id, "sleep 30");
+    changed_until([](const dom::Terminal& r) { return r.running; });
+    EXPECT_FALSE(read(t.id).atPrompt);
+    client.call(Request::make<K::TerminalKeys>(req::TerminalKeys{t.id, {"Ctrl+C"}}));
+    changed_until([](const dom::Terminal& r) { return !r.running; });
+    EXPECT_FALSE(read(t.id).exitCode);
+
+    // Bad keys and bad patterns are refused with their reasons, and nothing is written.
+    const auto before = read(t.id).offset;
+    EXPECT_EQ(client.failure(Request::make<K::TerminalKeys>(req::TerminalKeys{t.id, {"enter", "F1"}})),
+              "unknown key \"f1\": use enter, esc, tab, shift-tab, backspace, delete, space, up, down, left, right, "
+              "home, end, page-up, page-down or ctrl-<letter>");
+    EXPECT_EQ(client.failure(Request::make<K::TerminalWait>(
+                  req::TerminalWait{t.id, 0, std::nullopt, std::string("(unclosed"), false, 1, false})),
+              "missing ): (unclosed");
+    EXPECT_EQ(client.failure(Request::make<K::TerminalWait>(
+                  req::TerminalWait{999, 0, std::nullopt, std::nullopt, false, 1, false})),
+              "no terminal 999");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(read(t.id).offset, before);
+
+    // Cursor keys follow the program's mode: ESC [ A normally, ESC O A in application mode.
+    input(t.id, "printf '\\033[?1h'; stty -icanon -echo; head -c 3 | od -An -c; stty icanon echo; printf '\\033[?1l'");
+    // `head` waits for its three bytes; the shell is not at the prompt while it does.
+    changed_until([](const dom::Terminal& r) { return r.running; });
+    auto wait_mark = read(t.id).offset;
+    client.call(Request::make<K::TerminalKeys>(req::TerminalKeys{t.id, {"up"}}));
+    EXPECT_EQ(wait(t.id, wait_mark, R"(033\s+O\s+A)", false, 30).reason, Reason::Matched);
+    settle(t.id);
+    wait_mark = read(t.id).offset;
+    input(t.id, "stty -icanon -echo; head -c 3 | od -An -c; stty icanon echo");
+    changed_until([](const dom::Terminal& r) { return r.running; });
+    client.call(Request::make<K::TerminalKeys>(req::TerminalKeys{t.id, {"up"}}));
+    EXPECT_EQ(wait(t.id, wait_mark, R"(033\s+\[\s+A)", false, 30).reason, Reason::Matched);
+
+    // An exited shell ends a wait with "exited" before a match is looked for.
+    settle(t.id);
+    input(t.id, "echo bye; exit 0");
+    changed_until([&](const dom::Terminal& r) { return r.exitCode.has_value(); });
+    auto exited = wait(t.id, 0, "bye", false, 30);
+    EXPECT_EQ(exited.reason, Reason::Exited);
+    EXPECT_EQ(exited.exitCode, 0);
+}
+
+// ---- asks: these need a chat, so the scripted agent runs ----
+
+class Asks : public Terminals {
+protected:
+    Asks() {
+        agent_ = std::make_unique<testing::ScriptedAgent>(scripts, json::parse("{}"), "scripted");
+        dom::ProviderConfig config{"scripted", "Scripted", true, node(), agent_->args(), {}};
+        client.call(Request::make<K::ProviderSet>(req::ProviderSet{config}));
+        chat = json::from_value<dom::AgentSession>(
+            client.call(Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "scripted", std::nullopt})));
+    }
+    // Asks on another connection (the ask's request stays open) and waits until the chat shows it.
+    std::future<Outcome> ask(std::uint32_t id) {
+        auto asking = std::async(std::launch::async, [this, id] {
+            return json::from_value<Outcome>(asker.call(Request::make<K::TerminalAsk>(req::TerminalAsk{id, "log in, please"})));
+        });
+        for (int i = 0; i < 1000; ++i) {
+            auto e = client.next_event();
+            if (auto* j = e.get<evs::JournalAppended>())
+                if (auto* a = std::get_if<dom::journal::TerminalAsk>(&j->item.body)) {
+                    EXPECT_EQ(a->terminalId, id);
+                    EXPECT_EQ(a->message, "log in, please");
+                    prompt_id = a->promptId;
+                    return asking;
+                }
+        }
+        throw std::runtime_error("the ask never reached the chat");
+    }
+    static Outcome outcome(std::future<Outcome>& f) {
+        if (f.wait_for(60s) != std::future_status::ready)
+            throw std::runtime_error("the ask did not end");
+        return f.get();
+    }
+
+    testing::TempDir scripts;
+    std::unique_ptr<testing::ScriptedAgent> agent_;
+    dom::AgentSession chat;
+    Client asker{host, std::nullopt, client.key()};
+    std::string prompt_id;
+};
+
+TEST_F(Asks, TheUserAnswersCancelsPressesEnterOrTheShellExits) {
+    auto mine = create();
+    EXPECT_EQ(client.failure(Request::make<K::TerminalAsk>(req::TerminalAsk{mine.id, "x"})),
+              "terminal " + std::to_string(mine.id) + " was not opened by a chat");
+    EXPECT_EQ(client.failure(Request::make<K::TerminalCreate>(
+                  req::TerminalCreate{std::nullopt, std::string("nochat"), std::nullopt, std::nullopt, 80, 24})),
+              "no sessions with id nochat");
+
+    auto t = create(chat.id);
+    EXPECT_EQ(t.drivenBy, chat.id);
+    EXPECT_FALSE(t.workspaceId);
+    settle(t.id);
+
+    auto done = ask(t.id);
+    client.call(Request::make<K::SessionAnswer>(
+        req::SessionAnswer{chat.id, prompt_id, dom::PromptAnswer{dom::answer::Terminal{Outcome::Done}}}));
+    EXPECT_EQ(outcome(done), Outcome::Done);
+
+    auto cancelled = ask(t.id);
+    client.call(Request::make<K::SessionCancel>(req::SessionRef{chat.id}));
+    EXPECT_EQ(outcome(cancelled), Outcome::Cancelled);
+
+    // An agent's Enter does not end an ask; the user's does.
+    auto entered = ask(t.id);
+    input(t.id, "true");
+    EXPECT_EQ(entered.wait_for(500ms), std::future_status::timeout);
+    client.connection()->send_frame(frame(mg_proto::TerminalOp::Input, t.id, "\r"));
+    EXPECT_EQ(outcome(entered), Outcome::Entered);
+
+    auto closed = ask(t.id);
+    input(t.id, "exit 7");
+    EXPECT_EQ(outcome(closed), Outcome::Closed);
+    changed_until([&](const dom::Terminal& r) { return r.id == t.id && r.exitCode; });
+    EXPECT_EQ(client.failure(Request::make<K::TerminalAsk>(req::TerminalAsk{t.id, "x"})),
+              "terminal " + std::to_string(t.id) + " has exited");
+}
+
+// ---- the history as lines ----
+
+TEST(TerminalText, LinesAsAnAgentReadsThem) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"abc\rX\n", "Xbc"},
+        {"abc\x1b[2D\x1b[K\n", "a"},
+        {"abc\x1b[2D\x1b[1K\n", " bc"},
+        {"abc", "abc"},
+        {"abc\x1b[2K", ""},
+        {"\x1b]0;title\x07hi\n", "hi"},
+        {"a\x1b(Bb\x1b[31mc\x1b[0m\n\nd", "abc\n\nd"},
+        {"ab\bX\n", "aX"},
+        {"x\x1b[3Cy\n", "x   y"},
+        {"bad \xff\n", "bad \xef\xbf\xbd"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(terminal_text::render(c.in), c.out) << c.in;
+}
+
+} // namespace
+} // namespace mgd::terminals_testing
