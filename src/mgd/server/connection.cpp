@@ -12,7 +12,7 @@ namespace mgd::server {
 
 namespace {
 
-boost::asio::awaitable<void> forward_terminal(OutboundSender outbound, std::uint32_t terminal_id,
+boost::asio::awaitable<void> forward_terminal(std::weak_ptr<ClientConnection> connection, std::uint32_t terminal_id,
                                               mg_client::channels::Subscription<std::vector<std::uint8_t>> output) {
     using Status = mg_client::channels::Received<std::vector<std::uint8_t>>::Status;
     for (;;) {
@@ -24,7 +24,8 @@ boost::asio::awaitable<void> forward_terminal(OutboundSender outbound, std::uint
         }
         Outbound::Frame frame{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal), {}};
         mg_proto::terminal::encode(mg_proto::TerminalOp::Output, terminal_id, *r.item, frame.body);
-        if (!outbound.send(Outbound{std::move(frame)})) co_return;
+        auto conn = connection.lock();
+        if (!conn || !conn->deliver(Outbound{std::move(frame)})) co_return;
     }
 }
 
@@ -40,10 +41,33 @@ std::string error_text(std::uint64_t id, std::string message) {
     return mg_proto::messages::write_host_message(m);
 }
 
+std::uint64_t queued_size(const Outbound& item) {
+    if (auto* m = std::get_if<Outbound::Message>(&item.value)) return m->text.size();
+    if (auto* e = std::get_if<Outbound::EventMessage>(&item.value)) return e->event->message.size();
+    if (auto* f = std::get_if<Outbound::Frame>(&item.value)) return f->body.size() + 1;
+    return 0;
+}
+
 ClientConnection::ClientConnection(std::string key_text, std::optional<std::string> friend_handle_, OutboundSender outbound,
-                                   ResponseSender responses, std::uint64_t id_, boost::asio::any_io_executor executor)
+                                   ResponseSender responses, std::uint64_t id_, boost::asio::any_io_executor executor,
+                                   std::uint64_t max_queued)
     : key(std::move(key_text)), friend_handle(std::move(friend_handle_)), id(id_), outbound_(std::move(outbound)),
-      responses_(std::move(responses)), executor_(std::move(executor)) {}
+      responses_(std::move(responses)), max_queued_(max_queued), executor_(std::move(executor)) {}
+
+bool ClientConnection::deliver(Outbound item) {
+    const auto size = static_cast<std::int64_t>(queued_size(item));
+    // Counted before it is queued, so that the writer never takes off what was not added yet.
+    const auto queued = backlog_->bytes.fetch_add(size) + size;
+    if (!outbound_.send(std::move(item))) {
+        backlog_->bytes.fetch_sub(size);
+        return false;
+    }
+    if (static_cast<std::uint64_t>(queued) > max_queued_ && !over_.exchange(true)) {
+        logging::get("mgd::server")->warn("client not reading connection_id={} queued={}", id, queued);
+        close("client is not reading: more than " + std::to_string(max_queued_ >> 20) + " MiB wait to be sent");
+    }
+    return true;
+}
 
 ClientConnection::~ClientConnection() {
     for (auto& [tid, stop] : terminals_) stop->close();
@@ -57,7 +81,8 @@ void ClientConnection::attach_terminal(std::uint32_t terminal_id, std::span<cons
 
     // Closing the subscription's doorbell is what stops the task.
     auto stop = output.doorbell();
-    boost::asio::co_spawn(executor_, forward_terminal(outbound_, terminal_id, std::move(output)), boost::asio::detached);
+    boost::asio::co_spawn(executor_, forward_terminal(weak_from_this(), terminal_id, std::move(output)),
+                          boost::asio::detached);
     std::shared_ptr<mg_client::channels::Doorbell> previous;
     {
         std::lock_guard lock(mutex_);

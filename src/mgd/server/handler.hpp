@@ -65,9 +65,18 @@ Hooks with_defaults(Hooks hooks);
 struct HelloLimits {
     std::chrono::milliseconds timeout{30000};
     std::size_t max_bytes = 64 * 1024;
+    // Connections of the listening port that have not finished their hello (the HTTP upgrade
+    // included), in all and from one address; past either, the oldest such one is dropped, so
+    // idle sockets can never take every descriptor and a new client always gets its turn.
+    std::size_t max_pending = 256;
+    std::size_t max_pending_per_address = 64;
 };
 
 inline constexpr std::size_t max_message_bytes = 64ull << 20;
+// Requests of one connection that run at once; the next one starts when a reply is written.
+inline constexpr std::size_t max_running_requests = 8;
+// Requests of one connection that may wait for a slot; one more ends the connection.
+inline constexpr std::size_t max_waiting_requests = 4096;
 inline constexpr std::chrono::seconds ping_interval{30};
 // How long a connection that ends after its last replies waits for the client to leave before
 // the socket is dropped.
