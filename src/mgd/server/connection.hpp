@@ -1,6 +1,6 @@
 #pragma once
-// One admitted client: its key, whether it is a friend's host, its two unbounded queues and the
-// terminals whose output it receives.
+// One admitted client: its key, whether it is a friend's host, its two queues (what waits for the
+// writer bounded in bytes) and the terminals whose output it receives.
 
 #include <atomic>
 #include <cstdint>

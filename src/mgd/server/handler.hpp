@@ -1,6 +1,7 @@
 #pragma once
 // The connection handler: the hello and admission, then the sealed frame loop with its writer,
-// event forwarder and one task per request. Direct and relayed sockets run the same code.
+// event forwarder and one task per request (a bounded number at once). Direct and relayed
+// sockets run the same code.
 
 #include <chrono>
 #include <cstdint>
@@ -34,7 +35,8 @@ using ConnectionPtr = std::shared_ptr<ClientConnection>;
 // serves; the request dispatch is the one that matters.
 struct Hooks {
     // Answers one request: the reply's result, or throws (the failure's chain becomes the error
-    // message). Runs in a task of its own, concurrently with the connection's other requests.
+    // message). Runs in a task of its own, concurrently with up to max_running_requests - 1 other
+    // requests of the connection.
     std::function<boost::asio::awaitable<mg_proto::json::Value>(AppPtr, ConnectionPtr, mg_proto::messages::Request)>
         dispatch;
     // Admission of a client that pairing refused: the friend's handle when the key is a friend's
