@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "mgd/client_text.hpp"
 #include "mgd/fs_error.hpp"
 #include "mgd/paths.hpp"
 #include "mgd/text.hpp"
@@ -52,6 +53,8 @@ bool is_git_repo(const fs::path& folder) {
 }
 
 dom::DirectoryListing list(const std::optional<std::string>& path, bool include_hidden) {
+    if (path)
+        text::require_no_nul(*path, "the path");
     const auto home = canonical_or_throw(paths::home());
     const auto folder = canonical_or_throw(resolve(path, home));
 
@@ -60,9 +63,9 @@ dom::DirectoryListing list(const std::optional<std::string>& path, bool include_
     if (ec)
         throw FsError(folder, ec);
     std::vector<dom::DirectoryEntry> entries;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            break;
+    // A read error past the first entry ends the reading (the iterator is spent then) but not the
+    // listing: what was read is shown, as an entry that cannot be read is skipped.
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const auto name = it->path().filename().native();
         if (!include_hidden && name.starts_with('.'))
             continue;
@@ -72,8 +75,6 @@ dom::DirectoryListing list(const std::optional<std::string>& path, bool include_
             continue;
         entries.push_back({text::utf8_lossy(name), text_of(it->path()), is_git_repo(it->path())});
     }
-    if (ec)
-        throw FsError(folder, ec);
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return lower(a.name) < lower(b.name); });
 
@@ -88,9 +89,10 @@ dom::DirectoryListing list(const std::optional<std::string>& path, bool include_
 }
 
 dom::DirectoryEntry create(const std::string& parent, const std::string& name) {
+    text::require_no_nul(parent, "the path");
+    text::require_no_nul(name, "the folder name");
     const auto trimmed = trim(name);
-    if (trimmed.empty() || trimmed == "." || trimmed == ".." || trimmed.find('/') != std::string::npos ||
-        trimmed.find('\0') != std::string::npos)
+    if (trimmed.empty() || trimmed == "." || trimmed == ".." || trimmed.find('/') != std::string::npos)
         throw std::invalid_argument("\"" + trimmed + "\" is not a valid folder name");
     const auto home = canonical_or_throw(paths::home());
     const auto base = canonical_or_throw(resolve(parent, home));

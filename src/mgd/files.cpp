@@ -1,14 +1,18 @@
 #include "mgd/files.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <system_error>
 
+#include "mgd/client_text.hpp"
 #include "mgd/fs_error.hpp"
 #include "mgd/text.hpp"
+#include "mgd/unique_fd.hpp"
 
 namespace mgd::files {
 
@@ -16,6 +20,12 @@ namespace fs = std::filesystem;
 namespace dom = mg_proto::domain;
 
 namespace {
+
+#ifdef O_PATH
+constexpr int path_only = O_PATH;
+#else
+constexpr int path_only = O_RDONLY;
+#endif
 
 
 std::string lower(std::string s) {
@@ -40,6 +50,7 @@ bool contains(const fs::path& root, const fs::path& inner) {
 }
 
 fs::path resolve(const std::string& root, const std::string& path) {
+    text::require_no_nul(path, "the path");
     const auto canonical_root = canonical_or_throw(root);
     // Links are resolved here, so one that points out of the checkout is caught below.
     const auto target = canonical_or_throw(canonical_root / path);
@@ -85,18 +96,68 @@ std::vector<dom::FileEntry> list(const std::string& root, const std::string& pat
     return entries;
 }
 
+UniqueFd open_beneath(const fs::path& canonical_root, const fs::path& target) {
+    auto failed = [&](const fs::path& at) { return FsError(at, std::error_code(errno, std::generic_category())); };
+    UniqueFd dir(::open(canonical_root.c_str(), path_only | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
+        throw failed(canonical_root);
+    const auto relative = target.lexically_relative(canonical_root);
+    std::vector<fs::path> parts;
+    for (const auto& part : relative)
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+    if (parts.empty()) {
+        // The root itself.
+        UniqueFd self(::openat(dir.get(), ".", O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!self)
+            throw failed(target);
+        return self;
+    }
+    fs::path at = canonical_root;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        at /= parts[i];
+        if (parts[i] == "..")
+            throw FsError(at, std::make_error_code(std::errc::permission_denied));
+        const bool last = i + 1 == parts.size();
+        // O_NONBLOCK: a FIFO put in place of the file must not hold the request forever.
+        const int flags = last ? O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY
+                               : path_only | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        UniqueFd next(::openat(dir.get(), parts[i].c_str(), flags));
+        if (!next)
+            throw failed(at);
+        dir = std::move(next);
+    }
+    return dir;
+}
+
 mg_proto::messages::AttachmentChunk read(const std::string& root, const std::string& path, std::uint64_t offset,
                                           std::uint64_t length) {
     const auto file = resolve(root, path);
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    if (ec)
-        throw FsError(file, ec);
-    try {
-        return mg_proto::messages::read_chunk(file, offset, length, size);
-    } catch (const fs::filesystem_error& e) {
-        throw FsError(file, e.code());
+    // Opened once, from the checked root down, following no link: a component swapped for a
+    // link after the check fails here instead of leading out of the checkout.
+    const auto fd = open_beneath(canonical_or_throw(root), file);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        throw FsError(file, std::error_code(errno, std::generic_category()));
+    if (!S_ISREG(st.st_mode))
+        throw std::runtime_error(path + " is not a regular file");
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t available = offset < size ? size - offset : 0;
+    const auto want = static_cast<std::size_t>(std::min({length, mg_proto::messages::max_chunk_length, available}));
+    std::vector<std::uint8_t> bytes(want);
+    std::size_t done = 0;
+    while (done < want) {
+        ssize_t n = ::pread(fd.get(), bytes.data() + done, want - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FsError(file, std::error_code(errno, std::generic_category()));
+        if (n == 0)
+            break; // shrank since the fstat
+        done += static_cast<std::size_t>(n);
     }
+    bytes.resize(done);
+    return mg_proto::messages::make_chunk(bytes, offset, size);
 }
 
 } // namespace mgd::files

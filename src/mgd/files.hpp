@@ -9,6 +9,7 @@
 
 #include "mg_proto/domain/git.hpp"
 #include "mg_proto/messages/attachment_chunk.hpp"
+#include "mgd/unique_fd.hpp"
 
 namespace mgd::files {
 
@@ -21,6 +22,10 @@ std::filesystem::path resolve(const std::string& root, const std::string& path);
 
 // The entries of a folder of the checkout, ".git" left out: folders first, then by lower-case name.
 std::vector<mg_proto::domain::FileEntry> list(const std::string& root, const std::string& path);
+
+// Opens `target` (canonical, within the canonical root) one component at a time from the root,
+// following no link on the way: what is opened is what the check saw, or the call fails.
+UniqueFd open_beneath(const std::filesystem::path& canonical_root, const std::filesystem::path& target);
 
 // At most `length` bytes (and at most max_chunk_length) of a file of the checkout from `offset`.
 mg_proto::messages::AttachmentChunk read(const std::string& root, const std::string& path, std::uint64_t offset,

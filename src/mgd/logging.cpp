@@ -1,4 +1,5 @@
 #include "mgd/logging.hpp"
+#include "mgd/log_escape.hpp"
 
 #include <cstdlib>
 #include <map>
@@ -11,13 +12,25 @@ namespace mgd::logging {
 
 namespace {
 
+// The message with its control characters escaped, so that a field from outside (a client's
+// name, a path, a branch) can never start a line of its own.
+class EscapedPayload final : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+        const std::string text = escape({msg.payload.data(), msg.payload.size()});
+        dest.append(text.data(), text.data() + text.size());
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<EscapedPayload>(); }
+};
+
 struct Registry {
     std::mutex mutex;
     Filter filter = *Filter::parse(default_filter);
     std::shared_ptr<spdlog::sinks::sink> sink = [] {
         auto s = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-        s->set_formatter(std::make_unique<spdlog::pattern_formatter>("%Y-%m-%dT%H:%M:%S.%fZ %l %n: %v",
-                                                                     spdlog::pattern_time_type::utc));
+        auto f = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc);
+        f->add_flag<EscapedPayload>('*').set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %l %n: %*");
+        s->set_formatter(std::move(f));
         return s;
     }();
     std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
@@ -55,6 +68,36 @@ std::string_view trim(std::string_view s) {
 }
 
 } // namespace
+
+std::string escape(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            // A C1 control (U+0080 to U+009F), which some terminals act on too.
+            const auto c1 = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += hex[c1 >> 4];
+            out += hex[c1 & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 std::optional<Filter> Filter::parse(std::string_view text) {
     Filter f;

@@ -35,6 +35,7 @@
 #include "mgd/projects/projects.hpp"
 #include "mgd/pull_requests/lookup.hpp"
 #include "mgd/rpc/dispatch.hpp"
+#include "mgd/secret_arguments.hpp"
 #include "mgd/server/server.hpp"
 #include "mgd/status.hpp"
 #include "mgd/worktrees/removals.hpp"
@@ -142,6 +143,7 @@ int main_impl(int argc, char** argv) {
     raise_open_files_limit();
     logging::install();
     auto parsed = parse_command_line(argc, argv);
+    hide_secret_arguments(argc, argv);
     if (!parsed.cli)
         return parsed.exit_code;
     const Cli& cli = *parsed.cli;

@@ -11,11 +11,15 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "mgd/client_text.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/stored.hpp"
 #include "mgd/mime_types.hpp"
+#include "mgd/text.hpp"
+#include "mgd/unique_fd.hpp"
 
 namespace mgd::media_shares {
 
@@ -67,14 +71,41 @@ std::uint64_t copy_from(int in, int out, std::uint64_t limit) {
     return done;
 }
 
+// The open file at `path`, if it passes the checks on the open file, with its metadata.
+std::pair<UniqueFd, struct stat> open_checked(const std::string& path) {
+    // Looked at first without following a link, so that no FIFO or device is ever opened; then
+    // opened without following a link either, and the open file is the one judged and copied.
+    struct stat before {};
+    if (::lstat(path.c_str(), &before) != 0)
+        cannot_read(path, errno);
+    if (!S_ISREG(before.st_mode))
+        not_regular(path);
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (!fd)
+        cannot_read(path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        cannot_read(path, errno);
+    if (!S_ISREG(st.st_mode))
+        not_regular(path);
+    if (static_cast<std::uint64_t>(st.st_size) > max_bytes)
+        throw std::runtime_error(path + " is larger than the " + std::to_string(max_megabytes) +
+                                 " MB limit for shared media");
+    return {std::move(fd), st};
+}
+
 dom::Attachment store_one(app::App& app, const Checked& source) {
+    auto [in, st] = open_checked(source.path);
+    if (static_cast<std::uint64_t>(st.st_dev) != source.device || static_cast<std::uint64_t>(st.st_ino) != source.inode)
+        throw std::runtime_error(source.path + " changed since it was checked");
+    const auto size = std::min(source.size, static_cast<std::uint64_t>(st.st_size));
     auto file = attachments::new_file(app);
     UniqueFd out(::open(file.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!out)
         throw std::runtime_error("cannot store " + source.path + ": " + std::generic_category().message(errno));
     std::uint64_t copied = 0;
     try {
-        copied = copy_from(source.file.get(), out.get(), source.size);
+        copied = copy_from(in.get(), out.get(), size);
     } catch (const std::system_error& e) {
         // A partial copy that no record names would only take space.
         std::error_code ignored;
@@ -91,38 +122,30 @@ dom::Attachment store_one(app::App& app, const Checked& source) {
 Checked checked(const std::string& path) {
     // The system would read the path only up to a NUL, another file than the one named; and a
     // message naming it would be cut there too.
-    if (path.find('\0') != std::string::npos)
-        throw std::runtime_error("a path to share holds a NUL byte");
+    text::require_no_nul(path, "a path to share");
     if (!fs::path(path).is_absolute())
         throw std::runtime_error(path + " is not an absolute path");
     // The type goes by the name alone, so it is judged before anything is opened.
     std::string_view type = mime_types::of(path);
     if (!starts_with(type, "image/") && !starts_with(type, "video/"))
         throw std::runtime_error(path + " is not an image or video");
-
-    // Looked at first without following a link, so that no FIFO or device is ever opened; then
-    // opened without following a link either, and the open file is the one judged and copied.
-    struct stat before {};
-    if (::lstat(path.c_str(), &before) != 0)
-        cannot_read(path, errno);
-    if (!S_ISREG(before.st_mode))
-        not_regular(path);
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    if (!fd)
-        cannot_read(path, errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        cannot_read(path, errno);
-    if (!S_ISREG(st.st_mode))
-        not_regular(path);
-    auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > max_bytes)
-        throw std::runtime_error(path + " is larger than the " + std::to_string(max_megabytes) +
-                                 " MB limit for shared media");
-    return Checked{path, std::string(type), size, std::move(fd)};
+    const auto st = open_checked(path).second; // closed again at once
+    return Checked{path, std::string(type), static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_dev),
+                   static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::vector<dom::Attachment> share(app::App& app, std::vector<Checked>& files) {
+std::vector<Checked> checked_all(const std::vector<std::string>& paths) {
+    if (paths.size() > max_paths)
+        throw std::runtime_error("at most " + std::to_string(max_paths) + " files can be shared at once, not " +
+                                 std::to_string(paths.size()));
+    std::vector<Checked> files;
+    files.reserve(paths.size());
+    for (const auto& path : paths)
+        files.push_back(checked(path));
+    return files;
+}
+
+std::vector<dom::Attachment> share(app::App& app, const std::vector<Checked>& files) {
     std::vector<dom::Attachment> stored;
     stored.reserve(files.size());
     for (const auto& f : files)

@@ -10,7 +10,6 @@
 #include "mg_proto/domain/attachment.hpp"
 #include "mg_proto/domain/journal.hpp"
 #include "mg_proto/json.hpp"
-#include "mgd/unique_fd.hpp"
 
 namespace mgd::app {
 class App;
@@ -21,13 +20,17 @@ namespace mgd::media_shares {
 inline constexpr std::uint64_t max_bytes = 1ull << 30;
 inline constexpr std::uint64_t max_megabytes = max_bytes >> 20;
 
-// A file that passed the checks, kept open: what gets copied is the file that was checked, even
-// when its path is replaced meanwhile.
+// At most this many paths in one request: each is checked before anything is copied.
+inline constexpr std::size_t max_paths = 256;
+
+// A file that passed the checks. No descriptor is kept: the copy opens and checks it again, so a
+// request holds one open file at a time however many paths it names.
 struct Checked {
     std::string path; // as given
     std::string mime_type;
     std::uint64_t size = 0; // at the check; no more than this is copied
-    UniqueFd file;
+    // The file that was checked: a path that names another one by the copy is refused.
+    std::uint64_t device = 0, inode = 0;
 };
 
 // Refuses a path that holds a NUL byte and, naming the path as given: a relative path ("{} is not
@@ -36,11 +39,15 @@ struct Checked {
 // link included ("{} is not a regular file"), and more than 1 GiB ("{} is larger than the 1024 MB
 // limit for shared media").
 Checked checked(const std::string& path);
+// checked() of every path, in order; more than max_paths are refused at once.
+std::vector<Checked> checked_all(const std::vector<std::string>& paths);
 
 // Blocking: copies each file into the attachment store as attachments/<id>, named by the
-// source's last path component, and records it; the records in the order given. The first
-// failure ends it; copies recorded before it stay.
-std::vector<mg_proto::domain::Attachment> share(app::App& app, std::vector<Checked>& files);
+// source's last path component, and records it; the records in the order given. Each file is
+// opened and checked again right before its copy, and closed after it; one that is no longer the
+// file checked is refused ("{} changed since it was checked"). The first failure ends it; copies
+// recorded before it stay.
+std::vector<mg_proto::domain::Attachment> share(app::App& app, const std::vector<Checked>& files);
 
 // {"type": "text", "text": "\n\n" caption "\n\n"}.
 mg_proto::json::Value caption_block(const std::string& caption);

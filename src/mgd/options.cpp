@@ -1,6 +1,8 @@
 #include "mgd/options.hpp"
+#include "mgd/secret_arguments.hpp"
 
 #include <iostream>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -94,7 +96,8 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         ->type_size(1)
         ->allow_extra_args(false);
     app.add_option("--open-pairing-token", open_pairing_token,
-                   "Pairing token that pairs any number of devices and never expires, for a public demo host")
+                   "Pairing token that pairs any number of devices and never expires, for a public demo host; "
+                   "every local user can read a command line, so MG_OPEN_PAIRING_TOKEN is the safer form")
         ->option_text("<OPEN_PAIRING_TOKEN>")
         ->envname("MG_OPEN_PAIRING_TOKEN");
     app.add_option("--unity-cli", unity_cli, "The `unity` CLI; found on `PATH` when not given")
@@ -164,6 +167,22 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
     if (pair_cmd->parsed())
         cli.command = pair;
     return {cli, 0};
+}
+
+void hide_secret_arguments(int argc, char** argv) {
+    constexpr std::string_view option = "--open-pairing-token";
+    auto blank = [](char* value) {
+        for (char* c = value; *c; ++c) *c = 'x';
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == option && i + 1 < argc)
+            blank(argv[++i]);
+        else if (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '=')
+            blank(argv[i] + option.size() + 1);
+    }
 }
 
 } // namespace mgd

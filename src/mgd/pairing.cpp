@@ -253,14 +253,9 @@ bool authorize(app::App& app, const mg_crypto::PublicKey& key, std::string_view 
     using mg_proto::domain::Device;
     const auto id = mg_crypto::base64_encode(key);
     const auto now = store::now();
-    if (app.store.get<Device>(store::Table::Devices, id)) {
-        try {
-            app.store.update<Device>(store::Table::Devices, id, [&](Device& d) { d.lastSeenAt = now; });
-            return true;
-        } catch (const store::NotFound&) {
-            // Revoked between the read and the write: treat as unknown.
-        }
-    }
+    // Not touched here: anyone can send a known public key; mark_seen runs once the client has
+    // shown that it holds the secret one.
+    if (app.store.get<Device>(store::Table::Devices, id)) return true;
     if (!token) return false;
 
     bool accepted = same_secret(*token, local_token(app.paths.root));
@@ -277,6 +272,16 @@ bool authorize(app::App& app, const mg_crypto::PublicKey& key, std::string_view 
     app.store.put(store::Table::Devices, id, device);
     logging::get("mgd::pairing")->info("paired new device name={}", name);
     return true;
+}
+
+void mark_seen(app::App& app, const std::string& key_text) {
+    using mg_proto::domain::Device;
+    const auto now = store::now();
+    try {
+        app.store.update<Device>(store::Table::Devices, key_text, [&](Device& d) { d.lastSeenAt = now; });
+    } catch (const store::NotFound&) {
+        // Revoked meanwhile, or a friend's host: nothing to mark.
+    }
 }
 
 } // namespace mgd::pairing

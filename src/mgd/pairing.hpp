@@ -56,11 +56,14 @@ void print_open_invite(const app::App& app);
 // Writes "local-pairing.json" (0600): hostId, hostName, hostKey, port, token, pid.
 void write_local_pairing(const app::App& app);
 
-// Admission of a client by its static key: a known device (its lastSeenAt touched), or a new one
-// with the local token, the open pairing token or a live invite (then stored). Store failures
-// throw.
+// Admission of a client by its static key: a known device, or a new one with the local token,
+// the open pairing token or a live invite (then stored). Store failures throw.
 bool authorize(app::App& app, const mg_crypto::PublicKey& key, std::string_view name,
                const std::optional<std::string>& token);
+// The device `key_text` (its "clientStatic") was seen now: its lastSeenAt is touched. For the
+// first frame that opened, since only the holder of the device's secret key can seal one. A key
+// that names no device is no error.
+void mark_seen(app::App& app, const std::string& key_text);
 
 // Digest under which an invite token is stored.
 std::string invite_digest(std::string_view token);

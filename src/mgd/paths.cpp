@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "mgd/private_folders.hpp"
+
 namespace mgd::paths {
 
 namespace {
@@ -50,10 +52,9 @@ void check_component(std::string_view value, std::string_view what) {
 Paths Paths::resolve() { return at(data_dir()); }
 
 Paths Paths::at(std::filesystem::path root) {
-    std::error_code ec;
-    std::filesystem::create_directories(root / "attachments", ec);
-    if (ec)
-        throw std::filesystem::filesystem_error("cannot create the data folder", root / "attachments", ec);
+    create_private_folder(root);
+    tighten_folders(root);
+    create_private_folder(root / "attachments");
     return Paths{std::move(root)};
 }
 

@@ -5,6 +5,7 @@
 
 #include "mgd/agents/registry/files.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/private_folders.hpp"
 #include "mgd/fs_error.hpp"
 
 namespace mgd::claude_accounts {
@@ -21,10 +22,12 @@ std::optional<std::pair<std::string, std::string>> agent_variable(app::App& app,
     if (!agents::registry::valid_component(*chat.accountId))
         throw std::runtime_error(*chat.accountId + " is not a Claude account id");
     std::filesystem::path folder = app.paths.claude_accounts() / *chat.accountId;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-        throw FsError(folder, ec);
+    try {
+        paths::create_private_folder(app.paths.claude_accounts());
+        paths::create_private_folder(folder);
+    } catch (const std::filesystem::filesystem_error& e) {
+        throw FsError(folder, e.code());
+    }
     return std::pair<std::string, std::string>{"CLAUDE_CONFIG_DIR", folder.string()};
 }
 

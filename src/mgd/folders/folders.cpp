@@ -119,14 +119,25 @@ std::size_t height(const FolderMap& map, std::string_view id) {
 dom::Folder create(app::App& app, std::string_view name, const std::optional<std::string>& parent_id,
                    const std::optional<std::string>& project_id) {
     Lock lock(app.projects.tree);
-    auto map = load(app);
     if (project_id && !app.store.get_text(Table::Projects, *project_id))
         throw store::NotFound(Table::Projects, *project_id);
     if (parent_id) {
-        const auto& parent = require(map, *parent_id);
+        // Only the chain above the new folder: reading every folder here made each create cost
+        // as much as the whole tree, under the lock every create takes.
+        FolderMap chain;
+        for (std::optional<std::string> id = parent_id; id && chain.size() <= max_levels && !chain.contains(*id);) {
+            auto f = id == parent_id ? std::optional(app.store.require<dom::Folder>(Table::Folders, *id))
+                                     : app.store.get<dom::Folder>(Table::Folders, *id);
+            if (!f)
+                break; // as when the whole tree was read: the chain ends at a folder that is gone
+            auto next = f->parentId;
+            chain.insert_or_assign(*id, std::move(*f));
+            id = std::move(next);
+        }
+        const auto& parent = require(chain, *parent_id);
         if (parent.projectId != project_id)
             throw refusal(parent.name + " holds other items than the new folder");
-        if (depth(map, *parent_id) >= max_levels)
+        if (depth(chain, *parent_id) >= max_levels)
             throw too_deep();
     }
     dom::Folder folder{store::new_id(), checked_name(name), parent_id, project_id, store::now()};

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "mgd/client_text.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/projects/emoji.hpp"
 #include "mgd/projects/names.hpp"
@@ -55,6 +56,7 @@ dom::Project auto_emoji(app::App& app, std::string_view project_id) {
 std::vector<std::string> normalize_clone_folders(const std::vector<std::string>& folders) {
     std::vector<std::string> out;
     for (const auto& entry : folders) {
+        text::require_no_nul(entry, "a clone folder");
         std::string folder = trim_space(entry);
         while (!folder.empty() && folder.back() == '/')
             folder.pop_back();

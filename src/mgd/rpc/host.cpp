@@ -9,6 +9,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "mg_proto/domain/host.hpp"
+#include "mgd/agents/registry/files.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/imports/imports.hpp"
 #include "mgd/logging.hpp"
@@ -53,7 +54,8 @@ dom::HostInfo info(app::App& app) {
     i.kind = dom::build_host_kind();
     // Rate limits come with their subsystem.
     i.agents = app.registry.definitions();
-    i.unityCli = app.args.unity_cli.has_value();
+    // Without the option the tool counts when PATH (the login shell's, adopted at start) has it.
+    i.unityCli = app.args.unity_cli.has_value() || agents::registry::executable("unity").has_value();
     i.rateLimits = std::nullopt;
     if (app.relay)
         i.relay = app.relay->advertised();

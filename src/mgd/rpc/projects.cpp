@@ -3,6 +3,7 @@
 #include "mg_proto/domain/folder.hpp"
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/workspace.hpp"
+#include "mgd/client_text.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/folders/folders.hpp"
 #include "mgd/git/runner.hpp"
@@ -10,6 +11,7 @@
 #include "mgd/projects/edits.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/rpc/workspace_removal.hpp"
+#include "mgd/text.hpp"
 
 namespace mgd::rpc {
 
@@ -53,6 +55,7 @@ asio::awaitable<Value> projects_list(Call& call) {
 
 asio::awaitable<Value> project_add(Call& call) {
     std::string path = call.params<RequestKind::ProjectAdd>().path;
+    text::require_no_nul(path, "the project path");
     dom::Project project = co_await proj::add(*call.app, std::move(path));
     co_return ok(project);
 }

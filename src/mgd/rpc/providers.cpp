@@ -1,7 +1,9 @@
 #include "mgd/rpc/providers.hpp"
 
 #include "mg_proto/domain/provider.hpp"
+#include "mgd/client_text.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/text.hpp"
 
 namespace mgd::rpc::providers {
 
@@ -18,6 +20,15 @@ boost::asio::awaitable<Value> providers_list(Call& call) { co_return reply(*call
 
 boost::asio::awaitable<Value> provider_set(Call& call) {
     dom::ProviderConfig config = call.params<K::ProviderSet>().config;
+    // The command, its arguments and its environment reach the agent's process.
+    if (config.command)
+        text::require_no_nul(*config.command, "the agent command");
+    for (const auto& arg : config.args.value_or(std::vector<std::string>{}))
+        text::require_no_nul(arg, "an agent argument");
+    for (const auto& [name, value] : config.env) {
+        text::require_no_nul(name, "an agent variable");
+        text::require_no_nul(value, "an agent variable");
+    }
     co_await call.app->registry.set(std::move(config));
     co_return reply(*call.app);
 }

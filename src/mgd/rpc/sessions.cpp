@@ -140,10 +140,7 @@ asio::awaitable<Value> session_share_media(Call& call) {
     if (p.paths.empty())
         throw RequestError("no file to share");
     // Every path is checked before anything is copied, so a bad one leaves no stray copies.
-    std::vector<media_shares::Checked> files;
-    files.reserve(p.paths.size());
-    for (const auto& path : p.paths)
-        files.push_back(media_shares::checked(path));
+    auto files = media_shares::checked_all(p.paths);
 
     auto app = call.app;
     auto import = [app, files = std::move(files)]() mutable { return media_shares::share(*app, files); };

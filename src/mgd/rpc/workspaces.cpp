@@ -6,6 +6,7 @@
 
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/session.hpp"
+#include "mgd/client_text.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/folders/folders.hpp"
 #include "mgd/git/runner.hpp"
@@ -124,6 +125,7 @@ asio::awaitable<Value> workspace_create(Call& call) {
 
 asio::awaitable<Value> workspace_adopt(Call& call) {
     const auto& p = call.params<K::WorkspaceAdopt>();
+    text::require_no_nul(p.path, "the workspace path");
     auto ws = co_await adopt_workspace(call.app, p.projectId, p.path);
     co_return ok(ws);
 }

@@ -20,7 +20,13 @@ Outbound::Frame terminal_frame(mg_proto::TerminalOp op, std::uint32_t terminal_i
     return frame;
 }
 
-boost::asio::awaitable<void> forward_terminal(OutboundSender outbound, std::uint32_t terminal_id,
+// Frames go through the connection so they count against its outgoing bytes.
+bool deliver(const std::weak_ptr<ClientConnection>& connection, Outbound item) {
+    auto conn = connection.lock();
+    return conn && conn->deliver(std::move(item));
+}
+
+boost::asio::awaitable<void> forward_terminal(std::weak_ptr<ClientConnection> connection, std::uint32_t terminal_id,
                                               ClientConnection::TerminalOutput output,
                                               ClientConnection::TerminalFeed feed) {
     using Status = mg_client::channels::Received<std::vector<std::uint8_t>>::Status;
@@ -37,10 +43,10 @@ boost::asio::awaitable<void> forward_terminal(OutboundSender outbound, std::uint
             } catch (const std::exception&) {
                 co_return; // the terminal is gone
             }
-            if (!outbound.send(Outbound{terminal_frame(mg_proto::TerminalOp::Snapshot, terminal_id, snapshot)})) co_return;
+            if (!deliver(connection, Outbound{terminal_frame(mg_proto::TerminalOp::Snapshot, terminal_id, snapshot)})) co_return;
             continue;
         }
-        if (!outbound.send(Outbound{terminal_frame(mg_proto::TerminalOp::Output, terminal_id, *r.item)})) co_return;
+        if (!deliver(connection, Outbound{terminal_frame(mg_proto::TerminalOp::Output, terminal_id, *r.item)})) co_return;
     }
 }
 
@@ -56,10 +62,33 @@ std::string error_text(std::uint64_t id, std::string message) {
     return mg_proto::messages::write_host_message(m);
 }
 
+std::uint64_t queued_size(const Outbound& item) {
+    if (auto* m = std::get_if<Outbound::Message>(&item.value)) return m->text.size();
+    if (auto* e = std::get_if<Outbound::EventMessage>(&item.value)) return e->event->message.size();
+    if (auto* f = std::get_if<Outbound::Frame>(&item.value)) return f->body.size() + 1;
+    return 0;
+}
+
 ClientConnection::ClientConnection(std::string key_text, std::optional<std::string> friend_handle_, OutboundSender outbound,
-                                   ResponseSender responses, std::uint64_t id_, boost::asio::any_io_executor executor)
+                                   ResponseSender responses, std::uint64_t id_, boost::asio::any_io_executor executor,
+                                   std::uint64_t max_queued)
     : key(std::move(key_text)), friend_handle(std::move(friend_handle_)), id(id_), outbound_(std::move(outbound)),
-      responses_(std::move(responses)), executor_(std::move(executor)) {}
+      responses_(std::move(responses)), max_queued_(max_queued), executor_(std::move(executor)) {}
+
+bool ClientConnection::deliver(Outbound item) {
+    const auto size = static_cast<std::int64_t>(queued_size(item));
+    // Counted before it is queued, so that the writer never takes off what was not added yet.
+    const auto queued = backlog_->bytes.fetch_add(size) + size;
+    if (!outbound_.send(std::move(item))) {
+        backlog_->bytes.fetch_sub(size);
+        return false;
+    }
+    if (static_cast<std::uint64_t>(queued) > max_queued_ && !over_.exchange(true)) {
+        logging::get("mgd::server")->warn("client not reading connection_id={} queued={}", id, queued);
+        close("client is not reading: more than " + std::to_string(max_queued_ >> 20) + " MiB wait to be sent");
+    }
+    return true;
+}
 
 ClientConnection::~ClientConnection() {
     for (auto& [tid, stop] : terminals_) stop->close();
@@ -70,7 +99,7 @@ void ClientConnection::attach_terminal(std::uint32_t terminal_id, TerminalFeed f
     auto stop = std::make_shared<mg_client::channels::Doorbell>(executor_);
     auto [snapshot, output] = feed(stop);
     send(Outbound{terminal_frame(mg_proto::TerminalOp::Snapshot, terminal_id, snapshot)});
-    boost::asio::co_spawn(executor_, forward_terminal(outbound_, terminal_id, std::move(output), std::move(feed)),
+    boost::asio::co_spawn(executor_, forward_terminal(weak_from_this(), terminal_id, std::move(output), std::move(feed)),
                           boost::asio::detached);
     std::shared_ptr<mg_client::channels::Doorbell> previous;
     {

@@ -1,6 +1,6 @@
 #pragma once
-// One admitted client: its key, whether it is a friend's host, its two unbounded queues and the
-// terminals whose output it receives.
+// One admitted client: its key, whether it is a friend's host, its two queues (what waits for the
+// writer bounded in bytes) and the terminals whose output it receives.
 
 #include <atomic>
 #include <cstdint>
@@ -27,6 +27,7 @@ namespace mgd::server {
 struct Outbound {
     struct Message {
         std::string text;
+        bool reply = false; // the answer to a request: its slot is free once it is written
     };
     struct EventMessage {
         events::EventPtr event; // shared by every connection that forwards it
@@ -51,15 +52,28 @@ struct Reply {
 using OutboundSender = mg_client::channels::Sender<Outbound>;
 using ResponseSender = mg_client::channels::Sender<Reply>;
 
+// What a connection may have waiting for its writer: past it the client is not reading, and it
+// is closed as a subscriber that lags on events is.
+inline constexpr std::uint64_t max_queued_bytes = 64ull << 20;
+
+// The bytes an item puts on the wire (before sealing).
+std::uint64_t queued_size(const Outbound& item);
+
+// Bytes handed to the writer and not written yet: added by the senders, taken off by the writer.
+struct Backlog {
+    std::atomic<std::int64_t> bytes{0};
+};
+
 // A reply to request `id` as a host message text.
 std::string response_text(std::uint64_t id, mg_proto::json::Value result);
 std::string error_text(std::uint64_t id, std::string message);
 
-class ClientConnection {
+class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
 public:
     using TerminalOutput = mg_client::channels::Subscription<std::vector<std::uint8_t>>;
     ClientConnection(std::string key, std::optional<std::string> friend_handle, OutboundSender outbound,
-                     ResponseSender responses, std::uint64_t id, boost::asio::any_io_executor executor);
+                     ResponseSender responses, std::uint64_t id, boost::asio::any_io_executor executor,
+                     std::uint64_t max_queued = max_queued_bytes);
     ~ClientConnection();
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;
@@ -68,8 +82,13 @@ public:
     const std::optional<std::string> friend_handle; // set for a friend's host
     const std::uint64_t id;
 
-    // Never blocks or fails; dropped when the receiving task has ended.
-    void send(Outbound item) const { outbound_.send(std::move(item)); }
+    // Never blocks or fails; dropped when the receiving task has ended. Past max_queued bytes
+    // waiting for the writer, the connection is closed ("client is not reading").
+    void send(Outbound item) { deliver(std::move(item)); }
+    // As send; false when the writer has ended and the item was dropped.
+    bool deliver(Outbound item);
+    // Shared with the writer, which takes off what it has written.
+    const std::shared_ptr<Backlog>& backlog() const { return backlog_; }
     // The reader counts each request it hands on; false once the connection is closing, and the
     // request is then not served. Every request begun is answered by exactly one respond().
     bool begin_request();
@@ -108,6 +127,9 @@ public:
 private:
     OutboundSender outbound_;
     ResponseSender responses_;
+    std::shared_ptr<Backlog> backlog_ = std::make_shared<Backlog>();
+    const std::uint64_t max_queued_;
+    std::atomic<bool> over_{false};
     boost::asio::any_io_executor executor_; // where terminal forwarding tasks run
     mutable std::mutex mutex_;
     std::map<std::uint32_t, std::shared_ptr<mg_client::channels::Doorbell>> terminals_;

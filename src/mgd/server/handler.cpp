@@ -9,7 +9,10 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "mg_crypto/channel.hpp"
 #include "mg_crypto/error.hpp"
@@ -44,6 +47,53 @@ const std::shared_ptr<spdlog::logger>& log() {
 std::string_view as_text(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
+
+// ---- request slots ----
+
+// The requests of one connection: at most max_running_requests at once, the others wait in the
+// order they arrived. A slot is free once its reply is written, so one client's requests, and the
+// events they cause, advance only as fast as that client reads: it cannot crowd out the others.
+class RequestSlots {
+public:
+    using Start = std::function<void(mg_proto::messages::RequestEnvelope)>;
+    explicit RequestSlots(Start start) : start_(std::move(start)) {}
+
+    // Starts the request now or queues it; false when too many wait already.
+    bool submit(mg_proto::messages::RequestEnvelope envelope) {
+        {
+            std::lock_guard lock(mutex_);
+            if (running_ >= max_running_requests) {
+                if (waiting_.size() >= max_waiting_requests) return false;
+                waiting_.push_back(std::move(envelope));
+                return true;
+            }
+            ++running_;
+        }
+        start_(std::move(envelope));
+        return true;
+    }
+
+    // A reply was written: the oldest waiting request takes its slot.
+    void finished() {
+        mg_proto::messages::RequestEnvelope next;
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.empty()) {
+                if (running_ > 0) --running_;
+                return;
+            }
+            next = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
+        start_(std::move(next));
+    }
+
+private:
+    Start start_;
+    std::mutex mutex_;
+    std::size_t running_ = 0;
+    std::deque<mg_proto::messages::RequestEnvelope> waiting_;
+};
 
 // ---- hello ----
 
@@ -94,7 +144,8 @@ awaitable<void> finish(const std::shared_ptr<FrameSocket>& socket, const std::sh
 }
 
 awaitable<void> write_loop(std::shared_ptr<FrameSocket> socket, std::shared_ptr<Receiver<Outbound>> outbound,
-                           mg_crypto::FrameSealer sealer, std::shared_ptr<Linger> linger) {
+                           mg_crypto::FrameSealer sealer, std::shared_ptr<Linger> linger,
+                           std::shared_ptr<Backlog> backlog, std::shared_ptr<RequestSlots> slots) {
     std::deque<Outbound> batch;
     std::vector<std::uint8_t> plain;
     std::vector<std::uint8_t> sealed;
@@ -116,8 +167,10 @@ awaitable<void> write_loop(std::shared_ptr<FrameSocket> socket, std::shared_ptr<
                     outbound->close();
                     co_return;
                 }
+                bool reply = false;
                 if (auto* m = std::get_if<Outbound::Message>(&item.value)) {
                     seal_text(m->text);
+                    reply = m->reply;
                 } else if (auto* e = std::get_if<Outbound::EventMessage>(&item.value)) {
                     seal_text(e->event->message);
                 } else {
@@ -129,6 +182,8 @@ awaitable<void> write_loop(std::shared_ptr<FrameSocket> socket, std::shared_ptr<
                 sealed.clear();
                 sealer.seal(plain, sealed);
                 co_await socket->send_binary(sealed);
+                backlog->bytes.fetch_sub(static_cast<std::int64_t>(queued_size(item)));
+                if (reply) slots->finished();
             }
             batch.clear();
         }
@@ -190,7 +245,7 @@ awaitable<void> forward_loop(std::shared_ptr<const Context> ctx, ConnectionPtr c
                 replies.close();
                 co_return;
             }
-            conn->send(Outbound{Outbound::Message{std::move(reply.text)}});
+            conn->send(Outbound{Outbound::Message{std::move(reply.text), true}});
         }
         if (!open) break;
         if (!co_await bell->wait()) break;
@@ -226,9 +281,10 @@ awaitable<void> request_task(std::shared_ptr<const Context> ctx, ConnectionPtr c
 // ---- reader ----
 
 awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_ptr<FrameSocket>& socket,
-                          const ConnectionPtr& conn, mg_crypto::FrameOpener& opener) {
+                          const ConnectionPtr& conn, mg_crypto::FrameOpener& opener, RequestSlots& slots) {
     auto& app = *ctx->app;
     std::vector<std::uint8_t> plain;
+    bool proven = false;
     for (;;) {
         auto frame = co_await socket->receive();
         if (!frame || std::holds_alternative<WireFrame::Close>(frame->value)) co_return;
@@ -240,6 +296,14 @@ awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_
             opener.open(binary->bytes, plain);
         } catch (const mg_crypto::CryptoError& e) {
             fail(e.what());
+        }
+        if (!std::exchange(proven, true) && !conn->friend_handle) {
+            // The first frame that opens proves the client holds its device's secret key.
+            try {
+                pairing::mark_seen(app, conn->key);
+            } catch (const std::exception& e) {
+                log()->warn("could not mark device seen error={}", e.what());
+            }
         }
         if (plain.empty()) fail("empty frame");
         auto kind = mg_proto::frame_kind_of(plain[0]);
@@ -254,8 +318,8 @@ awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_
                 fail(e.log_text());
             }
             // A connection that is closing serves nothing more.
-            if (conn->begin_request())
-                asio::co_spawn(ctx->pool, request_task(ctx, conn, std::move(envelope)), asio::detached);
+            if (conn->begin_request() && !slots.submit(std::move(envelope)))
+                fail("more than " + std::to_string(max_waiting_requests) + " requests wait");
             continue;
         }
         if (conn->friend_handle) fail("friends' hosts may only send requests");
@@ -351,6 +415,9 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
         try {
             WireFrame frame{WireFrame::Text{mg_proto::handshake::rejection_text(*refusal)}};
             co_await socket->send(std::move(frame));
+            // The close message tells the client the refusal is final, not a lost connection.
+            WireFrame close{WireFrame::Close{}};
+            co_await socket->send(std::move(close));
         } catch (const boost::system::system_error&) {
         }
         fail("rejected " + name + ": " + *refusal);
@@ -362,16 +429,20 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     } catch (const mg_proto::handshake::HandshakeError& e) {
         fail(e.what());
     }
+    // Subscribed before the HostHello goes out: an event broadcast while it is on its way still
+    // reaches this client, which may load its state as soon as it has the hello.
+    auto forwarder_bell = std::make_shared<Doorbell>(ctx->pool);
+    auto subscription = app.events.subscribe(forwarder_bell);
     {
         WireFrame frame{WireFrame::Text{std::move(admission->hello_text)}};
         co_await socket->send(std::move(frame));
     }
+    socket->admitted();
     log()->info("client connected client={}", name);
     socket->set_message_limit(max_message_bytes);
 
     auto [out_tx, out_rx] = mg_client::channels::make_queue<Outbound>(socket->executor());
     auto outbound = std::make_shared<Receiver<Outbound>>(std::move(out_rx));
-    auto forwarder_bell = std::make_shared<Doorbell>(ctx->pool);
     auto [reply_tx, reply_rx] = mg_client::channels::make_queue<Reply>(forwarder_bell);
     auto conn = std::make_shared<ClientConnection>(intake.hello.clientStatic, std::move(friend_handle), out_tx,
                                                    std::move(reply_tx), next_connection_id(), ctx->pool);
@@ -390,16 +461,20 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
 
     auto ping_timer = std::make_shared<asio::steady_timer>(socket->executor());
     auto linger = std::make_shared<Linger>(socket->executor());
-    asio::co_spawn(socket->executor(), write_loop(socket, outbound, std::move(admission->channel.sealer), linger),
+    std::weak_ptr<ClientConnection> weak_conn = conn;
+    auto slots = std::make_shared<RequestSlots>([ctx, weak_conn](mg_proto::messages::RequestEnvelope envelope) {
+        if (auto c = weak_conn.lock()) asio::co_spawn(ctx->pool, request_task(ctx, std::move(c), std::move(envelope)), asio::detached);
+    });
+    asio::co_spawn(socket->executor(),
+                   write_loop(socket, outbound, std::move(admission->channel.sealer), linger, conn->backlog(), slots),
                    asio::detached);
     asio::co_spawn(socket->executor(), ping_loop(out_tx, ping_timer), asio::detached);
-    auto subscription = app.events.subscribe(forwarder_bell);
     asio::co_spawn(ctx->pool, forward_loop(ctx, conn, std::move(subscription), std::move(reply_rx), forwarder_bell),
                    asio::detached);
 
     std::optional<std::string> failure;
     try {
-        co_await read_loop(ctx, socket, conn, admission->channel.opener);
+        co_await read_loop(ctx, socket, conn, admission->channel.opener, *slots);
     } catch (...) {
         failure = current_error_chain();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The connection handler: the hello and admission, then the sealed frame loop with its writer,
-// event forwarder and one task per request. Direct and relayed sockets run the same code.
+// event forwarder and one task per request (a bounded number at once). Direct and relayed
+// sockets run the same code.
 
 #include <chrono>
 #include <cstdint>
@@ -34,7 +35,8 @@ using ConnectionPtr = std::shared_ptr<ClientConnection>;
 // serves; the request dispatch is the one that matters.
 struct Hooks {
     // Answers one request: the reply's result, or throws (the failure's chain becomes the error
-    // message). Runs in a task of its own, concurrently with the connection's other requests.
+    // message). Runs in a task of its own, concurrently with up to max_running_requests - 1 other
+    // requests of the connection.
     std::function<boost::asio::awaitable<mg_proto::json::Value>(AppPtr, ConnectionPtr, mg_proto::messages::Request)>
         dispatch;
     // Admission of a client that pairing refused: the friend's handle when the key is a friend's
@@ -65,9 +67,18 @@ Hooks with_defaults(Hooks hooks);
 struct HelloLimits {
     std::chrono::milliseconds timeout{30000};
     std::size_t max_bytes = 64 * 1024;
+    // Connections of the listening port that have not finished their hello (the HTTP upgrade
+    // included), in all and from one address; past either, the oldest such one is dropped, so
+    // idle sockets can never take every descriptor and a new client always gets its turn.
+    std::size_t max_pending = 256;
+    std::size_t max_pending_per_address = 64;
 };
 
 inline constexpr std::size_t max_message_bytes = 64ull << 20;
+// Requests of one connection that run at once; the next one starts when a reply is written.
+inline constexpr std::size_t max_running_requests = 8;
+// Requests of one connection that may wait for a slot; one more ends the connection.
+inline constexpr std::size_t max_waiting_requests = 4096;
 inline constexpr std::chrono::seconds ping_interval{30};
 // How long a connection that ends after its last replies waits for the client to leave before
 // the socket is dropped.

@@ -10,9 +10,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <list>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "mgd/descriptors.hpp"
 #include "mgd/logging.hpp"
@@ -37,6 +42,8 @@ const std::shared_ptr<spdlog::logger>& log() {
 }
 
 using Ws = websocket::stream<beast::tcp_stream>;
+
+constexpr std::chrono::seconds close_answer_wait{2};
 
 class DirectSocket final : public FrameSocket {
 public:
@@ -64,6 +71,13 @@ public:
         } else if (std::holds_alternative<WireFrame::Control>(frame.value)) {
             co_await ws_.async_ping({}, use_awaitable);
         } else {
+            // The close waits for the peer's answer, but not for long: the socket is dropped
+            // after that anyway.
+            websocket::stream_base::timeout timeouts{};
+            timeouts.handshake_timeout = close_answer_wait;
+            timeouts.idle_timeout = websocket::stream_base::none();
+            timeouts.keep_alive_pings = false;
+            ws_.set_option(timeouts);
             co_await ws_.async_close(websocket::close_code::none, use_awaitable);
         }
     }
@@ -89,10 +103,39 @@ public:
 
     asio::any_io_executor executor() override { return ws_.get_executor(); }
 
+    void admitted() override {
+        if (auto f = std::exchange(on_admitted_, nullptr)) f();
+    }
+    void on_admitted(std::function<void()> f) { on_admitted_ = std::move(f); }
+
 private:
     Ws ws_;
     beast::flat_buffer buffer_;
+    std::function<void()> on_admitted_;
 };
+
+// A connection that has not finished its hello. Its drop is set and called on the connection's
+// strand only; the listing fields are guarded by the server's mutex.
+struct Pending {
+    asio::any_io_executor strand;
+    asio::ip::address address;
+    std::function<void()> drop;
+    bool listed = false;
+    std::list<std::shared_ptr<Pending>>::iterator at;
+};
+using PendingPtr = std::shared_ptr<Pending>;
+
+// Sets the pending connection's drop for as long as it lives.
+struct DropWhilePending {
+    PendingPtr pending;
+    DropWhilePending(PendingPtr p, std::function<void()> drop) : pending(std::move(p)) { pending->drop = std::move(drop); }
+    ~DropWhilePending() { pending->drop = nullptr; }
+};
+
+std::string endpoint_text(const tcp::endpoint& e) {
+    const auto a = e.address().to_string();
+    return (e.address().is_v6() ? "[" + a + "]" : a) + ":" + std::to_string(e.port());
+}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -143,8 +186,12 @@ std::string_view refusal_body(http::status s) {
 }
 
 // The HTTP request on a new connection: refused by hand, or upgraded to the client WebSocket.
-awaitable<std::shared_ptr<FrameSocket>> upgrade(std::shared_ptr<const Context> ctx, tcp::socket socket) {
+awaitable<std::shared_ptr<DirectSocket>> upgrade(std::shared_ptr<const Context> ctx, tcp::socket socket, PendingPtr pending) {
     beast::tcp_stream stream(std::move(socket));
+    DropWhilePending droppable(pending, [&stream] {
+        boost::system::error_code ignored;
+        stream.socket().close(ignored);
+    });
     beast::flat_buffer buffer;
     http::request_parser<http::empty_body> parser;
     parser.header_limit(16 * 1024);
@@ -180,6 +227,10 @@ awaitable<std::shared_ptr<FrameSocket>> upgrade(std::shared_ptr<const Context> c
     ws.read_message_max(max_message_bytes);
     ws.write_buffer_bytes(128 * 1024);
     ws.auto_fragment(false);
+    DropWhilePending droppable_ws(pending, [&ws] {
+        boost::system::error_code ignored;
+        beast::get_lowest_layer(ws).socket().close(ignored);
+    });
     auto [aec] = co_await ws.async_accept(req, asio::as_tuple(use_awaitable));
     if (aec) co_return nullptr;
     co_return std::make_shared<DirectSocket>(std::move(ws));
@@ -194,6 +245,52 @@ struct Server::Impl {
     std::atomic<bool> stopped{false};
     mutable std::mutex mutex;
     std::map<const FrameSocket*, std::weak_ptr<FrameSocket>> sockets;
+    // Connections still in their hello, oldest first, and how many come from each address.
+    std::list<PendingPtr> pending;
+    std::map<asio::ip::address, std::size_t> pending_from;
+
+    // Lists a new connection; drops the oldest pending ones past the limits.
+    PendingPtr add_pending(asio::any_io_executor strand, asio::ip::address address, const HelloLimits& limits) {
+        auto p = std::make_shared<Pending>();
+        p->strand = std::move(strand);
+        p->address = address;
+        std::vector<PendingPtr> dropped;
+        {
+            std::lock_guard lock(mutex);
+            p->at = pending.insert(pending.end(), p);
+            p->listed = true;
+            auto& from = ++pending_from[address];
+            if (from > limits.max_pending_per_address) {
+                auto oldest = std::find_if(pending.begin(), pending.end(),
+                                           [&](const PendingPtr& q) { return q->address == address; });
+                dropped.push_back(*oldest);
+                unlist_locked(**oldest);
+            }
+            while (pending.size() > limits.max_pending) {
+                dropped.push_back(pending.front());
+                unlist_locked(*pending.front());
+            }
+        }
+        for (auto& d : dropped)
+            asio::post(d->strand, [d] {
+                if (d->drop) d->drop();
+            });
+        if (!dropped.empty()) log()->debug("dropped pending connections count={}", dropped.size());
+        return p;
+    }
+
+    void remove_pending(Pending& p) {
+        std::lock_guard lock(mutex);
+        if (p.listed) unlist_locked(p);
+    }
+
+private:
+    void unlist_locked(Pending& p) {
+        p.listed = false;
+        auto it = pending_from.find(p.address);
+        if (it != pending_from.end() && --it->second == 0) pending_from.erase(it);
+        pending.erase(p.at);
+    }
 };
 
 namespace {
@@ -211,9 +308,23 @@ struct Listed {
     }
 };
 
-awaitable<void> run_session(std::shared_ptr<const Context> ctx, std::shared_ptr<Server::Impl> impl, tcp::socket socket) {
-    auto sock = co_await upgrade(ctx, std::move(socket));
+// Takes the connection off the pending list when it ends, admitted or not.
+struct Unpend {
+    std::shared_ptr<Server::Impl> impl;
+    PendingPtr pending;
+    ~Unpend() { impl->remove_pending(*pending); }
+};
+
+awaitable<void> run_session(std::shared_ptr<const Context> ctx, std::shared_ptr<Server::Impl> impl, tcp::socket socket,
+                            PendingPtr pending) {
+    Unpend unpend{impl, pending};
+    auto sock = co_await upgrade(ctx, std::move(socket), pending);
     if (!sock) co_return;
+    std::weak_ptr<DirectSocket> weak = sock;
+    DropWhilePending droppable(pending, [weak] {
+        if (auto s = weak.lock()) s->drop();
+    });
+    sock->on_admitted([impl, pending] { impl->remove_pending(*pending); });
     Listed listed(impl, sock);
     if (impl->stopped) co_return;
     std::optional<std::string> failure;
@@ -232,10 +343,6 @@ Server::~Server() = default;
 std::shared_ptr<Server> Server::bind(asio::any_io_executor pool, const tcp::endpoint& address) {
     tcp::acceptor acceptor(asio::make_strand(pool));
     boost::system::error_code ec;
-    auto text = [&] {
-        std::string s = address.address().is_v6() ? "[" + address.address().to_string() + "]" : address.address().to_string();
-        return s + ":" + std::to_string(address.port());
-    };
     acceptor.open(address.protocol(), ec);
     // Asio opens sockets without close-on-exec: a child must not hold the port.
     if (!ec)
@@ -244,9 +351,10 @@ std::shared_ptr<Server> Server::bind(asio::any_io_executor pool, const tcp::endp
     if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec) acceptor.bind(address, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) throw std::runtime_error("could not listen on " + text() + ": " + ec.message());
+    if (ec) throw std::runtime_error("could not listen on " + endpoint_text(address) + ": " + ec.message());
     auto server = std::shared_ptr<Server>(new Server(std::make_shared<Impl>(pool, std::move(acceptor))));
     pairing::set_bound_port(server->local_endpoint().port());
+    log()->info("listening listen={}", endpoint_text(server->local_endpoint()));
     return server;
 }
 
@@ -269,7 +377,10 @@ awaitable<void> Server::run(AppPtr app, Hooks hooks, HelloLimits limits) {
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         auto ex = socket.get_executor();
-        asio::co_spawn(ex, run_session(ctx, impl_, std::move(socket)), asio::detached);
+        auto peer = socket.remote_endpoint(ignored).address();
+        if (peer.is_v6() && peer.to_v6().is_v4_mapped()) peer = asio::ip::make_address_v4(asio::ip::v4_mapped, peer.to_v6());
+        auto pending = impl_->add_pending(ex, peer, ctx->hello_limits);
+        asio::co_spawn(ex, run_session(ctx, impl_, std::move(socket), std::move(pending)), asio::detached);
     }
 }
 

@@ -4,6 +4,10 @@
 #include <map>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
@@ -32,6 +36,21 @@ constexpr const char* journal_schema =
     "CREATE TABLE IF NOT EXISTS journal (session_id TEXT NOT NULL, seq INTEGER NOT NULL, at INTEGER NOT NULL, "
     "body TEXT NOT NULL, PRIMARY KEY (session_id, seq));"
     "CREATE TABLE IF NOT EXISTS invites (token TEXT PRIMARY KEY, expires_at INTEGER NOT NULL);";
+
+// The store holds every chat: 0600 whatever the umask. SQLite gives its -wal and -shm files the
+// mode of the database file; ones left by an earlier version are tightened too.
+void make_private(const std::filesystem::path& file) {
+    const auto& name = file.native();
+    if (name.empty() || name == ":memory:" || name.starts_with("file:"))
+        return;
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return; // sqlite3_open_v2 reports why
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        ::chmod((name + suffix).c_str(), 0600);
+}
 
 } // namespace
 
@@ -74,6 +93,7 @@ std::string new_id() {
 }
 
 Store::Store(const std::filesystem::path& file) : cache_(std::make_unique<Cache>()) {
+    make_private(file);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {

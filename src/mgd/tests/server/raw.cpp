@@ -5,6 +5,7 @@
 
 #include "mg_proto/handshake.hpp"
 #include "mg_proto/json.hpp"
+#include "mg_proto/messages/envelope.hpp"
 #include "mg_proto/messages/hello.hpp"
 
 namespace mgd::testing {
@@ -50,6 +51,21 @@ std::optional<std::string> RawSocket::read() {
     return beast::buffers_to_string(buf.data());
 }
 
+boost::system::error_code RawSocket::read_to_end() {
+    for (;;) {
+        beast::flat_buffer buf;
+        boost::system::error_code ec;
+        ws_.read(buf, ec);
+        if (ec) return ec;
+    }
+}
+
+void RawSocket::reset() {
+    boost::system::error_code ignored;
+    ws_.next_layer().set_option(asio::socket_base::linger(true, 0), ignored);
+    ws_.next_layer().close(ignored);
+}
+
 void RawSocket::admit(const mg_crypto::KeyPair& key, std::optional<std::string> token) {
     auto start = mg_proto::handshake::start_client(key, "raw", token);
     send_text(start.hello_text);
@@ -68,6 +84,12 @@ std::vector<std::uint8_t> RawSocket::read_opened() {
         if (got_text()) continue;
         return channel_->opener.open(mg_crypto::Bytes(m->begin(), m->end()));
     }
+}
+
+std::vector<std::uint8_t> request_plain(std::uint64_t id, const mg_proto::messages::Request& request) {
+    std::string text(1, '\1');
+    mg_proto::messages::write_envelope(text, mg_proto::messages::RequestEnvelope{id, request});
+    return {text.begin(), text.end()};
 }
 
 std::string hello_text(std::uint32_t protocol, const std::string& client_static, const std::string& client_ephemeral,

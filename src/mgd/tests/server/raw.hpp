@@ -11,6 +11,7 @@
 
 #include "mg_crypto/handshake.hpp"
 #include "mg_crypto/keys.hpp"
+#include "mg_proto/messages/request.hpp"
 
 namespace mgd::testing {
 
@@ -25,6 +26,10 @@ public:
     // The next message as text; none when the host ended the connection instead.
     std::optional<std::string> read();
     bool got_text() const { return ws_.got_text(); }
+    // Reads until the stream ends and gives why: websocket::error::closed after a close message.
+    boost::system::error_code read_to_end();
+    // Ends the TCP connection with a reset instead of a close.
+    void reset();
     void ping() { ws_.ping({}); }
 
     // Admits this socket with the hello as the client library builds it; the channel after.
@@ -37,6 +42,9 @@ private:
     boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_{io_};
     std::optional<mg_crypto::Channel> channel_;
 };
+
+// The plaintext of a kind-1 frame holding request `id`, for send_sealed.
+std::vector<std::uint8_t> request_plain(std::uint64_t id, const mg_proto::messages::Request& request);
 
 // A hello text with the given parts.
 std::string hello_text(std::uint32_t protocol, const std::string& client_static, const std::string& client_ephemeral,
