@@ -14,6 +14,7 @@
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Records/Prompts.hpp"
 #include "MGKit/Records/Providers.hpp"
+#include "MGKit/Records/RateLimits.hpp"
 #include "MGKit/Records/Reports.hpp"
 #include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Records/Terminals.hpp"
@@ -186,8 +187,25 @@ TEST_F(LiveHost, ProjectsFoldersWorkspacesAndTheirReports) {
         return hasText(d, "id", workspace.id) && k && k->is_bool() && k->as_bool();
     }));
     EXPECT_TRUE(changed.keepInReview);
+    // An orchestrator role as the app writes it, with its intake and rollover, comes back on the workspace.
+    OrchestratorRole role{std::string("releases"), std::nullopt, mg_proto::domain::MostRecentIntake{},
+                          mg_proto::domain::Rollover{200000, RolloverMode::Compact, true}};
+    const bool orchestrates = live->callIfServed("workspaceSetOrchestratorRole",
+                                                 json::Value::object({{"workspaceId", workspace.id}, {"role", encodeRecord(role)}}))
+                                  .has_value();
+    if (orchestrates) {
+        auto orchestrated = decodeRecord<Workspace>(live->event("workspaceChanged", [&](const json::Value& d) {
+            const auto* r = d.find("orchestratorRole");
+            return hasText(d, "id", workspace.id) && r && !r->is_null();
+        }));
+        ASSERT_TRUE(orchestrated.orchestratorRole);
+        EXPECT_EQ(*orchestrated.orchestratorRole, role);
+        EXPECT_EQ(summary(*orchestrated.orchestratorRole), "Orchestrator: releases");
+    }
+
     auto workspaces = decodeRecord<std::vector<Workspace>>(live->call("workspacesList"));
-    EXPECT_TRUE(std::any_of(workspaces.begin(), workspaces.end(), [&](const auto& w) { return w == changed; }));
+    EXPECT_TRUE(std::any_of(workspaces.begin(), workspaces.end(),
+                            [&](const auto& w) { return w.id == workspace.id && (!orchestrates || w.orchestratorRole == role); }));
 
     std::ofstream(fs::path(workspace.worktreePath) / "README.md", std::ios::app) << "more\nlines\n";
     auto changes = decodeRecord<WorkspaceChanges>(live->call("workspaceChanges", json::Value::object({{"workspaceId", workspace.id}})));
@@ -235,7 +253,9 @@ TEST_F(LiveHost, ChatsJournalsCommandsSearchInboxAndTerminals) {
     const auto script = live->dir.path() / "agent.json";
     std::ofstream(script) << R"({
       "newSession": {"sessionId": "s-1", "modes": {"currentModeId": "code",
-                     "availableModes": [{"id": "code", "name": "Code"}, {"id": "plan", "name": "Plan"}]}},
+                     "availableModes": [{"id": "code", "name": "Code"}, {"id": "plan", "name": "Plan"}]},
+                     "models": {"currentModelId": "sonnet", "availableModels": [
+                       {"modelId": "sonnet", "name": "Sonnet", "description": "fast"}, {"modelId": "opus", "name": "Opus"}]}},
       "turns": [[{"commands": [{"name": "review", "description": "Review the change", "input": {"hint": "what to look at"}}]},
                  {"usage": {"used": 150, "size": 1000}},
                  {"text": "the answer is here"}]]})";
@@ -293,6 +313,10 @@ TEST_F(LiveHost, ChatsJournalsCommandsSearchInboxAndTerminals) {
     ASSERT_NE(listed, sessions.end());
     ASSERT_EQ(listed->modes.size(), 2u);
     EXPECT_EQ(listed->modeId, std::optional<std::string>("code"));
+    ASSERT_EQ(listed->configOptions.size(), 1u);
+    EXPECT_EQ(currentName(listed->configOptions[0]), "Sonnet");
+    EXPECT_EQ(choices(listed->configOptions[0]).size(), 2u);
+    EXPECT_EQ(listed->configOptions[0].options[0].description, std::optional<std::string>("fast"));
 
     auto page = decodeRecord<JournalPage>(live->call("sessionJournal", json::Value::object({{"sessionId", chat.id}})));
     ASSERT_FALSE(page.items.empty());
