@@ -2,6 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
 
 #include "MGKit/Records/Coding.hpp"
 #include "MGKit/Media/VideoTrack.hpp"
@@ -20,6 +26,17 @@ std::optional<MediaSize> videoSize(const QString& path) {
     const auto height = static_cast<std::int64_t>(std::floor(std::abs(h) + 0.5));
     if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX) return std::nullopt;
     return MediaSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
+QCoro::Task<std::optional<MediaSize>> videoSizeOf(QString path) {
+    auto promise = std::make_shared<QPromise<std::optional<MediaSize>>>();
+    auto future = promise->future();
+    QThreadPool::globalInstance()->start([promise, path] {
+        promise->start();
+        promise->addResult(videoSize(path));
+        promise->finish();
+    });
+    co_return co_await future;
 }
 
 } // namespace mgkit

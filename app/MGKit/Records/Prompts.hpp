@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
 #include "mg_proto/domain/answer.hpp"
 #include "mg_proto/domain/attachment.hpp"
 #include "mg_proto/domain/journal.hpp"
@@ -34,5 +36,7 @@ mg_proto::json::Value toJson(const Intake& intake);
 // transform. None for an unreadable file, a file without video, or a degenerate size. Reads the
 // file: call it off the GUI thread.
 std::optional<MediaSize> videoSize(const QString& path);
+// The same, read on the thread pool; never fails.
+QCoro::Task<std::optional<MediaSize>> videoSizeOf(QString path);
 
 } // namespace mgkit

@@ -51,5 +51,12 @@ TEST(VideoSize, TurnedByTheTrackTransform) {
     EXPECT_EQ(videoSize(dir.filePath(QStringLiteral("missing.mp4"))), std::nullopt);
 }
 
+TEST(VideoSize, ReadOnTheThreadPool) {
+    QTemporaryDir dir;
+    const auto path = write(dir, "turned.mp4", movie("vide", 0, -1, 1, 0, 640, 480));
+    EXPECT_EQ(QCoro::waitFor(videoSizeOf(path)), (MediaSize{480, 640}));
+    EXPECT_EQ(QCoro::waitFor(videoSizeOf(dir.filePath(QStringLiteral("missing.mp4")))), std::nullopt);
+}
+
 } // namespace
 } // namespace mgkit
