@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -99,6 +100,36 @@ struct Ping {
 };
 using Message = std::variant<Response, Failure, Holder>;
 using Lenient = std::variant<Holder, Ping>;
+
+// Lax and sparse forms: a list the host tolerates absent, optional members at two depths, a free
+// value, a key the sparse form never writes.
+struct Inner {
+    std::optional<std::string> note;
+    std::uint32_t n = 0;
+    static constexpr std::string_view json_name = "Inner";
+    static auto json_fields() {
+        using namespace json::fields;
+        return std::tuple{optional("note", &Inner::note), required("n", &Inner::n)};
+    }
+    friend bool operator==(const Inner&, const Inner&) = default;
+};
+struct Outer {
+    std::string id;
+    std::vector<Inner> items;
+    std::optional<Inner> extra;
+    json::Value free;
+    bool hidden = false;
+    bool flag = false;
+    static constexpr std::string_view json_name = "Outer";
+    static constexpr std::array<std::string_view, 1> json_sparse_skips = {"hidden"};
+    static auto json_fields() {
+        using namespace json::fields;
+        return std::tuple{required("id", &Outer::id), lax("items", &Outer::items), optional("extra", &Outer::extra),
+                          required("free", &Outer::free), defaulted("hidden", &Outer::hidden),
+                          defaulted<json::NullAsDefaultCodec<bool>>("flag", &Outer::flag)};
+    }
+    friend bool operator==(const Outer&, const Outer&) = default;
+};
 
 } // namespace sample
 
@@ -315,6 +346,35 @@ TEST(JsonUnion, FallbackOnlyWhenAsked) {
     json::ReadOptions lenient{.fallback_unknown_tags = true};
     EXPECT_EQ(json::from_text<sample::Lenient>(unknown, lenient).index(), 1u);
     EXPECT_EQ(json::to_text(sample::Lenient{sample::Ping{}}), R"({"kind":"ping"})");
+}
+
+TEST(JsonRecord, LaxKeysAreRequiredOnlyByStrictReaders) {
+    const char* without = R"({"id":"a","free":null})";
+    EXPECT_TRUE(json::from_text<sample::Outer>(without).items.empty());
+    json::ReadOptions strict{.strict_keys = true};
+    EXPECT_EQ(text_error<sample::Outer>(without, strict), "missing field `items` at line 1 column 22");
+    EXPECT_EQ(json::from_text<sample::Outer>(R"({"id":"a","items":[{"n":1}],"free":null})", strict).items.size(), 1u);
+}
+
+TEST(JsonRecord, NullAsDefaultTakesNullAndAbsence) {
+    for (const char* text : {R"({"id":"a","free":1})", R"({"id":"a","free":1,"flag":null})"})
+        EXPECT_FALSE(json::from_text<sample::Outer>(text).flag) << text;
+    EXPECT_TRUE(json::from_text<sample::Outer>(R"({"id":"a","free":1,"flag":true})").flag);
+    EXPECT_EQ(text_error<sample::Outer>(R"({"id":"a","free":1,"flag":1})"),
+              "invalid type: integer `1`, expected a boolean at line 1 column 27");
+}
+
+TEST(JsonSparse, LeavesOutNoneAtEveryDepthAndKeepsFreeNulls) {
+    sample::Outer o{"a", {{std::nullopt, 1}, {"x", 2}}, std::nullopt, json::Value(), true, false};
+    EXPECT_EQ(json::to_text(json::to_sparse_value(o)),
+              R"({"id":"a","items":[{"n":1},{"note":"x","n":2}],"free":null,"flag":false})");
+    o.extra = sample::Inner{std::nullopt, 3};
+    o.free = json::Value::object({{"k", json::Value()}});
+    EXPECT_EQ(json::to_text(json::to_sparse_value(o)),
+              R"({"id":"a","items":[{"n":1},{"note":"x","n":2}],"extra":{"n":3},"free":{"k":null},"flag":false})");
+    // Unions keep their tag first; records with a codec of their own write themselves.
+    EXPECT_EQ(json::to_text(json::to_sparse_value(sample::Lenient{sample::Ping{}})), R"({"kind":"ping"})");
+    EXPECT_EQ(json::to_text(json::to_sparse_value(std::optional<sample::Inner>{})), "null");
 }
 
 } // namespace

@@ -70,4 +70,5 @@ using PromptAnswer = std::variant<answer::Permission, answer::Question, answer::
 
 } // namespace mg_proto::domain
 
-MG_JSON_UNION(mg_proto::domain::PromptAnswer, "PromptAnswer", "type", "permission", "question", "terminal", "cancelled");
+// Readers that fall back take a type they do not know as a cancellation.
+MG_JSON_UNION_FALLBACK(mg_proto::domain::PromptAnswer, "PromptAnswer", "type", 3, "permission", "question", "terminal", "cancelled");

@@ -21,7 +21,7 @@ struct DraftReply {
     static auto json_fields() {
         using namespace json::fields;
         return std::tuple{required("id", &DraftReply::id), required("quote", &DraftReply::quote),
-                          required("text", &DraftReply::text), defaulted("attachments", &DraftReply::attachments)};
+                          required("text", &DraftReply::text), lax("attachments", &DraftReply::attachments)};
     }
     friend bool operator==(const DraftReply&, const DraftReply&) = default;
 };
@@ -35,8 +35,8 @@ struct ChatDraft {
     static constexpr std::string_view json_name = "ChatDraft";
     static auto json_fields() {
         using namespace json::fields;
-        return std::tuple{required("text", &ChatDraft::text), defaulted("attachments", &ChatDraft::attachments),
-                          defaulted("replies", &ChatDraft::replies), required("author", &ChatDraft::author)};
+        return std::tuple{required("text", &ChatDraft::text), lax("attachments", &ChatDraft::attachments),
+                          lax("replies", &ChatDraft::replies), required("author", &ChatDraft::author)};
     }
     friend bool operator==(const ChatDraft&, const ChatDraft&) = default;
 };

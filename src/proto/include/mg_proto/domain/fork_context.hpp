@@ -27,7 +27,7 @@ struct ForkMessage {
     static auto json_fields() {
         using namespace json::fields;
         return std::tuple{required("role", &ForkMessage::role), required("text", &ForkMessage::text),
-                          defaulted("attachments", &ForkMessage::attachments)};
+                          lax("attachments", &ForkMessage::attachments)};
     }
     friend bool operator==(const ForkMessage&, const ForkMessage&) = default;
 };

@@ -50,7 +50,8 @@ struct HostInfo {
                           required("version", &HostInfo::version),
                           required("kind", &HostInfo::kind),
                           required("agents", &HostInfo::agents),
-                          required("unityCli", &HostInfo::unityCli),
+                          // Always written; readers take it absent or null as false.
+                          defaulted<json::NullAsDefaultCodec<bool>>("unityCli", &HostInfo::unityCli),
                           optional("rateLimits", &HostInfo::rateLimits),
                           optional("relay", &HostInfo::relay),
                           required("importSources", &HostInfo::importSources),

@@ -133,7 +133,8 @@ using JournalBody = std::variant<journal::UserPrompt, journal::Update, journal::
 
 } // namespace mg_proto::domain
 
-MG_JSON_UNION(mg_proto::domain::JournalBody, "JournalBody", "kind", "userPrompt", "update", "permission", "question",
+// Readers that fall back take a kind they do not know as an error entry with its "message".
+MG_JSON_UNION_FALLBACK(mg_proto::domain::JournalBody, "JournalBody", "kind", 8, "userPrompt", "update", "permission", "question",
               "terminalAsk", "promptResolved", "turnEnded", "friendPromptDeclined", "error");
 
 namespace mg_proto::domain {

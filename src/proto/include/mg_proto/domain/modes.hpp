@@ -52,7 +52,7 @@ struct ConfigOption {
         return std::tuple{required("id", &ConfigOption::id), required("name", &ConfigOption::name),
                           defaulted("category", &ConfigOption::category),
                           required("currentValue", &ConfigOption::currentValue),
-                          defaulted("options", &ConfigOption::options)};
+                          lax("options", &ConfigOption::options)};
     }
     friend bool operator==(const ConfigOption&, const ConfigOption&) = default;
 };

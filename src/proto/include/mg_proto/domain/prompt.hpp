@@ -90,7 +90,8 @@ using PromptContent =
 
 } // namespace mg_proto::domain
 
-MG_JSON_UNION(mg_proto::domain::PromptContent, "PromptContent", "type", "text", "image", "file", "fork", "panelEvent",
+// Readers that fall back take a type they do not know as its "text".
+MG_JSON_UNION_FALLBACK(mg_proto::domain::PromptContent, "PromptContent", "type", 0, "text", "image", "file", "fork", "panelEvent",
               "friendMention");
 
 namespace mg_proto::domain {

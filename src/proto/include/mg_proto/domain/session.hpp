@@ -65,7 +65,7 @@ struct AgentSession {
         using namespace json::fields;
         using S = AgentSession;
         // configOptions .. draft default when absent (a short array form stops being refused
-        // before them); null is still refused in the four lists.
+        // before them); null is still refused in the four lists. Strict readers need configOptions.
         return std::tuple{required("id", &S::id),
                           optional("workspaceId", &S::workspaceId),
                           required("agentId", &S::agentId),
@@ -74,7 +74,7 @@ struct AgentSession {
                           required("activity", &S::activity),
                           optional("modeId", &S::modeId),
                           required("modes", &S::modes),
-                          defaulted("configOptions", &S::configOptions),
+                          lax("configOptions", &S::configOptions),
                           defaulted("usage", &S::usage),
                           defaulted("queuedPrompts", &S::queuedPrompts),
                           defaulted("runningSubagents", &S::runningSubagents),

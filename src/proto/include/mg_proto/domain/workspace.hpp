@@ -2,6 +2,7 @@
 // A workspace: a project's main checkout or a worktree with its own branch, where chats and
 // terminals are opened; with its lane, the partial update clients send, and the delegation reply.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,7 +54,7 @@ struct Workspace {
                           required("isMain", &Workspace::isMain),
                           required("status", &Workspace::status),
                           defaulted("statusIsManual", &Workspace::statusIsManual, false),
-                          defaulted("keepInReview", &Workspace::keepInReview, false),
+                          lax("keepInReview", &Workspace::keepInReview, false),
                           required("tags", &Workspace::tags),
                           optional("folderId", &Workspace::folderId),
                           required("manualOrder", &Workspace::manualOrder),
@@ -64,6 +65,9 @@ struct Workspace {
                           optional("orchestratorRole", &Workspace::orchestratorRole),
                           optional("pullRequest", &Workspace::pullRequest)};
     }
+
+    // Clients neither keep nor write it.
+    static constexpr std::array<std::string_view, 1> json_sparse_skips = {"statusIsManual"};
 
     // The display title: the branch when there is one (even empty), else the last plain
     // component of worktreePath, else the whole path.

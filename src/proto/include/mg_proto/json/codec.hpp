@@ -124,6 +124,20 @@ struct Codec<Value> {
     static Value to_value(const Value& v) { return v; }
 };
 
+// Reads null as the type's default value, for keys that some writers fill with null.
+template <class T>
+struct NullAsDefaultCodec {
+    static std::string_view expecting() { return Codec<T>::expecting(); }
+    static void read(const Value& v, const ReadContext& ctx, T& out) {
+        if (v.is_null())
+            out = T{};
+        else
+            Codec<T>::read(v, ctx, out);
+    }
+    static void write(std::string& out, const T& t) { Codec<T>::write(out, t); }
+    static Value to_value(const T& t) { return Codec<T>::to_value(t); }
+};
+
 // ---- containers ----
 
 template <class T>

@@ -19,6 +19,8 @@ enum class Source : std::uint8_t { Text, Value, Content };
 struct ReadOptions {
     // Unions that declare a fallback variant read an unknown tag as that variant.
     bool fallback_unknown_tags = false;
+    // Fields declared `lax` need their key in the object form, like required ones.
+    bool strict_keys = false;
 };
 
 struct ReadContext {

@@ -36,6 +36,7 @@ enum class Presence : std::uint8_t {
     Optional,  // absent or null: none; written as null
     Defaulted, // absent: the default; null only if the type takes null
     Omitted,   // like Optional, but none is left out when writing
+    Lax,       // like Defaulted, except that a reader with `ReadOptions::strict_keys` needs the key
 };
 
 template <class T, class M, class C, Presence P>
@@ -68,6 +69,12 @@ constexpr auto optional(std::string_view key, std::optional<M> T::*m) {
 template <class C = void, class T, class M>
 constexpr auto defaulted(std::string_view key, M T::*m, M fallback = M{}) {
     return Field<T, M, codec_for<C, M>, Presence::Defaulted>{key, m, std::move(fallback)};
+}
+
+// Written by every current writer, tolerated absent by the host's readers, required by strict ones.
+template <class C = void, class T, class M>
+constexpr auto lax(std::string_view key, M T::*m, M fallback = M{}) {
+    return Field<T, M, codec_for<C, M>, Presence::Lax>{key, m, std::move(fallback)};
 }
 
 template <class C = void, class T, class M>
@@ -158,10 +165,12 @@ struct RecordCodec {
         using F = std::remove_cvref_t<decltype(f)>;
         if constexpr (F::presence == Presence::Defaulted) {
             out.*(f.member) = f.fallback;
+        } else if (F::presence == Presence::Lax && !(ctx.options.strict_keys && !positional_read)) {
+            out.*(f.member) = f.fallback;
         } else if (positional_read) {
             ctx.invalid_length(holder, length_index,
                                expecting_text() + " with " + std::to_string(N) + (N == 1 ? " element" : " elements"));
-        } else if constexpr (F::presence == Presence::Required) {
+        } else if constexpr (F::presence == Presence::Required || F::presence == Presence::Lax) {
             ctx.missing_field(holder, f.key);
         } else {
             out.*(f.member) = typename F::Member{};
@@ -267,6 +276,9 @@ struct RecordCodec {
 };
 
 template <JsonRecord T>
-struct Codec<T> : RecordCodec<T> {};
+struct Codec<T> : RecordCodec<T> {
+    // Written as declared; a record with a codec of its own may write itself otherwise.
+    static constexpr bool declared_form = true;
+};
 
 } // namespace mg_proto::json

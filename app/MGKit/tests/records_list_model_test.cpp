@@ -1,0 +1,91 @@
+// The generic record list model: roles from the declaration, rows changed in place.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "MGKit/Records/Projects.hpp"
+#include "MGKit/Records/RecordListModel.hpp"
+
+namespace mgkit {
+namespace {
+
+Workspace workspace(const std::string& id, const std::string& branch) {
+    Workspace w;
+    w.id = id;
+    w.projectId = "p";
+    w.branch = branch;
+    w.worktreePath = "/r/" + branch;
+    return w;
+}
+
+class WorkspaceList : public ::testing::Test {
+protected:
+    RecordList<Workspace> model{[](const Workspace& w) { return qs(w.id); },
+                                {{"title", [](const Workspace& w) { return QVariant(title(w)); }}}};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Warning};
+};
+
+TEST_F(WorkspaceList, RolesAreTheFieldNamesAndTheComputedMembers) {
+    const auto roles = model.roleNames().values();
+    for (const char* role : {"id", "projectId", "branch", "status", "keepInReview", "tags", "orchestratorRole", "title"})
+        EXPECT_TRUE(roles.contains(QByteArray(role))) << role;
+    model.setRecords({workspace("a", "one")});
+    const auto row = model.get(0);
+    EXPECT_EQ(row.value("branch").toString(), "one");
+    EXPECT_EQ(row.value("status").toString(), "done");
+    EXPECT_EQ(row.value("title").toString(), "one");
+    EXPECT_TRUE(row.value("tags").toList().isEmpty());
+    EXPECT_FALSE(row.value("folderId").isValid()); // none
+}
+
+TEST_F(WorkspaceList, EventsChangeRowsInPlace) {
+    model.setRecords({workspace("a", "one"), workspace("b", "two")});
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    auto b = workspace("b", "two");
+    b.status = WorkspaceStatus::Review;
+    b.tags = {"ui"};
+    model.put(b);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
+    const auto roles = changed[0][2].value<QList<int>>();
+    EXPECT_EQ(roles.size(), 2); // status and tags, nothing else
+    EXPECT_EQ(model.value(1, "status").toString(), "review");
+
+    model.put(b); // the same record again changes nothing
+    EXPECT_EQ(changed.count(), 1);
+
+    model.put(workspace("c", "three"));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(model.indexOf("c"), 2);
+
+    EXPECT_TRUE(model.remove("a"));
+    EXPECT_FALSE(model.remove("a"));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(model.indexOf("b"), 0);
+    EXPECT_EQ(model.indexOf("c"), 1);
+    EXPECT_EQ(model.count(), 2);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+TEST(RecordVariant, JsonValuesAsQmlTakesThem) {
+    namespace json = mg_proto::json;
+    auto v = toVariant(json::parse(R"({"a":[1,-2,1.5,"x",true,null],"big":18446744073709551615})"));
+    const auto map = v.toMap();
+    const auto list = map.value("a").toList();
+    ASSERT_EQ(list.size(), 6);
+    EXPECT_EQ(list[0].toLongLong(), 1);
+    EXPECT_EQ(list[1].toLongLong(), -2);
+    EXPECT_EQ(list[2].toDouble(), 1.5);
+    EXPECT_EQ(list[3].toString(), "x");
+    EXPECT_TRUE(list[4].toBool());
+    EXPECT_FALSE(list[5].isValid());
+    EXPECT_EQ(map.value("big").toDouble(), 18446744073709551615.0);
+}
+
+} // namespace
+} // namespace mgkit
