@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mgd/app/app.hpp"
+#include "mgd/attachments/prompt_blocks.hpp"
 #include "mgd/attachments/stored.hpp"
 #include "mgd/mime_types.hpp"
 
@@ -140,7 +141,7 @@ Value media_block(const dom::Attachment& a) {
     return Value::object(
         {{"type", "resource"},
          {"resource",
-          Value::object({{"uri", "file://" + a.path}, {"mimeType", a.mimeType}, {"blob", ""}, {"attachmentId", a.id}})}});
+          Value::object({{"uri", attachments::file_uri(a.path)}, {"mimeType", a.mimeType}, {"blob", ""}, {"attachmentId", a.id}})}});
 }
 
 dom::JournalBody update(Value block) {
