@@ -24,6 +24,7 @@
 
 #include "mgd/agents/process.hpp"
 #include "mgd/agents/process_groups.hpp"
+#include "mgd/agents/sleep/run.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/archiving.hpp"
 #include "mgd/branches/branches.hpp"
@@ -69,6 +70,7 @@ void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_e
     asio::co_spawn(asio::make_strand(ex), projects::run_upgrades(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), branches::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), pull_requests::run(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), agents::sleep::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), updates::run(app), asio::detached); // keep last
 }
 
@@ -93,6 +95,8 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
         throw std::runtime_error("another mgd is already running on the data folder " + paths.root.string());
     auto app = app::App::open_at(paths, args);
     app->sessions.set_executor(pool);
+    // The App outlives every task; the hooks hold no reference that would keep it alive.
+    app->sessions.sleep_hooks.wake = [a = app.get()] { a->sleeper.wake(); };
 
     recover(*app);
 

@@ -17,6 +17,9 @@ std::int64_t now_ms() {
         .count();
 }
 
+// Every daemon of these tests resends a second after the reset.
+const bool small_margin = [] { return ::setenv("MG_LIMIT_RETRY_MARGIN_SECONDS", "1", 1) == 0; }();
+
 class Limits : public Chats {};
 
 TEST_F(Limits, ARefusedTurnRecordsItsReset) {
@@ -85,6 +88,46 @@ TEST_F(Limits, ARefusedTurnRecordsItsReset) {
         prompt(chat.id, "again");
         ASSERT_TRUE(testing::eventually([&] { return !stored().limitRetry; }));
     }
+}
+
+TEST_F(Limits, AnEnabledRetryResendsAfterTheResetAndTheTurnFinishes) {
+    ASSERT_TRUE(small_margin);
+    std::int64_t reset = now_ms() / 1000 + 2;
+    auto script = json::Value::object(
+        {{"turns", json::Value::array(
+                       {json::Value::array({json::Value::object(
+                            {{"error", json::Value::object({{"code", -32603},
+                                                            {"message", "Claude AI usage limit reached|" +
+                                                                            std::to_string(reset)}})}})}),
+                        json::Value::array({json::Value::object({{"text", "picked up again"}})})})}});
+    agent(json::to_text(script));
+    auto chat = create("scripted");
+    prompt(chat.id, "the waiting prompt");
+    follow([&] { return first_of(chat.id, "error").has_value(); });
+    auto stored = [&] {
+        for (const auto& c : list())
+            if (c.id == chat.id)
+                return c;
+        return chat;
+    };
+    ASSERT_TRUE(testing::eventually([&] { return stored().limitRetry.has_value(); }));
+    EXPECT_EQ(stored().limitRetry->resetsAt, reset * 1000);
+    client.call(Request::make<K::SessionSetLimitRetry>(req::SessionFlag{chat.id, true}));
+
+    follow([&] { return turns_ended(chat.id) >= 1; });
+    bool resent = false;
+    for (const auto& item : journals[chat.id])
+        if (auto* u = std::get_if<dom::journal::Update>(&item.body))
+            if (auto* m = u->update.find("message"); m && m->is_string() &&
+                                                     m->as_string() == "Resent after the session limit reset")
+                resent = true;
+    EXPECT_TRUE(resent);
+    ASSERT_TRUE(testing::eventually([&] { return stored().activity == dom::AgentActivity::Idle; }));
+    EXPECT_FALSE(stored().limitRetry);
+    // The agent got the waiting prompt a second time.
+    auto prompts = agents["scripted"]->events("session/prompt");
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_NE(json::to_text(prompts[1]).find("the waiting prompt"), std::string::npos);
 }
 
 } // namespace
