@@ -24,6 +24,7 @@
 
 #include "mgd/agents/process.hpp"
 #include "mgd/agents/process_groups.hpp"
+#include "mgd/agents/resume/record.hpp"
 #include "mgd/agents/sleep/run.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/archiving.hpp"
@@ -97,6 +98,7 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
     app->sessions.set_executor(pool);
     // The App outlives every task; the hooks hold no reference that would keep it alive.
     app->sessions.sleep_hooks.wake = [a = app.get()] { a->sleeper.wake(); };
+    app->hooks.record_interrupted = agents::resume::record;
 
     recover(*app);
 
@@ -119,8 +121,12 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
     }
     log->info("shutting down signal={}", std::get<1>(outcome));
     // The hook logs what it recorded.
-    if (app->hooks.record_interrupted)
-        app->hooks.record_interrupted(*app);
+    try {
+        if (app->hooks.record_interrupted)
+            app->hooks.record_interrupted(*app);
+    } catch (const std::exception& e) {
+        log->error("recording interrupted chats failed error={}", e.what());
+    }
 }
 
 int pair(const RunArgs& args, const PairCommand& cmd) {
