@@ -350,9 +350,9 @@ TEST_F(LiveHost, ChatsJournalsCommandsSearchInboxAndTerminals) {
     EXPECT_EQ(tabTitle(terminal), QStringLiteral("Shell ") + QString::number(terminal.id));
     EXPECT_EQ(decodeRecord<std::vector<TerminalInfo>>(live->call("terminalsList")).size(), 1u);
     auto output = decodeRecord<TerminalOutput>(live->call(
-        "terminalWait", json::Value::object({{"terminalId", terminal.id}, {"quietMs", 100}, {"timeoutSecs", 5}})));
+        "terminalWait", json::Value::object({{"terminalId", terminal.id}, {"after", 0}, {"quietMs", 100}, {"untilPrompt", false}, {"timeoutSecs", 5}, {"screen", false}})));
     EXPECT_TRUE(output.reason.has_value());
-    auto read = decodeRecord<TerminalOutput>(live->call("terminalRead", json::Value::object({{"terminalId", terminal.id}})));
+    auto read = decodeRecord<TerminalOutput>(live->call("terminalRead", json::Value::object({{"terminalId", terminal.id}, {"screen", false}})));
     EXPECT_EQ(read.reason, std::nullopt);
 }
 
