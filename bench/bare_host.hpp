@@ -29,6 +29,7 @@
 #include "mg_proto/json.hpp"
 #include "mg_proto/messages/envelope.hpp"
 #include "mg_proto/messages/host_message.hpp"
+#include "mg_proto/upload.hpp"
 
 namespace host_bench {
 
@@ -101,6 +102,19 @@ private:
             auto data = buffer.cdata();
             plain.clear();
             admission.channel.opener.open({static_cast<const std::uint8_t*>(data.data()), data.size()}, plain);
+            if (!plain.empty() && plain[0] == static_cast<std::uint8_t>(mg_proto::FrameKind::Upload)) {
+                // Upload data is acknowledged at once, nothing written: the frame cost alone.
+                auto u = mg_proto::upload::decode({plain.data() + 1, plain.size() - 1});
+                if (!u) co_return;
+                std::string id(u->attachment_id);
+                auto end = u->offset + u->payload.size();
+                plain.assign(1, static_cast<std::uint8_t>(mg_proto::FrameKind::Upload));
+                mg_proto::upload::encode(mg_proto::UploadOp::Ack, id, end, {}, plain);
+                sealed.clear();
+                admission.channel.sealer.seal(plain, sealed);
+                co_await ws.async_write(boost::asio::buffer(sealed), use_awaitable);
+                continue;
+            }
             if (plain.empty() || plain[0] != static_cast<std::uint8_t>(mg_proto::FrameKind::Message)) co_return;
             auto envelope = mg_proto::messages::read_envelope(
                 std::string_view(reinterpret_cast<const char*>(plain.data()) + 1, plain.size() - 1));

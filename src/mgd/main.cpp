@@ -24,6 +24,7 @@
 
 #include "mgd/agents/process.hpp"
 #include "mgd/agents/process_groups.hpp"
+#include "mgd/attachments/cleanup.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/archiving.hpp"
 #include "mgd/branches/branches.hpp"
@@ -36,6 +37,7 @@
 #include "mgd/pull_requests/lookup.hpp"
 #include "mgd/rpc/dispatch.hpp"
 #include "mgd/secret_arguments.hpp"
+#include "mgd/rpc/panels.hpp"
 #include "mgd/server/server.hpp"
 #include "mgd/status.hpp"
 #include "mgd/worktrees/removals.hpp"
@@ -66,10 +68,12 @@ void recover(app::App& app) {
 // Each on a strand of its own, as every coroutine that awaits two things at once with `||` must
 // be: the branch that loses is cancelled from the winner's thread.
 void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_executor ex) {
+    rpc::panels::install_chat_hooks(*app);
     asio::co_spawn(asio::make_strand(ex), archive::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), projects::run_upgrades(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), branches::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), pull_requests::run(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), attachments::run_cleanup(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), updates::run(app), asio::detached); // keep last
 }
 

@@ -16,6 +16,7 @@
 
 #include "mgd/client_text.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/attachments/prompt_blocks.hpp"
 #include "mgd/attachments/stored.hpp"
 #include "mgd/mime_types.hpp"
 #include "mgd/text.hpp"
@@ -163,7 +164,7 @@ Value media_block(const dom::Attachment& a) {
     return Value::object(
         {{"type", "resource"},
          {"resource",
-          Value::object({{"uri", "file://" + a.path}, {"mimeType", a.mimeType}, {"blob", ""}, {"attachmentId", a.id}})}});
+          Value::object({{"uri", attachments::file_uri(a.path)}, {"mimeType", a.mimeType}, {"blob", ""}, {"attachmentId", a.id}})}});
 }
 
 dom::JournalBody update(Value block) {

@@ -33,6 +33,24 @@ std::string read_file(const std::filesystem::path& path) {
 
 } // namespace
 
+std::string file_uri(std::string_view path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (char c : path) {
+        auto u = static_cast<unsigned char>(c);
+        bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' ||
+                     c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out;
+}
+
 std::vector<json::Value> prompt_blocks(app::App& app, std::string_view attachment_id) {
     auto attachment = app.store.require<dom::Attachment>(store::Table::Attachments, attachment_id);
     std::vector<json::Value> out;
@@ -45,7 +63,7 @@ std::vector<json::Value> prompt_blocks(app::App& app, std::string_view attachmen
     }
     out.push_back(json::Value::object({{"type", "resource_link"},
                                        {"name", json::Value(attachment.name)},
-                                       {"uri", json::Value("file://" + attachment.path)},
+                                       {"uri", json::Value(file_uri(attachment.path))},
                                        {"mimeType", json::Value(attachment.mimeType)},
                                        {"size", json::Value(attachment.size)}}));
     return out;

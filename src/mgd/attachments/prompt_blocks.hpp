@@ -1,6 +1,7 @@
 #pragma once
 // How an attachment of a prompt reaches the agent: ACP content blocks.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace mgd::attachments {
 
 // Files up to this size of the common image types are inlined as image blocks.
 inline constexpr std::uint64_t inline_image_limit = 3'750'000;
+
+// A file:// URI for an absolute path, every byte but unreserved ones and "/" percent-encoded,
+// so names with blanks, "#", "?" or "%" open.
+std::string file_uri(std::string_view path);
 
 // An image block (base64 data) for a small png, jpeg, gif or webp image, then always a
 // "resource_link" to the file. Throws the store's "no attachments with id …" or the read error.

@@ -4,12 +4,14 @@
 
 #include "mg_proto/domain/host.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/rpc/attachments.hpp"
 #include "mgd/rpc/chat_search.hpp"
 #include "mgd/rpc/connections.hpp"
 #include "mgd/rpc/errors.hpp"
 #include "mgd/rpc/folders.hpp"
 #include "mgd/rpc/host.hpp"
 #include "mgd/rpc/interface.hpp"
+#include "mgd/rpc/panels.hpp"
 #include "mgd/rpc/projects.hpp"
 #include "mgd/rpc/providers.hpp"
 #include "mgd/rpc/pull_requests.hpp"
@@ -105,11 +107,31 @@ ArmTable build_arms() {
     arm(K::SessionShareMedia, sessions::session_share_media);
     arm(K::SessionsViewing, sessions::sessions_viewing);
 
-    // Workspace files and host folders. Still to come: the attachment kinds.
+    // Attachments, workspace files and host folders.
+    arm(K::AttachmentCreate, attachments::attachment_create);
+    arm(K::AttachmentReceived, attachments::attachment_received);
+    arm(K::AttachmentDelete, attachments::attachment_delete);
+    arm(K::AttachmentGet, attachments::attachment_get);
+    arm(K::AttachmentRead, attachments::attachment_read);
     arm(K::FileList, folders::file_list);
     arm(K::FileRead, folders::file_read);
     arm(K::DirectoryList, folders::directory_list);
     arm(K::DirectoryCreate, folders::directory_create);
+
+    // Agent panels. Still to come: panelWebReload, panelWebRead (web panels).
+    arm(K::PanelsList, panels::panels_list);
+    arm(K::PanelCreate, panels::panel_create);
+    arm(K::PanelUpdate, panels::panel_update);
+    arm(K::PanelPatch, panels::panel_patch);
+    arm(K::PanelAdopt, panels::panel_adopt);
+    arm(K::PanelEventsTake, panels::panel_events_take);
+    arm(K::PanelEventsSend, panels::panel_events_send);
+    arm(K::PanelEventDiscard, panels::panel_event_discard);
+    arm(K::PanelPin, panels::panel_pin);
+    arm(K::PanelGlance, panels::panel_glance);
+    arm(K::PanelSetScope, panels::panel_set_scope);
+    arm(K::PanelRemove, panels::panel_remove);
+    arm(K::PanelAct, panels::panel_act);
 
     // Layouts, views, preferences, browser control, host settings and host updates.
     arm(K::LayoutGet, interface::layout_get);
@@ -192,6 +214,7 @@ server::Hooks hooks() {
     h.dispatch = handle;
     h.connection_admitted = connections::admitted;
     terminals::hook_connections(h);
+    h.write_upload = attachments::write_upload;
     return h;
 }
 

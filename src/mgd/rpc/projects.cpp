@@ -4,6 +4,7 @@
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/workspace.hpp"
 #include "mgd/client_text.hpp"
+#include "mgd/panels/store.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/folders/folders.hpp"
 #include "mgd/git/runner.hpp"
@@ -24,7 +25,8 @@ boost::asio::awaitable<void> remove_project(app::App& app, std::string project_i
     for (const auto& f : app.store.all<dom::Folder>(Table::Folders))
         if (f.projectId == project_id)
             folders::delete_folder(app, f.id);
-    // The project's schedules and scoped agent panels go here once those subsystems exist.
+    // The project's schedules go here once that subsystem exists.
+    mgd::panels::remove_scoped(app, mg_proto::panel::ProjectScope{project_id});
     auto project = app.store.get<dom::Project>(Table::Projects, project_id);
     if (!project)
         throw store::NotFound(Table::Projects, project_id);

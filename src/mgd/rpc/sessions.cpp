@@ -2,6 +2,7 @@
 
 #include "mg_proto/domain/session.hpp"
 #include "mgd/agents/limit_retry.hpp"
+#include "mgd/attachments/upload_files.hpp"
 #include "mgd/agents/session/answer_check.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/media_shares.hpp"
@@ -55,8 +56,9 @@ asio::awaitable<Value> session_set_draft(Call& call) {
 
 asio::awaitable<Value> session_prompt(Call& call) {
     const auto& p = call.params<K::SessionPrompt>();
-    // Friend mentions need a friends account, and uploaded files are taken over by the chat, once
-    // this host keeps friends and uploads; until then the content goes as written.
+    // Friend mentions need a friends account, once this host keeps friends; until then the
+    // content goes as written. Schedule uploads the prompt names move into the chat first.
+    mgd::attachments::adopt(*call.app, p.content, p.sessionId);
     call.app->sessions.prompt(*call.app, p.sessionId, p.content);
     co_return none();
 }

@@ -7,6 +7,7 @@
 #include "mg_proto/domain/git.hpp"
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/messages/event.hpp"
+#include "mgd/panels/store.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/branches/branches.hpp"
 #include "mgd/cow/reclaim.hpp"
@@ -212,7 +213,8 @@ asio::awaitable<void> forget_workspace(app::App& app, dom::Workspace workspace, 
     branches::unwatch(app, workspace.id);
     if (workspace.orchestratorSessionId)
         status::refresh_orchestrator(app, *workspace.orchestratorSessionId);
-    // Schedules aimed at the workspace and panels scoped to it go here once they exist.
+    // Schedules aimed at the workspace go here once they exist.
+    mgd::panels::remove_scoped(app, mg_proto::panel::WorkspaceScope{workspace.id});
     app.emit(events::make("workspaceRemoved", ev::WorkspaceRemoved{workspace.id}));
     folders::prune(app, workspace.folderId);
     co_return;

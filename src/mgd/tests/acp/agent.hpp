@@ -44,6 +44,14 @@ inline std::filesystem::path agent_dir() {
 
 inline std::filesystem::path agent_script() { return agent_dir() / "agent.mjs"; }
 
+// The node found in the usual folders, so the daemon's login-shell PATH does not matter.
+inline std::string node_binary() {
+    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
+        if (std::filesystem::exists(std::filesystem::path(dir) / "node"))
+            return (std::filesystem::path(dir) / "node").string();
+    return "node";
+}
+
 // One test's agent: its script file and its log.
 class ScriptedAgent {
 public:

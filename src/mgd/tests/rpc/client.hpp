@@ -151,6 +151,7 @@ public:
             out.push_back(std::move(e));
         return out;
     }
+    // The connection itself, for frames that are not requests, and the pool its calls run on.
     const std::shared_ptr<mg_client::Connection>& connection() const { return conn_; }
     boost::asio::any_io_executor executor() { return pool_.get_executor(); }
     void wait_closed() { wait(boost::asio::co_spawn(pool_, conn_->closed(), boost::asio::use_future)); }

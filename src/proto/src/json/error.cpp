@@ -3,13 +3,11 @@
 #include <cmath>
 
 #include "json/float_text.hpp"
+#include "mg_proto/json/quote.hpp"
 #include "mg_proto/json/write.hpp"
 
 namespace mg_proto::json {
 
-namespace {
-
-// Quotes a text the way refusals show it: quote, backslash and control characters escaped.
 std::string quote_debug(std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out = "\"";
@@ -36,8 +34,6 @@ std::string quote_debug(std::string_view s) {
     out += "\"";
     return out;
 }
-
-} // namespace
 
 std::string display_float(double d) {
     if (std::isnan(d)) return "NaN";
