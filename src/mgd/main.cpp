@@ -25,6 +25,8 @@
 #include "mgd/agents/process.hpp"
 #include "mgd/agents/process_groups.hpp"
 #include "mgd/attachments/cleanup.hpp"
+#include "mgd/agents/resume/record.hpp"
+#include "mgd/agents/sleep/run.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/archiving.hpp"
 #include "mgd/branches/branches.hpp"
@@ -74,6 +76,7 @@ void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_e
     asio::co_spawn(asio::make_strand(ex), branches::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), pull_requests::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), attachments::run_cleanup(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), agents::sleep::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), updates::run(app), asio::detached); // keep last
 }
 
@@ -98,6 +101,9 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
         throw std::runtime_error("another mgd is already running on the data folder " + paths.root.string());
     auto app = app::App::open_at(paths, args);
     app->sessions.set_executor(pool);
+    // The App outlives every task; the hooks hold no reference that would keep it alive.
+    app->sessions.sleep_hooks.wake = [a = app.get()] { a->sleeper.wake(); };
+    app->hooks.record_interrupted = agents::resume::record;
 
     recover(*app);
 
@@ -121,8 +127,12 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
     log->info("shutting down signal={}", std::get<1>(outcome));
     app->terminals.close_all();
     // The hook logs what it recorded.
-    if (app->hooks.record_interrupted)
-        app->hooks.record_interrupted(*app);
+    try {
+        if (app->hooks.record_interrupted)
+            app->hooks.record_interrupted(*app);
+    } catch (const std::exception& e) {
+        log->error("recording interrupted chats failed error={}", e.what());
+    }
 }
 
 int pair(const RunArgs& args, const PairCommand& cmd) {

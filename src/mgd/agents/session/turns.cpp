@@ -229,7 +229,27 @@ bool SessionContext::is_idle() {
     return chat.backgroundTasks.empty() && chat.runningSubagents.empty();
 }
 
-// Usage limits are not recognised yet: no error is a session limit.
-std::optional<std::int64_t> SessionContext::limit_reset_of(const acp::Error&) { return std::nullopt; }
+std::optional<std::int64_t> SessionContext::limit_reset_of(const acp::Error& error) {
+    const auto& object = error.object();
+    if (!limit_retry::is_limit(object.message, object.data ? &*object.data : nullptr))
+        return std::nullopt;
+    std::optional<std::string> account;
+    try {
+        if (auto chat = app->store.get<dom::AgentSession>(store::Table::Sessions, id))
+            account = chat->accountId;
+    } catch (const std::exception& e) {
+        log()->warn("reading the chat for its account failed session={} error={}", id, e.what());
+    }
+    // Added accounts keep no rate limits of their own; the host's are those of its main login.
+    std::optional<dom::RateLimits> limits;
+    if (!account)
+        limits = app->sessions.rate_limits();
+    std::optional<std::int64_t> hint;
+    {
+        std::lock_guard lock(shared->limit_resets_at_mutex);
+        hint = shared->limit_resets_at;
+    }
+    return limit_retry::reset_time(hint, limits, object.message, store::now());
+}
 
 } // namespace mgd::agents::session

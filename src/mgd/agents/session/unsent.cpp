@@ -1,9 +1,11 @@
 // Prompts that never reached the agent when its session ended with an error, and their way back
 // into the chat's draft.
 #include "mgd/agents/session/context.hpp"
+#include "mgd/agents/session/unsent.hpp"
 
 #include "mgd/app/app.hpp"
 #include "mgd/logging.hpp"
+#include "mgd/store/store.hpp"
 #include "mgd/panels/events.hpp"
 
 namespace mgd::agents::session {
@@ -15,7 +17,8 @@ std::vector<dom::QueuedPrompt> SessionContext::unsent_prompts(CommandReceiver& r
         // The front turn is the one the agent worked on (or whose send failed): not given back.
         bool front = true;
         for (auto& turn : shared->turns) {
-            if (!std::exchange(front, false) && turn.is_user())
+            // A resend after the session limit holds prompts of the user too.
+            if (!std::exchange(front, false) && (turn.is_user() || turn.resent))
                 out.push_back(dom::QueuedPrompt{std::move(turn.id), std::move(turn.content)});
         }
         shared->turns.clear();
@@ -25,15 +28,23 @@ std::vector<dom::QueuedPrompt> SessionContext::unsent_prompts(CommandReceiver& r
     for (auto& command : waiting)
         if (auto* prompt = std::get_if<command::Prompt>(&command))
             out.push_back(dom::QueuedPrompt{std::move(prompt->id), std::move(prompt->content)});
+        else if (auto* resend = std::get_if<command::ResendAfterLimit>(&command))
+            out.push_back(dom::QueuedPrompt{store::new_id(), std::move(resend->content)});
     return out;
 }
 
 void SessionContext::restore_unsent(const std::vector<dom::QueuedPrompt>& prompts) {
-    Contents events, rest;
+    Contents all;
     for (const auto& p : prompts)
-        for (const auto& c : p.content)
-            (std::holds_alternative<dom::prompt::PanelEvent>(c) ? events : rest).push_back(c);
-    panels::requeue(*app, events);
+        all.insert(all.end(), p.content.begin(), p.content.end());
+    restore_draft(*app, id, all);
+}
+
+void restore_draft(app::App& app, const std::string& chat_id, const Contents& content) {
+    Contents events, rest;
+    for (const auto& c : content)
+        (std::holds_alternative<dom::prompt::PanelEvent>(c) ? events : rest).push_back(c);
+    panels::requeue(app, events);
     if (rest.empty())
         return;
 
@@ -44,13 +55,13 @@ void SessionContext::restore_unsent(const std::vector<dom::QueuedPrompt>& prompt
         if (const auto* text = std::get_if<dom::prompt::Text>(&c))
             texts.push_back(text->text);
         else if (const auto* image = std::get_if<dom::prompt::Image>(&c))
-            attachments.push_back(app->store.require<dom::Attachment>(store::Table::Attachments, image->attachmentId));
+            attachments.push_back(app.store.require<dom::Attachment>(store::Table::Attachments, image->attachmentId));
         else if (const auto* file = std::get_if<dom::prompt::File>(&c))
-            attachments.push_back(app->store.require<dom::Attachment>(store::Table::Attachments, file->attachmentId));
+            attachments.push_back(app.store.require<dom::Attachment>(store::Table::Attachments, file->attachmentId));
         else if (const auto* f = std::get_if<dom::prompt::Fork>(&c); f && !fork)
             fork = f->fork;
     }
-    update([&](dom::AgentSession& chat) {
+    app.update_session(chat_id, [&](dom::AgentSession& chat) {
         chat.draft = dom::restored_draft(texts, attachments, chat.draft);
         if (fork)
             chat.pendingFork = fork;

@@ -1,0 +1,134 @@
+// A turn that the agent refuses at the usage limit, against the real daemon and the scripted
+// agent: the chat records when the limit resets, in each form the refusal may give it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "../chats/fixture.hpp"
+#include "mgd/agents/limit_retry/reset.hpp"
+
+namespace mgd::chats_testing {
+namespace {
+
+namespace lr = mgd::agents::limit_retry;
+
+std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Every daemon of these tests resends a second after the reset.
+const bool small_margin = [] { return ::setenv("MG_LIMIT_RETRY_MARGIN_SECONDS", "1", 1) == 0; }();
+
+class Limits : public Chats {};
+
+TEST_F(Limits, ARefusedTurnRecordsItsReset) {
+    std::int64_t epoch = now_ms() / 1000 + 7200;
+    struct Form {
+        std::string message;
+        json::Value data;
+        std::optional<std::int64_t> expected;
+    };
+    // The daemon runs in the machine's zone, which the clock form without a zone follows; the
+    // test reads that form as the daemon does (a minute's drift cannot move "3pm").
+    std::vector<Form> forms{
+        {"Claude AI usage limit reached|" + std::to_string(epoch), json::Value(), epoch * 1000},
+        {"You've hit your limit · resets 5pm (Asia/Tokyo)", json::Value(),
+         lr::message_reset("resets 5pm (Asia/Tokyo)", now_ms())},
+        {"You've reached your limit · resets 3pm", json::Value(), lr::message_reset("resets 3pm", now_ms())},
+        {"over quota · resets 3pm", json::parse(R"({"errorKind":"rate_limit"})"),
+         lr::message_reset("resets 3pm", now_ms())},
+        {"Something else went wrong · resets 3pm", json::Value(), std::nullopt},
+    };
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        SCOPED_TRACE(forms[i].message);
+        // An agent per form: each agent process plays its script from the first turn.
+        json::Object error{{"code", -32603}, {"message", forms[i].message}};
+        if (!forms[i].data.is_null())
+            error.emplace_back("data", forms[i].data);
+        json::Value refusal = json::Value::object({{"error", json::Value(std::move(error))}});
+        json::Value script = json::Value::object(
+            {{"turns", json::Value::array({json::Value::array({std::move(refusal)})})}});
+        std::string id = "limited" + std::to_string(i);
+        agent(json::to_text(script), id);
+        auto chat = create(id);
+        prompt(chat.id, "please work");
+        std::size_t seen = 0;
+        follow([&] {
+            for (; seen < journals[chat.id].size(); ++seen)
+                if (kind_of(journals[chat.id][seen].body) == "error")
+                    return true;
+            return false;
+        });
+        auto stored = [&] {
+            for (const auto& c : list())
+                if (c.id == chat.id)
+                    return c;
+            return chat;
+        };
+        ASSERT_TRUE(testing::eventually([&] { return stored().activity != dom::AgentActivity::Working; }));
+        auto record = stored();
+        if (!forms[i].expected) {
+            EXPECT_FALSE(record.limitRetry);
+            EXPECT_EQ(client.failure(Request::make<K::SessionSetLimitRetry>(req::SessionFlag{chat.id, true})),
+                      record.title + " has no prompt waiting for the session limit to reset");
+            continue;
+        }
+        ASSERT_TRUE(record.limitRetry);
+        EXPECT_EQ(record.limitRetry->resetsAt, *forms[i].expected);
+        EXPECT_FALSE(record.limitRetry->enabled);
+        auto on = json::from_value<dom::AgentSession>(
+            client.call(Request::make<K::SessionSetLimitRetry>(req::SessionFlag{chat.id, true})));
+        EXPECT_TRUE(on.limitRetry->enabled);
+        auto off = json::from_value<dom::AgentSession>(
+            client.call(Request::make<K::SessionSetLimitRetry>(req::SessionFlag{chat.id, false})));
+        EXPECT_FALSE(off.limitRetry->enabled);
+        EXPECT_EQ(off.limitRetry->resetsAt, *forms[i].expected);
+        // A later turn that ends normally forgets the waiting prompt.
+        prompt(chat.id, "again");
+        ASSERT_TRUE(testing::eventually([&] { return !stored().limitRetry; }));
+    }
+}
+
+TEST_F(Limits, AnEnabledRetryResendsAfterTheResetAndTheTurnFinishes) {
+    ASSERT_TRUE(small_margin);
+    std::int64_t reset = now_ms() / 1000 + 2;
+    auto script = json::Value::object(
+        {{"turns", json::Value::array(
+                       {json::Value::array({json::Value::object(
+                            {{"error", json::Value::object({{"code", -32603},
+                                                            {"message", "Claude AI usage limit reached|" +
+                                                                            std::to_string(reset)}})}})}),
+                        json::Value::array({json::Value::object({{"text", "picked up again"}})})})}});
+    agent(json::to_text(script));
+    auto chat = create("scripted");
+    prompt(chat.id, "the waiting prompt");
+    follow([&] { return first_of(chat.id, "error").has_value(); });
+    auto stored = [&] {
+        for (const auto& c : list())
+            if (c.id == chat.id)
+                return c;
+        return chat;
+    };
+    ASSERT_TRUE(testing::eventually([&] { return stored().limitRetry.has_value(); }));
+    EXPECT_EQ(stored().limitRetry->resetsAt, reset * 1000);
+    client.call(Request::make<K::SessionSetLimitRetry>(req::SessionFlag{chat.id, true}));
+
+    follow([&] { return turns_ended(chat.id) >= 1; });
+    bool resent = false;
+    for (const auto& item : journals[chat.id])
+        if (auto* u = std::get_if<dom::journal::Update>(&item.body))
+            if (auto* m = u->update.find("message"); m && m->is_string() &&
+                                                     m->as_string() == "Resent after the session limit reset")
+                resent = true;
+    EXPECT_TRUE(resent);
+    ASSERT_TRUE(testing::eventually([&] { return stored().activity == dom::AgentActivity::Idle; }));
+    EXPECT_FALSE(stored().limitRetry);
+    // The agent got the waiting prompt a second time.
+    auto prompts = agents["scripted"]->events("session/prompt");
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_NE(json::to_text(prompts[1]).find("the waiting prompt"), std::string::npos);
+}
+
+} // namespace
+} // namespace mgd::chats_testing
