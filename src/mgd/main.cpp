@@ -24,9 +24,9 @@
 
 #include "mgd/agents/process.hpp"
 #include "mgd/agents/process_groups.hpp"
-#include "mgd/attachments/cleanup.hpp"
 #include "mgd/agents/resume/record.hpp"
 #include "mgd/agents/sleep/run.hpp"
+#include "mgd/attachments/cleanup.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/archiving.hpp"
 #include "mgd/branches/branches.hpp"
