@@ -5,6 +5,7 @@
 #include "mg_proto/domain/workspace.hpp"
 #include "mgd/client_text.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/schedules/removal.hpp"
 #include "mgd/folders/folders.hpp"
 #include "mgd/git/runner.hpp"
 #include "mgd/imports/imports.hpp"
@@ -24,7 +25,8 @@ boost::asio::awaitable<void> remove_project(app::App& app, std::string project_i
     for (const auto& f : app.store.all<dom::Folder>(Table::Folders))
         if (f.projectId == project_id)
             folders::delete_folder(app, f.id);
-    // The project's schedules and scoped agent panels go here once those subsystems exist.
+    schedules::forget_where(app, [&](const mg_proto::schedule::Schedule& s) { return s.settings.projectId == project_id; });
+    // The project's scoped agent panels go here once they exist.
     auto project = app.store.get<dom::Project>(Table::Projects, project_id);
     if (!project)
         throw store::NotFound(Table::Projects, project_id);
