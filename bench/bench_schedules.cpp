@@ -17,6 +17,7 @@
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/schedule/schedule.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/logging.hpp"
 #include "mgd/schedules/runner.hpp"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,8 @@ using mgd::store::Table;
 
 int main() {
     ::setenv("MG_HOST_NAME", "bench", 1);
+    // The skips are logged at info; only the figure belongs on the output.
+    mgd::logging::install(*mgd::logging::Filter::parse("warn"));
     std::string tmpl = (fs::temp_directory_path() / "mg-bench-schedules-XXXXXX").string();
     if (!::mkdtemp(tmpl.data()))
         return 1;

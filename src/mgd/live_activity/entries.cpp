@@ -11,6 +11,8 @@ namespace dom = mg_proto::domain;
 using State = la::LiveActivityEntryState;
 
 std::string truncated(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit)
+        return std::string(text); // no more characters than bytes
     auto chars = text::decode_lossy(text);
     if (chars.size() <= limit)
         return std::string(text);

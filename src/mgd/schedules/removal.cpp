@@ -38,13 +38,15 @@ void forget(app::App& app, std::string_view id) {
     auto schedule = app.store.require<sch::Schedule>(Table::Schedules, id);
     inbox::forget_where(app, [&](const inbox::InboxMessage& m) { return m.scheduleId == schedule.id; });
     app.store.remove(Table::Schedules, schedule.id);
+    // Announced as soon as the record is gone, so that no client keeps showing a schedule that a
+    // later clean-up step failed for.
+    app.emit(events::make("scheduleRemoved", mg_proto::messages::events::ScheduleRemoved{schedule.id}));
     for (const auto& a : schedule.attachments)
         if (app.store.get_text(Table::Attachments, a.id))
             delete_attachment(app, a.id);
     auto state = app.paths.schedule_state(schedule.id);
     if (fs::exists(state))
         fs::remove_all(state);
-    app.emit(events::make("scheduleRemoved", mg_proto::messages::events::ScheduleRemoved{schedule.id}));
 }
 
 void forget_where(app::App& app, const std::function<bool(const sch::Schedule&)>& holds) {

@@ -18,7 +18,7 @@ class App;
 namespace mgd::schedules {
 
 boost::asio::awaitable<void> delete_schedule(app::App& app, std::string id);
-// The record, its read inbox messages, attachments and state folder; then "scheduleRemoved".
+// The record (then "scheduleRemoved"), its read inbox messages, attachments and state folder.
 // Its runs stay.
 void forget(app::App& app, std::string_view id);
 void forget_where(app::App& app, const std::function<bool(const mg_proto::schedule::Schedule&)>& holds);

@@ -2,12 +2,17 @@
 // agent: skips that still move the due time on, edits, slugs and prompt texts.
 #include "host.hpp"
 
+#include <fstream>
+
 #include <date/date.h>
 #include <date/tz.h>
 
 #include "mg_proto/domain/prompt.hpp"
+#include "mgd/inbox/inbox.hpp"
 #include "mgd/schedules/operations.hpp"
+#include "mgd/schedules/removal.hpp"
 #include "mgd/schedules/runner.hpp"
+#include "mgd/schedules/start.hpp"
 
 namespace mgd::schedules_testing {
 namespace {
@@ -102,6 +107,91 @@ TEST_F(Runner, RunNowRefusesUnknownAndArchived) {
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "schedule s1 is archived; archived schedules no longer run or change");
     }
+}
+
+TEST_F(Runner, ForgettingTakesReadMessagesAttachmentsAndStateButKeepsRuns) {
+    auto s = put_schedule("s1", sch::DailyFrequency{"09:00", {}}, 0);
+    for (const char* id : {"a1", "a2"}) {
+        dom::Attachment a;
+        a.id = id;
+        a.name = id;
+        a.path = app->paths.schedule_upload(id, "file.txt").string();
+        app->store.put(Table::Attachments, a.id, a);
+        s.attachments.push_back(a);
+    }
+    fs::create_directories(fs::path(s.attachments[0].path).parent_path());
+    std::ofstream(s.attachments[0].path) << "x"; // a2's file is already gone
+    app->store.put(Table::Schedules, s.id, s);
+    fs::create_directories(app->paths.schedule_state(s.id));
+    auto run = put_chat("c1");
+    run.scheduleId = s.id;
+    app->store.put(Table::Sessions, run.id, run);
+    auto read = inbox::send(*app, "c1", std::nullopt, "seen");
+    auto unread = inbox::send(*app, "c1", std::nullopt, "not yet");
+    inbox::set_read(*app, read.id, true);
+
+    ops::forget(*app, s.id);
+    EXPECT_FALSE(app->store.get_text(Table::Schedules, s.id));
+    EXPECT_FALSE(app->store.get_text(Table::Attachments, "a1"));
+    EXPECT_FALSE(app->store.get_text(Table::Attachments, "a2"));
+    EXPECT_FALSE(fs::exists(s.attachments[0].path));
+    EXPECT_FALSE(fs::exists(app->paths.schedule_state(s.id)));
+    EXPECT_FALSE(app->store.get_text(Table::Inbox, read.id));
+    EXPECT_TRUE(app->store.get_text(Table::Inbox, unread.id));
+    EXPECT_TRUE(app->store.get_text(Table::Sessions, "c1"));
+}
+
+TEST_F(Runner, PromoteAndMarkRunsRead) {
+    auto w = put_workspace("w1", "schedule/x");
+    w.scheduleId = "s1";
+    app->store.put(Table::Workspaces, w.id, w);
+    auto run = put_chat("c1", "w1");
+    run.scheduleId = "s1";
+    run.unread = true;
+    app->store.put(Table::Sessions, run.id, run);
+    auto plain = put_chat("c2");
+    plain.unread = true;
+    app->store.put(Table::Sessions, plain.id, plain);
+
+    ops::mark_runs_read(*app, std::nullopt); // the chats of no schedule
+    EXPECT_TRUE(app->store.require<dom::AgentSession>(Table::Sessions, "c1").unread);
+    EXPECT_FALSE(app->store.require<dom::AgentSession>(Table::Sessions, "c2").unread);
+    ops::mark_runs_read(*app, std::string("s1"));
+    EXPECT_FALSE(app->store.require<dom::AgentSession>(Table::Sessions, "c1").unread);
+
+    ops::promote(*app, "c1");
+    EXPECT_FALSE(app->store.require<dom::AgentSession>(Table::Sessions, "c1").scheduleId);
+    EXPECT_FALSE(app->store.require<dom::Workspace>(Table::Workspaces, "w1").scheduleId);
+    try {
+        ops::promote(*app, "c2");
+        ADD_FAILURE() << "a free chat was promoted";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "chat c2 is a free chat");
+    }
+}
+
+TEST_F(Runner, RunPromptHandsTheChatItsOwnCopies) {
+    dom::Attachment a;
+    a.id = "a1";
+    a.name = "shot.png";
+    a.mimeType = "image/png";
+    a.size = 3;
+    a.path = app->paths.schedule_upload(a.id, a.name).string();
+    fs::create_directories(fs::path(a.path).parent_path());
+    std::ofstream(a.path) << "png";
+    app->store.put(Table::Attachments, a.id, a);
+    std::vector<dom::PromptContent> prompt{dom::prompt::Text{"look"}, dom::prompt::Image{"a1"}};
+    auto copy = ops::run_prompt(*app, prompt, "c1");
+    ASSERT_EQ(copy.size(), 2u);
+    EXPECT_EQ(copy[0], prompt[0]);
+    auto id = std::get<dom::prompt::Image>(copy[1]).attachmentId;
+    EXPECT_NE(id, "a1");
+    auto copied = app->store.require<dom::Attachment>(Table::Attachments, id);
+    EXPECT_EQ(copied.name, "shot.png");
+    EXPECT_NE(copied.path, a.path);
+    EXPECT_TRUE(fs::exists(a.path)); // the schedule keeps its own
+    std::ifstream in(copied.path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "png");
 }
 
 TEST(ScheduleTexts, Slugs) {
