@@ -14,10 +14,15 @@ using K = RequestKind;
 
 Reply schedules_list(Call& call) { co_return ok(ops::list(*call.app)); }
 
-Reply schedule_create(Call& call) { co_return ok(ops::create(*call.app, call.params<K::ScheduleCreate>().settings)); }
+Reply schedule_create(Call& call) {
+    const auto& settings = call.params<K::ScheduleCreate>().settings;
+    co_await ops::validate_with_git(*call.app, settings);
+    co_return ok(ops::create(*call.app, settings));
+}
 
 Reply schedule_update(Call& call) {
     const auto& p = call.params<K::ScheduleUpdate>();
+    co_await ops::validate_with_git(*call.app, p.settings);
     co_return ok(co_await ops::update(*call.app, p.scheduleId, p.settings));
 }
 

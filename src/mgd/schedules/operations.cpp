@@ -11,6 +11,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/uploads.hpp"
 #include "mgd/events.hpp"
+#include "mgd/git/runner.hpp"
 #include "mgd/projects/names.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/schedules/due.hpp"
@@ -123,6 +124,15 @@ void validate(app::App& app, const sch::ScheduleSettings& s) {
                 throw std::runtime_error("a window needs different start and end times");
         }
     }
+}
+
+boost::asio::awaitable<void> validate_with_git(app::App& app, sch::ScheduleSettings settings) {
+    validate(app, settings);
+    const auto* target = std::get_if<sch::NewWorktreeTarget>(&settings.target);
+    if (!target || !target->baseRef)
+        co_return;
+    auto project = app.store.require<dom::Project>(Table::Projects, settings.projectId);
+    co_await git::check_base_ref(project.repoPath, *target->baseRef);
 }
 
 std::vector<dom::Attachment> prompt_attachments(app::App& app, const std::vector<dom::PromptContent>& prompt) {

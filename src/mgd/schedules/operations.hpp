@@ -24,6 +24,9 @@ namespace sch = mg_proto::schedule;
 
 // Throws the first broken rule.
 void validate(app::App& app, const sch::ScheduleSettings& settings);
+// validate, then a new-worktree target's base ref must name a commit of the project (so that an
+// option-like or unknown ref is refused when saved, not at the first run).
+boost::asio::awaitable<void> validate_with_git(app::App& app, sch::ScheduleSettings settings);
 sch::Schedule create(app::App& app, const sch::ScheduleSettings& settings);
 // Upsert, then "scheduleChanged" and a wake-up of the runner.
 void save(app::App& app, const sch::Schedule& schedule);

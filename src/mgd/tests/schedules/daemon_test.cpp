@@ -110,6 +110,16 @@ TEST_F(Schedules, ValidationNamesTheFirstBrokenRule) {
         c.change(s);
         EXPECT_EQ(client.failure(Request::make<K::ScheduleCreate>(req::ScheduleCreate{s})), c.error) << c.what;
     }
+    // A base ref must name a commit; one that git would read as an option never reaches it as one.
+    for (const char* ref : {"--output=/tmp/x", "no-such-branch"}) {
+        auto s = settings();
+        s.target = sch::NewWorktreeTarget{ref};
+        EXPECT_EQ(client.failure(Request::make<K::ScheduleCreate>(req::ScheduleCreate{s})),
+                  std::string("'") + ref + "' is not a valid base ref");
+    }
+    auto based = settings();
+    based.target = sch::NewWorktreeTarget{"main"};
+    EXPECT_EQ(create(based).settings.target, based.target);
     auto passes = settings();
     passes.frequency = sch::EveryFrequency{5, sch::ScheduleWindow{"8:00", "08:00", {}}};
     passes.enabled = false;
