@@ -41,6 +41,8 @@
 #include "mgd/secret_arguments.hpp"
 #include "mgd/rpc/panels.hpp"
 #include "mgd/server/server.hpp"
+#include "mgd/live_activity/task.hpp"
+#include "mgd/schedules/runner.hpp"
 #include "mgd/status.hpp"
 #include "mgd/worktrees/removals.hpp"
 #include "mgd/updates/updates.hpp"
@@ -77,6 +79,8 @@ void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_e
     asio::co_spawn(asio::make_strand(ex), pull_requests::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), attachments::run_cleanup(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), agents::sleep::run(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), schedules::run(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), live_activity::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), updates::run(app), asio::detached); // keep last
 }
 

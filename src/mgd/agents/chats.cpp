@@ -13,6 +13,7 @@
 #include "mgd/agents/manager.hpp"
 #include "mgd/agents/resume/notice.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/inbox/inbox.hpp"
 #include "mgd/logging.hpp"
 
 namespace mgd::agents {
@@ -120,6 +121,7 @@ asio::awaitable<void> SessionManager::delete_chat(app::App& app, std::string cha
                     Table::Successors})
         app.store.remove(t, chat_id);
     app.store.delete_journal(chat_id);
+    inbox::forget_where(app, [&](const inbox::InboxMessage& m) { return m.sessionId == chat_id; });
     // A command sent while the task was stopping may have started another one; it has no chat now.
     stop(chat_id);
     if (chat_hooks.forget)

@@ -60,6 +60,15 @@ dom::AgentSession SessionManager::create_orchestrator(app::App& app, const std::
     });
 }
 
+dom::AgentSession SessionManager::create_run(app::App& app, const std::string& workspace_id,
+                                            const mg_proto::schedule::Schedule& schedule) {
+    return create_with(app, workspace_id, schedule.settings.agentId, [&](dom::AgentSession& c) {
+        c.title = schedule.settings.name;
+        c.scheduleId = schedule.id;
+        c.accountId = schedule.settings.accountId;
+    });
+}
+
 dom::AgentSession SessionManager::continue_in_new_chat(app::App& app, std::string_view chat_id,
                                                        const std::string& title, bool carry) {
     auto old = app.store.require<dom::AgentSession>(Table::Sessions, chat_id);

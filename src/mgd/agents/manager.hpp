@@ -25,6 +25,7 @@
 #include "mg_proto/domain/provider.hpp"
 #include "mg_proto/domain/rate_limits.hpp"
 #include "mg_proto/domain/session.hpp"
+#include "mg_proto/schedule/schedule.hpp"
 #include "mgd/agents/session/command.hpp"
 #include "mgd/agents/launch_spec.hpp"
 #include "mgd/agents/session/handle.hpp"
@@ -114,6 +115,9 @@ public:
                                 const std::string& agent_id, const AccountChoice& account);
     dom::AgentSession create_orchestrator(app::App& app, const std::string& workspace_id, const std::string& agent_id,
                                           const std::optional<std::string>& title);
+    // The chat of one scheduled run: the schedule's name, agent, account and id.
+    dom::AgentSession create_run(app::App& app, const std::string& workspace_id,
+                                 const mg_proto::schedule::Schedule& schedule);
     dom::AgentSession continue_in_new_chat(app::App& app, std::string_view chat_id, const std::string& title,
                                            bool carry);
 

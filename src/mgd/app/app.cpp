@@ -6,6 +6,7 @@
 #include "mgd/agents/process.hpp"
 #include "mgd/agents/process_groups.hpp"
 #include "mgd/logging.hpp"
+#include "mgd/push/push.hpp"
 #include "mgd/status.hpp"
 
 namespace mgd::app {
@@ -47,6 +48,19 @@ App::App(Token, paths::Paths p, RunArgs a)
         if (free_chat)
             app.terminals.close_free_chat(app, chat_id);
     };
+    if (relay)
+        relay_link_ = std::make_shared<relay_client::Unconnected>();
+    hooks.alert = [](App& app, const dom::AgentSession& chat, ChatAlertKind kind) { push::send(app, chat, kind); };
+}
+
+std::shared_ptr<relay_client::Relay> App::relay_link() const {
+    std::lock_guard lock(relay_mutex_);
+    return relay_link_;
+}
+
+void App::set_relay_link(std::shared_ptr<relay_client::Relay> link) {
+    std::lock_guard lock(relay_mutex_);
+    relay_link_ = std::move(link);
 }
 
 std::shared_ptr<App> App::open(RunArgs args) { return open_at(paths::Paths::resolve(), std::move(args)); }

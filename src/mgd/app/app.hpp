@@ -22,10 +22,13 @@
 #include "mgd/branches/state.hpp"
 #include "mgd/events.hpp"
 #include "mgd/identity.hpp"
+#include "mgd/live_activity/shared.hpp"
 #include "mgd/options.hpp"
 #include "mgd/paths.hpp"
 #include "mgd/projects/state.hpp"
 #include "mgd/pull_requests/state.hpp"
+#include "mgd/relay_client/relay.hpp"
+#include "mgd/signal.hpp"
 #include "mgd/store/store.hpp"
 #include "mgd/terminals/manager.hpp"
 #include "mgd/updates/state.hpp"
@@ -65,6 +68,8 @@ public:
     const RunArgs args;
     const std::optional<RelayConfig> relay;
     events::Broadcast events{4096};
+    // Rung when a schedule is saved, so that the runner looks again at once.
+    Signal schedule_wakeup;
     // Schedules whose pre-run check is running.
     struct ScheduleChecks {
         std::mutex mutex;
@@ -86,6 +91,12 @@ public:
     mgd::updates::Updates updates{mgd::updates::detect()};
     // The live terminals; their shells end with the daemon.
     terminals::TerminalManager terminals;
+
+    // The phones' live activity: its state, pending chat alerts, ended workspaces, signals.
+    live_activity::LiveActivity live_activity;
+    // Where pushes go; none when no relay is configured.
+    std::shared_ptr<relay_client::Relay> relay_link() const;
+    void set_relay_link(std::shared_ptr<relay_client::Relay> link);
 
     // Sends one event; nobody listening is no error.
     void emit(events::Event event);
@@ -125,6 +136,8 @@ public:
 
 private:
     struct Token {};
+    mutable std::mutex relay_mutex_;
+    std::shared_ptr<relay_client::Relay> relay_link_;
 
 public:
     App(Token, paths::Paths paths, RunArgs args);

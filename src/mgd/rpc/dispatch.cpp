@@ -14,6 +14,7 @@
 #include "mgd/rpc/panels.hpp"
 #include "mgd/rpc/projects.hpp"
 #include "mgd/rpc/providers.hpp"
+#include "mgd/rpc/schedules.hpp"
 #include "mgd/rpc/pull_requests.hpp"
 #include "mgd/rpc/sessions.hpp"
 #include "mgd/rpc/sidebar.hpp"
@@ -35,7 +36,7 @@ ArmTable build_arms() {
     ArmTable t{};
     auto arm = [&t](K kind, Arm a) { t[static_cast<std::size_t>(kind)] = a; };
 
-    // Host, pairing and devices. Still to come: liveActivityGet (live activity).
+    // Host, pairing and devices.
     arm(K::HostInfo, host::host_info);
     arm(K::DaemonShutdown, host::daemon_shutdown);
     arm(K::PairingCreate, host::pairing_create);
@@ -43,6 +44,25 @@ ArmTable build_arms() {
     arm(K::DeviceRegisterPush, host::device_register_push);
     arm(K::DeviceRegisterLiveActivity, host::device_register_live_activity);
     arm(K::DeviceRevoke, host::device_revoke);
+    arm(K::LiveActivityGet, host::live_activity_get);
+
+    // Schedules and the inbox.
+    arm(K::SchedulesList, schedules::schedules_list);
+    arm(K::ScheduleCreate, schedules::schedule_create);
+    arm(K::ScheduleUpdate, schedules::schedule_update);
+    arm(K::ScheduleArchive, schedules::schedule_archive);
+    arm(K::ScheduleCheckSeen, schedules::schedule_check_seen);
+    arm(K::ScheduleDelete, schedules::schedule_delete);
+    arm(K::ScheduleMarkRunsRead, schedules::schedule_mark_runs_read);
+    arm(K::SessionPromote, schedules::session_promote);
+    arm(K::ScheduleRunNow, schedules::schedule_run_now);
+    arm(K::ScheduleCheckTest, schedules::schedule_check_test);
+    arm(K::InboxList, schedules::inbox_list);
+    arm(K::InboxSend, schedules::inbox_send);
+    arm(K::InboxMarkRead, schedules::inbox_mark_read);
+    arm(K::InboxMarkUnread, schedules::inbox_mark_unread);
+    arm(K::InboxMarkAllRead, schedules::inbox_mark_all_read);
+    arm(K::InboxRemove, schedules::inbox_remove);
 
     // Agent providers. Still to come: providersRefresh, providerInstall.
     arm(K::ProvidersList, providers::providers_list);

@@ -88,9 +88,12 @@ asio::awaitable<Value> device_register_push(Call& call) {
 asio::awaitable<Value> device_register_live_activity(Call& call) {
     const auto& registration = call.params<RequestKind::DeviceRegisterLiveActivity>().registration;
     edit_own_device(call, [&](dom::Device& d) { d.liveActivity = registration; });
-    // The live-activity task, once there is one, is woken here to plan with the new tokens.
+    // The live-activity task plans again with the new tokens.
+    call.app->live_activity.registration.ring();
     co_return none();
 }
+
+asio::awaitable<Value> live_activity_get(Call& call) { co_return ok(call.app->live_activity.current()); }
 
 asio::awaitable<Value> device_revoke(Call& call) {
     const auto& key = call.params<RequestKind::DeviceRevoke>().publicKey;

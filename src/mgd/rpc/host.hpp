@@ -20,6 +20,8 @@ boost::asio::awaitable<mg_proto::json::Value> device_register_push(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> device_register_live_activity(Call& call);
 // Also ends the device's open connections.
 boost::asio::awaitable<mg_proto::json::Value> device_revoke(Call& call);
+// The live activity's state as last announced (empty until the first).
+boost::asio::awaitable<mg_proto::json::Value> live_activity_get(Call& call);
 
 // The minutes an invite made by `pairingCreate` stays valid.
 inline constexpr std::uint64_t invite_minutes = 15;

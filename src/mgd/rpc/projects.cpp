@@ -6,6 +6,7 @@
 #include "mgd/client_text.hpp"
 #include "mgd/panels/store.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/schedules/removal.hpp"
 #include "mgd/folders/folders.hpp"
 #include "mgd/git/runner.hpp"
 #include "mgd/imports/imports.hpp"
@@ -25,7 +26,7 @@ boost::asio::awaitable<void> remove_project(app::App& app, std::string project_i
     for (const auto& f : app.store.all<dom::Folder>(Table::Folders))
         if (f.projectId == project_id)
             folders::delete_folder(app, f.id);
-    // The project's schedules go here once that subsystem exists.
+    schedules::forget_where(app, [&](const mg_proto::schedule::Schedule& s) { return s.settings.projectId == project_id; });
     mgd::panels::remove_scoped(app, mg_proto::panel::ProjectScope{project_id});
     auto project = app.store.get<dom::Project>(Table::Projects, project_id);
     if (!project)

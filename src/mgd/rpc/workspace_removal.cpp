@@ -14,10 +14,12 @@
 #include "mgd/folders/folders.hpp"
 #include "mgd/fs_error.hpp"
 #include "mgd/git/runner.hpp"
+#include "mgd/live_activity/entries.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/offload.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/rpc/errors.hpp"
+#include "mgd/schedules/removal.hpp"
 #include "mgd/status.hpp"
 
 namespace mgd::rpc {
@@ -203,9 +205,22 @@ asio::awaitable<void> remove_workspace(app::App& app, std::string workspace_id, 
 }
 
 asio::awaitable<void> forget_workspace(app::App& app, dom::Workspace workspace, bool merged) {
-    // The workspace's last live activity ends here ("merged" or "removed") once live activities
-    // are kept; `merged` is its state.
-    (void)merged;
+    // The workspace's last live-activity entry stays on the phones a while as merged or removed.
+    {
+        auto chats = app.store.all<dom::AgentSession>(Table::Sessions);
+        auto workspaces = app.store.all<dom::Workspace>(Table::Workspaces);
+        auto projects = app.store.all<dom::Project>(Table::Projects);
+        for (auto& e : live_activity::entries(chats, workspaces, projects)) {
+            if (e.workspaceId != workspace.id)
+                continue;
+            e.sessionId.reset();
+            e.since = store::now();
+            e.state = merged ? mg_proto::live_activity::LiveActivityEntryState::Merged
+                             : mg_proto::live_activity::LiveActivityEntryState::Removed;
+            app.live_activity.add_ended(std::move(e));
+            break;
+        }
+    }
 
     co_await delete_chats(app, workspace.id);
     app.terminals.close_workspace(app, workspace.id);
@@ -213,7 +228,10 @@ asio::awaitable<void> forget_workspace(app::App& app, dom::Workspace workspace, 
     branches::unwatch(app, workspace.id);
     if (workspace.orchestratorSessionId)
         status::refresh_orchestrator(app, *workspace.orchestratorSessionId);
-    // Schedules aimed at the workspace go here once they exist.
+    schedules::forget_where(app, [&](const mg_proto::schedule::Schedule& s) {
+        const auto* target = std::get_if<mg_proto::schedule::WorkspaceTarget>(&s.settings.target);
+        return target && target->workspaceId == workspace.id;
+    });
     mgd::panels::remove_scoped(app, mg_proto::panel::WorkspaceScope{workspace.id});
     app.emit(events::make("workspaceRemoved", ev::WorkspaceRemoved{workspace.id}));
     folders::prune(app, workspace.folderId);

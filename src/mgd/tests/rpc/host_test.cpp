@@ -43,7 +43,7 @@ TEST(HostRequests, KindsWithoutTheirSubsystemAndPeerKindsAreRefused) {
     const Case cases[] = {
         {Request::make<K::SessionAlarmCancel>(req::SessionAlarmCancel{"c1", "a1"}),
          "sessionAlarmCancel is not available on this host yet"},
-        {Request::make<K::LiveActivityGet>(), "liveActivityGet is not available on this host yet"},
+        {Request::make<K::ProvidersRefresh>(), "providersRefresh is not available on this host yet"},
         {Request::make<K::PeerProjects>(), "only friends' hosts make peer requests"},
         {Request::make<K::PeerCancel>(req::SessionRef{"c1"}), "only friends' hosts make peer requests"},
     };
@@ -51,6 +51,14 @@ TEST(HostRequests, KindsWithoutTheirSubsystemAndPeerKindsAreRefused) {
         EXPECT_EQ(client.failure(c.request), c.message) << c.request.method();
     // The connection stays usable after refusals.
     EXPECT_TRUE(client.call(Request::make<K::ProjectsList>()).is_array());
+}
+
+TEST(HostRequests, LiveActivityStartsEmpty) {
+    Host host;
+    Client client(host, host.token());
+    auto state = mg_proto::json::from_value<mg_proto::live_activity::LiveActivityState>(
+        client.call(Request::make<K::LiveActivityGet>()));
+    EXPECT_EQ(state, mg_proto::live_activity::LiveActivityState{});
 }
 
 TEST(HostRequests, PairingCreateMakesAnInviteThatAdmitsOnce) {

@@ -1,0 +1,96 @@
+#include "mgd/inbox/inbox.hpp"
+
+#include <algorithm>
+
+#include "mg_proto/domain/session.hpp"
+#include "mg_proto/messages/event.hpp"
+#include "mg_proto/schedule/schedule.hpp"
+#include "mgd/app/app.hpp"
+#include "mgd/events.hpp"
+#include "mgd/logging.hpp"
+#include "mgd/projects/names.hpp"
+#include "mgd/push/push.hpp"
+
+namespace mgd::inbox {
+
+namespace dom = mg_proto::domain;
+using store::Table;
+
+std::string first_line(std::string_view body) {
+    while (!body.empty()) {
+        auto nl = body.find('\n');
+        auto line = projects::trim_space(body.substr(0, nl));
+        if (!line.empty())
+            return line;
+        if (nl == std::string_view::npos)
+            break;
+        body.remove_prefix(nl + 1);
+    }
+    return {};
+}
+
+InboxMessage send(app::App& app, std::string_view chat_id, const std::optional<std::string>& title,
+                  const std::string& body) {
+    auto chat = app.store.require<dom::AgentSession>(Table::Sessions, chat_id);
+    if (chat.friend_)
+        throw std::runtime_error("a friend's chat cannot message the inbox");
+    if (projects::trim_space(body).empty())
+        throw std::runtime_error("an inbox message needs a text");
+    std::string sender = chat.title;
+    if (chat.scheduleId)
+        sender = app.store.require<mg_proto::schedule::Schedule>(Table::Schedules, *chat.scheduleId).settings.name;
+    InboxMessage m;
+    m.id = store::new_id();
+    m.sessionId = chat.id;
+    m.body = body;
+    m.scheduleId = chat.scheduleId;
+    if (title) {
+        auto trimmed = projects::trim_space(*title);
+        if (!trimmed.empty())
+            m.title = std::move(trimmed);
+    }
+    m.createdAt = store::now();
+    app.store.put(Table::Inbox, m.id, m);
+    app.emit(events::make("inboxMessageChanged", m));
+    try {
+        push::notify_some(app, push::Message{sender, m.title ? *m.title : first_line(m.body), chat.workspaceId, chat.id},
+                          false);
+    } catch (const std::exception& e) {
+        logging::get("mgd::inbox")->warn("pushing an inbox message failed message={} error={}", m.id, e.what());
+    }
+    return m;
+}
+
+std::vector<InboxMessage> list(app::App& app) {
+    std::vector<InboxMessage> out;
+    for (auto& [id, doc] : app.store.all_texts(Table::Inbox))
+        out.push_back(mg_proto::json::from_text<InboxMessage>(doc));
+    std::stable_sort(out.begin(), out.end(),
+                     [](const InboxMessage& a, const InboxMessage& b) { return a.createdAt > b.createdAt; });
+    return out;
+}
+
+void set_read(app::App& app, std::string_view message_id, bool read) {
+    auto m = app.store.update<InboxMessage>(Table::Inbox, message_id, [&](InboxMessage& x) { x.read = read; });
+    app.emit(events::make("inboxMessageChanged", m));
+}
+
+void mark_all_read(app::App& app) {
+    for (const auto& m : list(app))
+        if (!m.read)
+            set_read(app, m.id, true);
+}
+
+void remove(app::App& app, std::string_view message_id) {
+    auto m = app.store.require<InboxMessage>(Table::Inbox, message_id);
+    app.store.remove(Table::Inbox, m.id);
+    app.emit(events::make("inboxMessageRemoved", mg_proto::messages::events::InboxMessageRemoved{m.id}));
+}
+
+void forget_where(app::App& app, const std::function<bool(const InboxMessage&)>& holds) {
+    for (const auto& m : list(app))
+        if (m.read && holds(m))
+            remove(app, m.id);
+}
+
+} // namespace mgd::inbox

@@ -1,0 +1,36 @@
+#pragma once
+// The user's inbox: short messages that agents' chats send, stored in table "inbox", announced
+// with "inboxMessageChanged" / "inboxMessageRemoved", and pushed to the phones.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mg_proto/inbox/message.hpp"
+
+namespace mgd::app {
+class App;
+}
+
+namespace mgd::inbox {
+
+using mg_proto::inbox::InboxMessage;
+
+// Stores and announces the message, then pushes it; a failed push is logged, never returned, so
+// that a retry cannot store the message twice.
+InboxMessage send(app::App& app, std::string_view chat_id, const std::optional<std::string>& title,
+                  const std::string& body);
+// Newest first; equal times keep the store's order.
+std::vector<InboxMessage> list(app::App& app);
+void set_read(app::App& app, std::string_view message_id, bool read);
+void mark_all_read(app::App& app);
+void remove(app::App& app, std::string_view message_id);
+// Removes the read messages for which `holds` is true; unread ones always stay.
+void forget_where(app::App& app, const std::function<bool(const InboxMessage&)>& holds);
+
+// The push body of a message without a title: its first line that is not blank, trimmed.
+std::string first_line(std::string_view body);
+
+} // namespace mgd::inbox

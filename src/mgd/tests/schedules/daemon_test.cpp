@@ -1,0 +1,304 @@
+// Schedules on the real daemon with the scripted agent and real git: validation, runs on request
+// in place and in new worktrees (their branches, prompts and checks), pruning, archive and
+// delete, and the inbox.
+#include "../chats/fixture.hpp"
+#include "../workspaces/repo.hpp"
+
+#include <regex>
+#include <thread>
+
+#include <date/date.h>
+#include <date/tz.h>
+
+#include "mg_proto/inbox/message.hpp"
+#include "mg_proto/schedule/schedule.hpp"
+
+namespace mgd::chats_testing {
+namespace {
+
+namespace sch = mg_proto::schedule;
+using namespace mgd::workspaces_testing;
+
+[[maybe_unused]] auto* identity = ::testing::AddGlobalTestEnvironment(new GitIdentity);
+
+constexpr const char* quick = R"({"turns": [[{"text": "done"}, {"stop": "end_turn"}]]})";
+
+class Schedules : public Chats {
+protected:
+    Schedules() {
+        repo = make_repo(src.path(), "app");
+        project = add_project(client, repo);
+        agent(quick);
+    }
+    ~Schedules() override {
+        if (HasFailure())
+            std::cerr << "daemon log:\n" << host.process().err();
+    }
+
+    sch::ScheduleSettings settings(std::string name = "Nightly Build #7!") {
+        sch::ScheduleSettings s;
+        s.name = std::move(name);
+        s.projectId = project.id;
+        s.agentId = "scripted";
+        s.prompt = {dom::prompt::Text{"look at the repo"}};
+        s.target = sch::NewWorktreeTarget{};
+        s.frequency = sch::DailyFrequency{"03:00", {}};
+        s.keepRuns = 5;
+        s.enabled = true;
+        return s;
+    }
+    sch::Schedule create(const sch::ScheduleSettings& s) {
+        return json::from_value<sch::Schedule>(client.call(Request::make<K::ScheduleCreate>(req::ScheduleCreate{s})));
+    }
+    json::Value run_now(const std::string& id, bool skip = false) {
+        return client.call(Request::make<K::ScheduleRunNow>(req::ScheduleRunNow{id, skip}));
+    }
+    sch::Schedule stored(const std::string& id) {
+        return host_store(host).require<sch::Schedule>(store::Table::Schedules, id);
+    }
+    dom::Workspace workspace_of(const dom::AgentSession& chat) {
+        return host_store(host).require<dom::Workspace>(store::Table::Workspaces, *chat.workspaceId);
+    }
+    // Waits until every listed chat's turn has ended.
+    void settled(const std::vector<std::string>& chats) {
+        ASSERT_TRUE(testing::eventually([&] {
+            auto db = host_store(host);
+            for (const auto& id : chats) {
+                auto c = db.get<dom::AgentSession>(store::Table::Sessions, id);
+                if (!c || c->activity != dom::AgentActivity::Idle)
+                    return false;
+            }
+            return true;
+        }, std::chrono::seconds(60)));
+    }
+    std::vector<std::string> prompts_seen() {
+        std::vector<std::string> out;
+        for (const auto& line : agents["scripted"]->received("session/prompt"))
+            out.push_back(line);
+        return out;
+    }
+
+    testing::TempDir src;
+    fs::path repo;
+    dom::Project project;
+};
+
+TEST_F(Schedules, ValidationNamesTheFirstBrokenRule) {
+    struct Case {
+        const char* what;
+        std::function<void(sch::ScheduleSettings&)> change;
+        std::string error;
+    } cases[] = {
+        {"blank name beats everything", [](auto& s) { s.name = "   "; s.keepRuns = 0; s.prompt.clear(); },
+         "a schedule needs a name"},
+        {"no runs kept", [](auto& s) { s.keepRuns = 0; }, "a schedule keeps at least one run"},
+        {"blank prompt", [](auto& s) { s.prompt = {dom::prompt::Text{"\n"}}; }, "a schedule needs a prompt"},
+        {"fork part", [](auto& s) { s.prompt.push_back(dom::prompt::Fork{}); },
+         "a schedule's prompt holds only text, images and files"},
+        {"unknown agent", [](auto& s) { s.agentId = "nobody"; }, "no agent nobody"},
+        {"24:00", [](auto& s) { s.frequency = sch::DailyFrequency{"24:00", {}}; }, "24:00 is no time of day (HH:MM)"},
+        {"zero minutes", [](auto& s) { s.frequency = sch::EveryFrequency{0, sch::ScheduleWindow{"x", "y", {}}}; },
+         "runs need at least a minute between them"},
+        {"same window texts", [](auto& s) { s.frequency = sch::EveryFrequency{5, sch::ScheduleWindow{"08:00", "08:00", {}}}; },
+         "a window needs different start and end times"},
+        {"blank check", [](auto& s) { s.check = sch::ScheduleCheck{" ", 5}; }, "a check needs a command"},
+        {"zero timeout", [](auto& s) { s.check = sch::ScheduleCheck{"true", 0}; },
+         "a check needs a timeout of at least a second"},
+    };
+    for (const auto& c : cases) {
+        auto s = settings();
+        c.change(s);
+        EXPECT_EQ(client.failure(Request::make<K::ScheduleCreate>(req::ScheduleCreate{s})), c.error) << c.what;
+    }
+    // A base ref must name a commit; one that git would read as an option never reaches it as one.
+    for (const char* ref : {"--output=/tmp/x", "no-such-branch"}) {
+        auto s = settings();
+        s.target = sch::NewWorktreeTarget{ref};
+        EXPECT_EQ(client.failure(Request::make<K::ScheduleCreate>(req::ScheduleCreate{s})),
+                  std::string("'") + ref + "' is not a valid base ref");
+    }
+    auto based = settings();
+    based.target = sch::NewWorktreeTarget{"main"};
+    EXPECT_EQ(create(based).settings.target, based.target);
+    auto passes = settings();
+    passes.frequency = sch::EveryFrequency{5, sch::ScheduleWindow{"8:00", "08:00", {}}};
+    passes.enabled = false;
+    auto made = create(passes);
+    EXPECT_FALSE(made.nextRunAt);
+}
+
+TEST_F(Schedules, RunInANewWorktree) {
+    auto schedule = create(settings());
+    ASSERT_TRUE(schedule.nextRunAt);
+    EXPECT_GT(*schedule.nextRunAt, schedule.createdAt);
+
+    auto chat = json::from_value<dom::AgentSession>(run_now(schedule.id));
+    EXPECT_EQ(chat.scheduleId, schedule.id);
+    EXPECT_EQ(chat.title, "Nightly Build #7!");
+    auto ws = workspace_of(chat);
+    EXPECT_EQ(ws.scheduleId, schedule.id);
+    EXPECT_EQ(ws.status, dom::WorkspaceStatus::Review);
+    ASSERT_TRUE(ws.branch);
+    EXPECT_TRUE(std::regex_match(*ws.branch, std::regex(R"(schedule/nightly-build-7-\d{8}-\d{4})"))) << *ws.branch;
+    EXPECT_EQ(fs::path(ws.worktreePath), repo.parent_path() / "app.worktrees" / ("schedule-" + ws.branch->substr(9)));
+    EXPECT_TRUE(fs::exists(fs::path(ws.worktreePath) / "README.md"));
+
+    auto after = stored(schedule.id);
+    EXPECT_EQ(after.lastRunSessionId, chat.id);
+    EXPECT_TRUE(after.lastRunAt);
+    EXPECT_FALSE(after.lastError);
+    ASSERT_TRUE(testing::eventually([&] { return !prompts_seen().empty(); }));
+    EXPECT_NE(prompts_seen().front().find("look at the repo"), std::string::npos);
+
+}
+
+TEST_F(Schedules, TakenBranchesCountUp) {
+    auto schedule = create(settings("Dependency Updates!"));
+    // Every stem the next few minutes could give is taken, and so is its "-2" worktree folder.
+    auto now = std::chrono::system_clock::now();
+    std::vector<std::string> stems;
+    for (int m = 0; m < 3; ++m) {
+        auto t = date::make_zoned(date::current_zone(), date::floor<std::chrono::minutes>(now) + std::chrono::minutes(m));
+        auto stem = "schedule/dependency-updates-" + date::format("%Y%m%d-%H%M", t.get_local_time());
+        git(repo, {"branch", stem});
+        fs::create_directories(repo.parent_path() / "app.worktrees" / ("schedule-" + stem.substr(9) + "-2"));
+        stems.push_back(stem);
+    }
+    auto chat = json::from_value<dom::AgentSession>(run_now(schedule.id));
+    auto branch = *workspace_of(chat).branch;
+    EXPECT_TRUE(std::any_of(stems.begin(), stems.end(), [&](const auto& s) { return branch == s + "-3"; })) << branch;
+}
+
+TEST_F(Schedules, RunInPlaceWithCheckOutput) {
+    ASSERT_TRUE(testing::eventually([&] {
+        auto all = list_workspaces(client);
+        return std::any_of(all.begin(), all.end(), [](const dom::Workspace& w) { return w.isMain; });
+    }));
+    auto all = list_workspaces(client);
+    auto main = *std::find_if(all.begin(), all.end(), [](const dom::Workspace& w) { return w.isMain; });
+    auto s = settings();
+    s.target = sch::WorkspaceTarget{main.id};
+    s.check = sch::ScheduleCheck{"echo \"new: $MG_WORKSPACE_ID\"", 10};
+    auto schedule = create(s);
+    auto chat = json::from_value<dom::AgentSession>(run_now(schedule.id));
+    EXPECT_EQ(chat.workspaceId, main.id);
+    ASSERT_TRUE(testing::eventually([&] { return !prompts_seen().empty(); }));
+    auto sent = json::parse(prompts_seen().front());
+    // The host's own context block comes first; the schedule's prompt follows it.
+    auto text = sent.find("params")->find("prompt")->as_array().back().find("text")->as_string();
+    EXPECT_EQ(text, "look at the repo\n\nCheck output:\n```\nnew: " + main.id + "\n```");
+    auto after = stored(schedule.id);
+    ASSERT_TRUE(after.lastCheck);
+    EXPECT_TRUE(std::holds_alternative<sch::CheckRan>(after.lastCheck->outcome));
+    // The main checkout is a target, not a run workspace: it keeps no schedule link.
+    EXPECT_FALSE(workspace_of(chat).scheduleId);
+}
+
+TEST_F(Schedules, ChecksThatSkipOrFail) {
+    auto s = settings();
+    s.check = sch::ScheduleCheck{"printf '  \\n'", 10};
+    auto skipped = create(s);
+    EXPECT_TRUE(run_now(skipped.id).is_null());
+    auto after = stored(skipped.id);
+    EXPECT_TRUE(std::holds_alternative<sch::CheckSkipped>(after.lastCheck->outcome));
+    EXPECT_FALSE(after.checkFailureUnseen);
+    EXPECT_FALSE(after.lastRunSessionId);
+
+    s.check = sch::ScheduleCheck{"echo broken >&2; exit 3", 10};
+    auto failing = create(s);
+    EXPECT_EQ(client.failure(Request::make<K::ScheduleRunNow>(req::ScheduleRunNow{failing.id, false})),
+              "the check exited with 3: broken");
+    after = stored(failing.id);
+    auto* failed = std::get_if<sch::CheckFailed>(&after.lastCheck->outcome);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->exitCode, 3);
+    EXPECT_EQ(failed->stderr_, "broken");
+    EXPECT_TRUE(after.checkFailureUnseen);
+    auto seen = json::from_value<sch::Schedule>(
+        client.call(Request::make<K::ScheduleCheckSeen>(req::ScheduleRef{failing.id})));
+    EXPECT_FALSE(seen.checkFailureUnseen);
+
+    // Skipping the check starts the run and leaves the last check as it was.
+    auto chat = json::from_value<dom::AgentSession>(run_now(failing.id, true));
+    EXPECT_EQ(stored(failing.id).lastCheck, after.lastCheck);
+    EXPECT_EQ(chat.scheduleId, failing.id);
+
+    auto report = json::from_value<sch::ScheduleCheckReport>(client.call(
+        Request::make<K::ScheduleCheckTest>(req::ScheduleCheckTest{failing.id, s})));
+    EXPECT_EQ(report.exitCode, 3);
+}
+
+TEST_F(Schedules, PruningKeepsNewestAndBusyRuns) {
+    auto s = settings();
+    s.keepRuns = 1;
+    auto schedule = create(s);
+    std::vector<dom::AgentSession> runs;
+    for (int i = 0; i < 3; ++i) {
+        runs.push_back(json::from_value<dom::AgentSession>(run_now(schedule.id)));
+        settled({runs.back().id});
+        if (i == 0) {
+            // An unread inbox message keeps the first run.
+            client.call(Request::make<K::InboxSend>(req::InboxSend{runs[0].id, std::nullopt, "found something"}));
+        }
+    }
+    auto db = host_store(host);
+    EXPECT_TRUE(db.get_text(store::Table::Sessions, runs[0].id));  // unread message
+    EXPECT_FALSE(db.get_text(store::Table::Sessions, runs[1].id)); // pruned with its worktree
+    EXPECT_FALSE(db.get_text(store::Table::Workspaces, *runs[1].workspaceId));
+    EXPECT_TRUE(db.get_text(store::Table::Sessions, runs[2].id));  // newest
+}
+
+TEST_F(Schedules, ArchiveThenDeleteRemovesEverything) {
+    auto schedule = create(settings());
+    auto run = json::from_value<dom::AgentSession>(run_now(schedule.id));
+    settled({run.id});
+    EXPECT_EQ(client.failure(Request::make<K::ScheduleDelete>(req::ScheduleRef{schedule.id})),
+              "Nightly Build #7! is not archived; archive it before deleting it");
+    auto archived = json::from_value<sch::Schedule>(
+        client.call(Request::make<K::ScheduleArchive>(req::ScheduleArchive{schedule.id, run.id})));
+    EXPECT_EQ(archived.archivedByRun, run.id);
+    EXPECT_FALSE(archived.nextRunAt);
+    EXPECT_FALSE(archived.settings.enabled);
+    EXPECT_EQ(client.failure(Request::make<K::ScheduleArchive>(req::ScheduleArchive{schedule.id, std::nullopt})),
+              "Nightly Build #7! is already archived");
+    EXPECT_EQ(client.failure(Request::make<K::ScheduleRunNow>(req::ScheduleRunNow{schedule.id, false})),
+              "Nightly Build #7! is archived; archived schedules no longer run or change");
+
+    auto ws = workspace_of(run);
+    client.call(Request::make<K::ScheduleDelete>(req::ScheduleRef{schedule.id}));
+    auto db = host_store(host);
+    EXPECT_FALSE(db.get_text(store::Table::Schedules, schedule.id));
+    EXPECT_FALSE(db.get_text(store::Table::Sessions, run.id));
+    EXPECT_FALSE(db.get_text(store::Table::Workspaces, ws.id));
+    EXPECT_TRUE(testing::eventually([&] { return !fs::exists(ws.worktreePath); }));
+    bool removed = false;
+    for (int i = 0; i < 5000 && !removed; ++i) {
+        auto e = client.next_event();
+        removed = e.name() == "scheduleRemoved";
+    }
+    EXPECT_TRUE(removed);
+}
+
+TEST_F(Schedules, InboxThroughRequests) {
+    auto chat = Chats::create("scripted");
+    auto send = [&](const std::string& body) {
+        return json::from_value<mg_proto::inbox::InboxMessage>(
+            client.call(Request::make<K::InboxSend>(req::InboxSend{chat.id, std::nullopt, body})));
+    };
+    auto first = send("one");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto second = send("two");
+    auto listed = json::from_value<std::vector<mg_proto::inbox::InboxMessage>>(
+        client.call(Request::make<K::InboxList>()));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].id, second.id);
+    client.call(Request::make<K::InboxMarkRead>(req::MessageRef{first.id}));
+    client.call(Request::make<K::InboxMarkAllRead>());
+    client.call(Request::make<K::InboxRemove>(req::MessageRef{second.id}));
+    listed = json::from_value<std::vector<mg_proto::inbox::InboxMessage>>(client.call(Request::make<K::InboxList>()));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(listed[0].read);
+}
+
+} // namespace
+} // namespace mgd::chats_testing
