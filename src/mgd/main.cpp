@@ -40,6 +40,7 @@
 #include "mgd/rpc/panels.hpp"
 #include "mgd/server/server.hpp"
 #include "mgd/status.hpp"
+#include "mgd/web_panels/task.hpp"
 #include "mgd/worktrees/removals.hpp"
 #include "mgd/updates/updates.hpp"
 
@@ -74,6 +75,7 @@ void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_e
     asio::co_spawn(asio::make_strand(ex), branches::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), pull_requests::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), attachments::run_cleanup(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), web_panels::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), updates::run(app), asio::detached); // keep last
 }
 
