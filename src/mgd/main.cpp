@@ -35,6 +35,7 @@
 #include "mgd/logging.hpp"
 #include "mgd/options.hpp"
 #include "mgd/pairing.hpp"
+#include "mgd/project_emojis/picker.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/pull_requests/lookup.hpp"
 #include "mgd/rpc/dispatch.hpp"
@@ -44,6 +45,7 @@
 #include "mgd/live_activity/task.hpp"
 #include "mgd/schedules/runner.hpp"
 #include "mgd/status.hpp"
+#include "mgd/web_panels/task.hpp"
 #include "mgd/worktrees/removals.hpp"
 #include "mgd/updates/updates.hpp"
 
@@ -81,6 +83,9 @@ void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_e
     asio::co_spawn(asio::make_strand(ex), agents::sleep::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), schedules::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), live_activity::run(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), web_panels::run(app), asio::detached);
+    auto emoji_queue = project_emojis::install(*app, ex);
+    asio::co_spawn(asio::make_strand(ex), project_emojis::run(app, std::move(emoji_queue)), asio::detached);
     asio::co_spawn(asio::make_strand(ex), updates::run(app), asio::detached); // keep last
 }
 

@@ -15,6 +15,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "mgd/inotify_reader.hpp"
+
 namespace mgd::branches {
 
 namespace asio = boost::asio;
@@ -152,25 +154,8 @@ bool HeadWatches::deliver(const char* data, std::size_t size) {
 }
 
 asio::awaitable<void> HeadWatches::read_loop() {
-    // Room for many events per read; the kernel never splits one.
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        auto [ec] = co_await fd_.async_wait(asio::posix::stream_descriptor::wait_read,
-                                            asio::as_tuple(asio::use_awaitable));
-        if (ec || !fd_.is_open())
-            co_return;
-        for (;;) {
-            ssize_t n = ::read(fd_.native_handle(), buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                break; // drained
-            if (n <= 0)
-                co_return;
-            if (!deliver(buffer.data(), static_cast<std::size_t>(n)))
-                co_return;
-        }
-    }
+    auto deliver_events = [this](const char* data, std::size_t size) { return deliver(data, size); };
+    co_await inotify::read_events(fd_, std::move(deliver_events));
 }
 
 } // namespace mgd::branches

@@ -12,6 +12,7 @@
 #include "mg_proto/panel/depth.hpp"
 #include "mg_proto/panel/link.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/home_paths.hpp"
 #include "mgd/paths.hpp"
 
 namespace mgd::panels {
@@ -157,13 +158,7 @@ struct Checker {
     void web(const std::string& path, const std::string& source) {
         if (is_web_url(source))
             return;
-        fs::path resolved;
-        if (source == "~")
-            resolved = paths::home();
-        else if (source.starts_with("~/"))
-            resolved = paths::home() / source.substr(2);
-        else
-            resolved = source;
+        const fs::path resolved = paths::expand_home(source);
         if (!resolved.is_absolute())
             throw fail(path + ": " + quote_debug(source) + " is neither an http(s) URL nor an absolute or ~/ path");
         struct stat st {};

@@ -95,8 +95,7 @@ asio::awaitable<dom::Project> add(app::App& app, std::string path) {
         app.save_project(project);
     }
     app.save_workspace(new_workspace(project.id, current_branch, found.folder, true, dom::WorkspaceStatus::Done));
-    if (app.projects.request_emoji)
-        app.projects.request_emoji(project.id);
+    // Stored, the project's "projectChanged" wakes the emoji picker; it is not queued.
     co_return project;
 }
 

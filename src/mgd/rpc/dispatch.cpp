@@ -138,7 +138,7 @@ ArmTable build_arms() {
     arm(K::DirectoryList, folders::directory_list);
     arm(K::DirectoryCreate, folders::directory_create);
 
-    // Agent panels. Still to come: panelWebReload, panelWebRead (web panels).
+    // Agent panels and the local pages of their web nodes.
     arm(K::PanelsList, panels::panels_list);
     arm(K::PanelCreate, panels::panel_create);
     arm(K::PanelUpdate, panels::panel_update);
@@ -152,6 +152,8 @@ ArmTable build_arms() {
     arm(K::PanelSetScope, panels::panel_set_scope);
     arm(K::PanelRemove, panels::panel_remove);
     arm(K::PanelAct, panels::panel_act);
+    arm(K::PanelWebReload, panels::panel_web_reload);
+    arm(K::PanelWebRead, panels::panel_web_read);
 
     // Layouts, views, preferences, browser control, host settings and host updates.
     arm(K::LayoutGet, interface::layout_get);

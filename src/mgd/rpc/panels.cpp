@@ -2,7 +2,9 @@
 
 #include "mgd/app/app.hpp"
 #include "mgd/panels/events.hpp"
+#include "mgd/offload.hpp"
 #include "mgd/panels/store.hpp"
+#include "mgd/web_panels/pages.hpp"
 
 namespace mgd::rpc::panels {
 
@@ -68,6 +70,17 @@ asio::awaitable<Value> panel_remove(Call& call) {
 asio::awaitable<Value> panel_act(Call& call) {
     const auto& p = call.params<K::PanelAct>();
     co_return ok(store_::act(*call.app, p.panelId, p.nodeId, p.value));
+}
+
+asio::awaitable<Value> panel_web_reload(Call& call) {
+    const auto& p = call.params<K::PanelWebReload>();
+    co_return ok(web_panels::reload(*call.app, p.panelId, p.nodeId));
+}
+
+asio::awaitable<Value> panel_web_read(Call& call) {
+    const auto& p = call.params<K::PanelWebRead>();
+    auto read = [app = call.app, p] { return web_panels::read(*app, p.panelId, p.nodeId, p.path, p.offset, p.length); };
+    co_return ok(co_await offload::run(std::move(read)));
 }
 
 void install_chat_hooks(app::App& app) {

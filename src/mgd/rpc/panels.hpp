@@ -22,6 +22,8 @@ boost::asio::awaitable<mg_proto::json::Value> panel_glance(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> panel_set_scope(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> panel_remove(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> panel_act(Call& call);
+boost::asio::awaitable<mg_proto::json::Value> panel_web_reload(Call& call);
+boost::asio::awaitable<mg_proto::json::Value> panel_web_read(Call& call);
 
 // A prompt takes the chat's pending panel events; an unsent one gives them back; a deleted chat
 // lets its panels go. Earlier hooks keep running.

@@ -1,7 +1,7 @@
 // Agent panels over the real daemon: versioned edits, the body checks, concurrent patches, the
 // user's actions and their events reaching the owning chat's agent.
 #include "../acp/agent.hpp"
-#include "../rpc/client.hpp"
+#include "requests.hpp"
 
 #include <future>
 
@@ -11,23 +11,7 @@
 namespace mgd::panels_testing {
 namespace {
 
-namespace dom = mg_proto::domain;
-namespace req = mg_proto::messages::requests;
 namespace evs = mg_proto::messages::events;
-namespace json = mg_proto::json;
-namespace pnl = mg_proto::panel;
-namespace fs = std::filesystem;
-using rpc_testing::Client;
-using rpc_testing::Host;
-using rpc_testing::Request;
-using K = mg_proto::messages::RequestKind;
-
-template <K Kind>
-Request make(const std::string& params) {
-    return Request::make<Kind>(json::from_value<mg_proto::messages::ParamsOf<Kind>>(json::parse(params)));
-}
-
-std::string q(const std::string& s) { return json::to_text(json::Value(s)); }
 
 class Panels : public ::testing::Test {
 protected:

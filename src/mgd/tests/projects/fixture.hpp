@@ -9,6 +9,7 @@
 #include "../workspaces/repo.hpp"
 #include "mg_proto/domain/folder.hpp"
 #include "mg_proto/domain/git.hpp"
+#include "mg_proto/domain/host_settings.hpp"
 
 namespace mgd::projects_testing {
 
@@ -65,9 +66,19 @@ inline std::vector<std::string> event_names(Client& c) {
     return names;
 }
 
+// The emoji picker would change projects while a test looks at them; off, it only picks the
+// projects queued by projectAutoEmoji.
+inline void hold_emoji_picker(Client& c) {
+    dom::HostSettings settings;
+    settings.pickProjectEmojis = false;
+    c.call(Request::make<K::HostSettingsSet>(req::HostSettingsSet{settings}));
+    event_names(c);
+}
+
 // A daemon, a client of it and a folder for the test's files.
 class OnDaemon : public ::testing::Test {
 protected:
+    OnDaemon() { hold_emoji_picker(client); }
     Host host;
     Client client{host, host.token()};
     Api api{client};

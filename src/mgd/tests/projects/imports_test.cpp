@@ -246,6 +246,7 @@ TEST(ProjectImport, PaseoDryRunThenImportThenNothingNew) {
     Env xdg("XDG_CONFIG_HOME", nullptr);
     Host host;
     Client client(host, host.token());
+    hold_emoji_picker(client);
     Api api{client};
     EXPECT_EQ(import_sources(client), Strings{});
     PaseoFixture fx(host.home() / ".paseo");
@@ -322,6 +323,7 @@ TEST(ProjectImport, OrcaLanesPinsAndAFailingCandidate) {
 
     Host host;
     Client client(host, host.token());
+    hold_emoji_picker(client);
     Api api{client};
     EXPECT_EQ(import_sources(client), Strings{"orca"});
     auto report = import_request(client, dom::ImportSource::Orca, false);

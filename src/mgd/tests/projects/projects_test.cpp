@@ -160,8 +160,6 @@ TEST_F(Projects, EditsStoreTheirFieldAndRefuseWithExactTexts) {
         {"a letter", emoji("a"), "a is not a single emoji", {}},
         {"emoji and text", emoji("🚀 go"), "🚀 go is not a single emoji", {}},
         {"none keeps the picker away", emoji(std::nullopt), {}, emoji_is(std::nullopt, dom::EmojiSource::User)},
-        {"automatic again", Request::make<K::ProjectAutoEmoji>(req::ProjectRef{id}), {},
-         emoji_is(std::nullopt, dom::EmojiSource::Pending)},
         {"clone folders normalised", clone(Strings{" node_modules/ ", "", " // ", "build/cache//", ".cache", "x", "x"}), {},
          folders_are(Strings{"node_modules", "build/cache", ".cache", "x", "x"})},
         {"absolute", clone(Strings{"ok", "/etc"}), "/etc is not a folder inside the repository", {}},
@@ -191,6 +189,18 @@ TEST_F(Projects, EditsStoreTheirFieldAndRefuseWithExactTexts) {
         seen.push_back(rpc_testing::text(e.data()));
     }
     EXPECT_EQ(seen, announced); // one event per edit, none per refusal
+
+    // Back to automatic: pending at once, then the picker's choice (the keywords here, as no
+    // Claude program answers).
+    auto automatic = as<dom::Project>(client.call(Request::make<K::ProjectAutoEmoji>(req::ProjectRef{id})));
+    emoji_is(std::nullopt, dom::EmojiSource::Pending)(automatic);
+    for (auto e = client.next_event();; e = client.next_event()) {
+        auto p = as<dom::Project>(e.data());
+        if (p.emojiSource == dom::EmojiSource::Pending)
+            continue; // the request's own event
+        emoji_is("🌐", dom::EmojiSource::Host)(p);
+        break;
+    }
 
     const Request unknown[] = {
         Request::make<K::ProjectPin>(req::ProjectPin{"nope", true}),

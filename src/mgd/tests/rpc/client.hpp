@@ -71,6 +71,9 @@ public:
         std::vector<std::string> args{"--listen", "127.0.0.1:0"};
         if (std::find(extra_args.begin(), extra_args.end(), "--relay-url") == extra_args.end())
             args.insert(args.end(), {"--relay-url", "off"});
+        // Tests never reach a real Claude program: the emoji picker falls back to its keywords.
+        if (std::find(extra_args.begin(), extra_args.end(), "--emoji-cli") == extra_args.end())
+            args.insert(args.end(), {"--emoji-cli", (dir_ / "no-claude").string()});
         args.insert(args.end(), extra_args.begin(), extra_args.end());
         user_ = "mgd-rpc-test-" + dir_.path().filename().string();
         process_ = std::make_unique<testing::MgdProcess>(

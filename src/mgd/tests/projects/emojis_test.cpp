@@ -1,0 +1,136 @@
+// The project emoji picker against the real daemon, with a script in place of the Claude program.
+#include "fixture.hpp"
+
+#include <fstream>
+
+#include "mg_proto/domain/host_settings.hpp"
+#include "mg_proto/domain/project.hpp"
+#include "mgd/project_emojis/keywords.hpp"
+
+namespace mgd::projects_testing {
+namespace {
+
+namespace json = mg_proto::json;
+
+// Answers by the project name in the prompt (the last argument), and keeps its arguments.
+fs::path picker_script(const fs::path& dir) {
+    auto path = dir / "pick-emoji";
+    std::ofstream(path) << "#!/bin/sh\n"
+                           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << (dir / "args").string() << "\"\n"
+                           "case \"$(eval echo \\${$#})\" in\n"
+                           "  *alpha*) printf '\\360\\237\\232\\200\\n' ;;\n"   // 🚀
+                           "  *beta-game*) printf '  NONE \\n' ;;\n"
+                           "  *gamma-web*) printf '\\360\\237\\216\\256 game\\n' ;;\n"
+                           "  *) echo 'no account' >&2; exit 3 ;;\n"
+                           "esac\n";
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+class Emojis : public ::testing::Test {
+protected:
+    dom::Project add(const std::string& name) {
+        fs::create_directories(dir / name);
+        return json::from_value<dom::Project>(
+            client.call(Request::make<K::ProjectAdd>(req::ProjectAdd{(dir / name).string()})));
+    }
+    // The project's first change that the picker made.
+    dom::Project picked(const std::string& id) {
+        for (;;) {
+            auto e = client.next_event();
+            if (e.name() != "projectChanged")
+                continue;
+            auto p = json::from_value<dom::Project>(e.data());
+            if (p.id == id && p.emojiSource != dom::EmojiSource::Pending)
+                return p;
+        }
+    }
+    dom::Project stored(const std::string& id) {
+        for (auto& p : json::from_value<std::vector<dom::Project>>(client.call(Request::make<K::ProjectsList>())))
+            if (p.id == id)
+                return p;
+        throw std::runtime_error("no project " + id);
+    }
+
+    TempDir dir;
+    fs::path script = picker_script(dir.path());
+    Host host{{"--emoji-cli", script.string()}};
+    Client client{host, host.token()};
+};
+
+TEST_F(Emojis, TheProgramsAnswerNoneOrTheKeywordsOldestFirst) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> emoji;
+    };
+    const std::vector<Case> cases{
+        {"alpha", "🚀"},                // one emoji from the program
+        {"beta-game", std::nullopt},     // "none": the keywords are not asked
+        {"gamma-web", "🌐"},             // an emoji and a word: the keywords
+        {"my-game-server", "🎮"},        // the program fails: the keywords, first row first
+        {"ServerApi", std::nullopt},     // ... which may find nothing
+    };
+    std::vector<dom::Project> added;
+    for (const auto& c : cases)
+        added.push_back(add(c.name));
+    std::vector<std::string> order;
+    std::map<std::string, dom::Project> seen;
+    while (seen.size() < cases.size()) {
+        auto e = client.next_event();
+        if (e.name() != "projectChanged")
+            continue;
+        auto p = json::from_value<dom::Project>(e.data());
+        if (p.emojiSource == dom::EmojiSource::Host && !seen.contains(p.id)) {
+            seen[p.id] = p;
+            order.push_back(p.name);
+        }
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(order[i], cases[i].name);
+        EXPECT_EQ(seen[added[i].id].emoji, cases[i].emoji) << cases[i].name;
+        EXPECT_EQ(stored(added[i].id).emoji, cases[i].emoji) << cases[i].name;
+    }
+
+    std::ifstream in(dir / "args");
+    std::vector<std::string> args;
+    for (std::string line; std::getline(in, line);)
+        args.push_back(line);
+    EXPECT_EQ(args, (std::vector<std::string>{
+                        "-p", "--model", "haiku", "--tools", "", "--no-session-persistence", "--strict-mcp-config",
+                        "--setting-sources", "user",
+                        "A software project's folder is named \"ServerApi\". Reply with exactly one emoji that clearly "
+                        "fits this name, or with the word none if nothing clearly fits. Reply with nothing else."}));
+}
+
+TEST_F(Emojis, WithoutTheHostSettingOnlyQueuedProjectsArePickedAndTheUsersChoiceStays) {
+    dom::HostSettings settings;
+    settings.pickProjectEmojis = false;
+    client.call(Request::make<K::HostSettingsSet>(req::HostSettingsSet{settings}));
+    auto older = add("alpha");
+    auto queued = add("gamma-web");
+    auto mine = add("my-game-server");
+    client.call(Request::make<K::ProjectSetEmoji>(req::ProjectSetEmoji{mine.id, "🦎"}));
+    client.call(Request::make<K::ProjectAutoEmoji>(req::ProjectRef{queued.id}));
+    // Oldest first, were the setting ignored, the older project would go first.
+    EXPECT_EQ(picked(queued.id).emoji, "🌐");
+    EXPECT_EQ(stored(older.id).emojiSource, dom::EmojiSource::Pending);
+    EXPECT_EQ(stored(mine.id).emoji, "🦎");
+    EXPECT_EQ(stored(mine.id).emojiSource, dom::EmojiSource::User);
+}
+
+TEST(KeywordEmoji, PiecesOfTheNameMatchWholeKeywords) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> emoji;
+    };
+    const Case cases[] = {
+        {"my-game-server", "🎮"}, {"iOS_App", "📱"},       {"ServerApi", std::nullopt}, {"API", "🖥️"},
+        {"rust.lang", "🦀"},      {"Kotlin app", "🤖"},    {"team-wiki", "📝"},         {"", std::nullopt},
+        {"gamer", std::nullopt},  {"café·web", "🌐"},      {"webé", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(project_emojis::keyword_emoji(c.name), c.emoji) << c.name;
+}
+
+} // namespace
+} // namespace mgd::projects_testing
