@@ -24,16 +24,6 @@ std::exception_ptr socketError(QWebSocket* s) {
     return std::make_exception_ptr(Error(s->errorString()));
 }
 
-std::string describe(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 } // namespace
 
 QCoro::Task<HostConnection::Pointer> HostConnection::connect(ConnectOptions options) {

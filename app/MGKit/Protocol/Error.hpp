@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -15,5 +16,8 @@ public:
 
     QString text() const { return QString::fromStdString(what()); }
 };
+
+// The text of a caught failure, for logs and states.
+std::string describe(std::exception_ptr e);
 
 } // namespace mgkit

@@ -51,7 +51,7 @@ std::optional<HostMessage> readCommon(std::string_view text) {
         if (auto* e = std::get_if<messages::HostError>(&m)) return HostFailure{e->id, std::move(e->message)};
         auto& event = std::get<messages::HostEvent>(m).event;
         std::string name(messages::event_name(event));
-        return HostEvent{std::move(name), std::move(event)};
+        return HostEvent{std::move(name), std::move(event), std::nullopt};
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -72,7 +72,18 @@ HostMessage readHostMessage(std::string_view text) {
         auto id = requiredId(v);
         return HostFailure{id, requiredString(v, "message")};
     }
-    return HostEvent::read(required(v, "event"));
+    const auto& event = required(v, "event");
+    try {
+        return HostEvent::read(event);
+    } catch (const json::Error& e) {
+        // One record the app cannot read must not end the connection.
+        const auto* name = event.is_object() ? event.find("name") : nullptr;
+        if (!name || !name->is_string()) throw;
+        HostEvent skipped;
+        skipped.name = name->as_string();
+        skipped.failure = e.what();
+        return skipped;
+    }
 }
 
 } // namespace mgkit

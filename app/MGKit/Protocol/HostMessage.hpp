@@ -17,7 +17,9 @@ using Event = mg_proto::messages::Event;
 
 struct HostEvent {
     std::string name;           // the wire name
-    std::optional<Event> event; // none: a kind this app does not know
+    std::optional<Event> event; // none: a kind this app does not know, or one that did not read
+    // Why a known kind's data did not read; such an event is skipped, the connection goes on.
+    std::optional<std::string> failure;
 
     bool isUnknown() const noexcept { return !event.has_value(); }
     template <class E>

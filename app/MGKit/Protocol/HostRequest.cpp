@@ -45,14 +45,37 @@ HostRequest HostRequest::workspaceCreate(std::string projectId, std::string bran
     return make<K::WorkspaceCreate>({std::move(projectId), std::move(branch), std::move(baseRef), std::nullopt});
 }
 
+// The role's and the account's objects are spelled out: the host reads their absent members as
+// nulls, and an account without an id differs from no account.
 HostRequest HostRequest::workspaceSetOrchestratorRole(std::string workspaceId,
                                                       std::optional<mg_proto::domain::OrchestratorRole> role) {
-    return make<K::WorkspaceSetOrchestratorRole>({std::move(workspaceId), std::move(role), std::nullopt});
+    auto r = make<K::WorkspaceSetOrchestratorRole>({std::move(workspaceId), std::nullopt, std::nullopt});
+    if (role) {
+        auto nullable = [](const std::optional<std::string>& s) { return s ? json::Value(*s) : json::Value(); };
+        json::Object o;
+        o.emplace_back("responsibility", nullable(role->responsibility));
+        o.emplace_back("instructions", nullable(role->instructions));
+        o.emplace_back("intake", mg_proto::domain::IntakeCodec::to_value(role->intake));
+        o.emplace_back("rollover", json::to_value(role->rollover));
+        setParam(r, "role", json::Value(std::move(o)));
+    }
+    return r;
 }
 
 HostRequest HostRequest::sessionCreate(std::optional<std::string> workspaceId, std::string agentId,
                                        std::optional<mg_proto::claude_accounts::ChatAccount> account) {
-    return make<K::SessionCreate>({std::move(workspaceId), std::move(agentId), std::move(account)});
+    auto r = make<K::SessionCreate>({std::move(workspaceId), std::move(agentId), std::nullopt});
+    if (account) {
+        json::Object o;
+        o.emplace_back("accountId", account->accountId ? json::Value(*account->accountId) : json::Value());
+        setParam(r, "account", json::Value(std::move(o)));
+    }
+    return r;
+}
+
+void HostRequest::setParam(HostRequest& r, std::string_view key, mg_proto::json::Value value) {
+    for (auto& m : r.params_->as_object())
+        if (m.key == key) m.value = std::move(value);
 }
 
 HostRequest HostRequest::scheduleArchive(std::string scheduleId) {

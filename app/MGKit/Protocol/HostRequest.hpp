@@ -1,16 +1,20 @@
 #pragma once
 // The app's requests to a host: a kind's wire name and its parameters, built from the shared
 // parameter records of mg_proto. Kinds without parameters are constants; every other kind is
-// built with make<K>() from its parameter record, whose fields are the constructor's arguments in
-// order (absent optional arguments go out as null). The kinds whose parameters the app builds
-// itself have named constructors below.
+// built by the constructor named after it (or make<K>() from its parameter record), whose fields are
+// the arguments in order. Absent optional arguments go out as null; records inside the parameters
+// leave out their absent optional members. A few kinds build their parameters themselves.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "MGKit/Protocol/JsonValue.hpp"
+#include "mg_proto/json/sparse.hpp"
 #include "mg_proto/messages/request.hpp"
 
 namespace mgkit {
@@ -47,8 +51,8 @@ class HostRequest {
 public:
     template <RequestKind K>
         requires(mg_proto::messages::has_params(K) && isAppRequestKind(K))
-    static HostRequest make(mg_proto::messages::ParamsOf<K> params) {
-        return HostRequest(mg_proto::messages::Request::make<K>(std::move(params)));
+    static HostRequest make(const mg_proto::messages::ParamsOf<K>& params) {
+        return HostRequest(K, paramsValue(params));
     }
 
 #define MGKIT_UNIT_REQUESTS(X)                                                                                         \
@@ -65,6 +69,59 @@ public:
 #define MGKIT_UNIT_DECLARE(name, Kind) static const HostRequest name;
     MGKIT_UNIT_REQUESTS(MGKIT_UNIT_DECLARE)
 #undef MGKIT_UNIT_DECLARE
+
+    // One constructor per kind with parameters, named after it; the arguments are the fields of
+    // its parameter record in order: HostRequest::projectRename("p1", std::nullopt).
+#define MGKIT_PARAM_REQUESTS(X) \
+    X(providerSet, ProviderSet) X(providerReset, ProviderReset) X(providerInstall, ProviderInstall) \
+    X(deviceRegisterPush, DeviceRegisterPush) X(deviceRegisterLiveActivity, DeviceRegisterLiveActivity) X(projectAdd, ProjectAdd) \
+    X(projectRemove, ProjectRemove) X(projectMove, ProjectMove) X(projectPin, ProjectPin) \
+    X(projectRename, ProjectRename) X(projectSetEmoji, ProjectSetEmoji) X(projectAutoEmoji, ProjectAutoEmoji) \
+    X(projectsImport, ProjectsImport) X(projectSetCloneFolders, ProjectSetCloneFolders) X(projectBranches, ProjectBranches) \
+    X(workspaceUpdate, WorkspaceUpdate) X(workspaceOrchestrate, WorkspaceOrchestrate) X(workspaceRemove, WorkspaceRemove) \
+    X(workspaceMarkRead, WorkspaceMarkRead) X(sessionMarkRead, SessionMarkRead) X(sessionMarkUnread, SessionMarkUnread) \
+    X(workspaceMove, WorkspaceMove) X(workspaceLeave, WorkspaceLeave) X(workspacePullRequest, WorkspacePullRequest) \
+    X(workspacesReclaim, WorkspacesReclaim) X(folderCreate, FolderCreate) X(folderRename, FolderRename) \
+    X(folderMove, FolderMove) X(folderRemove, FolderRemove) X(panelEventsSend, PanelEventsSend) \
+    X(panelEventDiscard, PanelEventDiscard) X(panelPin, PanelPin) X(panelGlance, PanelGlance) \
+    X(panelSetScope, PanelSetScope) X(panelRemove, PanelRemove) X(panelAct, PanelAct) \
+    X(panelWebReload, PanelWebReload) X(panelWebRead, PanelWebRead) X(scheduleCreate, ScheduleCreate) \
+    X(scheduleUpdate, ScheduleUpdate) X(scheduleDelete, ScheduleDelete) X(scheduleRunNow, ScheduleRunNow) \
+    X(scheduleCheckTest, ScheduleCheckTest) X(scheduleCheckSeen, ScheduleCheckSeen) X(scheduleMarkRunsRead, ScheduleMarkRunsRead) \
+    X(sessionPromote, SessionPromote) X(inboxMarkRead, InboxMarkRead) X(inboxMarkUnread, InboxMarkUnread) \
+    X(inboxRemove, InboxRemove) X(sessionMove, SessionMove) X(sessionFork, SessionFork) \
+    X(sessionClearFork, SessionClearFork) X(sessionSetDraft, SessionSetDraft) X(sessionPrompt, SessionPrompt) \
+    X(sessionCancel, SessionCancel) X(sessionSetMode, SessionSetMode) X(sessionSetAccount, SessionSetAccount) \
+    X(sessionSetLimitRetry, SessionSetLimitRetry) X(sessionSetOrchestrator, SessionSetOrchestrator) X(claudeAccountAdd, ClaudeAccountAdd) \
+    X(claudeAccountLogin, ClaudeAccountLogin) X(claudeAccountMove, ClaudeAccountMove) X(claudeAccountRemove, ClaudeAccountRemove) \
+    X(sessionSetConfig, SessionSetConfig) X(sessionCancelSubagent, SessionCancelSubagent) X(sessionStopBackgroundTask, SessionStopBackgroundTask) \
+    X(sessionArchive, SessionArchive) X(sessionRemove, SessionRemove) X(sessionCommands, SessionCommands) \
+    X(agentCommands, AgentCommands) X(sessionJournal, SessionJournal) X(chatSearch, ChatSearch) \
+    X(sessionsViewing, SessionsViewing) X(sessionAlarmCancel, SessionAlarmCancel) X(sessionAnswer, SessionAnswer) \
+    X(terminalCreate, TerminalCreate) X(terminalInput, TerminalInput) X(terminalKeys, TerminalKeys) \
+    X(terminalRead, TerminalRead) X(terminalWait, TerminalWait) X(terminalAsk, TerminalAsk) \
+    X(terminalAttach, TerminalAttach) X(terminalDetach, TerminalDetach) X(terminalResize, TerminalResize) \
+    X(terminalClose, TerminalClose) X(attachmentReceived, AttachmentReceived) X(attachmentDelete, AttachmentDelete) \
+    X(attachmentGet, AttachmentGet) X(workspaceChanges, WorkspaceChanges) X(fileList, FileList) \
+    X(fileRead, FileRead) X(directoryList, DirectoryList) X(directoryCreate, DirectoryCreate) \
+    X(attachmentRead, AttachmentRead) X(layoutGet, LayoutGet) X(layoutSet, LayoutSet) \
+    X(layoutSelect, LayoutSelect) X(viewSave, ViewSave) X(viewRemove, ViewRemove) \
+    X(preferencesSet, PreferencesSet) X(browserControlSet, BrowserControlSet) X(hostSettingsSet, HostSettingsSet) \
+    X(hostUpdateInstall, HostUpdateInstall) X(accountCreate, AccountCreate) X(accountImport, AccountImport) \
+    X(friendSearch, FriendSearch) X(friendAdd, FriendAdd) X(friendInvite, FriendInvite) \
+    X(friendRespond, FriendRespond) X(friendInviteAccept, FriendInviteAccept) X(friendRemove, FriendRemove) \
+    X(friendAccessSet, FriendAccessSet) X(friendProjects, FriendProjects) X(friendChatStart, FriendChatStart) \
+    X(friendChatSend, FriendChatSend) X(friendChatCancel, FriendChatCancel) X(friendChatJournal, FriendChatJournal) \
+    X(friendChatRemove, FriendChatRemove) X(friendPromptApprove, FriendPromptApprove) X(friendPromptDecline, FriendPromptDecline) \
+    X(peerAsk, PeerAsk) X(peerCancel, PeerCancel) X(peerJournal, PeerJournal) \
+    X(unityOpen, UnityOpen) X(unityQuit, UnityQuit) X(unitySetPlayMode, UnitySetPlayMode)
+#define MGKIT_PARAM_DECLARE(name, Kind)                                                                                \
+    template <class... Args>                                                                                           \
+    static HostRequest name(Args&&... args) {                                                                          \
+        return make<RequestKind::Kind>(mg_proto::messages::ParamsOf<RequestKind::Kind>(std::forward<Args>(args)...)); \
+    }
+    MGKIT_PARAM_REQUESTS(MGKIT_PARAM_DECLARE)
+#undef MGKIT_PARAM_DECLARE
 
     // Kinds whose parameters are more than a copy of the arguments.
     static HostRequest attachmentCreate(std::optional<std::string> sessionId, const AttachmentUploadInfo& upload);
@@ -88,8 +145,36 @@ public:
     std::string envelope(std::uint64_t id) const;
     void appendEnvelope(std::string& out, std::uint64_t id) const;
 
+    // A parameter record as the host reads it: an absent optional argument is written as null,
+    // while a record inside it takes its own form, which leaves out optional members that hold none.
+    template <class P>
+    static mg_proto::json::Value paramsValue(const P& params) {
+        namespace json = mg_proto::json;
+        json::Object o;
+        std::apply(
+            [&](const auto&... f) {
+                (
+                    [&] {
+                        using F = std::remove_cvref_t<decltype(f)>;
+                        using M = typename F::Member;
+                        const auto& m = params.*(f.member);
+                        if constexpr (F::presence == json::Presence::Omitted)
+                            if (!m) return;
+                        if constexpr (std::is_same_v<typename F::FieldCodec, json::Codec<M>>)
+                            o.emplace_back(std::string(f.key), json::to_sparse_value(m));
+                        else
+                            o.emplace_back(std::string(f.key), F::FieldCodec::to_value(m));
+                    }(),
+                    ...);
+            },
+            json::RecordCodec<P>::fields());
+        return json::Value(std::move(o));
+    }
+
 private:
     explicit HostRequest(const mg_proto::messages::Request& r);
+    HostRequest(RequestKind kind, mg_proto::json::Value params) : kind_(kind), params_(std::move(params)) {}
+    static void setParam(HostRequest& r, std::string_view key, mg_proto::json::Value value);
 
     RequestKind kind_ = RequestKind::HostInfo;
     std::optional<mg_proto::json::Value> params_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mg_proto/json.hpp"
+#include "mg_proto/json/sparse.hpp"
 
 namespace mgkit {
 
@@ -70,7 +71,7 @@ public:
     // A record (or any type mg_proto declares) as a value, and back with the app's reading rules.
     template <class T>
     static JSONValue encoding(const T& record) {
-        return fromProto(mg_proto::json::to_value(record));
+        return fromProto(mg_proto::json::to_sparse_value(record));
     }
     template <class T>
     T decode() const {

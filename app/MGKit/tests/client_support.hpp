@@ -149,7 +149,8 @@ public:
         process_->setProcessEnvironment(environment());
         process_->setStandardOutputFile(dir_.path() + "/mgd.out", QIODevice::Append);
         process_->setStandardErrorFile(dir_.path() + "/mgd.err", QIODevice::Append);
-        process_->start(MGD_BINARY, {"--listen", "127.0.0.1:0", "--relay-url", "off"});
+        const auto listen = port_ ? QStringLiteral("127.0.0.1:%1").arg(port_) : QStringLiteral("127.0.0.1:0");
+        process_->start(MGD_BINARY, {"--listen", listen, "--relay-url", "off"});
         if (!process_->waitForStarted(10000)) throw std::runtime_error("mgd did not start");
         const auto pid = static_cast<std::uint64_t>(process_->processId());
         bool up = spinUntil(
@@ -178,6 +179,11 @@ public:
             }
         }
         process_.reset();
+    }
+    // Starts again on the same data folder and port, as a host that comes back does.
+    void restart() {
+        stop();
+        start();
     }
     void pause() { ::kill(static_cast<pid_t>(process_->processId()), SIGSTOP); }
     void resume() { ::kill(static_cast<pid_t>(process_->processId()), SIGCONT); }

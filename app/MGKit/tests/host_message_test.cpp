@@ -42,13 +42,25 @@ TEST(HostMessage, WhatDoesNotRead) {
         R"({"type":"error","id":"1","message":"m"})",
         R"({"type":"error","id":1})",
         R"({"type":"Response","id":1,"result":1})",
+        R"({"type":"event","event":{"data":{}}})",
+        R"({"type":"event"})",
+    };
+    for (const char* text : bad) EXPECT_THROW(readHostMessage(text), std::exception) << text;
+    // A known event whose data does not read is kept as a skipped event with the reason: one
+    // record must not end the connection.
+    const char* skipped[] = {
         R"({"type":"event","event":{"name":"projectRemoved","data":{}}})",
         R"({"type":"event","event":{"name":"projectRemoved"}})",
         R"({"type":"event","event":{"name":"terminalRemoved","data":{"terminalId":4294967296}}})",
         R"({"type":"event","event":{"name":"terminalRemoved","data":{"terminalId":-1}}})",
         R"({"type":"event","event":{"name":"agentsChanged","data":{}}})",
     };
-    for (const char* text : bad) EXPECT_THROW(readHostMessage(text), std::exception) << text;
+    for (const char* text : skipped) {
+        auto e = std::get<HostEvent>(readHostMessage(text));
+        EXPECT_FALSE(e.event) << text;
+        ASSERT_TRUE(e.failure) << text;
+        EXPECT_FALSE(e.failure->empty()) << text;
+    }
 }
 
 } // namespace

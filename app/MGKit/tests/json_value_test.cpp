@@ -74,6 +74,9 @@ TEST(JSONValue, DecodesRecordsThroughTheSharedDeclarations) {
     auto v = JSONValue::encoding(r);
     EXPECT_EQ(v["token"].string(), "t");
     EXPECT_EQ(v.decode<mg_proto::domain::PushRegistration>(), r);
+    // Absent optional members are left out, not written as null.
+    mg_proto::domain::HostLink link{"h", "Studio", "k", {}, std::nullopt};
+    EXPECT_EQ(JSONValue::encoding(link).object().count("relay"), 0u);
     JSONValue partial{{"token", "t"}};
     EXPECT_THROW(partial.decode<mg_proto::domain::PushRegistration>(), mg_proto::json::Error);
 }

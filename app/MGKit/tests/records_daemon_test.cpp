@@ -2,6 +2,8 @@
 // tree and decoded with the app's rules; the app's own writing of records the host reads back.
 #include <gtest/gtest.h>
 
+#include "agent_support.hpp"
+
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -28,6 +30,8 @@ namespace fs = std::filesystem;
 using mgd::rpc_testing::Client;
 using mgd::rpc_testing::Host;
 using mgd::rpc_testing::TempDir;
+using mgkit::testing::agentScript;
+using mgkit::testing::node;
 
 mg_proto::messages::Request request(std::string_view method, std::string_view params = {}) {
     std::string text = "{\"method\":\"" + std::string(method) + "\"";
@@ -46,17 +50,6 @@ void git(const fs::path& dir, const std::string& args) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-std::string node() {
-    for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
-        if (fs::exists(fs::path(dir) / "node")) return (fs::path(dir) / "node").string();
-    return "node";
-}
-
-fs::path agentScript() {
-    for (auto p = fs::path(MGD_BINARY).parent_path(); !p.empty() && p != p.parent_path(); p = p.parent_path())
-        if (fs::exists(p / "src/mgd/tests/agents/agent/agent.mjs")) return p / "src/mgd/tests/agents/agent/agent.mjs";
-    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "src/mgd/tests/agents/agent/agent.mjs";
-}
 
 // One daemon for the whole suite: a git project, a workspace in it, a chat on the scripted agent
 // that has taken one turn, a terminal, an inbox message.

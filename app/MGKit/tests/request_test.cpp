@@ -29,13 +29,22 @@ TEST(HostRequest, ParametersByFamily) {
     AttachmentUploadInfo upload{"a.png", "image/png", 1234, std::nullopt};
     AttachmentUploadInfo video{"v.mov", "video/quicktime", 99, dom::MediaSize{640, 480}};
     const JSONValue null;
+    dom::WorkspacePatch patch;
+    patch.keepInReview = true;
 
     const std::tuple<HostRequest, std::string, JSONValue> cases[] = {
         {HostRequest::deviceRevoke("k="), "deviceRevoke", {{"publicKey", "k="}}},
         {HostRequest::make<K::DeviceRegisterPush>({std::nullopt}), "deviceRegisterPush", {{"registration", null}}},
         {HostRequest::hostLinkAdd(dom::HostLink{"h", "Studio", "k", {}, std::nullopt}), "hostLinkAdd",
-         {{"link", {{"hostId", "h"}, {"hostName", "Studio"}, {"hostKey", "k"}, {"endpoints", JSONValue::Array{}}, {"relay", null}}}}},
+         {{"link", {{"hostId", "h"}, {"hostName", "Studio"}, {"hostKey", "k"}, {"endpoints", JSONValue::Array{}}}}}},
         {HostRequest::make<K::ProjectRename>({"p1", std::nullopt}), "projectRename", {{"projectId", "p1"}, {"displayName", null}}},
+        {HostRequest::projectRename("p1", std::string("Site")), "projectRename", {{"projectId", "p1"}, {"displayName", "Site"}}},
+        {HostRequest::projectMove("p1", std::nullopt), "projectMove", {{"projectId", "p1"}, {"folderId", null}}},
+        // A record inside the parameters leaves out its absent members; the arguments never do.
+        {HostRequest::workspaceUpdate("w1", patch), "workspaceUpdate", {{"workspaceId", "w1"}, {"patch", {{"keepInReview", true}}}}},
+        {HostRequest::sessionSetDraft("c1", std::nullopt), "sessionSetDraft", {{"sessionId", "c1"}, {"draft", null}}},
+        {HostRequest::sessionJournal("c1", std::nullopt), "sessionJournal", {{"sessionId", "c1"}, {"beforeSeq", null}}},
+        {HostRequest::sessionsViewing(std::vector<std::string>{"a"}), "sessionsViewing", {{"sessionIds", JSONValue::Array{"a"}}}},
         {HostRequest::make<K::ProjectsImport>({dom::ImportSource::Paseo, true}), "projectsImport", {{"source", "paseo"}, {"dryRun", true}}},
         {HostRequest::make<K::ProjectSetCloneFolders>({"p1", std::vector<std::string>{}}), "projectSetCloneFolders",
          {{"projectId", "p1"}, {"cloneFolders", JSONValue::Array{}}}},

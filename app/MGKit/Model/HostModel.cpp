@@ -1,0 +1,277 @@
+#include "MGKit/Model/HostModel.hpp"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include "MGKit/Model/HostModelDetail.hpp"
+
+namespace mgkit {
+
+Q_LOGGING_CATEGORY(lcHostModel, "orvel.mossy.gecko.hostmodel")
+
+// One run of the connect loop. Cancelling wakes its sleep at once; the loop notices at its next
+// step and ends without touching the state.
+struct HostModel::RunToken {
+    bool cancelled = false;
+    std::vector<OneShot<bool>> sleepers;
+
+    void cancel() {
+        cancelled = true;
+        for (auto& s : sleepers) s.offer(false);
+        sleepers.clear();
+    }
+};
+
+namespace {
+
+QString idOf(const std::string& s) { return qs(s); }
+
+} // namespace
+
+HostModel::HostModel(HostRecord record, mg_crypto::KeyPair identity, std::string clientName, QObject* parent)
+    : QObject(parent), id_(record.id), record_(std::move(record)), identity_(std::move(identity)),
+      clientName_(std::move(clientName)) {
+    preferences_.archiveAfterSecs = defaultArchiveAfterSecs;
+    projectList_ = new RecordList<Project>([](const Project& p) { return idOf(p.id); }, {}, this);
+    workspaceList_ = new RecordList<Workspace>([](const Workspace& w) { return idOf(w.id); }, {}, this);
+    folderList_ = new RecordList<Folder>([](const Folder& f) { return idOf(f.id); }, {}, this);
+    sessionList_ = new RecordList<AgentSession>([](const AgentSession& s) { return idOf(s.id); }, {}, this);
+    terminalList_ = new RecordList<TerminalInfo>([](const TerminalInfo& t) { return QString::number(t.id); }, {}, this);
+    inboxList_ = new RecordList<InboxMessage>([](const InboxMessage& m) { return idOf(m.id); }, {}, this);
+}
+
+HostModel::~HostModel() {
+    if (runToken_) runToken_->cancel();
+    if (connection_) connection_->close();
+}
+
+// ---- notification helpers ----
+
+void HostModel::setRecord(HostRecord r) { assign(record_, std::move(r), &HostModel::recordChanged); }
+
+void HostModel::setState(ConnectionState s) { assign(state_, std::move(s), &HostModel::stateChanged); }
+
+// ---- the loop ----
+
+void HostModel::start() {
+    if (runToken_) return;
+    runToken_ = std::make_shared<RunToken>();
+    run(runToken_);
+}
+
+void HostModel::stop() {
+    if (runToken_) {
+        runToken_->cancel();
+        runToken_.reset();
+    }
+    // Requests still waiting on the open connection fail with "closed".
+    if (auto c = connection_) {
+        QMetaObject::invokeMethod(
+            this, [c] { c->close(); }, Qt::QueuedConnection);
+    }
+}
+
+void HostModel::reconnect() {
+    stop();
+    setState(ConnectionState::connecting());
+    start();
+}
+
+void HostModel::update(HostRecord record) {
+    setRecord(std::move(record));
+    reconnect();
+}
+
+QString HostModel::connectionNotice() const {
+    return (info_ ? QStringLiteral("Reconnecting to ") : QStringLiteral("Connecting to ")) + qs(record_.name) +
+           QStringLiteral("\u2026");
+}
+
+namespace {
+
+// Sleeps on the monotonic clock; a cancellation ends the wait early.
+QCoro::Task<bool> sleepOrCancel(std::chrono::milliseconds d, std::vector<OneShot<bool>>& sleepers) {
+    OneShot<bool> woken;
+    sleepers.push_back(woken);
+    QTimer::singleShot(d, QCoreApplication::instance(), [woken] { woken.offer(true); });
+    co_return co_await woken;
+}
+
+} // namespace
+
+QCoro::Task<void> HostModel::run(std::shared_ptr<RunToken> token) {
+    QPointer<HostModel> self(this);
+    auto delay = timings_.retry;
+    while (!token->cancelled) {
+        setState(ConnectionState::connecting());
+        ++connections_;
+        emit connectionsChanged();
+
+        bool reachedConnected = false;
+        HostConnection::Pointer c;
+        std::exception_ptr failure;
+        try {
+            c = co_await connect();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) {
+            if (c) c->close();
+            co_return;
+        }
+        if (!c) {
+            if (!token->cancelled) setState(ConnectionState::disconnected(qs(describe(failure))));
+        } else if (!token->cancelled) {
+            connection_ = c;
+            try {
+                co_await loadSnapshot(c);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self) {
+                c->close();
+                co_return;
+            }
+            if (failure) {
+                if (!token->cancelled) setState(ConnectionState::disconnected(qs(describe(failure))));
+            } else if (!token->cancelled) {
+                reachedConnected = true;
+                delay = timings_.retry;
+                setState(ConnectionState::connected());
+                reportedShownChats_.reset();
+                reportShownChats();
+                if (onPreferencesChanged) onPreferencesChanged();
+                if (onConnected) onConnected();
+                // Events that queued up during the load raise no alerts: they are history.
+                auto queued = c->events().size();
+                auto& events = c->events();
+                while (true) {
+                    auto e = co_await events.next();
+                    if (!self) co_return;
+                    if (!e || token->cancelled) break;
+                    alertsMuted_ = queued > 0;
+                    if (queued > 0) --queued;
+                    apply(*e);
+                    alertsMuted_ = false;
+                }
+                if (!token->cancelled) setState(ConnectionState::disconnected(QStringLiteral("Connection lost")));
+            }
+        }
+        if (c) {
+            c->close();
+            if (connection_ == c) connection_.reset();
+        }
+        if (token->cancelled) co_return;
+        co_await sleepOrCancel(delay, token->sleepers);
+        if (!self) co_return;
+        if (!reachedConnected) delay = std::min(delay * 2, timings_.retryMax);
+    }
+}
+
+QCoro::Task<HostConnection::Pointer> HostModel::connect() {
+    QPointer<HostModel> self(this);
+    auto c = co_await HostDialer::dial(record_, identity_, clientName_, timings_.dial);
+    if (!self) co_return c;
+    if (record_.hostKey && (!record_.pairingToken || record_.isLocal)) co_return c;
+    // First contact: take the host's key and name; a remote host's one-time token is spent.
+    auto r = record_;
+    r.hostKey = c->hostHello().hostStatic;
+    if (!r.isLocal) r.pairingToken.reset();
+    r.name = c->hostHello().hostName;
+    setRecord(r);
+    if (onRecordChanged) onRecordChanged(record_);
+    co_return c;
+}
+
+QCoro::Task<void> HostModel::checkConnection() {
+    if (connectionCheck_) {
+        auto running = *connectionCheck_;
+        co_await running;
+        co_return;
+    }
+    OneShot<bool> done;
+    connectionCheck_ = done;
+    co_await runCheck();
+    connectionCheck_.reset();
+    done.offer(true);
+}
+
+QCoro::Task<void> HostModel::runCheck() {
+    QPointer<HostModel> self(this);
+    if (!isConnected()) co_return;
+    bool answers = false;
+    if (auto c = connection_) answers = co_await c->answersPing(timings_.pingWithin);
+    if (!self) co_return;
+    if (!answers) reconnect();
+}
+
+QCoro::Task<void> HostModel::waitUntilConnected() {
+    QPointer<HostModel> self(this);
+    co_await checkConnection();
+    while (self && !self->isConnected()) {
+        OneShot<bool> tick;
+        QTimer::singleShot(timings_.waitPoll, QCoreApplication::instance(), [tick] { tick.offer(true); });
+        co_await tick;
+    }
+    if (!self) throw HostConnectionError::closed();
+}
+
+// ---- shown chats ----
+
+void HostModel::setInBackground(bool background) {
+    isInBackground_ = background;
+    reportShownChats();
+}
+
+void HostModel::beginShowing(const std::string& sessionId) {
+    ++shownChats_[sessionId];
+    reportShownChats();
+}
+
+void HostModel::endShowing(const std::string& sessionId) {
+    auto it = shownChats_.find(sessionId);
+    if (it == shownChats_.end()) return;
+    if (--it->second <= 0) shownChats_.erase(it);
+    reportShownChats();
+}
+
+void HostModel::reportShownChats() {
+    std::set<std::string> shown;
+    if (!isInBackground_)
+        for (const auto& [id, count] : shownChats_) shown.insert(id);
+    auto c = connection_;
+    if (!c || !isConnected()) return;
+    if (reportedShownChats_ && *reportedShownChats_ == shown) return;
+    reportedShownChats_ = shown;
+    // Fire and forget: a failed report is not repeated.
+    auto report = [](HostConnection::Pointer c, std::vector<std::string> ids) -> QCoro::Task<void> {
+        try {
+            co_await c->perform(HostRequest::sessionsViewing(std::move(ids)));
+        } catch (const std::exception& e) {
+            qCDebug(lcHostModel, "sessionsViewing failed: %s", e.what());
+        }
+    };
+    report(c, std::vector<std::string>(shown.begin(), shown.end()));
+}
+
+// ---- requests ----
+
+HostConnection::Pointer HostModel::requireConnection() const {
+    if (!connection_) throw HostConnectionError::closed();
+    return connection_;
+}
+
+QCoro::Task<JSONValue> HostModel::send(HostRequest request) {
+    auto c = requireConnection();
+    qCDebug(lcHostModel, "request %s", std::string(request.method()).c_str());
+    co_return co_await c->send(std::move(request));
+}
+
+bool HostModel::changedSince(const std::string& key, std::uint64_t serial) const {
+    auto it = eventAt_.find(key);
+    return it != eventAt_.end() && it->second > serial;
+}
+
+void HostModel::noteEvent(std::string key) { eventAt_[std::move(key)] = ++eventSerial_; }
+
+} // namespace mgkit

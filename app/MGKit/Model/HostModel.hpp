@@ -1,0 +1,411 @@
+#pragma once
+// The live state of one host as the app sees it: the connect loop dials the host, loads its whole
+// state request by request, then applies its events one at a time in arrival order. Views read
+// the tables and the derived queries; they change the host only through the request methods,
+// which fail with "The connection closed." while there is no connection.
+//
+// Everything lives on the GUI thread. Assigning an equal whole value notifies nobody; changing
+// one entry of a table always notifies that table's signal.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "MGKit/Client/HostConnection.hpp"
+#include "MGKit/Client/HostDialer.hpp"
+#include "MGKit/Client/HostRecord.hpp"
+#include "MGKit/Records/ClaudeAccounts.hpp"
+#include "MGKit/Records/HostSnapshot.hpp"
+#include "MGKit/Records/Providers.hpp"
+#include "MGKit/Records/RateLimits.hpp"
+#include "MGKit/Records/RecordListModel.hpp"
+#include "MGKit/Records/Reports.hpp"
+#include "MGKit/Records/Sessions.hpp"
+#include "mg_proto/domain/host.hpp"
+#include "mg_proto/live_activity/registration.hpp"
+#include "mg_proto/live_activity/state.hpp"
+
+namespace mgkit {
+
+using mg_proto::domain::PushRegistration;
+using LiveActivityState = mg_proto::live_activity::LiveActivityState;
+using LiveActivityRegistration = mg_proto::live_activity::LiveActivityRegistration;
+using mg_proto::friends::FriendChat;
+using mg_proto::friends::FriendRequest;
+
+struct ConnectionState {
+    enum class Case : std::uint8_t { disconnected, connecting, connected };
+    Case kind = Case::connecting;
+    QString reason; // why, when disconnected
+
+    static ConnectionState disconnected(QString why) { return {Case::disconnected, std::move(why)}; }
+    static ConnectionState connecting() { return {}; }
+    static ConnectionState connected() { return {Case::connected, {}}; }
+    friend bool operator==(const ConnectionState&, const ConnectionState&) = default;
+};
+
+// A friend's event worth telling the user about.
+struct FriendAlert {
+    enum class Case : std::uint8_t { request, promptAwaitingApproval, chatDone };
+    Case kind = Case::request;
+    std::optional<FriendRequest> request;
+    std::optional<AgentSession> session;
+    std::optional<QueuedPrompt> prompt;
+    std::optional<FriendChat> chat;
+    std::optional<SessionAlert> alert;
+};
+
+// The pacing of the connect loop; tests shorten it instead of sleeping seconds.
+struct HostModelTimings {
+    std::chrono::milliseconds retry{3000};     // after a failure or a lost connection
+    std::chrono::milliseconds retryMax{60000}; // repeated failures double the wait up to this
+    std::chrono::milliseconds pingWithin{3000};
+    std::chrono::milliseconds waitPoll{100};
+    DialTimings dial;
+};
+
+// The Unity controls a workspace shows.
+struct UnityControls {
+    std::optional<UnityState> state;
+    bool hasCli = false;
+    friend bool operator==(const UnityControls&, const UnityControls&) = default;
+};
+
+class HostModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString hostId READ hostIdText CONSTANT)
+    Q_PROPERTY(QString hostName READ hostNameText NOTIFY infoChanged)
+    Q_PROPERTY(bool isConnected READ isConnected NOTIFY stateChanged)
+    Q_PROPERTY(QString connectionNotice READ connectionNotice NOTIFY stateChanged)
+    Q_PROPERTY(int connections READ connections NOTIFY connectionsChanged)
+    Q_PROPERTY(int unreadInboxCount READ unreadInboxCount NOTIFY inboxChanged)
+
+public:
+    HostModel(HostRecord record, mg_crypto::KeyPair identity, std::string clientName, QObject* parent = nullptr);
+    ~HostModel() override;
+
+    const std::string& id() const noexcept { return id_; }
+    QString hostIdText() const { return qs(id_); }
+
+    // ---- connection ----
+    void start();
+    void stop();
+    void reconnect();
+    // A new record (addresses, key): the loop starts over with it.
+    void update(HostRecord record);
+    // Whether a connection that claims to be up still answers; reconnects when it does not.
+    QCoro::Task<void> checkConnection();
+    QCoro::Task<void> waitUntilConnected();
+    QString connectionNotice() const;
+    bool isConnected() const noexcept { return state_.kind == ConnectionState::Case::connected; }
+    bool hasConnection() const noexcept { return connection_ != nullptr; }
+    void setTimings(HostModelTimings t) { timings_ = t; }
+
+    // ---- stored state ----
+    const HostRecord& record() const noexcept { return record_; }
+    void setRecord(HostRecord r);
+    const ConnectionState& state() const noexcept { return state_; }
+    int connections() const noexcept { return connections_; }
+    const std::optional<HostInfo>& info() const noexcept { return info_; }
+    const std::map<std::string, Project>& projects() const noexcept { return projects_; }
+    const std::map<std::string, Workspace>& workspaces() const noexcept { return workspaces_; }
+    const std::map<std::string, Folder>& folders() const noexcept { return folders_; }
+    const std::map<std::string, AgentSession>& sessions() const noexcept { return sessions_; }
+    const std::map<std::uint32_t, TerminalInfo>& terminals() const noexcept { return terminals_; }
+    const std::map<std::string, std::vector<JournalItem>>& journals() const noexcept { return journals_; }
+    const std::set<std::string>& journalsWithEarlier() const noexcept { return journalsWithEarlier_; }
+    const std::map<std::string, std::int64_t>& journalStarts() const noexcept { return journalStarts_; }
+    const std::map<std::string, std::vector<AvailableCommand>>& sessionCommands() const noexcept { return sessionCommands_; }
+    const std::vector<SidebarViewRecord>& views() const noexcept { return views_; }
+    const UserPreferences& preferences() const noexcept { return preferences_; }
+    const std::optional<BrowserControl>& browserControl() const noexcept { return browserControl_; }
+    const std::optional<HostSettings>& hostSettings() const noexcept { return hostSettings_; }
+    const ClaudeAccounts& claudeAccounts() const noexcept { return claudeAccounts_; }
+    const std::optional<LiveActivityState>& liveActivity() const noexcept { return liveActivity_; }
+    const std::map<std::string, LayoutDocument>& layouts() const noexcept { return layouts_; }
+    const std::map<std::string, AgentPanel>& panels() const noexcept { return panels_; }
+    const std::map<std::string, Schedule>& schedules() const noexcept { return schedules_; }
+    const std::map<std::string, InboxMessage>& inbox() const noexcept { return inbox_; }
+    const std::map<std::string, UnityState>& unityStates() const noexcept { return unityStates_; }
+    const std::optional<FriendsState>& friends() const noexcept { return friends_; }
+    const std::optional<std::vector<mg_proto::domain::Device>>& devices() const noexcept { return devices_; }
+
+    // The tables for QML, changed row by row on events.
+    RecordList<Project>* projectList() const noexcept { return projectList_; }
+    RecordList<Workspace>* workspaceList() const noexcept { return workspaceList_; }
+    RecordList<Folder>* folderList() const noexcept { return folderList_; }
+    RecordList<AgentSession>* sessionList() const noexcept { return sessionList_; }
+    RecordList<TerminalInfo>* terminalList() const noexcept { return terminalList_; }
+    RecordList<InboxMessage>* inboxList() const noexcept { return inboxList_; }
+
+    bool isInBackground() const noexcept { return isInBackground_; }
+    void setInBackground(bool background);
+    std::optional<PushRegistration> pushRegistration;
+    std::optional<LiveActivityRegistration> liveActivityRegistration;
+
+    // Set by the host directory. The alerts fire while an event is applied, before the change
+    // is stored; the others after it.
+    std::function<void(const AgentSession&, SessionAlert)> onSessionAlert;
+    std::function<void(const InboxMessage&)> onInboxMessage;
+    std::function<void(const FriendAlert&)> onFriendAlert;
+    std::function<void()> onLiveActivityChanged;
+    std::function<void()> onPreferencesChanged;
+    std::function<void()> onConnected;
+    std::function<void(const HostRecord&)> onRecordChanged;
+
+    // ---- events and journals ----
+    void apply(const HostEvent& event);
+    // Loads the newest page of a chat's journal and makes it the held journal; never fails.
+    QCoro::Task<void> loadJournal(std::string sessionId);
+    void setJournal(const JournalPage& page, const std::string& sessionId);
+    void beginJournalLoad(const std::string& sessionId);
+    void setHasEarlier(bool hasEarlier, const std::string& sessionId);
+    bool isReadRun(const AgentSession& session) const;
+    // The friend chat of this host's account with that chat id, if any.
+    const FriendChat* friendChat(const std::string& sessionId) const;
+
+    // ---- showing chats ----
+    void beginShowing(const std::string& sessionId);
+    void endShowing(const std::string& sessionId);
+
+    // ---- snapshot ----
+    void restore(const HostSnapshot& snapshot, ConnectionState state);
+    QCoro::Task<void> registerPush(std::optional<PushRegistration> registration);
+    QCoro::Task<void> registerLiveActivity(std::optional<LiveActivityRegistration> registration);
+
+    // ---- derived queries ----
+    QString hostNameText() const;
+    std::vector<AgentDefinition> agents() const;
+    std::optional<RateLimits> rateLimits() const;
+    std::optional<AvailableHostUpdate> updateAvailable() const;
+    std::vector<AgentSession> sessionsIn(const std::string& workspaceId) const;
+    bool hasUnread(const std::string& workspaceId) const;
+    std::map<std::string, std::vector<AgentSession>> sessionsByWorkspace() const;
+    std::vector<Workspace> workspacesIn(const std::string& projectId) const;
+    std::optional<Workspace> workspaceShowing(const AgentPanel& panel) const;
+    std::vector<AgentPanel> panelsIn(const std::string& workspaceId) const;
+    std::optional<UnityControls> unityControls(const Workspace& workspace) const;
+    std::vector<Folder> folderChain(const std::optional<std::string>& folderId) const;
+    int height(const Folder& folder) const;
+    std::vector<TerminalInfo> terminalsIn(const std::string& workspaceId) const;
+    std::vector<TerminalInfo> chatTerminals(const std::string& sessionId) const;
+    QString terminalStateLabel(std::uint32_t terminalId) const;
+    std::optional<QString> terminalOpenerLabel(std::uint32_t terminalId) const;
+    QString terminalTitle(std::uint32_t terminalId) const;
+    std::vector<AgentSession> runsOf(const std::string& scheduleId) const;
+    std::vector<AgentSession> scheduleRuns() const;
+    int unreadRunCount(const std::optional<std::string>& scheduleId) const;
+    std::vector<Schedule> sortedSchedules() const;
+    std::vector<InboxMessage> sortedInbox() const;
+    int unreadInboxCount() const;
+    std::optional<ClaudeAccount> claudeAccount(const AgentSession& session) const;
+
+    // ---- requests: layouts, directories, projects, folders, workspaces, runs, inbox, views ----
+    QCoro::Task<std::optional<LayoutDocument>> loadLayout(std::string scopeId);
+    QCoro::Task<void> loadLayouts(Workspace workspace);
+    QCoro::Task<void> selectTab(std::string scopeId, std::string tab);
+    QCoro::Task<void> saveLayout(LayoutDocument document);
+    QCoro::Task<DirectoryListing> listDirectory(std::optional<std::string> path, bool includeHidden);
+    QCoro::Task<DirectoryEntry> createDirectory(std::string path, std::string name);
+    QCoro::Task<Project> addProject(std::string path);
+    QCoro::Task<ImportReport> importProjects(ImportSource source);
+    QCoro::Task<void> renameProject(std::string projectId, std::optional<std::string> name);
+    QCoro::Task<void> setEmoji(std::optional<std::string> emoji, std::string projectId);
+    QCoro::Task<void> pickEmojiAutomatically(std::string projectId);
+    QCoro::Task<void> setPinned(bool pinned, std::string projectId);
+    QCoro::Task<void> setCloneFolders(std::optional<std::vector<std::string>> folders, std::string projectId);
+    QCoro::Task<void> moveProject(std::string projectId, std::optional<std::string> folderId);
+    QCoro::Task<void> removeProject(std::string projectId);
+    QCoro::Task<std::vector<GitBranch>> branches(std::string projectId);
+    QCoro::Task<Folder> createFolder(std::string name, std::optional<std::string> parentId,
+                                     std::optional<std::string> projectId);
+    QCoro::Task<void> renameFolder(std::string folderId, std::string name);
+    QCoro::Task<void> moveFolder(std::string folderId, std::optional<std::string> parentId);
+    QCoro::Task<void> removeFolder(std::string folderId);
+    QCoro::Task<Workspace> createWorkspace(std::string projectId, std::string branch, std::optional<std::string> baseRef);
+    QCoro::Task<void> updateWorkspace(std::string workspaceId, WorkspacePatch patch);
+    QCoro::Task<void> moveWorkspace(std::string workspaceId, std::optional<std::string> folderId);
+    QCoro::Task<void> removeWorkspace(std::string workspaceId, bool deleteWorktree);
+    QCoro::Task<void> leaveWorkspace(std::string workspaceId);
+    QCoro::Task<void> refreshPullRequest(std::string workspaceId);
+    QCoro::Task<ReclaimReport> reclaimDiskSpace();
+    QCoro::Task<void> markRunsRead(std::optional<std::string> scheduleId);
+    QCoro::Task<void> promoteRun(std::string sessionId);
+    QCoro::Task<void> markAllInboxRead();
+    QCoro::Task<void> savePreferences(UserPreferences preferences);
+    QCoro::Task<void> saveView(SidebarViewRecord view);
+    QCoro::Task<void> removeView(std::string viewId);
+
+    // ---- requests: chats, accounts, providers ----
+    QCoro::Task<AgentSession> createSession(std::optional<std::string> workspaceId, std::string agentId,
+                                            std::optional<ChatAccount> account);
+    QCoro::Task<void> markSessionRead(std::string sessionId);
+    QCoro::Task<void> markSessionUnread(std::string sessionId);
+    QCoro::Task<AgentSession> moveSession(std::string sessionId, std::string workspaceId);
+    QCoro::Task<AgentSession> fork(std::string sessionId, std::int64_t upToSeq);
+    QCoro::Task<void> clearFork(std::string sessionId);
+    QCoro::Task<void> setDraft(std::string sessionId, std::optional<ChatDraft> draft);
+    QCoro::Task<void> prompt(std::string sessionId, std::vector<PromptContent> content);
+    QCoro::Task<void> cancel(std::string sessionId);
+    QCoro::Task<void> setAccount(std::string sessionId, std::optional<std::string> accountId);
+    QCoro::Task<void> setLimitRetry(std::string sessionId, bool enabled);
+    QCoro::Task<void> setOrchestrator(std::string sessionId, bool enabled);
+    QCoro::Task<void> setMode(std::string sessionId, std::string modeId);
+    QCoro::Task<void> setConfig(std::string sessionId, std::string configId, std::string value);
+    QCoro::Task<void> cancelSubagent(std::string sessionId, std::string subagentSessionId);
+    QCoro::Task<void> stopBackgroundTask(std::string sessionId, std::string taskId);
+    QCoro::Task<void> cancelAlarm(std::string sessionId, std::string alarmId);
+    QCoro::Task<void> answer(std::string sessionId, std::string promptId, PromptAnswer answer);
+    QCoro::Task<ClaudeAccountAdded> addClaudeAccount(std::string name);
+    QCoro::Task<TerminalInfo> logInClaudeAccount(std::optional<std::string> accountId);
+    QCoro::Task<void> moveClaudeLogin(ClaudeLoginMove move);
+    QCoro::Task<void> removeClaudeAccount(std::string accountId);
+    QCoro::Task<std::vector<ProviderInfo>> providers(bool updateCatalog);
+    QCoro::Task<std::vector<ProviderInfo>> saveProvider(ProviderConfig config);
+    QCoro::Task<std::vector<ProviderInfo>> resetProvider(std::string id);
+    QCoro::Task<std::vector<ProviderInfo>> installProvider(std::string id);
+
+    void noteCreated(const AgentSession& session);
+    bool isCreatedHere(const std::string& sessionId) const { return createdSessions_.contains(sessionId); }
+    void closedTranscript(const std::string& sessionId) { createdSessions_.erase(sessionId); }
+
+signals:
+    void recordChanged();
+    void stateChanged();
+    void connectionsChanged();
+    void infoChanged();
+    void projectsChanged();
+    void workspacesChanged();
+    void foldersChanged();
+    void sessionsChanged();
+    void terminalsChanged();
+    void journalsChanged();
+    void journalsWithEarlierChanged();
+    void journalStartsChanged();
+    void sessionCommandsChanged();
+    void viewsChanged();
+    void preferencesChanged();
+    void browserControlChanged();
+    void hostSettingsChanged();
+    void claudeAccountsChanged();
+    void liveActivityChanged();
+    void layoutsChanged();
+    void panelsChanged();
+    void schedulesChanged();
+    void inboxChanged();
+    void unityStatesChanged();
+    void friendsChanged();
+    void devicesChanged();
+
+private:
+    struct RunToken;
+
+    QCoro::Task<void> run(std::shared_ptr<RunToken> token);
+    QCoro::Task<HostConnection::Pointer> connect();
+    QCoro::Task<void> runCheck();
+    QCoro::Task<void> loadSnapshot(HostConnection::Pointer connection);
+    void restoreState(const HostSnapshot& snapshot, ConnectionState state);
+    void adoptRelay();
+    void reportShownChats();
+    void setState(ConnectionState s);
+
+    void appendJournal(const JournalItem& item);
+    void forgetJournal(const std::string& sessionId);
+    void forgetSession(const std::string& sessionId);
+    void alert(const AgentSession& from, const AgentSession& to);
+    void alertNewRequests(const FriendsState& from, const FriendsState& to);
+    void updateFriendChat(const FriendChat& chat);
+    static std::vector<JournalItem> merged(std::vector<JournalItem> items);
+
+    // The open connection, or HostConnectionError::closed.
+    HostConnection::Pointer requireConnection() const;
+    QCoro::Task<JSONValue> send(HostRequest request);
+    template <class T>
+    QCoro::Task<T> request(HostRequest r);
+    // Whether an event changed the record under this key after the serial was taken: a reply
+    // that was cut before it then must not overwrite it.
+    bool changedSince(const std::string& key, std::uint64_t serial) const;
+    void noteEvent(std::string key);
+    // Stores a record from a reply unless an event brought a newer one meanwhile.
+    void storeSession(const AgentSession& session, std::uint64_t serial);
+    void storeProject(const Project& project, std::uint64_t serial);
+    void storeTerminal(const TerminalInfo& terminal, std::uint64_t serial);
+
+    // Tables: whole assignments notify only on a change; entries always notify.
+    template <class K, class T>
+    void assignTable(std::map<K, T>& table, std::map<K, T> value, void (HostModel::*signal)(),
+                     RecordList<T>* list = nullptr);
+    template <class K, class T>
+    void upsert(std::map<K, T>& table, const K& key, const T& value, void (HostModel::*signal)(),
+                RecordList<T>* list = nullptr);
+    template <class K, class T>
+    void removeEntry(std::map<K, T>& table, const K& key, void (HostModel::*signal)(), RecordList<T>* list = nullptr);
+    template <class T>
+    void assign(T& field, T value, void (HostModel::*signal)());
+
+    std::string id_;
+    HostRecord record_;
+    ConnectionState state_;
+    int connections_ = 0;
+    std::optional<HostInfo> info_;
+    std::map<std::string, Project> projects_;
+    std::map<std::string, Workspace> workspaces_;
+    std::map<std::string, Folder> folders_;
+    std::map<std::string, AgentSession> sessions_;
+    std::map<std::uint32_t, TerminalInfo> terminals_;
+    std::map<std::string, std::vector<JournalItem>> journals_;
+    std::set<std::string> journalsWithEarlier_;
+    std::map<std::string, std::int64_t> journalStarts_;
+    std::map<std::string, std::vector<AvailableCommand>> sessionCommands_;
+    std::vector<SidebarViewRecord> views_;
+    UserPreferences preferences_;
+    std::optional<BrowserControl> browserControl_;
+    std::optional<HostSettings> hostSettings_;
+    ClaudeAccounts claudeAccounts_;
+    std::optional<LiveActivityState> liveActivity_;
+    std::map<std::string, LayoutDocument> layouts_;
+    std::map<std::string, AgentPanel> panels_;
+    std::map<std::string, Schedule> schedules_;
+    std::map<std::string, InboxMessage> inbox_;
+    std::map<std::string, UnityState> unityStates_;
+    std::optional<FriendsState> friends_;
+    std::optional<std::vector<mg_proto::domain::Device>> devices_;
+
+    RecordList<Project>* projectList_;
+    RecordList<Workspace>* workspaceList_;
+    RecordList<Folder>* folderList_;
+    RecordList<AgentSession>* sessionList_;
+    RecordList<TerminalInfo>* terminalList_;
+    RecordList<InboxMessage>* inboxList_;
+
+    HostConnection::Pointer connection_;
+    std::shared_ptr<RunToken> runToken_;
+    std::optional<OneShot<bool>> connectionCheck_;
+    std::map<std::string, QByteArray> attachmentCache_;
+    std::map<std::string, std::vector<JournalItem>> unloadedJournalItems_;
+    std::set<std::string> createdSessions_;
+    std::map<std::string, int> shownChats_;
+    std::optional<std::set<std::string>> reportedShownChats_;
+    bool isInBackground_ = false;
+    bool alertsMuted_ = false; // while applying events queued before the load finished
+    std::uint64_t eventSerial_ = 0;
+    std::map<std::string, std::uint64_t> eventAt_;
+
+    mg_crypto::KeyPair identity_;
+    std::string clientName_;
+    HostModelTimings timings_;
+};
+
+} // namespace mgkit

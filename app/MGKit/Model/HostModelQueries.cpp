@@ -1,0 +1,250 @@
+// The questions the views ask of one host: picked, grouped, ordered and labelled from the tables.
+#include <algorithm>
+
+#include <QCollator>
+
+#include "MGKit/Model/HostModelDetail.hpp"
+
+namespace mgkit {
+
+namespace {
+
+// In a workspace, not a schedule's run and not a friend's.
+bool isWorkspaceChat(const AgentSession& s) { return s.workspaceId && !s.scheduleId && !s.friend_; }
+bool isListed(const Workspace& w) { return !w.scheduleId; }
+
+template <class T, class Pred>
+std::vector<T> valuesWhere(const auto& table, Pred pred) {
+    std::vector<T> out;
+    for (const auto& [k, v] : table)
+        if (pred(v)) out.push_back(v);
+    return out;
+}
+
+// The order a file browser uses for names: runs of digits compare by their value, the rest by
+// the user's collation with case ignored. Done by hand because the collator's numeric mode is
+// missing in the C locale the tests and some hosts run in.
+int standardCompare(const QString& a, const QString& b) {
+    static const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            auto si = i, sj = j;
+            while (i < a.size() && a[i].isDigit()) ++i;
+            while (j < b.size() && b[j].isDigit()) ++j;
+            auto da = QStringView(a).mid(si, i - si), db = QStringView(b).mid(sj, j - sj);
+            while (da.size() > 1 && da.front() == u'0') da = da.mid(1);
+            while (db.size() > 1 && db.front() == u'0') db = db.mid(1);
+            if (da.size() != db.size()) return da.size() < db.size() ? -1 : 1;
+            if (int c = da.compare(db); c != 0) return c;
+            continue;
+        }
+        auto si = i, sj = j;
+        while (i < a.size() && !a[i].isDigit()) ++i;
+        while (j < b.size() && !b[j].isDigit()) ++j;
+        if (int c = collator.compare(QStringView(a).mid(si, i - si), QStringView(b).mid(sj, j - sj)); c != 0) return c;
+    }
+    return (a.size() - i > 0) - (b.size() - j > 0);
+}
+
+} // namespace
+
+QString HostModel::hostNameText() const { return qs(info_ ? info_->hostName : record_.name); }
+
+std::vector<AgentDefinition> HostModel::agents() const { return info_ ? info_->agents : std::vector<AgentDefinition>{}; }
+
+std::optional<RateLimits> HostModel::rateLimits() const { return info_ ? info_->rateLimits : std::nullopt; }
+
+std::optional<AvailableHostUpdate> HostModel::updateAvailable() const {
+    if (!info_ || info_->update.install != InstallKind::Tarball) return std::nullopt;
+    return info_->update.available;
+}
+
+std::vector<AgentSession> HostModel::sessionsIn(const std::string& workspaceId) const {
+    auto out = valuesWhere<AgentSession>(sessions_, [&](const AgentSession& s) {
+        return isWorkspaceChat(s) && *s.workspaceId == workspaceId;
+    });
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.createdAt < b.createdAt; });
+    return out;
+}
+
+bool HostModel::hasUnread(const std::string& workspaceId) const {
+    return std::any_of(sessions_.begin(), sessions_.end(), [&](const auto& kv) {
+        return isWorkspaceChat(kv.second) && *kv.second.workspaceId == workspaceId && kv.second.unread;
+    });
+}
+
+std::map<std::string, std::vector<AgentSession>> HostModel::sessionsByWorkspace() const {
+    std::map<std::string, std::vector<AgentSession>> out;
+    for (const auto& [id, s] : sessions_)
+        if (isWorkspaceChat(s)) out[*s.workspaceId].push_back(s);
+    return out;
+}
+
+std::vector<Workspace> HostModel::workspacesIn(const std::string& projectId) const {
+    auto out = valuesWhere<Workspace>(workspaces_, [&](const Workspace& w) { return isListed(w) && w.projectId == projectId; });
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.manualOrder < b.manualOrder; });
+    return out;
+}
+
+std::optional<Workspace> HostModel::workspaceShowing(const AgentPanel& panel) const {
+    using namespace mg_proto::panel;
+    if (const auto* chat = std::get_if<ChatScope>(&panel.scope)) {
+        auto s = sessions_.find(chat->sessionId);
+        if (s == sessions_.end() || !isWorkspaceChat(s->second)) return std::nullopt;
+        auto w = workspaces_.find(*s->second.workspaceId);
+        if (w == workspaces_.end()) return std::nullopt;
+        return w->second;
+    }
+    if (const auto* ws = std::get_if<WorkspaceScope>(&panel.scope)) {
+        auto w = workspaces_.find(ws->workspaceId);
+        if (w == workspaces_.end() || !isListed(w->second)) return std::nullopt;
+        return w->second;
+    }
+    const auto& projectId = std::get<ProjectScope>(panel.scope).projectId;
+    std::optional<Workspace> best;
+    for (const auto& [id, w] : workspaces_) {
+        if (!isListed(w) || w.projectId != projectId) continue;
+        if (!best || (w.isMain && !best->isMain) || (w.isMain == best->isMain && w.createdAt < best->createdAt)) best = w;
+    }
+    return best;
+}
+
+std::vector<AgentPanel> HostModel::panelsIn(const std::string& workspaceId) const {
+    using namespace mg_proto::panel;
+    auto w = workspaces_.find(workspaceId);
+    if (w == workspaces_.end()) return {};
+    const auto& projectId = w->second.projectId;
+    auto out = valuesWhere<AgentPanel>(panels_, [&](const AgentPanel& p) {
+        if (const auto* s = std::get_if<ProjectScope>(&p.scope)) return s->projectId == projectId;
+        if (const auto* s = std::get_if<WorkspaceScope>(&p.scope)) return s->workspaceId == workspaceId;
+        const auto& chatId = std::get<ChatScope>(p.scope).sessionId;
+        auto chat = sessions_.find(chatId);
+        return chat != sessions_.end() && chat->second.workspaceId == workspaceId;
+    });
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.id < b.id;
+    });
+    return out;
+}
+
+std::optional<UnityControls> HostModel::unityControls(const Workspace& workspace) const {
+    auto p = projects_.find(workspace.projectId);
+    if (p == projects_.end() || !p->second.isUnity) return std::nullopt;
+    UnityControls out;
+    if (auto u = unityStates_.find(workspace.id); u != unityStates_.end()) out.state = u->second;
+    out.hasCli = info_ && info_->unityCli;
+    return out;
+}
+
+std::vector<Folder> HostModel::folderChain(const std::optional<std::string>& folderId) const {
+    std::vector<Folder> chain;
+    std::set<std::string> seen; // a cycle from the host ends the chain instead of looping
+    auto id = folderId;
+    while (id) {
+        auto f = folders_.find(*id);
+        if (f == folders_.end() || !seen.insert(*id).second) break;
+        chain.push_back(f->second);
+        id = f->second.parentId;
+    }
+    std::reverse(chain.begin(), chain.end());
+    return chain;
+}
+
+int HostModel::height(const Folder& folder) const {
+    // Breadth first over the subtree; each folder counts once, so a cycle cannot loop.
+    std::set<std::string> seen{folder.id};
+    std::vector<std::string> level{folder.id};
+    int h = 0;
+    while (!level.empty()) {
+        ++h;
+        std::vector<std::string> next;
+        for (const auto& [id, f] : folders_)
+            if (f.parentId && std::find(level.begin(), level.end(), *f.parentId) != level.end() && seen.insert(id).second)
+                next.push_back(id);
+        level = std::move(next);
+    }
+    return h;
+}
+
+std::vector<TerminalInfo> HostModel::terminalsIn(const std::string& workspaceId) const {
+    return valuesWhere<TerminalInfo>(terminals_, [&](const TerminalInfo& t) { return t.workspaceId == workspaceId; });
+}
+
+std::vector<TerminalInfo> HostModel::chatTerminals(const std::string& sessionId) const {
+    return valuesWhere<TerminalInfo>(terminals_,
+                                     [&](const TerminalInfo& t) { return !t.workspaceId && t.drivenBy == sessionId; });
+}
+
+QString HostModel::terminalStateLabel(std::uint32_t terminalId) const {
+    auto t = terminals_.find(terminalId);
+    if (t == terminals_.end()) return {};
+    if (t->second.exitCode) return QStringLiteral("Exited ") + QString::number(*t->second.exitCode);
+    if (t->second.agentTyping) return QStringLiteral("Agent typing");
+    if (t->second.running) return QStringLiteral("Running");
+    return QStringLiteral("At the prompt");
+}
+
+std::optional<QString> HostModel::terminalOpenerLabel(std::uint32_t terminalId) const {
+    auto t = terminals_.find(terminalId);
+    if (t == terminals_.end() || !t->second.drivenBy) return std::nullopt;
+    auto chat = sessions_.find(*t->second.drivenBy);
+    return QStringLiteral("Opened by ") + (chat == sessions_.end() ? QStringLiteral("a chat") : qs(chat->second.title));
+}
+
+QString HostModel::terminalTitle(std::uint32_t terminalId) const {
+    auto t = terminals_.find(terminalId);
+    if (t == terminals_.end()) return QStringLiteral("Terminal");
+    if (t->second.drivenBy) return qs(t->second.title);
+    return qs(t->second.title) + QLatin1Char(' ') + QString::number(terminalId);
+}
+
+std::vector<AgentSession> HostModel::runsOf(const std::string& scheduleId) const {
+    auto out = valuesWhere<AgentSession>(sessions_, [&](const AgentSession& s) { return s.scheduleId == scheduleId; });
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+    return out;
+}
+
+std::vector<AgentSession> HostModel::scheduleRuns() const {
+    return valuesWhere<AgentSession>(sessions_, [&](const AgentSession& s) {
+        if (!s.scheduleId) return false;
+        auto sc = schedules_.find(*s.scheduleId);
+        return sc != schedules_.end() && !sc->second.archivedAt;
+    });
+}
+
+int HostModel::unreadRunCount(const std::optional<std::string>& scheduleId) const {
+    auto runs = scheduleId ? runsOf(*scheduleId) : scheduleRuns();
+    return static_cast<int>(std::count_if(runs.begin(), runs.end(), [](const AgentSession& s) { return s.unread; }));
+}
+
+std::vector<Schedule> HostModel::sortedSchedules() const {
+    auto out = valuesWhere<Schedule>(schedules_, [](const Schedule&) { return true; });
+    std::stable_sort(out.begin(), out.end(), [](const Schedule& a, const Schedule& b) {
+        return standardCompare(qs(a.settings.name), qs(b.settings.name)) < 0;
+    });
+    return out;
+}
+
+std::vector<InboxMessage> HostModel::sortedInbox() const {
+    auto out = valuesWhere<InboxMessage>(inbox_, [](const InboxMessage&) { return true; });
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+    return out;
+}
+
+int HostModel::unreadInboxCount() const {
+    return static_cast<int>(std::count_if(inbox_.begin(), inbox_.end(), [](const auto& kv) { return !kv.second.read; }));
+}
+
+std::optional<ClaudeAccount> HostModel::claudeAccount(const AgentSession& session) const {
+    if (!session.accountId) return std::nullopt;
+    for (const auto& a : claudeAccounts_.accounts)
+        if (a.id == *session.accountId) return a;
+    return std::nullopt;
+}
+
+} // namespace mgkit

@@ -1,0 +1,265 @@
+// Loading a host's whole state after each connection, restoring a snapshot value, and telling
+// the host about this device.
+#include "MGKit/Model/HostModelDetail.hpp"
+
+namespace mgkit {
+
+namespace json = mg_proto::json;
+
+namespace {
+
+QCoro::Task<json::Value> fetch(HostConnection::Pointer c, HostRequest r) {
+    auto v = co_await c->send(std::move(r));
+    co_return v.toProto();
+}
+
+// A kind an older host does not serve yet leaves its table empty instead of failing the load, so
+// such a host stays usable.
+QCoro::Task<json::Value> fetchIfServed(HostConnection::Pointer c, HostRequest r, json::Value unserved) {
+    const std::string method(r.method());
+    try {
+        auto v = co_await c->send(std::move(r));
+        co_return v.toProto();
+    } catch (const HostConnectionError& e) {
+        if (e.errorCase() != HostConnectionError::Case::Remote ||
+            !std::string_view(e.what()).ends_with("is not available on this host yet"))
+            throw;
+    }
+    qCDebug(lcHostModel, "The host does not serve %s yet", method.c_str());
+    co_return unserved;
+}
+
+QCoro::Task<json::Value> fetchList(HostConnection::Pointer c, HostRequest r) {
+    return fetchIfServed(std::move(c), std::move(r), json::Value(json::Array{}));
+}
+
+QCoro::Task<json::Value> fetchOptional(HostConnection::Pointer c, HostRequest r) {
+    return fetchIfServed(std::move(c), std::move(r), json::Value());
+}
+
+template <class T>
+std::string idOf(const T& r) {
+    return r.id;
+}
+
+} // namespace
+
+QCoro::Task<void> HostModel::loadSnapshot(HostConnection::Pointer c) {
+    QPointer<HostModel> self(this);
+    // Each reply is stored before the next request goes out; a failure ends the load.
+    auto v = co_await fetch(c, HostRequest::hostInfo);
+    if (!self) co_return;
+    assign(info_, decodeRecord<std::optional<HostInfo>>(v), &HostModel::infoChanged);
+    adoptRelay();
+
+    v = co_await fetchList(c, HostRequest::projectsList);
+    if (!self) co_return;
+    assignTable(projects_, keyed<std::string>(decodeEach<Project>(v, "projects"), idOf<Project>),
+                &HostModel::projectsChanged, projectList_);
+
+    v = co_await fetchList(c, HostRequest::workspacesList);
+    if (!self) co_return;
+    assignTable(workspaces_, keyed<std::string>(decodeEach<Workspace>(v, "workspaces"), idOf<Workspace>),
+                &HostModel::workspacesChanged, workspaceList_);
+
+    v = co_await fetchList(c, HostRequest::foldersList);
+    if (!self) co_return;
+    assignTable(folders_, keyed<std::string>(decodeEach<Folder>(v, "folders"), idOf<Folder>), &HostModel::foldersChanged,
+                folderList_);
+
+    v = co_await fetchList(c, HostRequest::sessionsList);
+    if (!self) co_return;
+    assignTable(sessions_, keyed<std::string>(decodeEach<AgentSession>(v, "sessions"), idOf<AgentSession>),
+                &HostModel::sessionsChanged, sessionList_);
+    {
+        // Chats removed on the host while the app was away lose their held state; friends'
+        // chats are not in the host's own list and keep theirs.
+        std::set<std::string> gone;
+        for (const auto& [id, items] : journals_) gone.insert(id);
+        for (const auto& [id, commands] : sessionCommands_) gone.insert(id);
+        for (const auto& id : gone)
+            if (!sessions_.contains(id) && !friendChat(id)) forgetSession(id);
+    }
+
+    v = co_await fetchList(c, HostRequest::terminalsList);
+    if (!self) co_return;
+    assignTable(terminals_,
+                keyed<std::uint32_t>(decodeEach<TerminalInfo>(v, "terminals"), [](const TerminalInfo& t) { return t.id; }),
+                &HostModel::terminalsChanged, terminalList_);
+
+    v = co_await fetchList(c, HostRequest::panelsList);
+    if (!self) co_return;
+    assignTable(panels_, keyed<std::string>(decodeEach<AgentPanel>(v, "panels"), idOf<AgentPanel>), &HostModel::panelsChanged);
+
+    v = co_await fetchList(c, HostRequest::schedulesList);
+    if (!self) co_return;
+    assignTable(schedules_, keyed<std::string>(decodeEach<Schedule>(v, "schedules"), idOf<Schedule>),
+                &HostModel::schedulesChanged);
+
+    v = co_await fetchList(c, HostRequest::inboxList);
+    if (!self) co_return;
+    assignTable(inbox_, keyed<std::string>(decodeEach<InboxMessage>(v, "inbox"), idOf<InboxMessage>),
+                &HostModel::inboxChanged, inboxList_);
+
+    v = co_await fetchList(c, HostRequest::viewsList);
+    if (!self) co_return;
+    assign(views_, decodeEach<SidebarViewRecord>(v, "views"), &HostModel::viewsChanged);
+
+    v = co_await fetchIfServed(c, HostRequest::preferencesGet, encodeRecord(preferences_));
+    if (!self) co_return;
+    assign(preferences_, decodeRecord<UserPreferences>(v), &HostModel::preferencesChanged);
+
+    v = co_await fetchOptional(c, HostRequest::browserControlGet);
+    if (!self) co_return;
+    assign(browserControl_, decodeRecord<std::optional<BrowserControl>>(v), &HostModel::browserControlChanged);
+
+    v = co_await fetchOptional(c, HostRequest::hostSettingsGet);
+    if (!self) co_return;
+    assign(hostSettings_, decodeRecord<std::optional<HostSettings>>(v), &HostModel::hostSettingsChanged);
+
+    v = co_await fetchIfServed(c, HostRequest::claudeAccountsList, encodeRecord(ClaudeAccounts{}));
+    if (!self) co_return;
+    assign(claudeAccounts_, decodeRecord<ClaudeAccounts>(v), &HostModel::claudeAccountsChanged);
+
+    v = co_await fetchOptional(c, HostRequest::liveActivityGet);
+    if (!self) co_return;
+    assign(liveActivity_, decodeRecord<std::optional<LiveActivityState>>(v), &HostModel::liveActivityChanged);
+    if (onLiveActivityChanged) onLiveActivityChanged();
+
+    if (info_) {
+        v = co_await fetchList(c, HostRequest::unityStatesList);
+        if (!self) co_return;
+        assignTable(unityStates_,
+                    keyed<std::string>(decodeEach<UnityState>(v, "unity states"),
+                                       [](const UnityState& u) { return u.workspaceId; }),
+                    &HostModel::unityStatesChanged);
+    }
+
+    v = co_await fetchOptional(c, HostRequest::friendsGet);
+    if (!self) co_return;
+    assign(friends_, decodeRecord<std::optional<FriendsState>>(v), &HostModel::friendsChanged);
+
+    // Registrations and refreshes are best effort: the host is usable without them.
+    if (pushRegistration) {
+        try {
+            co_await c->perform(HostRequest::deviceRegisterPush(pushRegistration));
+        } catch (const std::exception& e) {
+            if (!self) co_return;
+            qCWarning(lcHostModel, "Registering for push failed: %s", e.what());
+        }
+        if (!self) co_return;
+    }
+    if (liveActivityRegistration) {
+        try {
+            co_await c->perform(HostRequest::deviceRegisterLiveActivity(liveActivityRegistration));
+        } catch (const std::exception& e) {
+            if (!self) co_return;
+            qCWarning(lcHostModel, "Registering for live activities failed: %s", e.what());
+        }
+        if (!self) co_return;
+    }
+
+    std::vector<std::string> held;
+    for (const auto& [id, items] : journals_) held.push_back(id);
+    for (const auto& id : held) {
+        auto request = friendChat(id) ? HostRequest::friendChatJournal(id, std::nullopt)
+                                      : HostRequest::sessionJournal(id, std::nullopt);
+        std::optional<JournalPage> page;
+        try {
+            auto reply = co_await fetch(c, std::move(request));
+            page = decodeRecord<std::optional<JournalPage>>(reply);
+        } catch (const std::exception& e) {
+            if (!self) co_return;
+            if (!c->isOpen()) throw;
+            qCWarning(lcHostModel, "Refreshing a journal failed: %s", e.what());
+            continue;
+        }
+        if (!self) co_return;
+        if (page)
+            setJournal(*page, id);
+        else
+            forgetJournal(id); // the chat is gone: so is its journal
+    }
+
+    std::vector<std::string> known;
+    for (const auto& [id, commands] : sessionCommands_) known.push_back(id);
+    for (const auto& id : known) {
+        std::optional<std::vector<AvailableCommand>> commands;
+        try {
+            auto request = HostRequest::sessionCommands(id);
+            auto reply = co_await fetch(c, std::move(request));
+            commands = decodeRecord<std::optional<std::vector<AvailableCommand>>>(reply);
+        } catch (const std::exception& e) {
+            if (!self) co_return;
+            if (!c->isOpen()) throw;
+            qCWarning(lcHostModel, "Refreshing a chat's commands failed: %s", e.what());
+            continue;
+        }
+        if (!self) co_return;
+        if (commands)
+            sessionCommands_.insert_or_assign(id, *commands);
+        else
+            sessionCommands_.erase(id);
+        emit sessionCommandsChanged();
+    }
+}
+
+void HostModel::adoptRelay() {
+    std::optional<QUrl> announced;
+    if (info_ && info_->relay) {
+        QUrl url(qs(*info_->relay), QUrl::StrictMode);
+        if (url.isValid() && (url.scheme() == "ws" || url.scheme() == "wss") && !url.host().isEmpty()) announced = url;
+    }
+    if (record_.isLocal) return;
+    // A host that stops announcing a relay, or announces one that does not read, keeps the
+    // stored one: the stored address may still be the only way to reach it.
+    if (!announced || announced == record_.relay) return;
+    auto r = record_;
+    r.relay = announced;
+    setRecord(r);
+    if (onRecordChanged) onRecordChanged(record_);
+}
+
+void HostModel::restore(const HostSnapshot& snapshot, ConnectionState state) { restoreState(snapshot, std::move(state)); }
+
+void HostModel::restoreState(const HostSnapshot& s, ConnectionState state) {
+    assign(info_, std::optional<HostInfo>(s.info), &HostModel::infoChanged);
+    assignTable(projects_, keyed<std::string>(s.projects, idOf<Project>), &HostModel::projectsChanged, projectList_);
+    assignTable(workspaces_, keyed<std::string>(s.workspaces, idOf<Workspace>), &HostModel::workspacesChanged,
+                workspaceList_);
+    assignTable(folders_, keyed<std::string>(s.folders, idOf<Folder>), &HostModel::foldersChanged, folderList_);
+    assignTable(sessions_, keyed<std::string>(s.sessions, idOf<AgentSession>), &HostModel::sessionsChanged, sessionList_);
+    assignTable(terminals_, keyed<std::uint32_t>(s.terminals, [](const TerminalInfo& t) { return t.id; }),
+                &HostModel::terminalsChanged, terminalList_);
+    assign(journals_, s.journals, &HostModel::journalsChanged);
+    assign(journalsWithEarlier_, std::set<std::string>{}, &HostModel::journalsWithEarlierChanged);
+    std::map<std::string, std::int64_t> starts;
+    for (const auto& [id, items] : s.journals)
+        if (!items.empty()) starts[id] = items.front().seq;
+    assign(journalStarts_, std::move(starts), &HostModel::journalStartsChanged);
+    assign(sessionCommands_, s.sessionCommands, &HostModel::sessionCommandsChanged);
+    assignTable(layouts_, keyed<std::string>(s.layouts, [](const LayoutDocument& l) { return l.scopeId; }),
+                &HostModel::layoutsChanged);
+    assignTable(panels_, keyed<std::string>(s.panels, idOf<AgentPanel>), &HostModel::panelsChanged);
+    assignTable(schedules_, keyed<std::string>(s.schedules, idOf<Schedule>), &HostModel::schedulesChanged);
+    assignTable(inbox_, keyed<std::string>(s.inbox, idOf<InboxMessage>), &HostModel::inboxChanged, inboxList_);
+    assign(views_, s.views, &HostModel::viewsChanged);
+    assign(preferences_, s.preferences, &HostModel::preferencesChanged);
+    assignTable(unityStates_, keyed<std::string>(s.unityStates, [](const UnityState& u) { return u.workspaceId; }),
+                &HostModel::unityStatesChanged);
+    assign(friends_, s.friends, &HostModel::friendsChanged);
+    attachmentCache_ = s.attachments;
+    setState(std::move(state));
+}
+
+QCoro::Task<void> HostModel::registerPush(std::optional<PushRegistration> registration) {
+    auto c = requireConnection();
+    co_await c->perform(HostRequest::deviceRegisterPush(std::move(registration)));
+}
+
+QCoro::Task<void> HostModel::registerLiveActivity(std::optional<LiveActivityRegistration> registration) {
+    auto c = requireConnection();
+    co_await c->perform(HostRequest::deviceRegisterLiveActivity(std::move(registration)));
+}
+
+} // namespace mgkit
