@@ -7,10 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include <date/date.h>
-#include <date/tz.h>
-
 #include "mg_proto/schedule/frequency.hpp"
+#include "mgd/tz.hpp"
 
 namespace mgd::schedules {
 

@@ -3,8 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include <date/date.h>
-#include <date/tz.h>
+#include "mgd/tz.hpp"
 #include <fmt/format.h>
 
 #include "mg_proto/domain/attachment.hpp"

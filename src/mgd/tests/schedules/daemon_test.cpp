@@ -7,8 +7,7 @@
 #include <regex>
 #include <thread>
 
-#include <date/date.h>
-#include <date/tz.h>
+#include "mgd/tz.hpp"
 
 #include "mg_proto/inbox/message.hpp"
 #include "mg_proto/schedule/schedule.hpp"

@@ -4,8 +4,7 @@
 
 #include <fstream>
 
-#include <date/date.h>
-#include <date/tz.h>
+#include "mgd/tz.hpp"
 
 #include "mg_proto/domain/prompt.hpp"
 #include "mgd/inbox/inbox.hpp"
