@@ -124,8 +124,11 @@ TEST_F(Alarms, CancellingAWakeUpRemovesItAndADurableCronJobAsksTheAgent) {
 }
 
 TEST_F(Alarms, ADurableCronJobOutlivesARestart) {
-    agent(script({tool_turn("c1", "CronCreate", json::parse(R"({"cron": "*/30 * * * *", "prompt": "tick", "durable": true})"),
-                            json::parse(R"({"id": "job-7"})"))}));
+    // Its next time far from now: within a minute of it the planner would wake the agent.
+    json::Value response = json::Value::object(
+        {{"id", json::Value("job-7")}, {"nextFireAt", json::Value(now_ms() + 10 * 3'600'000)}});
+    agent(script({tool_turn("c1", "CronCreate", json::parse(R"({"cron": "0 */12 * * *", "prompt": "tick", "durable": true})"),
+                            std::move(response))}));
     auto chat = create("scripted");
     prompt(chat.id, "schedule it");
     ASSERT_TRUE(testing::eventually([&] { return stored(chat.id).alarms.size() == 1; }));
