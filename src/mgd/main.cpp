@@ -25,6 +25,9 @@
 #include "mgd/agents/process.hpp"
 #include "mgd/agents/process_groups.hpp"
 #include "mgd/agents/resume/record.hpp"
+#include "mgd/agents/resume/recover.hpp"
+#include "mgd/agents/resume/resume.hpp"
+#include "mgd/agents/sleep/recover.hpp"
 #include "mgd/agents/sleep/run.hpp"
 #include "mgd/attachments/cleanup.hpp"
 #include "mgd/app/app.hpp"
@@ -64,16 +67,20 @@ void raise_open_files_limit() {
         throw std::runtime_error("setrlimit failed");
 }
 
-// Settles what the previous run left behind, before anything is served.
-void recover(app::App& app) {
+// Settles what the previous run left behind, before anything is served; the chats to resume.
+std::vector<agents::resume::Resumable> recover(app::App& app) {
+    agents::sleep::recover(app);
+    auto resumable = agents::resume::recover(app);
     status::refresh_all(app);
     worktrees::resume_removals(app);
+    return resumable;
 }
 
 // The long-running tasks of the subsystems, each with its own reference to the App.
 // Each on a strand of its own, as every coroutine that awaits two things at once with `||` must
 // be: the branch that loses is cancelled from the winner's thread.
-void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_executor ex) {
+void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_executor ex,
+                            std::vector<agents::resume::Resumable> resumable) {
     rpc::panels::install_chat_hooks(*app);
     asio::co_spawn(asio::make_strand(ex), archive::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), projects::run_upgrades(app), asio::detached);
@@ -86,6 +93,7 @@ void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_e
     asio::co_spawn(asio::make_strand(ex), web_panels::run(app), asio::detached);
     auto emoji_queue = project_emojis::install(*app, ex);
     asio::co_spawn(asio::make_strand(ex), project_emojis::run(app, std::move(emoji_queue)), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), agents::resume::resume_all(app, std::move(resumable)), asio::detached);
     asio::co_spawn(asio::make_strand(ex), updates::run(app), asio::detached); // keep last
 }
 
@@ -112,16 +120,17 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
     app->sessions.set_executor(pool);
     // The App outlives every task; the hooks hold no reference that would keep it alive.
     app->sessions.sleep_hooks.wake = [a = app.get()] { a->sleeper.wake(); };
+    app->sessions.sleep_hooks.stopped = [a = app.get()](std::string_view chat_id) { a->sleeper.stopped(chat_id); };
     app->hooks.record_interrupted = agents::resume::record;
 
-    recover(*app);
+    auto resumable = recover(*app);
 
     auto server = server::Server::bind(pool, args.listen);
     pairing::set_bound_port(server->local_endpoint().port());
     pairing::write_local_pairing(*app);
     pairing::announce_invite(*app, 15);
 
-    start_background_tasks(app, pool);
+    start_background_tasks(app, pool, std::move(resumable));
 
     auto outcome = co_await (server::serve(app, server, rpc::hooks()) || termination(signals));
     if (outcome.index() == 0)

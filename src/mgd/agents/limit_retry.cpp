@@ -77,23 +77,23 @@ void record(app::App& app, std::string_view chat_id, const std::vector<dom::Prom
             std::int64_t resets_at, bool enable) {
     std::lock_guard lock(waiting_mutex());
     std::int64_t keep = deferred(chat_id, resets_at, store::now());
-    auto stored = app.store.get_text(Table::LimitRetryPrompts, chat_id);
-    auto waiting = read_prompts(stored);
-    waiting.insert(waiting.end(), content.begin(), content.end());
-    app.store.put_text(Table::LimitRetryPrompts, chat_id, mg_proto::json::to_text(waiting));
-    try {
-        app.edit_session(chat_id, [&](dom::AgentSession& chat) {
+    // The prompt and the chat's retry in one transaction: without the retry nothing would send
+    // the prompt, and without the prompt the retry would have nothing to send.
+    std::string text = app.store.update_text_along(
+        Table::Sessions, chat_id,
+        [&](const std::string& doc) {
+            auto chat = mg_proto::json::from_text<dom::AgentSession>(doc);
             bool was_on = chat.limitRetry && chat.limitRetry->enabled;
             chat.limitRetry = dom::LimitRetry{keep, enable || was_on};
+            return mg_proto::json::to_text(chat);
+        },
+        Table::LimitRetryPrompts, chat_id,
+        [&](const std::optional<std::string>& stored) {
+            auto waiting = read_prompts(stored);
+            waiting.insert(waiting.end(), content.begin(), content.end());
+            return mg_proto::json::to_text(waiting);
         });
-    } catch (const std::exception&) {
-        // The prompt and the chat's retry go together: without the retry nothing would send it.
-        if (stored)
-            app.store.put_text(Table::LimitRetryPrompts, chat_id, *stored);
-        else
-            app.store.remove(Table::LimitRetryPrompts, chat_id);
-        throw;
-    }
+    app.emit(events::make("sessionChanged", mg_proto::json::from_text<dom::AgentSession>(text)));
 }
 
 dom::AgentSession set_enabled(app::App& app, std::string_view chat_id, bool enabled) {

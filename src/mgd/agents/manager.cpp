@@ -97,10 +97,7 @@ bool SessionManager::fall_asleep(app::App& app, std::string_view chat_id, sessio
     if (receiver.has_waiting())
         return false;
     handles_.erase(std::string(chat_id));
-    app.edit_session(chat_id, [](dom::AgentSession& c) {
-        c.sleeping = true;
-        alarms::release_all(c);
-    });
+    app.edit_session(chat_id, alarms::fall_asleep);
     if (sleep_hooks.stopped)
         sleep_hooks.stopped(chat_id);
     return true;

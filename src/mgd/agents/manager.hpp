@@ -53,6 +53,8 @@ class SessionManager {
 public:
     // The runtime the chats' tasks run on; set once before the first chat starts.
     void set_executor(boost::asio::any_io_executor executor);
+    // None before set_executor.
+    boost::asio::any_io_executor executor() const { return executor_; }
 
     // Seams of the agent sleep planner: woken when a task starts, told when one stops.
     struct SleepHooks {

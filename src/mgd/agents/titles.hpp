@@ -2,11 +2,16 @@
 // Titles of new chats: the first prompt's first line at once, and for Claude Code chats a short
 // title that the claude tool makes in the background.
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
 
 namespace mgd::app {
 class App;
@@ -20,11 +25,24 @@ struct Summarizer {
     std::optional<std::pair<std::string, std::string>> environment;
 };
 
-// The first line of `text`, at most 60 characters (Unicode scalar values).
+// The tool's arguments, after the program.
+std::vector<std::string> summary_arguments();
+// A tool that answers later than this is stopped; the provisional title stays.
+inline constexpr std::chrono::seconds summary_limit{60};
+
+// At most `count` Unicode scalar values of `text` (valid UTF-8 assumed).
+std::string_view prefix(std::string_view text, std::size_t count);
+// The first line of `text` that is not blank, at most 60 characters (Unicode scalar values).
 std::string provisional(std::string_view text);
 
-// Stores the provisional title; a failure is logged ("setting chat title failed"). The summary by
-// the claude tool is not made on this host yet, so `summarizer` is only accepted.
+// The tool's title for the prompt `text` (its first 2000 characters go to its standard input).
+// Throws "claude exited with {status}: {error output}", "claude returned no title", a spawn or
+// pipe failure, or the time limit.
+boost::asio::awaitable<std::string> summarize(Summarizer summarizer, std::string text,
+                                              std::chrono::milliseconds limit = summary_limit);
+
+// Stores the provisional title, then, given a summarizer, starts the task that replaces it with
+// the tool's title; returns without waiting for that. Failures are logged.
 void generate(app::App& app, std::string_view chat_id, std::string_view text, std::optional<Summarizer> summarizer);
 
 } // namespace mgd::agents::titles

@@ -102,7 +102,7 @@ ArmTable build_arms() {
     arm(K::WorkspaceRemove, workspace_removal::workspace_remove);
     arm(K::WorkspacesReclaim, workspace_removal::workspaces_reclaim);
 
-    // Chats. Still to come: sessionSetAccount (Claude accounts), sessionAlarmCancel (alarms).
+    // Chats. Still to come: sessionSetAccount (Claude accounts).
     arm(K::SessionsList, sessions::sessions_list);
     arm(K::SessionCreate, sessions::session_create);
     arm(K::SessionMove, sessions::session_move);
@@ -123,6 +123,7 @@ ArmTable build_arms() {
     arm(K::ChatSearch, chat_search::chat_search);
     arm(K::SessionAnswer, sessions::session_answer);
     arm(K::SessionSetLimitRetry, sessions::session_set_limit_retry);
+    arm(K::SessionAlarmCancel, sessions::session_alarm_cancel);
     arm(K::SessionSetOrchestrator, sessions::session_set_orchestrator);
     arm(K::SessionShareMedia, sessions::session_share_media);
     arm(K::SessionsViewing, sessions::sessions_viewing);

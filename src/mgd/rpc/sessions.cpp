@@ -1,6 +1,7 @@
 #include "mgd/rpc/sessions.hpp"
 
 #include "mg_proto/domain/session.hpp"
+#include "mgd/agents/alarms/alarms.hpp"
 #include "mgd/agents/limit_retry.hpp"
 #include "mgd/attachments/upload_files.hpp"
 #include "mgd/agents/session/answer_check.hpp"
@@ -129,6 +130,12 @@ asio::awaitable<Value> session_answer(Call& call) {
 asio::awaitable<Value> session_set_limit_retry(Call& call) {
     const auto& p = call.params<K::SessionSetLimitRetry>();
     co_return ok(agents::limit_retry::set_enabled(*call.app, p.sessionId, p.enabled));
+}
+
+asio::awaitable<Value> session_alarm_cancel(Call& call) {
+    const auto& p = call.params<K::SessionAlarmCancel>();
+    agents::alarms::cancel(*call.app, p.sessionId, p.alarmId);
+    co_return none();
 }
 
 asio::awaitable<Value> session_set_orchestrator(Call& call) {

@@ -198,6 +198,52 @@ std::string Store::update_text(Table table, std::string_view id,
     return edited;
 }
 
+std::string Store::update_text_along(Table table, std::string_view id,
+                                     const std::function<std::string(const std::string&)>& edit, Table beside,
+                                     std::string_view beside_id,
+                                     const std::function<std::string(const std::optional<std::string>&)>& beside_edit) {
+    std::lock_guard lock(mutex_);
+    exec("BEGIN IMMEDIATE");
+    try {
+        std::optional<std::string> stored;
+        {
+            Use s(prepare(table_sql("SELECT doc FROM {} WHERE id = ?1", beside)));
+            s->bind(1, beside_id);
+            if (s->step())
+                stored = s->text(0);
+        }
+        std::string beside_doc = beside_edit(stored);
+        {
+            Use w(prepare(table_sql(
+                "INSERT INTO {} (id, doc) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET doc = ?2", beside)));
+            w->bind(1, beside_id).bind(2, beside_doc).run();
+        }
+        // The same read-edit-write as update_text, inside the transaction.
+        std::string doc;
+        {
+            Use s(prepare(table_sql("SELECT doc FROM {} WHERE id = ?1", table)));
+            s->bind(1, id);
+            if (!s->step())
+                throw NotFound(table, id);
+            doc = s->text(0);
+        }
+        std::string edited = edit(doc);
+        {
+            Use w(prepare(table_sql("UPDATE {} SET doc = ?2 WHERE id = ?1", table)));
+            w->bind(1, id).bind(2, edited).run();
+        }
+        exec("COMMIT");
+        return edited;
+    } catch (...) {
+        try {
+            exec("ROLLBACK");
+        } catch (const Error&) {
+            // SQLite already rolled back (a full disk, say): nothing is left to undo.
+        }
+        throw;
+    }
+}
+
 void Store::remove(Table table, std::string_view id) {
     std::lock_guard lock(mutex_);
     Use s(prepare(table_sql("DELETE FROM {} WHERE id = ?1", table)));

@@ -65,6 +65,13 @@ public:
     // NotFound when absent (edit not called). `edit` must not call the store.
     std::string update_text(Table table, std::string_view id,
                             const std::function<std::string(const std::string&)>& edit);
+    // As update_text, and in the same transaction the document `beside_id` of `beside` becomes
+    // what `beside_edit` makes of it (none when absent): both are written or neither. Neither
+    // function may call the store.
+    std::string update_text_along(Table table, std::string_view id,
+                                  const std::function<std::string(const std::string&)>& edit, Table beside,
+                                  std::string_view beside_id,
+                                  const std::function<std::string(const std::optional<std::string>&)>& beside_edit);
     // An absent id is no error.
     void remove(Table table, std::string_view id);
 

@@ -1,28 +1,45 @@
 #pragma once
-// The tracker of an agent's cron and wake-up tool calls. It records nothing yet: the agent
-// alarms build on it; until then no tool call changes an alarm.
+// The tracker of an agent's cron and wake-up tool calls ("CronCreate", "CronDelete",
+// "ScheduleWakeup"): what each call asked and answered, turned into a change of the chat's
+// alarms once the call has finished.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "mg_proto/domain/alarms.hpp"
 #include "mg_proto/json.hpp"
 
 namespace mgd::agents::alarms {
 
-// What one tool-call update asks of the chat's alarms.
+// One change to a chat's alarm list.
 struct AlarmChange {
-    enum class Kind { Keep, Record };
-    Kind kind = Kind::Record;
-    std::string alarm_id;        // Keep: the alarm whose cancelling mark is cleared
-    mg_proto::json::Value call;  // Record: what the alarms module stores
+    enum class Kind { Set, Remove, Keep };
+    Kind kind = Kind::Set;
+    std::string alarm_id;               // Remove, Keep; Set: the alarm's id
+    mg_proto::domain::AgentAlarm alarm; // Set
 };
+
+// The texts of the update's content items ("content"."text"), joined with newlines.
+std::string result_text(const mg_proto::json::Value& update);
+// The days after "Auto-expires after " in a cron tool's result; 7 without one.
+std::int64_t cron_expiry_days(std::string_view text);
+// What a finished call of `tool` changes; none for malformed data.
+std::optional<AlarmChange> change(std::string_view tool, const mg_proto::json::Value& input,
+                                  const mg_proto::json::Value& response, std::string_view text, std::int64_t now_ms);
 
 class AlarmCalls {
 public:
-    std::optional<AlarmChange> on_update(const mg_proto::json::Value& /*update*/, std::int64_t /*now_ms*/) {
-        return std::nullopt;
-    }
+    // One tool_call or tool_call_update; the change once a watched call completed (or a cron
+    // deletion failed).
+    std::optional<AlarmChange> on_update(const mg_proto::json::Value& update, std::int64_t now_ms);
+
+private:
+    std::map<std::string, std::string, std::less<>> tools_;
+    std::map<std::string, mg_proto::json::Value, std::less<>> inputs_;
+    std::map<std::string, mg_proto::json::Value, std::less<>> responses_;
 };
 
 } // namespace mgd::agents::alarms

@@ -13,4 +13,10 @@ inline void release_all(mg_proto::domain::AgentSession& chat) {
     }
 }
 
+// The chat whose agent process ended asleep: it wakes with the next command that reaches it.
+inline void fall_asleep(mg_proto::domain::AgentSession& chat) {
+    chat.sleeping = true;
+    release_all(chat);
+}
+
 } // namespace mgd::agents::alarms

@@ -28,6 +28,28 @@ std::map<std::uint64_t, std::vector<std::string>> Sleeper::table() const {
     return viewing_;
 }
 
+void Sleeper::forget(std::string_view chat_id) {
+    {
+        std::lock_guard lock(mutex_);
+        forget_.emplace(chat_id);
+    }
+    wake();
+}
+
+void Sleeper::stopped(std::string_view chat_id) {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = forget_.find(chat_id); it != forget_.end())
+            forget_.erase(it);
+    }
+    wake();
+}
+
+std::set<std::string> Sleeper::forgotten() const {
+    std::lock_guard lock(mutex_);
+    return {forget_.begin(), forget_.end()};
+}
+
 void Sleeper::wake() {
     std::function<void()> listener;
     {

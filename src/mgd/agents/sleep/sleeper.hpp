@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mgd::agents::sleep {
@@ -21,6 +22,13 @@ public:
     // Every entry: connection id to the chats it shows.
     std::map<std::uint64_t, std::vector<std::string>> table() const;
 
+    // The chat's agent stops at its next idle moment, whatever the sleep settings say (an alarm
+    // it held was cancelled). Sends the wake signal.
+    void forget(std::string_view chat_id);
+    // The chat's agent stopped: it leaves the forget set. Sends the wake signal.
+    void stopped(std::string_view chat_id);
+    std::set<std::string> forgotten() const;
+
     // The wake signal. A signal sent while nobody waits is kept until taken, so a planner that
     // checks, then waits, misses none.
     void wake();
@@ -32,6 +40,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::map<std::uint64_t, std::vector<std::string>> viewing_;
+    std::set<std::string, std::less<>> forget_;
     bool woken_ = false;
     std::function<void()> listener_;
 };

@@ -68,27 +68,24 @@ public:
     // `env` adds to or replaces the daemon's environment ("NAME=value").
     explicit Host(std::vector<std::string> extra_args = {}, std::vector<std::string> env = {}) {
         fs::create_directories(dir_ / "home");
-        std::vector<std::string> args{"--listen", "127.0.0.1:0"};
+        args_ = {"--listen", "127.0.0.1:0"};
         if (std::find(extra_args.begin(), extra_args.end(), "--relay-url") == extra_args.end())
-            args.insert(args.end(), {"--relay-url", "off"});
+            args_.insert(args_.end(), {"--relay-url", "off"});
         // Tests never reach a real Claude program: the emoji picker falls back to its keywords.
         if (std::find(extra_args.begin(), extra_args.end(), "--emoji-cli") == extra_args.end())
-            args.insert(args.end(), {"--emoji-cli", (dir_ / "no-claude").string()});
-        args.insert(args.end(), extra_args.begin(), extra_args.end());
+            args_.insert(args_.end(), {"--emoji-cli", (dir_ / "no-claude").string()});
+        args_.insert(args_.end(), extra_args.begin(), extra_args.end());
         user_ = "mgd-rpc-test-" + dir_.path().filename().string();
-        process_ = std::make_unique<testing::MgdProcess>(
-            dir_ / "data", args, dir_.path(), "mgd",
-            [&] {
-                std::vector<std::string> all{"HOME=" + (dir_ / "home").string(), "USER=" + user_};
-                all.insert(all.end(), env.begin(), env.end());
-                return all;
-            }());
-        if (!testing::wait_until_serving(*process_))
-            throw std::runtime_error("mgd did not start: " + process_->err());
-        auto pairing = mg_proto::json::parse(testing::slurp(dir_ / "data/local-pairing.json"));
-        port_ = static_cast<std::uint16_t>(pairing.find("port")->as_uint());
-        token_ = pairing.find("token")->as_string();
-        host_id_ = pairing.find("hostId")->as_string();
+        env_ = {"HOME=" + (dir_ / "home").string(), "USER=" + user_};
+        env_.insert(env_.end(), env.begin(), env.end());
+        start();
+    }
+    // Ends the daemon with `sig` and starts a new one on the same folders; its exit status.
+    int restart(int sig) {
+        process_->signal(sig);
+        int status = process_->wait();
+        start();
+        return status;
     }
     ~Host() {
         std::error_code ec;
@@ -105,7 +102,20 @@ public:
     testing::MgdProcess& process() { return *process_; }
 
 private:
+    void start() {
+        process_ = std::make_unique<testing::MgdProcess>(dir_ / "data", args_, dir_.path(),
+                                                         runs_++ == 0 ? "mgd" : "mgd" + std::to_string(runs_), env_);
+        if (!testing::wait_until_serving(*process_))
+            throw std::runtime_error("mgd did not start: " + process_->err());
+        auto pairing = mg_proto::json::parse(testing::slurp(dir_ / "data/local-pairing.json"));
+        port_ = static_cast<std::uint16_t>(pairing.find("port")->as_uint());
+        token_ = pairing.find("token")->as_string();
+        host_id_ = pairing.find("hostId")->as_string();
+    }
+
     TempDir dir_;
+    std::vector<std::string> args_, env_;
+    int runs_ = 0;
     std::string user_;
     std::unique_ptr<testing::MgdProcess> process_;
     std::uint16_t port_ = 0;

@@ -133,12 +133,12 @@ TEST(RealDaemon, FirstSealedRequestAndReply) {
     EXPECT_EQ(reply.find("id")->as_uint(), 1u);
     EXPECT_EQ(reply.find("result")->find("hostId")->as_string(), d->host_id());
 
-    // An error reply names the kind and leaves the connection up.
+    // An error reply carries the host's message and leaves the connection up.
     s.send_sealed(request_frame(2, Request::make<K::SessionAlarmCancel>(req::SessionAlarmCancel{"c1", "a1"})));
     auto error = message_of(s.read_opened());
     EXPECT_EQ(error.find("type")->as_string(), "error");
     EXPECT_EQ(error.find("id")->as_uint(), 2u);
-    EXPECT_EQ(error.find("message")->as_string(), "sessionAlarmCancel is not available on this host yet");
+    EXPECT_EQ(error.find("message")->as_string(), "no sessions with id c1");
     s.send_sealed(request_frame(3, Request::make<K::HostInfo>()));
     EXPECT_EQ(message_of(s.read_opened()).find("id")->as_uint(), 3u);
 }

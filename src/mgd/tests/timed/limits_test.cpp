@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "../chats/fixture.hpp"
+#include "fixture.hpp"
 #include "mgd/agents/limit_retry/reset.hpp"
 
 namespace mgd::chats_testing {
@@ -20,7 +20,7 @@ std::int64_t now_ms() {
 // Every daemon of these tests resends a second after the reset.
 const bool small_margin = [] { return ::setenv("MG_LIMIT_RETRY_MARGIN_SECONDS", "1", 1) == 0; }();
 
-class Limits : public Chats {};
+class Limits : public Timed {};
 
 TEST_F(Limits, ARefusedTurnRecordsItsReset) {
     std::int64_t epoch = now_ms() / 1000 + 7200;
@@ -128,6 +128,32 @@ TEST_F(Limits, AnEnabledRetryResendsAfterTheResetAndTheTurnFinishes) {
     auto prompts = agents["scripted"]->events("session/prompt");
     ASSERT_EQ(prompts.size(), 2u);
     EXPECT_NE(json::to_text(prompts[1]).find("the waiting prompt"), std::string::npos);
+}
+
+// The agent is gone when the retry comes: the prompt is not lost but back in the draft.
+TEST_F(Limits, AResendThatCannotBeSentPutsThePromptBackInTheDraft) {
+    ASSERT_TRUE(small_margin);
+    settings([](dom::HostSettings& s) { s.sleepAfterSecs = 1; });
+    std::int64_t reset = now_ms() / 1000 + 8;
+    agent(json::to_text(json::Value::object(
+        {{"initialize", json::parse(R"({"agentCapabilities": {"loadSession": true}})")},
+         {"turns", json::Value::array({json::Value::array({json::Value::object(
+                       {{"error", json::Value::object({{"code", -32603},
+                                                       {"message", "Claude AI usage limit reached|" +
+                                                                       std::to_string(reset)}})}})})})}})));
+    auto chat = create("scripted");
+    prompt(chat.id, "the waiting prompt");
+    ASSERT_TRUE(testing::eventually([&] { return stored(chat.id).limitRetry && stored(chat.id).sleeping; }));
+    client.call(Request::make<K::ProviderReset>(req::ProviderRef{"scripted"}));
+    client.call(Request::make<K::SessionSetLimitRetry>(req::SessionFlag{chat.id, true}));
+    ASSERT_TRUE(testing::eventually([&] {
+        auto c = stored(chat.id);
+        return !c.limitRetry && c.draft && c.activity != dom::AgentActivity::Working;
+    })) << host.process().err();
+    auto c = stored(chat.id);
+    EXPECT_EQ(c.draft->author, "mgd");
+    EXPECT_NE(json::to_text(json::to_value(*c.draft)).find("the waiting prompt"), std::string::npos);
+    EXPECT_NE(host.process().err().find("resending after the session limit failed"), std::string::npos);
 }
 
 } // namespace

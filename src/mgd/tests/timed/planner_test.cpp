@@ -83,4 +83,114 @@ TEST(Planner, ARetryIsDueAtTheResetPlusTheMarginUnlessDisabledOrTheChatWorks) {
     EXPECT_EQ(p.next, now + minute + margin);
 }
 
+dom::AgentAlarm alarm(std::string id, std::int64_t at, bool durable, std::optional<std::string> cron = {}) {
+    dom::AgentAlarm a;
+    a.id = std::move(id);
+    a.kind = cron ? dom::AlarmKind::Cron : dom::AlarmKind::Wakeup;
+    a.cron = std::move(cron);
+    a.recurring = a.cron.has_value();
+    a.durable = durable;
+    a.nextFireAt = at;
+    a.heldByAgent = true;
+    return a;
+}
+
+// A durable alarm is the agent's own: the host keeps it awake from a minute before its time
+// until a tenth of the gap to the next time later (at most 15 minutes), then moves it on.
+TEST(Planner, ADurableAlarmKeepsItsAgentAwakeAroundItsTime) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> cron;
+        std::int64_t fire_in; // nextFireAt - now
+        bool kept;
+        bool advanced;
+        std::optional<std::int64_t> next; // relative to now
+    };
+    const Case cases[] = {
+        {"daily, exactly a minute ahead", "0 9 * * *", minute, true, false, minute + 15 * minute},
+        {"daily, two minutes ahead", "0 9 * * *", 2 * minute, false, false, minute},
+        {"daily, 14 minutes past", "0 9 * * *", -14 * minute, true, false, minute},
+        {"daily, 15 minutes past", "0 9 * * *", -15 * minute, false, true, std::nullopt},
+        {"every 5 minutes, 29 s past", "*/5 * * * *", -29'000, true, false, 1'000},
+        {"every 5 minutes, 30 s past", "*/5 * * * *", -30'000, false, true, std::nullopt},
+        {"one-off, 1 ms ahead", std::nullopt, 1, true, false, 1},
+        {"one-off, at its time", std::nullopt, 0, false, true, std::nullopt},
+    };
+    // Cron runs in the host's zone; in UTC a day is always 24 hours.
+    ::setenv("TZ", "UTC", 1);
+    const std::int64_t nine = (now / 86'400'000) * 86'400'000 + 9 * 60 * minute;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = snapshot({});
+        s.now = nine - c.fire_in;
+        auto owner = chat("owner", 0);
+        owner.alarms = {alarm("job", nine, true, c.cron)};
+        s.chats = {owner};
+        auto p = sleep::plan(s);
+        EXPECT_EQ(p.keep_awake.contains("owner"), c.kept);
+        EXPECT_EQ(p.wake == std::vector<std::string>{"owner"}, c.kept);
+        EXPECT_EQ(p.advance.size(), c.advanced ? 1u : 0u);
+        EXPECT_TRUE(p.fire.empty());
+        if (c.next)
+            EXPECT_EQ(p.next, s.now + *c.next);
+        else
+            EXPECT_FALSE(p.next);
+    }
+    ::unsetenv("TZ");
+}
+
+TEST(Planner, AHostAlarmFiresWhenDueUnlessTheAgentHoldsItOrTheChatWorks) {
+    auto host = chat("host", 0);
+    auto h = alarm("wakeup", now, false);
+    h.heldByAgent = false;
+    host.alarms = {h};
+    auto held = chat("held", 0);
+    held.alarms = {alarm("wakeup", now - 1, false)};
+    auto working = chat("working", 0);
+    working.activity = dom::AgentActivity::Working;
+    working.alarms = {h};
+    auto later = chat("later", 0);
+    auto l = h;
+    l.nextFireAt = now + minute;
+    later.alarms = {l};
+    auto expired = chat("expired", 0);
+    auto e = l;
+    e.expiresAt = now;
+    expired.alarms = {e};
+    auto s = snapshot({});
+    s.chats = {host, held, working, later, expired};
+    auto p = sleep::plan(s);
+    EXPECT_EQ(p.fire, (std::vector<sleep::AlarmRef>{{"host", "wakeup"}}));
+    EXPECT_EQ(p.advance, (std::vector<sleep::AlarmRef>{{"held", "wakeup"}, {"expired", "wakeup"}}));
+    EXPECT_EQ(p.next, now + minute);
+}
+
+TEST(Planner, AnAlarmWhoseCronNoLongerReadsIsSetAsideAndTheOthersGoOn) {
+    auto bad = chat("bad", 0);
+    bad.alarms = {alarm("broken", now + 2 * minute, true, "61 * * * *"), alarm("fine", now - 1, false)};
+    auto s = snapshot({});
+    s.chats = {bad};
+    auto p = sleep::plan(s);
+    ASSERT_EQ(p.broken.size(), 1u);
+    EXPECT_EQ(p.broken[0].first, (sleep::AlarmRef{"bad", "broken"}));
+    EXPECT_EQ(p.advance, (std::vector<sleep::AlarmRef>{{"bad", "fine"}}));
+}
+
+TEST(Planner, AChatKeptAwakeForAnAlarmIsNotPutToSleep) {
+    auto s = snapshot({chat("kept", 50 * minute), chat("other", 50 * minute)});
+    s.chats[0].alarms = {alarm("job", now + 30'000, true)};
+    auto p = sleep::plan(s);
+    EXPECT_EQ(p.sleep, std::vector<std::string>{"other"});
+}
+
+TEST(Planner, HeldReportsAreDeliveredAtTheirResetPlusTheMargin) {
+    auto margin = mgd::agents::limit_retry::margin_ms();
+    auto s = snapshot({});
+    s.chats = {chat("due", 0), chat("later", 0)};
+    s.held = {{"due", now - margin}, {"later", now + minute}};
+    auto p = sleep::plan(s);
+    EXPECT_EQ(p.deliver, std::vector<std::string>{"due"});
+    EXPECT_EQ(p.next, now + minute + margin);
+}
+
 } // namespace

@@ -1,15 +1,86 @@
-// A daemon stopped with SIGTERM while a chat's turn runs marks the chat as interrupted.
+// Chats a daemon restart interrupts, against the real daemon and the scripted agent: marked at
+// shut-down, then resumed or settled by the next daemon on the same data folder.
 #include <gtest/gtest.h>
 
 #include <csignal>
 
-#include "../chats/fixture.hpp"
+#include "fixture.hpp"
 #include "mgd/store/store.hpp"
 
 namespace mgd::chats_testing {
 namespace {
 
-class Resume : public Chats {};
+// The first agent process works on its first turn until the daemon goes; the next one finishes
+// whatever it is asked.
+constexpr const char* hanging = R"({"initialize": {"agentCapabilities": {"loadSession": true}},
+    "turns": [[{"text": "working on it"}, {"hang": true}]]})";
+constexpr const char* finishing = R"({"initialize": {"agentCapabilities": {"loadSession": true}},
+    "turns": [[{"text": "picked up again"}], [{"text": "and the queued one"}]]})";
+
+class Resume : public Timed {
+protected:
+    // A chat working on a turn with one prompt queued behind it.
+    dom::AgentSession busy_chat() {
+        agent(hanging);
+        auto chat = create("scripted");
+        prompt(chat.id, "a long job");
+        follow([&] { return last_update_kind(chat.id) == "agent_message_chunk"; });
+        prompt(chat.id, "the queued one");
+        EXPECT_TRUE(testing::eventually([&] { return stored(chat.id).queuedPrompts.size() == 1; }));
+        rescript(finishing);
+        return chat;
+    }
+    void edit_stored(const std::string& id, const std::function<void(dom::AgentSession&)>& edit) {
+        mgd::store::Store store(host.data() / "mossygecko.sqlite");
+        store.update<dom::AgentSession>(mgd::store::Table::Sessions, id, edit);
+    }
+
+    // The chat resumes on the next daemon: the restart prompt, then the prompt queued behind
+    // the lost turn.
+    void resumes_after(int sig) {
+        auto chat = busy_chat();
+        host.restart(sig);
+        Client again(host, host.token());
+        ASSERT_TRUE(testing::eventually([&] {
+            auto c = find(again, chat.id);
+            return c && c->activity == dom::AgentActivity::Idle && ended(journal(again, chat.id)) >= 2;
+        })) << host.process().err();
+        auto items = journal(again, chat.id);
+        auto said = notices(items);
+        EXPECT_NE(std::find(said.begin(), said.end(), "Continuing after a host restart."), said.end());
+        EXPECT_TRUE(has_text(items, "picked up again"));
+        EXPECT_TRUE(has_text(items, "and the queued one"));
+        auto record = find(again, chat.id).value();
+        EXPECT_FALSE(record.interruptedAt);
+        EXPECT_TRUE(record.queuedPrompts.empty());
+        // The agent reloaded its conversation and was told what happened, then got the queued
+        // prompt again.
+        auto& a = *agents["scripted"];
+        EXPECT_EQ(a.events("session/load").size(), 1u);
+        auto prompts = a.events("session/prompt");
+        std::size_t restart = prompts.size();
+        for (std::size_t i = 0; i < prompts.size(); ++i)
+            if (json::to_text(prompts[i]).find("The mossy.gecko host restarted while you were working.") !=
+                std::string::npos)
+                restart = i;
+        ASSERT_LT(restart + 1, prompts.size());
+        EXPECT_NE(json::to_text(prompts[restart + 1]).find("the queued one"), std::string::npos);
+    }
+
+    // The chat is settled on the next daemon: idle, a notice, its queued prompt in the draft.
+    void settled(const dom::AgentSession& chat) {
+        Client again(host, host.token());
+        auto record = find(again, chat.id).value();
+        EXPECT_EQ(record.activity, dom::AgentActivity::Idle);
+        EXPECT_FALSE(record.interruptedAt);
+        EXPECT_TRUE(record.queuedPrompts.empty());
+        ASSERT_TRUE(record.draft);
+        EXPECT_EQ(record.draft->author, "mgd");
+        EXPECT_NE(json::to_text(json::to_value(*record.draft)).find("the queued one"), std::string::npos);
+        EXPECT_EQ(notices(journal(again, chat.id)), std::vector<std::string>{"Interrupted by a host restart."});
+        EXPECT_TRUE(agents["scripted"]->events("session/load").empty());
+    }
+};
 
 TEST_F(Resume, SigtermMarksTheWorkingChatInterrupted) {
     agent(R"({"turns": [[{"text": "working on it"}, {"hang": true}]]})");
@@ -24,6 +95,43 @@ TEST_F(Resume, SigtermMarksTheWorkingChatInterrupted) {
     auto stored = store.require<dom::AgentSession>(mgd::store::Table::Sessions, chat.id);
     ASSERT_TRUE(stored.interruptedAt);
     EXPECT_FALSE(store.require<dom::AgentSession>(mgd::store::Table::Sessions, idle.id).interruptedAt);
+}
+
+TEST_F(Resume, AfterSigtermTheNextDaemonResumesTheChat) { resumes_after(SIGTERM); }
+
+// Nothing was marked: the chat's last activity tells when it was interrupted.
+TEST_F(Resume, AfterKill9TheNextDaemonResumesTheChat) { resumes_after(SIGKILL); }
+
+TEST_F(Resume, AChatInterruptedLongerAgoThanTheWindowIsSettled) {
+    auto chat = busy_chat();
+    host.process().signal(SIGTERM);
+    host.process().wait();
+    edit_stored(chat.id, [](dom::AgentSession& c) { c.interruptedAt = *c.interruptedAt - 3'660'000; });
+    host.restart(SIGKILL);
+    settled(chat);
+}
+
+TEST_F(Resume, WithResumingOffTheChatIsSettled) {
+    auto chat = busy_chat();
+    settings([](dom::HostSettings& s) { s.resumeInterruptedChats = false; });
+    host.restart(SIGTERM);
+    settled(chat);
+}
+
+TEST_F(Resume, AChatWaitingOnAQuestionKeepsItOpen) {
+    agent(R"({"initialize": {"agentCapabilities": {"loadSession": true}},
+        "turns": [[{"permission": {"toolCall": {"toolCallId": "t1", "title": "Run ls"},
+                   "options": [{"optionId": "yes", "name": "Allow", "kind": "allow_once"}]}}]]})");
+    auto chat = create("scripted");
+    prompt(chat.id, "ask me");
+    ASSERT_TRUE(testing::eventually([&] { return stored(chat.id).activity == dom::AgentActivity::NeedsInput; }));
+    host.restart(SIGTERM);
+    Client again(host, host.token());
+    auto record = find(again, chat.id).value();
+    EXPECT_EQ(record.activity, dom::AgentActivity::NeedsInput);
+    EXPECT_FALSE(record.interruptedAt);
+    EXPECT_EQ(notices(journal(again, chat.id)),
+              std::vector<std::string>{"Interrupted by a host restart; answering continues the chat."});
 }
 
 } // namespace
