@@ -71,9 +71,12 @@ public:
         std::vector<std::string> args{"--listen", "127.0.0.1:0"};
         if (std::find(extra_args.begin(), extra_args.end(), "--relay-url") == extra_args.end())
             args.insert(args.end(), {"--relay-url", "off"});
-        // Tests never reach a real Claude program: the emoji picker falls back to its keywords.
+        // Tests never reach a real Claude program: the emoji picker falls back to its keywords, and
+        // checks of Claude logins fail quietly.
         if (std::find(extra_args.begin(), extra_args.end(), "--emoji-cli") == extra_args.end())
             args.insert(args.end(), {"--emoji-cli", (dir_ / "no-claude").string()});
+        if (std::find(extra_args.begin(), extra_args.end(), "--claude-cli") == extra_args.end())
+            args.insert(args.end(), {"--claude-cli", (dir_ / "no-claude").string()});
         args.insert(args.end(), extra_args.begin(), extra_args.end());
         user_ = "mgd-rpc-test-" + dir_.path().filename().string();
         process_ = std::make_unique<testing::MgdProcess>(
