@@ -39,6 +39,7 @@
 #include "mgd/options.hpp"
 #include "mgd/pairing.hpp"
 #include "mgd/project_emojis/picker.hpp"
+#include "mgd/claude_accounts/logins.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/pull_requests/lookup.hpp"
 #include "mgd/rpc/dispatch.hpp"
@@ -94,6 +95,7 @@ void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_e
     auto emoji_queue = project_emojis::install(*app, ex);
     asio::co_spawn(asio::make_strand(ex), project_emojis::run(app, std::move(emoji_queue)), asio::detached);
     asio::co_spawn(asio::make_strand(ex), agents::resume::resume_all(app, std::move(resumable)), asio::detached);
+    claude_accounts::refresh_soon(*app, asio::make_strand(ex));
     asio::co_spawn(asio::make_strand(ex), updates::run(app), asio::detached); // keep last
 }
 

@@ -6,6 +6,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/rpc/attachments.hpp"
 #include "mgd/rpc/chat_search.hpp"
+#include "mgd/rpc/claude_accounts.hpp"
 #include "mgd/rpc/connections.hpp"
 #include "mgd/rpc/errors.hpp"
 #include "mgd/rpc/folders.hpp"
@@ -64,6 +65,13 @@ ArmTable build_arms() {
     arm(K::InboxMarkAllRead, schedules::inbox_mark_all_read);
     arm(K::InboxRemove, schedules::inbox_remove);
 
+    // Claude accounts.
+    arm(K::ClaudeAccountsList, claude_accounts::claude_accounts_list);
+    arm(K::ClaudeAccountAdd, claude_accounts::claude_account_add);
+    arm(K::ClaudeAccountLogin, claude_accounts::claude_account_login);
+    arm(K::ClaudeAccountMove, claude_accounts::claude_account_move);
+    arm(K::ClaudeAccountRemove, claude_accounts::claude_account_remove);
+
     // Agent providers. Still to come: providersRefresh, providerInstall.
     arm(K::ProvidersList, providers::providers_list);
     arm(K::ProviderSet, providers::provider_set);
@@ -102,7 +110,7 @@ ArmTable build_arms() {
     arm(K::WorkspaceRemove, workspace_removal::workspace_remove);
     arm(K::WorkspacesReclaim, workspace_removal::workspaces_reclaim);
 
-    // Chats. Still to come: sessionSetAccount (Claude accounts).
+    // Chats.
     arm(K::SessionsList, sessions::sessions_list);
     arm(K::SessionCreate, sessions::session_create);
     arm(K::SessionMove, sessions::session_move);
@@ -125,6 +133,7 @@ ArmTable build_arms() {
     arm(K::SessionSetLimitRetry, sessions::session_set_limit_retry);
     arm(K::SessionAlarmCancel, sessions::session_alarm_cancel);
     arm(K::SessionSetOrchestrator, sessions::session_set_orchestrator);
+    arm(K::SessionSetAccount, sessions::session_set_account);
     arm(K::SessionShareMedia, sessions::session_share_media);
     arm(K::SessionsViewing, sessions::sessions_viewing);
 

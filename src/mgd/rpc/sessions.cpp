@@ -8,6 +8,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/media_shares.hpp"
 #include "mgd/offload.hpp"
+#include "mgd/claude_accounts/chats.hpp"
 #include "mgd/orchestrator_roles/orchestrator_flag.hpp"
 #include "mgd/rpc/errors.hpp"
 
@@ -141,6 +142,11 @@ asio::awaitable<Value> session_alarm_cancel(Call& call) {
 asio::awaitable<Value> session_set_orchestrator(Call& call) {
     const auto& p = call.params<K::SessionSetOrchestrator>();
     co_return ok(orchestrator_roles::set_orchestrator(*call.app, p.sessionId, p.enabled));
+}
+
+asio::awaitable<Value> session_set_account(Call& call) {
+    const auto& p = call.params<K::SessionSetAccount>();
+    co_return ok(mgd::claude_accounts::set_session_account(*call.app, p.sessionId, p.accountId));
 }
 
 asio::awaitable<Value> session_share_media(Call& call) {

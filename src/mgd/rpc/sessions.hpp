@@ -29,6 +29,7 @@ boost::asio::awaitable<mg_proto::json::Value> session_answer(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> session_set_limit_retry(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> session_alarm_cancel(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> session_set_orchestrator(Call& call);
+boost::asio::awaitable<mg_proto::json::Value> session_set_account(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> session_share_media(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> sessions_viewing(Call& call);
 

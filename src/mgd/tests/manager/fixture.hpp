@@ -139,6 +139,12 @@ protected:
         w.branch = std::move(branch);
         w.worktreePath = (dir / "tree").string();
         app->store.put(Table::Workspaces, w.id, w);
+        // A workspace's chats look up its project for their Claude account.
+        if (!app->store.get_text(Table::Projects, w.projectId)) {
+            dom::Project project;
+            project.id = w.projectId;
+            app->store.put(Table::Projects, project.id, project);
+        }
         return w;
     }
     dom::Attachment put_attachment(std::string id, std::string content, std::uint64_t size) {

@@ -71,9 +71,12 @@ public:
         args_ = {"--listen", "127.0.0.1:0"};
         if (std::find(extra_args.begin(), extra_args.end(), "--relay-url") == extra_args.end())
             args_.insert(args_.end(), {"--relay-url", "off"});
-        // Tests never reach a real Claude program: the emoji picker falls back to its keywords.
+        // Tests never reach a real Claude program: the emoji picker falls back to its keywords, and
+        // checks of Claude logins fail quietly.
         if (std::find(extra_args.begin(), extra_args.end(), "--emoji-cli") == extra_args.end())
             args_.insert(args_.end(), {"--emoji-cli", (dir_ / "no-claude").string()});
+        if (std::find(extra_args.begin(), extra_args.end(), "--claude-cli") == extra_args.end())
+            args_.insert(args_.end(), {"--claude-cli", (dir_ / "no-claude").string()});
         args_.insert(args_.end(), extra_args.begin(), extra_args.end());
         user_ = "mgd-rpc-test-" + dir_.path().filename().string();
         env_ = {"HOME=" + (dir_ / "home").string(), "USER=" + user_};

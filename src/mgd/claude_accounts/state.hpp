@@ -1,0 +1,30 @@
+#pragma once
+// What the host knows of its Claude logins only in memory: the main login as last checked and
+// the rate limits agents reported for each added account. Both start empty with the daemon.
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "mg_proto/claude_accounts/accounts.hpp"
+#include "mg_proto/domain/rate_limits.hpp"
+
+namespace mgd::app {
+class App;
+}
+
+namespace mgd::claude_accounts {
+
+struct State {
+    // Each lock is held only to copy or replace its value; never both at once.
+    std::mutex main_mutex;
+    std::optional<mg_proto::claude_accounts::ClaudeLogin> main;
+    std::mutex limits_mutex;
+    std::map<std::string, mg_proto::domain::RateLimits> limits;
+};
+
+// The state of this host; made on first use, gone with the host.
+State& state(app::App& app);
+
+} // namespace mgd::claude_accounts

@@ -1,0 +1,225 @@
+// Claude accounts against the real daemon, with a small script in place of the `claude` program:
+// "auth login" records a login in the configuration folder it is run for, "auth status" reports
+// it, "auth logout" removes it. Every run is written to a log.
+#include "client.hpp"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "mg_proto/claude_accounts/accounts.hpp"
+#include "mg_proto/domain/provider.hpp"
+#include "mg_proto/domain/session.hpp"
+#include "mg_proto/messages/event.hpp"
+
+namespace mgd::rpc_testing {
+namespace {
+
+namespace ca = mg_proto::claude_accounts;
+namespace dom = mg_proto::domain;
+namespace req = mg_proto::messages::requests;
+namespace evs = mg_proto::messages::events;
+namespace json = mg_proto::json;
+using K = RequestKind;
+
+fs::path executable(const fs::path& file, const std::string& text) {
+    std::ofstream(file) << text;
+    fs::permissions(file, fs::perms::owner_all);
+    return file;
+}
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The script's folder and log live beside the daemon's folders, so it is written before the
+// daemon starts.
+struct FakeClaude {
+    TempDir dir;
+    fs::path log = dir / "claude.log";
+    fs::path program = executable(dir / "fake claude's",
+                                  "#!/bin/sh\n"
+                                  "dir=\"${CLAUDE_CONFIG_DIR:-$HOME/.claude}\"\n"
+                                  "echo \"$1 $2 $dir\" >> '" + (dir / "claude.log").string() + "'\n"
+                                  "case \"$1 $2\" in\n"
+                                  "'auth status') cat \"$dir/login.json\" 2>/dev/null || echo '{\"loggedIn\": false}' ;;\n"
+                                  "'auth login') mkdir -p \"$dir\"; echo '{\"loggedIn\": true, \"email\": \"a@example.com\", "
+                                  "\"orgName\": null}' > \"$dir/login.json\" ;;\n"
+                                  "'auth logout') rm -f \"$dir/login.json\" ;;\n"
+                                  "esac\n");
+};
+
+class AccountRequests : public ::testing::Test {
+protected:
+    ca::ClaudeAccountAdded add(const std::string& name) {
+        return json::from_value<ca::ClaudeAccountAdded>(
+            client.call(Request::make<K::ClaudeAccountAdd>(req::ClaudeAccountAdd{name})));
+    }
+    ca::ClaudeAccounts list() {
+        return json::from_value<ca::ClaudeAccounts>(client.call(Request::make<K::ClaudeAccountsList>()));
+    }
+    ca::ClaudeAccounts move(std::optional<std::string> id, std::uint64_t position) {
+        return json::from_value<ca::ClaudeAccounts>(
+            client.call(Request::make<K::ClaudeAccountMove>(req::ClaudeAccountMove{std::move(id), position})));
+    }
+    static std::vector<std::string> names(const ca::ClaudeAccounts& a) {
+        std::vector<std::string> out;
+        for (const auto& account : a.accounts)
+            out.push_back(account.name);
+        return out;
+    }
+    // The first "claudeAccountsChanged" that satisfies `done`.
+    template <class Done>
+    ca::ClaudeAccounts changed_until(Done done) {
+        for (int i = 0; i < 5000; ++i) {
+            auto e = client.next_event();
+            if (auto* c = e.get<evs::ClaudeAccountsChanged>(); c && done(c->accounts))
+                return c->accounts;
+        }
+        throw std::runtime_error("the accounts never changed that way");
+    }
+    // A chat whose agent writes the CLAUDE_CONFIG_DIR it was started with, then fails.
+    dom::AgentSession chat() {
+        fs::path agent = executable(claude.dir / "agent",
+                                    "#!/bin/sh\necho \"${CLAUDE_CONFIG_DIR:-main}\" >> '" + agent_log.string() + "'\n");
+        dom::ProviderConfig config{"plain", "Plain", true, agent.string(), std::vector<std::string>{}, {}};
+        client.call(Request::make<K::ProviderSet>(req::ProviderSet{config}));
+        return json::from_value<dom::AgentSession>(
+            client.call(Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "plain", std::nullopt})));
+    }
+    void settle(const std::string& chat_id) {
+        for (int i = 0; i < 5000; ++i) {
+            auto e = client.next_event();
+            if (auto* s = e.get<evs::SessionChanged>();
+                s && s->session.id == chat_id && s->session.activity == dom::AgentActivity::Error)
+                return;
+        }
+        throw std::runtime_error("the chat never settled");
+    }
+
+    FakeClaude claude;
+    fs::path agent_log = claude.dir / "agent.log";
+    Host host{{"--claude-cli", claude.program.string()}};
+    Client client{host, host.token()};
+};
+
+TEST_F(AccountRequests, NamesAreTrimmedAndUniqueIgnoringAsciiCase) {
+    EXPECT_EQ(add("  Work \t").account.name, "Work");
+    EXPECT_EQ(client.failure(Request::make<K::ClaudeAccountAdd>(req::ClaudeAccountAdd{"wORK"})),
+              "there already is a Claude account named wORK");
+    EXPECT_EQ(client.failure(Request::make<K::ClaudeAccountAdd>(req::ClaudeAccountAdd{"   "})),
+              "a Claude account needs a name");
+    // Only ASCII letters fold: ö and Ö are two names.
+    add("\xc3\xb6");
+    add("\xc3\x96");
+    EXPECT_EQ(names(list()), (std::vector<std::string>{"Work", "\xc3\xb6", "\xc3\x96"}));
+}
+
+TEST_F(AccountRequests, OrderPlacesTheMainLoginAndRefusesPositionsPastTheEnd) {
+    auto a = add("A").account;
+    auto b = add("B").account;
+    auto listed = list();
+    EXPECT_EQ(names(listed), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(listed.mainPosition, 0u);
+    EXPECT_FALSE(listed.accounts[0].rateLimits);
+
+    auto moved = move(std::nullopt, 1);
+    EXPECT_EQ(names(moved), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(moved.mainPosition, 1u);
+    EXPECT_EQ(moved, changed_until([](const ca::ClaudeAccounts& c) { return c.mainPosition == 1; }));
+
+    // [A, main, B] with A moved to the end: [main, B, A].
+    moved = move(a.id, 2);
+    EXPECT_EQ(names(moved), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(moved.mainPosition, 0u);
+
+    EXPECT_EQ(client.failure(Request::make<K::ClaudeAccountMove>(req::ClaudeAccountMove{b.id, 3})),
+              "position 3 is past the last of the 3 Claude logins");
+    EXPECT_EQ(client.failure(Request::make<K::ClaudeAccountMove>(req::ClaudeAccountMove{"nobody", 0})),
+              "no claude_accounts with id nobody");
+}
+
+TEST_F(AccountRequests, FolderSharesTheMainConfigurationButKeepsItsOwnState) {
+    fs::create_directories(host.home() / ".claude");
+    std::ofstream(host.home() / ".claude/settings.json") << "{}";
+    std::ofstream(host.home() / ".claude.json") << R"({"mcpServers": {"x": {"command": "y"}}, "oauth": "secret"})";
+    auto account = add("Work").account;
+
+    fs::path dir = host.data() / "claude-accounts" / account.id;
+    EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::read_symlink(dir / "settings.json"), host.home() / ".claude/settings.json");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "skills")));
+    // Only the servers come over, nothing else of the main state.
+    EXPECT_EQ(json::parse(read(dir / ".claude.json")), json::parse(R"({"mcpServers": {"x": {"command": "y"}}})"));
+    EXPECT_EQ(fs::status(dir / ".claude.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(AccountRequests, TheLoginTerminalRunsTheProgramAndTheWatchRecordsTheLogin) {
+    auto added = add("Work");
+    EXPECT_EQ(added.terminal.title, "Claude login: Work");
+    // The program path holds a quote and a blank: typed as one shell word all the same.
+    auto seen = changed_until([](const ca::ClaudeAccounts& c) { return !c.accounts.empty() && c.accounts[0].login; });
+    EXPECT_EQ(seen.accounts[0].login, (ca::ClaudeLogin{"a@example.com", std::nullopt}));
+    fs::path dir = host.data() / "claude-accounts" / added.account.id;
+    EXPECT_NE(read(claude.log).find("auth login " + dir.string()), std::string::npos);
+    EXPECT_EQ(list().accounts[0].login, seen.accounts[0].login);
+}
+
+TEST_F(AccountRequests, ListingRefreshesLoginsAndNoticesALogoutFromOutside) {
+    auto account = add("Work").account;
+    changed_until([](const ca::ClaudeAccounts& c) { return c.accounts[0].login.has_value(); });
+    fs::remove(host.data() / "claude-accounts" / account.id / "login.json");
+    list();
+    changed_until([](const ca::ClaudeAccounts& c) { return !c.accounts[0].login; });
+}
+
+TEST_F(AccountRequests, AChatSwitchesAccountAndItsAgentRestartsOnTheAccountFolder) {
+    auto account = add("Work").account;
+    auto c = chat();
+    settle(c.id);
+    EXPECT_EQ(client.failure(Request::make<K::SessionSetAccount>(req::SessionSetAccount{c.id, "nobody"})),
+              "no claude_accounts with id nobody");
+    EXPECT_EQ(client.failure(Request::make<K::SessionSetAccount>(req::SessionSetAccount{"nochat", account.id})),
+              "no sessions with id nochat");
+
+    auto switched = json::from_value<dom::AgentSession>(
+        client.call(Request::make<K::SessionSetAccount>(req::SessionSetAccount{c.id, account.id})));
+    EXPECT_EQ(switched.accountId, account.id);
+    client.call(Request::make<K::SessionPrompt>(req::SessionPrompt{c.id, {dom::prompt::Text{"hi"}}}));
+    fs::path dir = host.data() / "claude-accounts" / account.id;
+    // The prompt starts the agent again, which fails again; then the chat is at rest.
+    for (int i = 0; i < 600; ++i) {
+        auto chats = json::from_value<std::vector<dom::AgentSession>>(client.call(Request::make<K::SessionsList>()));
+        if (read(agent_log).ends_with(dir.string() + "\n") && chats.at(0).activity == dom::AgentActivity::Error &&
+            chats.at(0).queuedPrompts.empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::string started = read(agent_log);
+    EXPECT_TRUE(started.starts_with("main\n")) << started;
+    EXPECT_TRUE(started.ends_with("\n" + dir.string() + "\n")) << started;
+
+    // Removal logs the account out, puts the chat back on the main login and deletes the folder.
+    client.call(Request::make<K::ClaudeAccountRemove>(req::ClaudeAccountRemove{account.id}));
+    EXPECT_NE(read(claude.log).find("auth logout " + dir.string()), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_TRUE(list().accounts.empty());
+    auto sessions = json::from_value<std::vector<dom::AgentSession>>(client.call(Request::make<K::SessionsList>()));
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_FALSE(sessions[0].accountId);
+    EXPECT_EQ(client.failure(Request::make<K::ClaudeAccountRemove>(req::ClaudeAccountRemove{account.id})),
+              "no claude_accounts with id " + account.id);
+}
+
+TEST_F(AccountRequests, NewChatsTakeTheHeadOfTheOrder) {
+    auto account = add("Work").account;
+    move(account.id, 0);
+    auto c = chat();
+    EXPECT_EQ(c.accountId, account.id);
+}
+
+} // namespace
+} // namespace mgd::rpc_testing
