@@ -303,19 +303,34 @@ private:
     std::size_t heldBlocks_ = 0;
 };
 
-bool selected(const JournalItem& item, const std::optional<std::string>& subagent) {
-    const auto* tag = subagentTag(item);
-    if (!subagent)
-        return tag == nullptr;
-    return tag && *tag == *subagent;
-}
+// The journal's items by the subagent that produced them (the chat's own under no tag), so each
+// nested transcript walks its own items instead of the whole journal again.
+struct Selection {
+    std::vector<const JournalItem*> own;
+    std::unordered_map<std::string_view, std::vector<const JournalItem*>> bySubagent;
 
-Folded foldedWithin(std::span<const JournalItem> journal, const std::optional<std::string>& subagent,
+    explicit Selection(std::span<const JournalItem> journal) {
+        for (const auto& item : journal) {
+            if (const auto* tag = subagentTag(item))
+                bySubagent[*tag].push_back(&item);
+            else
+                own.push_back(&item);
+        }
+    }
+    const std::vector<const JournalItem*>& of(const std::optional<std::string>& subagent) const {
+        static const std::vector<const JournalItem*> none;
+        if (!subagent)
+            return own;
+        auto it = bySubagent.find(*subagent);
+        return it == bySubagent.end() ? none : it->second;
+    }
+};
+
+Folded foldedWithin(const Selection& selection, const std::optional<std::string>& subagent,
                     std::vector<std::string>& ancestors) {
     Fold fold;
-    for (const auto& item : journal)
-        if (selected(item, subagent))
-            fold.add(item);
+    for (const auto* item : selection.of(subagent))
+        fold.add(*item);
     Folded out = std::move(fold).finish();
     if (subagent)
         ancestors.push_back(*subagent);
@@ -327,7 +342,7 @@ Folded foldedWithin(std::span<const JournalItem> journal, const std::optional<st
             if (std::find(ancestors.begin(), ancestors.end(), sub->id) != ancestors.end())
                 continue;
             if (ancestors.size() < maxSubagentDepth)
-                sub->entries = foldedWithin(journal, sub->id, ancestors).entries;
+                sub->entries = foldedWithin(selection, sub->id, ancestors).entries;
         }
         kept.push_back(std::move(e));
     }
@@ -341,7 +356,7 @@ Folded foldedWithin(std::span<const JournalItem> journal, const std::optional<st
 
 Folded folded(std::span<const JournalItem> journal, const std::optional<std::string>& subagent) {
     std::vector<std::string> ancestors;
-    return foldedWithin(journal, subagent, ancestors);
+    return foldedWithin(Selection(journal), subagent, ancestors);
 }
 
 std::vector<ChatEntry> entries(std::span<const JournalItem> journal) { return folded(journal).entries; }
