@@ -1,9 +1,8 @@
 // The questions the views ask of one host: picked, grouped, ordered and labelled from the tables.
 #include <algorithm>
 
-#include <QCollator>
-
 #include "MGKit/Model/HostModelDetail.hpp"
+#include "MGKit/Records/StandardCompare.hpp"
 
 namespace mgkit {
 
@@ -19,36 +18,6 @@ std::vector<T> valuesWhere(const auto& table, Pred pred) {
     for (const auto& [k, v] : table)
         if (pred(v)) out.push_back(v);
     return out;
-}
-
-// The order a file browser uses for names: runs of digits compare by their value, the rest by
-// the user's collation with case ignored. Done by hand because the collator's numeric mode is
-// missing in the C locale the tests and some hosts run in.
-int standardCompare(const QString& a, const QString& b) {
-    static const QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            auto si = i, sj = j;
-            while (i < a.size() && a[i].isDigit()) ++i;
-            while (j < b.size() && b[j].isDigit()) ++j;
-            auto da = QStringView(a).mid(si, i - si), db = QStringView(b).mid(sj, j - sj);
-            while (da.size() > 1 && da.front() == u'0') da = da.mid(1);
-            while (db.size() > 1 && db.front() == u'0') db = db.mid(1);
-            if (da.size() != db.size()) return da.size() < db.size() ? -1 : 1;
-            if (int c = da.compare(db); c != 0) return c;
-            continue;
-        }
-        auto si = i, sj = j;
-        while (i < a.size() && !a[i].isDigit()) ++i;
-        while (j < b.size() && !b[j].isDigit()) ++j;
-        if (int c = collator.compare(QStringView(a).mid(si, i - si), QStringView(b).mid(sj, j - sj)); c != 0) return c;
-    }
-    return (a.size() - i > 0) - (b.size() - j > 0);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include "agent_support.hpp"
 #include "client_support.hpp"
+#include "MGKit/Chat/ChatTranscript.hpp"
+#include "MGKit/Chat/ChatTranscriptFolding.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "mg_proto/domain/prompt.hpp"
 
@@ -158,6 +160,21 @@ TEST(HostModelLive, ConnectsLoadsTheHostAndFollowsItsEvents) {
     m->stop();
 }
 
+// The scripted ACP agent as the host's "scripted" provider, playing `turns` (its script JSON).
+std::vector<ProviderInfo> saveScriptedAgent(Daemon& d, HostModel& m, const std::string& turns) {
+    const auto script = fs::path(d.data().toStdString()).parent_path() / "agent.json";
+    std::ofstream(script) << turns;
+    ProviderConfig config{"scripted", "Scripted", true, node(),
+                          std::vector<std::string>{agentScript().string(), script.string(), (script.parent_path() / "agent.log").string()},
+                          {}};
+    auto providers = await(m.saveProvider(config));
+    EXPECT_TRUE(spinUntil([&] {
+        auto a = m.agents();
+        return std::any_of(a.begin(), a.end(), [](const AgentDefinition& x) { return x.id == "scripted"; });
+    }));
+    return providers;
+}
+
 TEST(HostModelLive, AChatsJournalGrowsInTheModelAndGapsAreFilled) {
     Daemon d;
     Counters n;
@@ -165,17 +182,8 @@ TEST(HostModelLive, AChatsJournalGrowsInTheModelAndGapsAreFilled) {
     m->start();
     ASSERT_TRUE(connected(*m));
 
-    const auto script = fs::path(d.data().toStdString()).parent_path() / "agent.json";
-    std::ofstream(script) << R"({"turns": [[{"text": "first answer"}], [{"text": "second answer"}]]})";
-    ProviderConfig config{"scripted", "Scripted", true, node(),
-                          std::vector<std::string>{agentScript().string(), script.string(), (script.parent_path() / "agent.log").string()},
-                          {}};
-    auto providers = await(m->saveProvider(config));
+    auto providers = saveScriptedAgent(d, *m, R"({"turns": [[{"text": "first answer"}], [{"text": "second answer"}]]})");
     EXPECT_TRUE(std::any_of(providers.begin(), providers.end(), [](const auto& p) { return p.config.id == "scripted"; }));
-    EXPECT_TRUE(spinUntil([&] {
-        auto a = m->agents();
-        return std::any_of(a.begin(), a.end(), [](const AgentDefinition& x) { return x.id == "scripted"; });
-    }));
 
     auto chat = await(m->createSession(std::nullopt, "scripted", std::nullopt));
     EXPECT_TRUE(m->isCreatedHere(chat.id));
@@ -224,6 +232,51 @@ TEST(HostModelLive, AChatsJournalGrowsInTheModelAndGapsAreFilled) {
     EXPECT_TRUE(holds(m->journals().at(chat.id), full.items));
     EXPECT_EQ(other->journalsWithEarlier().contains(chat.id), full.hasEarlier); // as the newest page says
     other->stop();
+    m->stop();
+}
+
+TEST(HostModelLive, AStreamedTurnFoldsIntoTranscriptEntries) {
+    Daemon d;
+    Counters n;
+    auto m = modelFor(d.localRecord(), n);
+    m->start();
+    ASSERT_TRUE(connected(*m));
+
+    saveScriptedAgent(d, *m, R"({"turns": [[{"thought": "Let me look"}, {"text": "Reading "}, {"text": "the file."},
+        {"toolCall": {"toolCallId": "t1", "title": "Read a.txt", "kind": "read", "status": "pending"}},
+        {"toolUpdate": {"toolCallId": "t1", "status": "completed",
+                        "content": [{"type": "content", "content": {"type": "text", "text": "hello"}}]}},
+        {"plan": [{"content": "Read", "status": "completed"}]}, {"text": "Done."}]]})");
+    auto chat = await(m->createSession(std::nullopt, "scripted", std::nullopt));
+    await(m->prompt(chat.id, {mg_proto::domain::prompt::Text{"read it"}}));
+    ChatTranscriptFolding folding;
+    // Folded as the view does, after every change the model sees.
+    ASSERT_TRUE(spinUntil([&] {
+        folding.entries(m->journals().at(chat.id));
+        const auto& j = m->journals().at(chat.id);
+        return std::any_of(j.begin(), j.end(), [](const JournalItem& i) {
+            return std::holds_alternative<mg_proto::domain::journal::TurnEnded>(i.body);
+        });
+    }));
+    const auto& journal = m->journals().at(chat.id);
+    const auto& all = folding.entries(journal);
+    EXPECT_EQ(all, ChatTranscript::entries(journal));
+    // The host may put a notice of its own before the turn.
+    auto turn = std::find_if(all.begin(), all.end(), [](const ChatEntry& e) { return e.isUser(); });
+    const std::vector<ChatEntry> entries(turn, all.end());
+    std::vector<std::string> kinds;
+    for (const auto& e : entries) kinds.push_back(e.id().substr(0, e.id().find('-')));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"user", "chunk", "chunk", "t1", "plan", "chunk"}));
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[1].as<ThoughtEntry>()->text, "Let me look");
+    EXPECT_EQ(entries[2].as<entry::Assistant>()->text, "Reading the file.");
+    const auto* call = entries[3].as<ToolCallEntry>();
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->title, "Read a.txt");
+    EXPECT_EQ(call->status, "completed");
+    EXPECT_EQ(call->outputText(), "hello");
+    EXPECT_TRUE(call->finishedAt);
+    EXPECT_EQ(entries[5].as<entry::Assistant>()->text, "Done.");
     m->stop();
 }
 

@@ -1,0 +1,100 @@
+#include "MGKit/Chat/ChatTranscriptFolding.hpp"
+
+#include <algorithm>
+
+#include "MGKit/Chat/ChatTranscript.hpp"
+
+namespace mgkit {
+
+namespace {
+namespace journal = mg_proto::domain::journal;
+using ChatTranscript::Json;
+
+const journal::Update* updateOf(const JournalItem& item) { return std::get_if<journal::Update>(&item.body); }
+} // namespace
+
+std::optional<std::string> ChatTranscriptFolding::chunkKind(const JournalItem& item) {
+    const auto* u = updateOf(item);
+    if (!u || !ChatTranscript::hasMembers(u->update))
+        return std::nullopt;
+    // A subagent's own update never extends the chat's last entry.
+    if (const auto* tag = u->update.find(mg_proto::domain::subagent_marker); tag && !tag->is_null())
+        return std::nullopt;
+    const auto* content = u->update.find("content");
+    if (!content || ChatTranscript::text(*content, "type") != "text")
+        return std::nullopt;
+    auto kind = ChatTranscript::text(u->update, "sessionUpdate");
+    if (kind != "agent_message_chunk" && kind != "agent_thought_chunk")
+        return std::nullopt;
+    return kind;
+}
+
+std::optional<ChatTranscriptFolding::Folded> ChatTranscriptFolding::summary(std::span<const JournalItem> journal) {
+    if (journal.empty())
+        return std::nullopt;
+    return Folded{journal.front().sessionId, journal.front().seq, journal.size(), journal.back(), chunkKind(journal.back())};
+}
+
+std::optional<std::span<const JournalItem>> ChatTranscriptFolding::appended(std::span<const JournalItem> journal) const {
+    if (!folded_ || journal.empty() || journal.size() < folded_->count)
+        return std::nullopt;
+    if (journal.front().sessionId != folded_->sessionId || journal.front().seq != folded_->firstSeq)
+        return std::nullopt;
+    if (!(journal[folded_->count - 1] == folded_->last))
+        return std::nullopt;
+    return journal.subspan(folded_->count);
+}
+
+// The full fold's chunk join for a chunk of the kind the last entry already is.
+bool ChatTranscriptFolding::extend(const JournalItem& item) {
+    if (entries_.empty())
+        return false;
+    const auto& u = updateOf(item)->update;
+    const auto* content = u.find("content");
+    const auto* text = content ? content->find("text") : nullptr;
+    const std::string_view chunk = text && text->is_string() ? std::string_view(text->as_string()) : std::string_view();
+    auto& last = entries_.back();
+    if (auto* a = last.as<entry::Assistant>()) {
+        a->text += chunk;
+        a->seqs.last = item.seq;
+        return true;
+    }
+    if (auto* t = last.as<ThoughtEntry>()) {
+        t->text += chunk;
+        t->endedAt = item.at;
+        return true;
+    }
+    return false;
+}
+
+const std::vector<ChatEntry>& ChatTranscriptFolding::entries(std::span<const JournalItem> journal) {
+    bool incremental = false;
+    if (folded_ && !holdsNotices_) {
+        if (auto tail = appended(journal)) {
+            incremental = tail->empty() ||
+                          (folded_->lastChunkKind && std::all_of(tail->begin(), tail->end(), [&](const JournalItem& i) {
+                               return chunkKind(i) == folded_->lastChunkKind;
+                           }));
+            // The last entry must be the message or thought the chunks extend; a subagent moved
+            // after it by relocation sends the call to the full fold.
+            if (incremental && !tail->empty()) {
+                const ChatEntry* last = entries_.empty() ? nullptr : &entries_.back();
+                bool thought = folded_->lastChunkKind == "agent_thought_chunk";
+                incremental = last && (thought ? last->is<ThoughtEntry>() : last->is<entry::Assistant>());
+            }
+            if (incremental)
+                for (const auto& i : *tail)
+                    extend(i);
+        }
+    }
+    if (!incremental) {
+        auto f = ChatTranscript::folded(journal);
+        entries_ = std::move(f.entries);
+        holdsNotices_ = f.holdsNotices;
+        ++fullFolds_;
+    }
+    folded_ = summary(journal);
+    return entries_;
+}
+
+} // namespace mgkit

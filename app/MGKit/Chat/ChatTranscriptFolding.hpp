@@ -1,0 +1,45 @@
+#pragma once
+// The transcript of one chat view, kept between calls: while the agent streams text into the
+// last message or thought, new chunks extend that entry instead of folding the whole journal.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "MGKit/Chat/ChatEntry.hpp"
+
+namespace mgkit {
+
+class ChatTranscriptFolding {
+public:
+    ChatTranscriptFolding() = default;
+    ChatTranscriptFolding(const ChatTranscriptFolding&) = delete;
+    ChatTranscriptFolding& operator=(const ChatTranscriptFolding&) = delete;
+
+    // The chat's own transcript for `journal`, the same as a full fold gives.
+    const std::vector<ChatEntry>& entries(std::span<const JournalItem> journal);
+
+    // How many calls were answered by a full fold; for tests and benchmarks.
+    std::size_t fullFolds() const noexcept { return fullFolds_; }
+
+private:
+    struct Folded {
+        std::string sessionId;
+        std::int64_t firstSeq = 0;
+        std::size_t count = 0;
+        JournalItem last;
+        std::optional<std::string> lastChunkKind;
+    };
+    static std::optional<Folded> summary(std::span<const JournalItem> journal);
+    static std::optional<std::string> chunkKind(const JournalItem& item);
+    std::optional<std::span<const JournalItem>> appended(std::span<const JournalItem> journal) const;
+    bool extend(const JournalItem& item);
+
+    std::optional<Folded> folded_;
+    std::vector<ChatEntry> entries_;
+    bool holdsNotices_ = false;
+    std::size_t fullFolds_ = 0;
+};
+
+} // namespace mgkit
