@@ -1,6 +1,6 @@
-// hostInfo round trips of 1, 16 and 64 concurrent sealed clients against the real mgd on
-// loopback, side by side with a bare WebSocket host that runs the same hello and sealing and
-// answers the same result (bare_host.hpp). Each client waits for its reply before it asks again.
+// Round trips of 1, 16 and 64 concurrent sealed clients against the real mgd on loopback, side by
+// side with a bare WebSocket host that runs the same hello and sealing and answers the same result
+// (bare_host.hpp): hostInfo, and preferencesGet, a kind that does almost no work of its own. Each client waits for its reply before it asks again.
 // Rounds alternate between the two hosts, so that load from elsewhere on the machine falls on
 // both alike.
 #include <atomic>
@@ -30,13 +30,11 @@ struct Round {
     std::vector<double> latencies; // µs
 };
 
-asio::awaitable<void> ask(ConnectionPtr c, int times) {
-    const Request r = Request::make<K::HostInfo>();
+asio::awaitable<void> ask(ConnectionPtr c, Request r, int times) {
     for (int i = 0; i < times; ++i) co_await c->request_value(r);
 }
 
-asio::awaitable<void> ask_until(ConnectionPtr c, Clock::time_point until, std::vector<double>* latencies) {
-    const Request r = Request::make<K::HostInfo>();
+asio::awaitable<void> ask_until(ConnectionPtr c, Request r, Clock::time_point until, std::vector<double>* latencies) {
     while (Clock::now() < until && latencies->size() < max_requests_per_client) {
         auto t0 = Clock::now();
         co_await c->request_value(r);
@@ -44,9 +42,9 @@ asio::awaitable<void> ask_until(ConnectionPtr c, Clock::time_point until, std::v
     }
 }
 
-Round measure(asio::thread_pool& pool, std::vector<ConnectionPtr>& clients) {
+Round measure(asio::thread_pool& pool, std::vector<ConnectionPtr>& clients, const Request& r) {
     std::vector<std::future<void>> warm;
-    for (auto& c : clients) warm.push_back(asio::co_spawn(pool, ask(c, warm_up_requests), asio::use_future));
+    for (auto& c : clients) warm.push_back(asio::co_spawn(pool, ask(c, r, warm_up_requests), asio::use_future));
     for (auto& f : warm) wait(std::move(f));
 
     std::vector<std::vector<double>> per_client(clients.size());
@@ -54,7 +52,7 @@ Round measure(asio::thread_pool& pool, std::vector<ConnectionPtr>& clients) {
     const auto start = Clock::now();
     const auto until = start + round_length;
     for (std::size_t i = 0; i < clients.size(); ++i)
-        running.push_back(asio::co_spawn(pool, ask_until(clients[i], until, &per_client[i]), asio::use_future));
+        running.push_back(asio::co_spawn(pool, ask_until(clients[i], r, until, &per_client[i]), asio::use_future));
     for (auto& f : running) wait(std::move(f));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -82,39 +80,46 @@ Figures summarise(std::vector<Round>& runs) {
     return f;
 }
 
-void print(const char* host, std::size_t n, const Figures& f) {
-    std::printf("rpc_%s_%zu_requests %.0f req/s\n", host, n, f.per_second);
-    std::printf("rpc_%s_%zu_p50 %.1f us\n", host, n, f.p50);
-    std::printf("rpc_%s_%zu_p99 %.1f us\n", host, n, f.p99);
+void print(const char* kind, const char* host, std::size_t n, const Figures& f) {
+    std::printf("rpc_%s_%s_%zu_requests %.0f req/s\n", kind, host, n, f.per_second);
+    std::printf("rpc_%s_%s_%zu_p50 %.1f us\n", kind, host, n, f.p50);
+    std::printf("rpc_%s_%s_%zu_p99 %.1f us\n", kind, host, n, f.p99);
 }
+
+struct Kind {
+    const char* name;
+    Request request;
+};
 
 } // namespace
 
 int main() {
     Daemon daemon("rpc");
     asio::thread_pool pool(4);
+    const Kind kinds[] = {{"hostinfo", Request::make<K::HostInfo>()}, {"preferences", Request::make<K::PreferencesGet>()}};
 
-    // The bare host answers exactly what mgd answers, so both seal replies of one size.
-    auto probe = connect(pool, daemon.url(), 1, daemon.token());
-    auto result = wait(asio::co_spawn(pool, probe[0]->request_value(Request::make<K::HostInfo>()), asio::use_future));
-    probe.clear();
-    BareHost bare(std::max(4u, std::thread::hardware_concurrency()), result);
+    for (const auto& kind : kinds) {
+        // The bare host answers exactly what mgd answers, so both seal replies of one size.
+        auto probe = connect(pool, daemon.url(), 1, daemon.token());
+        auto result = wait(asio::co_spawn(pool, probe[0]->request_value(kind.request), asio::use_future));
+        probe.clear();
+        BareHost bare(std::max(4u, std::thread::hardware_concurrency()), result);
 
-    std::vector<std::string> lines;
-    for (std::size_t n : {1, 16, 64}) {
-        auto on_mgd = connect(pool, daemon.url(), n, daemon.token());
-        auto on_bare = connect(pool, bare.url(), n, std::nullopt);
-        std::vector<Round> mgd_rounds, bare_rounds;
-        for (int r = 0; r < rounds; ++r) {
-            mgd_rounds.push_back(measure(pool, on_mgd));
-            bare_rounds.push_back(measure(pool, on_bare));
+        for (std::size_t n : {1, 16, 64}) {
+            auto on_mgd = connect(pool, daemon.url(), n, daemon.token());
+            auto on_bare = connect(pool, bare.url(), n, std::nullopt);
+            std::vector<Round> mgd_rounds, bare_rounds;
+            for (int r = 0; r < rounds; ++r) {
+                mgd_rounds.push_back(measure(pool, on_mgd, kind.request));
+                bare_rounds.push_back(measure(pool, on_bare, kind.request));
+            }
+            auto m = summarise(mgd_rounds);
+            auto b = summarise(bare_rounds);
+            print(kind.name, "mgd", n, m);
+            print(kind.name, "bare", n, b);
+            std::printf("rpc_%s_%zu_ratio %.2f\n", kind.name, n, m.per_second / b.per_second);
+            std::fflush(stdout);
         }
-        auto m = summarise(mgd_rounds);
-        auto b = summarise(bare_rounds);
-        print("mgd", n, m);
-        print("bare", n, b);
-        std::printf("rpc_hostinfo_%zu_ratio %.2f\n", n, m.per_second / b.per_second);
-        std::fflush(stdout);
     }
     return 0;
 }

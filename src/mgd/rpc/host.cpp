@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -44,6 +47,29 @@ void edit_own_device(Call& call, Edit&& edit) {
     store.put(Table::Devices, call.connection->key, device);
 }
 
+// Whether PATH has the Unity tool. A lookup stats every PATH folder and clients ask for the host
+// information often, so an answer is reused for a moment while PATH stays the same.
+bool unity_on_path() {
+    struct Answer {
+        std::string path;
+        std::chrono::steady_clock::time_point at;
+        bool found = false;
+    };
+    static std::mutex mutex;
+    static std::optional<Answer> last;
+    const auto now = std::chrono::steady_clock::now();
+    std::string path = agents::registry::daemon_path();
+    {
+        std::lock_guard lock(mutex);
+        if (last && last->path == path && now - last->at < agents::registry::AgentRegistry::listing_reuse)
+            return last->found;
+    }
+    const bool found = agents::registry::executable_on("unity", path).has_value();
+    std::lock_guard lock(mutex);
+    last = Answer{std::move(path), now, found};
+    return found;
+}
+
 } // namespace
 
 dom::HostInfo info(app::App& app) {
@@ -55,7 +81,7 @@ dom::HostInfo info(app::App& app) {
     // Rate limits come with their subsystem.
     i.agents = app.registry.definitions();
     // Without the option the tool counts when PATH (the login shell's, adopted at start) has it.
-    i.unityCli = app.args.unity_cli.has_value() || agents::registry::executable("unity").has_value();
+    i.unityCli = app.args.unity_cli.has_value() || unity_on_path();
     i.rateLimits = std::nullopt;
     if (app.relay)
         i.relay = app.relay->advertised();

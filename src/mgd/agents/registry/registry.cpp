@@ -242,14 +242,36 @@ Resolution AgentRegistry::resolve(std::string_view id, const std::vector<Catalog
 }
 
 std::vector<ProviderInfo> AgentRegistry::list() const {
-    // Resolving checks PATH folders on disk: work on a copy, so callers do not queue behind it.
-    decltype(state_.catalog) catalog;
-    decltype(state_.providers) providers;
+    const auto now = std::chrono::steady_clock::now();
+    std::string path = daemon_path();
+    State state;
+    std::uint64_t generation;
     {
         std::lock_guard lock(mutex_);
-        catalog = state_.catalog;
-        providers = state_.providers;
+        if (listing_ && listing_->generation == generation_ && listing_->path == path &&
+            now - listing_->at < listing_reuse)
+            return listing_->providers;
+        state = state_;
+        generation = generation_;
     }
+    // Resolving checks PATH folders on disk: work on a copy, so callers do not queue behind it.
+    auto providers = resolve_all(state);
+    std::lock_guard lock(mutex_);
+    // A change made meanwhile keeps this listing out: it may predate the change.
+    if (generation == generation_)
+        listing_ = Listing{providers, generation, std::move(path), now};
+    return providers;
+}
+
+void AgentRegistry::forget_listing() {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    listing_.reset();
+}
+
+std::vector<ProviderInfo> AgentRegistry::resolve_all(const State& state) const {
+    const auto& catalog = state.catalog;
+    const auto& providers = state.providers;
     std::set<std::string> ids;
     for (const auto& a : catalog)
         if (a.id != catalog_claude_id)
@@ -321,6 +343,8 @@ State AgentRegistry::snapshot() const {
 void AgentRegistry::replace_catalog(std::vector<CatalogAgent> catalog) {
     std::lock_guard lock(mutex_);
     state_.catalog = std::move(catalog);
+    ++generation_;
+    listing_.reset();
 }
 
 } // namespace mgd::agents::registry

@@ -3,6 +3,8 @@
 // catalogue (installed, found on PATH, or run through npx/uvx), and the user's own commands; the
 // user's settings per agent; and the launch spec of each.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -80,8 +82,13 @@ public:
     // Serialises settings changes, catalogue refreshes and installs, each for its whole run.
     ChangeLock change_lock;
 
-    // Every provider, the built-in Claude Code first, then by name ignoring letter case.
+    // Every provider, the built-in Claude Code first, then by name ignoring letter case. Resolving
+    // looks at PATH folders on disk, so a listing is reused for `listing_reuse` while the settings,
+    // the catalogue and PATH stay the same.
     std::vector<ProviderInfo> list() const;
+    static constexpr std::chrono::seconds listing_reuse{2};
+    // Makes the next `list` resolve afresh, for changes on disk the registry itself made.
+    void forget_listing();
     // The enabled and available providers of `list`: what new chats may start with.
     std::vector<AgentDefinition> definitions() const;
     // Whether the default agent is enabled under `state`, which the caller holds locked.
@@ -117,8 +124,19 @@ private:
                   State state);
     void commit(const std::function<void(ProviderMap&)>& edit);
 
+    std::vector<ProviderInfo> resolve_all(const State& state) const;
+
+    struct Listing {
+        std::vector<ProviderInfo> providers;
+        std::uint64_t generation = 0;
+        std::string path;
+        std::chrono::steady_clock::time_point at;
+    };
+
     mutable std::mutex mutex_;
     State state_;
+    std::uint64_t generation_ = 0; // bumped by every change of state_, under mutex_
+    mutable std::optional<Listing> listing_;
 };
 
 // The first failed rule of a provider configuration, in the words the user sees; none when valid.

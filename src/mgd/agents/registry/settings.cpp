@@ -95,6 +95,8 @@ void AgentRegistry::commit(const std::function<void(ProviderMap&)>& edit) {
         values.push_back(config);
     write_atomically(providers_file, dom::write_providers_file(values));
     state_.providers = std::move(next);
+    ++generation_;
+    listing_.reset();
 }
 
 } // namespace mgd::agents::registry

@@ -310,5 +310,34 @@ TEST_F(Resolution, TheCatalogueClaudeEntryIsListedOnlyWithSettings) {
     EXPECT_EQ(it->config.name, "Registry Claude");
 }
 
+// A listing is reused for a moment, but never past a change it does not show.
+TEST_F(Resolution, ListingIsReusedOnlyWhileNothingChanged) {
+    write_settings(R"([{"id": "mine", "name": "Mine", "enabled": true, "command": "mine-tool", "env": {}}])");
+    auto& registry = load();
+    std::vector<reg::ProviderInfo> last;
+    auto listed = [&](std::string_view id) -> const reg::ProviderInfo* {
+        last = registry.list();
+        for (const auto& p : last)
+            if (p.config.id == id) return &p;
+        return nullptr;
+    };
+    ASSERT_NE(listed("mine"), nullptr);
+    EXPECT_FALSE(listed("mine")->available);
+    // A program that appears on disk may wait for the next refresh...
+    write_program(bin() / "mine-tool");
+    EXPECT_FALSE(listed("mine")->available);
+    // ...but the registry's own changes and a new PATH show at once.
+    registry.forget_listing();
+    EXPECT_TRUE(listed("mine")->available);
+    fs::create_directories(bin() / "other");
+    set_env("PATH", (bin() / "other").string());
+    EXPECT_FALSE(listed("mine")->available);
+    set_env("PATH", bin().string());
+    EXPECT_TRUE(listed("mine")->available);
+    ASSERT_NE(listed("onpath"), nullptr);
+    registry.replace_catalog({});
+    EXPECT_EQ(listed("onpath"), nullptr);
+}
+
 } // namespace
 } // namespace mgd::registry_testing
