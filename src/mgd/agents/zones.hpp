@@ -7,17 +7,7 @@
 #include <optional>
 #include <string_view>
 
-// The settings the system's date-tz library was built with.
-#ifndef USE_OS_TZDB
-#define USE_OS_TZDB 1
-#endif
-#ifndef HAS_STRING_VIEW
-#define HAS_STRING_VIEW 1
-#endif
-#ifndef ONLY_C_LOCALE
-#define ONLY_C_LOCALE 1
-#endif
-#include <date/tz.h>
+#include "mgd/tz.hpp"
 
 namespace mgd::agents::zones {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "mgd/agents/zones.hpp"
+
 namespace mgd::schedules {
 
 namespace sch = mg_proto::schedule;
@@ -26,19 +28,6 @@ bool allowed(const std::vector<sch::Weekday>& weekdays, date::local_days day) {
                        [&](sch::Weekday w) { return sch::weekday_index(w) == index; });
 }
 
-// The instant of a local reading, or none when the zone skips it.
-std::optional<std::int64_t> resolve(Zone zone, date::local_seconds reading) {
-    auto info = zone->get_info(reading);
-    auto at = [&](const date::sys_info& i) {
-        return duration_cast<milliseconds>((reading - i.offset).time_since_epoch()).count();
-    };
-    switch (info.result) {
-    case date::local_info::unique: return at(info.first);
-    case date::local_info::ambiguous: return std::min(at(info.first), at(info.second));
-    default: return std::nullopt;
-    }
-}
-
 std::int64_t every_ms(std::uint32_t minutes) { return static_cast<std::int64_t>(minutes) * 60'000; }
 
 bool inside(const std::vector<Period>& ps, std::int64_t t) {
@@ -47,13 +36,13 @@ bool inside(const std::vector<Period>& ps, std::int64_t t) {
 
 } // namespace
 
-Zone host_zone() { return date::current_zone(); }
+Zone host_zone() { return agents::zones::local(); }
 
 std::int64_t local_time(Zone zone, date::local_days day, sch::TimeOfDay time) {
     date::local_seconds reading = day + hours{time.hour} + minutes{time.minute};
-    if (auto t = resolve(zone, reading))
+    if (auto t = agents::zones::instant(zone, reading))
         return *t;
-    if (auto t = resolve(zone, reading + hours{1}))
+    if (auto t = agents::zones::instant(zone, reading + hours{1}))
         return *t;
     // A gap longer than an hour: the moment the clocks jumped.
     auto info = zone->get_info(reading);
