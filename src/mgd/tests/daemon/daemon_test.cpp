@@ -43,8 +43,8 @@ TEST(Daemon, ServesUntilASignalAndExitsCleanly) {
         EXPECT_NE(err.find(std::string("shutting down signal=") + (sig == SIGTERM ? "SIGTERM" : "SIGINT")),
                   std::string::npos)
             << err;
-        // Nothing records interrupted chats yet, so nothing says it did.
-        EXPECT_EQ(err.find("recorded interrupted chats"), std::string::npos) << err;
+        // Shutting down stamps the chats it interrupts and says so, with or without any.
+        EXPECT_NE(err.find("recorded interrupted chats"), std::string::npos) << err;
         // Standard output is no terminal here: no live link goes to a log file.
         EXPECT_EQ(d.out().find("mossygecko://"), std::string::npos);
     }

@@ -75,7 +75,8 @@ public:
         // checks of Claude logins fail quietly.
         if (std::find(extra_args.begin(), extra_args.end(), "--emoji-cli") == extra_args.end())
             args_.insert(args_.end(), {"--emoji-cli", (dir_ / "no-claude").string()});
-        if (std::find(extra_args.begin(), extra_args.end(), "--claude-cli") == extra_args.end())
+        if (std::find(extra_args.begin(), extra_args.end(), "--claude-cli") == extra_args.end() &&
+            !std::getenv("MG_CLAUDE_CLI"))
             args_.insert(args_.end(), {"--claude-cli", (dir_ / "no-claude").string()});
         args_.insert(args_.end(), extra_args.begin(), extra_args.end());
         user_ = "mgd-rpc-test-" + dir_.path().filename().string();

@@ -247,7 +247,8 @@ TEST_F(ChatUpdates, AReportOfAChatOnTheMainLoginChangesTheHostsLimits) {
 TEST_F(ChatUpdates, RateLimitsOfAChatOnAnAddedAccountStayOffTheHostsLimits) {
     edit([](dom::AgentSession& s) { s.accountId = "acc-1"; });
     own(R"({"sessionUpdate":"agent_message_chunk","_meta":{"_claude/rateLimit":{"status":"rejected","resetsAt":100}}})");
-    EXPECT_EQ(event_names(), std::vector<std::string>{"journalAppended"});
+    // The account's own limits change instead.
+    EXPECT_EQ(event_names(), (std::vector<std::string>{"claudeAccountsChanged", "journalAppended"}));
     std::lock_guard lock(cx->shared->limit_resets_at_mutex);
     EXPECT_EQ(cx->shared->limit_resets_at, 100000);
 }
