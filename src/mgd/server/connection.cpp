@@ -137,7 +137,7 @@ bool ClientConnection::begin_request() {
 void ClientConnection::respond(std::string message) {
     // Queued before it is counted: once the count is complete, every reply the close waits for
     // is in the queue ahead of the mark.
-    responses_.send(Reply{std::move(message)});
+    if (!direct_reply_ || !direct_reply_(*this, message)) responses_.send(Reply{std::move(message)});
     std::lock_guard lock(mutex_);
     ++answered_;
     if (closing_ && !finish_queued_ && answered_ == received_) {

@@ -94,6 +94,11 @@ public:
     bool begin_request();
     // A reply (host message text); goes out after every event emitted before it.
     void respond(std::string message);
+    // Set by the handler before the first request: hands a reply straight to the writer, after the
+    // events and replies waiting before it, when the event forwarder is idle. False when it could
+    // not; the reply then takes the reply queue.
+    using DirectReply = std::function<bool(ClientConnection&, std::string&)>;
+    void set_direct_reply(DirectReply direct) { direct_reply_ = std::move(direct); }
 
     // A terminal's history and a receiver of its output from there on, taken together; the
     // receiver rings the given doorbell. Throws for a terminal that is gone.
@@ -135,6 +140,7 @@ private:
     std::map<std::uint32_t, std::shared_ptr<mg_client::channels::Doorbell>> terminals_;
     std::optional<std::string> close_reason_;
     std::function<void()> closer_;
+    DirectReply direct_reply_;
     std::uint64_t received_ = 0; // requests handed on
     std::uint64_t answered_ = 0; // of those, replies queued
     bool closing_ = false;       // close_after_replies was called

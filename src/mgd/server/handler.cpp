@@ -227,30 +227,71 @@ bool forward_emitted(const Context& ctx, ClientConnection& conn, events::Subscri
     }
 }
 
-awaitable<void> forward_loop(std::shared_ptr<const Context> ctx, ConnectionPtr conn, events::Subscription events,
-                             Receiver<Reply> replies, std::shared_ptr<Doorbell> bell) {
+// What the forwarder task and a finishing request share: whoever holds the mutex moves events
+// and replies to the writer. A request that finds it free sends its own reply at once, which
+// saves the forwarder's wake-up on the common path; a busy forwarder gets the reply queued.
+struct Forwarder {
+    Forwarder(std::shared_ptr<const Context> c, events::Subscription e, Receiver<Reply> r)
+        : ctx(std::move(c)), events(std::move(e)), replies(std::move(r)) {}
+    std::shared_ptr<const Context> ctx;
+    std::mutex mutex;
+    events::Subscription events;
+    Receiver<Reply> replies;
     std::deque<Reply> batch;
+    bool done = false; // forwarding is over: later replies are dropped, as a closed queue drops them
+};
+
+// One pass under the mutex: emitted events, then each queued reply after the events emitted
+// before it. False once forwarding must stop; `open` turns false when the reply senders are gone.
+bool forward_pass(Forwarder& f, ClientConnection& conn, bool& open) {
+    if (!forward_emitted(*f.ctx, conn, f.events)) return false;
+    f.batch.clear();
+    open = f.replies.drain(f.batch);
+    for (auto& reply : f.batch) {
+        // Events already emitted go first: a reply never overtakes the events its request caused.
+        if (!forward_emitted(*f.ctx, conn, f.events)) return false;
+        if (reply.last) {
+            conn.send(Outbound{Outbound::Finish{}});
+            return false;
+        }
+        conn.send(Outbound{Outbound::Message{std::move(reply.text), true}});
+    }
+    f.batch.clear();
+    return true;
+}
+
+void stop_forwarding(Forwarder& f) {
+    f.done = true;
+    f.batch.clear();
+    f.replies.close();
+}
+
+bool send_reply_directly(Forwarder& f, ClientConnection& conn, std::string& text) {
+    std::unique_lock lock(f.mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    if (f.done) return true;
+    bool open = true;
+    if (!forward_pass(f, conn, open)) {
+        stop_forwarding(f);
+        return true;
+    }
+    conn.send(Outbound{Outbound::Message{std::move(text), true}});
+    return true;
+}
+
+awaitable<void> forward_loop(std::shared_ptr<Forwarder> f, ConnectionPtr conn, std::shared_ptr<Doorbell> bell) {
     for (;;) {
-        if (!forward_emitted(*ctx, *conn, events)) break;
-        batch.clear();
-        bool open = replies.drain(batch);
-        for (auto& reply : batch) {
-            // Events already emitted go first: a reply never overtakes the events its request caused.
-            if (!forward_emitted(*ctx, *conn, events)) {
-                replies.close();
-                co_return;
-            }
-            if (reply.last) {
-                conn->send(Outbound{Outbound::Finish{}});
-                replies.close();
-                co_return;
-            }
-            conn->send(Outbound{Outbound::Message{std::move(reply.text), true}});
+        bool open = true;
+        {
+            std::lock_guard lock(f->mutex);
+            if (f->done) co_return;
+            if (!forward_pass(*f, *conn, open)) break;
         }
         if (!open) break;
         if (!co_await bell->wait()) break;
     }
-    replies.close();
+    std::lock_guard lock(f->mutex);
+    stop_forwarding(*f);
 }
 
 // ---- requests ----
@@ -469,8 +510,11 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
                    write_loop(socket, outbound, std::move(admission->channel.sealer), linger, conn->backlog(), slots),
                    asio::detached);
     asio::co_spawn(socket->executor(), ping_loop(out_tx, ping_timer), asio::detached);
-    asio::co_spawn(ctx->pool, forward_loop(ctx, conn, std::move(subscription), std::move(reply_rx), forwarder_bell),
-                   asio::detached);
+    auto forwarder = std::make_shared<Forwarder>(ctx, std::move(subscription), std::move(reply_rx));
+    conn->set_direct_reply([forwarder](ClientConnection& c, std::string& text) {
+        return send_reply_directly(*forwarder, c, text);
+    });
+    asio::co_spawn(ctx->pool, forward_loop(forwarder, conn, forwarder_bell), asio::detached);
 
     std::optional<std::string> failure;
     try {

@@ -2,6 +2,7 @@
 // "auth login" records a login in the configuration folder it is run for, "auth status" reports
 // it, "auth logout" removes it. Every run is written to a log.
 #include "client.hpp"
+#include "../workspaces/repo.hpp"
 
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include "mg_proto/domain/provider.hpp"
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/messages/event.hpp"
+#include "mg_proto/schedule/schedule.hpp"
 
 namespace mgd::rpc_testing {
 namespace {
@@ -219,6 +221,48 @@ TEST_F(AccountRequests, NewChatsTakeTheHeadOfTheOrder) {
     move(account.id, 0);
     auto c = chat();
     EXPECT_EQ(c.accountId, account.id);
+}
+
+TEST_F(AccountRequests, RemovalWaitsForBusyChatsThenMovesSchedulesAndProjectsOffTheAccount) {
+    namespace sch = mg_proto::schedule;
+    auto account = add("Work").account;
+    auto c = chat();
+    settle(c.id);
+    client.call(Request::make<K::SessionSetAccount>(req::SessionSetAccount{c.id, account.id}));
+
+    // A project and a schedule that remember the account, written beside the daemon.
+    auto store = workspaces_testing::host_store(host);
+    auto project = workspaces_testing::git_project(claude.dir.path(), "p1");
+    project.lastAccount = ca::ChatAccount{account.id};
+    store.put(store::Table::Projects, project.id, project);
+    sch::Schedule schedule;
+    schedule.id = "s1";
+    schedule.settings.name = "Nightly";
+    schedule.settings.projectId = project.id;
+    schedule.settings.agentId = "plain";
+    schedule.settings.prompt = {dom::prompt::Text{"look"}};
+    schedule.settings.frequency = sch::DailyFrequency{"03:00", {}};
+    schedule.settings.enabled = false;
+    schedule.settings.accountId = account.id;
+    store.put(store::Table::Schedules, schedule.id, schedule);
+
+    // A chat with a prompt waiting is busy: nothing changes, and the account is not logged out.
+    auto busy = store.update<dom::AgentSession>(store::Table::Sessions, c.id, [](dom::AgentSession& s) {
+        s.queuedPrompts.push_back({"q1", {dom::prompt::Text{"later"}}});
+    });
+    EXPECT_EQ(client.failure(Request::make<K::ClaudeAccountRemove>(req::ClaudeAccountRemove{account.id})),
+              busy.title + " on Work is busy; remove the account once it is done or stopped");
+    EXPECT_EQ(read(claude.log).find("auth logout"), std::string::npos);
+    EXPECT_EQ(store.require<sch::Schedule>(store::Table::Schedules, "s1").settings.accountId, account.id);
+    EXPECT_EQ(list().accounts.size(), 1u);
+
+    store.update<dom::AgentSession>(store::Table::Sessions, c.id,
+                                    [](dom::AgentSession& s) { s.queuedPrompts.clear(); });
+    client.call(Request::make<K::ClaudeAccountRemove>(req::ClaudeAccountRemove{account.id}));
+    EXPECT_FALSE(store.require<sch::Schedule>(store::Table::Schedules, "s1").settings.accountId);
+    EXPECT_FALSE(store.require<dom::Project>(store::Table::Projects, "p1").lastAccount);
+    EXPECT_FALSE(store.require<dom::AgentSession>(store::Table::Sessions, c.id).accountId);
+    EXPECT_TRUE(changed_until([](const ca::ClaudeAccounts& a) { return a.accounts.empty(); }).accounts.empty());
 }
 
 } // namespace
