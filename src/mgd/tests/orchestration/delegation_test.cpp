@@ -141,3 +141,30 @@ TEST_F(Orchestration, ReportsWaitWhileTheOrchestratorIsAtItsSessionLimit) {
 
 } // namespace
 } // namespace mgd::orchestration_testing
+
+namespace mgd::orchestration_testing {
+namespace {
+
+TEST_F(Orchestration, AChatThatFailsReportsItsLastReplyAndTheError) {
+    agent(R"({"turns": [[{"text": "Half of it is done."}, {"crash": 3}]]})", "crashing");
+    auto orchestrator = create(main_ws.id);
+    auto worker_ws = workspaces_testing::create_workspace(client, project.id, "fragile", std::nullopt, orchestrator.id);
+    auto worker = create(worker_ws.id, "crashing");
+    prompt(worker.id, "try it");
+    std::string report;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& p : prompts(orchestrator.id))
+            for (const auto& t : p)
+                if (t.starts_with("[mossy.gecko report:"))
+                    report = t;
+        return !report.empty();
+    }));
+    EXPECT_NE(report.find("in workspace fragile (" + worker_ws.id + "), which you orchestrate, stopped with an error."),
+              std::string::npos)
+        << report;
+    auto reply = report.find("\n\nHalf of it is done.\n\n[Error] ");
+    EXPECT_NE(reply, std::string::npos) << report;
+}
+
+} // namespace
+} // namespace mgd::orchestration_testing
