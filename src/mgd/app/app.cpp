@@ -6,6 +6,9 @@
 #include "mgd/agents/process.hpp"
 #include "mgd/agents/process_groups.hpp"
 #include "mgd/logging.hpp"
+#include "mgd/orchestration/orchestration.hpp"
+#include "mgd/orchestrator_roles/rollover.hpp"
+#include "mgd/orchestrator_roles/roles.hpp"
 #include "mgd/push/push.hpp"
 #include "mgd/status.hpp"
 
@@ -47,7 +50,22 @@ App::App(Token, paths::Paths p, RunArgs a)
     sessions.chat_hooks.forget = [](App& app, std::string_view chat_id, bool free_chat) {
         if (free_chat)
             app.terminals.close_free_chat(app, chat_id);
+        // Each on its own: a failure of one leaves the other's links to clean.
+        try {
+            orchestration::release_all(app, chat_id);
+        } catch (const std::exception& e) {
+            logging::get("mgd::app")->error("releasing orchestrated workspaces failed session={} error={}", chat_id,
+                                            e.what());
+        }
+        try {
+            orchestrator_roles::forget_intake(app, chat_id);
+        } catch (const std::exception& e) {
+            logging::get("mgd::app")->error("forgetting a role's intake failed session={} error={}", chat_id,
+                                            e.what());
+        }
     };
+    sessions.chat_hooks.current_successor = orchestrator_roles::current_successor;
+    hooks.orchestrator_note = orchestrator_roles::system_note;
     if (relay)
         relay_link_ = std::make_shared<relay_client::Unconnected>();
     hooks.alert = [](App& app, const dom::AgentSession& chat, ChatAlertKind kind) { push::send(app, chat, kind); };
@@ -116,6 +134,14 @@ dom::AgentSession App::update_session(std::string_view chat_id, const SessionEdi
             status::refresh_workspace(*this, *chat.workspaceId);
     } catch (const std::exception& e) {
         logging::get("mgd::app")->warn("after updating a chat session={} error={}", chat.id, e.what());
+    }
+    if (auto alert = alert_for(before_activity, chat.activity)) {
+        try {
+            orchestration::report(*this, chat, static_cast<orchestration::ReportKind>(static_cast<int>(*alert)));
+        } catch (const std::exception& e) {
+            logging::get("mgd::app")->error("reporting to the orchestrator failed session={} error={}", chat.id,
+                                            e.what());
+        }
     }
     return chat;
 }

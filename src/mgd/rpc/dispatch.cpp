@@ -12,6 +12,7 @@
 #include "mgd/rpc/folders.hpp"
 #include "mgd/rpc/host.hpp"
 #include "mgd/rpc/interface.hpp"
+#include "mgd/rpc/orchestration.hpp"
 #include "mgd/rpc/panels.hpp"
 #include "mgd/rpc/projects.hpp"
 #include "mgd/rpc/providers.hpp"
@@ -96,7 +97,7 @@ ArmTable build_arms() {
     arm(K::FolderRemove, sidebar::folder_remove);
     arm(K::WorkspacePullRequest, pull_requests::workspace_pull_request);
 
-    // Workspaces. Still to come: workspaceOrchestrate, workspaceSetOrchestratorRole (orchestration).
+    // Workspaces.
     arm(K::WorkspacesList, workspaces::workspaces_list);
     arm(K::WorkspaceCreate, workspaces::workspace_create);
     arm(K::WorkspaceAdopt, workspaces::workspace_adopt);
@@ -109,6 +110,9 @@ ArmTable build_arms() {
     arm(K::WorkspaceChanges, workspaces::workspace_changes);
     arm(K::WorkspaceRemove, workspace_removal::workspace_remove);
     arm(K::WorkspacesReclaim, workspace_removal::workspaces_reclaim);
+    arm(K::WorkspaceOrchestrate, orchestration::workspace_orchestrate);
+    arm(K::WorkspaceSetOrchestratorRole, orchestration::workspace_set_orchestrator_role);
+    arm(K::ProjectDelegate, orchestration::project_delegate);
 
     // Chats.
     arm(K::SessionsList, sessions::sessions_list);

@@ -3,6 +3,7 @@
 #include "mgd/agents/session/context.hpp"
 #include "mgd/agents/session/unsent.hpp"
 
+#include "mgd/agents/report_queue.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/store/store.hpp"
@@ -12,14 +13,20 @@ namespace mgd::agents::session {
 
 std::vector<dom::QueuedPrompt> SessionContext::unsent_prompts(CommandReceiver& receiver) {
     std::vector<dom::QueuedPrompt> out;
+    // Reports that never reached the agent wait in the report queue for the next delivery.
+    std::vector<std::vector<std::string>> reports;
     {
         std::lock_guard lock(shared->turns_mutex);
         // The front turn is the one the agent worked on (or whose send failed): not given back.
         bool front = true;
         for (auto& turn : shared->turns) {
             // A resend after the session limit holds prompts of the user too.
-            if (!std::exchange(front, false) && (turn.is_user() || turn.resent))
+            if (std::exchange(front, false))
+                continue;
+            if (turn.is_user() || turn.resent)
                 out.push_back(dom::QueuedPrompt{std::move(turn.id), std::move(turn.content)});
+            else if (turn.reports)
+                reports.insert(reports.end(), turn.reports->begin(), turn.reports->end());
         }
         shared->turns.clear();
     }
@@ -30,6 +37,16 @@ std::vector<dom::QueuedPrompt> SessionContext::unsent_prompts(CommandReceiver& r
             out.push_back(dom::QueuedPrompt{std::move(prompt->id), std::move(prompt->content)});
         else if (auto* resend = std::get_if<command::ResendAfterLimit>(&command))
             out.push_back(dom::QueuedPrompt{store::new_id(), std::move(resend->content)});
+        else if (auto* report = std::get_if<command::Report>(&command))
+            reports.insert(reports.end(), report->reports.begin(), report->reports.end());
+    if (!reports.empty()) {
+        try {
+            report_queue::queue(*app, id, reports, store::now());
+        } catch (const std::exception& e) {
+            logging::get("mgd::agents::session")
+                ->error("holding unsent reports failed session={} count={} error={}", id, reports.size(), e.what());
+        }
+    }
     return out;
 }
 

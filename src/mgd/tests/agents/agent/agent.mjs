@@ -2,7 +2,8 @@
 // daemon sends is checked against the protocol's schema.
 //
 // Usage: node agent.mjs [SCRIPT [LOG]]; SCRIPT and LOG fall back to $MG_TEST_AGENT_SCRIPT and
-// $MG_TEST_AGENT_LOG, and LOG to the script's "log" member.
+// $MG_TEST_AGENT_LOG, and LOG to the script's "log" member. "{session}" in LOG stands for the
+// chat's id ($MG_SESSION_ID), so that every chat of one agent writes a log of its own.
 //
 // The script is one JSON object:
 //   "log":         file that receives one JSON object per line (see below)
@@ -59,7 +60,10 @@ if (!scriptPath) {
   process.exit(64);
 }
 const script = JSON.parse(readFileSync(scriptPath, "utf8"));
-const logPath = process.argv[3] ?? process.env.MG_TEST_AGENT_LOG ?? script.log;
+const logPath = (process.argv[3] ?? process.env.MG_TEST_AGENT_LOG ?? script.log)?.replaceAll(
+  "{session}",
+  process.env.MG_SESSION_ID ?? "none",
+);
 
 function log(entry) {
   if (logPath) appendFileSync(logPath, JSON.stringify(entry) + "\n");
