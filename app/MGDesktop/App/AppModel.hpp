@@ -69,6 +69,7 @@ class AppModel : public QObject {
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY navigationChanged)
     Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY navigationChanged)
     Q_PROPERTY(bool hasNoProjects READ hasNoProjects NOTIFY routeChanged)
+    Q_PROPERTY(bool settingsVisible READ settingsVisible WRITE setSettingsVisible NOTIFY settingsVisibleChanged)
 
 public:
     explicit AppModel(AppEnvironment environment = AppEnvironment::forApp(), QObject* parent = nullptr);
@@ -123,6 +124,12 @@ public:
     void setCommandError(const QString& e);
     QString startupError() const { return startupError_; }
     bool daemonRestartPending() const noexcept { return daemonRestartPending_; }
+    bool settingsVisible() const noexcept { return settingsVisible_; }
+    void setSettingsVisible(bool v) {
+        if (v == settingsVisible_) return;
+        settingsVisible_ = v;
+        emit settingsVisibleChanged();
+    }
 
     // ---- history ----
     bool canGoBack() const;
@@ -156,6 +163,7 @@ signals:
     void startupErrorChanged();
     void daemonRestartPendingChanged();
     void navigationChanged();
+    void settingsVisibleChanged();
 
 private:
     void setSections(bool friends, bool schedules, bool inbox, bool chats);
@@ -182,6 +190,7 @@ private:
     QString commandError_, startupError_;
     QString connectError_; // the startupError of the connect limit, cleared on connecting
     bool daemonRestartPending_ = false;
+    bool settingsVisible_ = false;
     bool started_ = false;
     int applyingHistory_ = 0;
     std::optional<std::chrono::steady_clock::time_point> startedAt_;

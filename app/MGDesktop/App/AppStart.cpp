@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Sheets/AddProjectModel.hpp"
 #include "MGKit/Client/Async.hpp"
 #include "MGKit/Client/HostConnection.hpp"
 #include "MGKit/Protocol/HostRequest.hpp"
@@ -164,11 +165,7 @@ QCoro::Task<void> AppModel::openProjectAt(QString path) {
     if (!host) co_return;
     auto project = co_await host->addProject(path.toStdString());
     if (!self || !host) co_return;
-    for (const auto& w : host->workspacesIn(project.id))
-        if (w.isMain) {
-            setSelection(WorkspaceSelection{host->id(), w.id});
-            co_return;
-        }
+    selectMainWorkspace(*this, *host, project.id);
 }
 
 } // namespace mgdesktop

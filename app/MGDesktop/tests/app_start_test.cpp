@@ -1,10 +1,8 @@
-#include <QDir>
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "desktop_support.hpp"
+#include "git_support.hpp"
 #include "mg_crypto/keys.hpp"
 
 namespace mgdesktop::testing {
@@ -21,26 +19,6 @@ AppEnvironment appEnvironment(const DaemonSandbox& box, QString version = QStrin
 }
 
 pid_t localPid(AppModel& app) { return app.daemon().lastPairing() ? app.daemon().lastPairing()->pid : 0; }
-
-// A git repository with one commit on "main".
-QString gitRepository(const QString& path) {
-    QDir().mkpath(path);
-    auto git = [&](QStringList args) {
-        QProcess p;
-        p.setWorkingDirectory(path);
-        p.start("git", args);
-        p.waitForFinished(20000);
-        if (p.exitCode() != 0) throw std::runtime_error("git failed: " + p.readAllStandardError().toStdString());
-    };
-    git({"init", "-q", "-b", "main"});
-    QFile f(path + "/README");
-    f.open(QIODevice::WriteOnly);
-    f.write("hello\n");
-    f.close();
-    git({"add", "README"});
-    git({"-c", "user.name=t", "-c", "user.email=t@example.com", "commit", "-q", "-m", "first"});
-    return path;
-}
 
 TEST(AppStart, StartsTheLocalDaemonThenReusesItOnTheNextLaunch) {
     DaemonSandbox box;
