@@ -167,7 +167,8 @@ LocalPairing DaemonController::awaitLaunched(pid_t pid, const std::atomic<bool>&
 }
 
 QCoro::Task<LocalPairing> DaemonController::ensureRunning() {
-    auto probe = [this] { return liveFile(); };
+    // The pool's jobs work on copies: the controller may be gone before they end.
+    auto probe = [copy = *this] { return copy.liveFile(); };
     auto probing = QtConcurrent::run(probe);
     std::optional<LocalPairing> existing = co_await probing;
     if (existing) {
@@ -179,10 +180,10 @@ QCoro::Task<LocalPairing> DaemonController::ensureRunning() {
         }
     }
     auto cancelled = cancelled_;
-    auto start = [this, cancelled] {
+    auto start = [copy = *this, cancelled] {
         Outcome out;
         try {
-            out.pairing = awaitLaunched(launch(), *cancelled);
+            out.pairing = copy.awaitLaunched(copy.launch(), *cancelled);
         } catch (...) {
             out.error = std::current_exception();
         }
