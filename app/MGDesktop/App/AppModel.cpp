@@ -1,0 +1,234 @@
+#include "MGDesktop/App/AppModel.hpp"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHostInfo>
+
+#include "MGDesktop/Navigation/NavigationHistoryController.hpp"
+
+namespace mgdesktop {
+
+AppEnvironment AppEnvironment::forApp() {
+    AppEnvironment e;
+    e.bundledDaemon = QCoreApplication::applicationDirPath() + QStringLiteral("/mgd");
+#ifdef MG_DEVELOPMENT_DAEMON
+    e.developmentDaemon = QStringLiteral(MG_DEVELOPMENT_DAEMON);
+#endif
+    e.appVersion = QStringLiteral(MG_APP_VERSION);
+    auto name = QHostInfo::localHostName();
+    e.clientName = name.isEmpty() ? std::string("Linux") : name.toStdString();
+    return e;
+}
+
+QString connectionStatusText(const mgkit::ConnectionState& state) {
+    switch (state.kind) {
+    case mgkit::ConnectionState::Case::connecting: return QStringLiteral("Connecting\u2026");
+    case mgkit::ConnectionState::Case::connected: return QStringLiteral("Connected");
+    case mgkit::ConnectionState::Case::disconnected:
+        return state.reason.isEmpty() ? QStringLiteral("Disconnected") : state.reason;
+    }
+    return {};
+}
+
+AppModel::AppModel(AppEnvironment environment, QObject* parent)
+    : QObject(parent), env_(std::move(environment)),
+      daemon_(env_.env, env_.bundledDaemon, env_.developmentDaemon),
+      hosts_(new HostList(env_.clientName.empty() ? std::string("Linux") : env_.clientName, env_.settingsFile, this)) {
+    if (env_.identity) hosts_->setIdentity(*env_.identity);
+    hosts_->onHostAdded = [this](mgkit::HostModel* h) { watchHost(h); };
+    connect(&history_, &NavigationHistoryModel::changed, this, &AppModel::navigationChanged);
+    connect(this, &AppModel::sectionChanged, this, &AppModel::routeChanged);
+    connect(this, &AppModel::selectionChanged, this, &AppModel::routeChanged);
+    // Every change of what the window shows goes into the history; moving through the history
+    // records nothing, as its entry is already current.
+    connect(this, &AppModel::routeChanged, this, &AppModel::recordShown);
+    connect(hosts_, &HostList::hostsChanged, this, [this] {
+        emit routeChanged();
+        emit navigationChanged();
+    });
+}
+
+AppModel::~AppModel() { daemon_.cancel(); }
+
+void AppModel::watchHost(mgkit::HostModel* h) {
+    // What the window routes to and which history entries stay available follow the tables.
+    auto changed = [this] {
+        emit routeChanged();
+        emit navigationChanged();
+    };
+    connect(h, &mgkit::HostModel::workspacesChanged, this, changed);
+    connect(h, &mgkit::HostModel::projectsChanged, this, changed);
+    connect(h, &mgkit::HostModel::sessionsChanged, this, changed);
+    connect(h, &mgkit::HostModel::stateChanged, this, changed);
+    connect(h, &mgkit::HostModel::inboxChanged, this, changed);
+    connect(h, &mgkit::HostModel::terminalsChanged, this, changed);
+}
+
+// ---- sections and selections ----
+
+void AppModel::setSections(bool friends, bool schedules, bool inbox, bool chats) {
+    if (showsFriends_ == friends && showsSchedules_ == schedules && showsInbox_ == inbox && showsChats_ == chats) return;
+    showsFriends_ = friends;
+    showsSchedules_ = schedules;
+    showsInbox_ = inbox;
+    showsChats_ = chats;
+    emit sectionChanged();
+}
+
+void AppModel::setSelection(std::optional<WorkspaceSelection> s) {
+    const bool changed = s != selection_;
+    selection_ = std::move(s);
+    // Also for an equal assignment: a workspace in front hides every section. The flags go
+    // before anyone hears of the change, so nobody sees a section and a workspace at once.
+    bool sectionsChanged = false;
+    if (selection_) {
+        lastSelection_ = selection_;
+        sectionsChanged = showsFriends_ || showsSchedules_ || showsInbox_ || showsChats_;
+        showsFriends_ = showsSchedules_ = showsInbox_ = showsChats_ = false;
+    }
+    if (changed) emit selectionChanged();
+    if (sectionsChanged) emit sectionChanged();
+}
+
+void AppModel::setSelectedRun(std::optional<RunSelection> r) {
+    if (r == selectedRun_) return;
+    selectedRun_ = std::move(r);
+    emit routeChanged();
+}
+
+void AppModel::setSelectedInboxMessage(std::optional<InboxSelection> m) {
+    if (m == selectedInbox_) return;
+    selectedInbox_ = std::move(m);
+    emit routeChanged();
+}
+
+void AppModel::setSelectedFreeChat(std::optional<FreeChatSelection> c) {
+    if (c == selectedFreeChat_) return;
+    selectedFreeChat_ = std::move(c);
+    emit routeChanged();
+}
+
+void AppModel::setSelectedFreeTerminal(std::optional<FreeTerminalSelection> t) {
+    if (t == selectedFreeTerminal_) return;
+    selectedFreeTerminal_ = std::move(t);
+    emit routeChanged();
+}
+
+void AppModel::showSchedules() {
+    setSelection(std::nullopt);
+    setSections(false, true, false, false);
+}
+void AppModel::showInbox() {
+    setSelection(std::nullopt);
+    setSections(false, false, true, false);
+}
+void AppModel::showChats() {
+    setSelection(std::nullopt);
+    setSections(false, false, false, true);
+}
+void AppModel::showFriends() {
+    setSelection(std::nullopt);
+    setSections(true, false, false, false);
+}
+
+void AppModel::selectWorkspace(const QString& hostId, const QString& workspaceId) {
+    setSelection(WorkspaceSelection{hostId.toStdString(), workspaceId.toStdString()});
+}
+
+void AppModel::open(const WorkspaceSelection& selection, const WorkspaceTab& tab) {
+    setSelection(selection);
+    history_.record(NavigationEntry{selection, tab});
+    // The layout that holds the selected tab belongs to the workspace view.
+}
+
+void AppModel::openLink(const QString& link) {
+    // A link that is not a pairing link changes nothing and shows nothing.
+    try {
+        hosts_->propose(link);
+    } catch (const std::exception&) {
+    }
+}
+
+QString AppModel::detailRoute() const {
+    if (showsSchedules_) return QStringLiteral("schedules");
+    if (showsInbox_) return QStringLiteral("inbox");
+    if (showsChats_) return QStringLiteral("chats");
+    if (showsFriends_) return QStringLiteral("friends");
+    if (selectedWorkspace()) return QStringLiteral("workspace");
+    return QStringLiteral("empty");
+}
+
+std::optional<mgkit::Workspace> AppModel::selectedWorkspace() const {
+    if (!selection_) return std::nullopt;
+    auto* h = hosts_->host(selection_->hostId);
+    if (!h) return std::nullopt;
+    auto it = h->workspaces().find(selection_->workspaceId);
+    if (it == h->workspaces().end()) return std::nullopt;
+    return it->second;
+}
+
+QString AppModel::selectedWorkspaceTitle() const {
+    auto w = selectedWorkspace();
+    if (!w) return {};
+    if (w->branch && !w->branch->empty()) return QString::fromStdString(*w->branch);
+    return QFileInfo(QString::fromStdString(w->worktreePath)).fileName();
+}
+
+bool AppModel::hasNoProjects() const {
+    bool anyConnected = false;
+    for (auto* h : hosts_->hosts()) {
+        if (!h->isConnected()) continue;
+        anyConnected = true;
+        if (!h->projects().empty()) return false;
+    }
+    return anyConnected;
+}
+
+void AppModel::setSettingsPane(const QString& pane) {
+    static const QStringList panes{"hosts", "chats", "permissions", "updates"};
+    if (!panes.contains(pane) || pane == settingsPane_) return;
+    settingsPane_ = pane;
+    emit settingsPaneChanged();
+}
+
+void AppModel::setCommandError(const QString& e) {
+    if (e == commandError_) return;
+    commandError_ = e;
+    emit commandErrorChanged();
+}
+
+void AppModel::setStartupError(const QString& e) {
+    if (e == startupError_) return;
+    startupError_ = e;
+    emit startupErrorChanged();
+}
+
+void AppModel::setDaemonRestartPending(bool pending) {
+    if (pending == daemonRestartPending_) return;
+    daemonRestartPending_ = pending;
+    emit daemonRestartPendingChanged();
+}
+
+// ---- history ----
+
+bool AppModel::canGoBack() const {
+    return !NavigationHistoryController(const_cast<AppModel&>(*this)).indices(NavigationDirection::back).empty();
+}
+bool AppModel::canGoForward() const {
+    return !NavigationHistoryController(const_cast<AppModel&>(*this)).indices(NavigationDirection::forward).empty();
+}
+void AppModel::goBack() { NavigationHistoryController(*this).go(NavigationDirection::back); }
+void AppModel::goForward() { NavigationHistoryController(*this).go(NavigationDirection::forward); }
+void AppModel::recordShown() {
+    if (!applyingHistory_) NavigationHistoryController(*this).recordShown();
+}
+
+void AppModel::applyHistory(const std::function<void()>& show) {
+    // The steps of showing an entry pass through states that are no entry of their own.
+    ++applyingHistory_;
+    show();
+    --applyingHistory_;
+    recordShown();
+}
+
+} // namespace mgdesktop

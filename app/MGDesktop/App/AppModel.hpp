@@ -1,0 +1,199 @@
+#pragma once
+// The app's one central state: the hosts, which section of the main window shows and what is
+// selected in it, the navigation history, the errors the windows show, and the start sequence
+// that finds or launches the local daemon and admits it as the host "local".
+//
+// The section flags and the workspace selection stay exclusive: switching to a section clears the
+// selection and the other flags; a workspace selection clears every flag. Assigning a value equal
+// to the current one notifies nobody.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "MGDesktop/App/DaemonController.hpp"
+#include "MGDesktop/App/Selections.hpp"
+#include "MGDesktop/Hosts/HostList.hpp"
+#include "MGDesktop/Navigation/NavigationHistory.hpp"
+
+namespace mgdesktop {
+
+// What the app takes from its surroundings; tests replace each part.
+struct AppEnvironment {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString bundledDaemon;     // the mgd installed beside the app
+    QString developmentDaemon; // the mgd of the build tree
+    QString settingsFile;      // empty: the app's settings
+    QString appVersion;        // a local daemon of another version is restarted
+    std::optional<mg_crypto::KeyPair> identity;
+    std::string clientName;
+    // The clock of the connect deadline.
+    std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+
+    // The running program's: the daemon beside the executable, the tree's, the machine's name.
+    static AppEnvironment forApp();
+};
+
+struct AppTimings {
+    std::chrono::milliseconds connectWithin{30000}; // then startupError tells why, still trying
+    std::chrono::milliseconds waitPoll{100};
+    std::chrono::milliseconds restartPause{500};
+};
+
+// "Connecting…", "Connected", or why the host is disconnected.
+QString connectionStatusText(const mgkit::ConnectionState& state);
+
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(mgdesktop::HostList* hosts READ hosts CONSTANT)
+    Q_PROPERTY(bool showsFriends READ showsFriends NOTIFY sectionChanged)
+    Q_PROPERTY(bool showsSchedules READ showsSchedules NOTIFY sectionChanged)
+    Q_PROPERTY(bool showsInbox READ showsInbox NOTIFY sectionChanged)
+    Q_PROPERTY(bool showsChats READ showsChats NOTIFY sectionChanged)
+    Q_PROPERTY(QString detailRoute READ detailRoute NOTIFY routeChanged)
+    Q_PROPERTY(QString selectionHostId READ selectionHostId NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectionWorkspaceId READ selectionWorkspaceId NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectedWorkspaceTitle READ selectedWorkspaceTitle NOTIFY routeChanged)
+    Q_PROPERTY(QString settingsPane READ settingsPane WRITE setSettingsPane NOTIFY settingsPaneChanged)
+    Q_PROPERTY(QString commandError READ commandError WRITE setCommandError NOTIFY commandErrorChanged)
+    Q_PROPERTY(QString startupError READ startupError NOTIFY startupErrorChanged)
+    Q_PROPERTY(bool daemonRestartPending READ daemonRestartPending NOTIFY daemonRestartPendingChanged)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY navigationChanged)
+    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY navigationChanged)
+    Q_PROPERTY(bool hasNoProjects READ hasNoProjects NOTIFY routeChanged)
+    Q_PROPERTY(bool settingsVisible READ settingsVisible WRITE setSettingsVisible NOTIFY settingsVisibleChanged)
+
+public:
+    explicit AppModel(AppEnvironment environment = AppEnvironment::forApp(), QObject* parent = nullptr);
+    ~AppModel() override;
+
+    HostList* hosts() const noexcept { return hosts_; }
+    DaemonController& daemon() noexcept { return daemon_; }
+    NavigationHistoryModel& history() noexcept { return history_; }
+    void setTimings(AppTimings t) { timings_ = t; }
+    const AppEnvironment& environment() const noexcept { return env_; }
+
+    // ---- sections and selections ----
+    bool showsFriends() const noexcept { return showsFriends_; }
+    bool showsSchedules() const noexcept { return showsSchedules_; }
+    bool showsInbox() const noexcept { return showsInbox_; }
+    bool showsChats() const noexcept { return showsChats_; }
+    const std::optional<WorkspaceSelection>& selection() const noexcept { return selection_; }
+    const std::optional<WorkspaceSelection>& lastSelection() const noexcept { return lastSelection_; }
+    void setSelection(std::optional<WorkspaceSelection> s);
+    const std::optional<RunSelection>& selectedRun() const noexcept { return selectedRun_; }
+    void setSelectedRun(std::optional<RunSelection> r);
+    const std::optional<InboxSelection>& selectedInboxMessage() const noexcept { return selectedInbox_; }
+    void setSelectedInboxMessage(std::optional<InboxSelection> m);
+    const std::optional<FreeChatSelection>& selectedFreeChat() const noexcept { return selectedFreeChat_; }
+    void setSelectedFreeChat(std::optional<FreeChatSelection> c);
+    const std::optional<FreeTerminalSelection>& selectedFreeTerminal() const noexcept { return selectedFreeTerminal_; }
+    void setSelectedFreeTerminal(std::optional<FreeTerminalSelection> t);
+
+    Q_INVOKABLE void showSchedules();
+    Q_INVOKABLE void showInbox();
+    Q_INVOKABLE void showChats();
+    Q_INVOKABLE void showFriends();
+    Q_INVOKABLE void selectWorkspace(const QString& hostId, const QString& workspaceId);
+    Q_INVOKABLE void clearSelection() { setSelection(std::nullopt); }
+    // Shows a tab of a workspace and records it in the history.
+    void open(const WorkspaceSelection& selection, const WorkspaceTab& tab);
+    // Routes a link opened with the app: a pairing link becomes a proposal the user confirms.
+    Q_INVOKABLE void openLink(const QString& link);
+
+    // "schedules", "inbox", "chats", "friends", "workspace" or "empty": the first that applies.
+    QString detailRoute() const;
+    QString selectionHostId() const { return selection_ ? QString::fromStdString(selection_->hostId) : QString(); }
+    QString selectionWorkspaceId() const { return selection_ ? QString::fromStdString(selection_->workspaceId) : QString(); }
+    std::optional<mgkit::Workspace> selectedWorkspace() const;
+    QString selectedWorkspaceTitle() const;
+    // At least one host is connected and none has a project.
+    bool hasNoProjects() const;
+
+    QString settingsPane() const { return settingsPane_; }
+    void setSettingsPane(const QString& pane);
+    QString commandError() const { return commandError_; }
+    void setCommandError(const QString& e);
+    QString startupError() const { return startupError_; }
+    bool daemonRestartPending() const noexcept { return daemonRestartPending_; }
+    bool settingsVisible() const noexcept { return settingsVisible_; }
+    void setSettingsVisible(bool v) {
+        if (v == settingsVisible_) return;
+        settingsVisible_ = v;
+        emit settingsVisibleChanged();
+    }
+
+    // ---- history ----
+    bool canGoBack() const;
+    bool canGoForward() const;
+    Q_INVOKABLE void goBack();
+    Q_INVOKABLE void goForward();
+    // Records what the window shows now (the window calls it as that changes).
+    Q_INVOKABLE void recordShown();
+    // Runs the steps that show a history entry, recording only where they end.
+    void applyHistory(const std::function<void()>& show);
+
+    // ---- start ----
+    // Once per process: hosts, the local daemon, the host "local" first, the version check, and
+    // the project of MG_OPEN_PROJECT. Every error ends it in startupError; it never throws.
+    QCoro::Task<void> start();
+    Q_INVOKABLE void startLater(); // start() from QML, not awaited
+    bool started() const noexcept { return started_; }
+    // Shuts the local daemon down, waits for it to go, starts it again and waits to connect.
+    QCoro::Task<void> restartLocalDaemon();
+    Q_INVOKABLE void restartLocalDaemonLater();
+    // Connected with its info loaded; past the connect limit startupError says why, and the
+    // wait goes on.
+    QCoro::Task<void> waitUntilConnected(mgkit::HostModel* host);
+
+signals:
+    void sectionChanged();
+    void selectionChanged();
+    void routeChanged();
+    void settingsPaneChanged();
+    void commandErrorChanged();
+    void startupErrorChanged();
+    void daemonRestartPendingChanged();
+    void navigationChanged();
+    void settingsVisibleChanged();
+
+private:
+    void setSections(bool friends, bool schedules, bool inbox, bool chats);
+    void setStartupError(const QString& e);
+    void setDaemonRestartPending(bool pending);
+    void watchHost(mgkit::HostModel* host);
+    QCoro::Task<void> restartLocalDaemonIfOutdated();
+    QCoro::Task<void> openProjectAt(QString path);
+    QCoro::Task<void> sleep(std::chrono::milliseconds d);
+
+    AppEnvironment env_;
+    AppTimings timings_;
+    DaemonController daemon_;
+    NavigationHistoryModel history_;
+    HostList* hosts_;
+
+    bool showsFriends_ = false, showsSchedules_ = false, showsInbox_ = false, showsChats_ = false;
+    std::optional<WorkspaceSelection> selection_, lastSelection_;
+    std::optional<RunSelection> selectedRun_;
+    std::optional<InboxSelection> selectedInbox_;
+    std::optional<FreeChatSelection> selectedFreeChat_;
+    std::optional<FreeTerminalSelection> selectedFreeTerminal_;
+    QString settingsPane_ = QStringLiteral("hosts");
+    QString commandError_, startupError_;
+    QString connectError_; // the startupError of the connect limit, cleared on connecting
+    bool daemonRestartPending_ = false;
+    bool settingsVisible_ = false;
+    bool started_ = false;
+    int applyingHistory_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> startedAt_;
+};
+
+} // namespace mgdesktop

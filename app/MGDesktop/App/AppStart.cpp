@@ -1,0 +1,171 @@
+// The start sequence and the restart of the local daemon.
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Sheets/AddProjectModel.hpp"
+#include "MGKit/Client/Async.hpp"
+#include "MGKit/Client/HostConnection.hpp"
+#include "MGKit/Protocol/HostRequest.hpp"
+
+namespace mgdesktop {
+
+namespace {
+
+bool hasActiveAgents(const mgkit::HostModel& host) {
+    for (const auto& [id, s] : host.sessions()) {
+        using A = mgkit::AgentActivity;
+        if (s.activity == A::Working || s.activity == A::NeedsInput || s.activity == A::Monitoring) return true;
+    }
+    return false;
+}
+
+QString describe(std::exception_ptr e) { return QString::fromStdString(mgkit::describe(e)); }
+
+// Asks the daemon to shut down over a connection of its own, as this device.
+QCoro::Task<void> shutDown(mgkit::HostRecord record, mg_crypto::KeyPair identity, std::string clientName) {
+    mgkit::ConnectOptions options(record.endpoints.front(), identity, clientName, record.pairingToken, record.hostKey);
+    auto connection = co_await mgkit::HostConnection::connect(std::move(options));
+    std::exception_ptr failure;
+    try {
+        co_await connection->perform(mgkit::HostRequest::daemonShutdown);
+    } catch (const mgkit::HostConnectionError&) {
+        // The daemon may close the socket before its reply is out: it is going, as asked.
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    connection->close();
+    if (failure) std::rethrow_exception(failure);
+}
+
+} // namespace
+
+void AppModel::startLater() { start(); }
+
+void AppModel::restartLocalDaemonLater() {
+    auto run = [](QPointer<AppModel> self) -> QCoro::Task<void> {
+        try {
+            if (self) co_await self->restartLocalDaemon();
+        } catch (...) {
+        }
+    };
+    run(this);
+}
+
+QCoro::Task<void> AppModel::sleep(std::chrono::milliseconds d) {
+    mgkit::OneShot<bool> tick;
+    QTimer::singleShot(d, QCoreApplication::instance(), [tick] { tick.offer(true); });
+    co_await tick;
+}
+
+QCoro::Task<void> AppModel::start() {
+    if (started_) co_return;
+    started_ = true;
+    startedAt_ = env_.now();
+    QPointer<AppModel> self(this);
+    try {
+        hosts_->start();
+    } catch (...) {
+        setStartupError(describe(std::current_exception()));
+        co_return;
+    }
+    if (env_.identity == std::nullopt && hosts_->identity()) env_.identity = hosts_->identity();
+    daemon_.setConfirm(confirmByHandshake(*hosts_->identity(), hosts_->clientName()));
+
+    LocalPairing pairing;
+    try {
+        pairing = co_await daemon_.ensureRunning();
+    } catch (...) {
+        if (self) self->setStartupError(describe(std::current_exception()));
+        co_return;
+    }
+    if (!self) co_return;
+    hosts_->add(pairing.record(), true);
+
+    try {
+        co_await restartLocalDaemonIfOutdated();
+    } catch (...) {
+        if (self) self->setStartupError(describe(std::current_exception()));
+        co_return;
+    }
+    if (!self) co_return;
+    const QString project = env_.env.value(QStringLiteral("MG_OPEN_PROJECT"));
+    if (!project.isEmpty()) {
+        try {
+            co_await openProjectAt(project);
+        } catch (...) {
+            if (self) self->setStartupError(describe(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<void> AppModel::waitUntilConnected(mgkit::HostModel* host) {
+    QPointer<AppModel> self(this);
+    QPointer<mgkit::HostModel> h(host);
+    for (;;) {
+        if (!self || !h) throw mgkit::Error(QStringLiteral("The host is gone."));
+        if (h->isConnected() && h->info()) break;
+        if (h->record().isLocal && startedAt_ && env_.now() - *startedAt_ >= timings_.connectWithin &&
+            startupError_.isEmpty()) {
+            connectError_ = QStringLiteral("Could not connect to the local daemon: ") + connectionStatusText(h->state());
+            setStartupError(connectError_);
+        }
+        co_await sleep(timings_.waitPoll);
+    }
+    // The connect limit's message goes once the host is there.
+    if (!connectError_.isEmpty() && startupError_ == connectError_) setStartupError({});
+    connectError_.clear();
+}
+
+QCoro::Task<void> AppModel::restartLocalDaemonIfOutdated() {
+    auto* local = hosts_->host("local");
+    if (!local || env_.appVersion.isEmpty()) co_return;
+    QPointer<AppModel> self(this);
+    QPointer<mgkit::HostModel> host(local);
+    co_await waitUntilConnected(local);
+    if (!self || !host) co_return;
+    if (QString::fromStdString(host->info()->version) == env_.appVersion) co_return;
+    if (!hasActiveAgents(*host))
+        co_await restartLocalDaemon();
+    else
+        setDaemonRestartPending(true);
+}
+
+QCoro::Task<void> AppModel::restartLocalDaemon() {
+    auto* local = hosts_->host("local");
+    if (!local) co_return;
+    QPointer<AppModel> self(this);
+    QPointer<mgkit::HostModel> host(local);
+    setDaemonRestartPending(false);
+    const auto oldPid = daemon_.lastPairing() ? daemon_.lastPairing()->pid : 0;
+    co_await shutDown(local->record(), *hosts_->identity(), hosts_->clientName());
+    co_await sleep(timings_.restartPause);
+    if (!self) co_return;
+    // A dying daemon still answers for a moment; starting before it is gone would reuse it.
+    if (oldPid > 0) {
+        bool gone = co_await daemon_.waitUntilGone(oldPid);
+        if (!gone) throw mgkit::Error(QStringLiteral("The old mgd did not stop in time."));
+    }
+    if (!self) co_return;
+    auto pairing = co_await daemon_.ensureRunning();
+    if (!self || !host) co_return;
+    // A daemon on another port (or with another token) is reached where it now listens.
+    if (auto record = pairing.record(); record.endpoints != host->record().endpoints || record.pairingToken != host->record().pairingToken)
+        host->update(std::move(record));
+    co_await waitUntilConnected(host);
+}
+
+QCoro::Task<void> AppModel::openProjectAt(QString path) {
+    auto* local = hosts_->host("local");
+    if (!local) co_return;
+    QPointer<AppModel> self(this);
+    QPointer<mgkit::HostModel> host(local);
+    co_await waitUntilConnected(local);
+    if (!host) co_return;
+    auto project = co_await host->addProject(path.toStdString());
+    if (!self || !host) co_return;
+    selectMainWorkspace(*this, *host, project.id);
+}
+
+} // namespace mgdesktop

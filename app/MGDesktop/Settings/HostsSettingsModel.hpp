@@ -1,0 +1,77 @@
+#pragma once
+// The hosts pane of the settings window: one row per known host (this machine's first) with its
+// state, the host whose settings show (the one picked, else the selected workspace's, else the
+// first), forgetting a remote host, and pairing from a pasted link through the host list's
+// confirmation.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QString>
+
+namespace mgkit {
+class HostModel;
+}
+
+namespace mgdesktop {
+
+class AppModel;
+
+class HostsSettingsModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(mgdesktop::AppModel* app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(QString shownHostId READ shownHostId NOTIFY shownChanged)
+    Q_PROPERTY(QString shownHostName READ shownHostName NOTIFY shownChanged)
+    Q_PROPERTY(bool canRemoveShown READ canRemoveShown NOTIFY shownChanged)
+    Q_PROPERTY(bool hasLocalHost READ hasLocalHost NOTIFY shownChanged)
+    Q_PROPERTY(QString pairingLink READ pairingLink WRITE setPairingLink NOTIFY pairingChanged)
+    Q_PROPERTY(QString pairingError READ pairingError NOTIFY pairingChanged)
+
+public:
+    enum Role { HostIdRole = Qt::UserRole + 1, HostNameRole, StatusRole, DotColorRole, IsShownRole, IsLocalRole };
+
+    explicit HostsSettingsModel(QObject* parent = nullptr);
+
+    AppModel* app() const { return app_; }
+    void setApp(AppModel* app);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The shown host among the listed ones.
+    mgkit::HostModel* shownHost() const;
+    QString shownHostId() const;
+    QString shownHostName() const;
+    bool canRemoveShown() const;
+    bool hasLocalHost() const;
+
+    Q_INVOKABLE void choose(const QString& hostId);
+    Q_INVOKABLE void removeShown();
+    QString pairingLink() const { return pairingLink_; }
+    void setPairingLink(const QString& link);
+    QString pairingError() const { return pairingError_; }
+    // Turns the link into a proposal the user confirms; the field empties once it reads.
+    Q_INVOKABLE void pair();
+
+    // The status line of a row; this machine's own host says so first.
+    static QString statusText(const mgkit::HostModel& host);
+
+signals:
+    void appChanged();
+    void shownChanged();
+    void pairingChanged();
+
+private:
+    void rebuild();
+
+    QPointer<AppModel> app_;
+    std::optional<std::string> chosenHostId_;
+    QString pairingLink_, pairingError_;
+    std::vector<QPointer<mgkit::HostModel>> rows_;
+};
+
+} // namespace mgdesktop

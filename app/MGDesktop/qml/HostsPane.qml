@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.Desktop 1.0
+
+// The hosts pane: the known hosts with their state, forgetting one, pairing from a link.
+Item {
+    id: pane
+    objectName: "settings-hosts"
+    required property AppModel appModel
+    property HostsSettingsModel model: HostsSettingsModel { app: pane.appModel }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        ColumnLayout {
+            Layout.preferredWidth: 230
+            Layout.maximumWidth: 230
+            Layout.fillHeight: true
+            Layout.margins: 12
+            spacing: 8
+            Label { text: "Hosts"; font.bold: true }
+            Repeater {
+                model: pane.model
+                delegate: Rectangle {
+                    required property string hostId
+                    required property string hostName
+                    required property string status
+                    required property string dotColor
+                    required property bool isShown
+                    objectName: "settings-host-" + hostName
+                    Accessible.name: hostName
+                    Accessible.role: Accessible.Button
+                    Layout.fillWidth: true
+                    implicitHeight: rowContent.implicitHeight + 10
+                    radius: 6
+                    color: isShown ? "#3381c3ff" : "transparent"
+                    RowLayout {
+                        id: rowContent
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 8
+                        spacing: 8
+                        Rectangle { width: 8; height: 8; radius: 4; color: dotColor }
+                        ColumnLayout {
+                            spacing: 1
+                            Label { text: hostName; elide: Text.ElideRight; Layout.fillWidth: true }
+                            Label {
+                                objectName: "settings-host-status-" + hostName
+                                text: status
+                                font.pixelSize: 11
+                                opacity: 0.7
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                        }
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: pane.model.choose(hostId) }
+                }
+            }
+            Button {
+                objectName: "remove-host-button"
+                visible: pane.model.canRemoveShown
+                text: "Remove " + pane.model.shownHostName
+                onClicked: pane.model.removeShown()
+            }
+            Item { Layout.fillHeight: true }
+            Label { text: "Add a host"; font.bold: true }
+            TextField {
+                objectName: "pairing-link-field"
+                Layout.fillWidth: true
+                placeholderText: "mossygecko://pair?\u2026"
+                Accessible.name: "Pairing link"
+                text: pane.model.pairingLink
+                onTextEdited: pane.model.pairingLink = text
+            }
+            Button {
+                objectName: "pair-host-button"
+                text: "Pair"
+                enabled: pane.model.pairingLink !== ""
+                onClicked: pane.model.pair()
+            }
+            Label {
+                objectName: "pairing-error"
+                visible: pane.model.pairingError !== ""
+                text: pane.model.pairingError
+                color: "red"
+                font.pixelSize: 11
+            }
+        }
+        Rectangle { Layout.fillHeight: true; width: 1; color: "#d0d0d0" }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            // The chosen host's settings are built by their own view; without hosts, a placeholder.
+            ColumnLayout {
+                anchors.centerIn: parent
+                visible: pane.model.shownHostId === ""
+                Label { objectName: "no-hosts"; text: "No Hosts"; font.pixelSize: 18; Layout.alignment: Qt.AlignHCenter }
+                Label { text: "Pair a host to configure it."; Layout.alignment: Qt.AlignHCenter }
+            }
+            Label {
+                objectName: "host-features-title"
+                visible: pane.model.shownHostId !== ""
+                anchors.centerIn: parent
+                text: pane.model.shownHostName
+                font.pixelSize: 18
+            }
+        }
+    }
+}

@@ -1,0 +1,192 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.Desktop 1.0
+
+// The main window: sidebar and detail, the toolbar with the history buttons, the banners, the
+// alerts and the sheets. Every rule is in the app model.
+ApplicationWindow {
+    id: window
+    objectName: "main-window"
+    required property AppModel appModel
+    title: "mossy.gecko"
+    width: 1280
+    height: 820
+    visible: true
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "navigate-back"
+                text: "\u2039"
+                Accessible.name: "Back"
+                ToolTip.text: "Back (Ctrl+[)"
+                ToolTip.visible: hovered
+                enabled: window.appModel.canGoBack
+                onClicked: window.appModel.goBack()
+            }
+            ToolButton {
+                objectName: "navigate-forward"
+                text: "\u203a"
+                Accessible.name: "Forward"
+                ToolTip.text: "Forward (Ctrl+])"
+                ToolTip.visible: hovered
+                enabled: window.appModel.canGoForward
+                onClicked: window.appModel.goForward()
+            }
+            Label {
+                objectName: "toolbar-title"
+                text: window.appModel.selectedWorkspaceTitle
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    menuBar: MenuBar {
+        Menu {
+            title: "File"
+            Action { text: "Add Project\u2026"; onTriggered: addProjectSheet.open() }
+            Action { text: "Settings\u2026"; shortcut: "Ctrl+,"; onTriggered: window.appModel.settingsVisible = true }
+            MenuSeparator {}
+            Action { text: "Quit"; shortcut: StandardKey.Quit; onTriggered: Qt.quit() }
+        }
+        Menu {
+            title: "Go"
+            Action { text: "Back"; enabled: window.appModel.canGoBack; onTriggered: window.appModel.goBack() }
+            Action { text: "Forward"; enabled: window.appModel.canGoForward; onTriggered: window.appModel.goForward() }
+            MenuSeparator {}
+            Action { text: "Schedules"; onTriggered: window.appModel.showSchedules() }
+            Action { text: "Inbox"; onTriggered: window.appModel.showInbox() }
+            Action { text: "Chats"; onTriggered: window.appModel.showChats() }
+            Action { text: "Friends"; onTriggered: window.appModel.showFriends() }
+        }
+    }
+
+    Shortcut { sequence: "Ctrl+["; onActivated: window.appModel.goBack() }
+    Shortcut { sequence: "Ctrl+]"; onActivated: window.appModel.goForward() }
+
+    SplitView {
+        anchors.fill: parent
+        // The sidebar is built by its own screen; until then the column is empty.
+        Pane {
+            objectName: "sidebar"
+            SplitView.minimumWidth: 240
+            SplitView.preferredWidth: 290
+            SplitView.maximumWidth: 420
+        }
+        Item {
+            SplitView.fillWidth: true
+            Loader {
+                objectName: "detail"
+                anchors.fill: parent
+                sourceComponent: window.appModel.detailRoute === "empty" ? emptyWorkspace : routedScreen
+            }
+        }
+    }
+
+    Component {
+        id: routedScreen
+        // Schedules, inbox, chats, friends and the workspace view are built by their own screens.
+        Item {
+            objectName: "route-" + window.appModel.detailRoute
+        }
+    }
+
+    Component {
+        id: emptyWorkspace
+        Item {
+            objectName: "empty-workspace"
+            ColumnLayout {
+                anchors.centerIn: parent
+                spacing: 12
+                Label {
+                    objectName: "empty-title"
+                    text: window.appModel.hasNoProjects ? "No projects yet" : "No workspace selected"
+                    font.pixelSize: 20
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                Label {
+                    text: window.appModel.hasNoProjects ? "Add a folder of a host as a project to start."
+                                                        : "Pick a workspace in the sidebar, or start a new branch."
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                Button {
+                    objectName: window.appModel.hasNoProjects ? "no-projects-add" : "empty-add-project"
+                    text: "Add Project\u2026"
+                    Layout.alignment: Qt.AlignHCenter
+                    onClicked: addProjectSheet.open()
+                }
+            }
+        }
+    }
+
+    // The restart banner, at the top.
+    Rectangle {
+        objectName: "daemon-restart-banner"
+        visible: window.appModel.daemonRestartPending
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.margins: 12
+        radius: height / 2
+        color: "#e8eef8"
+        width: restartRow.implicitWidth + 24
+        height: restartRow.implicitHeight + 24
+        RowLayout {
+            id: restartRow
+            anchors.centerIn: parent
+            spacing: 12
+            Label { text: "mossy.gecko was updated. Restart the daemon to finish; running agents will stop." }
+            Button {
+                objectName: "daemon-restart-now"
+                text: "Restart Now"
+                highlighted: true
+                onClicked: window.appModel.restartLocalDaemonLater()
+            }
+        }
+    }
+
+    // The start-up error, at the bottom, until the app model clears it.
+    Rectangle {
+        objectName: "startup-error"
+        visible: window.appModel.startupError !== ""
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.margins: 12
+        radius: height / 2
+        color: "#f6cfcf"
+        width: Math.min(parent.width - 24, startupText.implicitWidth + 24)
+        height: startupText.implicitHeight + 24
+        Label {
+            id: startupText
+            objectName: "startup-error-text"
+            anchors.centerIn: parent
+            width: parent.width - 24
+            wrapMode: Text.Wrap
+            text: "\u26a0 " + window.appModel.startupError
+        }
+    }
+
+    Dialog {
+        objectName: "command-error-alert"
+        title: "Something went wrong"
+        modal: true
+        anchors.centerIn: parent
+        visible: window.appModel.commandError !== ""
+        standardButtons: Dialog.Ok
+        Label { text: window.appModel.commandError }
+        onClosed: window.appModel.commandError = ""
+    }
+
+    PairingConfirmation {
+        hosts: window.appModel.hosts
+        anchors.centerIn: parent
+    }
+
+    AddProjectSheet {
+        id: addProjectSheet
+        appModel: window.appModel
+        anchors.centerIn: parent
+    }
+}

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "MGDesktop/App/AppModel.hpp"
+#include "desktop_support.hpp"
+#include "git_support.hpp"
+#include "mg_crypto/keys.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+AppEnvironment appEnvironment(const DaemonSandbox& box, QString version = QStringLiteral(MG_APP_VERSION)) {
+    AppEnvironment e;
+    e.env = box.environment();
+    e.settingsFile = box.path() + "/settings.ini";
+    e.appVersion = std::move(version);
+    e.identity = mg_crypto::KeyPair::generate();
+    e.clientName = "desktop test";
+    return e;
+}
+
+pid_t localPid(AppModel& app) { return app.daemon().lastPairing() ? app.daemon().lastPairing()->pid : 0; }
+
+TEST(AppStart, StartsTheLocalDaemonThenReusesItOnTheNextLaunch) {
+    DaemonSandbox box;
+    pid_t first = 0;
+    {
+        AppModel app(appEnvironment(box));
+        await(app.start(), 60s);
+        first = localPid(app);
+        box.adopt(first);
+        EXPECT_EQ(app.startupError(), "");
+        ASSERT_EQ(app.hosts()->hosts().size(), 1u);
+        auto* local = app.hosts()->hosts().front();
+        EXPECT_EQ(local->id(), "local");
+        EXPECT_TRUE(local->isConnected());
+        EXPECT_TRUE(local->record().isLocal);
+        // Once per process.
+        await(app.start());
+        EXPECT_EQ(app.hosts()->hosts().size(), 1u);
+    }
+    AppModel again(appEnvironment(box));
+    await(again.start(), 60s);
+    EXPECT_EQ(localPid(again), first);
+    EXPECT_TRUE(again.hosts()->host("local")->isConnected());
+    EXPECT_EQ(again.startupError(), "");
+}
+
+TEST(AppStart, RestartsALocalDaemonOfAnotherVersionOnceTheOldOneIsGone) {
+    DaemonSandbox box;
+    DaemonController earlier(box.environment());
+    auto old = await(earlier.ensureRunning());
+    box.adopt(old.pid);
+
+    AppModel app(appEnvironment(box, "0.0.0-other"));
+    app.setTimings({.connectWithin = 60s, .waitPoll = 50ms, .restartPause = 100ms});
+    await(app.start(), 90s);
+    EXPECT_EQ(app.startupError(), "");
+    const pid_t fresh = localPid(app);
+    box.adopt(fresh);
+    EXPECT_NE(fresh, old.pid);
+    EXPECT_FALSE(DaemonController::processExists(old.pid));
+    EXPECT_FALSE(app.daemonRestartPending());
+    ASSERT_EQ(app.hosts()->hosts().size(), 1u);
+    EXPECT_TRUE(app.hosts()->host("local")->isConnected());
+}
+
+TEST(AppStart, TellsWhyTheLocalHostIsNotThereAfterTheConnectLimitAndKeepsTrying) {
+    DaemonSandbox box;
+    auto env = appEnvironment(box);
+    // The clock leaps past the limit right after the start.
+    auto calls = std::make_shared<int>(0);
+    const auto t0 = std::chrono::steady_clock::now();
+    env.now = [calls, t0] { return (*calls)++ == 0 ? t0 : t0 + 31s; };
+    AppModel app(env);
+    QStringList seen;
+    QObject::connect(&app, &AppModel::startupErrorChanged, [&] { seen << app.startupError(); });
+    await(app.start(), 60s);
+    box.adopt(localPid(app));
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.front(), "Could not connect to the local daemon: Connecting\u2026");
+    // It connected later: the message went.
+    EXPECT_EQ(app.startupError(), "");
+    EXPECT_TRUE(app.hosts()->host("local")->isConnected());
+}
+
+TEST(AppStart, AMissingDaemonEndsTheStartWithItsError) {
+    DaemonSandbox box;
+    auto env = appEnvironment(box);
+    env.env.insert("MG_DAEMON_PATH", box.path() + "/nothing-here");
+    AppModel app(env);
+    await(app.start());
+    EXPECT_EQ(app.startupError(), "Could not find the mgd executable.");
+    EXPECT_TRUE(app.hosts()->hosts().empty());
+}
+
+TEST(AppStart, OpensTheProjectOfTheEnvironmentOnItsMainWorkspace) {
+    DaemonSandbox box;
+    auto env = appEnvironment(box);
+    env.env.insert("MG_OPEN_PROJECT", gitRepository(box.path() + "/repo"));
+    AppModel app(env);
+    await(app.start(), 60s);
+    box.adopt(localPid(app));
+    EXPECT_EQ(app.startupError(), "");
+    ASSERT_TRUE(app.selection());
+    EXPECT_EQ(app.selection()->hostId, "local");
+    auto w = app.selectedWorkspace();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isMain);
+    EXPECT_EQ(app.detailRoute(), "workspace");
+}
+
+} // namespace
+} // namespace mgdesktop::testing

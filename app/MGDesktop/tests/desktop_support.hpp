@@ -1,0 +1,68 @@
+#pragma once
+// What the desktop tests share: an environment for a daemon the app launches on a temporary data
+// folder, and the clean-up of the detached daemons it left running.
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include "MGDesktop/App/DaemonController.hpp"
+#include "client_support.hpp"
+
+namespace mgdesktop::testing {
+
+using namespace std::chrono_literals;
+using mgkit::testing::await;
+using mgkit::testing::spinUntil;
+
+// A folder for one test: the data folder inside it, a home of its own, the tree's mgd.
+class DaemonSandbox {
+public:
+    DaemonSandbox() { data_ = dir_.path() + "/data"; }
+    ~DaemonSandbox() { stopAll(); }
+    DaemonSandbox(const DaemonSandbox&) = delete;
+    DaemonSandbox& operator=(const DaemonSandbox&) = delete;
+
+    const QString& data() const { return data_; }
+    QString path() const { return dir_.path(); }
+
+    QProcessEnvironment environment(const QString& data = {}) const {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("MG_DATA", data.isEmpty() ? data_ : data);
+        env.insert("MG_DAEMON_PATH", MGD_BINARY);
+        env.insert("MG_LISTEN", "127.0.0.1:0");
+        env.insert("MG_RELAY_URL", "off");
+        env.insert("MG_HOST_NAME", "test-host");
+        env.insert("HOME", dir_.path());
+        env.insert("SHELL", "/bin/sh");
+        env.remove("MG_DEVICE_KEY");
+        return env;
+    }
+
+    // Daemons launched by the app are detached; the test ends them.
+    void adopt(pid_t pid) { pids_.push_back(pid); }
+    void stopAll() {
+        for (pid_t pid : pids_) {
+            ::kill(pid, SIGTERM);
+            for (int i = 0; i < 400 && DaemonController::processExists(pid); ++i)
+                std::this_thread::sleep_for(50ms);
+            if (DaemonController::processExists(pid)) ::kill(pid, SIGKILL);
+            for (int i = 0; i < 100 && DaemonController::processExists(pid); ++i)
+                std::this_thread::sleep_for(20ms);
+        }
+        pids_.clear();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString data_;
+    std::vector<pid_t> pids_;
+};
+
+} // namespace mgdesktop::testing

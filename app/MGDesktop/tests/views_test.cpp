@@ -1,0 +1,261 @@
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include "MGDesktop/App/AppModel.hpp"
+#include "MGKit/Crypto/DeviceIdentity.hpp"
+#include "MGDesktop/App/QmlTypes.hpp"
+#include "MGDesktop/Settings/HostsSettingsModel.hpp"
+#include "MGDesktop/Sheets/AddProjectModel.hpp"
+#include "desktop_support.hpp"
+#include "git_support.hpp"
+#include "mg_crypto/keys.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+// The app started on a sandboxed daemon, with one window loaded offscreen.
+class ViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerQmlTypes();
+        AppEnvironment e;
+        e.env = box_.environment();
+        e.settingsFile = box_.path() + "/settings.ini";
+        e.appVersion = QStringLiteral(MG_APP_VERSION);
+        e.identity = mg_crypto::KeyPair::generate();
+        e.clientName = "view test";
+        app_ = std::make_unique<AppModel>(e);
+        await(app_->start(), 60s);
+        box_.adopt(app_->daemon().lastPairing()->pid);
+        ASSERT_EQ(app_->startupError(), "");
+    }
+    void TearDown() override {
+        engine_.reset();
+        app_.reset();
+        box_.stopAll();
+    }
+    QObject* load(const QUrl& url) {
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        engine_->setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
+        engine_->load(url);
+        if (engine_->rootObjects().isEmpty()) return nullptr;
+        return engine_->rootObjects().constFirst();
+    }
+    // By object name, through object children and the visual tree (a Repeater's rows have no
+    // object parent).
+    QObject* find(const QString& name) const {
+        auto* root = engine_->rootObjects().constFirst();
+        if (auto* o = root->findChild<QObject*>(name)) return o;
+        auto* window = qobject_cast<QQuickWindow*>(root);
+        return window ? findItem(window->contentItem(), name) : nullptr;
+    }
+    static QObject* findItem(QQuickItem* item, const QString& name) {
+        if (!item) return nullptr;
+        if (item->objectName() == name) return item;
+        if (auto* o = item->findChild<QObject*>(name)) return o;
+        for (auto* child : item->childItems())
+            if (auto* o = findItem(child, name)) return o;
+        return nullptr;
+    }
+    // The item of that name, once it is there.
+    QObject* awaitItem(const QString& name) {
+        QObject* found = nullptr;
+        spinUntil([&] { return (found = find(name)) != nullptr; }, 20s);
+        return found;
+    }
+    static void click(QObject* button) { QMetaObject::invokeMethod(button, "clicked"); }
+
+    DaemonSandbox box_;
+    std::unique_ptr<AppModel> app_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+};
+
+TEST_F(ViewFixture, TheMainWindowShowsTheNoProjectsStateAndAddsAProjectThroughItsSheet) {
+    auto* root = load(mainWindowUrl());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->property("title").toString(), "mossy.gecko");
+    EXPECT_EQ(root->property("width").toInt(), 1280);
+    ASSERT_NE(find("navigate-back"), nullptr);
+    EXPECT_FALSE(find("navigate-back")->property("enabled").toBool());
+    EXPECT_FALSE(find("navigate-forward")->property("enabled").toBool());
+    EXPECT_FALSE(find("startup-error")->property("visible").toBool());
+    EXPECT_FALSE(find("daemon-restart-banner")->property("visible").toBool());
+
+    // The local host is connected and has no project: the empty state offers to add one.
+    auto* add = awaitItem("no-projects-add");
+    ASSERT_NE(add, nullptr);
+    click(add);
+    auto* sheet = find("add-project-sheet");
+    ASSERT_TRUE(spinUntil([&] { return sheet->property("visible").toBool(); }, 5s));
+    auto* model = sheet->property("model").value<AddProjectModel*>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->hostId(), "local");
+
+    // A folder that is not there: the error shows in the sheet, which stays open.
+    model->setPath(box_.path() + "/missing");
+    click(find("add-project-add"));
+    ASSERT_TRUE(spinUntil([&] { return !model->error().isEmpty(); }));
+    EXPECT_TRUE(find("add-project-error")->property("visible").toBool());
+    EXPECT_TRUE(sheet->property("visible").toBool());
+
+    model->setPath(gitRepository(box_.path() + "/repo"));
+    click(find("add-project-add"));
+    ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "workspace"; }));
+    EXPECT_EQ(model->error(), "");
+    EXPECT_TRUE(app_->selectedWorkspace()->isMain);
+    EXPECT_NE(awaitItem("route-workspace"), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 5s));
+    EXPECT_EQ(find("toolbar-title")->property("text").toString(), "main");
+
+    // The start-up error shows at the bottom while it is set.
+    app_->showInbox();
+    EXPECT_NE(awaitItem("route-inbox"), nullptr);
+    EXPECT_TRUE(find("navigate-back")->property("enabled").toBool());
+    click(find("navigate-back"));
+    EXPECT_EQ(app_->detailRoute(), "workspace");
+}
+
+// A second daemon with a name of its own, and a one-time pairing link to it.
+struct SecondHost {
+    explicit SecondHost(DaemonSandbox& box) : data(box.path() + "/second") {
+        env = box.environment(data);
+        env.insert("MG_HOST_NAME", "second host");
+        DaemonController daemon(env);
+        pairing = await(daemon.ensureRunning());
+        box.adopt(pairing.pid);
+        QProcess pair;
+        auto pairEnv = env;
+        pairEnv.insert("MG_PAIRING_ADDRESS", QStringLiteral("127.0.0.1:%1").arg(pairing.port));
+        pair.setProcessEnvironment(pairEnv);
+        pair.start(MGD_BINARY, {"pair", "--minutes", "5"});
+        pair.waitForFinished(30000);
+        auto out = QString::fromUtf8(pair.readAllStandardOutput());
+        auto at = out.indexOf("mossygecko://pair?");
+        if (at >= 0) link = out.mid(at).section(QRegularExpression("\\s"), 0, 0);
+    }
+    QString data;
+    QProcessEnvironment env;
+    LocalPairing pairing;
+    QString link;
+};
+
+TEST_F(ViewFixture, TheHostsPaneListsTheLocalHostAndPairsASecondThroughItsConfirmation) {
+    auto* root = load(settingsWindowUrl());
+    ASSERT_NE(root, nullptr);
+    auto* localRow = awaitItem("settings-host-test-host");
+    ASSERT_NE(localRow, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return find("settings-host-status-test-host")->property("text").toString() ==
+                                       "This computer \u00b7 Connected"; }));
+    EXPECT_FALSE(find("remove-host-button")->property("visible").toBool());
+    EXPECT_FALSE(find("pair-host-button")->property("enabled").toBool());
+
+    auto* pane = find("settings-hosts");
+    auto* hosts = pane->property("model").value<HostsSettingsModel*>();
+    ASSERT_NE(hosts, nullptr);
+    hosts->setPairingLink("not a link");
+    EXPECT_TRUE(find("pair-host-button")->property("enabled").toBool());
+    click(find("pair-host-button"));
+    EXPECT_EQ(find("pairing-error")->property("text").toString(), "That is not a valid pairing link.");
+    EXPECT_EQ(app_->hosts()->hosts().size(), 1u);
+
+    SecondHost second(box_);
+    ASSERT_FALSE(second.link.isEmpty());
+    hosts->setPairingLink("  " + second.link + "\n");
+    click(find("pair-host-button"));
+    // Nothing is added until the user confirms what the link names.
+    EXPECT_EQ(app_->hosts()->hosts().size(), 1u);
+    EXPECT_EQ(hosts->pairingLink(), "");
+    EXPECT_EQ(hosts->pairingError(), "");
+    auto* confirmation = find("pairing-confirmation");
+    ASSERT_TRUE(spinUntil([&] { return confirmation->property("visible").toBool(); }, 5s));
+    auto question = find("pairing-question")->property("text").toString();
+    EXPECT_TRUE(question.contains("second host")) << question.toStdString();
+    EXPECT_TRUE(question.contains(QString::number(second.pairing.port))) << question.toStdString();
+    QMetaObject::invokeMethod(confirmation, "accept");
+
+    ASSERT_TRUE(spinUntil([&] { return app_->hosts()->hosts().size() == 2u; }));
+    EXPECT_EQ(app_->hosts()->hosts().front()->id(), "local");
+    ASSERT_NE(awaitItem("settings-host-second host"), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return find("settings-host-status-second host")->property("text").toString() == "Connected"; }));
+
+    // Picking it shows it, and a remote host can be forgotten.
+    hosts->choose(QString::fromStdString(app_->hosts()->hosts().back()->id()));
+    EXPECT_TRUE(find("remove-host-button")->property("visible").toBool());
+    EXPECT_EQ(find("remove-host-button")->property("text").toString(), "Remove second host");
+    click(find("remove-host-button"));
+    EXPECT_EQ(app_->hosts()->hosts().size(), 1u);
+    EXPECT_EQ(hosts->shownHostId(), "local");
+}
+
+TEST(PairingLinks, NeverAddTheLocalHostAndShowBothKeysWhenOneChanges) {
+    QTemporaryDir dir;
+    AppEnvironment e;
+    e.settingsFile = dir.path() + "/settings.ini";
+    e.identity = mg_crypto::KeyPair::generate();
+    AppModel app(e);
+    auto keyText = [](const mg_crypto::KeyPair& k) { return mgkit::DeviceIdentity::publicKeyText(k); };
+    auto link = [&](const char* id, const std::string& key) {
+        auto k = QString::fromStdString(key);
+        return QStringLiteral("mossygecko://pair?host=%1&name=Box&key=%2&token=tok&addr=127.0.0.1:1")
+            .arg(id, QString::fromLatin1(QUrl::toPercentEncoding(k)));
+    };
+    auto first = mg_crypto::KeyPair::generate(), second = mg_crypto::KeyPair::generate();
+    EXPECT_THROW(app.hosts()->propose(link("local", keyText(first))), mgkit::Error);
+    app.openLink("mossygecko://friend?x=1");
+    EXPECT_FALSE(app.hosts()->hasProposal());
+
+    app.openLink(link("0123456789abcdef", keyText(first)));
+    ASSERT_TRUE(app.hosts()->hasProposal());
+    EXPECT_TRUE(app.hosts()->proposalQuestion().startsWith("Pair with the host \u201cBox\u201d at ws://127.0.0.1:1"))
+        << app.hosts()->proposalQuestion().toStdString();
+    app.hosts()->confirmProposal();
+    ASSERT_EQ(app.hosts()->hosts().size(), 1u);
+
+    app.openLink(link("0123456789abcdef", keyText(second)));
+    auto question = app.hosts()->proposalQuestion();
+    EXPECT_TRUE(question.contains(fingerprint(keyText(first)))) << question.toStdString();
+    EXPECT_TRUE(question.contains(fingerprint(keyText(second))));
+    app.hosts()->cancelProposal();
+    EXPECT_EQ(app.hosts()->hosts().front()->record().hostKey, keyText(first));
+}
+
+} // namespace
+} // namespace mgdesktop::testing
+
+namespace mgdesktop::testing {
+namespace {
+
+// The hidden --screenshot option renders each window to a PNG and exits.
+TEST(Screenshot, WritesAPngOfEachWindow) {
+    DaemonSandbox box;
+    struct Case {
+        const char* name;
+        QStringList extra;
+        int width;
+    };
+    const Case cases[] = {{"main window", {}, 1280}, {"settings window", {"--settings"}, 760}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = box.path() + "/" + c.name + ".png";
+        QProcess app;
+        auto env = box.environment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        app.setProcessEnvironment(env);
+        app.start(MOSSYGECKO_BINARY, QStringList{"--screenshot", file} + c.extra);
+        ASSERT_TRUE(app.waitForFinished(120000));
+        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+        QImage image(file);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.width(), c.width);
+        if (auto p = LocalPairing::read(box.data() + "/local-pairing.json")) box.adopt(p->pid);
+    }
+}
+
+} // namespace
+} // namespace mgdesktop::testing
