@@ -31,10 +31,13 @@ void HostModel::cancelUpload(const std::shared_ptr<AttachmentUpload>& upload) {
 
 QCoro::Task<void> HostModel::runUpload(std::shared_ptr<AttachmentUpload> upload, std::optional<std::string> sessionId) {
     QPointer<HostModel> self(this);
+    // The connection that was lost under the upload: until the loop has noticed, it can still be
+    // the held one and look connected, and retrying on it would spin without ever yielding.
+    HostConnection::Pointer lost;
     for (;;) {
         if (!self || upload->isCancelled()) break;
         // Wait for the host without limit, checking once a second.
-        while (self && (!connection_ || !isConnected())) {
+        while (self && (!connection_ || connection_ == lost || !connection_->isOpen() || !isConnected())) {
             OneShot<bool> tick;
             QTimer::singleShot(timings_.uploadWait, QCoreApplication::instance(), [tick] { tick.offer(true); });
             co_await tick;
@@ -79,6 +82,7 @@ QCoro::Task<void> HostModel::runUpload(std::shared_ptr<AttachmentUpload> upload,
         } catch (const std::exception& e) {
             if (!c->isOpen()) {
                 if (upload->isCancelled()) break;
+                lost = c;
                 continue; // the next connection resumes it
             }
             upload->setFailed(QString::fromUtf8(e.what()));

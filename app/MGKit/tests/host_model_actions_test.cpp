@@ -212,7 +212,11 @@ TEST_F(Actions, ScheduleActionsSendTheWholeSettingsAndStoreTheReply) {
     await(m->setScheduleEnabled("s1", true));
     auto expected = s.settings;
     expected.enabled = true;
-    EXPECT_EQ(params("scheduleUpdate"), json::to_text(HostRequest::scheduleUpdate("s1", expected).params()->toProto()));
+    // Compared as records: the wire's key order is the writer's, not the one of a parsed value.
+    const auto& sent = last("scheduleUpdate").params;
+    ASSERT_TRUE(sent.find("settings"));
+    EXPECT_EQ(decodeRecord<ScheduleSettings>(*sent.find("settings")), expected);
+    EXPECT_EQ(json::to_text(*sent.find("scheduleId")), "\"s1\"");
     EXPECT_TRUE(m->schedules().at("s1").settings.enabled);
 
     await(m->archiveSchedule("s1"));
@@ -302,7 +306,8 @@ TEST_F(Actions, HostSettingsKeepTheSentValueOnANullReplyAndUpdatesNeedTheHostInf
     await(m->setHostSettings(settings)); // the fake answers null
     ASSERT_TRUE(m->hostSettings());
     EXPECT_EQ(*m->hostSettings(), settings);
-    EXPECT_EQ(params("hostSettingsSet"), json::to_text(HostRequest::hostSettingsSet(settings).params()->toProto()));
+    ASSERT_TRUE(last("hostSettingsSet").params.find("settings"));
+    EXPECT_EQ(decodeRecord<HostSettings>(*last("hostSettingsSet").params.find("settings")), settings);
 
     await(m->setBrowserControl(true));
     ASSERT_TRUE(m->browserControl());

@@ -70,8 +70,9 @@ TEST_F(FakeHostModel, AFailedLoadRetriesAndTheRetryBacksOff) {
     t.retryMax = 40ms;
     m.setTimings(t);
     m.start();
-    ASSERT_TRUE(spinUntil([&] { return m.connections() >= 4; }));
-    EXPECT_EQ(m.state().kind, ConnectionState::Case::disconnected);
+    // Each attempt shows connecting first, so the fourth one is awaited to its failure.
+    ASSERT_TRUE(spinUntil(
+        [&] { return m.connections() >= 4 && m.state().kind == ConnectionState::Case::disconnected; }));
     EXPECT_FALSE(m.state().reason.isEmpty());
     EXPECT_FALSE(m.hasConnection());
     // The host comes right: the next attempt connects.
