@@ -25,7 +25,9 @@
 
 #include "MGKit/Client/HostConnection.hpp"
 #include "MGKit/Client/HostDialer.hpp"
+#include "MGKit/Client/Devices.hpp"
 #include "MGKit/Client/HostRecord.hpp"
+#include "MGKit/Model/FolderPath.hpp"
 #include "MGKit/Model/TerminalViewer.hpp"
 #include "MGKit/Records/ClaudeAccounts.hpp"
 #include "MGKit/Records/HostSnapshot.hpp"
@@ -395,6 +397,23 @@ public:
     QCoro::Task<void> setUnityPlayMode(UnityPlayMode mode, std::string workspaceId);
     QCoro::Task<void> shutdownDaemon();
 
+    // ---- host links and this device's pairing ----
+    // How other hosts reach this one; none before the host's info arrived or without a key.
+    std::optional<HostLink> hostLink() const;
+    QCoro::Task<void> addHostLink(HostLink link);
+    // Asks the host to forget this device ("deviceRevoke" with this device's public key).
+    QCoro::Task<void> unpairThisDevice();
+
+    // ---- project folders (folders without a project id) by their paths of names ----
+    FolderPath folderPath(const Folder& folder) const;
+    // The first folder of each name on the way down; none when a level has no such name.
+    std::optional<Folder> projectFolder(const FolderPath& path) const;
+    // Every path once, depth first, parents before children.
+    std::vector<FolderPath> projectFolderPaths() const;
+    // The folder at the path, created with its missing ancestors (top level first).
+    QCoro::Task<Folder> makeProjectFolder(FolderPath path);
+    QCoro::Task<std::optional<std::string>> makeProjectFolderId(std::optional<FolderPath> path);
+
     void noteCreated(const AgentSession& session);
     bool isCreatedHere(const std::string& sessionId) const { return createdSessions_.contains(sessionId); }
     void closedTranscript(const std::string& sessionId) { createdSessions_.erase(sessionId); }
@@ -463,6 +482,8 @@ private:
     QCoro::Task<void> storePanel(HostRequest r);
     QCoro::Task<Schedule> storeSchedule(HostRequest r);
     void storeUpdate(const HostUpdate& update);
+    // The project folders under `parentId` (none: the top level), by name as files sort, then id.
+    std::vector<Folder> projectFolders(const std::optional<std::string>& parentId) const;
     void sendTerminalFrame(TerminalFrame::Op op, std::uint32_t terminalId, const QByteArray& payload);
     // Reads a whole chunked content from offset 0 in requests of 1 MiB, handing each chunk's bytes
     // to `receive`.
