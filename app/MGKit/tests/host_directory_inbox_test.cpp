@@ -194,5 +194,64 @@ TEST_F(Introductions, AHostThatConnectsLearnsOfEveryConnectedHostAndTheyOfIt) {
     EXPECT_EQ(received["B"], std::vector<std::string>{"A"});
 }
 
+TEST_F(Introductions, LookupsAcrossHostsReadEachHostsRecords) {
+    auto withInfo = [](const std::string& id, mg_proto::domain::HostKind kind) {
+        HostInfo i;
+        i.hostId = id;
+        i.hostName = "host " + id;
+        i.version = "1";
+        i.kind = kind;
+        i.rateLimits = RateLimits{"allowed", {}};
+        return encodeRecordText(i);
+    };
+    results["unityStatesList"] = secondResults["unityStatesList"] = "[]";
+    results["hostInfo"] = withInfo("L", mg_proto::domain::HostKind::Mac);
+    secondResults["hostInfo"] = withInfo("A", mg_proto::domain::HostKind::Server);
+    std::vector<Workspace> lanes;
+    for (auto [id, status] : {std::pair{"w-doing", WorkspaceStatus::Doing}, std::pair{"w-review", WorkspaceStatus::Review},
+                              std::pair{"w-done", WorkspaceStatus::Done}}) {
+        Workspace w;
+        w.id = id;
+        w.projectId = "p";
+        w.status = status;
+        lanes.push_back(w);
+    }
+    secondResults["workspacesList"] = list(lanes);
+    host.onRequest = answering("L", results);
+    second.onRequest = answering("A", secondResults);
+    std::vector<std::string> updates;
+    auto answerA = second.onRequest;
+    second.onRequest = [&, answerA](FakeHost::Peer& p, const FakeHost::Request& r) {
+        if (r.method == "workspaceUpdate") updates.push_back(mg_proto::json::to_text(r.params));
+        answerA(p, r);
+    };
+
+    HostDirectory d("t", DirectoryPreferences(dir.filePath("prefs.ini"), "mg.test."));
+    d.start();
+    auto* l = d.add(record(), true);
+    auto remote = record();
+    remote.id = "a";
+    remote.endpoints = {second.url()};
+    auto* a = d.add(remote);
+    ASSERT_TRUE(spinUntil([&] { return l->isConnected() && a->isConnected(); }));
+
+    EXPECT_EQ(d.hostSymbol("local"), "laptopcomputer");
+    EXPECT_EQ(d.hostSymbol("a"), "server.rack");
+    EXPECT_EQ(d.hostSymbol("nobody"), "server.rack");
+
+    // The current login's source first, the rest in host order.
+    auto sources = d.rateLimitSources(ClaudeLoginRef{"a", std::nullopt});
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].login.hostId, "a");
+    EXPECT_TRUE(sources[0].isCurrent);
+    EXPECT_EQ(sources[1].login.hostId, "local");
+
+    // Only the workspace in review moves to done; an unknown host is skipped.
+    await(d.markDone({{"a", "w-doing"}, {"nobody", "w-review"}, {"a", "w-review"}, {"a", "w-done"}}));
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_NE(updates[0].find("\"w-review\""), std::string::npos);
+    EXPECT_NE(updates[0].find("\"done\""), std::string::npos);
+}
+
 } // namespace
 } // namespace mgkit::testing
