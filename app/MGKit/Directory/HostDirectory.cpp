@@ -1,5 +1,7 @@
 #include "MGKit/Directory/HostDirectory.hpp"
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QNetworkInformation>
@@ -268,6 +270,17 @@ std::optional<AvailableHostUpdate> HostDirectory::updateAvailable(const std::str
     auto* h = host(hostId);
     if (!h) return std::nullopt;
     return h->updateAvailable();
+}
+
+std::vector<HostModel*> HostDirectory::unhealthyHosts() const {
+    std::vector<HostModel*> out;
+    std::copy_if(hosts_.begin(), hosts_.end(), std::back_inserter(out), [](HostModel* h) { return !h->isConnected(); });
+    return out;
+}
+
+bool HostDirectory::hasNoProjects() const {
+    if (std::none_of(hosts_.begin(), hosts_.end(), [](HostModel* h) { return h->isConnected(); })) return false;
+    return std::all_of(hosts_.begin(), hosts_.end(), [](HostModel* h) { return h->projects().empty(); });
 }
 
 QCoro::Task<void> HostDirectory::setPinned(bool pinned, std::string hostId, std::string projectId) {

@@ -23,6 +23,7 @@
 #include "MGKit/Client/HostRecord.hpp"
 #include "MGKit/Directory/DirectoryPreferences.hpp"
 #include "MGKit/Directory/InboxList.hpp"
+#include "MGKit/Directory/SectionBadge.hpp"
 #include "MGKit/Directory/WorkspaceSelection.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Records/RateLimitSources.hpp"
@@ -135,6 +136,13 @@ public:
     int unreadInboxCount() const;
     // Host after host, each with unread messages; the first failure ends it.
     QCoro::Task<void> markAllInboxRead();
+
+    // ---- summaries for the section buttons and the status bar ----
+    SectionBadge inboxBadge() const { return SectionBadge::counting(unreadInboxCount()); }
+    // The hosts not connected (failed or still connecting), in directory order.
+    std::vector<HostModel*> unhealthyHosts() const;
+    // Some host is connected and no host, connected or not, holds a project.
+    bool hasNoProjects() const;
 
     // Set once by the app shell.
     std::function<void(HostModel&, const AgentSession&, SessionAlert)> onSessionAlert;

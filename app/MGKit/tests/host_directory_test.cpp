@@ -143,6 +143,8 @@ TEST_F(Directory, LinksThatDoNotReadOrComeFromOutsideChangeNothingUntilConfirmed
     HostDirectory d("test device", prefs());
     EXPECT_THROW(d.pair(linkTo(remote)), Error); // no identity before start()
     EXPECT_FALSE(d.currentLogin(LoginContext{}));
+    EXPECT_TRUE(d.unhealthyHosts().empty());
+    EXPECT_FALSE(d.hasNoProjects()); // no host at all
     EXPECT_TRUE(d.rateLimitSources(std::nullopt).empty());
     d.start();
     for (auto bad : {QStringLiteral("https://example.com/pair?host=a"), QStringLiteral("mossygecko://pair?host=local&key=AAAA&token=t"),
@@ -163,10 +165,14 @@ TEST_F(Directory, LinksThatDoNotReadOrComeFromOutsideChangeNothingUntilConfirmed
     auto* r = d.hosts()[0];
     r->setTimings(quick());
     ASSERT_TRUE(spinUntil([&] { return r->isConnected(); }, 60s)) << r->state().reason.toStdString();
+    EXPECT_TRUE(d.hasNoProjects());
+    EXPECT_TRUE(d.unhealthyHosts().empty());
 
     // Removing a host that is not connected sends nothing and stops it at once.
     remote.stop();
     ASSERT_TRUE(spinUntil([&] { return !r->isConnected(); }));
+    EXPECT_EQ(d.unhealthyHosts(), std::vector<HostModel*>{r});
+    EXPECT_FALSE(d.hasNoProjects()); // no host is connected
     QPointer<HostModel> gone(r);
     d.removeHost(remote.hostId());
     EXPECT_EQ(d.hostCount(), 0);
@@ -214,6 +220,21 @@ TEST_F(Directory, SidebarValuesPersistPerProfileAndBadSavedDataFallsBack) {
     ignored.start();
     EXPECT_EQ(ignored.hostCount(), 1);
     qunsetenv("MG_DEVICE_KEY");
+}
+
+TEST(SectionBadges, CountsCombineAndAttentionWins) {
+    EXPECT_EQ(SectionBadge::counting(0), SectionBadge::none());
+    EXPECT_EQ(SectionBadge::counting(-3), SectionBadge::none());
+    EXPECT_FALSE(SectionBadge::none().text());
+    EXPECT_EQ(SectionBadge::none().summary(), "0 unread");
+    EXPECT_EQ(SectionBadge::counting(4).text(), QStringLiteral("4"));
+    EXPECT_EQ(SectionBadge::attention().text(), QStringLiteral("!"));
+    EXPECT_EQ(SectionBadge::attention().summary(), "Needs attention");
+    std::vector<SectionBadge> badges{SectionBadge::counting(2), SectionBadge::none(), SectionBadge::counting(3)};
+    EXPECT_EQ(SectionBadge::combining(badges), SectionBadge::counting(5));
+    badges.insert(badges.begin() + 1, SectionBadge::attention());
+    EXPECT_EQ(SectionBadge::combining(badges), SectionBadge::attention());
+    EXPECT_EQ(SectionBadge::combining({}), SectionBadge::none());
 }
 
 TEST(WorkspaceSelectionText, SplitsAtTheFirstSlashOnly) {
