@@ -25,7 +25,10 @@
 
 #include "MGKit/Client/HostConnection.hpp"
 #include "MGKit/Client/HostDialer.hpp"
+#include "MGKit/Client/Devices.hpp"
 #include "MGKit/Client/HostRecord.hpp"
+#include "MGKit/Model/FolderPath.hpp"
+#include "MGKit/Model/TerminalViewer.hpp"
 #include "MGKit/Records/ClaudeAccounts.hpp"
 #include "MGKit/Records/HostSnapshot.hpp"
 #include "MGKit/Records/Providers.hpp"
@@ -33,7 +36,14 @@
 #include "MGKit/Records/RecordListModel.hpp"
 #include "MGKit/Records/Reports.hpp"
 #include "MGKit/Records/Sessions.hpp"
+#include "MGKit/Protocol/Frames.hpp"
+#include "MGKit/Records/Prompts.hpp"
+#include "MGKit/Records/Terminals.hpp"
 #include "mg_proto/domain/host.hpp"
+#include "mg_proto/panel/event.hpp"
+#include "mg_proto/panel/web_chunk.hpp"
+#include "mg_proto/schedule/check.hpp"
+#include "mg_proto/schedule/settings.hpp"
 #include "mg_proto/live_activity/registration.hpp"
 #include "mg_proto/live_activity/state.hpp"
 
@@ -44,6 +54,11 @@ using LiveActivityState = mg_proto::live_activity::LiveActivityState;
 using LiveActivityRegistration = mg_proto::live_activity::LiveActivityRegistration;
 using mg_proto::friends::FriendChat;
 using mg_proto::friends::FriendRequest;
+using PairingInvite = mg_proto::domain::PairingInvite;
+using mg_proto::panel::PanelEvent;
+using mg_proto::panel::PanelScope;
+using mg_proto::schedule::ScheduleCheckReport;
+using mg_proto::schedule::ScheduleSettings;
 
 struct ConnectionState {
     enum class Case : std::uint8_t { disconnected, connecting, connected };
@@ -73,8 +88,25 @@ struct HostModelTimings {
     std::chrono::milliseconds retryMax{60000}; // repeated failures double the wait up to this
     std::chrono::milliseconds pingWithin{3000};
     std::chrono::milliseconds waitPoll{100};
+    std::chrono::milliseconds uploadWait{1000}; // an upload's check for a connected host
     DialTimings dial;
 };
+
+// One file served by a web panel.
+struct PanelWebAddress {
+    std::string panelId;
+    std::string nodeId;
+    std::string path;
+    friend bool operator==(const PanelWebAddress&, const PanelWebAddress&) = default;
+};
+
+struct PanelWebPart {
+    QByteArray data;
+    mg_proto::panel::PanelWebChunk chunk;
+};
+
+// The two editor actions of the Unity toolbar.
+enum class UnityEditorAction : std::uint8_t { open, quit };
 
 // The Unity controls a workspace shows.
 struct UnityControls {
@@ -82,6 +114,8 @@ struct UnityControls {
     bool hasCli = false;
     friend bool operator==(const UnityControls&, const UnityControls&) = default;
 };
+
+class AttachmentUpload;
 
 class HostModel : public QObject {
     Q_OBJECT
@@ -277,6 +311,109 @@ public:
     QCoro::Task<std::vector<ProviderInfo>> resetProvider(std::string id);
     QCoro::Task<std::vector<ProviderInfo>> installProvider(std::string id);
 
+    // ---- shown chats, journal paging, commands, search ----
+    QCoro::Task<void> loadEarlierJournal(std::string sessionId);
+    bool holdsJournal(const std::string& sessionId, std::int64_t seq) const;
+    QCoro::Task<void> loadJournal(std::string sessionId, std::int64_t through);
+    QCoro::Task<void> loadCommands(std::string sessionId);
+    std::vector<AvailableCommand> commands(const std::string& sessionId) const;
+    QCoro::Task<ChatSearchPage> searchChats(std::string query, std::uint32_t offset, std::uint32_t limit);
+
+    // ---- chat, panel and inbox actions ----
+    QCoro::Task<void> archiveSession(std::string sessionId);
+    QCoro::Task<void> removeSession(std::string sessionId);
+    QCoro::Task<void> act(std::string panelId, std::string nodeId, mg_proto::json::Value value);
+    QCoro::Task<void> sendPanelEvents(std::string panelId);
+    QCoro::Task<void> discardPanelEvent(PanelEvent event);
+    QCoro::Task<void> setPanelPinned(bool pinned, std::string panelId);
+    QCoro::Task<void> setGlance(bool glance, std::string panelId);
+    QCoro::Task<void> setScope(PanelScope scope, std::string panelId);
+    QCoro::Task<void> removePanel(std::string panelId);
+    QCoro::Task<void> setInboxRead(std::string messageId, bool read);
+    QCoro::Task<void> removeInboxMessage(std::string messageId);
+    QCoro::Task<std::vector<AvailableCommand>> agentCommands(std::string agentId, std::string projectId);
+    std::vector<PanelEvent> pendingPanelEvents(const std::string& sessionId) const;
+    std::vector<ConfigOption> configOptions(const std::string& agentId) const;
+
+    // ---- schedules ----
+    QCoro::Task<Schedule> createSchedule(ScheduleSettings settings);
+    QCoro::Task<Schedule> updateSchedule(std::string scheduleId, ScheduleSettings settings);
+    QCoro::Task<void> setScheduleEnabled(std::string scheduleId, bool enabled);
+    QCoro::Task<void> archiveSchedule(std::string scheduleId);
+    QCoro::Task<void> deleteSchedule(std::string scheduleId);
+    QCoro::Task<std::optional<AgentSession>> runScheduleNow(std::string scheduleId, bool skipCheck);
+    QCoro::Task<ScheduleCheckReport> testScheduleCheck(std::optional<std::string> scheduleId, ScheduleSettings settings);
+    QCoro::Task<void> markScheduleCheckSeen(std::string scheduleId);
+
+    // ---- activity, invites ----
+    bool hasActiveAgents() const;
+    QCoro::Task<PairingInvite> createInvite();
+
+    // ---- terminals ----
+    QCoro::Task<TerminalInfo> createTerminal(std::optional<std::string> workspaceId, std::uint16_t cols, std::uint16_t rows);
+    void showTerminal(std::uint32_t terminalId, const TerminalViewer& viewer);
+    // The handler may be called on any thread.
+    QCoro::Task<void> attachTerminal(std::uint32_t terminalId, HostConnection::TerminalHandler handler);
+    void detachTerminal(std::uint32_t terminalId, const TerminalViewer& viewer);
+    void sendTerminalInput(std::uint32_t terminalId, const QByteArray& bytes);
+    void sendTerminalReply(std::uint32_t terminalId, const QByteArray& bytes);
+    void claimTerminal(std::uint32_t terminalId);
+    QCoro::Task<void> resizeTerminal(std::uint32_t terminalId, std::uint16_t cols, std::uint16_t rows);
+    QCoro::Task<void> closeTerminal(std::uint32_t terminalId);
+    std::optional<TerminalViewer> terminalViewer(std::uint32_t terminalId) const;
+    // Called on every keystroke sent, also without a connection.
+    std::function<void()> onTyping;
+
+    // ---- attachment, file and web-panel reads ----
+    std::optional<QByteArray> cachedAttachmentData(const std::string& attachmentId) const;
+    QCoro::Task<QByteArray> attachmentData(std::string attachmentId);
+    std::optional<Attachment> cachedAttachment(const std::string& attachmentId) const;
+    QCoro::Task<Attachment> attachment(std::string attachmentId);
+    void remember(const Attachment& attachment);
+    // Writes the attachment under `mediaFolder` and returns the file's path; an existing file is
+    // kept as it is.
+    QCoro::Task<QString> saveAttachment(std::string attachmentId, QString name, QString mediaFolder);
+    QCoro::Task<QByteArray> readFile(std::string workspaceId, std::string path);
+    QCoro::Task<PanelWebPart> webPanelPart(PanelWebAddress address, std::uint64_t offset, std::uint64_t length);
+    QCoro::Task<std::vector<FileEntry>> listFiles(std::string workspaceId, std::string path);
+    QCoro::Task<WorkspaceChanges> changes(std::string workspaceId);
+
+    // ---- attachment upload ----
+    // Runs the upload in the background until it finishes, fails on an open connection, or is
+    // cancelled; a lost connection only pauses it.
+    void startUpload(std::shared_ptr<AttachmentUpload> upload, std::optional<std::string> sessionId);
+    // Stops it and deletes its attachment on the host unless it finished.
+    void cancelUpload(const std::shared_ptr<AttachmentUpload>& upload);
+
+    // ---- host settings, browser control, updates, Unity, shutdown ----
+    QCoro::Task<void> loadBrowserControl();
+    QCoro::Task<void> setBrowserControl(bool enabled);
+    QCoro::Task<void> setHostSettings(HostSettings settings);
+    QCoro::Task<void> checkForUpdate();
+    QCoro::Task<void> installUpdate(bool now);
+    QCoro::Task<void> performUnityEditorAction(UnityEditorAction action, std::string workspaceId);
+    QCoro::Task<void> openUnity(std::string workspaceId);
+    QCoro::Task<void> quitUnity(std::string workspaceId);
+    QCoro::Task<void> setUnityPlayMode(UnityPlayMode mode, std::string workspaceId);
+    QCoro::Task<void> shutdownDaemon();
+
+    // ---- host links and this device's pairing ----
+    // How other hosts reach this one; none before the host's info arrived or without a key.
+    std::optional<HostLink> hostLink() const;
+    QCoro::Task<void> addHostLink(HostLink link);
+    // Asks the host to forget this device ("deviceRevoke" with this device's public key).
+    QCoro::Task<void> unpairThisDevice();
+
+    // ---- project folders (folders without a project id) by their paths of names ----
+    FolderPath folderPath(const Folder& folder) const;
+    // The first folder of each name on the way down; none when a level has no such name.
+    std::optional<Folder> projectFolder(const FolderPath& path) const;
+    // Every path once, depth first, parents before children.
+    std::vector<FolderPath> projectFolderPaths() const;
+    // The folder at the path, created with its missing ancestors (top level first).
+    QCoro::Task<Folder> makeProjectFolder(FolderPath path);
+    QCoro::Task<std::optional<std::string>> makeProjectFolderId(std::optional<FolderPath> path);
+
     void noteCreated(const AgentSession& session);
     bool isCreatedHere(const std::string& sessionId) const { return createdSessions_.contains(sessionId); }
     void closedTranscript(const std::string& sessionId) { createdSessions_.erase(sessionId); }
@@ -342,6 +479,18 @@ private:
     void storeSession(const AgentSession& session, std::uint64_t serial);
     void storeProject(const Project& project, std::uint64_t serial);
     void storeTerminal(const TerminalInfo& terminal, std::uint64_t serial);
+    QCoro::Task<void> storePanel(HostRequest r);
+    QCoro::Task<Schedule> storeSchedule(HostRequest r);
+    void storeUpdate(const HostUpdate& update);
+    // The project folders under `parentId` (none: the top level), by name as files sort, then id.
+    std::vector<Folder> projectFolders(const std::optional<std::string>& parentId) const;
+    void sendTerminalFrame(TerminalFrame::Op op, std::uint32_t terminalId, const QByteArray& payload);
+    // Reads a whole chunked content from offset 0 in requests of 1 MiB, handing each chunk's bytes
+    // to `receive`.
+    template <class Chunk, class Build, class Receive>
+    QCoro::Task<Chunk> readChunks(Build build, Receive receive);
+    QCoro::Task<QByteArray> downloadAttachment(std::string attachmentId);
+    QCoro::Task<void> runUpload(std::shared_ptr<AttachmentUpload> upload, std::optional<std::string> sessionId);
 
     // Tables: whole assignments notify only on a change; entries always notify.
     template <class K, class T>
@@ -394,6 +543,10 @@ private:
     std::shared_ptr<RunToken> runToken_;
     std::optional<OneShot<bool>> connectionCheck_;
     std::map<std::string, QByteArray> attachmentCache_;
+    std::map<std::string, Attachment> attachmentInfoCache_;
+    // Saves running per destination, each with the callers waiting for it.
+    std::map<QString, std::vector<OneShot<bool>>> attachmentSaves_;
+    std::map<std::uint32_t, TerminalViewer> terminalViewers_;
     std::map<std::string, std::vector<JournalItem>> unloadedJournalItems_;
     std::set<std::string> createdSessions_;
     std::map<std::string, int> shownChats_;

@@ -37,15 +37,15 @@ WorkspaceStatus lane(S s) {
 
 StateIcon stateIcon(S s) {
     switch (s) {
-    case S::NeedsInput: return StateIcon::NeedsInput;
-    case S::Failed: return StateIcon::Failed;
-    case S::Working: return StateIcon::Doing;
-    case S::Monitoring: return StateIcon::Monitoring;
-    case S::Review: return StateIcon::Review;
-    case S::Merged: return StateIcon::Merged;
-    case S::Removed: return StateIcon::Removed;
+    case S::NeedsInput: return StateIcon::needsInput;
+    case S::Failed: return StateIcon::failed;
+    case S::Working: return StateIcon::doing;
+    case S::Monitoring: return StateIcon::monitoring;
+    case S::Review: return StateIcon::review;
+    case S::Merged: return StateIcon::merged;
+    case S::Removed: return StateIcon::removed;
     }
-    return StateIcon::Doing;
+    return StateIcon::doing;
 }
 
 bool replacesChatAlerts(const LiveActivityRegistration& r) {

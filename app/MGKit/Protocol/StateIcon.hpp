@@ -1,14 +1,12 @@
 #pragma once
-// The state marks shown for chats and workspaces; the text of each is its case name.
+// The text of each state mark is its case name.
 
-#include <cstdint>
+#include <cstddef>
 #include <string_view>
 
-namespace mgkit {
+#include "MGKit/Records/StateIcon.hpp"
 
-enum class StateIcon : std::uint8_t {
-    Doing, Monitoring, NeedsInput, Review, Done, Failed, ScheduledRun, Merged, Removed, Idle, Sleeping, Orchestrator
-};
+namespace mgkit {
 
 constexpr std::string_view text(StateIcon i) {
     constexpr std::string_view names[] = {"doing",  "monitoring", "needsInput", "review",  "done",     "failed",

@@ -8,9 +8,9 @@
 #include <QDateTime>
 
 #include "agent_support.hpp"
-#include "client_support.hpp"
 #include "MGKit/Chat/ChatTranscript.hpp"
 #include "MGKit/Chat/ChatTranscriptFolding.hpp"
+#include "host_model_support.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "mg_proto/domain/prompt.hpp"
 
@@ -20,24 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace ev = mg_proto::messages::events;
 
-
-fs::path gitProject(const fs::path& dir) {
-    fs::create_directories(dir);
-    const auto git = "git -C '" + dir.string() + "' -c user.email=t@example.com -c user.name=T ";
-    std::ofstream(dir / "README") << "hello\n";
-    EXPECT_EQ(std::system((git + "init -q -b main >/dev/null 2>&1").c_str()), 0);
-    EXPECT_EQ(std::system((git + "add README >/dev/null 2>&1").c_str()), 0);
-    EXPECT_EQ(std::system((git + "commit -q -m first >/dev/null 2>&1").c_str()), 0);
-    return dir;
-}
-
-HostModelTimings quick() {
-    HostModelTimings t;
-    t.retry = 50ms;
-    t.retryMax = 200ms;
-    t.waitPoll = 10ms;
-    return t;
-}
 
 struct Counters {
     int connected = 0, preferences = 0, records = 0, liveActivity = 0;

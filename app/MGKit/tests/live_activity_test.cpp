@@ -40,13 +40,13 @@ TEST(LiveActivity, EntriesStatesAndRegistrations) {
     EXPECT_EQ(live_activity::sinceDate(e).time_since_epoch(), 1500ms);
 
     const std::tuple<S, bool, WorkspaceStatus, StateIcon> states[] = {
-        {S::NeedsInput, false, WorkspaceStatus::Doing, StateIcon::NeedsInput},
-        {S::Failed, false, WorkspaceStatus::Doing, StateIcon::Failed},
-        {S::Working, false, WorkspaceStatus::Doing, StateIcon::Doing},
-        {S::Monitoring, false, WorkspaceStatus::Doing, StateIcon::Monitoring},
-        {S::Review, false, WorkspaceStatus::Review, StateIcon::Review},
-        {S::Merged, true, WorkspaceStatus::Done, StateIcon::Merged},
-        {S::Removed, true, WorkspaceStatus::Done, StateIcon::Removed},
+        {S::NeedsInput, false, WorkspaceStatus::Doing, StateIcon::needsInput},
+        {S::Failed, false, WorkspaceStatus::Doing, StateIcon::failed},
+        {S::Working, false, WorkspaceStatus::Doing, StateIcon::doing},
+        {S::Monitoring, false, WorkspaceStatus::Doing, StateIcon::monitoring},
+        {S::Review, false, WorkspaceStatus::Review, StateIcon::review},
+        {S::Merged, true, WorkspaceStatus::Done, StateIcon::merged},
+        {S::Removed, true, WorkspaceStatus::Done, StateIcon::removed},
     };
     for (const auto& [state, ended, lane, icon] : states) {
         EXPECT_EQ(live_activity::isEnded(state), ended);

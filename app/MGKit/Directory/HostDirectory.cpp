@@ -1,0 +1,306 @@
+#include "MGKit/Directory/HostDirectory.hpp"
+
+#include <algorithm>
+
+#include <QCryptographicHash>
+#include <QLoggingCategory>
+#include <QNetworkInformation>
+#include <QNetworkInterface>
+#include <QPointer>
+
+#include "MGKit/Crypto/DeviceIdentity.hpp"
+#include "MGKit/Crypto/Keychain.hpp"
+
+namespace mgkit {
+
+Q_LOGGING_CATEGORY(lcDirectory, "orvel.mossy.gecko.directory")
+
+namespace json = mg_proto::json;
+
+namespace {
+
+const QString tokenService = QStringLiteral("orvel.mossy.gecko.pairing-token");
+
+std::set<std::string> stringSet(const std::optional<json::Value>& v) {
+    std::set<std::string> out;
+    if (!v || !v->is_array()) return out;
+    for (const auto& e : v->as_array())
+        if (e.is_string()) out.insert(e.as_string());
+    return out;
+}
+
+} // namespace
+
+HostDirectory::HostDirectory(QString clientName, DirectoryPreferences preferences, QObject* parent)
+    : QObject(parent), clientName_(std::move(clientName)), preferences_(std::move(preferences)) {
+    sidebarDefinition_ = preferences_.decode(QStringLiteral("sidebarDefinition")).value_or(json::Value());
+    collapsedGroups_ = stringSet(preferences_.decode(QStringLiteral("collapsedGroups")));
+    sidebarAppearance_ = preferences_.decode(QStringLiteral("sidebarAppearance")).value_or(json::Value());
+}
+
+HostDirectory::~HostDirectory() {
+    for (auto* h : hosts_) h->stop();
+}
+
+// ---- start and hosts ----
+
+void HostDirectory::start() {
+    identity_ = DeviceIdentity::load();
+    std::vector<HostRecord> saved;
+    if (auto v = preferences_.decode(QStringLiteral("hostRecords"))) saved = HostRecord::readList(json::to_text(*v));
+    for (auto& r : saved) {
+        if (r.isLocal || r.id == "local") continue; // never saved; a hand-edited file is not trusted
+        try {
+            if (auto token = Keychain::read(tokenService, qs(r.id))) {
+                r.pairingToken = token->toStdString();
+                storedTokens_.insert(r.id);
+            }
+        } catch (const std::exception& e) {
+            qCWarning(lcDirectory, "Reading a pairing token failed: %s", e.what());
+        }
+        add(std::move(r), false);
+    }
+    watchNetwork();
+}
+
+HostModel* HostDirectory::add(HostRecord record, bool atFront) {
+    if (!identity_) throw Error(QStringLiteral("The device identity is not loaded yet."));
+    auto* h = new HostModel(std::move(record), *identity_, clientName_.toStdString(), this);
+    QPointer<HostModel> host(h);
+    QPointer<HostDirectory> self(this);
+    h->onRecordChanged = [self, host](const HostRecord&) {
+        if (self && host) self->saveRemoteRecords();
+    };
+    h->onSessionAlert = [self, host](const AgentSession& s, SessionAlert a) {
+        if (self && host && self->onSessionAlert) self->onSessionAlert(*host, s, a);
+    };
+    h->onLiveActivityChanged = [self, host] {
+        if (self && host && self->onLiveActivityChanged) self->onLiveActivityChanged(*host);
+    };
+    h->onFriendAlert = [self, host](const FriendAlert& a) {
+        if (self && host && self->onFriendAlert) self->onFriendAlert(*host, a);
+    };
+    h->onInboxMessage = [self, host](const InboxMessage& m) {
+        if (self && host && self->onInboxMessage) self->onInboxMessage(*host, m);
+    };
+    h->onConnected = [self, host] {
+        if (self && host) self->introduce(*host);
+    };
+    h->onPreferencesChanged = [self, host] {
+        if (self && host && self->onHostPreferencesChanged) self->onHostPreferencesChanged(*host);
+    };
+    h->pushRegistration = pushRegistration_;
+    if (atFront)
+        hosts_.insert(hosts_.begin(), h);
+    else
+        hosts_.push_back(h);
+    emit hostsChanged();
+    h->start();
+    return h;
+}
+
+HostModel* HostDirectory::host(const std::string& id) const {
+    for (auto* h : hosts_)
+        if (h->id() == id) return h;
+    return nullptr;
+}
+
+void HostDirectory::saveRemoteRecords() {
+    std::vector<HostRecord> records;
+    std::set<std::string> withToken;
+    for (auto* h : hosts_) {
+        auto r = h->record();
+        if (r.isLocal) continue;
+        if (r.pairingToken) {
+            // The token stays out of the settings file.
+            try {
+                if (!storedTokens_.contains(r.id)) {
+                    Keychain::write(QByteArray::fromStdString(*r.pairingToken), tokenService, qs(r.id));
+                    storedTokens_.insert(r.id);
+                }
+                withToken.insert(r.id);
+            } catch (const std::exception& e) {
+                qCWarning(lcDirectory, "Storing a pairing token failed: %s", e.what());
+            }
+            r.pairingToken.reset();
+        }
+        records.push_back(std::move(r));
+    }
+    for (auto it = storedTokens_.begin(); it != storedTokens_.end();) {
+        if (withToken.contains(*it)) {
+            ++it;
+            continue;
+        }
+        try {
+            Keychain::remove(tokenService, qs(*it));
+        } catch (const std::exception& e) {
+            qCWarning(lcDirectory, "Removing a pairing token failed: %s", e.what());
+        }
+        it = storedTokens_.erase(it);
+    }
+    preferences_.encode(QStringLiteral("hostRecords"), json::parse(HostRecord::writeList(records)));
+}
+
+// ---- reconnection ----
+
+void HostDirectory::restart(HostModel& host) { host.reconnect(); }
+
+void HostDirectory::reconnectRemoteHosts() {
+    for (auto* h : hosts_)
+        if (!h->record().isLocal) restart(*h);
+}
+
+void HostDirectory::refreshConnections() {
+    for (auto* h : hosts_) {
+        if (h->record().isLocal) continue;
+        if (h->isConnected()) {
+            auto check = [](QPointer<HostModel> host) -> QCoro::Task<void> {
+                if (host) co_await host->checkConnection();
+            };
+            check(h);
+        } else {
+            restart(*h);
+        }
+    }
+}
+
+void HostDirectory::networkChanged(const QString& key) {
+    if (networkKey_ && *networkKey_ != key) reconnectRemoteHosts();
+    networkKey_ = key;
+}
+
+QString HostDirectory::currentNetworkKey() {
+    QStringList parts;
+    if (auto* info = QNetworkInformation::instance()) {
+        parts << QString::number(int(info->reachability())) << QString::number(int(info->transportMedium()));
+    }
+    // Interface names in their order and their addresses stand for the path: another network
+    // (a new gateway) hands out other addresses.
+    for (const auto& i : QNetworkInterface::allInterfaces()) {
+        const auto flags = i.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+            (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        QStringList addresses;
+        for (const auto& a : i.addressEntries()) addresses << a.ip().toString();
+        parts << i.name() + QLatin1Char('=') + addresses.join(QLatin1Char(','));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+void HostDirectory::watchNetwork() {
+    if (watching_) return;
+    watching_ = true;
+    if (!QNetworkInformation::loadDefaultBackend() || !QNetworkInformation::instance()) {
+        qCInfo(lcDirectory, "No network information backend: remote hosts reconnect on their own only");
+        return;
+    }
+    auto* info = QNetworkInformation::instance();
+    auto changed = [this] {
+        // Handed to the event loop so the key is read after the system settled on the change.
+        QMetaObject::invokeMethod(
+            this, [this] { networkChanged(currentNetworkKey()); }, Qt::QueuedConnection);
+    };
+    connect(info, &QNetworkInformation::reachabilityChanged, this, changed);
+    connect(info, &QNetworkInformation::transportMediumChanged, this, changed);
+    networkChanged(currentNetworkKey());
+}
+
+// ---- push registration ----
+
+void HostDirectory::setPushRegistration(std::optional<PushRegistration> registration) {
+    pushRegistration_ = std::move(registration);
+    QPointer<HostDirectory> self(this);
+    for (auto* h : hosts_) {
+        h->pushRegistration = pushRegistration_;
+        auto send = [](QPointer<HostDirectory> self, QPointer<HostModel> host) -> QCoro::Task<void> {
+            if (!self || !host) co_return;
+            try {
+                co_await host->registerPush(self->pushRegistration_);
+            } catch (const std::exception&) {
+                // The host registers again after its next connect.
+            }
+        };
+        send(self, h);
+    }
+}
+
+// ---- sidebar values ----
+
+void HostDirectory::setSidebarDefinition(json::Value definition) {
+    preferences_.encode(QStringLiteral("sidebarDefinition"), definition);
+    if (definition == sidebarDefinition_) return;
+    sidebarDefinition_ = std::move(definition);
+    emit sidebarDefinitionChanged();
+}
+
+void HostDirectory::setCollapsedGroups(std::set<std::string> groups) {
+    json::Array a;
+    for (const auto& g : groups) a.push_back(json::Value(g));
+    preferences_.encode(QStringLiteral("collapsedGroups"), json::Value(std::move(a)));
+    if (groups == collapsedGroups_) return;
+    collapsedGroups_ = std::move(groups);
+    emit collapsedGroupsChanged();
+}
+
+void HostDirectory::setSidebarAppearance(json::Value appearance) {
+    preferences_.encode(QStringLiteral("sidebarAppearance"), appearance);
+    if (appearance == sidebarAppearance_) return;
+    sidebarAppearance_ = std::move(appearance);
+    emit sidebarAppearanceChanged();
+}
+
+// ---- lookups ----
+
+std::optional<Project> HostDirectory::project(const std::string& hostId, const std::string& projectId) const {
+    auto* h = host(hostId);
+    if (!h) return std::nullopt;
+    auto it = h->projects().find(projectId);
+    if (it == h->projects().end()) return std::nullopt;
+    return it->second;
+}
+
+QString HostDirectory::hostSymbol(const std::string& hostId) const {
+    auto* h = host(hostId);
+    if (h && h->info() && h->info()->kind == mg_proto::domain::HostKind::Mac) return QStringLiteral("laptopcomputer");
+    return QStringLiteral("server.rack");
+}
+
+std::optional<AvailableHostUpdate> HostDirectory::updateAvailable(const std::string& hostId) const {
+    auto* h = host(hostId);
+    if (!h) return std::nullopt;
+    return h->updateAvailable();
+}
+
+std::vector<HostModel*> HostDirectory::unhealthyHosts() const {
+    std::vector<HostModel*> out;
+    std::copy_if(hosts_.begin(), hosts_.end(), std::back_inserter(out), [](HostModel* h) { return !h->isConnected(); });
+    return out;
+}
+
+bool HostDirectory::hasNoProjects() const {
+    if (std::none_of(hosts_.begin(), hosts_.end(), [](HostModel* h) { return h->isConnected(); })) return false;
+    return std::all_of(hosts_.begin(), hosts_.end(), [](HostModel* h) { return h->projects().empty(); });
+}
+
+QCoro::Task<void> HostDirectory::setPinned(bool pinned, std::string hostId, std::string projectId) {
+    auto* h = host(hostId);
+    if (!h) throw HostConnectionError::closed();
+    co_await h->setPinned(pinned, std::move(projectId));
+}
+
+QCoro::Task<void> HostDirectory::markDone(std::vector<WorkspaceSelection> workspaces) {
+    QPointer<HostDirectory> self(this);
+    for (const auto& w : workspaces) {
+        if (!self) co_return;
+        auto* h = host(w.hostId);
+        if (!h) continue;
+        auto it = h->workspaces().find(w.workspaceId);
+        if (it == h->workspaces().end() || it->second.status != mg_proto::domain::WorkspaceStatus::Review) continue;
+        WorkspacePatch patch;
+        patch.status = std::optional(mg_proto::domain::WorkspaceStatus::Done);
+        co_await h->updateWorkspace(w.workspaceId, std::move(patch));
+    }
+}
+
+} // namespace mgkit

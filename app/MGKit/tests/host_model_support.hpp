@@ -1,0 +1,32 @@
+#pragma once
+// What the host model tests against the real mgd share: short connect-loop pacing and a git
+// project to add.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "client_support.hpp"
+#include "MGKit/Model/HostModel.hpp"
+
+namespace mgkit::testing {
+
+inline std::filesystem::path gitProject(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    const auto git = "git -C '" + dir.string() + "' -c user.email=t@example.com -c user.name=T ";
+    std::ofstream(dir / "README") << "hello\n";
+    EXPECT_EQ(std::system((git + "init -q -b main >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(std::system((git + "add README >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(std::system((git + "commit -q -m first >/dev/null 2>&1").c_str()), 0);
+    return dir;
+}
+
+inline HostModelTimings quick() {
+    HostModelTimings t;
+    t.retry = 50ms;
+    t.retryMax = 200ms;
+    t.waitPoll = 10ms;
+    t.uploadWait = 10ms;
+    return t;
+}
+
+} // namespace mgkit::testing
