@@ -72,8 +72,10 @@ ArmTable build_arms() {
     arm(K::ClaudeAccountMove, claude_accounts::claude_account_move);
     arm(K::ClaudeAccountRemove, claude_accounts::claude_account_remove);
 
-    // Agent providers. Still to come: providersRefresh, providerInstall.
+    // Agent providers.
     arm(K::ProvidersList, providers::providers_list);
+    arm(K::ProvidersRefresh, providers::providers_refresh);
+    arm(K::ProviderInstall, providers::provider_install);
     arm(K::ProviderSet, providers::provider_set);
     arm(K::ProviderReset, providers::provider_reset);
 
