@@ -20,6 +20,7 @@
 #include "mgd/rpc/sessions.hpp"
 #include "mgd/rpc/sidebar.hpp"
 #include "mgd/rpc/terminals.hpp"
+#include "mgd/rpc/unity.hpp"
 #include "mgd/rpc/updates.hpp"
 #include "mgd/rpc/workspace_removal.hpp"
 #include "mgd/rpc/workspaces.hpp"
@@ -182,6 +183,12 @@ ArmTable build_arms() {
     arm(K::HostSettingsSet, interface::host_settings_set);
     arm(K::HostUpdateCheck, updates::host_update_check);
     arm(K::HostUpdateInstall, updates::host_update_install);
+
+    // Unity editors.
+    arm(K::UnityStatesList, unity::unity_states_list);
+    arm(K::UnityOpen, unity::unity_open);
+    arm(K::UnityQuit, unity::unity_quit);
+    arm(K::UnitySetPlayMode, unity::unity_set_play_mode);
 
     // Terminals.
     arm(K::TerminalsList, terminals::terminals_list);
