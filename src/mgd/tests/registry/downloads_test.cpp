@@ -173,3 +173,21 @@ TEST_F(Downloads, ADamagedCacheDoesNotStopTheDaemon) {
 
 } // namespace
 } // namespace mgd::registry_testing
+
+namespace mgd::registry_testing {
+namespace {
+
+TEST(Help, NamesTheRegistryVariables) {
+    FILE* pipe = ::popen(MGD_BINARY " --help", "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+        out.append(buf, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_NE(out.find("MG_ACP_REGISTRY_URL"), std::string::npos) << out;
+    EXPECT_NE(out.find("MG_CA_FILE"), std::string::npos) << out;
+}
+
+} // namespace
+} // namespace mgd::registry_testing
