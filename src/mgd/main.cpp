@@ -51,6 +51,9 @@
 #include "mgd/status.hpp"
 #include "mgd/web_panels/task.hpp"
 #include "mgd/worktrees/removals.hpp"
+#include "mgd/unity/actions.hpp"
+#include "mgd/unity/monitor.hpp"
+#include "mgd/unity/polling.hpp"
 #include "mgd/updates/updates.hpp"
 
 namespace asio = boost::asio;
@@ -74,6 +77,7 @@ std::vector<agents::resume::Resumable> recover(app::App& app) {
     auto resumable = agents::resume::recover(app);
     status::refresh_all(app);
     worktrees::resume_removals(app);
+    unity::detect_projects(app);
     return resumable;
 }
 
@@ -92,6 +96,7 @@ void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_e
     asio::co_spawn(asio::make_strand(ex), schedules::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), live_activity::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), web_panels::run(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), unity::run(app), asio::detached);
     auto emoji_queue = project_emojis::install(*app, ex);
     asio::co_spawn(asio::make_strand(ex), project_emojis::run(app, std::move(emoji_queue)), asio::detached);
     asio::co_spawn(asio::make_strand(ex), agents::resume::resume_all(app, std::move(resumable)), asio::detached);
@@ -119,6 +124,7 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
     if (!held)
         throw std::runtime_error("another mgd is already running on the data folder " + paths.root.string());
     auto app = app::App::open_at(paths, args);
+    unity::install_monitor(args.unity_cli);
     app->sessions.set_executor(pool);
     // The App outlives every task; the hooks hold no reference that would keep it alive.
     app->sessions.sleep_hooks.wake = [a = app.get()] { a->sleeper.wake(); };

@@ -69,6 +69,9 @@ std::vector<std::string> split_commas(const std::vector<std::string>& values) {
 ParseOutcome parse_command_line(int argc, const char* const* argv) {
     CLI::App app{"mossy.gecko host daemon", "mgd"};
     app.set_version_flag("-V,--version", std::string("mgd ") + version);
+    app.footer("Environment:\n"
+               "  MG_ACP_REGISTRY_URL  The ACP agent registry's catalogue (default: the public registry), e.g. a mirror\n"
+               "  MG_CA_FILE           A PEM bundle of extra CAs trusted for registry and update downloads");
 
     std::string listen = "0.0.0.0:6770";
     std::string relay_url = default_relay_url;

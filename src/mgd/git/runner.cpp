@@ -16,6 +16,7 @@
 #include "mgd/logging.hpp"
 #include "mgd/offload.hpp"
 #include "mgd/process.hpp"
+#include "mgd/process_output.hpp"
 #include "mgd/text.hpp"
 
 namespace mgd::git {
@@ -33,74 +34,10 @@ const std::shared_ptr<spdlog::logger>& log() {
     return l;
 }
 
-struct Outcome {
-    int status = 0; // as waitpid gives it
-    std::string out;
-    std::string err;
-};
+using Outcome = process::Output;
 
-struct Fd {
-    int fd = -1;
-    ~Fd() { close(); }
-    void close() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-};
-
-[[noreturn]] void throw_errno(int code, const char* what) { throw std::system_error(code, std::generic_category(), what); }
-
-// Starts git with the given arguments (no shell), stdin on /dev/null, both outputs read whole.
-Outcome run_git(const Args& argv) {
-    Fd out_r, out_w, err_r, err_w;
-    int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) throw_errno(errno, "pipe");
-    out_r.fd = p[0];
-    out_w.fd = p[1];
-    if (::pipe2(p, O_CLOEXEC) != 0) throw_errno(errno, "pipe");
-    err_r.fd = p[0];
-    err_w.fd = p[1];
-
-    process::Launch launch;
-    launch.program = argv.front();
-    launch.argv = argv;
-    launch.out = out_w.fd;
-    launch.err = err_w.fd;
-    // Repository hooks run as git's children: they get no descriptor and no secret of the daemon.
-    pid_t pid = process::start(launch);
-    out_w.close();
-    err_w.close();
-
-    Outcome outcome;
-    pollfd fds[2] = {{out_r.fd, POLLIN, 0}, {err_r.fd, POLLIN, 0}};
-    std::string* sinks[2] = {&outcome.out, &outcome.err};
-    char buf[65536];
-    int open = 2;
-    while (open > 0) {
-        int n = ::poll(fds, 2, -1);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (got <= 0) {
-                fds[i].fd = -1;
-                --open;
-                continue;
-            }
-            sinks[i]->append(buf, static_cast<std::size_t>(got));
-        }
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) throw_errno(errno, "waitpid");
-    }
-    outcome.status = status;
-    return outcome;
-}
+// Repository hooks run as git's children: they get no descriptor and no secret of the daemon.
+Outcome run_git(const Args& argv) { return process::run_captured(argv); }
 
 std::string joined(const Args& args) {
     std::string s;

@@ -21,6 +21,7 @@
 #include "mgd/rpc/sessions.hpp"
 #include "mgd/rpc/sidebar.hpp"
 #include "mgd/rpc/terminals.hpp"
+#include "mgd/rpc/unity.hpp"
 #include "mgd/rpc/updates.hpp"
 #include "mgd/rpc/workspace_removal.hpp"
 #include "mgd/rpc/workspaces.hpp"
@@ -73,8 +74,10 @@ ArmTable build_arms() {
     arm(K::ClaudeAccountMove, claude_accounts::claude_account_move);
     arm(K::ClaudeAccountRemove, claude_accounts::claude_account_remove);
 
-    // Agent providers. Still to come: providersRefresh, providerInstall.
+    // Agent providers.
     arm(K::ProvidersList, providers::providers_list);
+    arm(K::ProvidersRefresh, providers::providers_refresh);
+    arm(K::ProviderInstall, providers::provider_install);
     arm(K::ProviderSet, providers::provider_set);
     arm(K::ProviderReset, providers::provider_reset);
 
@@ -184,6 +187,12 @@ ArmTable build_arms() {
     arm(K::HostSettingsSet, interface::host_settings_set);
     arm(K::HostUpdateCheck, updates::host_update_check);
     arm(K::HostUpdateInstall, updates::host_update_install);
+
+    // Unity editors.
+    arm(K::UnityStatesList, unity::unity_states_list);
+    arm(K::UnityOpen, unity::unity_open);
+    arm(K::UnityQuit, unity::unity_quit);
+    arm(K::UnitySetPlayMode, unity::unity_set_play_mode);
 
     // Terminals.
     arm(K::TerminalsList, terminals::terminals_list);

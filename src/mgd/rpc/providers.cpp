@@ -2,6 +2,7 @@
 
 #include "mg_proto/domain/provider.hpp"
 #include "mgd/client_text.hpp"
+#include "mgd/agents/registry/changes.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/text.hpp"
 
@@ -36,6 +37,17 @@ boost::asio::awaitable<Value> provider_set(Call& call) {
 boost::asio::awaitable<Value> provider_reset(Call& call) {
     std::string id = call.params<K::ProviderReset>().id;
     co_await call.app->registry.reset(std::move(id));
+    co_return reply(*call.app);
+}
+
+boost::asio::awaitable<Value> providers_refresh(Call& call) {
+    co_await agents::registry::refresh(call.app->registry);
+    co_return reply(*call.app);
+}
+
+boost::asio::awaitable<Value> provider_install(Call& call) {
+    std::string id = call.params<K::ProviderInstall>().id;
+    co_await agents::registry::install(call.app->registry, std::move(id));
     co_return reply(*call.app);
 }
 

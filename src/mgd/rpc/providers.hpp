@@ -16,5 +16,7 @@ mg_proto::json::Value reply(app::App& app);
 boost::asio::awaitable<mg_proto::json::Value> providers_list(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> provider_set(Call& call);
 boost::asio::awaitable<mg_proto::json::Value> provider_reset(Call& call);
+boost::asio::awaitable<mg_proto::json::Value> providers_refresh(Call& call);
+boost::asio::awaitable<mg_proto::json::Value> provider_install(Call& call);
 
 } // namespace mgd::rpc::providers

@@ -1,8 +1,11 @@
 #include "mgd/updates/http.hpp"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -126,6 +129,21 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// Adds the bundle named by MG_CA_FILE to the certificates libcurl already trusts.
+CURLcode add_extra_ca(CURL*, void* ssl_ctx, void* file) {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+    if (!store || X509_STORE_load_locations(store, static_cast<const char*>(file), nullptr) != 1)
+        return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
+
+std::optional<std::string> extra_ca_file() {
+    const char* file = std::getenv(std::string(ca_file_variable).c_str());
+    if (!file || !*file)
+        return std::nullopt;
+    return std::string(file);
+}
+
 } // namespace
 
 bool allowed_url(std::string_view url) {
@@ -143,11 +161,13 @@ std::string status_error(const Response& response) {
     return "HTTP status " + std::to_string(response.status) + " for url (" + response.url + ")";
 }
 
-Response get(std::string_view start, std::chrono::milliseconds limit, const Body& body) {
+Response get(std::string_view start, std::chrono::milliseconds limit, const Body& body, const RedirectRule& rule) {
     global_init();
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto extra_ca = extra_ca_file();
     std::string url(start);
     UrlHandle target = checked_url(url, "the URL");
+    std::vector<std::string> requested;
     const std::string agent = std::string("mgd/") + mgd::version;
     for (int hop = 0;; ++hop) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -173,6 +193,11 @@ Response get(std::string_view start, std::chrono::milliseconds limit, const Body
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+        if (extra_ca) {
+            curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &add_extra_ca);
+            curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, extra_ca->c_str());
+        }
+        requested.push_back(url);
         CURLcode rc = curl_easy_perform(c);
         if (t.error)
             std::rethrow_exception(t.error);
@@ -186,9 +211,16 @@ Response get(std::string_view start, std::chrono::milliseconds limit, const Body
         char* location = nullptr;
         if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
             return Response{status, url};
-        if (hop + 1 > max_redirects)
-            throw std::runtime_error("error following redirect for url (" + url + "): too many redirects");
         std::string next = location;
+        if (rule) {
+            try {
+                rule(next, requested);
+            } catch (...) {
+                std::throw_with_nested(std::runtime_error("error following redirect for url (" + url + ")"));
+            }
+        } else if (hop + 1 > max_redirects) {
+            throw std::runtime_error("error following redirect for url (" + url + "): too many redirects");
+        }
         target = checked_url(next, "the redirect to");
         url = std::move(next);
     }

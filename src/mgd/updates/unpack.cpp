@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "mgd/archive_links.hpp"
 #include "mgd/fs_error.hpp"
 #include "mgd/updates/state.hpp"
 
@@ -35,27 +36,13 @@ std::string archive_error(archive* a, const std::string& what) {
 
 std::string in_quotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
-std::vector<std::string_view> components(std::string_view path) {
-    std::vector<std::string_view> out;
-    while (!path.empty()) {
-        auto slash = path.find('/');
-        auto part = path.substr(0, slash);
-        if (!part.empty() && part != ".")
-            out.push_back(part);
-        if (slash == std::string_view::npos)
-            break;
-        path.remove_prefix(slash + 1);
-    }
-    return out;
-}
-
 // A path inside the archive made relative to the folder: no leading "/", no "..". Empty for the
 // folder itself. `entry` and `what` name it in the refusal.
 fs::path inside_path(std::string_view entry, std::string_view path, std::string_view what) {
     if (!path.empty() && path.front() == '/')
         throw UnsafeEntry("refusing tarball entry " + in_quotes(entry) + ": " + std::string(what) + " is absolute");
     fs::path rel;
-    for (auto part : components(path)) {
+    for (auto part : archive_links::components(path)) {
         if (part == "..")
             throw UnsafeEntry("refusing tarball entry " + in_quotes(entry) + ": " + std::string(what) +
                               " leaves the folder");
@@ -64,31 +51,11 @@ fs::path inside_path(std::string_view entry, std::string_view path, std::string_
     return rel;
 }
 
-// A link target is fine when it is relative, climbs ("..") only at its start and never above the
-// folder from the link's own folder, then only descends. Climbing after a descent could pass
-// through another link and so is refused outright.
 void check_link_target(std::string_view entry, const fs::path& rel, std::string_view target) {
-    auto refuse = [&](const char* why) {
-        throw UnsafeEntry("refusing tarball entry " + in_quotes(entry) + ": its link to " + in_quotes(target) + " " + why);
-    };
-    if (target.empty())
-        refuse("is empty");
-    if (target.front() == '/')
-        refuse("is absolute");
-    std::size_t depth = 0;
-    for (auto it = rel.begin(); it != rel.end(); ++it)
-        ++depth;
-    depth = depth > 0 ? depth - 1 : 0; // the link's folder
-    bool descended = false;
-    for (auto part : components(target)) {
-        if (part != "..") {
-            descended = true;
-            continue;
-        }
-        if (descended || depth == 0)
-            refuse("leaves the folder");
-        --depth;
-    }
+    if (archive_links::target_inside(rel, target))
+        return;
+    std::string why = target.empty() ? "is empty" : target.front() == '/' ? "is absolute" : "leaves the folder";
+    throw UnsafeEntry("refusing tarball entry " + in_quotes(entry) + ": its link to " + in_quotes(target) + " " + why);
 }
 
 void copy_data(archive* in, archive* out, std::string_view name) {

@@ -11,6 +11,7 @@
 #include "mg_proto/domain/providers_file.hpp"
 #include "mgd/agents/registry/files.hpp"
 #include "mgd/env.hpp"
+#include "mgd/logging.hpp"
 #include "mgd/search/fold.hpp"
 #include "mgd/text.hpp"
 
@@ -106,12 +107,19 @@ AgentRegistry::AgentRegistry(fs::path data, fs::path providers, std::string defa
 AgentRegistry AgentRegistry::load(const paths::Paths& paths, std::string default_agent) {
     State state;
     std::optional<Catalog> chosen;
-    if (auto bytes = read_file_if_present(paths.acp_catalog())) {
-        // Read through one parse so that a bad `registry` is reported at its place in the file.
-        json::Value document = json::parse(*bytes);
-        auto cached = json::from_parsed<std::optional<CachedCatalog>>(*bytes, document);
-        if (cached && cached->fetchedAt > builtin_catalog_fetched_at)
-            chosen = json::from_parsed<Catalog>(*bytes, cached->registry);
+    try {
+        if (auto bytes = read_file_if_present(paths.acp_catalog())) {
+            // Read through one parse so that a bad `registry` is reported at its place in the file.
+            json::Value document = json::parse(*bytes);
+            auto cached = json::from_parsed<std::optional<CachedCatalog>>(*bytes, document);
+            if (cached && cached->fetchedAt > builtin_catalog_fetched_at)
+                chosen = json::from_parsed<Catalog>(*bytes, cached->registry);
+        }
+    } catch (const std::exception& e) {
+        // A damaged cache only costs the newer catalogue; a refresh writes a good one again.
+        chosen.reset();
+        logging::get("mgd::agents::registry")
+            ->warn("ignoring the cached catalogue path={} error={}", paths.acp_catalog().string(), e.what());
     }
     if (!chosen)
         chosen = read_catalog(builtin_catalog_text());

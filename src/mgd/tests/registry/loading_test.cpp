@@ -53,28 +53,35 @@ TEST_F(LoadingTest, TheCacheReplacesTheBuiltInCatalogueOnlyWhenNewer) {
     }
 }
 
-TEST_F(LoadingTest, UnreadableFilesStopTheStart) {
+TEST_F(LoadingTest, ADamagedCacheCountsAsAbsentAndUnreadableSettingsStopTheStart) {
     const auto newer = reg::builtin_catalog_fetched_at + 1;
+    const auto builtin = reg::read_catalog(reg::builtin_catalog_text()).agents;
+    // The cache only saves a refresh: when it cannot be read the built-in catalogue stands in.
+    const std::string caches[] = {
+        "{}",
+        R"({"fetchedAt":)" + std::to_string(newer) + R"(,"registry":{"version":"1"}})",
+        R"({"fetchedAt":)" + std::to_string(newer) + R"(,"registry":{"agents":[{"id":"a","name":"n",)" +
+            R"("version":"1","distribution":{}}]}})",
+        "null x",
+    };
+    for (const auto& cache : caches) {
+        SCOPED_TRACE(cache);
+        write_file(data() / "acp-catalog.json", cache);
+        std::vector<reg::CatalogAgent> loaded;
+        EXPECT_EQ(thrown([&] { loaded = load().snapshot().catalog; }), "");
+        EXPECT_EQ(loaded, builtin);
+    }
     struct Case {
-        std::string cache, settings, error;
+        std::string settings, error;
     };
     const Case cases[] = {
-        {"{}", "", "missing field `fetchedAt` at line 1 column 2"},
-        {R"({"fetchedAt":)" + std::to_string(newer) + R"(,"registry":{"version":"1"}})", "",
-         "missing field `agents` at line 1 column 53"},
-        {R"({"fetchedAt":)" + std::to_string(newer) + R"(,"registry":{"agents":[{"id":"a","name":"n",)" +
-             R"("version":"1","distribution":{}}]}})",
-         "", "missing field `description` at line 1 column 102"},
-        {"null x", "", "trailing characters at line 1 column 6"},
-        {"null", "{}", "invalid type: map, expected a sequence at line 1 column 0"},
-        {"null", R"([{"id":"a","name":"A","enabled":true}])", "missing field `env` at line 1 column 37"},
+        {"{}", "invalid type: map, expected a sequence at line 1 column 0"},
+        {R"([{"id":"a","name":"A","enabled":true}])", "missing field `env` at line 1 column 37"},
     };
+    write_file(data() / "acp-catalog.json", "null");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.cache + " | " + c.settings);
-        write_file(data() / "acp-catalog.json", c.cache);
-        fs::remove(data() / "providers.json");
-        if (!c.settings.empty())
-            write_settings(c.settings);
+        SCOPED_TRACE(c.settings);
+        write_settings(c.settings);
         EXPECT_EQ(thrown([&] { load(); }), c.error);
     }
     // A folder where a file should be is an I/O failure, not "no file".

@@ -200,13 +200,12 @@ TEST_F(Providers, TheCatalogueCacheAndTheSettingsAreReadAtStart) {
                                                                     {"cached-agent", "Renamed"}}));
 }
 
-TEST_F(Providers, UnreadableRegistryFilesStopTheStart) {
+TEST_F(Providers, UnreadableSettingsStopTheStart) {
     struct Case {
         std::string file, content, error;
     };
+    // A damaged catalogue cache does not (downloads_test.cpp); the user's own settings do.
     const Case cases[] = {
-        {"acp-catalog.json", "{}", "missing field `fetchedAt`"},
-        {"acp-catalog.json", cached_catalog(1792368000001, R"({"id":"x"})"), "missing field `name`"},
         {"providers.json", R"({"id":"x"})", "invalid type: map, expected a sequence"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,251 @@
+// The Unity integration against the real daemon and a stand-in `unity` tool (a shell script that
+// answers from files the test writes): project detection at start, the monitor's reports of the
+// editor through "unityChanged", play mode, opening, and quitting a stand-in editor process.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "../rpc/client.hpp"
+#include "mg_proto/domain/project.hpp"
+#include "mg_proto/domain/unity.hpp"
+#include "mg_proto/domain/workspace.hpp"
+
+extern char** environ;
+
+namespace mgd::unity_testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace dom = mg_proto::domain;
+namespace json = mg_proto::json;
+namespace req = mg_proto::messages::requests;
+using K = mg_proto::messages::RequestKind;
+using Request = mg_proto::messages::Request;
+using rpc_testing::Client;
+using rpc_testing::Host;
+using rpc_testing::TempDir;
+
+void write_file(const fs::path& p, const std::string& content, fs::perms mode = fs::perms(0644)) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
+    fs::permissions(p, mode);
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Logs each call's arguments to calls; "status" prints status.json; "open" prints open.json;
+// editor commands read and write the play mode in mode.
+const std::string fake_unity = R"(#!/bin/sh
+dir="$FAKE_UNITY_DIR"
+shift 3
+echo "$*" >> "$dir/calls"
+ok='{"success":true,"data":{"result":{}},"errors":[]}'
+case "$1" in
+status) cat "$dir/status.json" ;;
+open) cat "$dir/open.json" ;;
+command)
+  mode=$(cat "$dir/mode")
+  case "$2" in
+  editor_status) echo "{\"success\":true,\"data\":{\"result\":{\"playMode\":\"$mode\"}},\"errors\":[]}" ;;
+  editor_play) echo playing > "$dir/mode"; echo "$ok" ;;
+  editor_stop) echo stopped > "$dir/mode"; echo "$ok" ;;
+  editor_pause) if [ "$mode" = paused ]; then echo playing > "$dir/mode"; else echo paused > "$dir/mode"; fi; echo "$ok" ;;
+  esac ;;
+esac
+)";
+
+// A stand-in editor: a process named "Unity" that ends on SIGTERM, or ignores it.
+const std::string editor_ending = "#!/bin/sh\ntrap 'exit 0' TERM\nwhile :; do sleep 0.05; done\n";
+const std::string editor_declining = "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 0.05; done\n";
+
+class Process {
+public:
+    explicit Process(const fs::path& program) {
+        std::string path = program.string();
+        char* argv[] = {path.data(), nullptr};
+        if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0)
+            throw std::runtime_error("cannot start " + path);
+    }
+    ~Process() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    // Whether it ended (reaped here), waiting up to a few seconds.
+    bool ended() {
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            ::usleep(20000);
+        }
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class Unity : public ::testing::Test {
+protected:
+    Unity() {
+        write_file(tool(), fake_unity, fs::perms(0755));
+        write_file(fake() / "mode", "stopped\n");
+        write_file(fake() / "open.json", R"({"success":true,"data":{"opened":true},"errors":[]})");
+        no_editor();
+        write_file(repo() / "Game/ProjectSettings/ProjectVersion.txt", "m_EditorVersion: 6000.0.1f1\n");
+        host = std::make_unique<Host>(std::vector<std::string>{"--unity-cli", tool().string()},
+                                      std::vector<std::string>{"FAKE_UNITY_DIR=" + fake().string()});
+        client = std::make_unique<Client>(*host, host->token());
+        project = json::from_value<dom::Project>(client->call(Request::make<K::ProjectAdd>(req::ProjectAdd{repo().string()})));
+        for (const auto& w : json::from_value<std::vector<dom::Workspace>>(client->call(Request::make<K::WorkspacesList>())))
+            if (w.projectId == project.id)
+                workspace = w.id;
+    }
+
+    fs::path tool() const { return dir.path() / "bin" / "unity"; }
+    fs::path fake() const { return dir.path() / "fake"; }
+    fs::path repo() const { return dir.path() / "repo"; }
+    fs::path unity_folder() const { return repo() / "Game"; }
+
+    void no_editor() { write_file(fake() / "status.json", R"({"success":true,"data":{"instances":[]},"errors":[]})"); }
+    void editor(pid_t pid, const std::string& project_path) {
+        write_file(fake() / "status.json", R"({"success":true,"data":{"instances":[{"project":")" + project_path +
+                                               R"(","version":"6000.0.1f1","pid":)" + std::to_string(pid) +
+                                               R"(,"state":"idle"}]},"errors":[]})");
+    }
+    // The workspace's next "unityChanged" that `until` accepts.
+    dom::UnityState changed(const std::function<bool(const dom::UnityState&)>& until) {
+        for (int i = 0; i < 500; ++i) {
+            auto e = client->next_event();
+            if (e.name() != "unityChanged")
+                continue;
+            auto s = json::from_value<dom::UnityState>(e.data());
+            if (s.workspaceId == workspace && until(s))
+                return s;
+        }
+        throw std::runtime_error("no such unityChanged");
+    }
+    dom::UnityState seen_editor(pid_t pid) {
+        return changed([pid](const dom::UnityState& s) { return s.editor && s.editor->pid == static_cast<std::uint32_t>(pid); });
+    }
+    std::string calls() { return slurp(fake() / "calls"); }
+    Request play(dom::UnityPlayMode m) { return Request::make<K::UnitySetPlayMode>(req::UnitySetPlayMode{workspace, m}); }
+    Request open() { return Request::make<K::UnityOpen>(req::WorkspaceRef{workspace}); }
+    Request quit() { return Request::make<K::UnityQuit>(req::WorkspaceRef{workspace}); }
+
+    TempDir dir;
+    std::unique_ptr<Host> host;
+    std::unique_ptr<Client> client;
+    dom::Project project;
+    std::string workspace;
+};
+
+TEST_F(Unity, TheMonitorReportsTheEditorAndItsPlayMode) {
+    ASSERT_TRUE(project.isUnity);
+    ASSERT_EQ(project.unityProject, "Game");
+    ASSERT_FALSE(workspace.empty());
+    write_file(dir.path() / "editor" / "Unity", editor_ending, fs::perms(0755));
+    Process ed(dir.path() / "editor" / "Unity");
+    // Written with a trailing separator, the folder is still the workspace's.
+    editor(ed.pid(), unity_folder().string() + "/");
+    auto s = seen_editor(ed.pid());
+    EXPECT_EQ(s.editor->version, "6000.0.1f1");
+    EXPECT_EQ(s.editor->state, "idle");
+    EXPECT_EQ(s.editor->playMode, dom::UnityPlayMode::Stopped);
+    auto listed = json::from_value<std::vector<dom::UnityState>>(client->call(Request::make<K::UnityStatesList>()));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].editor, s.editor);
+
+    EXPECT_EQ(client->failure(open()), "the project is already open in Unity");
+
+    // Stopped to playing: the tool is asked, and the mode it then reports is recorded.
+    EXPECT_TRUE(client->call(play(dom::UnityPlayMode::Playing)).is_null());
+    EXPECT_NE(calls().find("command editor_play --project-path " + unity_folder().string()), std::string::npos);
+    EXPECT_EQ(changed([](const dom::UnityState& st) { return st.editor && st.editor->playMode == dom::UnityPlayMode::Playing; })
+                  .editor->playMode,
+              dom::UnityPlayMode::Playing);
+    // Already there: nothing is run.
+    auto before = calls();
+    EXPECT_TRUE(client->call(play(dom::UnityPlayMode::Playing)).is_null());
+    auto after = calls();
+    EXPECT_EQ(after.find("editor_play", before.size()), std::string::npos);
+    // Pausing a playing editor toggles; stopping works from any mode.
+    EXPECT_TRUE(client->call(play(dom::UnityPlayMode::Paused)).is_null());
+    EXPECT_EQ(slurp(fake() / "mode"), "paused\n");
+    EXPECT_TRUE(client->call(play(dom::UnityPlayMode::Stopped)).is_null());
+    EXPECT_EQ(slurp(fake() / "mode"), "stopped\n");
+    changed([](const dom::UnityState& st) { return st.editor && st.editor->playMode == dom::UnityPlayMode::Stopped; });
+    EXPECT_EQ(client->failure(play(dom::UnityPlayMode::Paused)), "the Unity editor cannot go from Stopped to Paused");
+
+    // Quit: marked, the editor ends on SIGTERM, and the next poll without it clears the mark.
+    EXPECT_TRUE(client->call(quit()).is_null());
+    EXPECT_TRUE(ed.ended());
+    changed([](const dom::UnityState& st) { return st.quitting; });
+    no_editor();
+    auto gone = changed([](const dom::UnityState& st) { return !st.editor; });
+    EXPECT_FALSE(gone.quitting);
+    EXPECT_EQ(client->failure(quit()), "no Unity editor has this workspace's project open");
+}
+
+TEST_F(Unity, AQuitTheEditorDeclinesFailsAndAPidThatIsNoEditorIsNotSignalled) {
+    write_file(dir.path() / "editor" / "Unity", editor_declining, fs::perms(0755));
+    Process ed(dir.path() / "editor" / "Unity");
+    editor(ed.pid(), unity_folder().string());
+    seen_editor(ed.pid());
+    EXPECT_NE(client->failure(quit()).find("the Unity editor did not quit"), std::string::npos);
+    changed([](const dom::UnityState& st) { return st.quitting; });
+    EXPECT_FALSE(changed([](const dom::UnityState& st) { return !st.quitting; }).quitting);
+    EXPECT_FALSE(ed.ended());
+
+    // The tool reports a pid that some other program holds: quitting does not touch it.
+    write_file(dir.path() / "other" / "sleeper", editor_ending, fs::perms(0755));
+    Process other(dir.path() / "other" / "sleeper");
+    editor(other.pid(), unity_folder().string());
+    seen_editor(other.pid());
+    EXPECT_TRUE(client->call(quit()).is_null());
+    EXPECT_EQ(::kill(other.pid(), 0), 0);
+    EXPECT_EQ(::waitpid(other.pid(), nullptr, WNOHANG), 0);
+}
+
+TEST_F(Unity, OpeningMarksTheWorkspaceUntilTheToolFails) {
+    EXPECT_TRUE(client->call(open()).is_null());
+    EXPECT_TRUE(changed([](const dom::UnityState& st) { return st.opening; }).opening);
+    // The tool's open ran with the Unity folder.
+    for (int i = 0; i < 200 && calls().find("open " + unity_folder().string()) == std::string::npos; ++i)
+        ::usleep(20000);
+    EXPECT_NE(calls().find("open " + unity_folder().string()), std::string::npos);
+
+    write_file(fake() / "open.json", R"({"success":false,"data":null,"errors":["no editor installed"]})");
+    EXPECT_TRUE(client->call(open()).is_null());
+    EXPECT_FALSE(changed([](const dom::UnityState& st) { return !st.opening; }).opening);
+    EXPECT_NE(host->process().err().find("unity [\"open\", \"" + unity_folder().string() +
+                                         "\"] failed: [\"no editor installed\"]"),
+              std::string::npos)
+        << host->process().err();
+}
+
+TEST_F(Unity, StartUpFollowsAUnityProjectThatWentAway) {
+    fs::remove_all(unity_folder());
+    host->restart(SIGTERM);
+    Client again(*host, host->token());
+    auto projects = json::from_value<std::vector<dom::Project>>(again.call(Request::make<K::ProjectsList>()));
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_FALSE(projects[0].isUnity);
+    EXPECT_EQ(projects[0].unityProject, std::nullopt);
+    EXPECT_EQ(again.failure(Request::make<K::UnitySetPlayMode>(req::UnitySetPlayMode{workspace, dom::UnityPlayMode::Playing})),
+              "not a Unity project");
+}
+
+} // namespace
+} // namespace mgd::unity_testing
