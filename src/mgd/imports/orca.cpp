@@ -11,6 +11,7 @@
 
 #include "mg_proto/json.hpp"
 #include "mgd/paths.hpp"
+#include "mgd/temp_folder.hpp"
 
 namespace mgd::imports::orca {
 
@@ -19,27 +20,6 @@ namespace fs = std::filesystem;
 using mg_proto::json::Value;
 
 namespace {
-
-// A new folder of its own, removed with everything in it when reading ends.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "mgd-orca-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::system_error(errno, std::generic_category(), "cannot create a temporary folder");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 class Database {
 public:
@@ -112,7 +92,7 @@ fs::path data_dir() {
 fs::path profile() { return data_dir() / "profiles/local-default/profile-state.db"; }
 
 std::vector<Candidate> read(const fs::path& profile_db) {
-    TempFolder temp;
+    TempFolder temp(fs::temp_directory_path(), "mgd-orca-");
     const fs::path copy = temp.path() / "profile-state.db";
     for (std::string_view suffix : {"", "-wal", "-shm"}) {
         fs::path from = profile_db;

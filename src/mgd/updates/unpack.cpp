@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "mgd/archive_handles.hpp"
 #include "mgd/archive_links.hpp"
 #include "mgd/fs_error.hpp"
 #include "mgd/updates/state.hpp"
@@ -22,17 +23,8 @@ namespace {
 
 constexpr std::size_t read_block = 32 * 1024;
 
-struct ReadFree {
-    void operator()(archive* a) const { archive_read_free(a); }
-};
-struct WriteFree {
-    void operator()(archive* a) const { archive_write_free(a); }
-};
-
-std::string archive_error(archive* a, const std::string& what) {
-    const char* text = archive_error_string(a);
-    return what + ": " + (text ? text : "unknown archive error");
-}
+using archive_handles::ReadFree;
+using archive_handles::WriteFree;
 
 std::string in_quotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
@@ -67,9 +59,9 @@ void copy_data(archive* in, archive* out, std::string_view name) {
         if (r == ARCHIVE_EOF)
             return;
         if (r < ARCHIVE_WARN)
-            throw std::runtime_error(archive_error(in, "reading " + in_quotes(name) + " from the tarball"));
+            throw std::runtime_error(archive_handles::error_text(in, "reading " + in_quotes(name) + " from the tarball"));
         if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN)
-            throw std::runtime_error(archive_error(out, "writing " + in_quotes(name)));
+            throw std::runtime_error(archive_handles::error_text(out, "writing " + in_quotes(name)));
     }
 }
 
@@ -103,7 +95,7 @@ void unpack(const fs::path& tarball, const fs::path& destination) {
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     if (archive_read_open_filename(in.get(), tarball.c_str(), read_block) != ARCHIVE_OK)
-        throw std::runtime_error(archive_error(in.get(), "opening " + tarball.string()));
+        throw std::runtime_error(archive_handles::error_text(in.get(), "opening " + tarball.string()));
 
     for (;;) {
         archive_entry* entry = nullptr;
@@ -111,7 +103,7 @@ void unpack(const fs::path& tarball, const fs::path& destination) {
         if (r == ARCHIVE_EOF)
             break;
         if (r < ARCHIVE_WARN)
-            throw std::runtime_error(archive_error(in.get(), "reading " + tarball.string()));
+            throw std::runtime_error(archive_handles::error_text(in.get(), "reading " + tarball.string()));
         const char* raw = archive_entry_pathname(entry);
         std::string name = raw ? raw : "";
         fs::path rel = inside_path(name, name, "its path");
@@ -137,14 +129,14 @@ void unpack(const fs::path& tarball, const fs::path& destination) {
         archive_entry_set_pathname(entry, (root / rel).c_str());
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
         if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
-            throw std::runtime_error(archive_error(out.get(), "unpacking " + in_quotes(name)));
+            throw std::runtime_error(archive_handles::error_text(out.get(), "unpacking " + in_quotes(name)));
         if (archive_entry_size(entry) > 0)
             copy_data(in.get(), out.get(), name);
         if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN)
-            throw std::runtime_error(archive_error(out.get(), "unpacking " + in_quotes(name)));
+            throw std::runtime_error(archive_handles::error_text(out.get(), "unpacking " + in_quotes(name)));
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK)
-        throw std::runtime_error(archive_error(out.get(), "unpacking " + tarball.string()));
+        throw std::runtime_error(archive_handles::error_text(out.get(), "unpacking " + tarball.string()));
     if (!holds_host(root))
         throw std::runtime_error("The tarball holds no host");
 }

@@ -23,6 +23,7 @@
 #include "mgd/updates/download.hpp"
 #include "mgd/updates/http.hpp"
 #include "mgd/updates/unpack.hpp"
+#include "mgd/temp_folder.hpp"
 
 // The release server is a setting of the build; the default names no real host, so a build
 // that was not given one never trusts a stranger's manifest.
@@ -46,30 +47,6 @@ constexpr std::chrono::seconds agent_poll{5};
 constexpr std::chrono::milliseconds restart_delay{300};
 
 std::shared_ptr<spdlog::logger> log() { return logging::get("mgd::updates"); }
-
-// The install task's folder beside the host folder: "." + name + ".update-" + 6 random
-// characters. Removed with what is left in it when the object goes.
-class UpdateFolder {
-public:
-    explicit UpdateFolder(const fs::path& root) {
-        std::string tmpl = (root.parent_path() / ("." + root.filename().string() + ".update-XXXXXX")).string();
-        if (!::mkdtemp(tmpl.data()))
-            throw FsError(tmpl, std::error_code(errno, std::generic_category()));
-        path_ = tmpl;
-    }
-    ~UpdateFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-        if (ec)
-            log()->warn("removing the update folder failed folder={} error={}", path_.string(), ec.message());
-    }
-    UpdateFolder(const UpdateFolder&) = delete;
-    UpdateFolder& operator=(const UpdateFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 asio::awaitable<void> sleep_for(std::chrono::steady_clock::duration d) {
     asio::steady_timer timer(co_await asio::this_coro::executor, d);
@@ -178,7 +155,8 @@ std::string install_files(Updates& updates, events::Broadcast& events, const fs:
     auto release = newer_release(url, own_version);
     if (!release)
         throw std::runtime_error("No host newer than " + std::string(own_version) + " is published");
-    UpdateFolder folder(root);
+    // Beside the host folder: "." + its name + ".update-" + six random characters.
+    TempFolder folder(root.parent_path(), "." + root.filename().string() + ".update-");
     const auto& file = release->file;
     // The manifest's reader already refused names that are not plain file names.
     auto tarball = folder.path() / file.file;

@@ -12,6 +12,7 @@
 #include "mgd/agents/install/redirects.hpp"
 #include "mgd/agents/registry/files.hpp"
 #include "mgd/archive_links.hpp"
+#include "mgd/archive_handles.hpp"
 #include "mgd/fs_error.hpp"
 
 namespace mgd::agents::install {
@@ -22,19 +23,10 @@ namespace {
 
 constexpr std::size_t read_block = 64 * 1024;
 
-struct ReadFree {
-    void operator()(archive* a) const { archive_read_free(a); }
-};
-struct WriteFree {
-    void operator()(archive* a) const { archive_write_free(a); }
-};
+using archive_handles::ReadFree;
+using archive_handles::WriteFree;
 
 [[noreturn]] void fail(std::string_view message) { throw std::runtime_error(std::string(message)); }
-
-std::string archive_error(archive* a, const std::string& what) {
-    const char* text = archive_error_string(a);
-    return what + ": " + (text ? text : "unknown archive error");
-}
 
 std::string url_path(std::string_view url) {
     std::string path = url_part(url, CURLUPART_PATH);
@@ -79,12 +71,12 @@ void copy_data(archive* in, archive* out, std::uint64_t& written, const Texts& t
         if (r == ARCHIVE_EOF)
             return;
         if (r < ARCHIVE_WARN)
-            throw std::runtime_error(archive_error(in, "reading the archive"));
+            throw std::runtime_error(archive_handles::error_text(in, "reading the archive"));
         written += size;
         if (written > max_unpacked)
             fail(texts.too_large);
         if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN)
-            throw std::runtime_error(archive_error(out, "unpacking the archive"));
+            throw std::runtime_error(archive_handles::error_text(out, "unpacking the archive"));
     }
 }
 
@@ -108,7 +100,7 @@ void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     if (archive_read_open_filename(in.get(), file.c_str(), read_block) != ARCHIVE_OK)
-        throw std::runtime_error(archive_error(in.get(), "opening " + file.string()));
+        throw std::runtime_error(archive_handles::error_text(in.get(), "opening " + file.string()));
 
     std::uint64_t written = 0;
     for (;;) {
@@ -117,7 +109,7 @@ void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
         if (r == ARCHIVE_EOF)
             break;
         if (r < ARCHIVE_WARN)
-            throw std::runtime_error(archive_error(in.get(), "reading " + file.string()));
+            throw std::runtime_error(archive_handles::error_text(in.get(), "reading " + file.string()));
         auto type = archive_entry_filetype(entry);
         if (kind == Kind::zip && type == AE_IFLNK)
             fail(zip_symlink);
@@ -148,7 +140,7 @@ void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
         if (archive_write_header(out.get(), entry) < ARCHIVE_WARN) {
             // The secure-symlink check refuses an entry below a link; anything else is I/O.
-            std::string why = archive_error(out.get(), "unpacking " + rel.string());
+            std::string why = archive_handles::error_text(out.get(), "unpacking " + rel.string());
             if (why.find("symlink") != std::string::npos || why.find("Path contains") != std::string::npos)
                 fail(texts.link_escapes);
             throw std::runtime_error(why);
@@ -156,10 +148,10 @@ void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
         if (archive_entry_size(entry) > 0)
             copy_data(in.get(), out.get(), written, texts);
         if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN)
-            throw std::runtime_error(archive_error(out.get(), "unpacking " + rel.string()));
+            throw std::runtime_error(archive_handles::error_text(out.get(), "unpacking " + rel.string()));
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK)
-        throw std::runtime_error(archive_error(out.get(), "unpacking " + file.string()));
+        throw std::runtime_error(archive_handles::error_text(out.get(), "unpacking " + file.string()));
 }
 
 } // namespace

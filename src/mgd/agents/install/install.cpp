@@ -17,6 +17,7 @@
 #include "mgd/agents/registry/files.hpp"
 #include "mgd/descriptors.hpp"
 #include "mgd/fs_error.hpp"
+#include "mgd/temp_folder.hpp"
 #include "mgd/updates/download.hpp"
 
 namespace mgd::agents::install {
@@ -28,29 +29,6 @@ namespace {
 constexpr std::chrono::seconds download_limit{300};
 
 [[noreturn]] void fail(std::string_view message) { throw std::runtime_error(std::string(message)); }
-
-// A hidden folder of its own inside the agent folder, removed with its contents at the end.
-class TempFolder {
-public:
-    explicit TempFolder(const fs::path& parent) {
-        std::string pattern = (parent / ".install-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (!::mkdtemp(buffer.data()))
-            throw FsError(parent, std::error_code(errno, std::generic_category()));
-        path_ = buffer.data();
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 class OutFile {
 public:
@@ -165,7 +143,7 @@ void install(const registry::CatalogAgent& agent, const fs::path& install_dir) {
     fs::create_directories(agent_dir, ec);
     if (ec)
         throw FsError(agent_dir, ec);
-    TempFolder temp(agent_dir);
+    TempFolder temp(agent_dir, ".install-");
     fs::path file = temp.path() / "download";
     download(binary->archive, file, *binary->sha256);
     finish(file, binary->archive, binary->cmd, install_dir, temp.path());
