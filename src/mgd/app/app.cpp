@@ -7,6 +7,7 @@
 #include "mgd/agents/process_groups.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/push/push.hpp"
+#include "mgd/relay_client/client.hpp"
 #include "mgd/status.hpp"
 
 namespace mgd::app {
@@ -49,7 +50,7 @@ App::App(Token, paths::Paths p, RunArgs a)
             app.terminals.close_free_chat(app, chat_id);
     };
     if (relay)
-        relay_link_ = std::make_shared<relay_client::Unconnected>();
+        relay_link_ = std::make_shared<relay_client::Client>(relay->url, relay->public_url);
     hooks.alert = [](App& app, const dom::AgentSession& chat, ChatAlertKind kind) { push::send(app, chat, kind); };
 }
 
