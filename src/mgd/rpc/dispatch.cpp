@@ -11,6 +11,7 @@
 #include "mgd/rpc/errors.hpp"
 #include "mgd/rpc/folders.hpp"
 #include "mgd/rpc/host.hpp"
+#include "mgd/rpc/host_links.hpp"
 #include "mgd/rpc/interface.hpp"
 #include "mgd/rpc/panels.hpp"
 #include "mgd/rpc/projects.hpp"
@@ -46,6 +47,10 @@ ArmTable build_arms() {
     arm(K::DeviceRegisterLiveActivity, host::device_register_live_activity);
     arm(K::DeviceRevoke, host::device_revoke);
     arm(K::LiveActivityGet, host::live_activity_get);
+    arm(K::HostLinkAdd, host_links::host_link_add);
+    arm(K::HostLinksList, host_links::host_links_list);
+    arm(K::HostLinkForward, host_links::host_link_forward);
+
 
     // Schedules and the inbox.
     arm(K::SchedulesList, schedules::schedules_list);
