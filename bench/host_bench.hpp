@@ -40,18 +40,19 @@ T wait(std::future<T> f) {
 
 class Daemon {
 public:
-    explicit Daemon(const std::string& name)
+    explicit Daemon(const std::string& name, std::vector<std::string> args = mgd::testing::serve_args)
         : root_(fs::temp_directory_path() / ("mgd-bench-" + name + "-" + std::to_string(::getpid()))) {
         fs::remove_all(root_);
         fs::create_directories(root_ / "home");
         process_ = std::make_unique<mgd::testing::MgdProcess>(
-            root_ / "data", mgd::testing::serve_args, root_, "mgd",
+            root_ / "data", std::move(args), root_, "mgd",
             std::vector<std::string>{"HOME=" + (root_ / "home").string()});
         if (!mgd::testing::wait_until_serving(*process_))
             throw std::runtime_error("mgd did not start: " + process_->err());
         auto pairing = mg_proto::json::parse(mgd::testing::slurp(root_ / "data/local-pairing.json"));
         port_ = static_cast<unsigned>(pairing.find("port")->as_uint());
         token_ = pairing.find("token")->as_string();
+        host_id_ = pairing.find("hostId")->as_string();
     }
     ~Daemon() {
         process_.reset();
@@ -63,13 +64,14 @@ public:
 
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/"; }
     const std::string& token() const { return token_; }
+    const std::string& host_id() const { return host_id_; }
     pid_t pid() const { return process_->pid(); }
 
 private:
     fs::path root_;
     std::unique_ptr<mgd::testing::MgdProcess> process_;
     unsigned port_ = 0;
-    std::string token_;
+    std::string token_, host_id_;
 };
 
 // `n` clients with keys of their own, connected one after the other.

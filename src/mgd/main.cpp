@@ -34,10 +34,12 @@
 #include "mgd/archiving.hpp"
 #include "mgd/branches/branches.hpp"
 #include "mgd/env.hpp"
+#include "mgd/friends/account.hpp"
 #include "mgd/lock.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/options.hpp"
 #include "mgd/pairing.hpp"
+#include "mgd/relay_client/run.hpp"
 #include "mgd/project_emojis/picker.hpp"
 #include "mgd/claude_accounts/logins.hpp"
 #include "mgd/projects/projects.hpp"
@@ -87,6 +89,8 @@ std::vector<agents::resume::Resumable> recover(app::App& app) {
 void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_executor ex,
                             std::vector<agents::resume::Resumable> resumable) {
     rpc::panels::install_chat_hooks(*app);
+    friends::install(app, ex);
+    asio::co_spawn(asio::make_strand(ex), relay_client::run(app, rpc::hooks(), ex), asio::detached); // keep first
     asio::co_spawn(asio::make_strand(ex), archive::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), projects::run_upgrades(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), branches::run(app), asio::detached);

@@ -6,6 +6,7 @@
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <variant>
 
+#include "mg_client/tls.hpp"
 #include "mg_client/url.hpp"
 #include "mg_crypto/channel.hpp"
 #include "mg_proto/frames.hpp"
@@ -79,18 +81,9 @@ public:
     websocket::stream<Stream> ws;
 };
 
-using Outcome = std::variant<mg_proto::json::Value, std::string>;
+struct TimedOutMark {};
+using Outcome = std::variant<mg_proto::json::Value, std::string, TimedOutMark>;
 using Slot = asio::experimental::concurrent_channel<void(boost::system::error_code, Outcome)>;
-
-asio::ssl::context& tls_context() {
-    static asio::ssl::context ctx = [] {
-        asio::ssl::context c(asio::ssl::context::tls_client);
-        c.set_default_verify_paths();
-        c.set_verify_mode(asio::ssl::verify_peer);
-        return c;
-    }();
-    return ctx;
-}
 
 std::string describe_first(bool got, bool text, const beast::flat_buffer& buffer) {
     if (!got) return "a close message";
@@ -226,9 +219,16 @@ asio::awaitable<void> write_loop(std::shared_ptr<Transport> transport,
     transport->shut();
 }
 
+// Past half of this without a message from the host the connection pings it; past all of it the
+// connection is given up.
+constexpr std::chrono::seconds idle_limit{60};
+
 template <class WsStream>
 void configure(WsStream& ws) {
-    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
+    auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
+    timeouts.idle_timeout = idle_limit;
+    timeouts.keep_alive_pings = true;
+    ws.set_option(timeouts);
     ws.read_message_max(64ull << 20);
     ws.auto_fragment(false);
 }
@@ -310,7 +310,8 @@ asio::awaitable<std::shared_ptr<Connection>> Connection::connect(std::string url
 
 bool Connection::send_frame(std::vector<std::uint8_t> plaintext) { return outbound_.send(std::move(plaintext)); }
 
-asio::awaitable<mg_proto::json::Value> Connection::request_value(const mg_proto::messages::Request& request) {
+asio::awaitable<mg_proto::json::Value> Connection::request_value(const mg_proto::messages::Request& request,
+                                                                 std::chrono::milliseconds limit) {
     const std::uint64_t id = next_id_.fetch_add(1);
     auto slot = std::make_shared<Slot>(co_await asio::this_coro::executor, 1);
     {
@@ -329,8 +330,21 @@ asio::awaitable<mg_proto::json::Value> Connection::request_value(const mg_proto:
         throw ConnectionClosed("channel closed");
     }
 
+    // The timer completes the slot itself, so the one receive ends either way.
+    asio::steady_timer timer(co_await asio::this_coro::executor, limit);
+    std::weak_ptr<Slot> weak = slot;
+    timer.async_wait([weak](boost::system::error_code e) {
+        if (auto s = weak.lock(); s && !e) s->try_send(boost::system::error_code{}, TimedOutMark{});
+    });
     auto [ec, outcome] = co_await slot->async_receive(asio::as_tuple(use_awaitable));
+    timer.cancel();
     if (ec) throw ConnectionClosed("connection closed");
+    if (std::holds_alternative<TimedOutMark>(outcome)) {
+        std::lock_guard lock(shared_->mutex);
+        shared_->pending.erase(id);
+        throw TimedOut("the host did not answer within " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " seconds");
+    }
     if (auto* message = std::get_if<std::string>(&outcome)) throw HostError(*message);
     co_return std::move(std::get<mg_proto::json::Value>(outcome));
 }

@@ -10,6 +10,7 @@
 #include "mgd/orchestrator_roles/rollover.hpp"
 #include "mgd/orchestrator_roles/roles.hpp"
 #include "mgd/push/push.hpp"
+#include "mgd/relay_client/client.hpp"
 #include "mgd/status.hpp"
 
 namespace mgd::app {
@@ -67,7 +68,7 @@ App::App(Token, paths::Paths p, RunArgs a)
     sessions.chat_hooks.current_successor = orchestrator_roles::current_successor;
     hooks.orchestrator_note = orchestrator_roles::system_note;
     if (relay)
-        relay_link_ = std::make_shared<relay_client::Unconnected>();
+        relay_link_ = std::make_shared<relay_client::Client>(relay->url, relay->public_url);
     hooks.alert = [](App& app, const dom::AgentSession& chat, ChatAlertKind kind) { push::send(app, chat, kind); };
 }
 

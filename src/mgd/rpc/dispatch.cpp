@@ -10,7 +10,9 @@
 #include "mgd/rpc/connections.hpp"
 #include "mgd/rpc/errors.hpp"
 #include "mgd/rpc/folders.hpp"
+#include "mgd/rpc/friends_account.hpp"
 #include "mgd/rpc/host.hpp"
+#include "mgd/rpc/host_links.hpp"
 #include "mgd/rpc/interface.hpp"
 #include "mgd/rpc/orchestration.hpp"
 #include "mgd/rpc/panels.hpp"
@@ -48,6 +50,17 @@ ArmTable build_arms() {
     arm(K::DeviceRegisterLiveActivity, host::device_register_live_activity);
     arm(K::DeviceRevoke, host::device_revoke);
     arm(K::LiveActivityGet, host::live_activity_get);
+    arm(K::HostLinkAdd, host_links::host_link_add);
+    arm(K::HostLinksList, host_links::host_links_list);
+    arm(K::HostLinkForward, host_links::host_link_forward);
+
+    // The friends account.
+    arm(K::AccountCreate, friends_account::account_create);
+    arm(K::AccountImport, friends_account::account_import);
+    arm(K::AccountExport, friends_account::account_export);
+    arm(K::AccountRemove, friends_account::account_remove);
+    arm(K::AccountDelete, friends_account::account_delete);
+    arm(K::FriendsGet, friends_account::friends_get);
 
     // Schedules and the inbox.
     arm(K::SchedulesList, schedules::schedules_list);

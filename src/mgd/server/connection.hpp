@@ -81,6 +81,8 @@ public:
     const std::string key;                          // "clientStatic" exactly as received
     const std::optional<std::string> friend_handle; // set for a friend's host
     const std::uint64_t id;
+    // Came straight from this machine (the loopback address), not through a relay.
+    bool local = false;
 
     // Never blocks or fails; dropped when the receiving task has ended. Past max_queued bytes
     // waiting for the writer, the connection is closed ("client is not reading").

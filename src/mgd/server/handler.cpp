@@ -487,6 +487,7 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     auto [reply_tx, reply_rx] = mg_client::channels::make_queue<Reply>(forwarder_bell);
     auto conn = std::make_shared<ClientConnection>(intake.hello.clientStatic, std::move(friend_handle), out_tx,
                                                    std::move(reply_tx), next_connection_id(), ctx->pool);
+    conn->local = socket->local();
     {
         std::weak_ptr<FrameSocket> weak = socket;
         auto ex = socket->executor();

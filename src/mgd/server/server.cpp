@@ -103,6 +103,13 @@ public:
 
     asio::any_io_executor executor() override { return ws_.get_executor(); }
 
+    bool local() const override {
+        boost::system::error_code ec;
+        auto peer = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec).address();
+        if (peer.is_v6() && peer.to_v6().is_v4_mapped()) peer = asio::ip::make_address_v4(asio::ip::v4_mapped, peer.to_v6());
+        return !ec && peer.is_loopback();
+    }
+
     void admitted() override {
         if (auto f = std::exchange(on_admitted_, nullptr)) f();
     }

@@ -52,6 +52,8 @@ public:
     virtual void finish_sending() { drop(); }
     // Where every operation on the socket must run (a strand of the daemon's runtime).
     virtual boost::asio::any_io_executor executor() = 0;
+    // The peer is a process on this machine that dialled the listening port directly.
+    virtual bool local() const { return false; }
     // The client was admitted (its HostHello sent): it no longer counts as a pending handshake.
     virtual void admitted() {}
 };

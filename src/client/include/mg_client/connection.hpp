@@ -1,9 +1,11 @@
 #pragma once
 // One encrypted WebSocket connection to a host, in the client role: the hello, then a writer
 // that seals outgoing frames and a reader that opens incoming ones, completes waiting requests
-// and publishes what the host pushes. No retries, no time-outs, no cache: callers add those.
+// and publishes what the host pushes. Requests have a time limit and an idle connection is
+// pinged, so a dead peer is noticed; no retries, no cache: callers add those.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +42,15 @@ class HostError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The host gave no reply within the request's time limit.
+class TimedOut : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How long a request waits for its reply by default.
+inline constexpr std::chrono::seconds request_limit{30};
 
 // The connection ended ("connection closed") or its writer did ("channel closed").
 class ConnectionClosed : public std::runtime_error {
@@ -78,13 +89,15 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Sends one request and waits for its reply: the result value, or HostError with the host's
-    // message, or ConnectionClosed.
-    boost::asio::awaitable<mg_proto::json::Value> request_value(const mg_proto::messages::Request& request);
+    // message, ConnectionClosed, or TimedOut ("the host did not answer within {n} seconds").
+    boost::asio::awaitable<mg_proto::json::Value> request_value(const mg_proto::messages::Request& request,
+                                                                std::chrono::milliseconds limit = request_limit);
 
     // The reply decoded as R; the JSON reader's error when it does not decode.
     template <class R>
-    boost::asio::awaitable<R> request(const mg_proto::messages::Request& request) {
-        auto v = co_await request_value(request);
+    boost::asio::awaitable<R> request(const mg_proto::messages::Request& request,
+                                      std::chrono::milliseconds limit = request_limit) {
+        auto v = co_await request_value(request, limit);
         if constexpr (std::is_same_v<R, mg_proto::json::Value>)
             co_return v;
         else

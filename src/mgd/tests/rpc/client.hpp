@@ -130,8 +130,11 @@ private:
 class Client {
 public:
     Client(const Host& host, std::optional<std::string> token, mg_crypto::KeyPair key = mg_crypto::KeyPair::generate())
+        : Client(host.url(), std::move(token), std::move(key)) {}
+    // Any address of the host, a relay's connect path included.
+    Client(const std::string& url, std::optional<std::string> token, mg_crypto::KeyPair key = mg_crypto::KeyPair::generate())
         : key_(std::move(key)) {
-        auto co = mg_client::Connection::connect(host.url(), key_, "rpc test", std::move(token));
+        auto co = mg_client::Connection::connect(url, key_, "rpc test", std::move(token));
         conn_ = wait(boost::asio::co_spawn(pool_, std::move(co), boost::asio::use_future));
         events_ = conn_->events(pool_.get_executor());
     }

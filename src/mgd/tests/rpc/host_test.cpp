@@ -17,8 +17,8 @@ TEST(HostRequests, HostInfoDescribesThisHost) {
     };
     const Case cases[] = {
         {{}, std::nullopt},
-        {{"--relay-url", "wss://relay.example"}, "wss://relay.example"},
-        {{"--relay-url", "wss://relay.example", "--relay-public-url", "wss://public.example"}, "wss://public.example"},
+        {{"--relay-url", "wss://127.0.0.1:1"}, "wss://127.0.0.1:1"},
+        {{"--relay-url", "wss://127.0.0.1:1", "--relay-public-url", "wss://public.example"}, "wss://public.example"},
     };
     for (const auto& c : cases) {
         Host host(c.args);

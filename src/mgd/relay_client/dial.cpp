@@ -1,0 +1,148 @@
+#include "mgd/relay_client/dial.hpp"
+
+#include <stdexcept>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include "mg_client/tls.hpp"
+#include "mg_client/url.hpp"
+#include "mgd/descriptors.hpp"
+#include "mgd/server/handler.hpp"
+
+namespace mgd::relay_client {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using asio::use_awaitable;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+template <class Stream>
+class RelaySocket final : public server::FrameSocket {
+public:
+    template <class... A>
+    explicit RelaySocket(A&&... a) : ws(std::forward<A>(a)...) {}
+
+    asio::awaitable<std::optional<server::WireFrame>> receive() override {
+        buffer_.clear();
+        auto [ec, n] = co_await ws.async_read(buffer_, asio::as_tuple(use_awaitable));
+        (void)n;
+        if (ec == websocket::error::closed) co_return server::WireFrame{server::WireFrame::Close{}};
+        if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) co_return std::nullopt;
+        if (ec) throw boost::system::system_error(ec);
+        auto data = buffer_.cdata();
+        auto* p = static_cast<const char*>(data.data());
+        if (ws.got_text()) co_return server::WireFrame{server::WireFrame::Text{std::string(p, data.size())}};
+        co_return server::WireFrame{server::WireFrame::Binary{std::vector<std::uint8_t>(p, p + data.size())}};
+    }
+
+    asio::awaitable<void> send(server::WireFrame frame) override {
+        if (auto* t = std::get_if<server::WireFrame::Text>(&frame.value)) {
+            ws.text(true);
+            co_await ws.async_write(asio::buffer(t->text), use_awaitable);
+        } else if (auto* b = std::get_if<server::WireFrame::Binary>(&frame.value)) {
+            co_await send_binary(b->bytes);
+        } else if (std::holds_alternative<server::WireFrame::Control>(frame.value)) {
+            co_await ws.async_ping({}, use_awaitable);
+        } else {
+            co_await ws.async_close(websocket::close_code::none, use_awaitable);
+        }
+    }
+
+    asio::awaitable<void> send_binary(std::span<const std::uint8_t> bytes) override {
+        ws.binary(true);
+        co_await ws.async_write(asio::buffer(bytes.data(), bytes.size()), use_awaitable);
+    }
+
+    void set_message_limit(std::size_t bytes) override { ws.read_message_max(bytes); }
+
+    void drop() override {
+        boost::system::error_code ec;
+        auto& sock = beast::get_lowest_layer(ws).socket();
+        sock.shutdown(tcp::socket::shutdown_both, ec);
+        sock.close(ec);
+    }
+
+    asio::any_io_executor executor() override { return ws.get_executor(); }
+
+    websocket::stream<Stream> ws;
+
+private:
+    beast::flat_buffer buffer_;
+};
+
+template <class Ws>
+void configure(Ws& ws) {
+    websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
+    // The handler pings forwarded clients itself; the control socket is kept alive by the relay.
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws.set_option(timeouts);
+    ws.read_message_max(server::max_message_bytes);
+    ws.auto_fragment(false);
+}
+
+std::string host_header(const mg_client::WsUrl& url) {
+    return (url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host) + ":" + url.port;
+}
+
+} // namespace
+
+std::string relay_url(std::string_view base, std::string_view path) {
+    while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+    std::string out(base);
+    out += '/';
+    out += path;
+    return out;
+}
+
+asio::awaitable<std::shared_ptr<server::FrameSocket>> dial(asio::any_io_executor ex, std::string_view base,
+                                                           std::string_view path) {
+    const std::string text = relay_url(base, path);
+    auto url = mg_client::parse_ws_url(text);
+    auto strand = asio::make_strand(ex);
+    tcp::resolver resolver(strand);
+    auto results = co_await resolver.async_resolve(url.host, url.port, use_awaitable);
+    std::vector<tcp::endpoint> endpoints;
+    for (const auto& r : results) {
+        if (!url.secure && !r.endpoint().address().is_loopback())
+            throw std::runtime_error("the relay URL " + std::string(base) +
+                                     " is not encrypted: use wss://, ws:// is only for the loopback address");
+        endpoints.push_back(r.endpoint());
+    }
+    if (url.secure) {
+        auto s = std::make_shared<RelaySocket<beast::ssl_stream<beast::tcp_stream>>>(strand, mg_client::tls_context());
+        auto& tls = s->ws.next_layer();
+        co_await beast::get_lowest_layer(s->ws).async_connect(endpoints, use_awaitable);
+        descriptors::set_close_on_exec(beast::get_lowest_layer(s->ws).socket().native_handle());
+        if (!SSL_set_tlsext_host_name(tls.native_handle(), url.host.c_str()))
+            throw boost::system::system_error(
+                boost::system::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
+        tls.set_verify_callback(asio::ssl::host_name_verification(url.host));
+        co_await tls.async_handshake(asio::ssl::stream_base::client, use_awaitable);
+        configure(s->ws);
+        co_await s->ws.async_handshake(host_header(url), url.target, use_awaitable);
+        beast::get_lowest_layer(s->ws).expires_never();
+        co_return s;
+    }
+    auto s = std::make_shared<RelaySocket<beast::tcp_stream>>(strand);
+    co_await beast::get_lowest_layer(s->ws).async_connect(endpoints, use_awaitable);
+    // Agents' processes must not hold the relay's sockets.
+    descriptors::set_close_on_exec(beast::get_lowest_layer(s->ws).socket().native_handle());
+    configure(s->ws);
+    co_await s->ws.async_handshake(host_header(url), url.target, use_awaitable);
+    co_return s;
+}
+
+} // namespace mgd::relay_client
