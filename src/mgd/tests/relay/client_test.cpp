@@ -93,8 +93,12 @@ TEST_F(RelayClient, RequestsAreAnsweredByIdWithResultsAndErrors) {
     for (auto& r : seen) ids.insert(r.find("id")->as_uint());
     EXPECT_EQ(ids.size(), 3u);
     EXPECT_EQ(*ids.rbegin() - *ids.begin(), 2u);
-    // Written as the relay expects it: no params for a request without fields.
-    EXPECT_EQ(json::to_text(seen.back()).find("params"), std::string::npos);
+    // Written as the relay expects it: no params for a request without fields. The three are in
+    // flight together, so the relay may see them in any order.
+    for (auto& r : seen) {
+        const bool sign_out = json::to_text(*r.find("method")) == R"("accountSignOut")";
+        EXPECT_EQ(json::to_text(r).find("params") == std::string::npos, sign_out) << json::to_text(r);
+    }
 }
 
 TEST_F(RelayClient, UnansweredRequestsTimeOutAndEndWithTheSession) {

@@ -41,7 +41,7 @@ TEST(HostRequests, KindsWithoutTheirSubsystemAndPeerKindsAreRefused) {
         std::string message;
     };
     const Case cases[] = {
-        {Request::make<K::AccountExport>(), "accountExport is not available on this host yet"},
+        {Request::make<K::FriendSearch>(req::FriendSearch{"ann"}), "friendSearch is not available on this host yet"},
         {Request::make<K::PeerProjects>(), "only friends' hosts make peer requests"},
         {Request::make<K::PeerCancel>(req::SessionRef{"c1"}), "only friends' hosts make peer requests"},
     };
