@@ -266,14 +266,16 @@ QCoro::Task<void> HostDirectory::moveToProjectFolder(FolderMember m, std::option
     } else if (m.kind == FolderMember::Case::folder) {
         const auto* f = find(h->folders(), m.recordId);
         if (!f) co_return;
-        co_await forEachCopy(*f, m.hostId, [path](HostModel& copyHost, Folder copy) -> QCoro::Task<void> {
+        CopyBody body = [path](HostModel& copyHost, Folder copy) -> QCoro::Task<void> {
             return [](QPointer<HostModel> on, Folder copy, std::optional<FolderPath> path) -> QCoro::Task<void> {
-                auto targetId = co_await on->makeProjectFolderId(path);
+                auto targetId = co_await on->makeProjectFolderId(std::move(path));
                 if (!on) throw HostConnectionError::closed();
                 if (copy.parentId == targetId) co_return;
-                co_await on->moveFolder(copy.id, targetId);
+                co_await on->moveFolder(copy.id, std::move(targetId));
             }(&copyHost, std::move(copy), path);
-        });
+        };
+        Folder held = *f;
+        co_await forEachCopy(std::move(held), m.hostId, std::move(body));
     }
 }
 
@@ -281,7 +283,8 @@ QCoro::Task<void> HostDirectory::moveToNewFolder(FolderMember member, std::strin
     QPointer<HostModel> h(host(member.hostId));
     if (!h) co_return;
     if (auto s = scope(member)) {
-        auto folder = co_await h->createFolder(std::move(name), containingFolderId(member), *s);
+        auto parentId = containingFolderId(member);
+        auto folder = co_await h->createFolder(std::move(name), std::move(parentId), *s);
         co_await moveToFolder(std::move(member), folder.id);
         co_return;
     }
@@ -290,15 +293,14 @@ QCoro::Task<void> HostDirectory::moveToNewFolder(FolderMember member, std::strin
 }
 
 QCoro::Task<void> HostDirectory::renameFolder(Folder folder, std::string hostId, std::string name) {
-    co_await forEachCopy(std::move(folder), std::move(hostId), [name](HostModel& h, Folder copy) {
-        return h.renameFolder(copy.id, name);
-    });
+    // The body is a named local: g++ 12 destroys temporaries of a co_await operand twice.
+    CopyBody body = [name](HostModel& h, Folder copy) { return h.renameFolder(copy.id, name); };
+    co_await forEachCopy(std::move(folder), std::move(hostId), std::move(body));
 }
 
 QCoro::Task<void> HostDirectory::removeFolder(Folder folder, std::string hostId) {
-    co_await forEachCopy(std::move(folder), std::move(hostId), [](HostModel& h, Folder copy) {
-        return h.removeFolder(copy.id);
-    });
+    CopyBody body = [](HostModel& h, Folder copy) { return h.removeFolder(copy.id); };
+    co_await forEachCopy(std::move(folder), std::move(hostId), std::move(body));
 }
 
 // ---- drops on sidebar groups ----
