@@ -129,5 +129,36 @@ TEST_F(FanOut, AFolderRenameReachesEveryCopyAndFailsWithTheRefusalAfterAllAnswer
     EXPECT_TRUE(a.sent("folderRemove").empty());
 }
 
+TEST_F(FanOut, AnAccountCopiesFromOneHostToAnotherAndARefusedExportSendsNothing) {
+    auto& source = serve("a", {{"accountExport", R"({"handle":"me","secretKey":"c2VjcmV0"})"}});
+    auto& destination = serve("b", {{"accountImport", R"({"handle":"me","publicKey":"cHVi"})"}});
+    ASSERT_TRUE(spinUntil([&] { return allConnected(); }));
+    await(d->copyAccount(d->host("a"), d->host("b")));
+    auto imported = destination.sent("accountImport");
+    ASSERT_EQ(imported.size(), 1u);
+    const auto secret = decodeRecord<mg_proto::friends::AccountSecret>(*imported[0].params.find("secret"));
+    EXPECT_EQ(secret, (mg_proto::friends::AccountSecret{"me", std::nullopt, "c2VjcmV0"}));
+
+    source.refused = {"accountExport"};
+    EXPECT_THROW(await(d->copyAccount(d->host("a"), d->host("b"))), std::exception);
+    EXPECT_EQ(destination.sent("accountImport").size(), 1u);
+}
+
+TEST_F(FanOut, APromotedRunOpensInItsWorkspaceAndAFailedOneChangesNothing) {
+    auto r = run("r1", true);
+    auto& a = serve("a", {{"sessionsList", list(std::vector{r})}});
+    ASSERT_TRUE(spinUntil([&] { return allConnected(); }));
+    EXPECT_EQ(d->place("r1", {"a", "elsewhere"}), ChatPlace::asRun({"a", "r1"}));
+    EXPECT_EQ(await(d->promote({"a", "r1"})), (WorkspaceSelection{"a", "w"}));
+    EXPECT_EQ(a.sent("sessionPromote").size(), 1u);
+    EXPECT_EQ(d->place("r1", {"a", "w"}), ChatPlace::inWorkspace({"a", "w"}));
+
+    auto& b = serve("b", {{"sessionsList", list(std::vector{run("r2", true)})}});
+    ASSERT_TRUE(spinUntil([&] { return allConnected(); }));
+    b.refused = {"sessionPromote"};
+    EXPECT_THROW(await(d->promote({"b", "r2"})), std::exception);
+    EXPECT_TRUE(d->session({"b", "r2"})->scheduleId);
+}
+
 } // namespace
 } // namespace mgkit::testing
