@@ -87,6 +87,9 @@ HostModel* HostDirectory::add(HostRecord record, bool atFront) {
         if (self && host) self->introduce(*host);
     };
     h->onPreferencesChanged = [self, host] {
+        if (!self || !host) return;
+        // A host that reports an older copy, or one edited elsewhere, brings the others up to date.
+        self->save(self->userPreferences());
         if (self && host && self->onHostPreferencesChanged) self->onHostPreferencesChanged(*host);
     };
     h->pushRegistration = pushRegistration_;

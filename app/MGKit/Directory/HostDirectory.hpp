@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <QObject>
@@ -21,7 +22,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "MGKit/Client/HostRecord.hpp"
+#include "MGKit/Directory/CrossHostItems.hpp"
 #include "MGKit/Directory/DirectoryPreferences.hpp"
+#include "MGKit/Directory/FolderMember.hpp"
+#include "MGKit/Search/SearchTarget.hpp"
+#include "MGKit/Sidebar/SidebarAppearance.hpp"
+#include "MGKit/Sidebar/SidebarDefinition.hpp"
+#include "MGKit/Sidebar/SidebarItem.hpp"
 #include "MGKit/Directory/InboxList.hpp"
 #include "MGKit/Directory/SectionBadge.hpp"
 #include "MGKit/Directory/WorkspaceSelection.hpp"
@@ -50,6 +57,25 @@ struct RemoveHostText {
 enum class PairingSource : std::uint8_t { inApp, outside };
 
 // A pairing link the user must confirm before it takes effect.
+// The thing a search result's context menu acts on: the same values the sidebar's and the
+// chat lists' menus take.
+struct SearchMenuTarget {
+    struct Chat {
+        HostModel* host = nullptr;
+        AgentSession session;
+    };
+    std::variant<SidebarItem, Chat, FreeChatItem> value;
+};
+
+// A project's emoji from its menu: a chosen one, none, or one the host picks.
+struct ProjectEmojiChoice {
+    enum class Case : std::uint8_t { emoji, none, automatic };
+    Case kind = Case::none;
+    std::string emoji;
+    static ProjectEmojiChoice chosen(std::string e) { return {Case::emoji, std::move(e)}; }
+    friend bool operator==(const ProjectEmojiChoice&, const ProjectEmojiChoice&) = default;
+};
+
 struct PendingPairing {
     HostRecord record;
     bool knownHost = false; // the link changes a host already in the directory
@@ -137,8 +163,136 @@ public:
     // Host after host, each with unread messages; the first failure ends it.
     QCoro::Task<void> markAllInboxRead();
 
+    // ---- the Dashboard: pinned panels of every host, oldest first ----
+    std::vector<DashboardItem> dashboardItems() const;
+    // Pinned or not.
+    std::optional<DashboardItem> dashboardItem(const DashboardSelection& selection) const;
+
+    // ---- free chats and free terminals ----
+    std::vector<FreeChatItem> freeChatItems() const;
+    std::vector<FreeChatItem> archivedFreeChatItems() const;
+    // Host after host, each highest id first.
+    std::vector<FreeTerminalItem> freeTerminalItems() const;
+    // Also an archived one; never a chat that moved into a workspace.
+    std::optional<FreeChatItem> freeChatItem(const FreeChatSelection& selection) const;
+    std::optional<FreeTerminalItem> freeTerminalItem(const FreeTerminalSelection& selection) const;
+    int unreadFreeChatCount() const;
+
+    // ---- friends: through the connected hosts that hold the relay account ----
+    std::vector<HostModel*> accountHosts() const;
+    // The first account host; the friends screens act through it.
+    HostModel* friendsHost() const;
+    std::optional<mg_proto::friends::Account> account() const;
+    // Once per handle (the earliest host's record), by handle as plain text.
+    std::vector<mg_proto::friends::Friend> friends() const;
+    std::optional<mg_proto::friends::Friend> friendNamed(const std::string& handle) const;
+    std::vector<FriendRequest> incomingRequests() const;
+    std::vector<FriendRequest> outgoingRequests() const;
+    // Incoming requests plus the friends' prompts waiting for approval on every host.
+    int friendsBadge() const;
+    std::vector<OwnerFriendChat> ownerFriendChats(const std::optional<std::string>& handle) const;
+    std::vector<SenderFriendChat> senderFriendChats(const std::string& handle) const;
+    std::optional<OwnerFriendChat> ownerFriendChat(const std::string& hostId, const std::string& sessionId) const;
+    std::optional<SenderFriendChat> senderFriendChat(const std::string& hostId, const std::string& sessionId) const;
+    // Where a host without an account can take one from.
+    HostModel* accountSource(const HostModel& host) const;
+    // Exports the source's account and imports it on the destination; the secret stays in memory.
+    QCoro::Task<void> copyAccount(HostModel* source, HostModel* destination);
+
+    // ---- schedules ----
+    // Active schedules host after host, each host's by name.
+    std::vector<ScheduleItem> scheduleItems() const;
+    // Latest archived first.
+    std::vector<ScheduleItem> archivedScheduleItems() const;
+    std::optional<ScheduleItem> scheduleItem(const std::string& hostId, const std::string& scheduleId) const;
+    std::optional<ScheduleItem> scheduleItem(const ScheduleSelection& s) const { return scheduleItem(s.hostId, s.scheduleId); }
+    std::vector<AgentSession> scheduleRuns() const;
+    bool hasUnseenCheckFailure() const;
+    int unreadRunCount() const;
+    // Host after host, each with unread runs; the first failure ends it.
+    QCoro::Task<void> markAllRunsRead();
+    bool hasProjects() const;
+    std::optional<AgentSession> session(const RunSelection& run) const;
+    ChatPlace place(const std::string& sessionId, const WorkspaceSelection& in) const;
+    // Moves the run into its workspace and returns that workspace.
+    QCoro::Task<WorkspaceSelection> promote(RunSelection run);
+    // "project · place", and " · host name" with more than one host.
+    QString location(const ScheduleItem& item) const;
+
+    // ---- folders: where members sit, where they may go, moves, renames and removals ----
+    // Project folders are one tree across hosts, known by path; workspace folders live on
+    // their project's host. No folder sits deeper than three levels.
+    std::optional<std::string> containingFolderId(const FolderMember& member) const;
+    // The project whose workspace folders the member lives in; none in the project-folder tree.
+    std::optional<std::string> scope(const FolderMember& member) const;
+    // Every host's project folder paths once, each folder before its subfolders.
+    std::vector<FolderPath> projectFolderPaths() const;
+    std::vector<FolderTarget> moveTargets(const FolderMember& member) const;
+    bool canMoveToNewFolder(const FolderMember& member) const;
+    // The copies at the path on the connected hosts and on the named host whatever its state.
+    std::vector<std::pair<HostModel*, Folder>> projectFolderCopies(const FolderPath& path, const std::string& hostId) const;
+    // Into the target, or out to the top level without one.
+    QCoro::Task<void> move(FolderMember member, std::optional<FolderTarget> target);
+    QCoro::Task<void> moveToNewFolder(FolderMember member, std::string name);
+    // Whether the member may drop on the group; when it may, the move starts at once and a
+    // failure reaches `failed` with its text.
+    bool drop(const FolderMember& member, const SidebarGroup& group, std::function<void(const QString&)> failed);
+    // On every copy of a project folder, or on the one workspace folder.
+    QCoro::Task<void> renameFolder(Folder folder, std::string hostId, std::string name);
+    QCoro::Task<void> removeFolder(Folder folder, std::string hostId);
+
+    // ---- the sidebar's items and the questions its rows ask ----
+    // The stored definition, the standard one when none is stored or it does not read.
+    SidebarDefinition definition() const;
+    SidebarAppearance appearance() const;
+    // One item per workspace of every host, schedule worktrees left out.
+    std::vector<SidebarItem> sidebarItems() const;
+    SidebarDefinition shownSidebarDefinition() const { return definition().shown(hostCount()); }
+    void toggleCollapsed(const SidebarGroup& group) { toggleCollapsed(group.id); }
+    void toggleCollapsed(const std::string& id);
+    void toggleTree(const SidebarItem& item) { toggleCollapsed(item.treeId()); }
+    bool isTreeFolded(const SidebarItem& item) const { return collapsedGroups_.contains(item.treeId()); }
+    bool showsHosts() const;
+    std::optional<QString> hostLabel(const SidebarGroup& group) const;
+    SidebarItemDetail detail(const SidebarItem& item) const;
+    std::optional<UnityState> unityState(const SidebarItem& item) const;
+    std::optional<Workspace> workspace(const WorkspaceSelection& selection) const;
+
+    // ---- search results' menus ----
+    std::optional<SidebarItem> sidebarItem(const WorkspaceSelection& selection) const;
+    SidebarGroup projectGroup(const SidebarItem& item) const;
+    std::optional<SidebarGroup> projectGroup(const SearchTarget& target) const;
+    std::optional<SearchMenuTarget> menuTarget(const SearchTarget& target) const;
+
+    // ---- preferences shared by the hosts (the newest copy wins) and saved sidebar views ----
+    UserPreferences userPreferences() const;
+    void moveLane(WorkspaceStatus status, WorkspaceStatus target);
+    void moveLane(WorkspaceStatus status, int by);
+    void setArchiveAfter(std::optional<std::uint64_t> seconds);
+    HostModel* primaryHost() const { return hosts_.empty() ? nullptr : hosts_.front(); }
+    std::vector<SidebarViewRecord> savedViews() const;
+    QCoro::Task<void> saveCurrentView(std::string name);
+    // A view whose definition does not read changes nothing.
+    void apply(const SidebarViewRecord& view);
+    QCoro::Task<void> removeView(SidebarViewRecord view);
+    // Milliseconds since the Unix epoch; tests set their own.
+    std::function<std::int64_t()> wallClock;
+
+    // ---- sidebar row actions ----
+    QCoro::Task<void> rename(SidebarGroup project, std::string name);
+    QCoro::Task<void> setEmoji(ProjectEmojiChoice choice, SidebarGroup project);
+    // Gives the workspace the manual order just before the item's; another host's row takes nothing.
+    void move(const WorkspaceSelection& selection, const SidebarItem& before);
+
     // ---- summaries for the section buttons and the status bar ----
     SectionBadge inboxBadge() const { return SectionBadge::counting(unreadInboxCount()); }
+    SectionBadge chatsBadge() const { return SectionBadge::counting(unreadFreeChatCount()); }
+    SectionBadge schedulesBadge() const;
+    SectionBadge friendsSectionBadge() const { return SectionBadge::counting(friendsBadge()); }
+    StateStack chatsStates() const;
+    StateStack schedulesStates() const { return stateStack(scheduleRuns()); }
+    MobileTabItem mobileTab(MobileTab tab) const;
+    std::vector<MobileTabItem> mobileTabs() const;
     // The hosts not connected (failed or still connecting), in directory order.
     std::vector<HostModel*> unhealthyHosts() const;
     // Some host is connected and no host, connected or not, holds a project.
@@ -166,6 +320,19 @@ private:
     void applyPairing(HostRecord record);
     void hold(PendingPairing pending);
     static void restart(HostModel& host);
+    std::int64_t nextPreferencesTime() const;
+    void save(const UserPreferences& preferences);
+    HostModel& groupHost(const SidebarGroup& group) const;
+    int height(const FolderMember& member) const;
+    std::optional<FolderPath> containingFolderPath(const FolderMember& member) const;
+    static bool precedes(const FolderPath& a, const FolderPath& b);
+    std::vector<FolderTarget> workspaceFolderTargets(const FolderMember& member, const std::string& scope, int height,
+                                                     const HostModel& host) const;
+    QCoro::Task<void> moveToFolder(FolderMember member, std::optional<std::string> folderId);
+    QCoro::Task<void> moveToProjectFolder(FolderMember member, std::optional<FolderPath> path);
+    using CopyBody = std::function<QCoro::Task<void>(HostModel&, Folder)>;
+    QCoro::Task<void> forEachCopy(Folder folder, std::string hostId, CopyBody body);
+    std::function<QCoro::Task<void>()> dropTarget(const FolderMember& member, const SidebarGroup& group);
 
     QString clientName_;
     DirectoryPreferences preferences_;

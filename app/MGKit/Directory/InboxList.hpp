@@ -10,17 +10,11 @@
 #include <QString>
 #include <QTimeZone>
 
+#include "MGKit/Directory/CrossHostItems.hpp"
 #include "MGKit/Directory/WorkspaceSelection.hpp"
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit {
-
-// A chat without a workspace, on one host.
-struct FreeChatSelection {
-    std::string hostId;
-    std::string sessionId;
-    friend bool operator==(const FreeChatSelection&, const FreeChatSelection&) = default;
-};
 
 struct InboxSelection {
     std::string hostId;

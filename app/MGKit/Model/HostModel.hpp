@@ -115,6 +115,13 @@ struct UnityControls {
     friend bool operator==(const UnityControls&, const UnityControls&) = default;
 };
 
+// A workspace a free chat can move into, titled "project label · workspace title".
+struct MoveTarget {
+    Workspace workspace;
+    QString title;
+    const std::string& id() const noexcept { return workspace.id; }
+};
+
 class AttachmentUpload;
 
 class HostModel : public QObject {
@@ -413,6 +420,25 @@ public:
     // The folder at the path, created with its missing ancestors (top level first).
     QCoro::Task<Folder> makeProjectFolder(FolderPath path);
     QCoro::Task<std::optional<std::string>> makeProjectFolderId(std::optional<FolderPath> path);
+
+    // ---- free chats and terminals, friends' chats and the relay account ----
+    // The first agent of the host's info; "claude" before the info or without agents.
+    std::string defaultAgentId() const;
+    // Outside every workspace and driven by no chat, highest id first.
+    std::vector<TerminalInfo> freeTerminals() const;
+    // Not archived, newest first.
+    std::vector<AgentSession> freeChats() const;
+    std::vector<AgentSession> archivedFreeChats() const;
+    // Workspaces not made by a schedule, filtered by a trimmed case-insensitive query and sorted
+    // as files sort by title.
+    std::vector<MoveTarget> moveTargets(const QString& query) const;
+    // The chats friends started here (only that friend's for a handle), latest activity first.
+    std::vector<AgentSession> friendSessions(const std::optional<std::string>& handle) const;
+    // Prompts friends queued for approval on those chats.
+    int pendingFriendPrompts() const;
+    // The secret lives only in the caller's memory; it is never stored or logged.
+    QCoro::Task<mg_proto::friends::AccountSecret> exportAccount();
+    QCoro::Task<mg_proto::friends::Account> importAccount(mg_proto::friends::AccountSecret secret);
 
     void noteCreated(const AgentSession& session);
     bool isCreatedHere(const std::string& sessionId) const { return createdSessions_.contains(sessionId); }

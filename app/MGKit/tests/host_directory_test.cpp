@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "directory_support.hpp"
 #include "host_model_support.hpp"
 #include "MGKit/Crypto/DeviceIdentity.hpp"
 #include "MGKit/Crypto/Keychain.hpp"
@@ -14,30 +15,6 @@ namespace mgkit::testing {
 namespace {
 
 namespace json = mg_proto::json;
-
-std::string urlSafe(std::string key) {
-    for (auto& c : key) {
-        if (c == '+') c = '-';
-        if (c == '/') c = '_';
-    }
-    while (!key.empty() && key.back() == '=') key.pop_back();
-    return key;
-}
-
-// A pairing link for the daemon on its loopback address with a fresh one-time token.
-QString linkTo(Daemon& d, std::optional<std::string> key = std::nullopt) {
-    return QString::fromStdString("mossygecko://pair?host=" + d.hostId() + "&name=remote&key=" +
-                                  urlSafe(key.value_or(d.hostKey())) + "&token=" + d.invite() +
-                                  "&addr=127.0.0.1:" + std::to_string(d.url().port()));
-}
-
-template <class T>
-T ask(Daemon& d, HostRequest r) {
-    auto c = await(HostConnection::connect(d.options(mg_crypto::KeyPair::generate(), d.token())));
-    auto v = await(c->request<T>(std::move(r)));
-    c->close();
-    return v;
-}
 
 struct Directory : ::testing::Test {
     QTemporaryDir dir;

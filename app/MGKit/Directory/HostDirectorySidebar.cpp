@@ -1,0 +1,200 @@
+// The sidebar's side of the directory: its items from every host, the collapse keys, the host
+// labels, detail lines and Unity states of rows, and the values a search result's menu takes.
+#include <algorithm>
+
+#include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Records/Sessions.hpp"
+
+namespace mgkit {
+
+namespace {
+
+using mg_proto::panel::ChatScope;
+using mg_proto::panel::ProjectScope;
+using mg_proto::panel::WorkspaceScope;
+
+std::vector<SidebarSubagent> subagentsOf(const HostModel& h, const std::string& workspaceId,
+                                         const std::vector<AgentSession>& chats) {
+    std::vector<SidebarSubagent> out;
+    for (const auto& c : chats)
+        for (const auto& s : c.runningSubagents) out.push_back({h.id(), workspaceId, c.id, s.id, s.title});
+    return out;
+}
+
+SidebarPanel panelRow(const HostModel& h, const std::string& workspaceId, const AgentPanel& p) {
+    return {h.id(), workspaceId, p.id, p.title, p.symbol};
+}
+
+// The workspace's own panels, then its project's; chat panels hang under their chat.
+std::vector<SidebarPanel> sidebarPanels(const HostModel& h, const std::string& workspaceId) {
+    auto panels = h.panelsIn(workspaceId);
+    std::vector<SidebarPanel> out;
+    for (const auto& p : panels)
+        if (const auto* s = std::get_if<WorkspaceScope>(&p.scope); s && s->workspaceId == workspaceId)
+            out.push_back(panelRow(h, workspaceId, p));
+    auto w = h.workspaces().find(workspaceId);
+    if (w == h.workspaces().end()) return out;
+    for (const auto& p : panels)
+        if (const auto* s = std::get_if<ProjectScope>(&p.scope); s && s->projectId == w->second.projectId)
+            out.push_back(panelRow(h, workspaceId, p));
+    return out;
+}
+
+std::vector<SidebarChat> sidebarChats(const HostModel& h, const std::string& workspaceId) {
+    auto panels = h.panelsIn(workspaceId);
+    std::vector<SidebarChat> out;
+    for (const auto& s : h.sessionsIn(workspaceId)) {
+        SidebarChat c{h.id(), workspaceId, s.id, s.title, stateStack(s), subagentsOf(h, workspaceId, {s}), {}};
+        for (const auto& p : panels)
+            if (const auto* scope = std::get_if<ChatScope>(&p.scope); scope && scope->sessionId == s.id)
+                c.panels.push_back(panelRow(h, workspaceId, p));
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+} // namespace
+
+SidebarDefinition HostDirectory::definition() const {
+    if (sidebarDefinition_.is_null()) return SidebarDefinition::standard();
+    return SidebarDefinition::tryDecode(sidebarDefinition_).value_or(SidebarDefinition::standard());
+}
+
+SidebarAppearance HostDirectory::appearance() const {
+    if (sidebarAppearance_.is_null()) return {};
+    return SidebarAppearance::decode(sidebarAppearance_).value_or(SidebarAppearance{});
+}
+
+std::vector<SidebarItem> HostDirectory::sidebarItems() const {
+    const bool tabs = definition().showsTabsInTree;
+    std::vector<SidebarItem> out;
+    for (auto* h : hosts_) {
+        // Schedule runs and friends' chats count for no workspace row.
+        const auto byWorkspace = h->sessionsByWorkspace();
+        for (const auto& [id, w] : h->workspaces()) {
+            if (w.scheduleId) continue;
+            static const std::vector<AgentSession> none;
+            auto found = byWorkspace.find(id);
+            const auto& chats = found == byWorkspace.end() ? none : found->second;
+            SidebarItem item;
+            item.workspace = w;
+            const Project* p = nullptr;
+            if (auto it = h->projects().find(w.projectId); it != h->projects().end()) p = &it->second;
+            item.projectName = p ? (p->displayName ? *p->displayName : p->name) : "Unknown";
+            item.projectEmoji = p ? p->emoji : std::nullopt;
+            item.projectPinned = p && p->pinned;
+            item.hostId = h->id();
+            item.hostName = h->hostNameText().toStdString();
+            item.activity = mostUrgent(chats);
+            item.unread = std::any_of(chats.begin(), chats.end(), [](const AgentSession& s) { return s.unread; });
+            item.projectFolders = h->folderChain(p ? p->folderId : std::nullopt);
+            item.workspaceFolders = h->folderChain(w.folderId);
+            if (w.orchestratorSessionId) {
+                auto o = h->sessions().find(*w.orchestratorSessionId);
+                if (o != h->sessions().end()) item.orchestratorWorkspaceId = o->second.workspaceId;
+            }
+            item.subagents = subagentsOf(*h, id, chats);
+            if (tabs) {
+                item.chats = sidebarChats(*h, id);
+                item.panels = sidebarPanels(*h, id);
+            }
+            out.push_back(std::move(item));
+        }
+    }
+    return out;
+}
+
+void HostDirectory::toggleCollapsed(const std::string& id) {
+    auto groups = collapsedGroups_;
+    if (!groups.erase(id)) groups.insert(id);
+    setCollapsedGroups(std::move(groups));
+}
+
+bool HostDirectory::showsHosts() const { return appearance().shows(RowInfo::host) && hosts_.size() > 1; }
+
+std::optional<QString> HostDirectory::hostLabel(const SidebarGroup& group) const {
+    if (!showsHosts() || !group.hostId) return std::nullopt;
+    if (auto* h = host(*group.hostId); h && h->record().isLocal) return std::nullopt;
+    if (shownSidebarDefinition().groupsBy(GroupKey::host) || !group.hostName) return std::nullopt;
+    return qs(*group.hostName);
+}
+
+SidebarItemDetail HostDirectory::detail(const SidebarItem& item) const {
+    const auto shown = shownSidebarDefinition();
+    const bool byProject = shown.groupsBy(GroupKey::project);
+    SidebarItemDetail d;
+    if (!byProject || item.isTracked) {
+        d.project = qs(item.projectName);
+        d.projectPinned = item.projectPinned;
+    }
+    auto* h = host(item.hostId);
+    const bool local = h && h->record().isLocal;
+    if (showsHosts() && !byProject && !shown.groupsBy(GroupKey::host) && !local) d.host = qs(item.hostName);
+    return d;
+}
+
+std::optional<UnityState> HostDirectory::unityState(const SidebarItem& item) const {
+    if (!appearance().shows(RowInfo::unity)) return std::nullopt;
+    auto* h = host(item.hostId);
+    if (!h) return std::nullopt;
+    auto it = h->unityStates().find(item.workspace.id);
+    if (it == h->unityStates().end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<Workspace> HostDirectory::workspace(const WorkspaceSelection& selection) const {
+    auto* h = host(selection.hostId);
+    if (!h) return std::nullopt;
+    auto it = h->workspaces().find(selection.workspaceId);
+    if (it == h->workspaces().end()) return std::nullopt;
+    return it->second;
+}
+
+// ---- search results' menus ----
+
+std::optional<SidebarItem> HostDirectory::sidebarItem(const WorkspaceSelection& selection) const {
+    for (auto& i : sidebarItems())
+        if (i.hostId == selection.hostId && i.workspace.id == selection.workspaceId) return i;
+    return std::nullopt;
+}
+
+SidebarGroup HostDirectory::projectGroup(const SidebarItem& item) const {
+    SidebarGroup g;
+    g.value = item.hostId + "/" + item.workspace.projectId;
+    g.id = "project=" + g.value;
+    g.key = GroupKey::project;
+    g.title = qs(item.projectName);
+    g.hostId = item.hostId;
+    g.hostName = item.hostName;
+    g.projectId = item.workspace.projectId;
+    g.projectPinned = item.projectPinned;
+    g.emoji = item.projectEmoji;
+    for (auto& i : sidebarItems())
+        if (i.hostId == item.hostId && i.workspace.projectId == item.workspace.projectId)
+            g.children.push_back(SidebarNode{std::move(i)});
+    return g;
+}
+
+std::optional<SidebarGroup> HostDirectory::projectGroup(const SearchTarget& target) const {
+    const auto* w = std::get_if<SearchTarget::Workspace>(&target.value);
+    if (!w) return std::nullopt;
+    auto item = sidebarItem(w->selection);
+    if (!item) return std::nullopt;
+    return projectGroup(*item);
+}
+
+std::optional<SearchMenuTarget> HostDirectory::menuTarget(const SearchTarget& target) const {
+    if (const auto* w = std::get_if<SearchTarget::Workspace>(&target.value)) {
+        if (auto item = sidebarItem(w->selection)) return SearchMenuTarget{std::move(*item)};
+    } else if (const auto* c = std::get_if<SearchTarget::Chat>(&target.value)) {
+        auto* h = host(c->selection.hostId);
+        if (!h) return std::nullopt;
+        auto s = h->sessions().find(c->sessionId);
+        if (s != h->sessions().end()) return SearchMenuTarget{SearchMenuTarget::Chat{h, s->second}};
+    } else if (const auto* f = std::get_if<SearchTarget::FreeChat>(&target.value)) {
+        if (auto item = freeChatItem(f->selection)) return SearchMenuTarget{std::move(*item)};
+    }
+    return std::nullopt;
+}
+
+} // namespace mgkit

@@ -1,0 +1,121 @@
+// The preferences the hosts share (lane order, archive-after time: the newest copy wins and is
+// handed to every connected host with an older one), the saved sidebar views on the first host,
+// and the sidebar's row actions.
+#include <limits>
+
+#include <QDateTime>
+#include <QPointer>
+#include <QUuid>
+
+#include "MGKit/Directory/HostDirectory.hpp"
+
+namespace mgkit {
+
+UserPreferences HostDirectory::userPreferences() const {
+    std::vector<UserPreferences> all;
+    for (auto* h : hosts_) all.push_back(h->preferences());
+    return newest(all);
+}
+
+std::int64_t HostDirectory::nextPreferencesTime() const {
+    const auto now = wallClock ? wallClock() : QDateTime::currentMSecsSinceEpoch();
+    const auto latest = userPreferences().updatedAt;
+    // At the very end of time the edit keeps the largest stamp.
+    if (latest == std::numeric_limits<std::int64_t>::max()) return latest;
+    return std::max<std::int64_t>(now, latest + 1);
+}
+
+void HostDirectory::save(const UserPreferences& preferences) {
+    for (auto* h : hosts_) {
+        if (!h->isConnected() || h->preferences().updatedAt >= preferences.updatedAt) continue;
+        [](QPointer<HostModel> host, UserPreferences p) -> QCoro::Task<void> {
+            try {
+                if (host) co_await host->savePreferences(std::move(p));
+            } catch (const std::exception&) {
+                // The next change of any host's preferences saves again.
+            }
+        }(h, preferences);
+    }
+}
+
+void HostDirectory::moveLane(WorkspaceStatus status, WorkspaceStatus target) {
+    if (status == target) return;
+    save(moving(userPreferences(), status, target, nextPreferencesTime()));
+}
+
+void HostDirectory::moveLane(WorkspaceStatus status, int by) {
+    if (auto target = lane(userPreferences(), by, status)) moveLane(status, *target);
+}
+
+void HostDirectory::setArchiveAfter(std::optional<std::uint64_t> seconds) {
+    auto p = userPreferences();
+    save(UserPreferences{p.laneOrder, seconds, nextPreferencesTime()});
+}
+
+std::vector<SidebarViewRecord> HostDirectory::savedViews() const {
+    auto* h = primaryHost();
+    return h ? h->views() : std::vector<SidebarViewRecord>{};
+}
+
+QCoro::Task<void> HostDirectory::saveCurrentView(std::string name) {
+    SidebarViewRecord view;
+    view.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    view.name = std::move(name);
+    view.definition = definition().encode();
+    view.sortOrder = static_cast<std::int64_t>(savedViews().size());
+    auto* h = primaryHost();
+    if (!h) co_return;
+    co_await h->saveView(std::move(view));
+}
+
+void HostDirectory::apply(const SidebarViewRecord& view) {
+    if (auto d = SidebarDefinition::tryDecode(view.definition)) setSidebarDefinition(d->encode());
+}
+
+QCoro::Task<void> HostDirectory::removeView(SidebarViewRecord view) {
+    auto* h = primaryHost();
+    if (!h) co_return;
+    co_await h->removeView(std::move(view.id));
+}
+
+// ---- row actions ----
+
+HostModel& HostDirectory::groupHost(const SidebarGroup& group) const {
+    auto* h = group.hostId ? host(*group.hostId) : nullptr;
+    if (!h || !group.projectId) throw Error(QStringLiteral("This row is not a project of a known host."));
+    return *h;
+}
+
+QCoro::Task<void> HostDirectory::rename(SidebarGroup project, std::string name) {
+    auto& h = groupHost(project);
+    co_await h.renameProject(*project.projectId, std::move(name));
+}
+
+QCoro::Task<void> HostDirectory::setEmoji(ProjectEmojiChoice choice, SidebarGroup project) {
+    auto& h = groupHost(project);
+    // Not a switch: g++ 12 mishandles co_await inside switch cases.
+    if (choice.kind == ProjectEmojiChoice::Case::automatic)
+        co_await h.pickEmojiAutomatically(*project.projectId);
+    else if (choice.kind == ProjectEmojiChoice::Case::emoji)
+        co_await h.setEmoji(std::move(choice.emoji), *project.projectId);
+    else
+        co_await h.setEmoji(std::nullopt, *project.projectId);
+}
+
+void HostDirectory::move(const WorkspaceSelection& selection, const SidebarItem& before) {
+    if (selection.hostId != before.hostId) return;
+    auto* h = host(selection.hostId);
+    // Nothing sorts before the smallest order.
+    if (!h || before.workspace.manualOrder == std::numeric_limits<std::int64_t>::min()) return;
+    WorkspacePatch patch;
+    patch.manualOrder = before.workspace.manualOrder - 1;
+    [](QPointer<HostModel> host, std::string id, WorkspacePatch patch) -> QCoro::Task<void> {
+        try {
+            if (host) co_await host->updateWorkspace(std::move(id), std::move(patch));
+        } catch (const std::exception&) {
+            // The order stays as it was; the sidebar follows the host's events.
+        }
+    }(h, selection.workspaceId, std::move(patch));
+}
+
+} // namespace mgkit

@@ -1,0 +1,85 @@
+// One host's chats and terminals outside every workspace, the workspaces a free chat can move
+// into, the chats friends started here, and the relay account's export and import.
+#include <algorithm>
+
+#include "MGKit/Model/HostModelDetail.hpp"
+#include "MGKit/Records/Projects.hpp"
+#include "MGKit/Records/StandardCompare.hpp"
+
+namespace mgkit {
+
+std::string HostModel::defaultAgentId() const {
+    if (info_ && !info_->agents.empty()) return info_->agents.front().id;
+    return "claude";
+}
+
+std::vector<TerminalInfo> HostModel::freeTerminals() const {
+    std::vector<TerminalInfo> out;
+    for (const auto& [id, t] : terminals_)
+        if (!t.workspaceId && !t.drivenBy) out.push_back(t);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
+    return out;
+}
+
+std::vector<AgentSession> HostModel::freeChats() const {
+    std::vector<AgentSession> out;
+    for (const auto& [id, s] : sessions_)
+        if (!s.workspaceId && !s.archived) out.push_back(s);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+    return out;
+}
+
+std::vector<AgentSession> HostModel::archivedFreeChats() const {
+    std::vector<AgentSession> out;
+    for (const auto& [id, s] : sessions_)
+        if (!s.workspaceId && s.archived) out.push_back(s);
+    return out;
+}
+
+std::vector<MoveTarget> HostModel::moveTargets(const QString& query) const {
+    // Spaces and tabs only: a line break in the query is kept.
+    qsizetype from = 0, to = query.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (from < to && blank(query[from])) ++from;
+    while (to > from && blank(query[to - 1])) --to;
+    const auto trimmed = query.mid(from, to - from);
+
+    std::vector<MoveTarget> out;
+    for (const auto& [id, w] : workspaces_) {
+        if (w.scheduleId) continue;
+        QStringList parts;
+        if (auto p = projects_.find(w.projectId); p != projects_.end()) parts << label(p->second);
+        parts << title(w);
+        MoveTarget t{w, parts.join(QStringLiteral(" \u00B7 "))};
+        if (!trimmed.isEmpty() && !t.title.contains(trimmed, Qt::CaseInsensitive)) continue;
+        out.push_back(std::move(t));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const MoveTarget& a, const MoveTarget& b) { return standardCompare(a.title, b.title) < 0; });
+    return out;
+}
+
+std::vector<AgentSession> HostModel::friendSessions(const std::optional<std::string>& handle) const {
+    std::vector<AgentSession> out;
+    for (const auto& [id, s] : sessions_)
+        if (s.friend_ && (!handle || s.friend_->handle == *handle)) out.push_back(s);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.lastActivityAt > b.lastActivityAt; });
+    return out;
+}
+
+int HostModel::pendingFriendPrompts() const {
+    int n = 0;
+    for (const auto& s : friendSessions(std::nullopt)) n += static_cast<int>(s.friend_->pendingPrompts.size());
+    return n;
+}
+
+QCoro::Task<mg_proto::friends::AccountSecret> HostModel::exportAccount() {
+    co_return co_await request<mg_proto::friends::AccountSecret>(HostRequest::accountExport);
+}
+
+QCoro::Task<mg_proto::friends::Account> HostModel::importAccount(mg_proto::friends::AccountSecret secret) {
+    co_return co_await request<mg_proto::friends::Account>(HostRequest::accountImport(std::move(secret)));
+}
+
+} // namespace mgkit
