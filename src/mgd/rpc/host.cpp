@@ -78,11 +78,11 @@ dom::HostInfo info(app::App& app) {
     i.hostName = app.identity.host_name;
     i.version = mgd::version;
     i.kind = dom::build_host_kind();
-    // Rate limits come with their subsystem.
     i.agents = app.registry.definitions();
     // Without the option the tool counts when PATH (the login shell's, adopted at start) has it.
     i.unityCli = app.args.unity_cli.has_value() || unity_on_path();
-    i.rateLimits = std::nullopt;
+    // The main login's windows; those of added Claude accounts are listed with the accounts.
+    i.rateLimits = app.sessions.rate_limits();
     if (app.relay)
         i.relay = app.relay->advertised();
     i.importSources = imports::available();

@@ -125,7 +125,14 @@ boost::asio::awaitable<dom::AgentSession> start(app::App& app, std::string id, s
         log()->warn("scheduled run failed to start schedule={} error={}", schedule.settings.name, message);
         if (made) {
             try {
+                auto project = app.store.require<dom::Project>(Table::Projects, made->projectId);
                 co_await rpc::remove_workspace(app, made->id, true);
+                // The run made its branch just now and nothing is on it; left behind, every
+                // failed attempt of a frequent schedule would leave one more.
+                if (made->branch) {
+                    git::Args drop{"branch", "-D", "--", *made->branch};
+                    co_await git::git(project.repoPath, std::move(drop));
+                }
             } catch (const std::exception& e) {
                 log()->warn("removing a failed run's workspace failed schedule={} error={}", schedule.settings.name,
                             e.what());

@@ -4,10 +4,14 @@
 // that does not stop the daemon.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "../acp/agent.hpp"
 #include "archives.hpp"
 #include "daemon.hpp"
 #include "https_server.hpp"
 #include "mg_proto/domain/provider.hpp"
+#include "mg_proto/domain/session.hpp"
 #include "mgd/agents/registry/catalog.hpp"
 
 namespace mgd::registry_testing {
@@ -145,6 +149,56 @@ TEST_F(Downloads, AnInstalledAgentIsListedAndItsOtherVersionsGo) {
 
     EXPECT_EQ(peer.failure(Request::make<K::ProviderInstall>(req::ProviderRef{"nobody"})),
               "The catalog has no agent nobody");
+}
+
+TEST_F(Downloads, AChatOnAnInstalledAgentRunsTheInstalledCommand) {
+    // The archive's command is a small launcher of the scripted ACP agent, which tells the agent
+    // where it was started from; the catalogue adds the script as arguments and a variable.
+    testing::TempDir scripts;
+    testing::ScriptedAgent scripted(scripts, json::parse(R"({"turns": [[{"text": "hello from the registry"}]]})"));
+    const std::string launcher = "#!/bin/sh\nMG_LAUNCHED_AS=\"$0\"\nexport MG_LAUNCHED_AS\nexec '" +
+                                 testing::node_binary() + "' '" + testing::agent_script().string() + "' \"$@\"\n";
+    auto bytes = make_archive(Format::tar_gzip, {{"bin", "", 0755, Entry::folder}, {"bin/agent", launcher, 0755}});
+    server.route("/demo.tar.gz", Reply{200, bytes, {}, false});
+    std::string extra = R"(,"sha256":")" + sha256_hex(bytes) + R"(","args":[)";
+    auto args = scripted.args();
+    for (std::size_t i = 1; i < args.size(); ++i)
+        extra += (i > 1 ? "," : "") + json::to_text(json::Value(args[i]));
+    extra += R"(],"env":{"MG_FROM_CATALOG":"yes"})";
+    std::string agent = binary_agent("demo", "1.0", server.url("/demo.tar.gz"), "bin/agent", extra);
+    server.route("/registry.json", Reply{200, catalog(agent), {}, false});
+
+    ASSERT_TRUE(start()) << daemon.process().err();
+    Peer peer(daemon);
+    peer.call(Request::make<K::ProvidersRefresh>());
+    // Not installed yet: no chat can start on it.
+    EXPECT_EQ(peer.failure(Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "demo", std::nullopt})),
+              "demo agent is disabled. Enable it in Providers settings.");
+    peer.call(Request::make<K::ProviderInstall>(req::ProviderRef{"demo"}));
+
+    auto chat = json::from_value<dom::AgentSession>(
+        peer.call(Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "demo", std::nullopt})));
+    peer.call(Request::make<K::SessionPrompt>(req::SessionPrompt{chat.id, {dom::prompt::Text{"hi"}}}));
+    bool answered = false;
+    for (int i = 0; i < 1200 && !answered; ++i) {
+        auto page = json::from_value<dom::JournalPage>(
+            peer.call(Request::make<K::SessionJournal>(req::SessionPage{chat.id, std::nullopt})));
+        for (const auto& item : page.items)
+            answered = answered || json::to_text(json::to_value(item.body)).find("hello from the registry") !=
+                                       std::string::npos;
+        if (!answered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(answered) << daemon.process().err();
+
+    auto started = scripted.events("start");
+    ASSERT_EQ(started.size(), 1u);
+    const auto* env = started[0].find("env");
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->find("MG_LAUNCHED_AS")->as_string(), (agent_folder() / "1.0" / "bin" / "agent").string());
+    EXPECT_EQ(env->find("MG_FROM_CATALOG")->as_string(), "yes");
+    EXPECT_EQ(env->find("MG_SESSION_ID")->as_string(), chat.id);
+    EXPECT_EQ(scripted.events("session/prompt").size(), 1u);
 }
 
 TEST_F(Downloads, AWrongDigestIsRefusedAndNothingIsInstalled) {

@@ -2,6 +2,7 @@
 // "auth login" records a login in the configuration folder it is run for, "auth status" reports
 // it, "auth logout" removes it. Every run is written to a log.
 #include "client.hpp"
+#include "../acp/agent.hpp"
 #include "../workspaces/repo.hpp"
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "mg_proto/claude_accounts/accounts.hpp"
+#include "mg_proto/domain/host.hpp"
 #include "mg_proto/domain/provider.hpp"
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/messages/event.hpp"
@@ -91,6 +93,33 @@ protected:
         return json::from_value<dom::AgentSession>(
             client.call(Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "plain", std::nullopt})));
     }
+    // A chat on the scripted agent playing `script` (JSON text); it can be restarted on its session.
+    dom::AgentSession scripted_chat(const std::string& script) {
+        auto with_load = json::parse(R"({"initialize": {"agentCapabilities": {"loadSession": true}}, )" + script.substr(1));
+        scripted = std::make_unique<testing::ScriptedAgent>(scripts, with_load, "scripted");
+        dom::ProviderConfig config{"scripted", "Scripted", true, testing::node_binary(), scripted->args(), {}};
+        client.call(Request::make<K::ProviderSet>(req::ProviderSet{config}));
+        return json::from_value<dom::AgentSession>(
+            client.call(Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "scripted", std::nullopt})));
+    }
+    void prompt(const std::string& chat_id, const std::string& text) {
+        client.call(Request::make<K::SessionPrompt>(req::SessionPrompt{chat_id, {dom::prompt::Text{text}}}));
+    }
+    // The chat's record once `done` holds for it (polled: the events are followed elsewhere).
+    template <class Done>
+    dom::AgentSession chat_until(const std::string& chat_id, Done done) {
+        for (int i = 0; i < 1200; ++i) {
+            auto chats = json::from_value<std::vector<dom::AgentSession>>(client.call(Request::make<K::SessionsList>()));
+            for (const auto& c : chats)
+                if (c.id == chat_id && done(c))
+                    return c;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        throw std::runtime_error("the chat never got there");
+    }
+    std::optional<dom::RateLimits> host_limits() {
+        return json::from_value<dom::HostInfo>(client.call(Request::make<K::HostInfo>())).rateLimits;
+    }
     void settle(const std::string& chat_id) {
         for (int i = 0; i < 5000; ++i) {
             auto e = client.next_event();
@@ -103,6 +132,8 @@ protected:
 
     FakeClaude claude;
     fs::path agent_log = claude.dir / "agent.log";
+    testing::TempDir scripts;
+    std::unique_ptr<testing::ScriptedAgent> scripted;
     Host host{{"--claude-cli", claude.program.string()}};
     Client client{host, host.token()};
 };
@@ -216,6 +247,13 @@ TEST_F(AccountRequests, AChatSwitchesAccountAndItsAgentRestartsOnTheAccountFolde
               "no claude_accounts with id " + account.id);
 }
 
+TEST_F(AccountRequests, AnAccountWhoseFolderIsAlreadyGoneIsStillRemoved) {
+    auto account = add("Work").account;
+    fs::remove_all(host.data() / "claude-accounts" / account.id);
+    client.call(Request::make<K::ClaudeAccountRemove>(req::ClaudeAccountRemove{account.id}));
+    EXPECT_TRUE(list().accounts.empty());
+}
+
 TEST_F(AccountRequests, NewChatsTakeTheHeadOfTheOrder) {
     auto account = add("Work").account;
     move(account.id, 0);
@@ -263,6 +301,79 @@ TEST_F(AccountRequests, RemovalWaitsForBusyChatsThenMovesSchedulesAndProjectsOff
     EXPECT_FALSE(store.require<dom::Project>(store::Table::Projects, "p1").lastAccount);
     EXPECT_FALSE(store.require<dom::AgentSession>(store::Table::Sessions, c.id).accountId);
     EXPECT_TRUE(changed_until([](const ca::ClaudeAccounts& a) { return a.accounts.empty(); }).accounts.empty());
+}
+
+TEST_F(AccountRequests, ABusyChatKeepsItsAccountUntilItIsDone) {
+    auto account = add("Work").account;
+    const auto go = claude.dir / "go";
+    auto c = scripted_chat(R"({"turns": [[{"text": "working"}, {"waitFile": ")" + go.string() + R"("}]]})");
+    prompt(c.id, "work");
+    c = chat_until(c.id, [](const dom::AgentSession& s) { return s.activity == dom::AgentActivity::Working; });
+
+    // Neither an added account nor the main login while it works; nothing changes.
+    const std::string busy = c.title + " is busy; switch its Claude account once it is done or stopped";
+    EXPECT_EQ(client.failure(Request::make<K::SessionSetAccount>(req::SessionSetAccount{c.id, account.id})), busy);
+    EXPECT_EQ(client.failure(Request::make<K::SessionSetAccount>(req::SessionSetAccount{c.id, std::nullopt})), busy);
+    EXPECT_FALSE(chat_until(c.id, [](const dom::AgentSession&) { return true; }).accountId);
+
+    std::ofstream(go) << "go";
+    chat_until(c.id, [](const dom::AgentSession& s) { return s.activity == dom::AgentActivity::Idle; });
+    auto switched = json::from_value<dom::AgentSession>(
+        client.call(Request::make<K::SessionSetAccount>(req::SessionSetAccount{c.id, account.id})));
+    EXPECT_EQ(switched.accountId, account.id);
+}
+
+TEST_F(AccountRequests, RateLimitsAreKeptPerAccountApartFromTheMainLogin) {
+    auto work = add("Work").account;
+    auto home = add("Home").account;
+    // Each agent process plays the turns from the first: the first prompt of each chat reports
+    // the five-hour window, the second the weekly one.
+    const std::string script = R"({"turns": [
+        [{"rateLimit": {"status": "allowed_warning", "rateLimitType": "five_hour", "utilization": 0.9,
+                        "resetsAt": 1700000000}}, {"text": "one"}],
+        [{"rateLimit": {"status": "allowed", "rateLimitType": "seven_day", "utilization": 0.5,
+                        "resetsAt": 1700500000}}, {"text": "two"}]]})";
+    move(work.id, 0);
+    auto on_work = scripted_chat(script);
+    ASSERT_EQ(on_work.accountId, work.id);
+    prompt(on_work.id, "first");
+    auto seen = changed_until([&](const ca::ClaudeAccounts& a) {
+        return a.accounts.size() == 2 && a.accounts[0].id == work.id && a.accounts[0].rateLimits;
+    });
+    const dom::RateLimitWindow five_hour{"five_hour", 0.9, 1700000000000};
+    EXPECT_EQ(*seen.accounts[0].rateLimits, (dom::RateLimits{"allowed_warning", {five_hour}}));
+    EXPECT_EQ(seen.accounts[1].id, home.id);
+    EXPECT_FALSE(seen.accounts[1].rateLimits);
+    EXPECT_FALSE(host_limits());
+
+    // A later report merges into the same account's windows.
+    chat_until(on_work.id, [](const dom::AgentSession& s) { return s.activity == dom::AgentActivity::Idle; });
+    prompt(on_work.id, "second");
+    seen = changed_until([&](const ca::ClaudeAccounts& a) {
+        return a.accounts[0].rateLimits && a.accounts[0].rateLimits->windows.size() == 2;
+    });
+    const dom::RateLimitWindow seven_day{"seven_day", 0.5, 1700500000000};
+    EXPECT_EQ(*seen.accounts[0].rateLimits, (dom::RateLimits{"allowed", {five_hour, seven_day}}));
+    EXPECT_FALSE(seen.accounts[1].rateLimits);
+    EXPECT_FALSE(host_limits());
+
+    // A chat on the main login reports to the host's own limits, and leaves the accounts alone.
+    move(std::nullopt, 0);
+    auto on_main = scripted_chat(script);
+    ASSERT_FALSE(on_main.accountId);
+    prompt(on_main.id, "first");
+    std::optional<dom::RateLimits> main_limits;
+    for (int i = 0; i < 600 && !main_limits; ++i) {
+        main_limits = host_limits();
+        if (!main_limits)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(main_limits);
+    EXPECT_EQ(*main_limits, (dom::RateLimits{"allowed_warning", {five_hour}}));
+    auto listed = list();
+    ASSERT_EQ(listed.accounts.size(), 2u);
+    EXPECT_EQ(*listed.accounts[0].rateLimits, (dom::RateLimits{"allowed", {five_hour, seven_day}}));
+    EXPECT_FALSE(listed.accounts[1].rateLimits);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "mgd/tz.hpp"
 
+#include "mg_proto/domain/attachment.hpp"
 #include "mg_proto/inbox/message.hpp"
 #include "mg_proto/schedule/schedule.hpp"
 
@@ -166,6 +167,83 @@ TEST_F(Schedules, TakenBranchesCountUp) {
     auto chat = json::from_value<dom::AgentSession>(run_now(schedule.id));
     auto branch = *workspace_of(chat).branch;
     EXPECT_TRUE(std::any_of(stems.begin(), stems.end(), [&](const auto& s) { return branch == s + "-3"; })) << branch;
+}
+
+TEST_F(Schedules, AnUpdateReplacesSettingsAndFilesAndClearsADroppedCheck) {
+    auto upload = [&](const std::string& name) {
+        return json::from_value<dom::Attachment>(client.call(Request::make<K::AttachmentCreate>(
+            req::AttachmentCreate{std::nullopt, name, "image/png", 0, std::nullopt})));
+    };
+    auto old_image = upload("old.png");
+    auto new_image = upload("new.png");
+    auto s = settings();
+    s.prompt.push_back(dom::prompt::Image{old_image.id});
+    s.check = sch::ScheduleCheck{"echo no >&2; exit 2", 10};
+    auto schedule = create(s);
+    ASSERT_EQ(schedule.attachments.size(), 1u);
+    client.failure(Request::make<K::ScheduleRunNow>(req::ScheduleRunNow{schedule.id, false}));
+    ASSERT_TRUE(stored(schedule.id).checkFailureUnseen);
+
+    auto changed = settings();
+    changed.prompt.push_back(dom::prompt::Image{new_image.id});
+    changed.enabled = false;
+    auto updated = json::from_value<sch::Schedule>(
+        client.call(Request::make<K::ScheduleUpdate>(req::ScheduleUpdate{schedule.id, changed})));
+    EXPECT_EQ(updated.settings, changed);
+    EXPECT_FALSE(updated.nextRunAt);
+    EXPECT_FALSE(updated.lastCheck);
+    EXPECT_FALSE(updated.checkFailureUnseen);
+    ASSERT_EQ(updated.attachments.size(), 1u);
+    EXPECT_EQ(updated.attachments[0].id, new_image.id);
+    EXPECT_EQ(stored(schedule.id), updated);
+    // The image the prompt no longer holds is gone, file and record; the new one stays.
+    auto db = host_store(host);
+    EXPECT_FALSE(db.get_text(store::Table::Attachments, old_image.id));
+    EXPECT_FALSE(fs::exists(old_image.path));
+    EXPECT_TRUE(db.get_text(store::Table::Attachments, new_image.id));
+    EXPECT_TRUE(fs::exists(new_image.path));
+
+    EXPECT_EQ(client.failure(Request::make<K::ScheduleUpdate>(req::ScheduleUpdate{"nope", changed})),
+              "no schedules with id nope");
+    client.call(Request::make<K::ScheduleArchive>(req::ScheduleArchive{schedule.id, std::nullopt}));
+    auto archived = stored(schedule.id);
+    EXPECT_EQ(client.failure(Request::make<K::ScheduleUpdate>(req::ScheduleUpdate{schedule.id, settings()})),
+              "Nightly Build #7! is archived; archived schedules no longer run or change");
+    EXPECT_EQ(stored(schedule.id), archived);
+}
+
+// A run that cannot start leaves no branch, worktree or workspace behind, and says why.
+TEST_F(Schedules, ARunThatCannotStartLeavesNothingBehind) {
+    auto no_runs = [&](const sch::Schedule& schedule) {
+        EXPECT_EQ(trimmed(git(repo, {"branch", "--list", "schedule/*"})), "");
+        // The worktree's files go on the blocking pool after it was renamed aside.
+        const auto worktrees = repo.parent_path() / "app.worktrees";
+        EXPECT_TRUE(testing::eventually([&] { return !fs::exists(worktrees) || fs::is_empty(worktrees); }));
+        for (const auto& w : host_store(host).all<dom::Workspace>(store::Table::Workspaces))
+            EXPECT_NE(w.scheduleId, schedule.id) << w.id;
+    };
+
+    // A file of the prompt that went away after saving: the run fails once its worktree is made.
+    auto upload = json::from_value<dom::Attachment>(client.call(Request::make<K::AttachmentCreate>(
+        req::AttachmentCreate{std::nullopt, "notes.txt", "text/plain", 0, std::nullopt})));
+    auto s = settings();
+    s.prompt.push_back(dom::prompt::File{upload.id});
+    auto with_file = create(s);
+    fs::remove(upload.path);
+    auto message = client.failure(Request::make<K::ScheduleRunNow>(req::ScheduleRunNow{with_file.id, false}));
+    EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+    EXPECT_EQ(stored(with_file.id).lastError, message);
+    no_runs(with_file);
+
+    // A disabled agent stops the run before anything is made.
+    auto plain = create(settings("Plain"));
+    const auto& scripted = *agents["scripted"];
+    client.call(Request::make<K::ProviderSet>(
+        req::ProviderSet{dom::ProviderConfig{"scripted", "Scripted scripted", false, node(), scripted.args(), {}}}));
+    EXPECT_EQ(client.failure(Request::make<K::ScheduleRunNow>(req::ScheduleRunNow{plain.id, false})),
+              "Scripted scripted is disabled. Enable it in Providers settings.");
+    EXPECT_EQ(stored(plain.id).lastError, "Scripted scripted is disabled. Enable it in Providers settings.");
+    no_runs(plain);
 }
 
 TEST_F(Schedules, RunInPlaceWithCheckOutput) {

@@ -7,8 +7,10 @@
 #include "mgd/tz.hpp"
 
 #include "mg_proto/domain/prompt.hpp"
+#include "mg_proto/inbox/message.hpp"
 #include "mgd/inbox/inbox.hpp"
 #include "mgd/schedules/operations.hpp"
+#include "mgd/schedules/prune.hpp"
 #include "mgd/schedules/removal.hpp"
 #include "mgd/schedules/runner.hpp"
 #include "mgd/schedules/start.hpp"
@@ -191,6 +193,102 @@ TEST_F(Runner, RunPromptHandsTheChatItsOwnCopies) {
     EXPECT_TRUE(fs::exists(a.path)); // the schedule keeps its own
     std::ifstream in(copied.path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "png");
+}
+
+TEST_F(Runner, PromptFilesMustLieInTheScheduleUploadsFolder) {
+    const fs::path uploads = app->paths.schedule_uploads();
+    const fs::path data = uploads.parent_path();
+    fs::create_directories(uploads / "sub");
+    fs::create_directories(data / "attachments");
+    fs::create_directories(data / "schedule-uploads-other");
+    struct Case {
+        fs::path path;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {uploads / "a-x.png", true},
+        {uploads / "sub/./b.png", true},
+        // Climbing out and back in still counts as leaving: ".." is refused outright.
+        {uploads / "../attachments/c.png", false},
+        {uploads / "sub/../d.png", false},
+        {data / "schedule-uploads-other/e.png", false},
+        {data / "attachments/f.png", false},
+        {uploads, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        dom::Attachment a;
+        a.id = "a" + std::to_string(++n);
+        a.name = "file" + std::to_string(n) + ".png";
+        a.mimeType = "image/png";
+        a.size = 3;
+        a.path = c.path.string();
+        if (!fs::is_directory(c.path))
+            std::ofstream(c.path) << "png";
+        app->store.put(Table::Attachments, a.id, a);
+        sch::ScheduleSettings settings;
+        settings.name = "with a file";
+        settings.projectId = project.id;
+        settings.agentId = "nobody";
+        settings.prompt = {dom::prompt::Text{"look"}, dom::prompt::File{a.id}};
+        settings.frequency = sch::DailyFrequency{"09:00", {}};
+        settings.target = sch::NewWorktreeTarget{};
+        settings.keepRuns = 1;
+        std::string error;
+        try {
+            ops::validate(*app, settings);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        // An accepted file lets validation go on to the agent, which is unknown here.
+        EXPECT_EQ(error, c.accepted ? "no agent nobody" : a.name + " was not uploaded for a schedule") << c.path;
+    }
+}
+
+// Runs that do not live in a workspace of the schedule's own making lose only their chat.
+TEST_F(Runner, PruningDeletesOnlyTheChatOfRunsOutsideTheSchedulesOwnWorkspaces) {
+    auto other = put_workspace("w-other", "schedule/other-1");
+    other.scheduleId = "s2";
+    app->store.put(Table::Workspaces, other.id, other);
+    auto target = put_workspace("w-target", "main");
+    auto run_chat = [&](std::string id, std::optional<std::string> ws, std::int64_t created) {
+        auto c = put_chat(id, std::move(ws));
+        c.scheduleId = "s1";
+        c.createdAt = created;
+        app->store.put(Table::Sessions, c.id, c);
+        return c;
+    };
+    run_chat("newest", std::nullopt, 900);
+    run_chat("moved", other.id, 800);       // moved into another schedule's workspace
+    run_chat("free", std::nullopt, 700);    // moved out to the free chats
+    run_chat("unread", std::nullopt, 600);  // an unread message keeps it
+    auto busy = run_chat("busy", std::nullopt, 500);
+    busy.activity = dom::AgentActivity::Working;
+    app->store.put(Table::Sessions, busy.id, busy);
+    mg_proto::inbox::InboxMessage message;
+    message.id = "m1";
+    message.sessionId = "unread";
+    message.body = "look";
+    app->store.put(Table::Inbox, message.id, message);
+
+    auto s = put_schedule("s1", sch::DailyFrequency{"09:00", {}}, 0);
+    run(ops::prune_runs(*app, s));
+    for (const char* id : {"newest", "unread", "busy"})
+        EXPECT_TRUE(app->store.get_text(Table::Sessions, id)) << id;
+    for (const char* id : {"moved", "free"})
+        EXPECT_FALSE(app->store.get_text(Table::Sessions, id)) << id;
+    EXPECT_TRUE(app->store.get_text(Table::Workspaces, other.id));
+
+    // In place: the target workspace stays whatever its runs.
+    s.settings.target = sch::WorkspaceTarget{target.id};
+    app->store.put(Table::Schedules, s.id, s);
+    run_chat("in-place-new", target.id, 1000);
+    run_chat("in-place-old", target.id, 950);
+    run(ops::prune_runs(*app, s));
+    EXPECT_TRUE(app->store.get_text(Table::Sessions, "in-place-new"));
+    EXPECT_FALSE(app->store.get_text(Table::Sessions, "in-place-old"));
+    EXPECT_FALSE(app->store.get_text(Table::Sessions, "newest"));
+    EXPECT_TRUE(app->store.get_text(Table::Workspaces, target.id));
 }
 
 TEST(ScheduleTexts, Slugs) {
