@@ -4,12 +4,14 @@
 // prompt that names the attachment.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,11 +30,38 @@ public:
                      std::optional<QByteArray> previewData = std::nullopt, QString ownedFolder = {},
                      QObject* parent = nullptr);
 
+    // A file the user picked or dropped, used in place. The factories throw mgkit::Error when
+    // the file cannot be read or a temporary copy cannot be made.
+    static std::shared_ptr<AttachmentUpload> fromFile(const QString& path);
+    // A file that temporaryCopy() or temporaryFile() placed in a folder of its own; end() removes it.
+    static std::shared_ptr<AttachmentUpload> fromTemporaryFile(const QString& path);
+    // Bytes in memory (a pasted image), written to a temporary file of their own.
+    static std::shared_ptr<AttachmentUpload> fromData(const QByteArray& data, const QString& name);
+    // A file already on the host: finished, with no local file.
+    static std::shared_ptr<AttachmentUpload> uploaded(const Attachment& attachment);
+
+    // <system temp>/mg-uploads; each owned file lies alone in a folder named by a new UUID.
+    static QString temporaryDirectory();
+    static QString temporaryCopy(const QString& source, const std::optional<QString>& name = std::nullopt);
+    static QString temporaryFile(const QByteArray& data, const QString& name);
+    // A file name reduced to one plain component: "/" and NUL dropped; "", "." and ".." refused.
+    static std::optional<QString> plainName(const QString& name);
+    // Images up to this size are held in memory for the preview.
+    static constexpr std::uint64_t previewLimit = 4 * 1024 * 1024;
+
+    const QUuid& id() const noexcept { return id_; }
+    // Empty for an attachment already on the host.
     const QString& filePath() const noexcept { return filePath_; }
     const QString& name() const noexcept { return name_; }
     const QString& mimeType() const noexcept { return mimeType_; }
     std::uint64_t size() const noexcept { return size_; }
     const std::optional<QByteArray>& previewData() const noexcept { return previewData_; }
+
+    bool isImage() const { return mimeType_.startsWith(QLatin1String("image/")); }
+    bool isVideo() const { return mimeType_.startsWith(QLatin1String("video/")); }
+    bool ownsFile() const noexcept { return !ownedFolder_.isEmpty(); }
+    // The part of a prompt that names the finished attachment; none before.
+    std::optional<PromptContent> promptContent() const;
 
     std::uint64_t stored() const noexcept { return stored_; }
     void setStored(std::uint64_t stored);
@@ -65,6 +94,10 @@ signals:
     void attachmentChanged();
 
 private:
+    static std::shared_ptr<AttachmentUpload> make(const QString& path, bool owned);
+    static QString newTemporaryDirectory();
+
+    QUuid id_ = QUuid::createUuid();
     QString filePath_, name_, mimeType_;
     std::uint64_t size_ = 0;
     std::optional<QByteArray> previewData_;

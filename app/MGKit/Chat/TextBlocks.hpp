@@ -14,5 +14,6 @@ std::vector<std::size_t> starts(std::string_view text, std::optional<std::size_t
 // The text of its first `blocks` blocks with the blank lines after them; the whole text when it
 // has no more blocks than that.
 std::string_view prefix(std::string_view text, std::size_t blocks);
+inline std::size_t count(std::string_view text) { return starts(text).size(); }
 
 } // namespace mgkit::TextBlocks

@@ -124,6 +124,12 @@ struct MoveTarget {
 
 class AttachmentUpload;
 
+class WorkspaceTab;
+struct MGCallSummary;
+struct ToolCallEntry;
+struct WorkspaceLayout;
+struct ProjectTemplate;
+
 class HostModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString hostId READ hostIdText CONSTANT)
@@ -252,12 +258,27 @@ public:
     std::vector<InboxMessage> sortedInbox() const;
     int unreadInboxCount() const;
     std::optional<ClaudeAccount> claudeAccount(const AgentSession& session) const;
+    // The summary of an agent's `mg` call shown in that chat's transcript; none for other calls.
+    std::optional<MGCallSummary> mgSummary(const ToolCallEntry& call, const std::string& sessionId) const;
 
     // ---- requests: layouts, directories, projects, folders, workspaces, runs, inbox, views ----
     QCoro::Task<std::optional<LayoutDocument>> loadLayout(std::string scopeId);
     QCoro::Task<void> loadLayouts(Workspace workspace);
     QCoro::Task<void> selectTab(std::string scopeId, std::string tab);
     QCoro::Task<void> saveLayout(LayoutDocument document);
+    // Workspace layouts and project templates over those records; reading never fails and
+    // falls back to the project's template (panels [changes]).
+    std::optional<WorkspaceTab> selectedTab(const std::string& workspaceId) const;
+    ProjectTemplate projectTemplate(const std::string& projectId) const;
+    WorkspaceLayout workspaceLayout(const Workspace& workspace) const;
+    QCoro::Task<void> selectTab(WorkspaceTab tab, std::string workspaceId);
+    QCoro::Task<void> focusWorkspaceLayout(WorkspaceLayout layout, std::string workspaceId);
+    QCoro::Task<void> saveWorkspaceLayout(WorkspaceLayout layout, std::string workspaceId);
+    QCoro::Task<void> saveProjectTemplate(ProjectTemplate layout, std::string projectId);
+    // A workspace's chats shown as tabs (with the archived one that is selected) and the rest
+    // of its archived chats, newest activity first.
+    std::vector<AgentSession> tabSessions(const std::string& workspaceId) const;
+    std::vector<AgentSession> archivedSessions(const std::string& workspaceId) const;
     QCoro::Task<DirectoryListing> listDirectory(std::optional<std::string> path, bool includeHidden);
     QCoro::Task<DirectoryEntry> createDirectory(std::string path, std::string name);
     QCoro::Task<Project> addProject(std::string path);
@@ -303,6 +324,8 @@ public:
     QCoro::Task<void> setAccount(std::string sessionId, std::optional<std::string> accountId);
     QCoro::Task<void> setLimitRetry(std::string sessionId, bool enabled);
     QCoro::Task<void> setOrchestrator(std::string sessionId, bool enabled);
+    // Sets a workspace's orchestrator role, or removes it when none is given.
+    QCoro::Task<void> setOrchestratorRole(std::optional<OrchestratorRole> role, std::string workspaceId);
     QCoro::Task<void> setMode(std::string sessionId, std::string modeId);
     QCoro::Task<void> setConfig(std::string sessionId, std::string configId, std::string value);
     QCoro::Task<void> cancelSubagent(std::string sessionId, std::string subagentSessionId);
@@ -495,6 +518,9 @@ private:
     // The open connection, or HostConnectionError::closed.
     HostConnection::Pointer requireConnection() const;
     QCoro::Task<JSONValue> send(HostRequest request);
+    QCoro::Task<void> saveWorkspaceLayout(WorkspaceLayout layout, std::optional<WorkspaceTab> selecting,
+                                          std::string workspaceId);
+    QCoro::Task<void> saveLayoutRetrying(LayoutDocument document);
     template <class T>
     QCoro::Task<T> request(HostRequest r);
     // Whether an event changed the record under this key after the serial was taken: a reply

@@ -374,6 +374,10 @@ QCoro::Task<void> HostModel::setOrchestrator(std::string sessionId, bool enabled
     if (self) storeSession(session, serial);
 }
 
+QCoro::Task<void> HostModel::setOrchestratorRole(std::optional<OrchestratorRole> role, std::string workspaceId) {
+    co_await send(HostRequest::workspaceSetOrchestratorRole(std::move(workspaceId), std::move(role)));
+}
+
 QCoro::Task<void> HostModel::setMode(std::string sessionId, std::string modeId) {
     auto r = HostRequest::sessionSetMode(std::move(sessionId), std::move(modeId));
     co_await send(std::move(r));

@@ -10,6 +10,8 @@
 namespace mgkit {
 
 void HostModel::startUpload(std::shared_ptr<AttachmentUpload> upload, std::optional<std::string> sessionId) {
+    // A file already on the host has no local copy to read.
+    if (upload->state() == AttachmentUpload::State::finished) return;
     upload->began();
     runUpload(std::move(upload), std::move(sessionId));
 }

@@ -29,4 +29,13 @@ inline HostModelTimings quick() {
     return t;
 }
 
+// A host model on the test daemon, started and connected.
+inline std::unique_ptr<HostModel> connectedModel(Daemon& d) {
+    auto m = std::make_unique<HostModel>(d.localRecord(), mg_crypto::KeyPair::generate(), "mgkit test");
+    m->setTimings(quick());
+    m->start();
+    EXPECT_TRUE(spinUntil([&] { return m->isConnected(); }, 30s)) << m->state().reason.toStdString();
+    return m;
+}
+
 } // namespace mgkit::testing

@@ -1,0 +1,299 @@
+#include "MGKit/Chat/TranscriptPacing.hpp"
+
+#include <algorithm>
+
+#include "MGKit/Chat/ChatTranscript.hpp"
+#include "MGKit/Chat/TextBlocks.hpp"
+
+namespace mgkit {
+
+namespace {
+
+bool finished(const std::string& status) { return status != "pending" && status != "in_progress"; }
+
+ToolCallEntry runningLook(ToolCallEntry call, const std::set<std::string>& runningShown) {
+    if (finished(call.status) && runningShown.contains(call.id)) {
+        call.status = "in_progress";
+        call.finishedAt.reset();
+    }
+    return call;
+}
+
+std::int64_t blockCount(const std::string& text) { return static_cast<std::int64_t>(TextBlocks::count(text)); }
+
+const ChatEntry* withRow(std::span<const ChatEntry> entries, const std::string& rowId) {
+    for (const auto& e : entries)
+        if (e.rowId() == rowId)
+            return &e;
+    return nullptr;
+}
+
+} // namespace
+
+std::size_t TranscriptPacing::earlierCount(std::span<const ChatEntry> entries) const {
+    if (rows_.empty())
+        return 0;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (rows_.contains(entries[i].rowId()))
+            return i;
+    return 0;
+}
+
+ChatEntry TranscriptPacing::shown(const ChatEntry& entry, const RowProgress& progress) const {
+    if (const auto* said = entry.as<entry::Assistant>()) {
+        if (progress.blocks == all)
+            return entry;
+        auto copy = *said;
+        copy.text = std::string(TextBlocks::prefix(said->text, static_cast<std::size_t>(std::max<std::int64_t>(0, progress.blocks))));
+        return copy;
+    }
+    if (const auto* call = entry.as<ToolCallEntry>())
+        return runningLook(*call, runningShown_);
+    if (const auto* group = entry.as<entry::ToolGroup>()) {
+        const auto taken = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(progress.calls, 0, static_cast<std::int64_t>(group->calls.size())));
+        std::vector<ToolCallEntry> calls;
+        calls.reserve(taken);
+        for (std::size_t i = 0; i < taken; ++i)
+            calls.push_back(runningLook(group->calls[i], runningShown_));
+        if (calls.size() == 1 && !progress.isGrouped)
+            return std::move(calls.front());
+        return entry::ToolGroup{group->id, std::move(calls)};
+    }
+    if (const auto* sub = entry.as<SubagentEntry>()) {
+        if (sub->isRunning() || !runningShown_.contains(sub->id))
+            return entry;
+        auto copy = *sub;
+        copy.state = "running";
+        copy.stopReason.reset();
+        copy.finishedAt.reset();
+        return copy;
+    }
+    return entry;
+}
+
+PacedTranscript TranscriptPacing::whole(std::span<const ChatEntry> entries, bool isWorking) {
+    PacedTranscript out;
+    out.entries.assign(entries.begin(), entries.end());
+    if (auto latest = latestGroup(entries))
+        out.openGroups.insert(*latest);
+    out.showsWorking = isWorking;
+    return out;
+}
+
+PacedTranscript TranscriptPacing::shown(std::span<const ChatEntry> entries, const std::string& key) const {
+    if (!key_ || *key_ != key)
+        return whole(entries, isWorking);
+    PacedTranscript out;
+    const auto n = earlierCount(entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& e = entries[i];
+        if (i < n) {
+            out.entries.push_back(shown(e, RowProgress::whole()));
+            continue;
+        }
+        auto row = rows_.find(e.rowId());
+        if (row == rows_.end())
+            continue;
+        out.entries.push_back(shown(e, row->second));
+        if (e.is<entry::ToolGroup>()) {
+            if (row->second.isOpen)
+                out.openGroups.insert(e.id());
+            if (row->second.isGrouped && row->second.calls == 1)
+                out.spacedGroups.insert(e.id());
+        }
+    }
+    out.showsWorking = showsWorking_;
+    return out;
+}
+
+void TranscriptPacing::showAll(std::span<const ChatEntry> entries, const std::string& key) {
+    if (!key_ || *key_ != key) {
+        rows_.clear();
+        runningShown_.clear();
+        key_ = key;
+    }
+    const auto latest = ChatTranscript::latestId(entries);
+    for (const auto& e : entries) {
+        RowProgress p;
+        const auto* said = e.as<entry::Assistant>();
+        p.blocks = said && latest == said->id ? blockCount(said->text) : all;
+        const auto* group = e.as<entry::ToolGroup>();
+        p.calls = group ? static_cast<std::int64_t>(group->calls.size()) : 1;
+        p.isGrouped = group != nullptr;
+        p.isOpen = latest == e.id();
+        rows_[e.rowId()] = p;
+    }
+    for (const auto& e : entries)
+        for (auto& id : e.runningIds())
+            runningShown_.insert(std::move(id));
+    showsWorking_ = isWorking;
+    pendingSince_.clear();
+}
+
+void TranscriptPacing::observe(std::span<const ChatEntry> entries, double now) {
+    const auto n = earlierCount(entries);
+    for (std::size_t i = 0; i < n; ++i)
+        rows_[entries[i].rowId()] = RowProgress::whole();
+    for (const auto& e : entries) {
+        auto row = rows_.find(e.rowId());
+        if (row == rows_.end())
+            continue;
+        for (auto& id : shown(e, row->second).runningIds())
+            runningShown_.insert(std::move(id));
+    }
+    if (isWorking)
+        showsWorking_ = true;
+    const auto steps = pendingSteps(entries);
+    std::map<TranscriptStep, double> next;
+    for (const auto& s : steps) {
+        auto held = pendingSince_.find(s);
+        next.emplace(s, held == pendingSince_.end() ? now : held->second);
+    }
+    pendingSince_ = std::move(next);
+}
+
+void TranscriptPacing::stepsOf(const ChatEntry& entry, const std::optional<std::string>& latest,
+                               std::vector<TranscriptStep>& out) const {
+    const auto& rowId = entry.rowId();
+    RowProgress p;
+    if (auto row = rows_.find(rowId); row != rows_.end())
+        p = row->second;
+    else
+        out.push_back(TranscriptStep::reveal(rowId));
+
+    if (const auto* said = entry.as<entry::Assistant>()) {
+        if (p.blocks != all)
+            for (std::int64_t n = p.blocks, count = blockCount(said->text); n < count; ++n)
+                out.push_back(TranscriptStep::block(rowId, n));
+    } else if (const auto* call = entry.as<ToolCallEntry>()) {
+        if (finished(call->status) && runningShown_.contains(call->id))
+            out.push_back(TranscriptStep::finish(call->id));
+    } else if (const auto* group = entry.as<entry::ToolGroup>()) {
+        const auto c = static_cast<std::int64_t>(group->calls.size());
+        const auto s = std::min(c, p.calls);
+        if (p.calls < c && !p.isGrouped)
+            out.push_back(TranscriptStep::group(rowId));
+        for (auto i = s; i < c; ++i)
+            out.push_back(TranscriptStep::call(rowId, i));
+        for (std::int64_t i = 0; i < s; ++i) {
+            const auto& shownCall = group->calls[static_cast<std::size_t>(i)];
+            if (finished(shownCall.status) && runningShown_.contains(shownCall.id))
+                out.push_back(TranscriptStep::finish(shownCall.id));
+        }
+        const bool allDone = std::all_of(group->calls.begin(), group->calls.end(),
+                                         [](const ToolCallEntry& k) { return finished(k.status); });
+        const bool expanded = std::any_of(group->calls.begin(), group->calls.end(),
+                                          [&](const ToolCallEntry& k) { return userExpanded.contains(k.id); });
+        if (p.isOpen && latest != group->id && allDone && !expanded)
+            out.push_back(TranscriptStep::fold(rowId));
+    } else if (const auto* sub = entry.as<SubagentEntry>()) {
+        if (!sub->isRunning() && runningShown_.contains(sub->id))
+            out.push_back(TranscriptStep::finish(sub->id));
+    }
+}
+
+std::vector<TranscriptStep> TranscriptPacing::entrySteps(std::span<const ChatEntry> entries) const {
+    std::vector<TranscriptStep> out;
+    const auto latest = ChatTranscript::latestId(entries);
+    for (std::size_t i = earlierCount(entries); i < entries.size(); ++i)
+        stepsOf(entries[i], latest, out);
+    return out;
+}
+
+std::vector<TranscriptStep> TranscriptPacing::pendingSteps(std::span<const ChatEntry> entries) const {
+    auto steps = entrySteps(entries);
+    if (steps.empty() && showsWorking_ && !isWorking)
+        steps.push_back(TranscriptStep::stopWorking());
+    return steps;
+}
+
+std::vector<TranscriptStep> TranscriptPacing::batch(const std::vector<TranscriptStep>& steps) {
+    if (steps.empty())
+        return {};
+    if (steps.front().kind == TranscriptStep::Kind::fold)
+        return {steps.front()};
+    auto fold = std::find_if(steps.begin(), steps.end(),
+                             [](const TranscriptStep& s) { return s.kind == TranscriptStep::Kind::fold; });
+    return {steps.begin(), fold};
+}
+
+std::optional<PacedStep> TranscriptPacing::advance(std::span<const ChatEntry> entries, double now) {
+    observe(entries, now);
+    auto steps = pendingSteps(entries);
+    if (steps.empty())
+        return std::nullopt;
+    double oldest = now;
+    bool seen = false;
+    for (const auto& s : steps)
+        if (auto t = pendingSince_.find(s); t != pendingSince_.end()) {
+            oldest = seen ? std::min(oldest, t->second) : t->second;
+            seen = true;
+        }
+    const bool lagging = now - oldest >= maxLag;
+    auto chosen = lagging ? batch(steps) : std::vector<TranscriptStep>{steps.front()};
+    for (const auto& s : chosen)
+        apply(s, entries);
+    double duration = stepDuration;
+    if (!lagging && steps.size() > 2)
+        duration = std::max(2 * stepDuration / static_cast<double>(steps.size()), minStepDuration);
+    return PacedStep{std::move(chosen), duration};
+}
+
+void TranscriptPacing::apply(const TranscriptStep& step, std::span<const ChatEntry> entries) {
+    using K = TranscriptStep::Kind;
+    auto row = rows_.find(step.id);
+    const bool known = row != rows_.end();
+    switch (step.kind) {
+    case K::reveal: {
+        rows_[step.id] = RowProgress{};
+        if (const auto* e = withRow(entries, step.id))
+            for (auto& id : shown(*e, RowProgress{}).runningIds())
+                runningShown_.insert(std::move(id));
+        break;
+    }
+    case K::block:
+        if (known)
+            row->second.blocks = step.index + 1;
+        break;
+    case K::group:
+        if (known)
+            row->second.isGrouped = true;
+        break;
+    case K::call:
+        if (known) {
+            row->second.calls = step.index + 1;
+            if (const auto* e = withRow(entries, step.id))
+                if (const auto* group = e->as<entry::ToolGroup>();
+                    group && step.index >= 0 && static_cast<std::size_t>(step.index) < group->calls.size()) {
+                    const auto& c = group->calls[static_cast<std::size_t>(step.index)];
+                    if (!finished(c.status))
+                        runningShown_.insert(c.id);
+                }
+        }
+        break;
+    case K::finish:
+        runningShown_.erase(step.id);
+        break;
+    case K::fold:
+        if (known)
+            row->second.isOpen = false;
+        break;
+    case K::stopWorking:
+        showsWorking_ = false;
+        break;
+    }
+}
+
+std::optional<std::string> TranscriptPacing::latestGroup(std::span<const ChatEntry> entries) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->isMedia())
+            continue;
+        if (const auto* group = it->as<entry::ToolGroup>())
+            return group->id;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace mgkit

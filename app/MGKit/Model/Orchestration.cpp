@@ -1,0 +1,69 @@
+#include "MGKit/Model/Orchestration.hpp"
+
+namespace mgkit {
+
+namespace {
+std::string folderName(const std::string& path) {
+    auto p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+} // namespace
+
+std::string Orchestrator::summary() const {
+    std::string out = "Orchestrated by " + session.title;
+    if (workspace) out += " in " + (workspace->branch ? *workspace->branch : folderName(workspace->worktreePath));
+    return out;
+}
+
+std::optional<Orchestrator> orchestrator(const HostModel& host, const Workspace& workspace) {
+    if (!workspace.orchestratorSessionId) return std::nullopt;
+    auto s = host.sessions().find(*workspace.orchestratorSessionId);
+    if (s == host.sessions().end()) return std::nullopt;
+    Orchestrator out{s->second, std::nullopt};
+    if (s->second.workspaceId)
+        if (auto w = host.workspaces().find(*s->second.workspaceId); w != host.workspaces().end()) out.workspace = w->second;
+    return out;
+}
+
+int delegatedCount(const HostModel& host, const std::string& workspaceId) {
+    int n = 0;
+    for (const auto& [id, w] : host.workspaces()) {
+        if (!w.orchestratorSessionId) continue;
+        auto s = host.sessions().find(*w.orchestratorSessionId);
+        if (s != host.sessions().end() && s->second.workspaceId == workspaceId) ++n;
+    }
+    return n;
+}
+
+std::string delegatedSummary(int count) { return std::to_string(count) + " delegated"; }
+std::string trackedSummary(const std::string& projectName) { return "Tracked, lives in " + projectName; }
+
+std::string orchestrationSummary(const HostModel& host, const Workspace& workspace) {
+    std::vector<std::string> parts;
+    if (workspace.orchestratorRole)
+        parts.push_back(summary(*workspace.orchestratorRole).toStdString());
+    if (auto o = orchestrator(host, workspace)) parts.push_back(o->summary());
+    if (auto n = delegatedCount(host, workspace.id); n > 0) parts.push_back(delegatedSummary(n));
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
+bool canBeOrchestratorChat(const HostModel& host, const AgentSession& session) {
+    if (!session.workspaceId) return false;
+    auto w = host.workspaces().find(*session.workspaceId);
+    return w != host.workspaces().end() && w->second.orchestratorRole.has_value();
+}
+
+bool isOrchestratorChat(const HostModel& host, const AgentSession& session) {
+    return session.orchestrator && canBeOrchestratorChat(host, session);
+}
+
+std::string idleChatSymbol(const HostModel& host, const std::string& sessionId) {
+    auto s = host.sessions().find(sessionId);
+    return s != host.sessions().end() && isOrchestratorChat(host, s->second) ? orchestratorSymbol : chatTabSymbol;
+}
+
+} // namespace mgkit
