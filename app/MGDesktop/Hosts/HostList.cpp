@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QSettings>
 
+#include "MGDesktop/App/AppSettings.hpp"
 #include "MGKit/Crypto/DeviceIdentity.hpp"
 #include "MGKit/Protocol/Error.hpp"
 
@@ -18,9 +19,6 @@ namespace {
 
 const QString hostsKey() { return mgkit::DeviceProfile::key(QStringLiteral("hosts")); }
 
-std::unique_ptr<QSettings> openSettings(const QString& file) {
-    return file.isEmpty() ? std::make_unique<QSettings>() : std::make_unique<QSettings>(file, QSettings::IniFormat);
-}
 
 QString nameOf(const HostRecord& r) { return QString::fromStdString(r.name.empty() ? r.id : r.name); }
 
@@ -138,14 +136,14 @@ void HostList::cancelProposal() {
 }
 
 std::vector<HostRecord> HostList::savedRecords() const {
-    return HostRecord::readList(openSettings(settingsFile_)->value(hostsKey()).toString().toStdString());
+    return HostRecord::readList(openAppSettings(settingsFile_)->value(hostsKey()).toString().toStdString());
 }
 
 void HostList::save() const {
     std::vector<HostRecord> remote;
     for (auto* h : hosts_)
         if (!h->record().isLocal) remote.push_back(h->record());
-    openSettings(settingsFile_)->setValue(hostsKey(), QString::fromStdString(HostRecord::writeList(remote)));
+    openAppSettings(settingsFile_)->setValue(hostsKey(), QString::fromStdString(HostRecord::writeList(remote)));
 }
 
 } // namespace mgdesktop
