@@ -21,7 +21,8 @@ void WindowSpaceReader::itemChange(ItemChange change, const ItemChangeData& valu
     if (change != ItemSceneChange) return;
     disconnect(resize_);
     if (value.window) {
-        resize_ = connect(value.window, &QWindow::heightChanged, this, &WindowSpaceReader::schedule);
+        // The content area follows the window a moment later; its height is what is measured.
+        resize_ = connect(value.window->contentItem(), &QQuickItem::heightChanged, this, &WindowSpaceReader::schedule);
         schedule();
     }
 }
@@ -36,7 +37,8 @@ void WindowSpaceReader::schedule() {
 void WindowSpaceReader::report() {
     scheduled_ = false;
     auto* w = window();
-    if (!w || !w->contentItem()) return;
+    // A window not laid out yet has no content area to measure.
+    if (!w || !w->contentItem() || w->contentItem()->height() <= 0) return;
     auto* content = w->contentItem();
     WindowSpace now;
     now.contentHeight = content->height();

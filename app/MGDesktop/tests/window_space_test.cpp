@@ -47,8 +47,10 @@ TEST(WindowSpaceReader, ReportsTheRoomBelowOnceForEachChange) {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     auto* reader = window->findChild<WindowSpaceReader*>("reader");
     ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return reader->reports() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return reader->reports() >= 1; }));
     EXPECT_EQ(reader->space(), (WindowSpace{400, 250}));
+    spinFor(100ms);
+    ASSERT_EQ(reader->reports(), 1);
 
     window->resize(300, 500);
     ASSERT_TRUE(spinUntil([&] { return reader->reports() == 2; }));
