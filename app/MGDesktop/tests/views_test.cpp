@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QQmlApplicationEngine>
@@ -132,9 +133,24 @@ TEST_F(ViewFixture, TheHostsPaneListsTheLocalHostAndPairsASecondThroughItsConfir
     hosts->choose(QString::fromStdString(app_->hosts()->hosts().back()->id()));
     EXPECT_TRUE(find("remove-host-button")->property("visible").toBool());
     EXPECT_EQ(find("remove-host-button")->property("text").toString(), "Remove second host");
+    QPointer<mgkit::HostModel> removed = app_->hosts()->hosts().back();
+    const auto record = removed->record();
     click(find("remove-host-button"));
     EXPECT_EQ(app_->hosts()->hosts().size(), 1u);
     EXPECT_EQ(hosts->shownHostId(), "local");
+
+    // The host was asked to forget this device: once the removed model is gone, the same
+    // device with the same record is refused.
+    ASSERT_TRUE(spinUntil([&] { return removed.isNull(); }, 30s));
+    mgkit::HostModel again(record, *app_->hosts()->identity(), "view test");
+    bool connected = false;
+    QObject::connect(&again, &mgkit::HostModel::stateChanged, [&] { connected = connected || again.isConnected(); });
+    again.start();
+    EXPECT_TRUE(spinUntil([&] {
+        return again.state().kind == mgkit::ConnectionState::Case::disconnected && !again.state().reason.isEmpty();
+    }, 30s));
+    EXPECT_FALSE(connected);
+    again.stop();
 }
 
 TEST(PairingLinks, NeverAddTheLocalHostAndShowBothKeysWhenOneChanges) {
