@@ -13,6 +13,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/App/AppSettings.hpp"
+#include "MGDesktop/App/DemoTyping.hpp"
 #include "MGDesktop/App/QmlTypes.hpp"
 
 namespace {
@@ -26,15 +28,9 @@ QCoro::Task<void> screenshot(mgdesktop::AppModel& model, QQuickWindow* window, Q
     };
     run(&model, started);
     QPointer<QQuickWindow> target(window);
-    for (int i = 0; i < 100 && !*started; ++i) {
-        mgkit::OneShot<bool> tick;
-        QTimer::singleShot(100, qApp, [tick] { tick.offer(true); });
-        co_await tick;
-    }
+    for (int i = 0; i < 100 && !*started; ++i) co_await mgdesktop::pauseFor(std::chrono::milliseconds(100));
     // A few frames for the bindings that followed.
-    mgkit::OneShot<bool> settle;
-    QTimer::singleShot(300, qApp, [settle] { settle.offer(true); });
-    co_await settle;
+    co_await mgdesktop::pauseFor(std::chrono::milliseconds(300));
     int status = 1;
     if (target) {
         QImage image = target->grabWindow();
@@ -86,6 +82,8 @@ int main(int argc, char** argv) {
         screenshot(model, window, parser.value(shot));
         return app.exec();
     }
+    // Isolated instances open side by side at a fixed place, not where the last one was.
+    if (window && mgdesktop::IsolatedWindowPlacement::isActive()) mgdesktop::IsolatedWindowPlacement::place(*window);
     // The start task of the main window: once, when it first shows.
     model.startLater();
     for (const QString& link : parser.positionalArguments()) model.openLink(link);

@@ -5,6 +5,9 @@
 #include <QHostInfo>
 
 #include "MGDesktop/Navigation/NavigationHistoryController.hpp"
+#include "MGDesktop/Views/WindowSpace.hpp"
+
+#include <QVariantMap>
 
 namespace mgdesktop {
 
@@ -33,7 +36,9 @@ QString connectionStatusText(const mgkit::ConnectionState& state) {
 AppModel::AppModel(AppEnvironment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)),
       daemon_(env_.env, env_.bundledDaemon, env_.developmentDaemon),
-      hosts_(new HostList(env_.clientName.empty() ? std::string("Linux") : env_.clientName, env_.settingsFile, this)) {
+      hosts_(new HostList(env_.clientName.empty() ? std::string("Linux") : env_.clientName, env_.settingsFile, this)),
+      permissions_(new PermissionsModel(PermissionChecks::launch(env_.env), env_.settingsFile, this)),
+      updates_(new UpdateController(env_.appVersion, env_.settingsFile, this)), settingFlash_(new SettingFlash(this)) {
     if (env_.identity) hosts_->setIdentity(*env_.identity);
     hosts_->onHostAdded = [this](mgkit::HostModel* h) { watchHost(h); };
     connect(&history_, &NavigationHistoryModel::changed, this, &AppModel::navigationChanged);
@@ -43,6 +48,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     // records nothing, as its entry is already current.
     connect(this, &AppModel::routeChanged, this, &AppModel::recordShown);
     connect(hosts_, &HostList::hostsChanged, this, [this] {
+        emit preferencesChanged();
         emit routeChanged();
         emit navigationChanged();
     });
@@ -62,6 +68,8 @@ void AppModel::watchHost(mgkit::HostModel* h) {
     connect(h, &mgkit::HostModel::stateChanged, this, changed);
     connect(h, &mgkit::HostModel::inboxChanged, this, changed);
     connect(h, &mgkit::HostModel::terminalsChanged, this, changed);
+    connect(h, &mgkit::HostModel::infoChanged, this, changed);
+    connect(h, &mgkit::HostModel::preferencesChanged, this, &AppModel::preferencesChanged);
 }
 
 // ---- sections and selections ----
@@ -191,6 +199,18 @@ void AppModel::setSettingsPane(const QString& pane) {
     emit settingsPaneChanged();
 }
 
+void AppModel::openSetting(const QString& settingId) {
+    auto setting = MacSetting::fromId(settingId.toStdString());
+    if (!setting) return;
+    if (auto pane = setting->pane()) {
+        setSettingsPane(*pane);
+        setSettingsVisible(true);
+    } else {
+        setSidebarPopover(QStringLiteral("viewOptions"));
+    }
+    settingFlash_->flash(setting->id());
+}
+
 void AppModel::setCommandError(const QString& e) {
     if (e == commandError_) return;
     commandError_ = e;
@@ -216,6 +236,17 @@ bool AppModel::canGoBack() const {
 }
 bool AppModel::canGoForward() const {
     return !NavigationHistoryController(const_cast<AppModel&>(*this)).indices(NavigationDirection::forward).empty();
+}
+QVariantList AppModel::historyMenu(bool back) const {
+    NavigationHistoryController c(const_cast<AppModel&>(*this));
+    QVariantList out;
+    for (int i : c.indices(back ? NavigationDirection::back : NavigationDirection::forward))
+        out << QVariantMap{{"index", i}, {"title", c.title(i)}};
+    return out;
+}
+void AppModel::goToHistory(int index) { NavigationHistoryController(*this).goTo(index); }
+bool AppModel::showsContextMenu(int button, int modifiers, bool inside, int itemCount) const {
+    return rightClickShowsMenu(Qt::MouseButton(button), Qt::KeyboardModifiers::fromInt(modifiers), inside, itemCount);
 }
 void AppModel::goBack() { NavigationHistoryController(*this).go(NavigationDirection::back); }
 void AppModel::goForward() { NavigationHistoryController(*this).go(NavigationDirection::forward); }

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QVariantList>
 
 #include <qcoro/qcorotask.h>
 
@@ -23,6 +24,9 @@
 #include "MGDesktop/App/Selections.hpp"
 #include "MGDesktop/Hosts/HostList.hpp"
 #include "MGDesktop/Navigation/NavigationHistory.hpp"
+#include "MGDesktop/Permissions/PermissionsModel.hpp"
+#include "MGDesktop/App/UpdateController.hpp"
+#include "MGDesktop/Settings/MacSetting.hpp"
 
 namespace mgdesktop {
 
@@ -54,6 +58,10 @@ QString connectionStatusText(const mgkit::ConnectionState& state);
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(mgdesktop::HostList* hosts READ hosts CONSTANT)
+    Q_PROPERTY(mgdesktop::PermissionsModel* permissions READ permissions CONSTANT)
+    Q_PROPERTY(mgdesktop::UpdateController* updates READ updates CONSTANT)
+    Q_PROPERTY(mgdesktop::SettingFlash* settingFlash READ settingFlash CONSTANT)
+    Q_PROPERTY(QString sidebarPopover READ sidebarPopover WRITE setSidebarPopover NOTIFY sidebarPopoverChanged)
     Q_PROPERTY(bool showsFriends READ showsFriends NOTIFY sectionChanged)
     Q_PROPERTY(bool showsSchedules READ showsSchedules NOTIFY sectionChanged)
     Q_PROPERTY(bool showsInbox READ showsInbox NOTIFY sectionChanged)
@@ -69,6 +77,7 @@ class AppModel : public QObject {
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY navigationChanged)
     Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY navigationChanged)
     Q_PROPERTY(bool hasNoProjects READ hasNoProjects NOTIFY routeChanged)
+    Q_PROPERTY(bool canOpenTabs READ canOpenTabs NOTIFY routeChanged)
     Q_PROPERTY(bool settingsVisible READ settingsVisible WRITE setSettingsVisible NOTIFY settingsVisibleChanged)
 
 public:
@@ -76,6 +85,19 @@ public:
     ~AppModel() override;
 
     HostList* hosts() const noexcept { return hosts_; }
+    PermissionsModel* permissions() const noexcept { return permissions_; }
+    UpdateController* updates() const noexcept { return updates_; }
+    SettingFlash* settingFlash() const noexcept { return settingFlash_; }
+    // "viewOptions" while the sidebar's view options show, else empty.
+    QString sidebarPopover() const { return sidebarPopover_; }
+    void setSidebarPopover(const QString& p) {
+        if (p == sidebarPopover_) return;
+        sidebarPopover_ = p;
+        emit sidebarPopoverChanged();
+    }
+    // A search result: the pane of the setting in the settings window (or the sidebar's view
+    // options), and the setting flashes where it lives. An id of no setting does nothing.
+    Q_INVOKABLE void openSetting(const QString& settingId);
     DaemonController& daemon() noexcept { return daemon_; }
     NavigationHistoryModel& history() noexcept { return history_; }
     void setTimings(AppTimings t) { timings_ = t; }
@@ -131,9 +153,24 @@ public:
         emit settingsVisibleChanged();
     }
 
+    // ---- tabs of the last selected workspace (New Chat, New Terminal) ----
+    // The last selected workspace is still on its host.
+    bool canOpenTabs() const;
+    // Start the chat (with the host's first agent) or terminal and open its tab; a failure goes
+    // to commandError.
+    QCoro::Task<void> newChat();
+    QCoro::Task<void> newTerminal();
+    Q_INVOKABLE void newChatLater() { newChat(); }
+    Q_INVOKABLE void newTerminalLater() { newTerminal(); }
+
     // ---- history ----
     bool canGoBack() const;
     bool canGoForward() const;
+    // The right-click menu of a history button: {index, title} nearest first.
+    Q_INVOKABLE QVariantList historyMenu(bool back) const;
+    Q_INVOKABLE void goToHistory(int index);
+    // Whether a press on a view shows its context menu.
+    Q_INVOKABLE bool showsContextMenu(int button, int modifiers, bool inside, int itemCount) const;
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void goForward();
     // Records what the window shows now (the window calls it as that changes).
@@ -164,6 +201,8 @@ signals:
     void daemonRestartPendingChanged();
     void navigationChanged();
     void settingsVisibleChanged();
+    void sidebarPopoverChanged();
+    void preferencesChanged(); // a host's user preferences, or the hosts
 
 private:
     void setSections(bool friends, bool schedules, bool inbox, bool chats);
@@ -179,6 +218,10 @@ private:
     DaemonController daemon_;
     NavigationHistoryModel history_;
     HostList* hosts_;
+    PermissionsModel* permissions_;
+    UpdateController* updates_;
+    SettingFlash* settingFlash_;
+    QString sidebarPopover_;
 
     bool showsFriends_ = false, showsSchedules_ = false, showsInbox_ = false, showsChats_ = false;
     std::optional<WorkspaceSelection> selection_, lastSelection_;

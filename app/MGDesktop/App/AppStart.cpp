@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/App/AppSettings.hpp"
+#include "MGDesktop/App/DemoTyping.hpp"
 #include "MGDesktop/Sheets/AddProjectModel.hpp"
 #include "MGKit/Client/Async.hpp"
 #include "MGKit/Client/HostConnection.hpp"
@@ -53,17 +55,16 @@ void AppModel::restartLocalDaemonLater() {
     run(this);
 }
 
-QCoro::Task<void> AppModel::sleep(std::chrono::milliseconds d) {
-    mgkit::OneShot<bool> tick;
-    QTimer::singleShot(d, QCoreApplication::instance(), [tick] { tick.offer(true); });
-    co_await tick;
-}
+QCoro::Task<void> AppModel::sleep(std::chrono::milliseconds d) { co_await pauseFor(d); }
 
 QCoro::Task<void> AppModel::start() {
     if (started_) co_return;
     started_ = true;
     startedAt_ = env_.now();
     QPointer<AppModel> self(this);
+    DemoTyping::installIfRequested(env_.env);
+    // The permission check runs alongside; the popup opens when it finds something missing.
+    PermissionsController(*permissions_).askAtLaunch();
     try {
         hosts_->start();
     } catch (...) {

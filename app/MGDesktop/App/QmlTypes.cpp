@@ -3,8 +3,13 @@
 #include <QQmlEngine>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Settings/ChatsSettingsModel.hpp"
+#include "MGDesktop/Settings/HostFeaturesModel.hpp"
 #include "MGDesktop/Settings/HostsSettingsModel.hpp"
+#include "MGDesktop/Settings/SettingsSearchModel.hpp"
 #include "MGDesktop/Sheets/AddProjectModel.hpp"
+#include "MGDesktop/Views/WindowSpace.hpp"
+#include "MGDesktop/Sheets/NewWorkspaceModel.hpp"
 
 namespace mgdesktop {
 
@@ -18,6 +23,16 @@ void registerQmlTypes() {
     qmlRegisterUncreatableType<mgkit::HostModel>(uri, 1, 0, "HostModel", QStringLiteral("The host list owns them."));
     qmlRegisterType<HostsSettingsModel>(uri, 1, 0, "HostsSettingsModel");
     qmlRegisterType<AddProjectModel>(uri, 1, 0, "AddProjectModel");
+    qmlRegisterUncreatableType<PermissionsModel>(uri, 1, 0, "PermissionsModel", QStringLiteral("The app model owns it."));
+    qmlRegisterType<PermissionsWatcher>(uri, 1, 0, "PermissionsWatcher");
+    qmlRegisterUncreatableType<UpdateController>(uri, 1, 0, "UpdateController", QStringLiteral("The app model owns it."));
+    qmlRegisterUncreatableType<SettingFlash>(uri, 1, 0, "SettingFlash", QStringLiteral("The app model owns it."));
+    qmlRegisterType<WindowSpaceReader>(uri, 1, 0, "WindowSpaceReader");
+    qmlRegisterType<HostFeaturesModel>(uri, 1, 0, "HostFeaturesModel");
+    qmlRegisterType<ChatsSettingsModel>(uri, 1, 0, "ChatsSettingsModel");
+    qmlRegisterType<SettingsSearchModel>(uri, 1, 0, "SettingsSearchModel");
+    qmlRegisterType<NewWorkspaceModel>(uri, 1, 0, "NewWorkspaceModel");
+    qmlRegisterUncreatableType<BaseBranchModel>(uri, 1, 0, "BaseBranchModel", QStringLiteral("A sheet owns it."));
 }
 
 } // namespace mgdesktop

@@ -1,12 +1,9 @@
 #include "MGDesktop/Hosts/HostList.hpp"
 
 #include <algorithm>
-#include <memory>
 
 #include <QCryptographicHash>
-#include <QSettings>
 
-#include "MGKit/Crypto/DeviceIdentity.hpp"
 #include "MGKit/Protocol/Error.hpp"
 
 namespace mgdesktop {
@@ -15,12 +12,6 @@ using mgkit::HostModel;
 using mgkit::HostRecord;
 
 namespace {
-
-const QString hostsKey() { return mgkit::DeviceProfile::key(QStringLiteral("hosts")); }
-
-std::unique_ptr<QSettings> openSettings(const QString& file) {
-    return file.isEmpty() ? std::make_unique<QSettings>() : std::make_unique<QSettings>(file, QSettings::IniFormat);
-}
 
 QString nameOf(const HostRecord& r) { return QString::fromStdString(r.name.empty() ? r.id : r.name); }
 
@@ -51,53 +42,40 @@ QString PairingProposal::question() const {
 }
 
 HostList::HostList(std::string clientName, QString settingsFile, QObject* parent)
-    : QObject(parent), clientName_(std::move(clientName)), settingsFile_(std::move(settingsFile)) {}
-
-HostList::~HostList() {
-    for (auto* h : hosts_) h->stop();
+    : QObject(parent), clientName_(std::move(clientName)),
+      directory_(new mgkit::HostDirectory(QString::fromStdString(clientName_), mgkit::DirectoryPreferences(settingsFile), this)) {
+    connect(directory_, &mgkit::HostDirectory::hostsChanged, this, [this] {
+        adoptNewHosts();
+        emit hostsChanged();
+    });
 }
 
-void HostList::start() {
-    if (!identity_) identity_ = mgkit::DeviceIdentity::load();
-    for (auto& r : savedRecords())
-        if (!r.isLocal && r.id != "local" && !host(r.id)) add(std::move(r), false);
+void HostList::adoptNewHosts() {
+    std::vector<QPointer<HostModel>> now;
+    for (auto* h : directory_->hosts()) {
+        const bool known = std::any_of(seen_.begin(), seen_.end(), [h](const QPointer<HostModel>& s) { return s == h; });
+        now.emplace_back(h);
+        if (!known && onHostAdded) onHostAdded(h);
+    }
+    seen_ = std::move(now);
 }
 
 HostModel* HostList::add(HostRecord record, bool atFront, bool connect) {
-    if (!identity_) identity_ = mgkit::DeviceIdentity::load();
-    auto* model = new HostModel(std::move(record), *identity_, clientName_, this);
-    if (timings_) model->setTimings(*timings_);
-    // The key and name learnt on the first connection, and the spent pairing token, are kept.
-    model->onRecordChanged = [this](const HostRecord&) { save(); };
-    hosts_.insert(atFront ? hosts_.begin() : hosts_.end(), model);
-    if (onHostAdded) onHostAdded(model);
-    if (connect) model->start();
-    save();
-    emit hostsChanged();
+    auto* model = directory_->add(std::move(record), atFront);
+    if (!connect) model->stop();
     return model;
-}
-
-HostModel* HostList::host(std::string_view id) const {
-    for (auto* h : hosts_)
-        if (h->id() == id) return h;
-    return nullptr;
 }
 
 QVariantList HostList::hostObjects() const {
     QVariantList out;
-    for (auto* h : hosts_) out << QVariant::fromValue(static_cast<QObject*>(h));
+    for (auto* h : hosts()) out << QVariant::fromValue(static_cast<QObject*>(h));
     return out;
 }
 
 void HostList::removeHost(const QString& id) {
-    auto it = std::find_if(hosts_.begin(), hosts_.end(), [&](HostModel* h) { return h->id() == id.toStdString(); });
-    if (it == hosts_.end() || (*it)->record().isLocal) return;
-    HostModel* gone = *it;
-    hosts_.erase(it);
-    gone->stop();
-    gone->deleteLater();
-    save();
-    emit hostsChanged();
+    auto* h = host(id.toStdString());
+    if (!h || h->record().isLocal) return;
+    directory_->removeHost(h->id());
 }
 
 void HostList::propose(const QString& link) {
@@ -107,6 +85,7 @@ void HostList::propose(const QString& link) {
         throw mgkit::Error(QStringLiteral("A pairing link cannot name the local host."));
     PairingProposal p;
     p.record = *record;
+    p.link = link;
     if (auto* known = host(record->id)) {
         p.known = true;
         p.keyChanges = known->record().keyChangedBy(*record);
@@ -119,33 +98,19 @@ void HostList::propose(const QString& link) {
 
 void HostList::confirmProposal() {
     if (!proposal_) return;
-    auto record = std::move(proposal_->record);
+    auto p = std::move(*proposal_);
     proposal_.reset();
     emit proposalChanged();
-    if (auto* known = host(record.id)) {
-        known->update(std::move(record));
-        save();
-        emit hostsChanged();
-    } else {
-        add(std::move(record), false);
-    }
+    // The user has seen what the link names: held as the directory's pending pairing (a
+    // change of a known host's trust, or a new host), then confirmed.
+    directory_->pair(p.link, mgkit::PairingSource::outside);
+    directory_->confirmPairing(p.record.id);
 }
 
 void HostList::cancelProposal() {
     if (!proposal_) return;
     proposal_.reset();
     emit proposalChanged();
-}
-
-std::vector<HostRecord> HostList::savedRecords() const {
-    return HostRecord::readList(openSettings(settingsFile_)->value(hostsKey()).toString().toStdString());
-}
-
-void HostList::save() const {
-    std::vector<HostRecord> remote;
-    for (auto* h : hosts_)
-        if (!h->record().isLocal) remote.push_back(h->record());
-    openSettings(settingsFile_)->setValue(hostsKey(), QString::fromStdString(HostRecord::writeList(remote)));
 }
 
 } // namespace mgdesktop

@@ -1,8 +1,9 @@
 #pragma once
-// The hosts the app knows, this machine's "local" first and paired hosts after it, each with its
-// HostModel; the remote records are saved in the app's settings. A pairing link never adds or
-// changes a host by itself: it becomes a proposal that names the host and its address (and both
-// key fingerprints when it would change a known host's key) until the user confirms it.
+// The hosts the app knows, as the windows see them: the host directory's hosts (this machine's
+// "local" first, paired hosts after it), each with its HostModel, and the pairing a link
+// proposes. A pairing link never adds or changes a host by itself: it becomes a proposal that
+// names the host and its address (and both key fingerprints when it would change a known host's
+// key) until the user confirms it. Removing a connected host asks it to forget this device.
 
 #include <functional>
 #include <optional>
@@ -11,10 +12,12 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 
 #include "MGKit/Client/HostRecord.hpp"
+#include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "mg_crypto/keys.hpp"
 
@@ -22,6 +25,7 @@ namespace mgdesktop {
 
 struct PairingProposal {
     mgkit::HostRecord record;
+    QString link;
     bool known = false;      // a host of that id is listed: confirming replaces its record
     bool keyChanges = false; // ... with another key
     QString oldFingerprint, newFingerprint;
@@ -40,24 +44,23 @@ class HostList : public QObject {
     Q_PROPERTY(QString proposalQuestion READ proposalQuestion NOTIFY proposalChanged)
 
 public:
-    // `settingsFile`: where the remote records are saved; empty: the app's settings.
+    // `settingsFile`: where the remote records are saved; empty: the app's preferences.
     explicit HostList(std::string clientName, QString settingsFile = {}, QObject* parent = nullptr);
-    ~HostList() override;
 
-    void setIdentity(mg_crypto::KeyPair identity) { identity_ = std::move(identity); }
-    const std::optional<mg_crypto::KeyPair>& identity() const noexcept { return identity_; }
+    mgkit::HostDirectory& directory() const noexcept { return *directory_; }
+    void setIdentity(mg_crypto::KeyPair identity) { directory_->setIdentity(std::move(identity)); }
+    const std::optional<mg_crypto::KeyPair>& identity() const noexcept { return directory_->identity(); }
     const std::string& clientName() const noexcept { return clientName_; }
-    void setTimings(mgkit::HostModelTimings t) { timings_ = t; }
 
     // Loads the device identity when none was given (it throws when the key store fails), then
     // adds and starts the saved remote hosts.
-    void start();
+    void start() { directory_->start(); }
     // `connect` false: the host model is only listed (tests restore its state by hand).
     mgkit::HostModel* add(mgkit::HostRecord record, bool atFront, bool connect = true);
-    mgkit::HostModel* host(std::string_view id) const;
-    const std::vector<mgkit::HostModel*>& hosts() const noexcept { return hosts_; }
+    mgkit::HostModel* host(std::string_view id) const { return directory_->host(std::string(id)); }
+    const std::vector<mgkit::HostModel*>& hosts() const noexcept { return directory_->hosts(); }
     QVariantList hostObjects() const;
-    // A host that is not listed (any more) is ignored.
+    // A host that is not listed (any more), and this machine's, are ignored.
     Q_INVOKABLE void removeHost(const QString& id);
 
     // Reads a pairing link into a proposal; throws mgkit::Error for text that is not a valid
@@ -70,7 +73,7 @@ public:
     Q_INVOKABLE void confirmProposal();
     Q_INVOKABLE void cancelProposal();
 
-    // Set on every host model as it is added.
+    // Called for every host model as it joins.
     std::function<void(mgkit::HostModel*)> onHostAdded;
 
 signals:
@@ -78,14 +81,11 @@ signals:
     void proposalChanged();
 
 private:
-    void save() const;
-    std::vector<mgkit::HostRecord> savedRecords() const;
+    void adoptNewHosts();
 
     std::string clientName_;
-    QString settingsFile_;
-    std::optional<mg_crypto::KeyPair> identity_;
-    std::optional<mgkit::HostModelTimings> timings_;
-    std::vector<mgkit::HostModel*> hosts_;
+    mgkit::HostDirectory* directory_;
+    std::vector<QPointer<mgkit::HostModel>> seen_;
     std::optional<PairingProposal> proposal_;
 };
 

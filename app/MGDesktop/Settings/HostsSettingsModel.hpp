@@ -12,9 +12,7 @@
 #include <QPointer>
 #include <QString>
 
-namespace mgkit {
-class HostModel;
-}
+#include "MGKit/Model/HostModel.hpp"
 
 namespace mgdesktop {
 
@@ -25,6 +23,7 @@ class HostsSettingsModel : public QAbstractListModel {
     Q_PROPERTY(mgdesktop::AppModel* app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(QString shownHostId READ shownHostId NOTIFY shownChanged)
     Q_PROPERTY(QString shownHostName READ shownHostName NOTIFY shownChanged)
+    Q_PROPERTY(mgkit::HostModel* shownHost READ shownHost NOTIFY shownChanged)
     Q_PROPERTY(bool canRemoveShown READ canRemoveShown NOTIFY shownChanged)
     Q_PROPERTY(bool hasLocalHost READ hasLocalHost NOTIFY shownChanged)
     Q_PROPERTY(QString pairingLink READ pairingLink WRITE setPairingLink NOTIFY pairingChanged)

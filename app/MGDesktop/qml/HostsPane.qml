@@ -99,12 +99,12 @@ Item {
                 Label { objectName: "no-hosts"; text: "No Hosts"; font.pixelSize: 18; Layout.alignment: Qt.AlignHCenter }
                 Label { text: "Pair a host to configure it."; Layout.alignment: Qt.AlignHCenter }
             }
-            Label {
-                objectName: "host-features-title"
+            HostFeaturesView {
+                anchors.fill: parent
+                anchors.margins: 16
                 visible: pane.model.shownHostId !== ""
-                anchors.centerIn: parent
-                text: pane.model.shownHostName
-                font.pixelSize: 18
+                appModel: pane.appModel
+                host: pane.model.shownHost
             }
         }
     }

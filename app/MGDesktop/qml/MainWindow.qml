@@ -25,6 +25,14 @@ ApplicationWindow {
                 ToolTip.visible: hovered
                 enabled: window.appModel.canGoBack
                 onClicked: window.appModel.goBack()
+                RightClickMenu {
+                    appModel: window.appModel
+                    items: function() {
+                        return window.appModel.historyMenu(true).map(function(e) {
+                            return { title: e.title, action: function() { window.appModel.goToHistory(e.index); } };
+                        });
+                    }
+                }
             }
             ToolButton {
                 objectName: "navigate-forward"
@@ -34,6 +42,14 @@ ApplicationWindow {
                 ToolTip.visible: hovered
                 enabled: window.appModel.canGoForward
                 onClicked: window.appModel.goForward()
+                RightClickMenu {
+                    appModel: window.appModel
+                    items: function() {
+                        return window.appModel.historyMenu(false).map(function(e) {
+                            return { title: e.title, action: function() { window.appModel.goToHistory(e.index); } };
+                        });
+                    }
+                }
             }
             Label {
                 objectName: "toolbar-title"
@@ -47,25 +63,50 @@ ApplicationWindow {
     menuBar: MenuBar {
         Menu {
             title: "File"
+            Action {
+                text: "New Workspace\u2026"
+                shortcut: "Ctrl+N"
+                onTriggered: newWorkspaceSheet.show(window.appModel.selectionHostId, "")
+            }
             Action { text: "Add Project\u2026"; onTriggered: addProjectSheet.open() }
+            MenuSeparator {}
+            Action {
+                objectName: "menu-new-chat"
+                text: "New Chat"
+                shortcut: "Ctrl+T"
+                enabled: window.appModel.canOpenTabs
+                onTriggered: window.appModel.newChatLater()
+            }
+            Action {
+                objectName: "menu-new-terminal"
+                text: "New Terminal"
+                shortcut: "Ctrl+Shift+T"
+                enabled: window.appModel.canOpenTabs
+                onTriggered: window.appModel.newTerminalLater()
+            }
+            MenuSeparator {}
             Action { text: "Settings\u2026"; shortcut: "Ctrl+,"; onTriggered: window.appModel.settingsVisible = true }
+            Action { text: "Check for Updates\u2026"; onTriggered: {
+                window.appModel.settingsPane = "updates";
+                window.appModel.settingsVisible = true;
+                window.appModel.updates.checkForUpdatesLater();
+            } }
+            Action { text: "Check Permissions\u2026"; onTriggered: window.appModel.permissions.showPopup() }
             MenuSeparator {}
             Action { text: "Quit"; shortcut: StandardKey.Quit; onTriggered: Qt.quit() }
         }
         Menu {
             title: "Go"
-            Action { text: "Back"; enabled: window.appModel.canGoBack; onTriggered: window.appModel.goBack() }
-            Action { text: "Forward"; enabled: window.appModel.canGoForward; onTriggered: window.appModel.goForward() }
+            Action { text: "Back"; shortcut: "Ctrl+["; enabled: window.appModel.canGoBack; onTriggered: window.appModel.goBack() }
+            Action { text: "Forward"; shortcut: "Ctrl+]"; enabled: window.appModel.canGoForward; onTriggered: window.appModel.goForward() }
             MenuSeparator {}
-            Action { text: "Schedules"; onTriggered: window.appModel.showSchedules() }
-            Action { text: "Inbox"; onTriggered: window.appModel.showInbox() }
-            Action { text: "Chats"; onTriggered: window.appModel.showChats() }
-            Action { text: "Friends"; onTriggered: window.appModel.showFriends() }
+            Action { text: "Chats"; shortcut: "Ctrl+1"; onTriggered: window.appModel.showChats() }
+            Action { text: "Schedules"; shortcut: "Ctrl+2"; onTriggered: window.appModel.showSchedules() }
+            Action { text: "Inbox"; shortcut: "Ctrl+3"; onTriggered: window.appModel.showInbox() }
+            Action { text: "Friends"; shortcut: "Ctrl+4"; onTriggered: window.appModel.showFriends() }
         }
     }
 
-    Shortcut { sequence: "Ctrl+["; onActivated: window.appModel.goBack() }
-    Shortcut { sequence: "Ctrl+]"; onActivated: window.appModel.goForward() }
 
     SplitView {
         anchors.fill: parent
@@ -112,11 +153,19 @@ ApplicationWindow {
                                                         : "Pick a workspace in the sidebar, or start a new branch."
                     Layout.alignment: Qt.AlignHCenter
                 }
-                Button {
-                    objectName: window.appModel.hasNoProjects ? "no-projects-add" : "empty-add-project"
-                    text: "Add Project\u2026"
+                RowLayout {
                     Layout.alignment: Qt.AlignHCenter
-                    onClicked: addProjectSheet.open()
+                    Button {
+                        objectName: "empty-new-workspace"
+                        visible: !window.appModel.hasNoProjects
+                        text: "New Workspace\u2026"
+                        onClicked: newWorkspaceSheet.show("", "")
+                    }
+                    Button {
+                        objectName: window.appModel.hasNoProjects ? "no-projects-add" : "empty-add-project"
+                        text: "Add Project\u2026"
+                        onClicked: addProjectSheet.open()
+                    }
                 }
             }
         }
@@ -181,6 +230,17 @@ ApplicationWindow {
 
     PairingConfirmation {
         hosts: window.appModel.hosts
+        anchors.centerIn: parent
+    }
+
+    PermissionsPopup {
+        model: window.appModel.permissions
+        anchors.centerIn: parent
+    }
+
+    NewWorkspaceSheet {
+        id: newWorkspaceSheet
+        appModel: window.appModel
         anchors.centerIn: parent
     }
 

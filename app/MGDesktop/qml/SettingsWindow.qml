@@ -3,38 +3,82 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import MossyGecko.Desktop 1.0
 
-// The settings window: Hosts, Chats, Permissions and Updates panes.
+// The settings window: Hosts, Chats, Permissions and Updates panes, and a search over every
+// findable setting.
 ApplicationWindow {
     id: window
     objectName: "settings-window"
     required property AppModel appModel
     title: "Settings"
-    width: 760
-    height: 520
+    readonly property var panes: ["hosts", "chats", "permissions", "updates"]
+    // The window follows the fixed size of the pane it shows.
+    width: appModel.settingsPane === "hosts" ? 760 : 560
+    height: appModel.settingsPane === "hosts" ? 520 : 420
     visible: appModel.settingsVisible
     onClosing: appModel.settingsVisible = false
 
-    readonly property var panes: ["hosts", "chats", "permissions", "updates"]
-
-    header: TabBar {
-        id: tabs
-        objectName: "settings-tabs"
-        currentIndex: window.panes.indexOf(window.appModel.settingsPane)
-        onCurrentIndexChanged: window.appModel.settingsPane = window.panes[currentIndex]
-        TabButton { objectName: "settings-pane-hosts"; text: "Hosts" }
-        TabButton { objectName: "settings-pane-chats"; text: "Chats" }
-        TabButton { objectName: "settings-pane-permissions"; text: "Permissions" }
-        TabButton { objectName: "settings-pane-updates"; text: "Updates" }
+    header: ColumnLayout {
+        spacing: 0
+        TabBar {
+            id: tabs
+            objectName: "settings-tabs"
+            Layout.fillWidth: true
+            currentIndex: window.panes.indexOf(window.appModel.settingsPane)
+            onCurrentIndexChanged: window.appModel.settingsPane = window.panes[currentIndex]
+            TabButton { objectName: "settings-pane-hosts"; text: "Hosts" }
+            TabButton { objectName: "settings-pane-chats"; text: "Chats" }
+            TabButton { objectName: "settings-pane-permissions"; text: "Permissions" }
+            TabButton { objectName: "settings-pane-updates"; text: "Updates" }
+        }
+        TextField {
+            id: searchField
+            objectName: "settings-search"
+            Layout.fillWidth: true
+            Layout.margins: 6
+            placeholderText: "Search settings"
+            text: search.query
+            onTextEdited: search.query = text
+        }
     }
+
+    SettingsSearchModel { id: search; app: window.appModel }
 
     StackLayout {
         anchors.fill: parent
         currentIndex: tabs.currentIndex
         HostsPane { appModel: window.appModel }
-        // The chats, permissions and updates panes are built by their own screens.
-        Item { objectName: "settings-chats" }
-        Item { objectName: "settings-permissions" }
-        Item { objectName: "settings-updates" }
+        ChatsPane { appModel: window.appModel }
+        PermissionsPane { appModel: window.appModel }
+        UpdatesPane { appModel: window.appModel }
+    }
+
+    // The matches of the search, over the panes.
+    Rectangle {
+        objectName: "settings-search-results"
+        visible: search.results.length > 0
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 6
+        height: Math.min(resultColumn.implicitHeight, parent.height - 12)
+        color: palette.base
+        border.color: "#d0d0d0"
+        radius: 6
+        clip: true
+        Column {
+            id: resultColumn
+            width: parent.width
+            Repeater {
+                model: search.results
+                delegate: ItemDelegate {
+                    required property var modelData
+                    objectName: "settings-result-" + modelData.id
+                    width: resultColumn.width
+                    text: modelData.title + "   \u2014 " + modelData.location
+                    onClicked: search.open(modelData.id)
+                }
+            }
+        }
     }
 
     PairingConfirmation {

@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QQmlApplicationEngine>
@@ -13,68 +14,12 @@
 #include "MGDesktop/Settings/HostsSettingsModel.hpp"
 #include "MGDesktop/Sheets/AddProjectModel.hpp"
 #include "desktop_support.hpp"
+#include "view_support.hpp"
 #include "git_support.hpp"
 #include "mg_crypto/keys.hpp"
 
 namespace mgdesktop::testing {
 namespace {
-
-// The app started on a sandboxed daemon, with one window loaded offscreen.
-class ViewFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        registerQmlTypes();
-        AppEnvironment e;
-        e.env = box_.environment();
-        e.settingsFile = box_.path() + "/settings.ini";
-        e.appVersion = QStringLiteral(MG_APP_VERSION);
-        e.identity = mg_crypto::KeyPair::generate();
-        e.clientName = "view test";
-        app_ = std::make_unique<AppModel>(e);
-        await(app_->start(), 60s);
-        box_.adopt(app_->daemon().lastPairing()->pid);
-        ASSERT_EQ(app_->startupError(), "");
-    }
-    void TearDown() override {
-        engine_.reset();
-        app_.reset();
-        box_.stopAll();
-    }
-    QObject* load(const QUrl& url) {
-        engine_ = std::make_unique<QQmlApplicationEngine>();
-        engine_->setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
-        engine_->load(url);
-        if (engine_->rootObjects().isEmpty()) return nullptr;
-        return engine_->rootObjects().constFirst();
-    }
-    // By object name, through object children and the visual tree (a Repeater's rows have no
-    // object parent).
-    QObject* find(const QString& name) const {
-        auto* root = engine_->rootObjects().constFirst();
-        if (auto* o = root->findChild<QObject*>(name)) return o;
-        auto* window = qobject_cast<QQuickWindow*>(root);
-        return window ? findItem(window->contentItem(), name) : nullptr;
-    }
-    static QObject* findItem(QQuickItem* item, const QString& name) {
-        if (!item) return nullptr;
-        if (item->objectName() == name) return item;
-        if (auto* o = item->findChild<QObject*>(name)) return o;
-        for (auto* child : item->childItems())
-            if (auto* o = findItem(child, name)) return o;
-        return nullptr;
-    }
-    // The item of that name, once it is there.
-    QObject* awaitItem(const QString& name) {
-        QObject* found = nullptr;
-        spinUntil([&] { return (found = find(name)) != nullptr; }, 20s);
-        return found;
-    }
-    static void click(QObject* button) { QMetaObject::invokeMethod(button, "clicked"); }
-
-    DaemonSandbox box_;
-    std::unique_ptr<AppModel> app_;
-    std::unique_ptr<QQmlApplicationEngine> engine_;
-};
 
 TEST_F(ViewFixture, TheMainWindowShowsTheNoProjectsStateAndAddsAProjectThroughItsSheet) {
     auto* root = load(mainWindowUrl());
@@ -188,9 +133,24 @@ TEST_F(ViewFixture, TheHostsPaneListsTheLocalHostAndPairsASecondThroughItsConfir
     hosts->choose(QString::fromStdString(app_->hosts()->hosts().back()->id()));
     EXPECT_TRUE(find("remove-host-button")->property("visible").toBool());
     EXPECT_EQ(find("remove-host-button")->property("text").toString(), "Remove second host");
+    QPointer<mgkit::HostModel> removed = app_->hosts()->hosts().back();
+    const auto record = removed->record();
     click(find("remove-host-button"));
     EXPECT_EQ(app_->hosts()->hosts().size(), 1u);
     EXPECT_EQ(hosts->shownHostId(), "local");
+
+    // The host was asked to forget this device: once the removed model is gone, the same
+    // device with the same record is refused.
+    ASSERT_TRUE(spinUntil([&] { return removed.isNull(); }, 30s));
+    mgkit::HostModel again(record, *app_->hosts()->identity(), "view test");
+    bool connected = false;
+    QObject::connect(&again, &mgkit::HostModel::stateChanged, [&] { connected = connected || again.isConnected(); });
+    again.start();
+    EXPECT_TRUE(spinUntil([&] {
+        return again.state().kind == mgkit::ConnectionState::Case::disconnected && !again.state().reason.isEmpty();
+    }, 30s));
+    EXPECT_FALSE(connected);
+    again.stop();
 }
 
 TEST(PairingLinks, NeverAddTheLocalHostAndShowBothKeysWhenOneChanges) {

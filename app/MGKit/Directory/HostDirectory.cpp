@@ -45,7 +45,7 @@ HostDirectory::~HostDirectory() {
 // ---- start and hosts ----
 
 void HostDirectory::start() {
-    identity_ = DeviceIdentity::load();
+    if (!identity_) identity_ = DeviceIdentity::load();
     std::vector<HostRecord> saved;
     if (auto v = preferences_.decode(QStringLiteral("hostRecords"))) saved = HostRecord::readList(json::to_text(*v));
     for (auto& r : saved) {

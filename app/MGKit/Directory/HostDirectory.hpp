@@ -104,6 +104,8 @@ public:
     int hostCount() const noexcept { return static_cast<int>(hosts_.size()); }
     HostModel* host(const std::string& id) const;
     const std::optional<mg_crypto::KeyPair>& identity() const noexcept { return identity_; }
+    // An identity given before start() is kept instead of loading the device's.
+    void setIdentity(mg_crypto::KeyPair identity) { identity_ = std::move(identity); }
     const QString& clientName() const noexcept { return clientName_; }
 
     void reconnectRemoteHosts();

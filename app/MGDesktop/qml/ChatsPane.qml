@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.Desktop 1.0
+
+// The Chats pane: when idle chats are archived.
+Item {
+    id: pane
+    objectName: "settings-chats"
+    required property AppModel appModel
+    property ChatsSettingsModel model: ChatsSettingsModel { app: pane.appModel }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 8
+        SettingRow {
+            appModel: pane.appModel
+            setting: "archiveAfter"
+            Layout.fillWidth: true
+            implicitHeight: archiveRow.implicitHeight
+            RowLayout {
+                id: archiveRow
+                width: parent.width
+                Label { text: "Archive Idle Chats"; Layout.fillWidth: true }
+                ComboBox {
+                    objectName: "archive-after-setting"
+                    model: pane.model.options
+                    textRole: "title"
+                    currentIndex: pane.model.currentIndex
+                    onActivated: (index) => pane.model.choose(index)
+                }
+            }
+        }
+        Label { text: pane.model.footer; opacity: 0.7; wrapMode: Text.Wrap; Layout.fillWidth: true }
+        Item { Layout.fillHeight: true }
+    }
+}

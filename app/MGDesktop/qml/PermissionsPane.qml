@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.Desktop 1.0
+
+// The Permissions pane of the settings window.
+Item {
+    id: pane
+    objectName: "settings-permissions"
+    required property AppModel appModel
+
+    PermissionsWatcher { model: pane.appModel.permissions; active: pane.visible }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 12
+        SettingRow {
+            appModel: pane.appModel
+            setting: "permissions"
+            Layout.fillWidth: true
+            Label { text: "Permissions"; font.bold: true }
+        }
+        PermissionsChecklist { model: pane.appModel.permissions; Layout.fillWidth: true }
+        Label {
+            text: "Agents' tools run under mossy.gecko and use these permissions."
+            opacity: 0.7
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Item { Layout.fillHeight: true }
+    }
+}

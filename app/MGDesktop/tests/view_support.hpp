@@ -1,0 +1,83 @@
+#pragma once
+// The view tests' fixture: the app started on a sandboxed daemon, with one window loaded
+// offscreen, and items found by their object names.
+
+#include <memory>
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/App/QmlTypes.hpp"
+#include "desktop_support.hpp"
+#include "mg_crypto/keys.hpp"
+
+namespace mgdesktop::testing {
+
+// The app started on a sandboxed daemon, with one window loaded offscreen.
+class ViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerQmlTypes();
+        AppEnvironment e;
+        e.env = box_.environment();
+        e.settingsFile = box_.path() + "/settings.ini";
+        e.appVersion = QStringLiteral(MG_APP_VERSION);
+        e.identity = mg_crypto::KeyPair::generate();
+        e.clientName = "view test";
+        app_ = std::make_unique<AppModel>(e);
+        await(app_->start(), 60s);
+        box_.adopt(app_->daemon().lastPairing()->pid);
+        ASSERT_EQ(app_->startupError(), "");
+    }
+    void TearDown() override {
+        engine_.reset();
+        app_.reset();
+        box_.stopAll();
+    }
+    QObject* load(const QUrl& url) {
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        engine_->setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
+        engine_->load(url);
+        if (engine_->rootObjects().isEmpty()) return nullptr;
+        return engine_->rootObjects().constFirst();
+    }
+    // By object name, through object children and the visual tree (a Repeater's rows have no
+    // object parent).
+    QObject* find(const QString& name) const {
+        auto* root = engine_->rootObjects().constFirst();
+        if (auto* o = root->findChild<QObject*>(name)) return o;
+        auto* window = qobject_cast<QQuickWindow*>(root);
+        return window ? findItem(window->contentItem(), name) : nullptr;
+    }
+    static QObject* findItem(QQuickItem* item, const QString& name) {
+        if (!item) return nullptr;
+        if (item->objectName() == name) return item;
+        if (auto* o = item->findChild<QObject*>(name)) return o;
+        for (auto* child : item->childItems())
+            if (auto* o = findItem(child, name)) return o;
+        return nullptr;
+    }
+    // The item of that name, once it is there.
+    QObject* awaitItem(const QString& name) {
+        QObject* found = nullptr;
+        spinUntil([&] { return (found = find(name)) != nullptr; }, 20s);
+        return found;
+    }
+    static void click(QObject* button) { QMetaObject::invokeMethod(button, "clicked"); }
+    // Waits for the local host and its info (its agents, its projects).
+    mgkit::HostModel* localHost() {
+        auto* h = app_->hosts()->host("local");
+        if (h) spinUntil([&] { return h->isConnected() && h->info().has_value(); }, 30s);
+        return h;
+    }
+
+    DaemonSandbox box_;
+    std::unique_ptr<AppModel> app_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+};
+
+} // namespace mgdesktop::testing

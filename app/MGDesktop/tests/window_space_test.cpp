@@ -1,0 +1,71 @@
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include "MGDesktop/App/QmlTypes.hpp"
+#include "MGDesktop/Views/WindowSpace.hpp"
+#include "client_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using mgkit::testing::spinFor;
+using mgkit::testing::spinUntil;
+
+TEST(RightClickMenu, ShowsForARightClickOrControlClickInsideWithItems) {
+    struct Case {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        bool inside;
+        int items;
+        bool shows;
+    };
+    const Case cases[] = {
+        {Qt::LeftButton, Qt::NoModifier, true, 2, false},
+        {Qt::LeftButton, Qt::ControlModifier, true, 2, true},
+        {Qt::RightButton, Qt::NoModifier, true, 2, true},
+        {Qt::RightButton, Qt::NoModifier, false, 2, false},
+        {Qt::RightButton, Qt::NoModifier, true, 0, false},
+        {Qt::MiddleButton, Qt::ControlModifier, true, 2, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rightClickShowsMenu(c.button, c.modifiers, c.inside, c.items), c.shows)
+            << c.button << " " << c.modifiers.toInt() << " " << c.inside << " " << c.items;
+}
+
+TEST(WindowSpaceReader, ReportsTheRoomBelowOnceForEachChange) {
+    registerQmlTypes();
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(
+        import QtQuick
+        import MossyGecko.Desktop 1.0
+        Window { width: 300; height: 400; visible: true
+            WindowSpaceReader { objectName: "reader"; y: 100; width: 50; height: 50 } })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    auto* reader = window->findChild<WindowSpaceReader*>("reader");
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return reader->reports() >= 1; }));
+    EXPECT_EQ(reader->space(), (WindowSpace{400, 250}));
+    spinFor(100ms);
+    ASSERT_EQ(reader->reports(), 1);
+
+    window->resize(300, 500);
+    ASSERT_TRUE(spinUntil([&] { return reader->reports() == 2; }));
+    EXPECT_EQ(reader->space(), (WindowSpace{500, 350}));
+
+    // A change that moves neither number reports nothing.
+    window->resize(360, 500);
+    reader->setX(20);
+    spinFor(200ms);
+    EXPECT_EQ(reader->reports(), 2);
+    reader->setY(150);
+    ASSERT_TRUE(spinUntil([&] { return reader->reports() == 3; }));
+    EXPECT_EQ(reader->belowView(), 300);
+    EXPECT_TRUE(std::isinf(WindowSpace{}.contentHeight));
+}
+
+} // namespace
+} // namespace mgdesktop::testing
