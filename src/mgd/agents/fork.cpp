@@ -7,6 +7,7 @@
 #include "mg_proto/domain/journal.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/uploads.hpp"
+#include "mgd/friends/mentions.hpp"
 
 namespace mgd::agents::fork {
 
@@ -33,20 +34,7 @@ std::string panel_event_text(const mg_proto::panel::PanelEvent& e) {
 }
 
 // The hint that stands for a friend mention.
-std::string mention_text(const dom::prompt::FriendMention& m) {
-    if (m.projects.empty())
-        return "[mossy.gecko] @" + m.handle +
-               " is the user's mossy.gecko friend, but none of their online hosts shares a project with the user.";
-    std::string text = "[mossy.gecko] @" + m.handle + " is the user's mossy.gecko friend. Projects @" + m.handle +
-                       " shares with the user:";
-    for (const auto& p : m.projects)
-        text += "\n- `" + p.name + "` on " + p.hostName + " (" +
-                (p.level == mg_proto::friends::AccessLevel::Read ? "read only" : "read and write") + ")";
-    text += "\nAsk their agent with `mg friend ask " + m.handle +
-            " --project <project> \"<message>\" --wait` (add `--friend-host <host>` when several hosts share a project "
-            "name); it prints the reply. Continue that chat with `--chat <id>`.";
-    return text;
-}
+std::string mention_text(const dom::prompt::FriendMention& m) { return friends::mentions::text(m.handle, m.projects); }
 
 std::string join(const std::vector<std::string>& parts) {
     std::string out;

@@ -23,9 +23,11 @@
 #include "mg_proto/messages/event.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/events.hpp"
+#include "mgd/friends/links.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/push/push.hpp"
 #include "mgd/relay_client/client.hpp"
+#include "mgd/rpc/connections.hpp"
 
 namespace mgd::friends {
 
@@ -99,6 +101,26 @@ std::string trimmed(std::string s) {
     std::size_t i = 0;
     while (i < s.size() && blank(static_cast<unsigned char>(s[i]))) ++i;
     return s.substr(i);
+}
+
+// A friendship that ended ends its connections both ways: the friend's host hears nothing more
+// of this host, and this host follows nothing more of theirs.
+void cut_off_removed(app::App& app, const fr::RelayFriends& before, const fr::RelayFriends& now) {
+    std::set<std::string> still;
+    for (const auto& f : now.friends) still.insert(f.handle);
+    for (const auto& f : before.friends) {
+        if (still.count(f.handle)) continue;
+        try {
+            rpc::connections::close_friend(f.handle, "@" + f.handle + " is no longer a friend");
+            std::set<std::string> hosts;
+            for (const auto& h : f.hosts) hosts.insert(h.hostId);
+            for (const auto& c : app.store.all<fr::FriendChat>(Table::FriendChats))
+                if (c.handle == f.handle) hosts.insert(c.hostId);
+            links::close_hosts(app, hosts);
+        } catch (const std::exception& e) {
+            log()->warn("cutting off a removed friend failed handle={} error={}", f.handle, e.what());
+        }
+    }
 }
 
 } // namespace
@@ -178,7 +200,12 @@ void emit_state(app::App& app) {
 }
 
 awaitable<void> request(AppPtr app, rel::RelayRequest r) {
-    co_await relay_of(*app).request(std::move(r));
+    auto v = co_await relay_of(*app).request(std::move(r));
+    if (!v.is_null()) throw std::runtime_error("invalid type: expected unit, got " + mg_proto::json::to_text(v));
+}
+
+awaitable<mg_proto::json::Value> request_value(AppPtr app, rel::RelayRequest r) {
+    co_return co_await relay_of(*app).request(std::move(r));
 }
 
 awaitable<fr::RelayFriends> sign_in_with(AppPtr app, const mg_crypto::KeyPair& keys) {
@@ -197,6 +224,7 @@ awaitable<void> sign_in(AppPtr app) {
         auto keys = account_keys(*app);
         auto friends = co_await sign_in_with(app, keys);
         on_relay_friends(*app, friends);
+        links::resume(app, co_await asio::this_coro::executor);
     } catch (const std::exception& e) {
         log()->warn("signing in to the friends account failed error={}", e.what());
     }
@@ -210,6 +238,7 @@ void on_relay_friends(app::App& app, const fr::RelayFriends& relay) {
     // Stored before the alerts go out: a failed alert must not bring the old state back.
     app.store.put(Table::Friends, account_doc, relay.account);
     app.store.put(Table::Friends, relay_doc, relay);
+    if (previous) cut_off_removed(app, *previous, relay);
     for (const auto& r : relay.incoming) {
         if (known.count(r.id)) continue;
         try {
@@ -284,7 +313,10 @@ void install(const AppPtr& app, asio::any_io_executor ex) {
     hooks.registered = [a, ex] {
         asio::co_spawn(asio::make_strand(ex), sign_in(a->shared_from_this()), asio::detached);
     };
-    hooks.friends = [a](const fr::RelayFriends& relay) { on_relay_friends(*a, relay); };
+    hooks.friends = [a, ex](const fr::RelayFriends& relay) {
+        on_relay_friends(*a, relay);
+        links::resume(a->shared_from_this(), ex);
+    };
     hooks.account_deleted = [a](const std::string& handle) { on_account_deleted(*a, handle); };
     hooks.disconnected = [a] { emit_state(*a); };
 }

@@ -47,6 +47,8 @@ void emit_state(app::App& app);
 
 // A relay request whose result is empty.
 boost::asio::awaitable<void> request(AppPtr app, mg_proto::relay::RelayRequest request);
+// A relay request and the relay's result as it came.
+boost::asio::awaitable<mg_proto::json::Value> request_value(AppPtr app, mg_proto::relay::RelayRequest request);
 boost::asio::awaitable<mg_proto::friends::RelayFriends> sign_in_with(AppPtr app, const mg_crypto::KeyPair& keys);
 // After each registration with the relay; failures are logged.
 boost::asio::awaitable<void> sign_in(AppPtr app);

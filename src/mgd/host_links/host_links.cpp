@@ -19,6 +19,7 @@
 #include "mg_crypto/base64.hpp"
 #include "mg_crypto/keys.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/beside_app.hpp"
 #include "mgd/logging.hpp"
 
 namespace mgd::host_links {
@@ -97,19 +98,7 @@ awaitable<ConnectionPtr> HostLinks::connection(AppPtr app, dom::HostLink link) {
     co_return c;
 }
 
-HostLinks& cache_of(app::App& app) {
-    // Kept beside the App rather than in it; an entry whose App has ended is made anew.
-    struct Entry {
-        std::weak_ptr<app::App> owner;
-        std::unique_ptr<HostLinks> cache;
-    };
-    static std::mutex mutex;
-    static std::map<const app::App*, Entry> all;
-    std::lock_guard lock(mutex);
-    auto& e = all[&app];
-    if (!e.cache || e.owner.expired()) e = Entry{app.weak_from_this(), std::make_unique<HostLinks>()};
-    return *e.cache;
-}
+HostLinks& cache_of(app::App& app) { return beside_app<HostLinks>(app); }
 
 void HostLinks::forget(const std::string& host_id) {
     std::lock_guard lock(mutex_);

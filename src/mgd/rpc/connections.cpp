@@ -49,20 +49,35 @@ void admitted(app::App& app, const server::ConnectionPtr& connection) {
         connection->close("device revoked");
 }
 
-std::size_t close_device(std::string_view key, std::optional<std::uint64_t> except, std::string_view reason) {
+namespace {
+
+template <class Match>
+std::size_t close_where(Match match, std::string_view reason) {
     std::vector<server::ConnectionPtr> targets;
     {
         auto& r = registry();
         std::lock_guard lock(r.mutex);
         prune(r);
         for (auto& [id, weak] : r.by_id)
-            if (auto c = weak.lock(); c && c->key == key && id != except)
+            if (auto c = weak.lock(); c && match(id, *c))
                 targets.push_back(std::move(c));
     }
     // Closed outside the lock: a closer may run arbitrary clean-up.
     for (auto& c : targets)
         c->close(std::string(reason));
     return targets.size();
+}
+
+} // namespace
+
+std::size_t close_device(std::string_view key, std::optional<std::uint64_t> except, std::string_view reason) {
+    return close_where([&](std::uint64_t id, const server::ClientConnection& c) { return c.key == key && id != except; },
+                       reason);
+}
+
+std::size_t close_friend(std::string_view handle, std::string_view reason) {
+    return close_where([&](std::uint64_t, const server::ClientConnection& c) { return c.friend_handle == handle; },
+                       reason);
 }
 
 std::size_t live() {

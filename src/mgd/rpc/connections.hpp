@@ -21,6 +21,9 @@ void admitted(app::App& app, const server::ConnectionPtr& connection);
 // Closes every tracked live connection of `key` but the one with id `except`; returns how many.
 std::size_t close_device(std::string_view key, std::optional<std::uint64_t> except, std::string_view reason);
 
+// Closes every tracked live connection of the friend's host(s) of `handle`; returns how many.
+std::size_t close_friend(std::string_view handle, std::string_view reason);
+
 // Live tracked connections (tests).
 std::size_t live();
 

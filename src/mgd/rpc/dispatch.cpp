@@ -10,6 +10,7 @@
 #include "mgd/rpc/connections.hpp"
 #include "mgd/rpc/errors.hpp"
 #include "mgd/rpc/folders.hpp"
+#include "mgd/rpc/friends.hpp"
 #include "mgd/rpc/friends_account.hpp"
 #include "mgd/rpc/host.hpp"
 #include "mgd/rpc/host_links.hpp"
@@ -61,6 +62,23 @@ ArmTable build_arms() {
     arm(K::AccountRemove, friends_account::account_remove);
     arm(K::AccountDelete, friends_account::account_delete);
     arm(K::FriendsGet, friends_account::friends_get);
+
+    // Friends: the lists at the relay, access here, chats on their hosts, their waiting prompts.
+    arm(K::FriendSearch, friends::friend_search);
+    arm(K::FriendAdd, friends::friend_add);
+    arm(K::FriendInvite, friends::friend_invite);
+    arm(K::FriendRespond, friends::friend_respond);
+    arm(K::FriendInviteAccept, friends::friend_invite_accept);
+    arm(K::FriendRemove, friends::friend_remove);
+    arm(K::FriendAccessSet, friends::friend_access_set);
+    arm(K::FriendProjects, friends::friend_projects);
+    arm(K::FriendChatStart, friends::friend_chat_start);
+    arm(K::FriendChatSend, friends::friend_chat_send);
+    arm(K::FriendChatCancel, friends::friend_chat_cancel);
+    arm(K::FriendChatJournal, friends::friend_chat_journal);
+    arm(K::FriendChatRemove, friends::friend_chat_remove);
+    arm(K::FriendPromptApprove, friends::friend_prompt_approve);
+    arm(K::FriendPromptDecline, friends::friend_prompt_decline);
 
     // Schedules and the inbox.
     arm(K::SchedulesList, schedules::schedules_list);
@@ -223,14 +241,6 @@ ArmTable build_arms() {
     return t;
 }
 
-// A friend's host reaches only the peer kinds, which the friends subsystem answers.
-asio::awaitable<Value> handle_friend(Call& call) {
-    if (!is_peer_kind(call.request.kind()))
-        throw RequestError(friends_may_not_call(call.request.method()));
-    throw RequestError(not_available(call.request.method()));
-    co_return none();
-}
-
 } // namespace
 
 const ArmTable& arms() {
@@ -252,8 +262,9 @@ bool is_peer_kind(RequestKind kind) {
 asio::awaitable<Value> handle(server::AppPtr app, server::ConnectionPtr connection,
                               mg_proto::messages::Request request) {
     Call call{std::move(app), std::move(connection), std::move(request)};
+    // A friend's host reaches only the peer kinds, which the friends subsystem answers.
     if (call.connection->friend_handle)
-        co_return co_await handle_friend(call);
+        co_return co_await friends::peer(call);
 
     // Checked on every request: a revoked device loses the connections it holds open.
     if (!call.app->store.get_text(store::Table::Devices, call.connection->key))
@@ -272,6 +283,7 @@ server::Hooks hooks() {
     h.dispatch = handle;
     h.connection_admitted = connections::admitted;
     terminals::hook_connections(h);
+    friends::hook_friends(h);
     h.write_upload = attachments::write_upload;
     return h;
 }

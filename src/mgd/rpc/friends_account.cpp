@@ -3,6 +3,7 @@
 #include "mg_proto/domain/host.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/friends/account.hpp"
+#include "mgd/friends/links.hpp"
 #include "mgd/rpc/errors.hpp"
 
 namespace mgd::rpc::friends_account {
@@ -19,6 +20,7 @@ asio::awaitable<Value> account_create(Call& call) {
 
 asio::awaitable<Value> account_import(Call& call) {
     auto account = co_await friends::import_account(call.app, call.params<RequestKind::AccountImport>().secret);
+    friends::links::resume(call.app, co_await asio::this_coro::executor);
     co_return ok(account);
 }
 

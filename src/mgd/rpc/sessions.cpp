@@ -9,6 +9,7 @@
 #include "mgd/media_shares.hpp"
 #include "mgd/offload.hpp"
 #include "mgd/claude_accounts/chats.hpp"
+#include "mgd/friends/mentions.hpp"
 #include "mgd/orchestrator_roles/orchestrator_flag.hpp"
 #include "mgd/rpc/errors.hpp"
 
@@ -58,10 +59,13 @@ asio::awaitable<Value> session_set_draft(Call& call) {
 
 asio::awaitable<Value> session_prompt(Call& call) {
     const auto& p = call.params<K::SessionPrompt>();
-    // Friend mentions need a friends account, once this host keeps friends; until then the
-    // content goes as written. Schedule uploads the prompt names move into the chat first.
-    mgd::attachments::adopt(*call.app, p.content, p.sessionId);
-    call.app->sessions.prompt(*call.app, p.sessionId, p.content);
+    // Each mentioned friend adds what they share; schedule uploads the prompt names move into the
+    // chat first.
+    auto content = p.content;
+    for (auto& hint : co_await mgd::friends::mentions::hints(call.app, p.content))
+        content.push_back(std::move(hint));
+    mgd::attachments::adopt(*call.app, content, p.sessionId);
+    call.app->sessions.prompt(*call.app, p.sessionId, std::move(content));
     co_return none();
 }
 

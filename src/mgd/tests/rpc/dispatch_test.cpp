@@ -13,6 +13,7 @@
 
 #include "client.hpp"
 #include "mg_proto/domain/host.hpp"
+#include "mg_proto/friends/account.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/browser.hpp"
 #include "mgd/files.hpp"
@@ -68,6 +69,11 @@ protected:
 
 TEST_F(InProcess, FriendsHostsReachOnlyThePeerKinds) {
     auto c = connection("friend-key", "ana");
+    EXPECT_EQ(handle(c, Request::make<K::PeerProjects>()), "error: @ana is not your friend");
+    mg_proto::friends::RelayFriends relay;
+    relay.account = mg_proto::friends::Account{"me", std::nullopt, "my-key"};
+    relay.friends.push_back(mg_proto::friends::Friend{"ana", "friend-key", {}, 1});
+    app->store.put(store::Table::Friends, "relay", relay);
     struct Case {
         Request request;
         std::string outcome;
@@ -78,7 +84,7 @@ TEST_F(InProcess, FriendsHostsReachOnlyThePeerKinds) {
         {Request::make<K::DeviceRevoke>(req::DeviceRevoke{"x"}), "error: friends may not call deviceRevoke"},
         {Request::make<K::HostSettingsSet>(req::HostSettingsSet{dom::HostSettings{}}),
          "error: friends may not call hostSettingsSet"},
-        {Request::make<K::PeerProjects>(), "error: peerProjects is not available on this host yet"},
+        {Request::make<K::PeerProjects>(), "[]"},
     };
     for (const auto& c2 : cases)
         EXPECT_EQ(handle(c, c2.request), c2.outcome);

@@ -41,7 +41,8 @@ TEST(HostRequests, KindsWithoutTheirSubsystemAndPeerKindsAreRefused) {
         std::string message;
     };
     const Case cases[] = {
-        {Request::make<K::FriendSearch>(req::FriendSearch{"ann"}), "friendSearch is not available on this host yet"},
+        // Every kind is served now; the friends kinds need the relay this host runs without.
+        {Request::make<K::FriendSearch>(req::FriendSearch{"ann"}), "this host uses no relay, which friends need"},
         {Request::make<K::PeerProjects>(), "only friends' hosts make peer requests"},
         {Request::make<K::PeerCancel>(req::SessionRef{"c1"}), "only friends' hosts make peer requests"},
     };
