@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Records/Sessions.hpp"
 
 namespace mgkit {
@@ -12,14 +13,6 @@ namespace {
 using mg_proto::panel::ChatScope;
 using mg_proto::panel::ProjectScope;
 using mg_proto::panel::WorkspaceScope;
-
-std::vector<SidebarSubagent> subagentsOf(const HostModel& h, const std::string& workspaceId,
-                                         const std::vector<AgentSession>& chats) {
-    std::vector<SidebarSubagent> out;
-    for (const auto& c : chats)
-        for (const auto& s : c.runningSubagents) out.push_back({h.id(), workspaceId, c.id, s.id, s.title});
-    return out;
-}
 
 SidebarPanel panelRow(const HostModel& h, const std::string& workspaceId, const AgentPanel& p) {
     return {h.id(), workspaceId, p.id, p.title, p.symbol};
@@ -44,7 +37,7 @@ std::vector<SidebarChat> sidebarChats(const HostModel& h, const std::string& wor
     auto panels = h.panelsIn(workspaceId);
     std::vector<SidebarChat> out;
     for (const auto& s : h.sessionsIn(workspaceId)) {
-        SidebarChat c{h.id(), workspaceId, s.id, s.title, stateStack(s), subagentsOf(h, workspaceId, {s}), {}};
+        SidebarChat c{h.id(), workspaceId, s.id, s.title, stateStack(s), sidebarSubagents(h, {s}), {}};
         for (const auto& p : panels)
             if (const auto* scope = std::get_if<ChatScope>(&p.scope); scope && scope->sessionId == s.id)
                 c.panels.push_back(panelRow(h, workspaceId, p));
@@ -93,7 +86,7 @@ std::vector<SidebarItem> HostDirectory::sidebarItems() const {
                 auto o = h->sessions().find(*w.orchestratorSessionId);
                 if (o != h->sessions().end()) item.orchestratorWorkspaceId = o->second.workspaceId;
             }
-            item.subagents = subagentsOf(*h, id, chats);
+            item.subagents = sidebarSubagents(*h, chats);
             if (tabs) {
                 item.chats = sidebarChats(*h, id);
                 item.panels = sidebarPanels(*h, id);

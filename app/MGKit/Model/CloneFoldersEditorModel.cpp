@@ -2,7 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "MGKit/Client/HostConnectionError.hpp"
+#include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Model/EditorSave.hpp"
 
 namespace mgkit {
 
@@ -107,6 +108,15 @@ void CloneFoldersEditorModel::setFromText(const std::string& text) {
     setFolders(std::move(out));
 }
 
+std::unique_ptr<CloneFoldersEditorModel> CloneFoldersEditorModel::make(const HostDirectory& directory,
+                                                                       const SidebarGroup& group, QObject* parent) {
+    if (!group.hostId || !group.projectId) return nullptr;
+    auto* host = directory.host(*group.hostId);
+    auto project = directory.project(*group.hostId, *group.projectId);
+    if (!host || !project) return nullptr;
+    return std::make_unique<CloneFoldersEditorModel>(*host, *project, parent);
+}
+
 std::optional<std::vector<std::string>> CloneFoldersEditorModel::cloneFolders() const {
     switch (choice_) {
     case CloneFoldersChoice::byProjectType: return std::nullopt;
@@ -117,21 +127,7 @@ std::optional<std::vector<std::string>> CloneFoldersEditorModel::cloneFolders() 
 }
 
 QCoro::Task<bool> CloneFoldersEditorModel::save() {
-    isSaving_ = true;
-    emit changed();
-    QPointer<CloneFoldersEditorModel> self(this);
-    std::optional<std::string> failure;
-    try {
-        if (!host_) throw HostConnectionError::closed();
-        co_await host_->setCloneFolders(cloneFolders(), projectId_);
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    if (!self) co_return false;
-    if (failure) error_ = failure;
-    isSaving_ = false;
-    emit changed();
-    co_return !failure;
+    return saveEditor(this, saving_, host_, [this](HostModel& h) { return h.setCloneFolders(cloneFolders(), projectId_); });
 }
 
 } // namespace mgkit

@@ -3,6 +3,7 @@
 // project type (none set), none (an empty list) or a custom list.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,9 +13,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "MGKit/Model/EditorSave.hpp"
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit {
+
+class HostDirectory;
+struct SidebarGroup;
 
 enum class CloneFoldersChoice : std::uint8_t { byProjectType, none, custom };
 inline constexpr std::array<CloneFoldersChoice, 3> allCloneFoldersChoices = {
@@ -27,6 +32,10 @@ class CloneFoldersEditorModel : public QObject {
     Q_OBJECT
 public:
     CloneFoldersEditorModel(HostModel& host, const Project& project, QObject* parent = nullptr);
+    // For a project group of the sidebar: its host and project from the directory. None for a
+    // group that is not a project of a known host.
+    static std::unique_ptr<CloneFoldersEditorModel> make(const HostDirectory& directory, const SidebarGroup& group,
+                                                         QObject* parent = nullptr);
 
     const std::string& projectId() const noexcept { return projectId_; }
     const std::string& projectTitle() const noexcept { return projectTitle_; }
@@ -36,8 +45,8 @@ public:
     void setFolders(std::vector<std::string> folders);
     const std::string& newFolder() const noexcept { return newFolder_; }
     void setNewFolder(std::string text);
-    bool isSaving() const noexcept { return isSaving_; }
-    const std::optional<std::string>& error() const noexcept { return error_; }
+    bool isSaving() const noexcept { return saving_.isSaving; }
+    const std::optional<std::string>& error() const noexcept { return saving_.error; }
 
     // Spaces, line breaks and "/" trimmed from both ends.
     static std::string normalised(const std::string& folder);
@@ -58,8 +67,7 @@ private:
     CloneFoldersChoice choice_ = CloneFoldersChoice::byProjectType;
     std::vector<std::string> folders_;
     std::string newFolder_;
-    bool isSaving_ = false;
-    std::optional<std::string> error_;
+    EditorSaveState saving_;
 };
 
 } // namespace mgkit

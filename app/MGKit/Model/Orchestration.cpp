@@ -1,5 +1,9 @@
 #include "MGKit/Model/Orchestration.hpp"
 
+#include <algorithm>
+
+#include "MGKit/Records/Sessions.hpp"
+
 namespace mgkit {
 
 namespace {
@@ -64,6 +68,25 @@ bool isOrchestratorChat(const HostModel& host, const AgentSession& session) {
 std::string idleChatSymbol(const HostModel& host, const std::string& sessionId) {
     auto s = host.sessions().find(sessionId);
     return s != host.sessions().end() && isOrchestratorChat(host, s->second) ? orchestratorSymbol : chatTabSymbol;
+}
+
+std::string chatTabStateLabel(const HostModel& host, const AgentSession& session) {
+    auto out = stateStack(session).label();
+    if (isOrchestratorChat(host, session)) out += out.empty() ? "Orchestrator" : ", Orchestrator";
+    return out;
+}
+
+std::vector<SidebarSubagent> sidebarSubagents(const HostModel& host, const std::vector<AgentSession>& chats) {
+    std::vector<const AgentSession*> sorted;
+    for (const auto& c : chats) sorted.push_back(&c);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const AgentSession* a, const AgentSession* b) { return a->createdAt < b->createdAt; });
+    std::vector<SidebarSubagent> out;
+    for (const auto* c : sorted) {
+        if (!c->workspaceId) continue;
+        for (const auto& s : c->runningSubagents) out.push_back({host.id(), *c->workspaceId, c->id, s.id, s.title});
+    }
+    return out;
 }
 
 } // namespace mgkit

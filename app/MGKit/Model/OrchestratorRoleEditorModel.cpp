@@ -1,8 +1,5 @@
 #include "MGKit/Model/OrchestratorRoleEditorModel.hpp"
 
-
-#include "MGKit/Client/HostConnectionError.hpp"
-
 namespace mgkit {
 
 namespace {
@@ -73,22 +70,7 @@ OrchestratorRole OrchestratorRoleEditorModel::role() const {
 }
 
 QCoro::Task<bool> OrchestratorRoleEditorModel::save() {
-    isSaving_ = true;
-    emit changed();
-    const auto sent = role();
-    QPointer<OrchestratorRoleEditorModel> self(this);
-    std::optional<std::string> failure;
-    try {
-        if (!host_) throw HostConnectionError::closed();
-        co_await host_->setOrchestratorRole(sent, workspaceId_);
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    if (!self) co_return false;
-    if (failure) error_ = failure;
-    isSaving_ = false;
-    emit changed();
-    co_return !failure;
+    return saveEditor(this, saving_, host_, [this](HostModel& h) { return h.setOrchestratorRole(role(), workspaceId_); });
 }
 
 } // namespace mgkit

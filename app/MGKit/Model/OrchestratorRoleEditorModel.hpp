@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "MGKit/Model/EditorSave.hpp"
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit {
@@ -40,13 +41,13 @@ public:
     void setRolloverMode(RolloverMode v) { assign(rolloverMode_, v); }
     bool archivesPreviousChat() const noexcept { return archivesPreviousChat_; }
     void setArchivesPreviousChat(bool v) { assign(archivesPreviousChat_, v); }
-    bool isSaving() const noexcept { return isSaving_; }
-    const std::optional<std::string>& error() const noexcept { return error_; }
+    bool isSaving() const noexcept { return saving_.isSaving; }
+    const std::optional<std::string>& error() const noexcept { return saving_.error; }
 
     // The workspace's chats, by title in the order a file browser uses.
     std::vector<AgentSession> intakeChoices() const;
     OrchestratorRole role() const;
-    bool canSave() const noexcept { return !isSaving_; }
+    bool canSave() const noexcept { return !saving_.isSaving; }
     QCoro::Task<bool> save();
 
 signals:
@@ -69,8 +70,7 @@ private:
     bool archivesPreviousChat_ = true;
     std::string workspaceId_;
     bool isNew_ = false;
-    bool isSaving_ = false;
-    std::optional<std::string> error_;
+    EditorSaveState saving_;
 };
 
 } // namespace mgkit

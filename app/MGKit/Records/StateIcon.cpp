@@ -5,6 +5,22 @@
 
 namespace mgkit {
 
+std::string_view label(StateIcon icon) {
+    static constexpr std::array<std::string_view, 12> labels{
+        "Working", "Monitoring", "Needs input", "Review", "Done", "Failed", "Scheduled run", "Merged", "Removed",
+        "Idle",    "Asleep",     "Orchestrator"};
+    return labels[static_cast<std::size_t>(icon)];
+}
+
+std::string StateStack::label() const {
+    std::string out;
+    for (auto icon : icons_) {
+        if (!out.empty()) out += ", ";
+        out += mgkit::label(icon);
+    }
+    return out;
+}
+
 StateStack::StateStack(const std::vector<StateIcon>& icons) {
     static constexpr std::array priority{StateIcon::needsInput, StateIcon::failed,       StateIcon::doing,
                                          StateIcon::monitoring, StateIcon::review,       StateIcon::done,

@@ -2,7 +2,7 @@
 // real mgd.
 #include <filesystem>
 
-#include "host_model_support.hpp"
+#include "directory_support.hpp"
 #include "MGKit/Model/CloneFoldersEditorModel.hpp"
 #include "MGKit/Model/ProvidersModel.hpp"
 
@@ -118,6 +118,41 @@ TEST(CloneFoldersEditor, ChoicesFoldersAndText) {
     EXPECT_EQ(e.foldersText(), "a\nc/d");
     e.setFromText("");
     EXPECT_EQ(e.foldersText(), "");
+}
+
+using CloneFoldersFromGroup = FixtureDirectory;
+
+TEST_F(CloneFoldersFromGroup, OpensOnTheProjectOfAKnownHostsGroup) {
+    HostSnapshot studio;
+    auto p = mgkit::testing::project("p1", "site");
+    p.displayName = "Site";
+    p.cloneFolders = std::vector<std::string>{"vendor"};
+    studio.projects = {p};
+    add("studio", studio);
+    add("laptop", HostSnapshot{});
+
+    auto group = [](std::optional<std::string> host, std::optional<std::string> project) {
+        SidebarGroup g;
+        g.key = GroupKey::project;
+        g.hostId = std::move(host);
+        g.projectId = std::move(project);
+        return g;
+    };
+    auto e = CloneFoldersEditorModel::make(*d, group("studio", "p1"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->projectId(), "p1");
+    EXPECT_EQ(e->projectTitle(), "Site");
+    EXPECT_EQ(e->choice(), CloneFoldersChoice::custom);
+    EXPECT_EQ(e->folders(), std::vector<std::string>{"vendor"});
+    // The group's host is stopped here, so its save fails as a closed connection.
+    EXPECT_FALSE(await(e->save()));
+    EXPECT_EQ(e->error(), "The connection closed.");
+
+    const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> noEditor{
+        {std::nullopt, "p1"}, {"studio", std::nullopt}, {"nowhere", "p1"}, {"laptop", "p1"}, {"studio", "gone"}};
+    for (const auto& [host, project] : noEditor)
+        EXPECT_FALSE(CloneFoldersEditorModel::make(*d, group(host, project)))
+            << host.value_or("-") << " " << project.value_or("-");
 }
 
 TEST(CloneFoldersEditorLive, SavesToTheHost) {

@@ -87,6 +87,52 @@ TEST_F(Relations, OrchestratorsSummariesAndSymbols) {
     EXPECT_EQ(idleChatSymbol(m, "planner"), "sparkles");
 }
 
+TEST_F(Relations, TabStateLabels) {
+    workspace("hub", std::string("main"), std::nullopt, std::string("releases"));
+    workspace("plain", std::string("x"));
+    auto session = [](std::string workspaceId, mg_proto::domain::AgentActivity activity, bool orchestrator = false) {
+        AgentSession s;
+        s.id = "s";
+        s.workspaceId = std::move(workspaceId);
+        s.activity = activity;
+        s.orchestrator = orchestrator;
+        return s;
+    };
+    using A = mg_proto::domain::AgentActivity;
+    auto working = session("hub", A::Working, true);
+    EXPECT_EQ(chatTabStateLabel(m, working), "Working, Orchestrator");
+    // Flagged, but in a workspace without a role.
+    EXPECT_EQ(chatTabStateLabel(m, session("plain", A::Working, true)), "Working");
+    auto asleep = session("plain", A::Idle);
+    asleep.sleeping = true;
+    EXPECT_EQ(chatTabStateLabel(m, asleep), "Asleep");
+    auto busy = session("hub", A::NeedsInput);
+    busy.runningSubagents = {{"sa", "Scout"}};
+    busy.backgroundTasks.resize(1);
+    EXPECT_EQ(chatTabStateLabel(m, busy), "Needs input, Working, Monitoring");
+    auto review = session("plain", A::Idle);
+    review.unread = true;
+    EXPECT_EQ(chatTabStateLabel(m, review), "Review");
+    EXPECT_EQ(StateStack{}.label(), "");
+}
+
+TEST_F(Relations, SidebarSubagentsOldestChatFirst) {
+    auto late = chat("late", "Late", std::string("w"), false, 5);
+    auto first = chat("first", "First", std::string("w"), false, 3);
+    auto second = chat("second", "Second", std::string("w"), false, 3);
+    auto loose = chat("loose", "Loose", std::nullopt, false, 1);
+    late.runningSubagents = {{"l1", "Lint"}};
+    first.runningSubagents = {{"f1", "Find"}, {"f2", "Fetch"}};
+    second.runningSubagents = {{"s1", "Sort"}};
+    loose.runningSubagents = {{"x", "Nowhere"}};
+    auto rows = sidebarSubagents(m, {late, first, loose, second});
+    std::vector<std::string> ids;
+    for (const auto& r : rows) ids.push_back(r.sessionId + ":" + r.subagentId + ":" + r.title);
+    EXPECT_EQ(ids, (std::vector<std::string>{"first:f1:Find", "first:f2:Fetch", "second:s1:Sort", "late:l1:Lint"}));
+    EXPECT_EQ(rows.front(), (SidebarSubagent{"local", "w", "first", "f1", "Find"}));
+    EXPECT_TRUE(sidebarSubagents(m, {}).empty());
+}
+
 TEST_F(Relations, RoleEditorDefaultsTextsAndChoices) {
     auto w = workspace("w", std::string("main"));
     for (auto [id, title] : {std::pair{"1", "b"}, std::pair{"2", "A"}, std::pair{"3", "a 10"}, std::pair{"4", "a 9"}}) chat(id, title, std::string("w"));
