@@ -5,9 +5,11 @@
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Settings/ChatsSettingsModel.hpp"
 #include "MGDesktop/Settings/HostFeaturesModel.hpp"
+#include "MGDesktop/Settings/HostSections.hpp"
 #include "MGDesktop/Settings/HostsSettingsModel.hpp"
 #include "MGDesktop/Settings/SettingsSearchModel.hpp"
 #include "MGDesktop/Sheets/AddProjectModel.hpp"
+#include "MGDesktop/Views/QrCodeItem.hpp"
 #include "MGDesktop/Views/WindowSpace.hpp"
 #include "MGDesktop/Sheets/NewWorkspaceModel.hpp"
 
@@ -29,6 +31,14 @@ void registerQmlTypes() {
     qmlRegisterUncreatableType<SettingFlash>(uri, 1, 0, "SettingFlash", QStringLiteral("The app model owns it."));
     qmlRegisterType<WindowSpaceReader>(uri, 1, 0, "WindowSpaceReader");
     qmlRegisterType<HostFeaturesModel>(uri, 1, 0, "HostFeaturesModel");
+    qmlRegisterType<HostSettingToggleModel>(uri, 1, 0, "HostSettingToggleModel");
+    qmlRegisterType<BrowserControlModel>(uri, 1, 0, "BrowserControlModel");
+    qmlRegisterType<HostUpdateModel>(uri, 1, 0, "HostUpdateModel");
+    qmlRegisterType<PairedDevicesModel>(uri, 1, 0, "PairedDevicesModel");
+    qmlRegisterType<ImportProjectsModel>(uri, 1, 0, "ImportProjectsModel");
+    qmlRegisterType<ClaudeAccountsModel>(uri, 1, 0, "ClaudeAccountsModel");
+    qmlRegisterType<ProvidersSectionModel>(uri, 1, 0, "ProvidersSectionModel");
+    qmlRegisterType<QrCodeItem>(uri, 1, 0, "QrCodeItem");
     qmlRegisterType<ChatsSettingsModel>(uri, 1, 0, "ChatsSettingsModel");
     qmlRegisterType<SettingsSearchModel>(uri, 1, 0, "SettingsSearchModel");
     qmlRegisterType<NewWorkspaceModel>(uri, 1, 0, "NewWorkspaceModel");

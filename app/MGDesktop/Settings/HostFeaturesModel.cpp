@@ -15,7 +15,8 @@ void HostFeaturesModel::setHost(mgkit::HostModel* host) {
     host_ = host;
     hideCode();
     if (host_)
-        for (auto signal : {&mgkit::HostModel::stateChanged, &mgkit::HostModel::infoChanged, &mgkit::HostModel::recordChanged})
+        for (auto signal : {&mgkit::HostModel::stateChanged, &mgkit::HostModel::infoChanged, &mgkit::HostModel::recordChanged,
+                            &mgkit::HostModel::friendsChanged})
             connect(host_, signal, this, &HostFeaturesModel::hostChanged);
     emit hostChanged();
 }
@@ -30,6 +31,11 @@ QString HostFeaturesModel::address() const {
 }
 
 QString HostFeaturesModel::status() const { return host_ ? connectionStatusText(host_->state()) : QString(); }
+
+QString HostFeaturesModel::relayAccount() const {
+    if (!host_ || !host_->friends() || !host_->friends()->account) return QStringLiteral("No account");
+    return QStringLiteral("@") + QString::fromStdString(host_->friends()->account->handle);
+}
 
 QString HostFeaturesModel::pairFooter() const {
     return QStringLiteral("Scan the code with the mossy.gecko app on a phone, or open the link there, to pair it with ") +

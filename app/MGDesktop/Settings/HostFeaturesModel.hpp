@@ -21,6 +21,7 @@ class HostFeaturesModel : public QObject {
     Q_PROPERTY(QString status READ status NOTIFY hostChanged)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY hostChanged)
     Q_PROPERTY(QString pairFooter READ pairFooter NOTIFY hostChanged)
+    Q_PROPERTY(QString relayAccount READ relayAccount NOTIFY hostChanged)
     Q_PROPERTY(bool showsCode READ showsCode NOTIFY codeChanged)
     Q_PROPERTY(QString showCodeTitle READ showCodeTitle NOTIFY codeChanged)
     Q_PROPERTY(QString inviteUrl READ inviteUrl NOTIFY codeChanged)
@@ -41,6 +42,8 @@ public:
     QString status() const;
     bool isConnected() const { return host_ && host_->isConnected(); }
     QString pairFooter() const;
+    // "@handle" of the host's relay account, or "No account".
+    QString relayAccount() const;
 
     bool showsCode() const noexcept { return showsCode_; }
     QString showCodeTitle() const { return showsCode_ ? QStringLiteral("Hide Pairing Code") : QStringLiteral("Show Pairing Code"); }

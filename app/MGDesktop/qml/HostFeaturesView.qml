@@ -6,6 +6,7 @@ import MossyGecko.Desktop 1.0
 // One host's settings: its name, address and status, and the pairing code for a device.
 ScrollView {
     id: view
+    objectName: "host-features"
     required property AppModel appModel
     property HostModel host
     property HostFeaturesModel model: HostFeaturesModel { host: view.host }
@@ -27,6 +28,8 @@ ScrollView {
             Label { objectName: "host-settings-address"; text: view.model.address; wrapMode: Text.Wrap; Layout.fillWidth: true }
             Label { text: "Status"; opacity: 0.7 }
             Label { objectName: "host-settings-status"; text: view.model.status; wrapMode: Text.Wrap; Layout.fillWidth: true }
+            Label { text: "Relay account"; opacity: 0.7 }
+            Label { objectName: "host-settings-account"; text: view.model.relayAccount; Layout.fillWidth: true }
         }
         SettingRow {
             appModel: view.appModel
@@ -49,9 +52,19 @@ ScrollView {
             color: "red"
             font.pixelSize: 11
         }
-        ColumnLayout {
+        RowLayout {
             visible: view.model.inviteUrl !== ""
+            spacing: 16
+            QrCodeItem {
+                objectName: "pairing-code-image"
+                text: view.model.inviteUrl
+                Layout.preferredWidth: 160
+                Layout.preferredHeight: 160
+                Layout.alignment: Qt.AlignTop
+            }
+        ColumnLayout {
             spacing: 8
+            Layout.alignment: Qt.AlignTop
             TextEdit {
                 objectName: "pairing-code-link"
                 text: view.model.inviteUrl
@@ -60,9 +73,10 @@ ScrollView {
                 wrapMode: TextEdit.WrapAnywhere
                 font.family: "monospace"
                 font.pixelSize: 11
-                Layout.preferredWidth: 320
+                Layout.preferredWidth: 200
             }
             Label { objectName: "pairing-code-expiry"; text: view.model.inviteExpiry; font.pixelSize: 11; opacity: 0.7 }
+        }
         }
         Label {
             text: view.model.pairFooter
@@ -71,5 +85,159 @@ ScrollView {
             opacity: 0.7
             Layout.fillWidth: true
         }
+
+        // 3: updates
+        SectionTitle { appModel: view.appModel; setting: "hostUpdates"; text: "Updates"; name: "host-updates-header" }
+        RowLayout {
+            Label { objectName: "host-update-status"; text: updates.statusText; Layout.fillWidth: true }
+            Button { objectName: "host-update-check"; text: "Check for Updates"; enabled: updates.isConnected && !updates.busy; onClicked: updates.check() }
+            Button { objectName: "host-update-install"; text: "Update"; visible: updates.canInstall; onClicked: updates.install() }
+        }
+        ErrorText { text: updates.error }
+
+        // 4: paired devices
+        SectionTitle { appModel: view.appModel; setting: "pairedDevices"; text: "Paired devices"; name: "paired-devices-header" }
+        Label { visible: !devices.loaded; text: "The host's devices are not loaded."; opacity: 0.7 }
+        Repeater {
+            model: devices.devices
+            delegate: RowLayout {
+                required property var modelData
+                Layout.fillWidth: true
+                Label { text: modelData.title + (modelData.isThisDevice ? " (this device)" : ""); Layout.fillWidth: true }
+            }
+        }
+        ErrorText { text: devices.error }
+
+        // 5: import projects
+        SectionTitle { appModel: view.appModel; setting: "importProjects"; text: "Import projects"; name: "import-projects-header" }
+        Label { visible: imports.sources.length === 0; text: "Nothing to import on this host."; opacity: 0.7 }
+        Repeater {
+            model: imports.sources
+            delegate: Button {
+                required property string modelData
+                objectName: "import-projects-" + modelData
+                text: "Import from " + modelData
+                enabled: imports.isConnected && !imports.busy
+                onClicked: imports.importFrom(modelData)
+            }
+        }
+        Label { visible: imports.report !== ""; text: imports.report; opacity: 0.7 }
+        ErrorText { text: imports.error }
+
+        // 6: browser control
+        RowLayout {
+            Layout.fillWidth: true
+            SectionTitle { appModel: view.appModel; setting: "browserControl"; text: "Browser control (Claude in Chrome)"; name: "browser-control-label"; bold: false }
+            Switch {
+                objectName: "browser-control-toggle"
+                checked: browser.enabled
+                enabled: browser.isConnected && !browser.busy
+                onToggled: browser.setEnabled(checked)
+            }
+        }
+        Label { text: browser.extensionText; visible: text !== ""; font.pixelSize: 11; opacity: 0.7 }
+        ErrorText { text: browser.error }
+
+        // 7, 8, 9: host setting toggles
+        HostToggle { setting: "resumeChats"; host: view.host; appModel: view.appModel }
+        HostToggle { setting: "pickProjectEmojis"; host: view.host; appModel: view.appModel }
+        HostToggle { setting: "agentSleep"; host: view.host; appModel: view.appModel }
+
+        // 10: Claude accounts (no search entry of its own)
+        Label { objectName: "claude-accounts-header"; text: "Claude accounts"; font.bold: true }
+        Repeater {
+            model: accounts.logins
+            delegate: RowLayout {
+                required property var modelData
+                Layout.fillWidth: true
+                ColumnLayout {
+                    spacing: 1
+                    Layout.fillWidth: true
+                    Label { text: modelData.name }
+                    Label { text: modelData.email; visible: text !== ""; font.pixelSize: 11; opacity: 0.7 }
+                }
+                Button { text: "Log In\u2026"; enabled: accounts.isConnected; onClicked: accounts.logIn(modelData.id) }
+                Button { text: "Remove"; visible: modelData.id !== ""; enabled: accounts.isConnected; onClicked: accounts.remove(modelData.id) }
+            }
+        }
+        RowLayout {
+            TextField { id: accountName; objectName: "claude-account-name"; placeholderText: "Name, e.g. Work" }
+            Button {
+                objectName: "claude-account-add"
+                text: "Add Account\u2026"
+                enabled: accounts.isConnected && accountName.text.trim() !== ""
+                onClicked: { accounts.add(accountName.text); accountName.text = "" }
+            }
+        }
+        ErrorText { text: accounts.error }
+
+        // 11: providers
+        SectionTitle { appModel: view.appModel; setting: "providers"; text: "Providers"; name: "providers-header" }
+        Button {
+            objectName: "providers-toggle"
+            text: providers.expanded ? "Hide Providers" : "Show Providers"
+            onClicked: providers.toggle()
+        }
+        Repeater {
+            model: providers.expanded ? providers.providers : []
+            delegate: Label {
+                required property var modelData
+                text: modelData.name + (modelData.enabled ? "" : " (off)") + (modelData.available ? "" : " \u2014 not installed")
+            }
+        }
+        ErrorText { text: providers.error }
+
+        // 12: copy-on-write workspaces
+        HostToggle { setting: "cloneWorkspaces"; host: view.host; appModel: view.appModel }
+        RowLayout {
+            Button { objectName: "reclaim-disk-space"; text: "Reclaim Disk Space"; enabled: clone.isConnected && !clone.busy; onClicked: clone.reclaim() }
+            Label { text: clone.reclaimText; opacity: 0.7 }
+        }
+    }
+
+    HostUpdateModel { id: updates; host: view.host }
+    PairedDevicesModel { id: devices; host: view.host }
+    ImportProjectsModel { id: imports; host: view.host }
+    BrowserControlModel { id: browser; objectName: "browser-control-model"; host: view.host }
+    ClaudeAccountsModel { id: accounts; objectName: "claude-accounts-model"; host: view.host; app: view.appModel }
+    ProvidersSectionModel { id: providers; objectName: "providers-model"; host: view.host }
+    HostSettingToggleModel { id: clone; host: view.host; setting: "cloneWorkspaces" }
+
+    component ErrorText: Label {
+        visible: text !== ""
+        color: "red"
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    // A section's header or label, highlighted while search flashes its setting.
+    component SectionTitle: SettingRow {
+        id: title
+        property alias text: titleLabel.text
+        property alias name: titleLabel.objectName
+        property bool bold: true
+        implicitHeight: titleLabel.implicitHeight
+        Layout.fillWidth: true
+        Label { id: titleLabel; font.bold: title.bold }
+    }
+    component HostToggle: ColumnLayout {
+        id: row
+        property alias setting: toggleModel.setting
+        property alias host: toggleModel.host
+        property AppModel appModel
+        Layout.fillWidth: true
+        HostSettingToggleModel { id: toggleModel }
+        RowLayout {
+            Layout.fillWidth: true
+            SectionTitle { appModel: row.appModel; setting: toggleModel.setting; text: toggleModel.title; name: toggleModel.identifier + "-label"; bold: false }
+            Switch {
+                objectName: toggleModel.identifier
+                checked: toggleModel.checked
+                enabled: toggleModel.isConnected && !toggleModel.busy
+                onToggled: toggleModel.setChecked(checked)
+            }
+        }
+        Label { text: toggleModel.footer; font.pixelSize: 11; opacity: 0.7; wrapMode: Text.Wrap; Layout.fillWidth: true }
+        Label { visible: toggleModel.error !== ""; text: toggleModel.error; color: "red"; font.pixelSize: 11 }
     }
 }

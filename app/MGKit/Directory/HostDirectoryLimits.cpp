@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Layout/WorkspaceLayout.hpp"
 #include "MGKit/Records/RateLimitSources.hpp"
 
 namespace mgkit {
@@ -12,11 +13,9 @@ std::optional<ClaudeLoginRef> HostDirectory::currentLogin(const LoginContext& co
     if (!h) return std::nullopt;
     auto chatId = context.sessionId;
     if (!chatId && context.workspaceId) {
-        // A workspace's layout is stored under its id; a chat tab reads "session:" and the id.
-        auto layout = h->layouts().find(*context.workspaceId);
-        constexpr std::string_view chatTab = "session:";
-        if (layout != h->layouts().end() && layout->second.selectedTab && layout->second.selectedTab->starts_with(chatTab))
-            chatId = layout->second.selectedTab->substr(chatTab.size());
+        // The workspace's selected tab, when it is a chat.
+        if (auto tab = h->selectedTab(*context.workspaceId); tab && tab->kind() == WorkspaceTab::Kind::session)
+            chatId = tab->name();
     }
     if (chatId)
         if (auto s = h->sessions().find(*chatId); s != h->sessions().end()) return login(h->id(), s->second);

@@ -118,6 +118,25 @@ TEST_F(FixtureDirectory, FreeChatsAndTerminalsMergeAcrossHostsAndResolveBySelect
     EXPECT_FALSE(freeChatKindFrom("Chat"));
 }
 
+TEST_F(FixtureDirectory, CurrentLoginOfAWorkspaceIsTheLoginOfItsSelectedChatTab) {
+    HostSnapshot a;
+    a.projects = {project("p1", "api")};
+    a.workspaces = {workspace("w1", "p1", "main"), workspace("w2", "p1", "other"), workspace("w3", "p1", "term")};
+    auto tabbed = freeChat("s1", 1);
+    tabbed.workspaceId = "w1";
+    tabbed.accountId = "acct-2";
+    a.sessions = {tabbed};
+    // Layouts live under "workspace:" and the id; one stored under the bare id is not the workspace's.
+    a.layouts = {LayoutDocument{"workspace:w1", mg_proto::json::Value(nullptr), std::string("session:s1")},
+                 LayoutDocument{"w2", mg_proto::json::Value(nullptr), std::string("session:s1")},
+                 LayoutDocument{"workspace:w3", mg_proto::json::Value(nullptr), std::string("terminal:4")}};
+    add("local", a);
+    auto at = [&](const char* w) { return d->currentLogin(LoginContext{std::string("local"), std::string(w), std::nullopt}); };
+    EXPECT_EQ(at("w1"), (ClaudeLoginRef{"local", std::string("acct-2")}));
+    EXPECT_EQ(at("w2"), (ClaudeLoginRef{"local", std::nullopt}));
+    EXPECT_EQ(at("w3"), (ClaudeLoginRef{"local", std::nullopt}));
+}
+
 TEST_F(FixtureDirectory, MoveTargetsLeaveOutScheduleWorktreesAndSortAsFilesDo) {
     HostSnapshot a;
     a.projects = {project("p1", "api")};
