@@ -10,7 +10,7 @@
 
 #include "MGKit/Directory/WorkspaceSelection.hpp"
 #include "MGKit/Model/FolderPath.hpp"
-#include "MGKit/Sidebar/SidebarItem.hpp"
+#include "MGKit/Sidebar/SidebarNode.hpp"
 
 namespace mgkit {
 

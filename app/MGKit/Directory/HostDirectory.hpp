@@ -28,7 +28,11 @@
 #include "MGKit/Search/SearchTarget.hpp"
 #include "MGKit/Sidebar/SidebarAppearance.hpp"
 #include "MGKit/Sidebar/SidebarDefinition.hpp"
+#include "MGKit/Sidebar/SidebarInputs.hpp"
 #include "MGKit/Sidebar/SidebarItem.hpp"
+#include "MGKit/Sidebar/SidebarItemDetail.hpp"
+#include "MGKit/Sidebar/SidebarLine.hpp"
+#include "MGKit/Sidebar/SidebarNode.hpp"
 #include "MGKit/Directory/InboxList.hpp"
 #include "MGKit/Directory/SectionBadge.hpp"
 #include "MGKit/Directory/WorkspaceSelection.hpp"
@@ -250,6 +254,13 @@ public:
     // One item per workspace of every host, schedule worktrees left out.
     std::vector<SidebarItem> sidebarItems() const;
     SidebarDefinition shownSidebarDefinition() const { return definition().shown(hostCount()); }
+    // The folder kinds the appearance shows.
+    std::set<FolderKind> shownFolders() const { return appearance().shownFolders(); }
+    // Built anew on every read.
+    std::vector<SidebarNode> sidebarNodes() const;
+    // The lines of the last build, built anew only when an input changed. Remembering them is
+    // no change of the directory: nobody is told.
+    std::shared_ptr<const std::vector<SidebarLine>> sidebarLines() const;
     void toggleCollapsed(const SidebarGroup& group) { toggleCollapsed(group.id); }
     void toggleCollapsed(const std::string& id);
     void toggleTree(const SidebarItem& item) { toggleCollapsed(item.treeId()); }
@@ -345,6 +356,11 @@ private:
     mg_proto::json::Value sidebarDefinition_;
     std::set<std::string> collapsedGroups_;
     mg_proto::json::Value sidebarAppearance_;
+    struct SidebarCache {
+        SidebarInputs inputs;
+        std::shared_ptr<const std::vector<SidebarLine>> lines;
+    };
+    mutable std::optional<SidebarCache> sidebarCache_;
     std::optional<QString> networkKey_;
     // Host ids whose pairing token is in the key store.
     std::set<std::string> storedTokens_;

@@ -1,52 +1,16 @@
-// The sidebar's side of the directory: its items from every host, the collapse keys, the host
-// labels, detail lines and Unity states of rows, and the values a search result's menu takes.
+// The sidebar's side of the directory: its items from every host, the tree and the remembered
+// lines, the collapse keys, the host labels, detail lines and Unity states of rows, and the
+// values a search result's menu takes.
 #include <algorithm>
 
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Records/Sessions.hpp"
+#include "MGKit/Sidebar/SidebarBuilder.hpp"
+#include "MGKit/Sidebar/SidebarLayout.hpp"
+#include "MGKit/Sidebar/SidebarTabs.hpp"
 
 namespace mgkit {
-
-namespace {
-
-using mg_proto::panel::ChatScope;
-using mg_proto::panel::ProjectScope;
-using mg_proto::panel::WorkspaceScope;
-
-SidebarPanel panelRow(const HostModel& h, const std::string& workspaceId, const AgentPanel& p) {
-    return {h.id(), workspaceId, p.id, p.title, p.symbol};
-}
-
-// The workspace's own panels, then its project's; chat panels hang under their chat.
-std::vector<SidebarPanel> sidebarPanels(const HostModel& h, const std::string& workspaceId) {
-    auto panels = h.panelsIn(workspaceId);
-    std::vector<SidebarPanel> out;
-    for (const auto& p : panels)
-        if (const auto* s = std::get_if<WorkspaceScope>(&p.scope); s && s->workspaceId == workspaceId)
-            out.push_back(panelRow(h, workspaceId, p));
-    auto w = h.workspaces().find(workspaceId);
-    if (w == h.workspaces().end()) return out;
-    for (const auto& p : panels)
-        if (const auto* s = std::get_if<ProjectScope>(&p.scope); s && s->projectId == w->second.projectId)
-            out.push_back(panelRow(h, workspaceId, p));
-    return out;
-}
-
-std::vector<SidebarChat> sidebarChats(const HostModel& h, const std::string& workspaceId) {
-    auto panels = h.panelsIn(workspaceId);
-    std::vector<SidebarChat> out;
-    for (const auto& s : h.sessionsIn(workspaceId)) {
-        SidebarChat c{h.id(), workspaceId, s.id, s.title, stateStack(s), sidebarSubagents(h, {s}), {}};
-        for (const auto& p : panels)
-            if (const auto* scope = std::get_if<ChatScope>(&p.scope); scope && scope->sessionId == s.id)
-                c.panels.push_back(panelRow(h, workspaceId, p));
-        out.push_back(std::move(c));
-    }
-    return out;
-}
-
-} // namespace
 
 SidebarDefinition HostDirectory::definition() const {
     if (sidebarDefinition_.is_null()) return SidebarDefinition::standard();
@@ -82,10 +46,7 @@ std::vector<SidebarItem> HostDirectory::sidebarItems() const {
             item.unread = std::any_of(chats.begin(), chats.end(), [](const AgentSession& s) { return s.unread; });
             item.projectFolders = h->folderChain(p ? p->folderId : std::nullopt);
             item.workspaceFolders = h->folderChain(w.folderId);
-            if (w.orchestratorSessionId) {
-                auto o = h->sessions().find(*w.orchestratorSessionId);
-                if (o != h->sessions().end()) item.orchestratorWorkspaceId = o->second.workspaceId;
-            }
+            if (auto o = orchestrator(*h, w); o && o->workspace) item.orchestratorWorkspaceId = o->workspace->id;
             item.subagents = sidebarSubagents(*h, chats);
             if (tabs) {
                 item.chats = sidebarChats(*h, id);
@@ -95,6 +56,20 @@ std::vector<SidebarItem> HostDirectory::sidebarItems() const {
         }
     }
     return out;
+}
+
+std::vector<SidebarNode> HostDirectory::sidebarNodes() const {
+    return SidebarBuilder::build(sidebarItems(), shownSidebarDefinition(), lanes(userPreferences()), shownFolders());
+}
+
+std::shared_ptr<const std::vector<SidebarLine>> HostDirectory::sidebarLines() const {
+    SidebarInputs inputs{sidebarItems(), shownSidebarDefinition(), lanes(userPreferences()), shownFolders(),
+                         collapsedGroups_};
+    if (sidebarCache_ && sidebarCache_->inputs == inputs) return sidebarCache_->lines;
+    auto nodes = SidebarBuilder::build(inputs.items, inputs.definition, inputs.laneOrder, inputs.folders);
+    auto lines = std::make_shared<const std::vector<SidebarLine>>(SidebarLayout::lines(nodes, inputs.collapsedGroups));
+    sidebarCache_ = SidebarCache{std::move(inputs), lines};
+    return lines;
 }
 
 void HostDirectory::toggleCollapsed(const std::string& id) {

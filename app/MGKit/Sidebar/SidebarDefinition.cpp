@@ -20,6 +20,25 @@ QString title(GroupKey key) {
     return QStringLiteral("Folders");
 }
 
+QString title(GroupOrder order) {
+    switch (order) {
+    case GroupOrder::natural: return QStringLiteral("Natural");
+    case GroupOrder::name: return QStringLiteral("Name");
+    case GroupOrder::recent: break;
+    }
+    return QStringLiteral("Recent activity");
+}
+
+QString title(ItemOrder order) {
+    switch (order) {
+    case ItemOrder::manual: return QStringLiteral("Manual");
+    case ItemOrder::recent: return QStringLiteral("Recent activity");
+    case ItemOrder::name: return QStringLiteral("Branch name");
+    case ItemOrder::created: break;
+    }
+    return QStringLiteral("Created");
+}
+
 GroupLevel GroupLevel::make(GroupKey key, GroupOrder order) {
     return GroupLevel{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(), key, order};
 }
@@ -73,6 +92,51 @@ SidebarDefinition SidebarDefinition::shown(int hostCount) const {
 
 bool SidebarDefinition::groupsBy(GroupKey key) const {
     return std::any_of(levels.begin(), levels.end(), [&](const GroupLevel& l) { return l.key == key; });
+}
+
+void SidebarDefinition::addLevel() {
+    auto key = GroupKey::tag;
+    for (auto k : levelKeys)
+        if (!groupsBy(k)) {
+            key = k;
+            break;
+        }
+    levels.push_back(GroupLevel::make(key, GroupOrder::natural));
+}
+
+void SidebarDefinition::removeLevel(const std::string& id) {
+    std::erase_if(levels, [&](const GroupLevel& l) { return l.id == id; });
+}
+
+void SidebarDefinition::replaceLevel(const GroupLevel& level) {
+    auto it = std::find_if(levels.begin(), levels.end(), [&](const GroupLevel& l) { return l.id == level.id; });
+    if (it == levels.end()) return;
+    it->key = level.key;
+    it->order = level.order;
+}
+
+bool SidebarDefinition::canMoveLevel(const std::string& id, int offset) const {
+    auto it = std::find_if(levels.begin(), levels.end(), [&](const GroupLevel& l) { return l.id == id; });
+    if (it == levels.end()) return false;
+    const auto to = static_cast<long long>(it - levels.begin()) + offset;
+    return to >= 0 && to < static_cast<long long>(levels.size());
+}
+
+void SidebarDefinition::moveLevel(const std::string& id, int offset) {
+    if (!canMoveLevel(id, offset)) return;
+    auto it = std::find_if(levels.begin(), levels.end(), [&](const GroupLevel& l) { return l.id == id; });
+    std::iter_swap(it, it + offset);
+}
+
+bool SidebarDefinition::shows(mg_proto::domain::WorkspaceStatus status) const {
+    const auto& hidden = filter.hiddenStatuses;
+    return std::find(hidden.begin(), hidden.end(), status) == hidden.end();
+}
+
+void SidebarDefinition::setShows(mg_proto::domain::WorkspaceStatus status, bool shown) {
+    auto& hidden = filter.hiddenStatuses;
+    std::erase(hidden, status);
+    if (!shown) hidden.push_back(status);
 }
 
 } // namespace mgkit

@@ -30,6 +30,11 @@ MG_JSON_ENUM(mgkit::ItemOrder, "manual", "recent", "name", "created");
 namespace mgkit {
 
 QString title(GroupKey key);
+QString title(GroupOrder order);
+QString title(ItemOrder order);
+// The order in which a new level takes the first key no level uses.
+inline constexpr GroupKey levelKeys[] = {GroupKey::status, GroupKey::host,     GroupKey::folder,
+                                         GroupKey::project, GroupKey::activity, GroupKey::tag};
 
 struct GroupLevel {
     std::string id; // a UUID, new for every level made
@@ -79,6 +84,18 @@ struct SidebarDefinition {
     // Without its host levels for at most one host.
     SidebarDefinition shown(int hostCount) const;
     bool groupsBy(GroupKey key) const;
+
+    // ---- the editor's operations; levels are addressed by id ----
+    // A level of the first key no level uses (another tag level when all are used).
+    void addLevel();
+    void removeLevel(const std::string& id);
+    // The first level with the id takes the other's key and order; nothing for an unknown id.
+    void replaceLevel(const GroupLevel& level);
+    bool canMoveLevel(const std::string& id, int offset) const;
+    // Swaps the level with the one `offset` places away; nothing when that place is not there.
+    void moveLevel(const std::string& id, int offset);
+    bool shows(mg_proto::domain::WorkspaceStatus status) const;
+    void setShows(mg_proto::domain::WorkspaceStatus status, bool shown);
 
     static constexpr std::string_view json_name = "SidebarDefinition";
     static constexpr bool json_positional = false;

@@ -1,19 +1,17 @@
 #pragma once
-// The values of the sidebar tree: one workspace row (`SidebarItem`) with the rows that may hang
-// under it, the groups the levels of the definition make, and the nodes of the tree.
+// One workspace row of the sidebar (`SidebarItem`) with the rows that may hang under it: the
+// running sub-agents, the chats and the agent panels of the workspace.
 
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <QString>
 
 #include "MGKit/Directory/WorkspaceSelection.hpp"
-#include "MGKit/Model/FolderPath.hpp"
+#include "MGKit/Layout/WorkspaceLayout.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Records/StateIcon.hpp"
-#include "MGKit/Sidebar/SidebarDefinition.hpp"
 #include "mg_proto/domain/session.hpp"
 
 namespace mgkit {
@@ -30,6 +28,7 @@ struct SidebarPanel {
     std::optional<std::string> symbol;
     std::string id() const { return hostId + "/" + panelId; }
     WorkspaceSelection selection() const { return {hostId, workspaceId}; }
+    WorkspaceTab tab() const { return WorkspaceTab::agentPanel(panelId); }
     friend bool operator==(const SidebarPanel&, const SidebarPanel&) = default;
 };
 
@@ -37,9 +36,10 @@ struct SidebarChat {
     std::string hostId, workspaceId, sessionId, title;
     StateStack states;
     std::vector<SidebarSubagent> subagents;
-    std::vector<SidebarPanel> panels;
+    std::vector<SidebarPanel> panels; // the panels scoped to this chat
     std::string id() const { return hostId + "/" + sessionId; }
     WorkspaceSelection selection() const { return {hostId, workspaceId}; }
+    WorkspaceTab tab() const { return WorkspaceTab::session(sessionId); }
     friend bool operator==(const SidebarChat&, const SidebarChat&) = default;
 };
 
@@ -52,60 +52,35 @@ struct SidebarItem {
     std::string hostName;
     mg_proto::domain::AgentActivity activity = mg_proto::domain::AgentActivity::Idle;
     bool unread = false;
-    std::vector<Folder> projectFolders;
-    std::vector<Folder> workspaceFolders;
-    std::optional<std::string> orchestratorWorkspaceId;
+    std::vector<Folder> projectFolders;   // outermost first, the project's own folder last
+    std::vector<Folder> workspaceFolders; // the same for the workspace's own folder
+    std::optional<std::string> orchestratorWorkspaceId; // on the same host
     std::vector<SidebarSubagent> subagents;
-    std::vector<SidebarChat> chats;
-    std::vector<SidebarPanel> panels;
-    std::vector<SidebarItem> delegated;
-    bool isTracked = false;
+    std::vector<SidebarChat> chats;   // only when the definition shows tabs in the tree
+    std::vector<SidebarPanel> panels; // likewise
+    std::vector<SidebarItem> delegated; // filled by the delegation tree
+    bool isTracked = false;             // a copy shown under an orchestrator of another project
 
     std::string id() const { return hostId + "/" + workspace.id; }
     std::string treeId() const { return "tree:" + id(); }
     WorkspaceSelection selection() const { return {hostId, workspace.id}; }
+    std::string projectLabel() const { return projectEmoji ? *projectEmoji + " " + projectName : projectName; }
+    std::optional<std::string> orchestratorItemId() const {
+        if (!orchestratorWorkspaceId) return std::nullopt;
+        return hostId + "/" + *orchestratorWorkspaceId;
+    }
+    bool hasTree() const { return !subagents.empty() || !chats.empty() || !panels.empty() || !delegated.empty(); }
+    bool isOrchestrator() const { return !delegated.empty(); }
+    // With tabs in the tree the sub-agents hang under their chats; without, only they remain.
+    SidebarItem showingTabs(bool shows) const;
+    // Branch (or folder name), project, host or a tag contains the query, ignoring case and
+    // diacritics.
+    bool matches(const QString& query) const;
+
     friend bool operator==(const SidebarItem&, const SidebarItem&) = default;
 };
 
-struct SidebarNode;
-
-struct SidebarGroup {
-    std::string id;
-    GroupKey key = GroupKey::status;
-    std::string value;
-    QString title;
-    std::optional<std::string> hostId;
-    std::optional<std::string> hostName;
-    std::optional<std::string> projectId;
-    bool projectPinned = false;
-    std::optional<std::string> emoji;
-    std::optional<Folder> folder;
-    std::optional<FolderPath> folderPath;
-    std::vector<SidebarNode> children;
-
-    friend bool operator==(const SidebarGroup&, const SidebarGroup&);
-};
-
-struct SidebarNode {
-    std::variant<SidebarGroup, SidebarItem> value;
-
-    const SidebarItem* item() const { return std::get_if<SidebarItem>(&value); }
-    const SidebarGroup* group() const { return std::get_if<SidebarGroup>(&value); }
-    friend bool operator==(const SidebarNode&, const SidebarNode&) = default;
-};
-
-inline bool operator==(const SidebarGroup& a, const SidebarGroup& b) {
-    return a.id == b.id && a.key == b.key && a.value == b.value && a.title == b.title && a.hostId == b.hostId &&
-           a.hostName == b.hostName && a.projectId == b.projectId && a.projectPinned == b.projectPinned &&
-           a.emoji == b.emoji && a.folder == b.folder && a.folderPath == b.folderPath && a.children == b.children;
-}
-
-// The secondary line of a row.
-struct SidebarItemDetail {
-    std::optional<QString> project;
-    bool projectPinned = false;
-    std::optional<QString> host;
-    friend bool operator==(const SidebarItemDetail&, const SidebarItemDetail&) = default;
-};
+// `text` contains `query` when case and diacritics are ignored.
+bool containsFolded(const QString& text, const QString& query);
 
 } // namespace mgkit

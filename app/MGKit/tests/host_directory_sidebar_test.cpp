@@ -1,11 +1,38 @@
 // The sidebar's items and row questions, and the search results' menu values, over fixture
 // host states.
+#include <QSignalSpy>
+
 #include "directory_support.hpp"
+#include "sidebar_support.hpp"
+#include "MGKit/Sidebar/SidebarTabs.hpp"
+#include "mg_proto/messages/event.hpp"
 
 namespace mgkit::testing {
 namespace {
 
 namespace json = mg_proto::json;
+namespace ev = mg_proto::messages::events;
+
+template <class E>
+void apply(HostModel& m, const E& e) {
+    m.apply(HostEvent::read(json::to_value(mg_proto::messages::Event{e})));
+}
+
+AgentPanel panel(std::string id, std::int64_t at, PanelScope scope) {
+    AgentPanel p;
+    p.id = std::move(id);
+    p.title = p.id + " title";
+    p.createdAt = at;
+    p.scope = std::move(scope);
+    return p;
+}
+
+template <class Rows>
+std::vector<std::string> idsOf(const Rows& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.id());
+    return out;
+}
 
 AgentSession inWorkspace(std::string id, std::string workspaceId, AgentActivity a, bool unread = false) {
     auto s = chat(std::move(id), a);
@@ -183,6 +210,151 @@ TEST(SidebarValues, DefinitionsAndAppearancesReadBackAndRefuseMissingKeys) {
     EXPECT_EQ(a.shownFolders(), std::set<FolderKind>{FolderKind::project});
     EXPECT_FALSE(SidebarAppearance::decode(json::parse("{}")));
     EXPECT_FALSE(SidebarAppearance::decode(json::parse(R"({"hiddenRowInfo":["hosts"],"hiddenFolders":[]})")));
+}
+
+// Every signal the directory has: remembering the lines must emit none of them.
+struct DirectorySignals {
+    QSignalSpy hosts, definition, collapsed, appearance, pairings;
+    explicit DirectorySignals(HostDirectory* d)
+        : hosts(d, &HostDirectory::hostsChanged), definition(d, &HostDirectory::sidebarDefinitionChanged),
+          collapsed(d, &HostDirectory::collapsedGroupsChanged), appearance(d, &HostDirectory::sidebarAppearanceChanged),
+          pairings(d, &HostDirectory::pendingPairingsChanged) {}
+    int count() const { return static_cast<int>(hosts.count() + definition.count() + collapsed.count() + appearance.count() + pairings.count()); }
+};
+
+TEST_F(Sidebar, LinesAreRememberedUntilAnInputChanges) {
+    DirectorySignals spies(d.get());
+    const auto first = d->sidebarLines();
+    ASSERT_FALSE(first->empty());
+    EXPECT_EQ(*first, SidebarLayout::lines(d->sidebarNodes(), d->collapsedGroups()));
+    EXPECT_EQ(d->sidebarLines(), first); // the same lines, not built again
+    EXPECT_EQ(spies.count(), 0);
+
+    // Every input counts: collapse keys, the definition, the appearance, the hosts' records.
+    const std::string done = "status=done";
+    d->toggleCollapsed(done);
+    const auto collapsed = d->sidebarLines();
+    EXPECT_NE(collapsed, first);
+    EXPECT_LT(collapsed->size(), first->size());
+    d->toggleCollapsed(done);
+    const auto again = d->sidebarLines();
+    EXPECT_NE(again, collapsed);
+    EXPECT_EQ(*again, *first);
+    EXPECT_EQ(d->sidebarLines(), again);
+
+    auto tabs = SidebarDefinition::standard();
+    tabs.showsTabsInTree = true;
+    d->setSidebarDefinition(tabs.encode());
+    const auto withTabs = d->sidebarLines();
+    EXPECT_NE(withTabs, again);
+    EXPECT_TRUE(std::any_of(withTabs->begin(), withTabs->end(), [](const SidebarLine& l) { return l.chat(); }));
+
+    SidebarAppearance noFolders;
+    noFolders.hiddenFolders = {FolderKind::project};
+    d->setSidebarAppearance(noFolders.encode());
+    const auto flat = d->sidebarLines();
+    EXPECT_NE(flat, withTabs);
+    EXPECT_TRUE(std::none_of(flat->begin(), flat->end(),
+                             [](const SidebarLine& l) { return l.group() && l.group()->key == GroupKey::folder; }));
+
+    auto moved = b->workspaces().at("v1");
+    moved.status = WorkspaceStatus::Review;
+    apply(*b, ev::WorkspaceChanged{moved});
+    const auto review = d->sidebarLines();
+    EXPECT_NE(review, flat);
+    EXPECT_TRUE(std::any_of(review->begin(), review->end(),
+                            [](const SidebarLine& l) { return l.blockId == "status=review"; }));
+    EXPECT_EQ(d->sidebarLines(), review);
+}
+
+using SidebarOneHost = FixtureDirectory;
+
+TEST_F(SidebarOneHost, NodesFollowTheShownDefinitionTheLaneOrderAndTheShownFolders) {
+    HostSnapshot s;
+    auto p1 = project("p1", "gecko");
+    p1.folderId = "top";
+    s.projects = {p1, project("p2", "web")};
+    s.folders = {folder("top", "Top")};
+    s.workspaces = {workspace("w1", "p1", "a"), workspace("w2", "p1", "b"), workspace("w3", "p2", "c")};
+    s.workspaces[0].status = WorkspaceStatus::Doing;
+    s.workspaces[1].status = WorkspaceStatus::Review;
+    // A partial lane order is completed with the lanes it leaves out.
+    s.preferences = UserPreferences{{WorkspaceStatus::Review}, std::nullopt, 5};
+    add("local", s);
+
+    // One host: no host level.
+    EXPECT_EQ(picture(d->sidebarNodes()),
+              "status=review{status=review/folder=Top{status=review/project=local/p1{local/w2}}} "
+              "status=doing{status=doing/folder=Top{status=doing/project=local/p1{local/w1}}} "
+              "status=done{status=done/project=local/p2{local/w3}}");
+
+    SidebarAppearance noFolders;
+    noFolders.hiddenFolders = {FolderKind::project};
+    d->setSidebarAppearance(noFolders.encode());
+    EXPECT_EQ(picture(d->sidebarNodes()),
+              "status=review{status=review/project=local/p1{local/w2}} status=doing{status=doing/project=local/p1{local/w1}} "
+              "status=done{status=done/project=local/p2{local/w3}}");
+
+    // A second host brings the host level back, under every lane.
+    HostSnapshot other;
+    other.projects = {project("q", "api")};
+    other.workspaces = {workspace("v", "q", "x")};
+    add("bee", other);
+    EXPECT_EQ(picture(d->sidebarNodes()),
+              "status=review{status=review/host=local{status=review/host=local/project=local/p1{local/w2}}} "
+              "status=doing{status=doing/host=local{status=doing/host=local/project=local/p1{local/w1}}} "
+              "status=done{status=done/host=bee{status=done/host=bee/project=bee/q{bee/v}} "
+              "status=done/host=local{status=done/host=local/project=local/p2{local/w3}}}");
+    const auto lines = d->sidebarLines();
+    EXPECT_EQ(SidebarLayout::blocks(*lines).front().lane, WorkspaceStatus::Review);
+}
+
+TEST_F(SidebarOneHost, ChatRowsAreTheWorkspacesTabsWithTheirPanels) {
+    using mg_proto::panel::ChatScope;
+    using mg_proto::panel::ProjectScope;
+    using mg_proto::panel::WorkspaceScope;
+    HostSnapshot s;
+    s.projects = {project("p1", "gecko")};
+    s.workspaces = {workspace("w1", "p1", "a"), workspace("w2", "p1", "b")};
+    auto at = [](std::string id, std::int64_t created, bool archived = false) {
+        auto c = inWorkspace(std::move(id), "w1", AgentActivity::Idle);
+        c.createdAt = created;
+        c.archived = archived;
+        return c;
+    };
+    auto running = at("c-new", 3);
+    running.runningSubagents = {{"sub1", "Explore"}};
+    s.sessions = {at("c-sel", 4, true), running, at("c-arch", 2, true), at("c-old", 1)};
+    // The archived chat the user is looking at keeps its tab, and so its row.
+    s.layouts = {LayoutDocument{"workspace:w1", json::Value(nullptr), std::string("session:c-sel")}};
+    s.panels = {panel("pw", 1, WorkspaceScope{"w1"}), panel("pp", 2, ProjectScope{"p1"}), panel("pc", 3, ChatScope{"c-new"}),
+                panel("pw0", 0, WorkspaceScope{"w1"}), panel("pa", 4, ChatScope{"c-arch"}),
+                panel("px", 5, WorkspaceScope{"w2"})};
+    auto* h = add("local", s);
+
+    const auto chats = sidebarChats(*h, "w1");
+    EXPECT_EQ(idsOf(chats), (std::vector<std::string>{"local/c-old", "local/c-new", "local/c-sel"}));
+    EXPECT_EQ(idsOf(chats[1].panels), std::vector<std::string>{"local/pc"});
+    EXPECT_EQ(chats[1].panels[0].title, "pc title");
+    EXPECT_EQ(chats[1].panels[0].tab(), WorkspaceTab::agentPanel("pc"));
+    EXPECT_EQ(idsOf(chats[1].subagents), std::vector<std::string>{"local/sub1"});
+    EXPECT_TRUE(chats[0].panels.empty());
+    EXPECT_EQ(chats[2].tab(), WorkspaceTab::session("c-sel"));
+    // The workspace's own panels, then its project's; chat panels only under their chat.
+    EXPECT_EQ(idsOf(sidebarPanels(*h, "w1")), (std::vector<std::string>{"local/pw0", "local/pw", "local/pp"}));
+    EXPECT_EQ(idsOf(sidebarPanels(*h, "w2")), (std::vector<std::string>{"local/px", "local/pp"}));
+    EXPECT_TRUE(sidebarChats(*h, "w2").empty());
+    EXPECT_TRUE(sidebarPanels(*h, "unknown").empty());
+
+    auto tabs = SidebarDefinition::standard();
+    tabs.showsTabsInTree = true;
+    d->setSidebarDefinition(tabs.encode());
+    const auto item = itemOf(d->sidebarItems(), "local/w1");
+    EXPECT_EQ(item.chats, chats);
+    EXPECT_EQ(item.panels, sidebarPanels(*h, "w1"));
+    // In the tree the sub-agent hangs under its chat, not twice.
+    const auto lines = d->sidebarLines();
+    EXPECT_EQ(std::count_if(lines->begin(), lines->end(), [](const SidebarLine& l) { return l.subagent(); }), 1);
 }
 
 } // namespace
