@@ -1,5 +1,4 @@
-// New chats and terminals in the last selected workspace, and new chats outside workspaces,
-// from the menu.
+// New chats and terminals in the last selected workspace, from the menu.
 #include <QPointer>
 
 #include "MGDesktop/App/AppModel.hpp"
@@ -55,11 +54,6 @@ QCoro::Task<void> AppModel::newTerminal() {
     } catch (...) {
         if (self) self->setCommandError(QString::fromStdString(mgkit::describe(std::current_exception())));
     }
-}
-
-void AppModel::newFreeChat() {
-    if (!canStartFreeChat()) return;
-    freeChats_->setSheet(FreeChatSheet::newChatSheet());
 }
 
 } // namespace mgdesktop
