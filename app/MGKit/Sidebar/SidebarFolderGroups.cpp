@@ -25,6 +25,27 @@ struct FolderBucket {
     std::vector<SidebarItem> items;
 };
 
+// The items by the folder `keyAt` gives them, in the order the folders first appear; items it
+// gives none (not that deep in folders) go to `loose`.
+template <class Key, class KeyAt>
+std::vector<FolderBucket<Key>> bucketed(std::vector<SidebarItem> items, std::vector<SidebarItem>& loose, KeyAt keyAt) {
+    std::vector<FolderBucket<Key>> buckets;
+    for (auto& i : items) {
+        const Key* key = keyAt(i);
+        if (!key) {
+            loose.push_back(std::move(i));
+            continue;
+        }
+        auto b = std::find_if(buckets.begin(), buckets.end(), [&](const auto& x) { return x.key == *key; });
+        if (b == buckets.end()) {
+            buckets.push_back({*key, {}});
+            b = buckets.end() - 1;
+        }
+        b->items.push_back(std::move(i));
+    }
+    return buckets;
+}
+
 } // namespace
 
 std::vector<SidebarNode> SidebarBuilder::projectFoldered(std::vector<SidebarItem> items, const FolderLevel& folder,
@@ -33,21 +54,10 @@ std::vector<SidebarNode> SidebarBuilder::projectFoldered(std::vector<SidebarItem
     const auto next = level + 1;
     const auto depth = folder.depth;
 
-    std::vector<FolderBucket<std::string>> buckets;
     std::vector<SidebarItem> loose;
-    for (auto& i : items) {
-        if (i.projectFolders.size() <= depth) {
-            loose.push_back(std::move(i));
-            continue;
-        }
-        const auto& name = i.projectFolders[depth].name;
-        auto b = std::find_if(buckets.begin(), buckets.end(), [&](const auto& x) { return x.key == name; });
-        if (b == buckets.end()) {
-            buckets.push_back({name, {}});
-            b = buckets.end() - 1;
-        }
-        b->items.push_back(std::move(i));
-    }
+    auto buckets = bucketed<std::string>(std::move(items), loose, [depth](const SidebarItem& i) -> const std::string* {
+        return i.projectFolders.size() > depth ? &i.projectFolders[depth].name : nullptr;
+    });
     sidebar_detail::stableInsertionSort(buckets, [&](const auto& a, const auto& b) {
         if (folder.order == GroupOrder::recent) return latestActivity(a.items) > latestActivity(b.items);
         if (auto c = standardCompare(QString::fromStdString(a.key), QString::fromStdString(b.key)); c != 0) return c < 0;
@@ -88,21 +98,10 @@ std::vector<SidebarNode> SidebarBuilder::workspaceFoldered(std::vector<SidebarIt
                                                            const std::string& path,
                                                            const std::optional<std::string>& leafPath,
                                                            const Leaves& leaves) {
-    std::vector<FolderBucket<Folder>> buckets;
     std::vector<SidebarItem> loose;
-    for (auto& i : items) {
-        if (i.workspaceFolders.size() <= depth) {
-            loose.push_back(std::move(i));
-            continue;
-        }
-        const auto& f = i.workspaceFolders[depth];
-        auto b = std::find_if(buckets.begin(), buckets.end(), [&](const auto& x) { return x.key == f; });
-        if (b == buckets.end()) {
-            buckets.push_back({f, {}});
-            b = buckets.end() - 1;
-        }
-        b->items.push_back(std::move(i));
-    }
+    auto buckets = bucketed<Folder>(std::move(items), loose, [depth](const SidebarItem& i) -> const Folder* {
+        return i.workspaceFolders.size() > depth ? &i.workspaceFolders[depth] : nullptr;
+    });
     sidebar_detail::stableInsertionSort(buckets, [](const auto& a, const auto& b) {
         if (auto c = standardCompare(QString::fromStdString(a.key.name), QString::fromStdString(b.key.name)); c != 0)
             return c < 0;
