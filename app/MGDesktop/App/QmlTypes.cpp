@@ -35,6 +35,7 @@ void registerQmlTypes() {
     qmlRegisterType<BrowserControlModel>(uri, 1, 0, "BrowserControlModel");
     qmlRegisterType<HostUpdateModel>(uri, 1, 0, "HostUpdateModel");
     qmlRegisterType<PairedDevicesModel>(uri, 1, 0, "PairedDevicesModel");
+    qmlRegisterType<AgentSleepModel>(uri, 1, 0, "AgentSleepModel");
     qmlRegisterType<ImportProjectsModel>(uri, 1, 0, "ImportProjectsModel");
     qmlRegisterType<ClaudeAccountsModel>(uri, 1, 0, "ClaudeAccountsModel");
     qmlRegisterType<ProvidersSectionModel>(uri, 1, 0, "ProvidersSectionModel");
