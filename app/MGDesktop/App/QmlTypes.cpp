@@ -29,6 +29,7 @@ void registerQmlTypes() {
     qmlRegisterType<PermissionsWatcher>(uri, 1, 0, "PermissionsWatcher");
     qmlRegisterUncreatableType<UpdateController>(uri, 1, 0, "UpdateController", QStringLiteral("The app model owns it."));
     qmlRegisterUncreatableType<SettingFlash>(uri, 1, 0, "SettingFlash", QStringLiteral("The app model owns it."));
+    qmlRegisterUncreatableType<FreeChatsModel>(uri, 1, 0, "FreeChatsModel", QStringLiteral("The app model owns it."));
     qmlRegisterType<WindowSpaceReader>(uri, 1, 0, "WindowSpaceReader");
     qmlRegisterType<HostFeaturesModel>(uri, 1, 0, "HostFeaturesModel");
     qmlRegisterType<HostSettingToggleModel>(uri, 1, 0, "HostSettingToggleModel");
