@@ -183,6 +183,8 @@ signals:
     void valueChanged();
 
 protected:
+    // Rows and identifier belong to the host shown: another host re-reads them.
+    void reset() override { emit valueChanged(); }
     void follow(mgkit::HostModel* h) override;
 
 private:

@@ -184,7 +184,9 @@ TEST(PairedDevices, ADisconnectedHostListsNothingAndRevokesNothing) {
     r.id = "0123456789abcdef";
     r.name = "Bee";
     mgkit::HostModel host(r, mg_crypto::KeyPair::generate(), "t");
-    host.restore(mgkit::HostSnapshot{}, mgkit::ConnectionState::disconnected("Gone."));
+    mgkit::HostSnapshot last;
+    last.info.hostName = "Bee";
+    host.restore(last, mgkit::ConnectionState::disconnected("Gone."));
     EXPECT_EQ(host.devicePublicKey().size(), 44u);
     EXPECT_TRUE(host.sortedDevices().empty());
     EXPECT_EQ(mgkit::testing::failureOf(host.loadDevices()), "The connection closed.");
@@ -269,21 +271,23 @@ TEST_F(ViewFixture, PairedDevicesListThisDeviceFirstAndRevokeTheOthers) {
     EXPECT_EQ(titles(model->devices()), (QStringList{"view test", "b"}));
     EXPECT_EQ(model->error(), "");
 
-    // Another client unpairs this one: the next removal is refused with the host's words, which
-    // stay under the list, also across a reload, until a removal succeeds.
-    await(b->perform(mgkit::HostRequest::deviceRevoke(local->devicePublicKey())));
-    click(find("device-remove-b"));
-    ASSERT_TRUE(spinUntil([&] { return !model->error().isEmpty(); }));
-    EXPECT_TRUE(model->error().contains("not paired with test-host anymore")) << model->error().toStdString();
-    EXPECT_TRUE(spinUntil([&] { return find("paired-devices-error")->property("visible").toBool(); }, 5s));
-    EXPECT_EQ(model->devices().size(), 2u);
-
-    // Reconnecting admits this device again and shows the list anew.
+    // Another client unpairs this one: the host ends this connection at once. A removal tried
+    // before the app is admitted again fails; its words stay under the list, also across the
+    // reload that follows the reconnection, until a removal succeeds.
+    const QString bKey = model->devices()[1].toMap()["publicKey"].toString();
     const int runs = local->connections();
-    local->reconnect();
+    await(b->perform(mgkit::HostRequest::deviceRevoke(local->devicePublicKey())));
+    ASSERT_TRUE(spinUntil([&] { return !local->isConnected(); }, 5s));
+    EXPECT_TRUE(model->devices().isEmpty());
+    model->revoke(bKey);
+    ASSERT_TRUE(spinUntil([&] { return !model->error().isEmpty(); }));
+    EXPECT_EQ(model->error(), "The connection closed.");
+
+    // The app reconnects on its own and, admitted with its local token, shows the list anew.
     ASSERT_TRUE(spinUntil([&] { return local->connections() > runs && local->isConnected(); }, 30s));
     ASSERT_TRUE(spinUntil([&] { return titles(model->devices()) == QStringList{"view test", "b"}; }));
-    EXPECT_FALSE(model->error().isEmpty());
+    EXPECT_EQ(model->error(), "The connection closed.");
+    EXPECT_TRUE(spinUntil([&] { return find("paired-devices-error")->property("visible").toBool(); }, 5s));
     click(find("device-remove-b"));
     ASSERT_TRUE(spinUntil([&] { return model->devices().size() == 1; }));
     EXPECT_EQ(model->error(), "");
