@@ -83,11 +83,7 @@ TEST(HostFeatures, OpeningALoginTerminalShowsTheChatsWithThatTerminal) {
     r.isLocal = true;
     mgkit::HostModel host(r, mg_crypto::KeyPair::generate(), "t");
     QTemporaryDir dir;
-    AppEnvironment e;
-    e.settingsFile = dir.path() + "/settings.ini";
-    e.identity = mg_crypto::KeyPair::generate();
-    e.clientName = "test";
-    AppModel app(e);
+    AppModel app(unstartedEnvironment(dir));
     app.setSelectedFreeChat(FreeChatSelection{"local", "s1"});
     ClaudeAccountsModel accounts;
     accounts.setHost(&host);

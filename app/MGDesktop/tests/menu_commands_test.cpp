@@ -15,11 +15,7 @@ namespace {
 
 TEST(NewFreeChat, FollowsTheHostsConnectionsAndAsksForTheSheet) {
     QTemporaryDir dir;
-    AppEnvironment env;
-    env.settingsFile = dir.path() + "/settings.ini";
-    env.identity = mg_crypto::KeyPair::generate();
-    env.clientName = "test";
-    AppModel app(env);
+    AppModel app(unstartedEnvironment(dir));
     auto* sheets = app.freeChats();
     ASSERT_NE(sheets, nullptr);
     QSignalSpy sheetChanged(sheets, &FreeChatsModel::sheetChanged);
