@@ -38,7 +38,8 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
       daemon_(env_.env, env_.bundledDaemon, env_.developmentDaemon),
       hosts_(new HostList(env_.clientName.empty() ? std::string("Linux") : env_.clientName, env_.settingsFile, this)),
       permissions_(new PermissionsModel(PermissionChecks::launch(env_.env), env_.settingsFile, this)),
-      updates_(new UpdateController(env_.appVersion, env_.settingsFile, this)), settingFlash_(new SettingFlash(this)) {
+      updates_(new UpdateController(env_.appVersion, env_.settingsFile, this)), settingFlash_(new SettingFlash(this)),
+      freeChats_(new FreeChatsModel(this)) {
     if (env_.identity) hosts_->setIdentity(*env_.identity);
     hosts_->onHostAdded = [this](mgkit::HostModel* h) { watchHost(h); };
     connect(&history_, &NavigationHistoryModel::changed, this, &AppModel::navigationChanged);

@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "MGDesktop/App/DaemonController.hpp"
+#include "MGDesktop/Chats/FreeChatsModel.hpp"
 #include "MGDesktop/App/Selections.hpp"
 #include "MGDesktop/Hosts/HostList.hpp"
 #include "MGDesktop/Navigation/NavigationHistory.hpp"
@@ -61,6 +62,7 @@ class AppModel : public QObject {
     Q_PROPERTY(mgdesktop::PermissionsModel* permissions READ permissions CONSTANT)
     Q_PROPERTY(mgdesktop::UpdateController* updates READ updates CONSTANT)
     Q_PROPERTY(mgdesktop::SettingFlash* settingFlash READ settingFlash CONSTANT)
+    Q_PROPERTY(mgdesktop::FreeChatsModel* freeChats READ freeChats CONSTANT)
     Q_PROPERTY(QString sidebarPopover READ sidebarPopover WRITE setSidebarPopover NOTIFY sidebarPopoverChanged)
     Q_PROPERTY(bool showsFriends READ showsFriends NOTIFY sectionChanged)
     Q_PROPERTY(bool showsSchedules READ showsSchedules NOTIFY sectionChanged)
@@ -78,6 +80,7 @@ class AppModel : public QObject {
     Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY navigationChanged)
     Q_PROPERTY(bool hasNoProjects READ hasNoProjects NOTIFY routeChanged)
     Q_PROPERTY(bool canOpenTabs READ canOpenTabs NOTIFY routeChanged)
+    Q_PROPERTY(bool canStartFreeChat READ canStartFreeChat NOTIFY routeChanged)
     Q_PROPERTY(bool settingsVisible READ settingsVisible WRITE setSettingsVisible NOTIFY settingsVisibleChanged)
 
 public:
@@ -88,6 +91,7 @@ public:
     PermissionsModel* permissions() const noexcept { return permissions_; }
     UpdateController* updates() const noexcept { return updates_; }
     SettingFlash* settingFlash() const noexcept { return settingFlash_; }
+    FreeChatsModel* freeChats() const noexcept { return freeChats_; }
     // "viewOptions" while the sidebar's view options show, else empty.
     QString sidebarPopover() const { return sidebarPopover_; }
     void setSidebarPopover(const QString& p) {
@@ -163,6 +167,13 @@ public:
     Q_INVOKABLE void newChatLater() { newChat(); }
     Q_INVOKABLE void newTerminalLater() { newTerminal(); }
 
+    // ---- chats outside workspaces (New Free Chat) ----
+    // At least one host is connected.
+    bool canStartFreeChat() const { return !freeChatHosts(*this).empty(); }
+    // Asks the window for the sheet that starts a chat outside workspaces; nothing without a
+    // connected host.
+    Q_INVOKABLE void newFreeChat();
+
     // ---- history ----
     bool canGoBack() const;
     bool canGoForward() const;
@@ -221,6 +232,7 @@ private:
     PermissionsModel* permissions_;
     UpdateController* updates_;
     SettingFlash* settingFlash_;
+    FreeChatsModel* freeChats_;
     QString sidebarPopover_;
 
     bool showsFriends_ = false, showsSchedules_ = false, showsInbox_ = false, showsChats_ = false;

@@ -29,12 +29,14 @@ void registerQmlTypes() {
     qmlRegisterType<PermissionsWatcher>(uri, 1, 0, "PermissionsWatcher");
     qmlRegisterUncreatableType<UpdateController>(uri, 1, 0, "UpdateController", QStringLiteral("The app model owns it."));
     qmlRegisterUncreatableType<SettingFlash>(uri, 1, 0, "SettingFlash", QStringLiteral("The app model owns it."));
+    qmlRegisterUncreatableType<FreeChatsModel>(uri, 1, 0, "FreeChatsModel", QStringLiteral("The app model owns it."));
     qmlRegisterType<WindowSpaceReader>(uri, 1, 0, "WindowSpaceReader");
     qmlRegisterType<HostFeaturesModel>(uri, 1, 0, "HostFeaturesModel");
     qmlRegisterType<HostSettingToggleModel>(uri, 1, 0, "HostSettingToggleModel");
     qmlRegisterType<BrowserControlModel>(uri, 1, 0, "BrowserControlModel");
     qmlRegisterType<HostUpdateModel>(uri, 1, 0, "HostUpdateModel");
     qmlRegisterType<PairedDevicesModel>(uri, 1, 0, "PairedDevicesModel");
+    qmlRegisterType<AgentSleepModel>(uri, 1, 0, "AgentSleepModel");
     qmlRegisterType<ImportProjectsModel>(uri, 1, 0, "ImportProjectsModel");
     qmlRegisterType<ClaudeAccountsModel>(uri, 1, 0, "ClaudeAccountsModel");
     qmlRegisterType<ProvidersSectionModel>(uri, 1, 0, "ProvidersSectionModel");

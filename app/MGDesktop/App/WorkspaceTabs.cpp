@@ -1,4 +1,5 @@
-// New chats and terminals in the last selected workspace, from the menu.
+// New chats and terminals in the last selected workspace, and new chats outside workspaces,
+// from the menu.
 #include <QPointer>
 
 #include "MGDesktop/App/AppModel.hpp"
@@ -54,6 +55,11 @@ QCoro::Task<void> AppModel::newTerminal() {
     } catch (...) {
         if (self) self->setCommandError(QString::fromStdString(mgkit::describe(std::current_exception())));
     }
+}
+
+void AppModel::newFreeChat() {
+    if (!canStartFreeChat()) return;
+    freeChats_->setSheet(FreeChatSheet::newChatSheet());
 }
 
 } // namespace mgdesktop

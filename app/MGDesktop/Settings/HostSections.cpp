@@ -1,5 +1,8 @@
 #include "MGDesktop/Settings/HostSections.hpp"
 
+#include <algorithm>
+
+#include <QDateTime>
 #include <QVariantMap>
 
 #include "MGDesktop/App/AppModel.hpp"
@@ -30,9 +33,10 @@ void HostSectionModel::setHost(mgkit::HostModel* host) {
     emit stateChanged();
 }
 
-void HostSectionModel::run(std::function<QCoro::Task<void>(mgkit::HostModel*)> work, std::function<void()> done) {
+void HostSectionModel::run(std::function<QCoro::Task<void>(mgkit::HostModel*)> work, std::function<void()> done,
+                           bool keepsError) {
     if (!host_) return;
-    error_.clear();
+    if (!keepsError) error_.clear();
     busy_ = true;
     emit stateChanged();
     auto task = [](QPointer<HostSectionModel> self, QPointer<mgkit::HostModel> host, unsigned generation,
@@ -66,13 +70,14 @@ struct ToggleInfo {
 const std::vector<ToggleInfo>& toggles() {
     static const std::vector<ToggleInfo> list{
         {"resumeChats", QStringLiteral("Resume interrupted chats after a restart"), "resume-chats-toggle",
-         QStringLiteral("Chats that were working when the host stopped continue once it is back."),
+         QStringLiteral("When the host restarts (an update, a deploy, a crash) while chats are working, they continue "
+                        "where they left off with an automatic prompt. Only chats interrupted within the last hour; "
+                        "never scheduled runs, chats friends started, or turns you stopped."),
          &mgkit::HostSettings::resumeInterruptedChats},
         {"pickProjectEmojis", QStringLiteral("Pick project emojis automatically"), "pick-project-emojis-toggle",
-         QStringLiteral("A new project gets an emoji chosen by Claude from its name."), &mgkit::HostSettings::pickProjectEmojis},
-        {"agentSleep", HostSectionText::agentSleep, "agent-sleep-toggle",
-         QStringLiteral("Idle agents are put to sleep to save memory and wake when a chat needs them."),
-         &mgkit::HostSettings::agentSleep},
+         QStringLiteral("Each new project gets an emoji fitting its folder name, from one small Claude Haiku call on "
+                        "the host (else a few name keywords). Emojis you choose are kept."),
+         &mgkit::HostSettings::pickProjectEmojis},
         {"cloneWorkspaces", HostSectionText::cloneWorkspaces, "clone-workspaces-toggle",
          QStringLiteral("New workspaces copy the project's build folders as copy-on-write clones where the disk allows it."),
          &mgkit::HostSettings::cloneWorkspaces},
@@ -181,16 +186,156 @@ void HostUpdateModel::follow(mgkit::HostModel* h) {
 
 QVariantList PairedDevicesModel::devices() const {
     QVariantList out;
-    if (!host() || !host()->devices()) return out;
-    for (const auto& d : mgkit::sortedDevices(*host()->devices(), thisDevice_.toStdString()))
+    if (!host() || !host()->isConnected()) return out;
+    const auto mine = host()->devicePublicKey();
+    const std::int64_t now = now_ ? now_() : QDateTime::currentMSecsSinceEpoch();
+    for (const auto& d : host()->sortedDevices()) {
+        const bool self = d.publicKey == mine;
         out.push_back(QVariantMap{{"publicKey", qs(d.publicKey)},
                                   {"title", qs(mgkit::title(d))},
-                                  {"isThisDevice", qs(d.publicKey) == thisDevice_}});
+                                  {"displayName", qs(mgkit::displayName(d))},
+                                  {"isThisDevice", self},
+                                  {"detail", self ? HostSectionText::thisDevice : lastSeenText(d.lastSeenAt, now)}});
+    }
     return out;
+}
+
+QString PairedDevicesModel::identifier() const {
+    return QStringLiteral("devices-") + (host() ? host()->hostNameText() : QString());
+}
+
+QString PairedDevicesModel::lastSeenText(std::int64_t lastSeenAtMs, std::int64_t nowMs) {
+    const std::int64_t ago = nowMs - lastSeenAtMs;
+    auto count = [](std::int64_t n, const char* unit) {
+        return QStringLiteral("%1 %2%3 ago").arg(n).arg(QLatin1String(unit)).arg(n == 1 ? "" : "s");
+    };
+    constexpr std::int64_t minute = 60'000, hour = 60 * minute, day = 24 * hour;
+    QString when;
+    if (ago < minute) when = QStringLiteral("now"); // also a clock a little ahead of ours
+    else if (ago < hour) when = count(ago / minute, "minute");
+    else if (ago < day) when = count(ago / hour, "hour");
+    else if (ago < 2 * day) when = QStringLiteral("yesterday");
+    else if (ago < 7 * day) when = count(ago / day, "day");
+    else if (ago < 30 * day) when = ago < 14 * day ? QStringLiteral("last week") : count(ago / (7 * day), "week");
+    else if (ago < 365 * day) when = ago < 60 * day ? QStringLiteral("last month") : count(ago / (30 * day), "month");
+    else when = ago < 2 * 365 * day ? QStringLiteral("last year") : count(ago / (365 * day), "year");
+    return QStringLiteral("Last seen ") + when;
+}
+
+void PairedDevicesModel::load() {
+    if (!host() || !host()->isConnected()) return;
+    auto task = [](QPointer<mgkit::HostModel> host) -> QCoro::Task<void> {
+        try {
+            co_await host->loadDevices();
+        } catch (const std::exception&) {
+            // The list stays as it was.
+        }
+    };
+    task(host());
+}
+
+void PairedDevicesModel::revoke(const QString& publicKey) {
+    if (!host() || !host()->devices()) return;
+    const auto& list = *host()->devices();
+    auto it = std::find_if(list.begin(), list.end(), [&](const mgkit::Device& d) { return qs(d.publicKey) == publicKey; });
+    if (it == list.end()) return;
+    run([device = *it](mgkit::HostModel* h) { return h->revokeDevice(device); }, {}, true);
 }
 
 void PairedDevicesModel::follow(mgkit::HostModel* h) {
     connect(h, &mgkit::HostModel::devicesChanged, this, &PairedDevicesModel::valueChanged);
+    connect(h, &mgkit::HostModel::infoChanged, this, &PairedDevicesModel::valueChanged);
+    // The list shows while the host is connected, and each showing asks for it again.
+    connect(h, &mgkit::HostModel::stateChanged, this, [this, h] {
+        const bool connected = h->isConnected();
+        if (connected && !wasConnected_) load();
+        wasConnected_ = connected;
+        emit valueChanged();
+    });
+    wasConnected_ = h->isConnected();
+    load();
+}
+
+// ---- agent sleep ----
+
+const std::vector<AgentSleepModel::Choice>& AgentSleepModel::sleepAfterChoices() {
+    static const std::vector<Choice> list{{300, QStringLiteral("5 min")},   {900, QStringLiteral("15 min")},
+                                          {1800, QStringLiteral("30 min")}, {3600, QStringLiteral("1 h")},
+                                          {7200, QStringLiteral("2 h")},    {21600, QStringLiteral("6 h")}};
+    return list;
+}
+
+QStringList AgentSleepModel::sleepAfterTexts() const {
+    QStringList out;
+    for (const auto& c : sleepAfterChoices()) out << c.text;
+    return out;
+}
+
+int AgentSleepModel::sleepAfterIndex() const {
+    if (!shown()) return -1;
+    const auto& choices = sleepAfterChoices();
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (choices[i].seconds == host()->hostSettings()->sleepAfterSecs) return static_cast<int>(i);
+    return -1;
+}
+
+void AgentSleepModel::change(const std::function<void(mgkit::HostSettings&)>& edit) {
+    if (!shown()) return;
+    auto settings = pending_.value_or(*host()->hostSettings());
+    const auto before = settings;
+    edit(settings);
+    if (settings == before) return;
+    pending_ = settings;
+    ++inFlight_;
+    QPointer<AgentSleepModel> self(this);
+    run(
+        [settings, self, generation = sends_](mgkit::HostModel* h) -> QCoro::Task<void> {
+            // However the request ends, the last one answered forgets what was sent.
+            struct Answered {
+                QPointer<AgentSleepModel> model;
+                unsigned generation;
+                ~Answered() {
+                    if (model && model->sends_ == generation && model->inFlight_ > 0 && --model->inFlight_ == 0)
+                        model->pending_.reset();
+                }
+            } answered{self, generation};
+            co_await h->setHostSettings(settings);
+        },
+        {}, true);
+}
+
+void AgentSleepModel::setAgentSleep(bool on) {
+    change([on](mgkit::HostSettings& s) { s.agentSleep = on; });
+}
+
+void AgentSleepModel::setMaxAwakeAgents(int count) {
+    if (!agentSleep()) return; // the limits follow the host's switch
+    const auto n = static_cast<std::uint32_t>(std::clamp(count, minAwake, maxAwake));
+    change([n](mgkit::HostSettings& s) { s.maxAwakeAgents = n; });
+}
+
+void AgentSleepModel::step(int by) {
+    if (!agentSleep()) return;
+    const auto from = pending_.value_or(*host()->hostSettings()).maxAwakeAgents;
+    setMaxAwakeAgents(static_cast<int>(std::min<std::uint32_t>(from, maxAwake)) + (by > 0 ? 1 : -1));
+}
+
+void AgentSleepModel::setSleepAfterIndex(int index) {
+    const auto& choices = sleepAfterChoices();
+    if (!agentSleep() || index < 0 || static_cast<std::size_t>(index) >= choices.size()) return;
+    const auto seconds = choices[static_cast<std::size_t>(index)].seconds;
+    change([seconds](mgkit::HostSettings& s) { s.sleepAfterSecs = seconds; });
+}
+
+void AgentSleepModel::follow(mgkit::HostModel* h) {
+    connect(h, &mgkit::HostModel::hostSettingsChanged, this, &AgentSleepModel::valueChanged);
+}
+
+void AgentSleepModel::reset() {
+    pending_.reset();
+    inFlight_ = 0;
+    ++sends_;
+    emit valueChanged();
 }
 
 // ---- importing projects ----

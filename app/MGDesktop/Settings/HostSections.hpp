@@ -3,11 +3,15 @@
 // through its HostModel, keeps only its own view state and clears it when another host is shown.
 // A failed request leaves its message in `error` until the next request of that section.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <qcoro/qcorotask.h>
@@ -27,6 +31,14 @@ inline const QString agentSleep = QStringLiteral("Agent sleep");
 inline const QString providers = QStringLiteral("Providers");
 inline const QString cloneWorkspaces = QStringLiteral("Copy-on-write workspaces");
 inline const QString noAccount = QStringLiteral("No account");
+inline const QString pairedDevicesFooter =
+    QStringLiteral("Clients paired with each host, and its other hosts, which a client paired with both links so they "
+                   "trust each other. Removing one unpairs it.");
+inline const QString thisDevice = QStringLiteral("This device");
+inline const QString agentSleepFooter =
+    QStringLiteral("Stop idle agents to save memory; messages, opening the chat and scheduled wake-ups wake them.");
+inline const QString maxAwakeAgents = QStringLiteral("Max awake agents");
+inline const QString sleepAfter = QStringLiteral("Sleep after");
 } // namespace HostSectionText
 
 class HostSectionModel : public QObject {
@@ -54,8 +66,10 @@ protected:
     // The host's tables this section follows; each change re-reads the section.
     virtual void follow(mgkit::HostModel*) {}
     // Runs a request for the shown host; its failure goes to `error`, and an answer arriving
-    // after the host changed is dropped.
-    void run(std::function<QCoro::Task<void>(mgkit::HostModel*)> work, std::function<void()> done = {});
+    // after the host changed is dropped. `error` is cleared as the request starts, or with
+    // `keepsError` only once a request succeeds.
+    void run(std::function<QCoro::Task<void>(mgkit::HostModel*)> work, std::function<void()> done = {},
+             bool keepsError = false);
 
 private:
     QPointer<mgkit::HostModel> host_;
@@ -64,8 +78,8 @@ private:
     unsigned generation_ = 0;
 };
 
-// A toggle bound to one of the host settings: "resumeChats", "pickProjectEmojis", "agentSleep"
-// or "cloneWorkspaces".
+// A toggle bound to one of the host settings: "resumeChats", "pickProjectEmojis" or
+// "cloneWorkspaces".
 class HostSettingToggleModel : public HostSectionModel {
     Q_OBJECT
     Q_PROPERTY(QString setting READ setting WRITE setSetting NOTIFY hostChanged)
@@ -139,32 +153,110 @@ protected:
     void follow(mgkit::HostModel* h) override;
 };
 
-// The devices paired with the host as far as the host model holds them; this device marked.
+// The devices paired with the host, listed while it is connected: loaded each time the list
+// shows (a failed load keeps the list), this device first and marked, every other one revocable
+// without confirmation. A failed revocation stays in `error` until one succeeds.
 class PairedDevicesModel : public HostSectionModel {
     Q_OBJECT
-    // {publicKey, title, isThisDevice}
+    // {publicKey, title, displayName, isThisDevice, detail}: detail is "This device" or
+    // "Last seen " and how long ago.
     Q_PROPERTY(QVariantList devices READ devices NOTIFY valueChanged)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY valueChanged)
-    Q_PROPERTY(QString thisDevice READ thisDevice WRITE setThisDevice NOTIFY valueChanged)
+    // "devices-" and the host's name.
+    Q_PROPERTY(QString identifier READ identifier NOTIFY valueChanged)
+    Q_PROPERTY(QString footer READ footer CONSTANT)
 
 public:
     using HostSectionModel::HostSectionModel;
     QVariantList devices() const;
-    bool loaded() const { return host() && host()->devices().has_value(); }
-    QString thisDevice() const { return thisDevice_; }
-    void setThisDevice(const QString& key) {
-        thisDevice_ = key;
-        emit valueChanged();
-    }
+    QString identifier() const;
+    QString footer() const { return HostSectionText::pairedDevicesFooter; }
+    // Asks the host for its list again; nothing while disconnected.
+    Q_INVOKABLE void load();
+    // The device of that key in the list.
+    Q_INVOKABLE void revoke(const QString& publicKey);
+    // "Last seen " and the time since `lastSeenAtMs`, in words.
+    static QString lastSeenText(std::int64_t lastSeenAtMs, std::int64_t nowMs);
+    // The clock of the "Last seen" texts (milliseconds since 1970).
+    void setNow(std::function<std::int64_t()> now) { now_ = std::move(now); }
+
+signals:
+    void valueChanged();
+
+protected:
+    // Rows and identifier belong to the host shown: another host re-reads them.
+    void reset() override { emit valueChanged(); }
+    void follow(mgkit::HostModel* h) override;
+
+private:
+    std::function<std::int64_t()> now_;
+    bool wasConnected_ = false;
+};
+
+// The host's agent sleep: the switch, how many agents stay awake (1 to 50) and after how long an
+// idle agent sleeps. The limits are enabled while the host has sleep on, and every control shows
+// what the host stored; a change sends the whole settings record. All three share one error line.
+class AgentSleepModel : public HostSectionModel {
+    Q_OBJECT
+    // The host's settings are loaded: before that the section shows nothing.
+    Q_PROPERTY(bool shown READ shown NOTIFY valueChanged)
+    Q_PROPERTY(bool agentSleep READ agentSleep NOTIFY valueChanged)
+    Q_PROPERTY(bool limitsEnabled READ agentSleep NOTIFY valueChanged)
+    Q_PROPERTY(int maxAwakeAgents READ maxAwakeAgents NOTIFY valueChanged)
+    Q_PROPERTY(QString maxAwakeText READ maxAwakeText NOTIFY valueChanged)
+    Q_PROPERTY(bool canDecrease READ canDecrease NOTIFY valueChanged)
+    Q_PROPERTY(bool canIncrease READ canIncrease NOTIFY valueChanged)
+    // The picker's texts, in order; `sleepAfterIndex` is -1 for a stored value none of them has.
+    Q_PROPERTY(QStringList sleepAfterTexts READ sleepAfterTexts CONSTANT)
+    Q_PROPERTY(int sleepAfterIndex READ sleepAfterIndex NOTIFY valueChanged)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString footer READ footer CONSTANT)
+    Q_PROPERTY(QString maxAwakeTitle READ maxAwakeTitle CONSTANT)
+    Q_PROPERTY(QString sleepAfterTitle READ sleepAfterTitle CONSTANT)
+
+public:
+    using HostSectionModel::HostSectionModel;
+    struct Choice {
+        std::uint64_t seconds;
+        QString text;
+    };
+    static const std::vector<Choice>& sleepAfterChoices();
+    static constexpr int minAwake = 1, maxAwake = 50;
+
+    bool shown() const { return host() && host()->hostSettings().has_value(); }
+    bool agentSleep() const { return shown() && host()->hostSettings()->agentSleep; }
+    int maxAwakeAgents() const { return shown() ? static_cast<int>(host()->hostSettings()->maxAwakeAgents) : 0; }
+    QString maxAwakeText() const { return shown() ? QString::number(maxAwakeAgents()) : QString(); }
+    bool canDecrease() const { return agentSleep() && maxAwakeAgents() > minAwake; }
+    bool canIncrease() const { return agentSleep() && maxAwakeAgents() < maxAwake; }
+    QStringList sleepAfterTexts() const;
+    int sleepAfterIndex() const;
+    QString title() const { return HostSectionText::agentSleep; }
+    QString footer() const { return HostSectionText::agentSleepFooter; }
+    QString maxAwakeTitle() const { return HostSectionText::maxAwakeAgents; }
+    QString sleepAfterTitle() const { return HostSectionText::sleepAfter; }
+
+    Q_INVOKABLE void setAgentSleep(bool on);
+    // The limits change only while the host has sleep on.
+    // Clamped to 1…50; the stored value sends nothing.
+    Q_INVOKABLE void setMaxAwakeAgents(int count);
+    // One stepper step (+1 or -1) from the last value asked for.
+    Q_INVOKABLE void step(int by);
+    Q_INVOKABLE void setSleepAfterIndex(int index);
 
 signals:
     void valueChanged();
 
 protected:
     void follow(mgkit::HostModel* h) override;
+    void reset() override;
 
 private:
-    QString thisDevice_;
+    // Sends the settings as changed by `edit`, building on the last record sent while earlier
+    // changes are unanswered, so a quick second change does not undo the first.
+    void change(const std::function<void(mgkit::HostSettings&)>& edit);
+    std::optional<mgkit::HostSettings> pending_;
+    unsigned inFlight_ = 0;
+    unsigned sends_ = 0; // requests for an earlier host leave the pending record alone
 };
 
 class ImportProjectsModel : public HostSectionModel {

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import MossyGecko.Desktop 1.0
 
-// One host's settings: its name, address and status, and the pairing code for a device.
+// One host's settings: its name, address and status, the pairing code for a device, and the
+// host's feature sections.
 ScrollView {
     id: view
     objectName: "host-features"
@@ -95,18 +96,38 @@ ScrollView {
         }
         ErrorText { text: updates.error }
 
-        // 4: paired devices
+        // 4: paired devices, listed while the host is connected
         SectionTitle { appModel: view.appModel; setting: "pairedDevices"; text: "Paired devices"; name: "paired-devices-header" }
-        Label { visible: !devices.loaded; text: "The host's devices are not loaded."; opacity: 0.7 }
-        Repeater {
-            model: devices.devices
-            delegate: RowLayout {
-                required property var modelData
-                Layout.fillWidth: true
-                Label { text: modelData.title + (modelData.isThisDevice ? " (this device)" : ""); Layout.fillWidth: true }
+        ColumnLayout {
+            objectName: devices.identifier
+            visible: devices.isConnected
+            spacing: 8
+            Layout.fillWidth: true
+            Repeater {
+                model: devices.devices
+                delegate: RowLayout {
+                    required property var modelData
+                    objectName: "device-row-" + modelData.displayName
+                    Layout.fillWidth: true
+                    ColumnLayout {
+                        spacing: 2
+                        Layout.fillWidth: true
+                        Label { text: modelData.title }
+                        Label { text: modelData.detail; font.pixelSize: 11; opacity: 0.7 }
+                    }
+                    Button {
+                        objectName: "device-remove-" + modelData.displayName
+                        visible: !modelData.isThisDevice
+                        text: "Remove"
+                        flat: true
+                        palette.buttonText: "red"
+                        onClicked: devices.revoke(modelData.publicKey)
+                    }
+                }
             }
+            ErrorText { objectName: "paired-devices-error"; text: devices.error }
         }
-        ErrorText { text: devices.error }
+        Label { text: devices.footer; font.pixelSize: 11; opacity: 0.7; wrapMode: Text.Wrap; Layout.fillWidth: true }
 
         // 5: import projects
         SectionTitle { appModel: view.appModel; setting: "importProjects"; text: "Import projects"; name: "import-projects-header" }
@@ -141,7 +162,48 @@ ScrollView {
         // 7, 8, 9: host setting toggles
         HostToggle { setting: "resumeChats"; host: view.host; appModel: view.appModel }
         HostToggle { setting: "pickProjectEmojis"; host: view.host; appModel: view.appModel }
-        HostToggle { setting: "agentSleep"; host: view.host; appModel: view.appModel }
+
+        // 9: agent sleep, once the host's settings are there
+        ColumnLayout {
+            objectName: "agent-sleep-section"
+            visible: sleep.shown
+            spacing: 4
+            Layout.fillWidth: true
+            RowLayout {
+                Layout.fillWidth: true
+                SectionTitle { appModel: view.appModel; setting: "agentSleep"; text: sleep.title; name: "agent-sleep-toggle-label"; bold: false }
+                Switch {
+                    objectName: "agent-sleep-toggle"
+                    checked: sleep.agentSleep
+                    // The switch shows what the host stored, so it moves once the host answers.
+                    onToggled: { sleep.setAgentSleep(checked); checked = Qt.binding(function() { return sleep.agentSleep }) }
+                }
+            }
+            RowLayout {
+                enabled: sleep.limitsEnabled
+                Layout.fillWidth: true
+                Label { text: sleep.maxAwakeTitle; Layout.fillWidth: true }
+                Label { objectName: "max-awake-agents-value"; text: sleep.maxAwakeText; font.family: "monospace" }
+                Button { objectName: "max-awake-agents-decrease"; text: "\u2212"; Accessible.name: "Fewer"; enabled: sleep.canDecrease; onClicked: sleep.step(-1) }
+                Button { objectName: "max-awake-agents-increase"; text: "+"; Accessible.name: "More"; enabled: sleep.canIncrease; onClicked: sleep.step(1) }
+            }
+            RowLayout {
+                enabled: sleep.limitsEnabled
+                Layout.fillWidth: true
+                Label { text: sleep.sleepAfterTitle; Layout.fillWidth: true }
+                ComboBox {
+                    objectName: "sleep-after-picker"
+                    model: sleep.sleepAfterTexts
+                    currentIndex: sleep.sleepAfterIndex
+                    onActivated: function(index) {
+                        sleep.setSleepAfterIndex(index);
+                        currentIndex = Qt.binding(function() { return sleep.sleepAfterIndex });
+                    }
+                }
+            }
+            ErrorText { objectName: "agent-sleep-error"; text: sleep.error }
+            Label { text: sleep.footer; font.pixelSize: 11; opacity: 0.7; wrapMode: Text.Wrap; Layout.fillWidth: true }
+        }
 
         // 10: Claude accounts (no search entry of its own)
         Label { objectName: "claude-accounts-header"; text: "Claude accounts"; font.bold: true }
@@ -196,7 +258,8 @@ ScrollView {
     }
 
     HostUpdateModel { id: updates; host: view.host }
-    PairedDevicesModel { id: devices; host: view.host }
+    PairedDevicesModel { id: devices; objectName: "paired-devices-model"; host: view.host }
+    AgentSleepModel { id: sleep; objectName: "agent-sleep-model"; host: view.host }
     ImportProjectsModel { id: imports; host: view.host }
     BrowserControlModel { id: browser; objectName: "browser-control-model"; host: view.host }
     ClaudeAccountsModel { id: accounts; objectName: "claude-accounts-model"; host: view.host; app: view.appModel }

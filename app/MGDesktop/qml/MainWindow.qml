@@ -84,6 +84,13 @@ ApplicationWindow {
                 enabled: window.appModel.canOpenTabs
                 onTriggered: window.appModel.newTerminalLater()
             }
+            Action {
+                objectName: "menu-new-free-chat"
+                text: "New Free Chat"
+                shortcut: "Ctrl+Alt+N"
+                enabled: window.appModel.canStartFreeChat
+                onTriggered: window.appModel.newFreeChat()
+            }
             MenuSeparator {}
             Action { text: "Settings\u2026"; shortcut: "Ctrl+,"; onTriggered: window.appModel.settingsVisible = true }
             Action { text: "Check for Updates\u2026"; onTriggered: {
@@ -226,6 +233,30 @@ ApplicationWindow {
         standardButtons: Dialog.Ok
         Label { text: window.appModel.commandError }
         onClosed: window.appModel.commandError = ""
+    }
+
+    Dialog {
+        objectName: "free-chats-error-alert"
+        title: "Something went wrong"
+        modal: true
+        anchors.centerIn: parent
+        visible: window.appModel.freeChats.actionError !== ""
+        standardButtons: Dialog.Ok
+        Label { text: window.appModel.freeChats.actionError }
+        onClosed: window.appModel.freeChats.actionError = ""
+    }
+
+    // The sheets of the chats outside workspaces are built with their screen; until then the
+    // window presents an empty sheet that closes like theirs will.
+    Dialog {
+        objectName: "free-chat-sheet"
+        title: window.appModel.freeChats.sheetKind === "move" ? "Move to Workspace" : "New Free Chat"
+        modal: true
+        anchors.centerIn: parent
+        visible: window.appModel.freeChats.sheetKind !== ""
+        standardButtons: Dialog.Close
+        Item { objectName: "free-chat-sheet-empty"; implicitWidth: 360; implicitHeight: 120 }
+        onClosed: window.appModel.freeChats.clearSheet()
     }
 
     PairingConfirmation {

@@ -5,6 +5,7 @@
 #include "MGDesktop/Settings/HostFeaturesModel.hpp"
 #include "MGDesktop/Settings/HostSections.hpp"
 #include "MGDesktop/Views/QrCodeItem.hpp"
+#include "MGKit/Client/HostConnection.hpp"
 #include "mg_crypto/keys.hpp"
 #include "view_support.hpp"
 
@@ -82,11 +83,7 @@ TEST(HostFeatures, OpeningALoginTerminalShowsTheChatsWithThatTerminal) {
     r.isLocal = true;
     mgkit::HostModel host(r, mg_crypto::KeyPair::generate(), "t");
     QTemporaryDir dir;
-    AppEnvironment e;
-    e.settingsFile = dir.path() + "/settings.ini";
-    e.identity = mg_crypto::KeyPair::generate();
-    e.clientName = "test";
-    AppModel app(e);
+    AppModel app(unstartedEnvironment(dir));
     app.setSelectedFreeChat(FreeChatSelection{"local", "s1"});
     ClaudeAccountsModel accounts;
     accounts.setHost(&host);
@@ -162,6 +159,236 @@ TEST_F(ViewFixture, TheHostSectionsFollowTheHostAndWriteItsSettings) {
     view->setProperty("host", QVariant::fromValue(local));
     EXPECT_FALSE(features->showsCode());
     EXPECT_FALSE(providers->expanded());
+}
+
+TEST(PairedDevices, LastSeenSaysHowLongAgoInWords) {
+    constexpr std::int64_t now = 1'800'000'000'000, minute = 60'000, hour = 60 * minute, day = 24 * hour;
+    struct Case {
+        std::int64_t ago;
+        const char* text;
+    };
+    for (auto c : {Case{0, "now"}, Case{-5 * minute, "now"}, Case{59'999, "now"}, Case{minute, "1 minute ago"},
+                   Case{59 * minute, "59 minutes ago"}, Case{hour, "1 hour ago"}, Case{23 * hour, "23 hours ago"},
+                   Case{day, "yesterday"}, Case{2 * day, "2 days ago"}, Case{6 * day, "6 days ago"},
+                   Case{7 * day, "last week"}, Case{15 * day, "2 weeks ago"}, Case{30 * day, "last month"},
+                   Case{90 * day, "3 months ago"}, Case{365 * day, "last year"}, Case{3 * 365 * day, "3 years ago"}})
+        EXPECT_EQ(PairedDevicesModel::lastSeenText(now - c.ago, now), QStringLiteral("Last seen ") + c.text) << c.ago;
+}
+
+TEST(PairedDevices, ADisconnectedHostListsNothingAndRevokesNothing) {
+    mgkit::HostRecord r;
+    r.id = "0123456789abcdef";
+    r.name = "Bee";
+    mgkit::HostModel host(r, mg_crypto::KeyPair::generate(), "t");
+    mgkit::HostSnapshot last;
+    last.info.hostName = "Bee";
+    host.restore(last, mgkit::ConnectionState::disconnected("Gone."));
+    EXPECT_EQ(host.devicePublicKey().size(), 44u);
+    EXPECT_TRUE(host.sortedDevices().empty());
+    EXPECT_EQ(mgkit::testing::failureOf(host.loadDevices()), "The connection closed.");
+    EXPECT_EQ(mgkit::testing::failureOf(host.revokeDevice(mgkit::Device{})), "The connection closed.");
+    EXPECT_FALSE(host.devices());
+    PairedDevicesModel m;
+    m.setHost(&host);
+    EXPECT_TRUE(m.devices().isEmpty());
+    EXPECT_EQ(m.identifier(), "devices-Bee");
+    m.revoke("anything");
+    EXPECT_FALSE(m.busy());
+    EXPECT_EQ(m.footer(), "Clients paired with each host, and its other hosts, which a client paired with both links so "
+                          "they trust each other. Removing one unpairs it.");
+}
+
+TEST(AgentSleep, ShowsNothingBeforeTheHostsSettingsAndOffersSixDelays) {
+    mgkit::HostRecord r;
+    r.id = "0123456789abcdef";
+    r.name = "Bee";
+    mgkit::HostModel host(r, mg_crypto::KeyPair::generate(), "t");
+    AgentSleepModel m;
+    m.setHost(&host);
+    EXPECT_FALSE(m.shown());
+    EXPECT_FALSE(m.agentSleep());
+    EXPECT_EQ(m.sleepAfterIndex(), -1);
+    EXPECT_EQ(m.maxAwakeText(), "");
+    m.setAgentSleep(false);
+    m.step(1);
+    EXPECT_FALSE(m.busy()); // nothing was sent
+    EXPECT_EQ(m.sleepAfterTexts(), (QStringList{"5 min", "15 min", "30 min", "1 h", "2 h", "6 h"}));
+    std::vector<std::uint64_t> seconds;
+    for (const auto& c : AgentSleepModel::sleepAfterChoices()) seconds.push_back(c.seconds);
+    EXPECT_EQ(seconds, (std::vector<std::uint64_t>{300, 900, 1800, 3600, 7200, 21600}));
+    EXPECT_EQ(m.footer(), "Stop idle agents to save memory; messages, opening the chat and scheduled wake-ups wake them.");
+    EXPECT_EQ(m.maxAwakeTitle(), "Max awake agents");
+    EXPECT_EQ(m.sleepAfterTitle(), "Sleep after");
+}
+
+// A second client of the sandboxed daemon, admitted with its local token under its own name.
+mgkit::HostConnection::Pointer otherClient(AppModel& app, const char* name) {
+    const auto& pairing = *app.daemon().lastPairing();
+    mgkit::ConnectOptions options(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(pairing.port)), mg_crypto::KeyPair::generate(),
+                                  name, pairing.token);
+    return await(mgkit::HostConnection::connect(std::move(options)));
+}
+
+QStringList titles(const QVariantList& rows) {
+    QStringList out;
+    for (const auto& row : rows) out << row.toMap().value("title").toString();
+    return out;
+}
+
+TEST_F(ViewFixture, PairedDevicesListThisDeviceFirstAndRevokeTheOthers) {
+    auto* local = localHost();
+    ASSERT_NE(local, nullptr);
+    auto a = otherClient(*app_, "A");
+    a->close();
+    auto b = otherClient(*app_, "b");
+    ASSERT_NE(load(settingsWindowUrl()), nullptr);
+    auto* model = qobject_cast<PairedDevicesModel*>(find("paired-devices-model"));
+    ASSERT_NE(model, nullptr);
+    // Shown with the view, the list is loaded: this device first, then by title (capitals first).
+    ASSERT_TRUE(spinUntil([&] { return model->devices().size() == 3; })) << titles(model->devices()).join(", ").toStdString();
+    EXPECT_EQ(titles(model->devices()), (QStringList{"view test", "A", "b"}));
+    const auto rows = model->devices();
+    EXPECT_TRUE(rows[0].toMap()["isThisDevice"].toBool());
+    EXPECT_EQ(rows[0].toMap()["detail"].toString(), "This device");
+    EXPECT_FALSE(rows[1].toMap()["isThisDevice"].toBool());
+    EXPECT_EQ(rows[1].toMap()["detail"].toString(), "Last seen now");
+    EXPECT_EQ(rows[0].toMap()["publicKey"].toString().toStdString(), local->devicePublicKey());
+    auto* column = find("devices-test-host");
+    ASSERT_NE(column, nullptr);
+    EXPECT_TRUE(column->property("visible").toBool());
+    ASSERT_TRUE(spinUntil([&] { return find("device-remove-A") != nullptr; }, 5s));
+    EXPECT_NE(find("device-row-view test"), nullptr);
+    EXPECT_FALSE(find("device-remove-view test")->property("visible").toBool());
+    EXPECT_TRUE(find("device-remove-A")->property("visible").toBool());
+
+    // Removing asks nothing: the host forgets the device and the list is loaded again.
+    click(find("device-remove-A"));
+    ASSERT_TRUE(spinUntil([&] { return model->devices().size() == 2; }));
+    EXPECT_EQ(titles(model->devices()), (QStringList{"view test", "b"}));
+    EXPECT_EQ(model->error(), "");
+
+    // Another client unpairs this one: the host ends this connection at once. A removal tried
+    // before the app is admitted again fails; its words stay under the list, also across the
+    // reload that follows the reconnection, until a removal succeeds.
+    const QString bKey = model->devices()[1].toMap()["publicKey"].toString();
+    const int runs = local->connections();
+    await(b->perform(mgkit::HostRequest::deviceRevoke(local->devicePublicKey())));
+    ASSERT_TRUE(spinUntil([&] { return !local->isConnected(); }, 5s));
+    EXPECT_TRUE(model->devices().isEmpty());
+    model->revoke(bKey);
+    ASSERT_TRUE(spinUntil([&] { return !model->error().isEmpty(); }));
+    EXPECT_EQ(model->error(), "The connection closed.");
+
+    // The app reconnects on its own and, admitted with its local token, shows the list anew.
+    ASSERT_TRUE(spinUntil([&] { return local->connections() > runs && local->isConnected(); }, 30s));
+    ASSERT_TRUE(spinUntil([&] { return titles(model->devices()) == QStringList{"view test", "b"}; }));
+    EXPECT_EQ(model->error(), "The connection closed.");
+    EXPECT_TRUE(spinUntil([&] { return find("paired-devices-error")->property("visible").toBool(); }, 5s));
+    click(find("device-remove-b"));
+    ASSERT_TRUE(spinUntil([&] { return model->devices().size() == 1; }));
+    EXPECT_EQ(model->error(), "");
+    EXPECT_TRUE(model->devices()[0].toMap()["isThisDevice"].toBool());
+
+    // A disconnected host: the header and footer stay, the rows go.
+    mgkit::HostRecord r;
+    r.id = "0123456789abcdef";
+    r.name = "Bee";
+    mgkit::HostModel other(r, mg_crypto::KeyPair::generate(), "t");
+    auto* view = find("host-features");
+    ASSERT_NE(view, nullptr);
+    view->setProperty("host", QVariant::fromValue(&other));
+    EXPECT_TRUE(model->devices().isEmpty());
+    EXPECT_NE(find("paired-devices-header"), nullptr);
+    EXPECT_FALSE(find("devices-Bee")->property("visible").toBool());
+    view->setProperty("host", QVariant::fromValue(local));
+}
+
+TEST_F(ViewFixture, TheAgentSleepSectionEditsItsSwitchLimitAndDelayOnTheHost) {
+    auto* local = localHost();
+    ASSERT_NE(local, nullptr);
+    ASSERT_NE(load(settingsWindowUrl()), nullptr);
+    auto* section = awaitItem("agent-sleep-section");
+    auto* sleep = qobject_cast<AgentSleepModel*>(find("agent-sleep-model"));
+    ASSERT_TRUE(section && sleep);
+    ASSERT_TRUE(spinUntil([&] { return sleep->shown() && section->property("visible").toBool(); }));
+    auto* toggle = find("agent-sleep-toggle");
+    auto* value = find("max-awake-agents-value");
+    auto* more = find("max-awake-agents-increase");
+    auto* fewer = find("max-awake-agents-decrease");
+    auto* picker = find("sleep-after-picker");
+    ASSERT_TRUE(toggle && value && more && fewer && picker);
+    auto stored = [&] { return *local->hostSettings(); };
+    // The host's defaults.
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    EXPECT_EQ(value->property("text").toString(), "10");
+    EXPECT_EQ(picker->property("currentIndex").toInt(), 2); // 30 min
+    EXPECT_TRUE(more->property("enabled").toBool());
+
+    // Off: the switch shows the stored value until the host answers, then the limits are disabled.
+    toggle->setProperty("checked", false);
+    QMetaObject::invokeMethod(toggle, "toggled");
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    ASSERT_TRUE(spinUntil([&] { return !stored().agentSleep && !sleep->busy(); }));
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    EXPECT_FALSE(more->property("enabled").toBool());
+    EXPECT_FALSE(fewer->property("enabled").toBool());
+    EXPECT_FALSE(picker->property("enabled").toBool());
+    sleep->step(1);
+    EXPECT_FALSE(sleep->busy());
+    sleep->setAgentSleep(true);
+    ASSERT_TRUE(spinUntil([&] { return stored().agentSleep && more->property("enabled").toBool(); }));
+    EXPECT_TRUE(picker->property("enabled").toBool());
+
+    // Each step sends one request; two quick steps both count.
+    click(more);
+    ASSERT_TRUE(spinUntil([&] { return stored().maxAwakeAgents == 11; }));
+    EXPECT_EQ(value->property("text").toString(), "11");
+    click(more);
+    click(more);
+    ASSERT_TRUE(spinUntil([&] { return stored().maxAwakeAgents == 13 && !sleep->busy(); }));
+    EXPECT_EQ(value->property("text").toString(), "13");
+
+    // The stepper stops at 50 and at 1.
+    sleep->setMaxAwakeAgents(99);
+    ASSERT_TRUE(spinUntil([&] { return stored().maxAwakeAgents == 50 && !sleep->busy(); }));
+    EXPECT_FALSE(more->property("enabled").toBool());
+    sleep->step(1);
+    EXPECT_FALSE(sleep->busy());
+    sleep->setMaxAwakeAgents(-3);
+    ASSERT_TRUE(spinUntil([&] { return stored().maxAwakeAgents == 1; }));
+    EXPECT_FALSE(fewer->property("enabled").toBool());
+    EXPECT_TRUE(more->property("enabled").toBool());
+
+    // The picker writes the delay of its entry.
+    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 4));
+    ASSERT_TRUE(spinUntil([&] { return stored().sleepAfterSecs == 7200; }));
+    EXPECT_EQ(picker->property("currentIndex").toInt(), 4);
+
+    // Another client's delay that no entry has: the picker selects nothing.
+    auto otherClientConnection = otherClient(*app_, "phone");
+    auto changed = stored();
+    changed.sleepAfterSecs = 1000;
+    await(otherClientConnection->perform(mgkit::HostRequest::hostSettingsSet(changed)));
+    ASSERT_TRUE(spinUntil([&] { return stored().sleepAfterSecs == 1000; }));
+    EXPECT_EQ(sleep->sleepAfterIndex(), -1);
+    EXPECT_EQ(picker->property("currentIndex").toInt(), -1);
+    // Only the three fields of this section changed.
+    auto expected = mgkit::HostSettings::defaults();
+    expected.maxAwakeAgents = 1;
+    expected.sleepAfterSecs = 1000;
+    EXPECT_EQ(stored(), expected);
+
+    // Without the host: the one error line says so, and the values stay as stored.
+    box_.stopAll();
+    ASSERT_TRUE(spinUntil([&] { return !local->isConnected(); }, 30s));
+    sleep->setMaxAwakeAgents(5);
+    ASSERT_TRUE(spinUntil([&] { return !sleep->busy(); }));
+    EXPECT_EQ(sleep->error(), "The connection closed.");
+    EXPECT_EQ(stored().maxAwakeAgents, 1u);
+    EXPECT_EQ(value->property("text").toString(), "1");
+    EXPECT_TRUE(spinUntil([&] { return find("agent-sleep-error")->property("visible").toBool(); }, 5s));
+    sleep->setSleepAfterIndex(0);
+    EXPECT_EQ(sleep->error(), "The connection closed."); // kept while the next request runs
 }
 
 } // namespace

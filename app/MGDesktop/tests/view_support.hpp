@@ -3,6 +3,7 @@
 // offscreen, and items found by their object names.
 
 #include <memory>
+#include <string>
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -16,6 +17,15 @@
 #include "mg_crypto/keys.hpp"
 
 namespace mgdesktop::testing {
+
+// An app that is never started: its settings file in `dir`, a new identity.
+inline AppEnvironment unstartedEnvironment(const QTemporaryDir& dir, std::string clientName = "test") {
+    AppEnvironment e;
+    e.settingsFile = dir.path() + "/settings.ini";
+    e.identity = mg_crypto::KeyPair::generate();
+    e.clientName = std::move(clientName);
+    return e;
+}
 
 // The app started on a sandboxed daemon, with one window loaded offscreen.
 class ViewFixture : public ::testing::Test {

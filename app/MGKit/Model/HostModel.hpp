@@ -427,9 +427,19 @@ public:
     QCoro::Task<void> setUnityPlayMode(UnityPlayMode mode, std::string workspaceId);
     QCoro::Task<void> shutdownDaemon();
 
-    // ---- host links and this device's pairing ----
+    // ---- paired devices, host links and this device's pairing ----
+    // This device's key as the host knows it: the 32 bytes in standard base64.
+    std::string devicePublicKey() const;
+    // The loaded devices (none before the first load) with this device first, then by title.
+    std::vector<Device> sortedDevices() const;
+    // Replaces `devices` with the host's list; a failure leaves the list as it was.
+    QCoro::Task<void> loadDevices();
+    // Revokes the device on the host, then reloads the list; a failed reload is thrown too, though
+    // the device is gone by then.
+    QCoro::Task<void> revokeDevice(Device device);
     // How other hosts reach this one; none before the host's info arrived or without a key.
     std::optional<HostLink> hostLink() const;
+    // Hands the link to the host; a list loaded before is reloaded so that the link shows.
     QCoro::Task<void> addHostLink(HostLink link);
     // Asks the host to forget this device ("deviceRevoke" with this device's public key).
     QCoro::Task<void> unpairThisDevice();

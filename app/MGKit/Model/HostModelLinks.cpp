@@ -1,9 +1,30 @@
-// Host links and this device's pairing: what the host directory asks of one host when it
-// introduces hosts to each other or forgets one.
+// Paired devices, host links and this device's pairing: what the paired-devices settings and the
+// host directory ask of one host.
 #include "MGKit/Crypto/DeviceIdentity.hpp"
 #include "MGKit/Model/HostModelDetail.hpp"
 
 namespace mgkit {
+
+std::string HostModel::devicePublicKey() const { return DeviceIdentity::publicKeyText(identity_); }
+
+std::vector<Device> HostModel::sortedDevices() const {
+    if (!devices_) return {};
+    return mgkit::sortedDevices(*devices_, devicePublicKey());
+}
+
+QCoro::Task<void> HostModel::loadDevices() {
+    auto c = requireConnection();
+    QPointer<HostModel> self(this);
+    auto list = co_await devices::load(c.get());
+    if (self) assign(devices_, std::optional(std::move(list)), &HostModel::devicesChanged);
+}
+
+QCoro::Task<void> HostModel::revokeDevice(Device device) {
+    QPointer<HostModel> self(this);
+    co_await send(HostRequest::deviceRevoke(device.publicKey));
+    if (!self) co_return;
+    co_await loadDevices();
+}
 
 std::optional<HostLink> HostModel::hostLink() const {
     if (!info_) return std::nullopt;
@@ -12,7 +33,10 @@ std::optional<HostLink> HostModel::hostLink() const {
 
 QCoro::Task<void> HostModel::addHostLink(HostLink link) {
     auto c = requireConnection();
-    co_await devices::addHostLink(c.get(), std::move(link), false);
+    QPointer<HostModel> self(this);
+    const bool reload = devices_.has_value();
+    auto list = co_await devices::addHostLink(c.get(), std::move(link), reload);
+    if (self && list) assign(devices_, std::move(list), &HostModel::devicesChanged);
 }
 
 QCoro::Task<void> HostModel::unpairThisDevice() {

@@ -1,0 +1,112 @@
+// The File menu's "New Free Chat": enabled while a host is connected, and it asks the main window
+// for the new-free-chat sheet.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Chats/FreeChatsModel.hpp"
+#include "mg_crypto/keys.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+TEST(NewFreeChat, FollowsTheHostsConnectionsAndAsksForTheSheet) {
+    QTemporaryDir dir;
+    AppModel app(unstartedEnvironment(dir));
+    auto* sheets = app.freeChats();
+    ASSERT_NE(sheets, nullptr);
+    QSignalSpy sheetChanged(sheets, &FreeChatsModel::sheetChanged);
+
+    // No host at all: disabled, and the command does nothing.
+    EXPECT_FALSE(app.canStartFreeChat());
+    app.newFreeChat();
+    EXPECT_FALSE(sheets->sheet());
+    EXPECT_EQ(sheets->sheetKind(), "");
+
+    auto host = [&](const char* id) {
+        mgkit::HostRecord r;
+        r.id = id;
+        r.name = id;
+        r.endpoints = {QUrl("ws://127.0.0.1:1")};
+        return app.hosts()->add(r, false, false);
+    };
+    auto* a = host("a");
+    auto* b = host("b");
+    a->restore(mgkit::HostSnapshot{}, mgkit::ConnectionState::disconnected("The host is unreachable."));
+    b->restore(mgkit::HostSnapshot{}, mgkit::ConnectionState::connecting());
+    EXPECT_FALSE(app.canStartFreeChat());
+    EXPECT_TRUE(freeChatHosts(app).empty());
+
+    // One host connecting is enough, and the property's change is announced for the menu.
+    QSignalSpy routeChanged(&app, &AppModel::routeChanged);
+    b->restore(mgkit::HostSnapshot{}, mgkit::ConnectionState::connected());
+    EXPECT_GT(routeChanged.count(), 0);
+    EXPECT_TRUE(app.canStartFreeChat());
+    a->restore(mgkit::HostSnapshot{}, mgkit::ConnectionState::connected());
+    ASSERT_EQ(freeChatHosts(app).size(), 2u);
+    EXPECT_EQ(freeChatHosts(app)[0], a); // the directory's order
+    EXPECT_EQ(freeChatHosts(app)[1], b);
+
+    // The command asks for the sheet; the window's content stays where it was.
+    const auto route = app.detailRoute();
+    app.newFreeChat();
+    ASSERT_TRUE(sheets->sheet());
+    EXPECT_EQ(sheets->sheet()->kind, FreeChatSheet::Kind::newChat);
+    EXPECT_EQ(sheets->sheetKind(), "newChat");
+    EXPECT_EQ(app.detailRoute(), route);
+    // Asking again while it shows changes nothing; dismissing clears it.
+    app.newFreeChat();
+    EXPECT_EQ(sheetChanged.count(), 1);
+    sheets->clearSheet();
+    EXPECT_FALSE(sheets->sheet());
+    EXPECT_EQ(sheetChanged.count(), 2);
+
+    sheets->setSheet(FreeChatSheet::moveSheet({"a", "s1"}));
+    EXPECT_EQ(sheets->sheetKind(), "move");
+    sheets->clearSheet();
+
+    // Every host gone again: disabled.
+    a->restore(mgkit::HostSnapshot{}, mgkit::ConnectionState::disconnected("Gone."));
+    b->restore(mgkit::HostSnapshot{}, mgkit::ConnectionState::disconnected("Gone."));
+    EXPECT_FALSE(app.canStartFreeChat());
+    app.newFreeChat();
+    EXPECT_FALSE(sheets->sheet());
+}
+
+// The menu item on the main window, with the sandboxed daemon as the local host.
+TEST_F(ViewFixture, TheNewFreeChatItemPresentsTheFreeChatSheetAndItsDismissalClearsIt) {
+    ASSERT_NE(localHost(), nullptr);
+    ASSERT_NE(load(mainWindowUrl()), nullptr);
+    auto* item = find("menu-new-free-chat");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->property("text").toString(), "New Free Chat");
+    EXPECT_TRUE(spinUntil([&] { return item->property("enabled").toBool(); }));
+    auto* sheet = find("free-chat-sheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->property("visible").toBool());
+
+    QMetaObject::invokeMethod(item, "trigger");
+    EXPECT_EQ(app_->freeChats()->sheetKind(), "newChat");
+    EXPECT_TRUE(spinUntil([&] { return sheet->property("visible").toBool(); }, 5s));
+    EXPECT_EQ(sheet->property("title").toString(), "New Free Chat");
+    // The detail behind it is still the empty state.
+    EXPECT_NE(find("empty-workspace"), nullptr);
+
+    QMetaObject::invokeMethod(sheet, "close");
+    EXPECT_TRUE(spinUntil([&] { return !app_->freeChats()->sheet().has_value(); }, 5s));
+    EXPECT_FALSE(sheet->property("visible").toBool());
+
+    // An error of the free chats shows in its alert until dismissed.
+    auto* alert = find("free-chats-error-alert");
+    ASSERT_NE(alert, nullptr);
+    app_->freeChats()->setActionError("The connection closed.");
+    EXPECT_TRUE(spinUntil([&] { return alert->property("visible").toBool(); }, 5s));
+    QMetaObject::invokeMethod(alert, "close");
+    EXPECT_TRUE(spinUntil([&] { return app_->freeChats()->actionError().isEmpty(); }, 5s));
+}
+
+} // namespace
+} // namespace mgdesktop::testing
