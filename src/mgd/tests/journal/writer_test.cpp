@@ -32,7 +32,8 @@ std::pair<std::int64_t, std::int64_t> mark(const dom::JournalItem& item) {
     const auto* u = std::get_if<dom::journal::Update>(&item.body);
     if (!u)
         return {-1, -1};
-    return {json::from_value<std::int64_t>(*u->update.find("producer")), json::from_value<std::int64_t>(*u->update.find("n"))};
+    return {json::from_value<std::int64_t>(*u->update.find("producer")),
+            json::from_value<std::int64_t>(*u->update.find("n"))};
 }
 
 void add_chat(Store& store, const std::string& id) { store.put_text(Table::Sessions, id, "{}"); }
@@ -152,9 +153,9 @@ TEST(JournalWriter, GroupsKeepEachChatsOrderAndEveryEventFollowsItsCommit) {
                 auto [producer, n] = mark(item);
                 if (producer < 0)
                     continue;
-                auto it = last.find(producer);
-                if (it != last.end())
+                if (auto it = last.find(producer); it != last.end()) {
                     EXPECT_LT(it->second, n) << chat;
+                }
                 last[producer] = n;
             }
         }
