@@ -5,9 +5,11 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
+#include <sqlite3.h>
 
 #include "mgd/app/journal_writer.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
@@ -43,10 +45,11 @@ void add_chat(Store& store, const std::string& id) { store.put_text(Table::Sessi
 class Listener {
 public:
     Listener(events::Broadcast& events, const std::filesystem::path& db)
-        : subscription_(events.subscribe(io_.get_executor())), reader_(db), thread_([this] { run(); }) {}
+        : subscription_(events.subscribe(io_.get_executor())), reader_(open_reader(db)), thread_([this] { run(); }) {}
     ~Listener() {
         stop_ = true;
         thread_.join();
+        sqlite3_close(reader_);
     }
 
     // The items once `count` have come (or after a minute, whatever came).
@@ -79,8 +82,7 @@ private:
                 continue;
             }
             auto item = json::from_value<dom::JournalItem>((*ev)->data);
-            auto stored = reader_.journal_after(item.sessionId, item.seq - 1);
-            if (stored.empty() || !(stored.front() == item))
+            if (stored_body(item.sessionId, item.seq) != std::optional(json::to_text(item.body)))
                 ++uncommitted_;
             // The message clients get is the one the event's own data would be written as.
             if ((*ev)->message != events::Posted(events::Event{(*ev)->name, (*ev)->data}).message)
@@ -90,9 +92,31 @@ private:
         }
     }
 
+    // One row by its key: reading the whole rest of the journal per event made the check quadratic.
+    std::optional<std::string> stored_body(const std::string& chat, std::int64_t seq) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(reader_, "SELECT body FROM journal WHERE session_id = ?1 AND seq = ?2", -1, &s,
+                               nullptr) != SQLITE_OK)
+            return std::nullopt;
+        sqlite3_bind_text(s, 1, chat.data(), static_cast<int>(chat.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 2, seq);
+        std::optional<std::string> body;
+        if (sqlite3_step(s) == SQLITE_ROW)
+            body.emplace(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                         static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+        sqlite3_finalize(s);
+        return body;
+    }
+    static sqlite3* open_reader(const std::filesystem::path& db) {
+        sqlite3* c = nullptr;
+        sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_busy_timeout(c, 10000);
+        return c;
+    }
+
     boost::asio::io_context io_;
     events::Subscription subscription_;
-    Store reader_;
+    sqlite3* reader_;
     std::atomic<bool> stop_{false};
     std::atomic<std::size_t> uncommitted_{0}, miswritten_{0};
     std::atomic<std::uint64_t> lost_{0};
