@@ -188,14 +188,19 @@ TEST(JournalWriter, GroupsKeepEachChatsOrderAndEveryEventFollowsItsCommit) {
     }
 }
 
-TEST(JournalWriter, AnAppendComesAfterWhatWasQueuedAndReturnsOnceAnnounced) {
+// A store with chat "a", a writer on it and a subscription to what it announces.
+class OneChat : public ::testing::Test {
+protected:
+    OneChat() { add_chat(store, "a"); }
     TempDir dir;
-    Store store(dir / "db.sqlite");
-    add_chat(store, "a");
-    events::Broadcast broadcast(100000);
+    Store store{dir / "db.sqlite"};
+    events::Broadcast broadcast{100000};
     boost::asio::io_context io;
-    auto subscription = broadcast.subscribe(io.get_executor());
-    JournalWriter writer(store, broadcast);
+    events::Subscription subscription{broadcast.subscribe(io.get_executor())};
+    JournalWriter writer{store, broadcast};
+};
+
+TEST_F(OneChat, AnAppendComesAfterWhatWasQueuedAndReturnsOnceAnnounced) {
     for (int n = 0; n < 300; ++n)
         writer.submit("a", n, chunk(0, n));
     auto item = writer.append("a", 1000, dom::journal::TurnEnded{"end_turn"});
@@ -210,14 +215,7 @@ TEST(JournalWriter, AnAppendComesAfterWhatWasQueuedAndReturnsOnceAnnounced) {
     EXPECT_TRUE(std::is_sorted(seqs.begin(), seqs.end()));
 }
 
-TEST(JournalWriter, AChatThatIsNotStoredFailsAloneInItsGroup) {
-    TempDir dir;
-    Store store(dir / "db.sqlite");
-    add_chat(store, "a");
-    events::Broadcast broadcast(100000);
-    boost::asio::io_context io;
-    auto subscription = broadcast.subscribe(io.get_executor());
-    JournalWriter writer(store, broadcast);
+TEST_F(OneChat, AChatThatIsNotStoredFailsAloneInItsGroup) {
     std::atomic<int> not_found{0}, other{0};
     auto failed = [&](const std::exception& e) {
         if (dynamic_cast<const mgd::store::NotFound*>(&e))
