@@ -40,6 +40,16 @@ void Broadcast::send(Event event) {
     inner_.send(std::make_shared<const Posted>(std::move(event)));
 }
 
+void Broadcast::send_all(std::vector<Event> events) {
+    if (events.empty() || !inner_.has_subscribers()) return;
+    std::vector<EventPtr> posted;
+    posted.reserve(events.size());
+    for (auto& e : events) posted.push_back(std::make_shared<const Posted>(std::move(e)));
+    inner_.send_all(std::move(posted));
+}
+
+void Broadcast::send_all(std::vector<EventPtr> events) { inner_.send_all(std::move(events)); }
+
 Subscription Broadcast::subscribe(boost::asio::any_io_executor executor) { return Subscription(inner_.subscribe(std::move(executor))); }
 
 Subscription Broadcast::subscribe(std::shared_ptr<Doorbell> bell) { return Subscription(inner_.subscribe(std::move(bell))); }

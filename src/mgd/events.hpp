@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -40,6 +41,8 @@ Event make(std::string name, const T& data) {
 struct Posted : Event {
     std::string message;
     explicit Posted(Event e);
+    // With the message already written: the very text Posted(e) would write.
+    Posted(Event e, std::string message) : Event(std::move(e)), message(std::move(message)) {}
 };
 
 using EventPtr = std::shared_ptr<const Posted>;
@@ -78,6 +81,9 @@ public:
 
     // Never blocks; without subscribers the event is dropped.
     void send(Event event);
+    // The events in order, waking each subscriber once.
+    void send_all(std::vector<Event> events);
+    void send_all(std::vector<EventPtr> events);
     // Sees every event sent after this call. `next()` waits on `executor`.
     Subscription subscribe(boost::asio::any_io_executor executor);
     // Every send rings `bell`, which the subscriber may share with other sources it waits on.

@@ -64,6 +64,7 @@ dom::ForkContext context(app::App& app, std::string_view chat_id, std::string_vi
     dom::ForkContext ctx{std::string(chat_id), std::string(title), {}};
     auto& messages = ctx.messages;
     bool after_chunk = false;
+    app.journal_writer.flush();
     for (const auto& item : app.store.journal_after(chat_id, 0)) {
         if (item.seq > limit)
             break;

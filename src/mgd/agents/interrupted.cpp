@@ -42,6 +42,8 @@ json::Value closing(json::Object members, const json::Value& subagent) {
 } // namespace
 
 void end_running(app::App& app, std::string_view chat_id) {
+    // Every tool call the agent streamed, the last ones included.
+    app.journal_writer.flush();
     Items tools, subagents;
     for (const auto& item : app.store.journal_after(chat_id, 0)) {
         const auto* body = std::get_if<dom::journal::Update>(&item.body);

@@ -96,6 +96,8 @@ void App::save_project(const dom::Project& project) {
 }
 
 void App::save_session(const dom::AgentSession& session) {
+    // A chat's change follows the journal entries streamed before it, as clients saw it before.
+    journal_writer.flush();
     store.put(Table::Sessions, session.id, session);
     emit(events::make("sessionChanged", session));
 }
@@ -106,19 +108,23 @@ void App::save_workspace(const dom::Workspace& workspace) {
 }
 
 dom::JournalItem App::append_journal(std::string_view chat_id, const dom::JournalBody& body) {
-    // Rows of a chat that is gone would never be read or deleted.
-    auto item = store.append_chat_journal(chat_id, store::now(), body);
-    emit(events::make("journalAppended", item));
-    return item;
+    // Rows of a chat that is gone would never be read or deleted: the writer checks for the chat.
+    return journal_writer.append(chat_id, store::now(), body);
+}
+
+void App::stream_journal(std::string chat_id, dom::JournalBody body, JournalWriter::Failed failed) {
+    journal_writer.submit(std::move(chat_id), store::now(), std::move(body), std::move(failed));
 }
 
 dom::AgentSession App::edit_session(std::string_view chat_id, const SessionEdit& edit) {
+    journal_writer.flush();
     auto chat = store.update<dom::AgentSession>(Table::Sessions, chat_id, edit);
     emit(events::make("sessionChanged", chat));
     return chat;
 }
 
 dom::AgentSession App::update_session(std::string_view chat_id, const SessionEdit& edit) {
+    journal_writer.flush();
     dom::AgentActivity before_activity{};
     auto chat = store.update<dom::AgentSession>(Table::Sessions, chat_id, [&](dom::AgentSession& s) {
         dom::AgentSession before = s;
@@ -154,6 +160,8 @@ dom::Workspace App::session_workspace(const dom::AgentSession& chat) {
 }
 
 void App::exit(int code) {
+    // What the agents streamed is stored before the process ends.
+    journal_writer.flush();
     try {
         if (hooks.record_interrupted)
             hooks.record_interrupted(*this);

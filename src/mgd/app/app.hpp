@@ -19,6 +19,7 @@
 #include "mgd/agents/manager.hpp"
 #include "mgd/agents/registry/registry.hpp"
 #include "mgd/agents/sleep/sleeper.hpp"
+#include "mgd/app/journal_writer.hpp"
 #include "mgd/branches/state.hpp"
 #include "mgd/events.hpp"
 #include "mgd/identity.hpp"
@@ -68,6 +69,8 @@ public:
     const RunArgs args;
     const std::optional<RelayConfig> relay;
     events::Broadcast events{4096};
+    // Every journal append goes through here (after `store` and `events`, which it uses).
+    JournalWriter journal_writer{store, events};
     // Rung when a schedule is saved, so that the runner looks again at once.
     Signal schedule_wakeup;
     // Schedules whose pre-run check is running.
@@ -107,7 +110,11 @@ public:
     void save_workspace(const mg_proto::domain::Workspace& workspace);
 
     // Appends stamped with now, then "journalAppended"; NotFound for a chat that is not stored.
+    // Stored after every entry queued before it (stream_journal), and returns once announced.
     mg_proto::domain::JournalItem append_journal(std::string_view chat_id, const mg_proto::domain::JournalBody& body);
+    // The same without waiting: stored and announced with the next group commit. `failed` runs on
+    // the journal writer's thread when the entry could not be stored.
+    void stream_journal(std::string chat_id, mg_proto::domain::JournalBody body, JournalWriter::Failed failed = {});
 
     // Read-edit-write of the chat under the store's lock, then "sessionChanged". NotFound for an
     // unknown id (the edit does not run, nothing is sent).

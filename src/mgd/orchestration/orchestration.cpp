@@ -40,6 +40,8 @@ std::string without_leading_space(const std::string& s) {
 
 // The chat's last reply with what still waits on an answer; for a failure, its last error too.
 std::string report_text(app::App& app, const dom::AgentSession& chat, ReportKind kind) {
+    // The reply's last chunks may still be on their way to the store.
+    app.journal_writer.flush();
     auto page = app.store.journal_page(chat.id, std::nullopt);
     std::string text = mg_proto::replies::reply_with_open_prompt(page.items);
     if (kind == ReportKind::Failed && !page.items.empty())

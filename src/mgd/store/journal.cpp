@@ -1,5 +1,6 @@
 // The journal table: one row per entry of a chat, numbered from 1 under the store's lock.
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -79,6 +80,50 @@ JournalItem Store::append_chat_journal(std::string_view chat, std::int64_t at, c
             throw NotFound(Table::Sessions, chat);
     }
     return insert_journal(chat, at, text, body);
+}
+
+std::vector<std::int64_t> Store::append_chat_journals(std::span<const JournalRow> rows) {
+    std::vector<std::int64_t> seqs(rows.size(), 0);
+    if (rows.empty())
+        return seqs;
+    // Each chat's next seq, read once per group; 0 for a chat that is not stored.
+    std::vector<std::pair<std::string_view, std::int64_t>> next;
+    std::lock_guard lock(mutex_);
+    exec("BEGIN IMMEDIATE");
+    try {
+        Use ins(prepare("INSERT INTO journal (session_id, seq, at, body) VALUES (?1, ?2, ?3, ?4)"));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto& row = rows[i];
+            auto it = std::find_if(next.begin(), next.end(), [&](const auto& n) { return n.first == row.chat; });
+            if (it == next.end()) {
+                std::int64_t seq = 0;
+                Use s(prepare("SELECT 1 FROM sessions WHERE id = ?1"));
+                s->bind(1, row.chat);
+                if (s->step()) {
+                    Use m(prepare("SELECT COALESCE(MAX(seq), 0) + 1 FROM journal WHERE session_id = ?1"));
+                    m->bind(1, row.chat);
+                    m->step();
+                    seq = m->int64(0);
+                }
+                next.emplace_back(row.chat, seq);
+                it = std::prev(next.end());
+            }
+            if (it->second == 0)
+                continue;
+            ins->bind(1, row.chat).bind(2, it->second).bind(3, row.at).bind(4, row.text).run();
+            ins->reset();
+            seqs[i] = it->second++;
+        }
+        exec("COMMIT");
+    } catch (...) {
+        try {
+            exec("ROLLBACK");
+        } catch (const Error&) {
+            // SQLite already rolled back (a full disk, say): nothing is left to undo.
+        }
+        throw;
+    }
+    return seqs;
 }
 
 JournalItem Store::insert_journal(std::string_view chat, std::int64_t at, const std::string& text,

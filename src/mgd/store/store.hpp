@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,6 +43,13 @@ std::string new_id();
 // The sub-agent id of a journal body: for an update whose "sessionUpdate" is "subagent_update" or
 // "subagent_spawned", its "sessionId" when a string, else its "subagentSessionId" when a string.
 std::optional<std::string> subagent_id(const mg_proto::domain::JournalBody& body);
+
+// One entry of a group append: its chat, time and body as JSON text.
+struct JournalRow {
+    std::string_view chat;
+    std::int64_t at = 0;
+    std::string_view text;
+};
 
 // The byte budget and marker key every caller of a journal page passes.
 inline constexpr std::uint64_t journal_page_budget = 524288;
@@ -135,6 +143,10 @@ public:
     // and the insert share the lock, so a chat deleted meanwhile is left with no rows.
     mg_proto::domain::JournalItem append_chat_journal(std::string_view chat, std::int64_t at,
                                                       const mg_proto::domain::JournalBody& body);
+    // Appends every row in one transaction, each chat's rows numbered in their order. The seq of
+    // each row, 0 for a row whose chat is not stored in table sessions (it is left out). A failure
+    // stores none of them.
+    std::vector<std::int64_t> append_chat_journals(std::span<const JournalRow> rows);
     mg_proto::domain::JournalPage journal_page(std::string_view chat, std::optional<std::int64_t> before,
                                                std::uint64_t budget = journal_page_budget,
                                                std::string_view marker = mg_proto::domain::subagent_marker);

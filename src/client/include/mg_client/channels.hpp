@@ -382,6 +382,19 @@ public:
         for (auto* w : s.waiters) w->bell->ring();
     }
     void send(T item) { send(std::make_shared<const T>(std::move(item))); }
+    // Every item in order, with one ring per subscriber for all of them.
+    void send_all(std::vector<std::shared_ptr<const T>> items) {
+        if (items.empty()) return;
+        std::lock_guard lock(state_->mutex);
+        auto& s = *state_;
+        if (s.closed || s.waiters.empty()) return;
+        for (auto& item : items) {
+            s.buffer.push_back(std::move(item));
+            ++s.next;
+        }
+        s.trim();
+        for (auto* w : s.waiters) w->bell->ring();
+    }
 
     bool has_subscribers() const {
         std::lock_guard lock(state_->mutex);

@@ -50,7 +50,8 @@ Message parse_message(std::string_view line) {
             return Invalid{"a request id that is neither a number nor a string", std::nullopt};
         if (!method->is_string())
             return Invalid{"a method that is not a string", id ? std::optional<Id>(*id) : std::nullopt};
-        json::Value p = params ? *params : json::Value();
+        // The parsed line is ours: its params move out instead of being copied.
+        json::Value p = params ? std::move(const_cast<json::Value&>(*params)) : json::Value();
         if (id)
             return Request{*id, method->as_string(), std::move(p)};
         return Notification{method->as_string(), std::move(p)};
@@ -62,7 +63,7 @@ Message parse_message(std::string_view line) {
     if ((result != nullptr) == (error != nullptr))
         return Invalid{"a response needs exactly one of result and error", std::nullopt};
     if (result)
-        return Response{*id, *result, std::nullopt};
+        return Response{*id, std::move(const_cast<json::Value&>(*result)), std::nullopt};
     try {
         return Response{*id, std::nullopt, json::from_value<ErrorObject>(*error)};
     } catch (const json::Error& e) {

@@ -96,6 +96,8 @@ public:
     // ---- journal and record (updates.cpp) ----
     // Appends to the chat's journal; a failure is logged ("journal append failed").
     void journal(const dom::JournalBody& body);
+    // The same without waiting for the commit, for what the agent streams.
+    void stream(dom::JournalBody body);
     // App::update_session with the edit; a failure is logged ("session update failed").
     void update(const app::SessionEdit& edit);
     void set_activity(dom::AgentActivity activity);

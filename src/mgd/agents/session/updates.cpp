@@ -154,7 +154,22 @@ void journal_update(SessionContext& cx, json::Value update) {
     } catch (const std::exception& e) {
         log()->warn("media extraction failed session={} error={}", cx.id, e.what());
     }
-    cx.journal(dom::journal::Update{std::move(update)});
+    cx.stream(dom::journal::Update{std::move(update)});
+}
+
+// Stops recording for a chat found gone; true. The first time, its agent is stopped.
+bool mark_gone(SharedState& shared, const std::string& id) {
+    if (shared.gone.exchange(true))
+        return true;
+    log()->info("chat removed; its agent session ends session={}", id);
+    std::shared_ptr<acp::Connection> connection;
+    {
+        std::lock_guard lock(shared.connection_mutex);
+        connection = shared.connection.lock();
+    }
+    if (connection)
+        connection->close("the chat was removed");
+    return true;
 }
 
 } // namespace
@@ -170,17 +185,7 @@ bool SessionContext::gone_after(const std::exception& failure) {
     } catch (const std::exception&) {
         return false;
     }
-    if (shared->gone.exchange(true))
-        return true;
-    log()->info("chat removed; its agent session ends session={}", id);
-    std::shared_ptr<acp::Connection> connection;
-    {
-        std::lock_guard lock(shared->connection_mutex);
-        connection = shared->connection.lock();
-    }
-    if (connection)
-        connection->close("the chat was removed");
-    return true;
+    return mark_gone(*shared, id);
 }
 
 void SessionContext::journal(const dom::JournalBody& body) {
@@ -191,6 +196,23 @@ void SessionContext::journal(const dom::JournalBody& body) {
     } catch (const std::exception& e) {
         if (!gone_after(e))
             log()->error("journal append failed session={} error={}", id, e.what());
+    }
+}
+
+void SessionContext::stream(dom::JournalBody body) {
+    if (shared->gone.load())
+        return;
+    // The writer's NotFound means the chat is not stored: no need to look again.
+    auto failed = [shared = shared, id = id](const std::exception& e) {
+        if (dynamic_cast<const store::NotFound*>(&e))
+            mark_gone(*shared, id);
+        else if (!shared->gone.load())
+            log()->error("journal append failed session={} error={}", id, e.what());
+    };
+    try {
+        app->stream_journal(id, std::move(body), std::move(failed));
+    } catch (const std::exception& e) {
+        log()->error("journal append failed session={} error={}", id, e.what());
     }
 }
 

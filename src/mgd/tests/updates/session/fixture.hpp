@@ -44,7 +44,9 @@ protected:
     }
 
     // The journal bodies as JSON text, oldest first.
+    // Streamed entries are stored in the background: what was streamed so far first.
     std::vector<std::string> journal() {
+        app->journal_writer.flush();
         std::vector<std::string> out;
         for (auto& item : app->store.journal_after(chat_id, 0))
             out.push_back(json::to_text(item.body));
@@ -52,6 +54,7 @@ protected:
     }
     // The events sent since the last call: (name, data as JSON text).
     std::vector<std::pair<std::string, std::string>> events() {
+        app->journal_writer.flush();
         std::vector<std::pair<std::string, std::string>> out;
         for (;;) {
             auto r = sub->try_next();

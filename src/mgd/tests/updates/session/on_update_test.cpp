@@ -192,6 +192,7 @@ TEST_F(ChatUpdates, AFailingStepStopsNothingElse) {
 
 TEST_F(ChatUpdates, InlineImagesAreJournaledAsAttachments) {
     own(R"({"sessionUpdate":"agent_message_chunk","content":{"type":"image","mimeType":"image/jpeg","data":"aGVsbG8="}})");
+    app->journal_writer.flush();
     auto item = app->store.journal_after(chat_id, 0).at(0);
     auto& update = std::get<dom::journal::Update>(item.body).update;
     const json::Value* content = update.find("content");
