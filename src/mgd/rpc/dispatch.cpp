@@ -248,6 +248,17 @@ const ArmTable& arms() {
     return table;
 }
 
+bool answers_at_once(RequestKind kind) {
+    switch (kind) {
+    case K::HostInfo:
+    case K::PreferencesGet:
+    case K::HostSettingsGet:
+    case K::LayoutGet:
+    case K::LiveActivityGet: return true;
+    default: return false;
+    }
+}
+
 bool is_peer_kind(RequestKind kind) {
     switch (kind) {
     case K::PeerProjects:
@@ -281,6 +292,10 @@ asio::awaitable<Value> handle(server::AppPtr app, server::ConnectionPtr connecti
 server::Hooks hooks() {
     server::Hooks h;
     h.dispatch = handle;
+    // A friend's host is answered by the friends subsystem, which may wait on the network.
+    h.answers_at_once = [](const server::ClientConnection& c, RequestKind kind) {
+        return !c.friend_handle && answers_at_once(kind);
+    };
     h.connection_admitted = connections::admitted;
     terminals::hook_connections(h);
     friends::hook_friends(h);
