@@ -271,14 +271,15 @@ awaitable<void> reply_here(Writer& w, ClientConnection& conn, std::string text) 
 }
 
 awaitable<void> write_loop(std::shared_ptr<Writer> w, std::shared_ptr<Doorbell> bell) {
-    for (;;) {
+    bool open = true;
+    while (open && !w->over) {
         if (!w->busy) {
             w->busy = true;
             co_await flush(*w);
             w->busy = false;
         }
         if (w->over) break;
-        if (!co_await bell->wait()) break;
+        open = co_await bell->wait();
     }
     w->outbound->close();
 }
