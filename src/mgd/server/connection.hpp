@@ -83,6 +83,9 @@ public:
     const std::uint64_t id;
     // Came straight from this machine (the loopback address), not through a relay.
     bool local = false;
+    // One more than the devices table's generation at which this connection's key was last found
+    // paired; 0 before the first look.
+    std::atomic<std::uint64_t> paired_at{0};
 
     // Never blocks or fails; dropped when the receiving task has ended. Past max_queued bytes
     // waiting for the writer, the connection is closed ("client is not reading").

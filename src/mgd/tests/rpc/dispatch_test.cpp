@@ -98,6 +98,10 @@ TEST_F(InProcess, EveryRequestChecksThatTheCallerIsStillPaired) {
     EXPECT_EQ(handle(c, Request::make<K::HostInfo>()), refusal);
     pair("device-key");
     EXPECT_EQ(handle(c, Request::make<K::LayoutGet>(req::LayoutGet{"s"})), "null");
+    // Another device's entry changing leaves this one paired.
+    pair("other-key");
+    EXPECT_EQ(handle(c, Request::make<K::LayoutGet>(req::LayoutGet{"s"})), "null");
+    EXPECT_EQ(handle(c, Request::make<K::LayoutGet>(req::LayoutGet{"s"})), "null");
     app->store.remove(store::Table::Devices, "device-key");
     // The refusal comes before the arm: nothing is stored.
     EXPECT_EQ(handle(c, Request::make<K::ViewSave>(req::ViewSave{dom::SidebarView{"v", "V", {}, 0}})), refusal);
