@@ -45,6 +45,7 @@ TEST(AtOnce, AReplyLeavesAfterTheEventsItsRequestCaused) {
         auto events = c->events(d.executor());
         for (int round = 0; round < 50; ++round) {
             ASSERT_EQ(run(d.executor(), c->request_value(Request::make<K::DevicesList>())).as_string(), "done");
+            // The client's reader published the events before it completed the reply.
             for (int i = 0; i < 3; ++i) {
                 auto r = events.try_receive();
                 ASSERT_TRUE(r.is_item()) << "round " << round << " event " << i;
