@@ -92,7 +92,22 @@ Plan plan(const std::vector<dom::AgentSession>& chats, const std::vector<dom::La
 }
 
 dom::UserPreferences preferences(app::App& app) {
+    auto& read = app.preferences_read;
+    // Taken before the read: a write meanwhile moves it on, and the next call reads again.
+    const std::uint64_t at = app.store.generation(Table::Preferences) + 1;
+    {
+        std::lock_guard lock(read.mutex);
+        if (read.at == at)
+            return read.stored ? *read.stored : dom::UserPreferences::in_force_default();
+    }
     auto stored = app.store.get<dom::UserPreferences>(Table::Preferences, dom::user_preferences_document);
+    {
+        std::lock_guard lock(read.mutex);
+        if (at >= read.at) { // not over a newer read
+            read.at = at;
+            read.stored = stored;
+        }
+    }
     return stored ? *stored : dom::UserPreferences::in_force_default();
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "mg_proto/domain/journal.hpp"
+#include "mg_proto/domain/layout.hpp"
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/domain/workspace.hpp"
@@ -71,6 +72,13 @@ public:
     events::Broadcast events{4096};
     // Every journal append goes through here (after `store` and `events`, which it uses).
     JournalWriter journal_writer{store, events};
+    // The stored preferences as last read, and one more than the preferences table's generation
+    // then (0: not read yet). Read on many requests; parsed again only after a write.
+    struct PreferencesRead {
+        std::mutex mutex;
+        std::uint64_t at = 0;
+        std::optional<mg_proto::domain::UserPreferences> stored;
+    } preferences_read;
     // Rung when a schedule is saved, so that the runner looks again at once.
     Signal schedule_wakeup;
     // Schedules whose pre-run check is running.

@@ -248,6 +248,17 @@ const ArmTable& arms() {
     return table;
 }
 
+bool answers_at_once(RequestKind kind) {
+    switch (kind) {
+    case K::HostInfo:
+    case K::PreferencesGet:
+    case K::HostSettingsGet:
+    case K::LayoutGet:
+    case K::LiveActivityGet: return true;
+    default: return false;
+    }
+}
+
 bool is_peer_kind(RequestKind kind) {
     switch (kind) {
     case K::PeerProjects:
@@ -266,9 +277,15 @@ asio::awaitable<Value> handle(server::AppPtr app, server::ConnectionPtr connecti
     if (call.connection->friend_handle)
         co_return co_await friends::peer(call);
 
-    // Checked on every request: a revoked device loses the connections it holds open.
-    if (!call.app->store.get_text(store::Table::Devices, call.connection->key))
-        throw RequestError(not_paired(call.app->identity.host_name));
+    // Checked on every request: a revoked device loses the connections it holds open. The
+    // lookup is skipped while the devices table is as it was at this connection's last one.
+    auto& store = call.app->store;
+    const std::uint64_t now_at = store.generation(store::Table::Devices) + 1;
+    if (call.connection->paired_at.load(std::memory_order_acquire) != now_at) {
+        if (!store.get_text(store::Table::Devices, call.connection->key))
+            throw RequestError(not_paired(call.app->identity.host_name));
+        call.connection->paired_at.store(now_at, std::memory_order_release);
+    }
     if (is_peer_kind(call.request.kind()))
         throw RequestError(std::string(only_friends_peer));
 
@@ -281,6 +298,10 @@ asio::awaitable<Value> handle(server::AppPtr app, server::ConnectionPtr connecti
 server::Hooks hooks() {
     server::Hooks h;
     h.dispatch = handle;
+    // A friend's host is answered by the friends subsystem, which may wait on the network.
+    h.answers_at_once = [](const server::ClientConnection& c, RequestKind kind) {
+        return !c.friend_handle && answers_at_once(kind);
+    };
     h.connection_admitted = connections::admitted;
     terminals::hook_connections(h);
     friends::hook_friends(h);

@@ -17,6 +17,10 @@ boost::asio::awaitable<mg_proto::json::Value> handle(server::AppPtr app, server:
 using ArmTable = std::array<Arm, mg_proto::messages::request_kind_count>;
 const ArmTable& arms();
 
+// Kinds whose arm never suspends and reads only memory and single store documents, so that they
+// can be answered on the connection's strand between one frame and the next.
+bool answers_at_once(RequestKind kind);
+
 // The five kinds only friends' hosts send.
 bool is_peer_kind(RequestKind kind);
 

@@ -137,7 +137,24 @@ bool ClientConnection::begin_request() {
 void ClientConnection::respond(std::string message) {
     // Queued before it is counted: once the count is complete, every reply the close waits for
     // is in the queue ahead of the mark.
-    if (!direct_reply_ || !direct_reply_(*this, message)) responses_.send(Reply{std::move(message)});
+    if (!direct_reply_ || !direct_reply_(*this, message, false)) responses_.send(Reply{std::move(message)});
+    replied();
+}
+
+bool ClientConnection::respond_in_place(std::string& message) {
+    bool closing = false;
+    {
+        // A connection that ends after its replies queues its last mark behind them; a reply held
+        // out of the queues could miss it.
+        std::lock_guard lock(mutex_);
+        closing = closing_;
+    }
+    if (!closing && direct_reply_ && direct_reply_(*this, message, true)) return true;
+    respond(std::move(message));
+    return false;
+}
+
+void ClientConnection::replied() {
     std::lock_guard lock(mutex_);
     ++answered_;
     if (closing_ && !finish_queued_ && answered_ == received_) {

@@ -83,6 +83,9 @@ public:
     const std::uint64_t id;
     // Came straight from this machine (the loopback address), not through a relay.
     bool local = false;
+    // One more than the devices table's generation at which this connection's key was last found
+    // paired; 0 before the first look.
+    std::atomic<std::uint64_t> paired_at{0};
 
     // Never blocks or fails; dropped when the receiving task has ended. Past max_queued bytes
     // waiting for the writer, the connection is closed ("client is not reading").
@@ -96,10 +99,19 @@ public:
     bool begin_request();
     // A reply (host message text); goes out after every event emitted before it.
     void respond(std::string message);
+    // For a reply that its caller writes itself on the socket's strand, right after what waits
+    // for the writer: moves the events emitted so far to the writer and leaves `message` with the
+    // caller (true; emptied when the connection no longer forwards), which then writes it and
+    // calls replied(). False when that cannot be done now: the reply was then sent as respond()
+    // sends it.
+    bool respond_in_place(std::string& message);
+    // The reply left by respond_in_place() is written (or could not be).
+    void replied();
     // Set by the handler before the first request: hands a reply straight to the writer, after the
-    // events and replies waiting before it, when the event forwarder is idle. False when it could
-    // not; the reply then takes the reply queue.
-    using DirectReply = std::function<bool(ClientConnection&, std::string&)>;
+    // events and replies waiting before it, when the event forwarder is idle; with `keep`, moves
+    // only the events and leaves the reply with the caller. False when it could not; the reply
+    // then takes the reply queue.
+    using DirectReply = std::function<bool(ClientConnection&, std::string&, bool keep)>;
     void set_direct_reply(DirectReply direct) { direct_reply_ = std::move(direct); }
 
     // A terminal's history and a receiver of its output from there on, taken together; the

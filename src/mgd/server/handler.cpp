@@ -73,6 +73,14 @@ public:
         return true;
     }
 
+    // Takes a slot for a request its caller answers itself; false when none is free.
+    bool try_take() {
+        std::lock_guard lock(mutex_);
+        if (running_ >= max_running_requests) return false;
+        ++running_;
+        return true;
+    }
+
     // A reply was written: the oldest waiting request takes its slot.
     void finished() {
         mg_proto::messages::RequestEnvelope next;
@@ -135,7 +143,7 @@ struct Linger {
 
 // Everything queued before is written: end the sending side, give the client a moment to leave
 // on its own (the reader then sees it go), and drop the socket when it does not.
-awaitable<void> finish(const std::shared_ptr<FrameSocket>& socket, const std::shared_ptr<Linger>& linger) {
+awaitable<void> finish(std::shared_ptr<FrameSocket> socket, std::shared_ptr<Linger> linger) {
     socket->finish_sending();
     if (linger->ended) co_return;
     linger->timer.expires_after(close_linger);
@@ -143,54 +151,148 @@ awaitable<void> finish(const std::shared_ptr<FrameSocket>& socket, const std::sh
     if (!linger->ended) socket->drop();
 }
 
-awaitable<void> write_loop(std::shared_ptr<FrameSocket> socket, std::shared_ptr<Receiver<Outbound>> outbound,
-                           mg_crypto::FrameSealer sealer, std::shared_ptr<Linger> linger,
-                           std::shared_ptr<Backlog> backlog, std::shared_ptr<RequestSlots> slots) {
+// The sending side of a connection, touched only on the socket's strand. Whoever finds it idle
+// (the writer task when its doorbell rings, or the reader with a reply it answered itself)
+// writes everything waiting, in the order it was queued, so frames are sealed and written in
+// one order and a reply answered on the strand leaves without waking another task.
+struct Writer {
+    Writer(std::shared_ptr<FrameSocket> s, std::shared_ptr<Receiver<Outbound>> o, mg_crypto::FrameSealer f,
+           std::shared_ptr<Linger> l, std::shared_ptr<Backlog> b, std::shared_ptr<RequestSlots> r)
+        : socket(std::move(s)), outbound(std::move(o)), sealer(std::move(f)), linger(std::move(l)), backlog(std::move(b)),
+          slots(std::move(r)) {}
+    std::shared_ptr<FrameSocket> socket;
+    std::shared_ptr<Receiver<Outbound>> outbound;
+    mg_crypto::FrameSealer sealer;
+    std::shared_ptr<Linger> linger;
+    std::shared_ptr<Backlog> backlog;
+    std::shared_ptr<RequestSlots> slots;
+    bool busy = false; // someone is writing
+    bool over = false; // nothing more is written: the connection finishes, or a send failed
     std::deque<Outbound> batch;
-    std::vector<std::uint8_t> plain;
-    std::vector<std::uint8_t> sealed;
-    auto seal_text = [&](std::string_view text) {
-        plain.clear();
-        plain.push_back(static_cast<std::uint8_t>(mg_proto::FrameKind::Message));
-        plain.insert(plain.end(), text.begin(), text.end());
-    };
+    std::vector<std::uint8_t> plain, sealed;
+
+    void end() {
+        over = true;
+        batch.clear();
+        outbound->close();
+    }
+};
+
+// Seals one frame of `kind` with `body` into w.sealed.
+void seal(Writer& w, std::uint8_t kind, std::span<const std::uint8_t> body) {
+    w.plain.clear();
+    w.plain.reserve(body.size() + 1);
+    w.plain.push_back(kind);
+    w.plain.insert(w.plain.end(), body.begin(), body.end());
+    w.sealed.clear();
+    w.sealer.seal(w.plain, w.sealed);
+}
+
+void seal_text(Writer& w, std::string_view text) {
+    seal(w, static_cast<std::uint8_t>(mg_proto::FrameKind::Message),
+         {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+// Writes one item; false when it ends the writing.
+awaitable<bool> write_item(Writer& w, Outbound& item) {
+    if (std::holds_alternative<Outbound::Ping>(item.value)) {
+        WireFrame ping{WireFrame::Control{}};
+        co_await w.socket->send(std::move(ping));
+        co_return true;
+    }
+    if (std::holds_alternative<Outbound::Finish>(item.value)) {
+        // The wait for the client to leave runs apart, so that whoever writes here goes on.
+        asio::co_spawn(w.socket->executor(), finish(w.socket, w.linger), asio::detached);
+        co_return false;
+    }
+    bool reply = false;
+    if (auto* m = std::get_if<Outbound::Message>(&item.value)) {
+        seal_text(w, m->text);
+        reply = m->reply;
+    } else if (auto* e = std::get_if<Outbound::EventMessage>(&item.value)) {
+        seal_text(w, e->event->message);
+    } else {
+        auto& f = std::get<Outbound::Frame>(item.value);
+        seal(w, f.kind, f.body);
+    }
+    co_await w.socket->send_binary(w.sealed);
+    w.backlog->bytes.fetch_sub(static_cast<std::int64_t>(queued_size(item)));
+    if (reply) w.slots->finished();
+    co_return true;
+}
+
+// Writes what waits until nothing does, with `busy` set by the caller. It ends on a look that
+// finds the queue empty, with no wait after it: whatever is queued later rings the doorbell,
+// and the writer task finds the writer idle.
+awaitable<void> flush(Writer& w) {
     try {
-        while (co_await outbound->receive_all(batch)) {
-            for (auto& item : batch) {
-                if (std::holds_alternative<Outbound::Ping>(item.value)) {
-                    WireFrame ping{WireFrame::Control{}};
-                    co_await socket->send(std::move(ping));
-                    continue;
-                }
-                if (std::holds_alternative<Outbound::Finish>(item.value)) {
-                    co_await finish(socket, linger);
-                    outbound->close();
-                    co_return;
-                }
-                bool reply = false;
-                if (auto* m = std::get_if<Outbound::Message>(&item.value)) {
-                    seal_text(m->text);
-                    reply = m->reply;
-                } else if (auto* e = std::get_if<Outbound::EventMessage>(&item.value)) {
-                    seal_text(e->event->message);
-                } else {
-                    auto& f = std::get<Outbound::Frame>(item.value);
-                    plain.clear();
-                    plain.push_back(f.kind);
-                    plain.insert(plain.end(), f.body.begin(), f.body.end());
-                }
-                sealed.clear();
-                sealer.seal(plain, sealed);
-                co_await socket->send_binary(sealed);
-                backlog->bytes.fetch_sub(static_cast<std::int64_t>(queued_size(item)));
-                if (reply) slots->finished();
+        while (!w.over) {
+            if (!w.outbound->drain(w.batch)) {
+                w.end(); // every sender is gone
+                break;
             }
-            batch.clear();
+            if (w.batch.empty()) break;
+            for (auto& item : w.batch) {
+                if (!co_await write_item(w, item)) {
+                    w.end();
+                    break;
+                }
+            }
+            w.batch.clear();
         }
     } catch (const std::exception&) {
-        // A failed send ends the writer only; the reader goes on until the peer's side ends.
+        // A failed send ends the writing only; the reader goes on until the peer's side ends.
+        w.end();
     }
-    outbound->close();
+}
+
+// A reply answered on the strand: written here, after everything queued before it, when nobody
+// else is writing; handed to the writer otherwise.
+awaitable<void> reply_here(Writer& w, ClientConnection& conn, std::string text) {
+    if (w.busy || w.over) {
+        conn.respond(std::move(text));
+        co_return;
+    }
+    if (!conn.respond_in_place(text)) co_return;
+    w.busy = true;
+    co_await flush(w); // the events its request caused, and whatever else came first
+    if (!w.over && !text.empty()) {
+        try {
+            seal_text(w, text);
+            co_await w.socket->send_binary(w.sealed);
+            w.slots->finished();
+        } catch (const std::exception&) {
+            w.end();
+        }
+    }
+    conn.replied();
+    co_await flush(w);
+    w.busy = false;
+}
+
+awaitable<void> write_loop(std::shared_ptr<Writer> w, std::shared_ptr<Doorbell> bell) {
+    bool open = true;
+    while (open && !w->over) {
+        if (!w->busy) {
+            w->busy = true;
+            co_await flush(*w);
+            w->busy = false;
+        }
+        if (w->over) break;
+        open = co_await bell->wait();
+    }
+    w->outbound->close();
+}
+
+// The writer and its task, on the socket's strand.
+std::shared_ptr<Writer> start_writer(const std::shared_ptr<FrameSocket>& socket, std::shared_ptr<Doorbell> bell,
+                                     std::shared_ptr<Receiver<Outbound>> outbound, mg_crypto::FrameSealer sealer,
+                                     std::shared_ptr<Linger> linger, std::shared_ptr<Backlog> backlog,
+                                     std::shared_ptr<RequestSlots> slots) {
+    auto writer = std::make_shared<Writer>(socket, std::move(outbound), std::move(sealer), std::move(linger),
+                                           std::move(backlog), std::move(slots));
+    asio::co_spawn(socket->executor(), write_loop(writer, std::move(bell)), asio::detached);
+    return writer;
 }
 
 awaitable<void> ping_loop(OutboundSender outbound, std::shared_ptr<asio::steady_timer> timer) {
@@ -266,16 +368,16 @@ void stop_forwarding(Forwarder& f) {
     f.replies.close();
 }
 
-bool send_reply_directly(Forwarder& f, ClientConnection& conn, std::string& text) {
+bool send_reply_directly(Forwarder& f, ClientConnection& conn, std::string& text, bool keep) {
     std::unique_lock lock(f.mutex, std::try_to_lock);
     if (!lock.owns_lock()) return false;
-    if (f.done) return true;
     bool open = true;
-    if (!forward_pass(f, conn, open)) {
-        stop_forwarding(f);
+    if (f.done || !forward_pass(f, conn, open)) {
+        if (!f.done) stop_forwarding(f);
+        text.clear(); // dropped, as a closed queue drops it
         return true;
     }
-    conn.send(Outbound{Outbound::Message{std::move(text), true}});
+    if (!keep) conn.send(Outbound{Outbound::Message{std::move(text), true}});
     return true;
 }
 
@@ -296,8 +398,9 @@ awaitable<void> forward_loop(std::shared_ptr<Forwarder> f, ConnectionPtr conn, s
 
 // ---- requests ----
 
-awaitable<void> request_task(std::shared_ptr<const Context> ctx, ConnectionPtr conn,
-                             mg_proto::messages::RequestEnvelope envelope) {
+// The reply to one request as host message text.
+awaitable<std::string> answer(std::shared_ptr<const Context> ctx, ConnectionPtr conn,
+                              mg_proto::messages::RequestEnvelope envelope) {
     const auto method = envelope.request.method();
     const auto id = envelope.id;
     log()->debug("received method={} id={}", method, id);
@@ -316,13 +419,20 @@ awaitable<void> request_task(std::shared_ptr<const Context> ctx, ConnectionPtr c
     }
     auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
     log()->debug("request method={} elapsed={:.3f}ms ok={}", method, elapsed.count(), ok);
+    co_return reply;
+}
+
+awaitable<void> request_task(std::shared_ptr<const Context> ctx, ConnectionPtr conn,
+                             mg_proto::messages::RequestEnvelope envelope) {
+    auto reply = co_await answer(ctx, conn, std::move(envelope));
     conn->respond(std::move(reply));
 }
 
 // ---- reader ----
 
 awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_ptr<FrameSocket>& socket,
-                          const ConnectionPtr& conn, mg_crypto::FrameOpener& opener, RequestSlots& slots) {
+                          const ConnectionPtr& conn, mg_crypto::FrameOpener& opener, RequestSlots& slots,
+                          Writer& writer) {
     auto& app = *ctx->app;
     std::vector<std::uint8_t> plain;
     bool proven = false;
@@ -359,7 +469,15 @@ awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_
                 fail(e.log_text());
             }
             // A connection that is closing serves nothing more.
-            if (conn->begin_request() && !slots.submit(std::move(envelope)))
+            if (!conn->begin_request()) continue;
+            // A kind answered at once needs no task of its own while a slot is free; the next
+            // frame is read once its reply is on its way.
+            if (ctx->hooks.answers_at_once(*conn, envelope.request.kind()) && slots.try_take()) {
+                auto reply = co_await answer(ctx, conn, std::move(envelope));
+                co_await reply_here(writer, *conn, std::move(reply));
+                continue;
+            }
+            if (!slots.submit(std::move(envelope)))
                 fail("more than " + std::to_string(max_waiting_requests) + " requests wait");
             continue;
         }
@@ -411,6 +529,8 @@ Hooks with_defaults(Hooks hooks) {
             throw std::runtime_error(std::string(request.method()) + " is not available on this host yet");
             co_return mg_proto::json::Value{};
         };
+    if (!hooks.answers_at_once)
+        hooks.answers_at_once = [](const ClientConnection&, mg_proto::messages::RequestKind) { return false; };
     if (!hooks.friend_for_key)
         hooks.friend_for_key = [](app::App&, const std::string&) -> std::optional<std::string> { return std::nullopt; };
     if (!hooks.event_for)
@@ -482,7 +602,8 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     log()->info("client connected client={}", name);
     socket->set_message_limit(max_message_bytes);
 
-    auto [out_tx, out_rx] = mg_client::channels::make_queue<Outbound>(socket->executor());
+    auto writer_bell = std::make_shared<Doorbell>(socket->executor());
+    auto [out_tx, out_rx] = mg_client::channels::make_queue<Outbound>(writer_bell);
     auto outbound = std::make_shared<Receiver<Outbound>>(std::move(out_rx));
     auto [reply_tx, reply_rx] = mg_client::channels::make_queue<Reply>(forwarder_bell);
     auto conn = std::make_shared<ClientConnection>(intake.hello.clientStatic, std::move(friend_handle), out_tx,
@@ -507,19 +628,18 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     auto slots = std::make_shared<RequestSlots>([ctx, weak_conn](mg_proto::messages::RequestEnvelope envelope) {
         if (auto c = weak_conn.lock()) asio::co_spawn(ctx->pool, request_task(ctx, std::move(c), std::move(envelope)), asio::detached);
     });
-    asio::co_spawn(socket->executor(),
-                   write_loop(socket, outbound, std::move(admission->channel.sealer), linger, conn->backlog(), slots),
-                   asio::detached);
+    auto writer = start_writer(socket, writer_bell, outbound, std::move(admission->channel.sealer), linger,
+                               conn->backlog(), slots);
     asio::co_spawn(socket->executor(), ping_loop(out_tx, ping_timer), asio::detached);
     auto forwarder = std::make_shared<Forwarder>(ctx, std::move(subscription), std::move(reply_rx));
-    conn->set_direct_reply([forwarder](ClientConnection& c, std::string& text) {
-        return send_reply_directly(*forwarder, c, text);
+    conn->set_direct_reply([forwarder](ClientConnection& c, std::string& text, bool keep) {
+        return send_reply_directly(*forwarder, c, text, keep);
     });
     asio::co_spawn(ctx->pool, forward_loop(forwarder, conn, forwarder_bell), asio::detached);
 
     std::optional<std::string> failure;
     try {
-        co_await read_loop(ctx, socket, conn, admission->channel.opener, *slots);
+        co_await read_loop(ctx, socket, conn, admission->channel.opener, *slots, *writer);
     } catch (...) {
         failure = current_error_chain();
     }

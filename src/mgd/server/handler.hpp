@@ -39,6 +39,11 @@ struct Hooks {
     // requests of the connection.
     std::function<boost::asio::awaitable<mg_proto::json::Value>(AppPtr, ConnectionPtr, mg_proto::messages::Request)>
         dispatch;
+    // Whether a request of this kind on this connection is answered at once: without waiting on
+    // anything but the store, and without suspending. Such a request runs on the connection's own
+    // strand between one frame and the next, and its reply is written there when the writer is
+    // idle, instead of taking a task and two thread hand-offs. Default: none is.
+    std::function<bool(const ClientConnection&, mg_proto::messages::RequestKind)> answers_at_once;
     // Admission of a client that pairing refused: the friend's handle when the key is a friend's
     // account key. Default: nobody is a friend.
     std::function<std::optional<std::string>(app::App&, const std::string& key_text)> friend_for_key;

@@ -179,6 +179,7 @@ void Store::put_text(Table table, std::string_view id, std::string_view doc) {
     std::lock_guard lock(mutex_);
     Use s(prepare(table_sql("INSERT INTO {} (id, doc) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET doc = ?2", table)));
     s->bind(1, id).bind(2, doc).run();
+    wrote(table);
 }
 
 std::string Store::update_text(Table table, std::string_view id,
@@ -195,6 +196,7 @@ std::string Store::update_text(Table table, std::string_view id,
     std::string edited = edit(doc);
     Use w(prepare(table_sql("UPDATE {} SET doc = ?2 WHERE id = ?1", table)));
     w->bind(1, id).bind(2, edited).run();
+    wrote(table);
     return edited;
 }
 
@@ -233,6 +235,8 @@ std::string Store::update_text_along(Table table, std::string_view id,
             w->bind(1, id).bind(2, edited).run();
         }
         exec("COMMIT");
+        wrote(beside);
+        wrote(table);
         return edited;
     } catch (...) {
         try {
@@ -248,6 +252,7 @@ void Store::remove(Table table, std::string_view id) {
     std::lock_guard lock(mutex_);
     Use s(prepare(table_sql("DELETE FROM {} WHERE id = ?1", table)));
     s->bind(1, id).run();
+    wrote(table);
 }
 
 void Store::add_invite(std::string_view token, std::int64_t expires_at) {

@@ -2,6 +2,8 @@
 // The daemon's SQLite document store: one connection behind one lock. Every document table holds
 // (id, compact JSON text); the journal and the pairing invites have tables of their own.
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -82,6 +84,11 @@ public:
                                   const std::function<std::string(const std::optional<std::string>&)>& beside_edit);
     // An absent id is no error.
     void remove(Table table, std::string_view id);
+    // Grows with every write of the table's documents, before the writing call returns. A
+    // reader that took it before a read and finds it unchanged later knows the table is as read.
+    std::uint64_t generation(Table table) const noexcept {
+        return generations_[static_cast<std::size_t>(table)].load(std::memory_order_acquire);
+    }
 
     // ---- documents as records (T: the table's document type)
 
@@ -191,7 +198,13 @@ private:
     void exec(const char* sql);
     [[noreturn]] void fail();
 
+    // Under the lock, after the write.
+    void wrote(Table table) noexcept {
+        generations_[static_cast<std::size_t>(table)].fetch_add(1, std::memory_order_acq_rel);
+    }
+
     std::mutex mutex_;
+    std::array<std::atomic<std::uint64_t>, all_tables.size()> generations_{};
     sqlite3* db_ = nullptr;
     std::unique_ptr<Cache> cache_;
 };

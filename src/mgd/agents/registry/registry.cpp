@@ -313,9 +313,21 @@ std::vector<ProviderInfo> AgentRegistry::resolve_all(const State& state) const {
 
 std::vector<AgentDefinition> AgentRegistry::definitions() const {
     std::vector<AgentDefinition> out;
-    for (auto& info : list())
-        if (info.config.enabled && info.available)
-            out.push_back(AgentDefinition{std::move(info.config.id), std::move(info.config.name)});
+    auto add = [&out](const ProviderInfo& info) {
+        if (info.config.enabled && info.available) out.push_back(AgentDefinition{info.config.id, info.config.name});
+    };
+    {
+        // Asked with every host information: read the listing in place rather than copy it all.
+        const auto now = std::chrono::steady_clock::now();
+        const std::string path = daemon_path();
+        std::lock_guard lock(mutex_);
+        if (listing_ && listing_->generation == generation_ && listing_->path == path &&
+            now - listing_->at < listing_reuse) {
+            for (const auto& info : listing_->providers) add(info);
+            return out;
+        }
+    }
+    for (const auto& info : list()) add(info);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sqlite3.h>
 
 #include "mg_proto/domain/host_settings.hpp"
@@ -101,6 +103,38 @@ TEST(Store, UpdateEditsUnderTheLockAndDeleteRemoves) {
     EXPECT_EQ(s.require<dom::Layout>(Table::Layouts, "a"), edited);
     s.remove(Table::Layouts, "a");
     EXPECT_FALSE(s.get<dom::Layout>(Table::Layouts, "a"));
+}
+
+// Each kind of write moves its table's generation on, reads and failed writes do not, and
+// other tables keep theirs.
+TEST(Store, WritesMoveTheirTablesGeneration) {
+    TempDir dir;
+    Store s(dir / "db.sqlite");
+    auto keep = [](const std::string& doc) { return doc; };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::uint64_t devices, views;
+    };
+    const Case cases[] = {
+        {"put", [&] { s.put_text(Table::Devices, "d", "{}"); }, 1, 0},
+        {"read", [&] { s.get_text(Table::Devices, "d"); s.all_texts(Table::Devices); }, 0, 0},
+        {"update", [&] { s.update_text(Table::Devices, "d", keep); }, 1, 0},
+        {"failed update", [&] { EXPECT_THROW(s.update_text(Table::Devices, "nobody", keep), mgd::store::NotFound); }, 0, 0},
+        {"update along", [&] {
+             s.update_text_along(Table::Devices, "d", keep, Table::Views, "v",
+                                 [](const std::optional<std::string>&) { return std::string("{}"); });
+         }, 1, 1},
+        {"remove", [&] { s.remove(Table::Devices, "d"); }, 1, 0},
+        {"another table", [&] { s.put_text(Table::Views, "w", "{}"); }, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto devices = s.generation(Table::Devices), views = s.generation(Table::Views);
+        c.act();
+        EXPECT_EQ(s.generation(Table::Devices) - devices, c.devices);
+        EXPECT_EQ(s.generation(Table::Views) - views, c.views);
+    }
 }
 
 TEST(Store, BrokenDocumentIsSkippedByScansAndFailsItsOwnRead) {

@@ -98,6 +98,10 @@ TEST_F(InProcess, EveryRequestChecksThatTheCallerIsStillPaired) {
     EXPECT_EQ(handle(c, Request::make<K::HostInfo>()), refusal);
     pair("device-key");
     EXPECT_EQ(handle(c, Request::make<K::LayoutGet>(req::LayoutGet{"s"})), "null");
+    // Another device's entry changing leaves this one paired.
+    pair("other-key");
+    EXPECT_EQ(handle(c, Request::make<K::LayoutGet>(req::LayoutGet{"s"})), "null");
+    EXPECT_EQ(handle(c, Request::make<K::LayoutGet>(req::LayoutGet{"s"})), "null");
     app->store.remove(store::Table::Devices, "device-key");
     // The refusal comes before the arm: nothing is stored.
     EXPECT_EQ(handle(c, Request::make<K::ViewSave>(req::ViewSave{dom::SidebarView{"v", "V", {}, 0}})), refusal);
@@ -137,6 +141,29 @@ TEST(DispatchTable, ArmsAndPeerKinds) {
         }
     }
     EXPECT_EQ(peers, 5u);
+}
+
+// Kinds answered on the connection's strand are ordinary arms, and never so for a friend's host,
+// whose requests the friends subsystem answers and may wait on the network for.
+TEST_F(InProcess, OnlyOwnDevicesGetKindsAnsweredAtOnce) {
+    auto hooks = rpc::hooks();
+    auto own = connection("own-key");
+    auto peer = connection("peer-key", "friend");
+    std::size_t at_once = 0;
+    for (std::size_t i = 0; i < mg_proto::messages::request_kind_count; ++i) {
+        auto k = static_cast<K>(i);
+        EXPECT_FALSE(hooks.answers_at_once(*peer, k)) << mg_proto::messages::wire_name(k);
+        if (!hooks.answers_at_once(*own, k)) continue;
+        ++at_once;
+        EXPECT_NE(rpc::arms()[i], nullptr) << mg_proto::messages::wire_name(k);
+        EXPECT_FALSE(rpc::is_peer_kind(k));
+    }
+    EXPECT_TRUE(hooks.answers_at_once(*own, K::HostInfo));
+    EXPECT_TRUE(hooks.answers_at_once(*own, K::PreferencesGet));
+    // Lists that grow with the user's data, and kinds that change state, take a task.
+    for (K k : {K::SessionsList, K::WorkspacesList, K::ProjectsList, K::PreferencesSet, K::DeviceRevoke, K::SessionPrompt})
+        EXPECT_FALSE(hooks.answers_at_once(*own, k)) << mg_proto::messages::wire_name(k);
+    EXPECT_GE(at_once, 2u);
 }
 
 TEST(BrowserExtension, StateFromBridgeAndProfiles) {

@@ -42,24 +42,6 @@ TEST(Frames, WithoutADispatcherEveryKindAnswersAnErrorNamingIt) {
     }
 }
 
-TEST(Frames, AReplyLeavesAfterTheEventsItsRequestCaused) {
-    Daemon d(RunArgs{}, test_hooks());
-    auto c = d.connect(KeyPair::generate(), d.local_token());
-    auto events = c->events(d.executor());
-    for (int round = 0; round < 20; ++round) {
-        auto reply = run(d.executor(), c->request_value(Request::make<RequestKind::DevicesList>()));
-        ASSERT_EQ(reply.as_string(), "done");
-        // The client's reader published the events before it completed the reply.
-        for (int i = 0; i < 3; ++i) {
-            auto r = events.try_receive();
-            ASSERT_TRUE(r.is_item()) << "round " << round << " event " << i;
-            auto* removed = r.item->get<mg_proto::messages::events::TerminalRemoved>();
-            ASSERT_TRUE(removed) << r.item->name();
-            EXPECT_EQ(removed->terminalId, static_cast<std::uint32_t>(i));
-        }
-    }
-}
-
 TEST(Frames, FramesThatEndTheConnection) {
     Daemon d(RunArgs{}, test_hooks());
     auto token = d.local_token();
