@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -185,10 +186,32 @@ public:
         stop();
         start();
     }
-    void pause() { ::kill(static_cast<pid_t>(process_->processId()), SIGSTOP); }
+    // Returns once every thread of the daemon is stopped: kill() only sends the signal, and a
+    // ping that reached a thread still running would be answered.
+    void pause() {
+        const auto pid = static_cast<pid_t>(process_->processId());
+        ::kill(pid, SIGSTOP);
+        QElapsedTimer waited;
+        waited.start();
+        while (!stopped(pid) && waited.elapsed() < 2000) QThread::msleep(1);
+    }
     void resume() { ::kill(static_cast<pid_t>(process_->processId()), SIGCONT); }
     bool running() const { return process_ && process_->state() == QProcess::Running; }
 
+    // Every thread of `pid` in the stopped state.
+    static bool stopped(pid_t pid) {
+        QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+        const auto ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const auto& id : ids) {
+            QFile stat(tasks.filePath(id) + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly)) continue; // a thread that ended
+            const QByteArray text = stat.readAll();
+            // "pid (name) S ...": the state follows the name's closing parenthesis.
+            const auto close = text.lastIndexOf(')');
+            if (close < 0 || close + 2 >= text.size() || text[close + 2] != 'T') return false;
+        }
+        return !ids.isEmpty();
+    }
     QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port_)); }
     const std::string& token() const { return token_; }
     const std::string& hostId() const { return hostId_; }
