@@ -249,6 +249,10 @@ Resolution AgentRegistry::resolve(std::string_view id, const std::vector<Catalog
     return r;
 }
 
+bool AgentRegistry::listing_holds(const std::string& path, std::chrono::steady_clock::time_point now) const {
+    return listing_ && listing_->generation == generation_ && listing_->path == path && now - listing_->at < listing_reuse;
+}
+
 std::vector<ProviderInfo> AgentRegistry::list() const {
     const auto now = std::chrono::steady_clock::now();
     std::string path = daemon_path();
@@ -256,8 +260,7 @@ std::vector<ProviderInfo> AgentRegistry::list() const {
     std::uint64_t generation;
     {
         std::lock_guard lock(mutex_);
-        if (listing_ && listing_->generation == generation_ && listing_->path == path &&
-            now - listing_->at < listing_reuse)
+        if (listing_holds(path, now))
             return listing_->providers;
         state = state_;
         generation = generation_;
@@ -321,8 +324,7 @@ std::vector<AgentDefinition> AgentRegistry::definitions() const {
         const auto now = std::chrono::steady_clock::now();
         const std::string path = daemon_path();
         std::lock_guard lock(mutex_);
-        if (listing_ && listing_->generation == generation_ && listing_->path == path &&
-            now - listing_->at < listing_reuse) {
+        if (listing_holds(path, now)) {
             for (const auto& info : listing_->providers) add(info);
             return out;
         }
