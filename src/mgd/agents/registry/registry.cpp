@@ -249,9 +249,18 @@ Resolution AgentRegistry::resolve(std::string_view id, const std::vector<Catalog
     return r;
 }
 
-bool AgentRegistry::listing_holds(const std::string& path, std::chrono::steady_clock::time_point now) const {
-    return listing_ && listing_->generation == generation_ && listing_->path == path && now - listing_->at < listing_reuse;
+namespace {
+
+// Under the registry's mutex: the kept listing still holds for these settings, this PATH and
+// this moment.
+template <class Listing>
+bool listing_holds(const std::optional<Listing>& listing, std::uint64_t generation, const std::string& path,
+                   std::chrono::steady_clock::time_point now) {
+    return listing && listing->generation == generation && listing->path == path &&
+           now - listing->at < AgentRegistry::listing_reuse;
 }
+
+} // namespace
 
 std::vector<ProviderInfo> AgentRegistry::list() const {
     const auto now = std::chrono::steady_clock::now();
@@ -260,7 +269,7 @@ std::vector<ProviderInfo> AgentRegistry::list() const {
     std::uint64_t generation;
     {
         std::lock_guard lock(mutex_);
-        if (listing_holds(path, now))
+        if (listing_holds(listing_, generation_, path, now))
             return listing_->providers;
         state = state_;
         generation = generation_;
@@ -324,7 +333,7 @@ std::vector<AgentDefinition> AgentRegistry::definitions() const {
         const auto now = std::chrono::steady_clock::now();
         const std::string path = daemon_path();
         std::lock_guard lock(mutex_);
-        if (listing_holds(path, now)) {
+        if (listing_holds(listing_, generation_, path, now)) {
             for (const auto& info : listing_->providers) add(info);
             return out;
         }

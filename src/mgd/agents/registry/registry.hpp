@@ -125,8 +125,6 @@ private:
     void commit(const std::function<void(ProviderMap&)>& edit);
 
     std::vector<ProviderInfo> resolve_all(const State& state) const;
-    // Under mutex_: the kept listing still holds for these settings, this PATH and this moment.
-    bool listing_holds(const std::string& path, std::chrono::steady_clock::time_point now) const;
 
     struct Listing {
         std::vector<ProviderInfo> providers;
