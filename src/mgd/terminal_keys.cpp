@@ -8,7 +8,7 @@ namespace mgd::terminal_keys {
 namespace {
 
 // A value as a double-quoted string with backslashes, quotes and control characters escaped.
-std::string quoted(std::string_view s) {
+std::string escaped(std::string_view s) {
     std::string out = "\"";
     for (char ch : s) {
         auto c = static_cast<unsigned char>(ch);
@@ -58,7 +58,7 @@ std::string bytes(std::string_view name, bool application_cursor) {
     if (n == "pagedown" || n == "page-down") return "\x1b[6~";
     if (n.size() == 6 && n.starts_with("ctrl-") && n[5] >= 'a' && n[5] <= 'z')
         return std::string(1, static_cast<char>(n[5] & 0x1F));
-    throw std::invalid_argument("unknown key " + quoted(n) +
+    throw std::invalid_argument("unknown key " + escaped(n) +
                                 ": use enter, esc, tab, shift-tab, backspace, delete, space, up, down, left, right, "
                                 "home, end, page-up, page-down or ctrl-<letter>");
 }

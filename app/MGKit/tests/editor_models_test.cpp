@@ -75,7 +75,7 @@ TEST(ProvidersModelLive, LoadsAndRunsOneRequestAtATime) {
     EXPECT_EQ(model.providers(), before);
 }
 
-Project project(std::optional<std::vector<std::string>> folders) {
+Project project_in_folders(std::optional<std::vector<std::string>> folders) {
     Project p;
     p.id = "p";
     p.name = "site";
@@ -85,9 +85,9 @@ Project project(std::optional<std::vector<std::string>> folders) {
 
 TEST(CloneFoldersEditor, ChoicesFoldersAndText) {
     HostModel m(offline(), mg_crypto::KeyPair::generate(), "mgkit test");
-    EXPECT_EQ(CloneFoldersEditorModel(m, project(std::nullopt)).choice(), CloneFoldersChoice::byProjectType);
-    EXPECT_EQ(CloneFoldersEditorModel(m, project(std::vector<std::string>{})).choice(), CloneFoldersChoice::none);
-    CloneFoldersEditorModel e(m, project(std::vector<std::string>{"node_modules", "build"}));
+    EXPECT_EQ(CloneFoldersEditorModel(m, project_in_folders(std::nullopt)).choice(), CloneFoldersChoice::byProjectType);
+    EXPECT_EQ(CloneFoldersEditorModel(m, project_in_folders(std::vector<std::string>{})).choice(), CloneFoldersChoice::none);
+    CloneFoldersEditorModel e(m, project_in_folders(std::vector<std::string>{"node_modules", "build"}));
     EXPECT_EQ(e.choice(), CloneFoldersChoice::custom);
     EXPECT_EQ(e.projectTitle(), "site");
     EXPECT_EQ(title(e.choice()), "Custom");

@@ -75,7 +75,7 @@ const std::string hostInfo = R"({"hostId":"h","hostName":"Studio","version":"1.0
 const std::string project = R"({"id":"p","name":"app","displayName":null,"emoji":null,"emojiSource":"pending","repoPath":"/r","isGit":true,
   "defaultBranch":"main","isUnity":false,"unityProject":null,"folderId":null,"pinned":false,"cloneFolders":null,"lastAccount":null,"createdAt":1})";
 const std::string role = R"({"responsibility":null,"instructions":null,"intake":{"kind":"inbox"},"rollover":{"atTokens":150000,"mode":"fresh","archivePrevious":false}})";
-const std::string workspace = R"({"id":"w","projectId":"p","branch":"b","worktreePath":"/r/b","isMain":false,"status":"doing","statusIsManual":true,
+const std::string workspace_text = R"({"id":"w","projectId":"p","branch":"b","worktreePath":"/r/b","isMain":false,"status":"doing","statusIsManual":true,
   "keepInReview":false,"tags":[],"folderId":null,"manualOrder":0,"lastActivityAt":1,"createdAt":1,"scheduleId":null,
   "orchestratorSessionId":null,"orchestratorRole":)" + role + R"(,"pullRequest":null})";
 const std::string alarm = R"({"id":"wakeup","kind":"wakeup","prompt":"go","cron":null,"schedule":null,"recurring":false,"durable":false,
@@ -137,15 +137,15 @@ TEST(RecordRules, ProjectsFoldersAndWorkspaces) {
         {"project", reading<Project>(project), "reads"},
         {"project without emojiSource", reading<Project>(edit(project, "emojiSource", "")), "missing field `emojiSource`"},
         {"project emojiSource robot", reading<Project>(edit(project, "emojiSource", R"("robot")")), "unknown variant `robot`"},
-        {"workspace", reading<Workspace>(workspace), "reads"},
-        {"workspace without statusIsManual", reading<Workspace>(edit(workspace, "statusIsManual", "")), "reads"},
-        {"workspace without keepInReview", reading<Workspace>(edit(workspace, "keepInReview", "")), "missing field `keepInReview`"},
-        {"workspace status blocked", reading<Workspace>(edit(workspace, "status", R"("blocked")")), "unknown variant `blocked`"},
-        {"workspace without tags", reading<Workspace>(edit(workspace, "tags", "")), "missing field `tags`"},
-        {"rollover mode wild", reading<Workspace>(edit(workspace, "orchestratorRole.rollover.mode", R"("wild")")), "unknown variant `wild`"},
-        {"intake chat without session", reading<Workspace>(edit(workspace, "orchestratorRole.intake", R"({"kind":"chat"})")),
+        {"workspace", reading<Workspace>(workspace_text), "reads"},
+        {"workspace without statusIsManual", reading<Workspace>(edit(workspace_text, "statusIsManual", "")), "reads"},
+        {"workspace without keepInReview", reading<Workspace>(edit(workspace_text, "keepInReview", "")), "missing field `keepInReview`"},
+        {"workspace status blocked", reading<Workspace>(edit(workspace_text, "status", R"("blocked")")), "unknown variant `blocked`"},
+        {"workspace without tags", reading<Workspace>(edit(workspace_text, "tags", "")), "missing field `tags`"},
+        {"rollover mode wild", reading<Workspace>(edit(workspace_text, "orchestratorRole.rollover.mode", R"("wild")")), "unknown variant `wild`"},
+        {"intake chat without session", reading<Workspace>(edit(workspace_text, "orchestratorRole.intake", R"({"kind":"chat"})")),
          "missing field `sessionId`"},
-        {"intake of a kind the app does not list", reading<Workspace>(edit(workspace, "orchestratorRole.intake", R"({"kind":"later"})")),
+        {"intake of a kind the app does not list", reading<Workspace>(edit(workspace_text, "orchestratorRole.intake", R"({"kind":"later"})")),
          "unknown variant `later`"},
         {"pull request state", reading<PullRequest>(R"({"number":4,"url":"u","state":"open","provider":"gitlab","updatedAt":1})"), "reads"},
         {"pull request provider svn", reading<PullRequest>(R"({"number":4,"url":"u","state":"open","provider":"svn","updatedAt":1})"),
@@ -156,7 +156,7 @@ TEST(RecordRules, ProjectsFoldersAndWorkspaces) {
     EXPECT_EQ(p.displayName, std::nullopt);
     EXPECT_EQ(p.lastAccount, std::nullopt);
     // The app's own form of a workspace has no statusIsManual and no nulls.
-    EXPECT_EQ(encodeRecordText(decodeRecordText<Workspace>(workspace)),
+    EXPECT_EQ(encodeRecordText(decodeRecordText<Workspace>(workspace_text)),
               R"({"id":"w","projectId":"p","branch":"b","worktreePath":"/r/b","isMain":false,"status":"doing","keepInReview":false,)"
               R"("tags":[],"manualOrder":0,"lastActivityAt":1,"createdAt":1,"orchestratorRole":{"intake":{"kind":"inbox"},)"
               R"("rollover":{"atTokens":150000,"mode":"fresh","archivePrevious":false}}})");

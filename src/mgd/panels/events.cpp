@@ -41,7 +41,7 @@ std::string escaped(std::string_view s) {
     return q.substr(1, q.size() - 2);
 }
 
-std::runtime_error fail(std::string message) { return std::runtime_error(std::move(message)); }
+std::runtime_error event_error(std::string message) { return std::runtime_error(std::move(message)); }
 
 struct Acted {
     std::string label;
@@ -53,42 +53,42 @@ struct Acted {
 Acted apply_action(Node& body, const std::string& node_id, const json::Value& value) {
     if (pnl::PanelListItem* item = find_item(body, node_id)) {
         if (!item->checked)
-            throw fail("list item " + quote_debug(node_id) + " has no checkbox");
+            throw event_error("list item " + quote_debug(node_id) + " has no checkbox");
         if (!value.is_bool())
-            throw fail("a checkbox takes true or false");
+            throw event_error("a checkbox takes true or false");
         item->checked = value.as_bool();
         return {item->text, PanelAction::Toggle, item->deliver};
     }
     Node* node = find_node(body, node_id);
     if (!node)
-        throw fail("no input " + quote_debug(node_id));
+        throw event_error("no input " + quote_debug(node_id));
     if (auto* t = std::get_if<Node::Toggle>(&node->value)) {
         if (!value.is_bool())
-            throw fail("a toggle takes true or false");
+            throw event_error("a toggle takes true or false");
         t->on = value.as_bool();
         return {t->label, PanelAction::Toggle, t->deliver};
     }
     if (auto* p = std::get_if<Node::Picker>(&node->value)) {
         if (!value.is_string())
-            throw fail("a picker takes an option value");
+            throw event_error("a picker takes an option value");
         const auto& v = value.as_string();
         if (std::none_of(p->options.begin(), p->options.end(), [&](const auto& o) { return o.value == v; }))
-            throw fail(quote_debug(v) + " is not an option of " + quote_debug(node_id));
+            throw event_error(quote_debug(v) + " is not an option of " + quote_debug(node_id));
         p->selected = v;
         return {p->label, PanelAction::Pick, p->deliver};
     }
     if (auto* b = std::get_if<Node::Button>(&node->value)) {
         if (!value.is_null())
-            throw fail("a button press has no value");
+            throw event_error("a button press has no value");
         return {b->title, PanelAction::Press, b->deliver};
     }
     if (auto* f = std::get_if<Node::TextField>(&node->value)) {
         if (!value.is_string())
-            throw fail("a text field takes text");
+            throw event_error("a text field takes text");
         f->value = value.as_string();
         return {f->label ? *f->label : f->placeholder ? *f->placeholder : node_id, PanelAction::Submit, f->deliver};
     }
-    throw fail(quote_debug(node_id) + " is not an input");
+    throw event_error(quote_debug(node_id) + " is not an input");
 }
 
 void push_event(std::vector<pnl::PanelEvent>& pending, const pnl::PanelEvent& event) {
@@ -196,10 +196,10 @@ pnl::AgentPanel act(app::App& app, std::string_view panel_id, const std::string&
 pnl::AgentPanel send_events(app::App& app, std::string_view panel_id) {
     auto panel = load(app, panel_id);
     if (!panel.ownerSessionId)
-        throw fail("panel " + panel.id + " has no owner chat");
+        throw event_error("panel " + panel.id + " has no owner chat");
     auto contents = take_owned_events(app, *panel.ownerSessionId);
     if (contents.empty())
-        throw fail("panel " + panel.id + " has no pending events");
+        throw event_error("panel " + panel.id + " has no pending events");
     deliver(app, *panel.ownerSessionId, std::move(contents));
     return load(app, panel_id);
 }
@@ -209,7 +209,7 @@ pnl::AgentPanel discard_event(app::App& app, std::string_view panel_id, std::str
         auto it = std::find_if(p.pendingEvents.begin(), p.pendingEvents.end(),
                                [&](const auto& e) { return e.nodeId == node_id; });
         if (it == p.pendingEvents.end())
-            throw fail("no pending event for " + quote_debug(node_id));
+            throw event_error("no pending event for " + quote_debug(node_id));
         p.pendingEvents.erase(it);
     });
 }

@@ -10,20 +10,12 @@
 #include "mg_crypto/base64.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/logging.hpp"
+#include "mgd/relay_client/log.hpp"
 
 namespace mgd::relay_client {
 
 namespace asio = boost::asio;
 using asio::use_awaitable;
-
-namespace {
-
-const std::shared_ptr<spdlog::logger>& log() {
-    static auto l = logging::get("mgd::relay_client");
-    return l;
-}
-
-} // namespace
 
 std::shared_ptr<Client> handle(app::App& app) { return std::dynamic_pointer_cast<Client>(app.relay_link()); }
 

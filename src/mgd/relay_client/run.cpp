@@ -18,6 +18,7 @@
 #include "mgd/logging.hpp"
 #include "mgd/relay_client/client.hpp"
 #include "mgd/relay_client/dial.hpp"
+#include "mgd/relay_client/log.hpp"
 #include "mgd/server/error_text.hpp"
 
 namespace mgd::relay_client {
@@ -28,11 +29,6 @@ using asio::awaitable;
 using asio::use_awaitable;
 
 namespace {
-
-const std::shared_ptr<spdlog::logger>& log() {
-    static auto l = logging::get("mgd::relay_client");
-    return l;
-}
 
 using ContextPtr = std::shared_ptr<const server::Context>;
 

@@ -26,7 +26,7 @@ constexpr std::size_t read_block = 64 * 1024;
 using archive_handles::ReadFree;
 using archive_handles::WriteFree;
 
-[[noreturn]] void fail(std::string_view message) { throw std::runtime_error(std::string(message)); }
+[[noreturn]] void fail_extract(std::string_view message) { throw std::runtime_error(std::string(message)); }
 
 std::string url_path(std::string_view url) {
     std::string path = url_part(url, CURLUPART_PATH);
@@ -55,7 +55,7 @@ std::string entry_path(const char* raw, const Texts& texts) {
     while (name.size() > 1 && name.back() == '/')
         name.pop_back();
     if (!registry::safe_relative(name) || name.find('\\') != std::string::npos)
-        fail(texts.unsafe_path);
+        fail_extract(texts.unsafe_path);
     fs::path rel;
     for (auto part : archive_links::components(name))
         rel /= std::string(part);
@@ -74,7 +74,7 @@ void copy_data(archive* in, archive* out, std::uint64_t& written, const Texts& t
             throw std::runtime_error(archive_handles::error_text(in, "reading the archive"));
         written += size;
         if (written > max_unpacked)
-            fail(texts.too_large);
+            fail_extract(texts.too_large);
         if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN)
             throw std::runtime_error(archive_handles::error_text(out, "unpacking the archive"));
     }
@@ -112,29 +112,29 @@ void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
             throw std::runtime_error(archive_handles::error_text(in.get(), "reading " + file.string()));
         auto type = archive_entry_filetype(entry);
         if (kind == Kind::zip && type == AE_IFLNK)
-            fail(zip_symlink);
+            fail_extract(zip_symlink);
         fs::path rel = entry_path(archive_entry_pathname(entry), texts);
         // An early refusal of what the archive itself says it will write.
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0 &&
             written + static_cast<std::uint64_t>(archive_entry_size(entry)) > max_unpacked)
-            fail(texts.too_large);
+            fail_extract(texts.too_large);
         const char* hardlink = archive_entry_hardlink(entry);
         if (hardlink) {
             std::string target = entry_path(hardlink, texts);
             if (target.empty())
-                fail(texts.link_escapes);
+                fail_extract(texts.link_escapes);
             archive_entry_set_hardlink(entry, (root / target).c_str());
         } else if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
             if (!archive_links::target_inside(rel, target ? target : ""))
-                fail(texts.link_escapes);
+                fail_extract(texts.link_escapes);
         } else if (type != AE_IFREG && type != AE_IFDIR) {
-            fail(texts.unsafe_path);
+            fail_extract(texts.unsafe_path);
         }
         if (rel.empty()) {
             if (type == AE_IFDIR && !hardlink)
                 continue; // "./": the folder itself
-            fail(texts.unsafe_path);
+            fail_extract(texts.unsafe_path);
         }
         archive_entry_set_pathname(entry, (root / rel).c_str());
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
@@ -142,7 +142,7 @@ void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
             // The secure-symlink check refuses an entry below a link; anything else is I/O.
             std::string why = archive_handles::error_text(out.get(), "unpacking " + rel.string());
             if (why.find("symlink") != std::string::npos || why.find("Path contains") != std::string::npos)
-                fail(texts.link_escapes);
+                fail_extract(texts.link_escapes);
             throw std::runtime_error(why);
         }
         if (archive_entry_size(entry) > 0)

@@ -4,6 +4,7 @@
 
 #include "mgd/agents/acp/calls.hpp"
 #include "mgd/agents/resume/texts.hpp"
+#include "mgd/agents/session/log.hpp"
 #include "mgd/agents/session/meta.hpp"
 #include "mgd/agents/session/opening.hpp"
 #include "mgd/agents/session/requests.hpp"
@@ -15,8 +16,6 @@ namespace mgd::agents::session {
 namespace asio = boost::asio;
 
 namespace {
-
-std::shared_ptr<spdlog::logger> log() { return logging::get("mgd::agents::session"); }
 
 // What the opening writes, into the chat's shared state.
 class ContextOpening : public OpeningState {

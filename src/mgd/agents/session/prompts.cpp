@@ -5,9 +5,10 @@
 #include <stdexcept>
 
 #include "mgd/agents/acp/client_requests.hpp"
-#include "mgd/agents/session/answer_check.hpp"
 #include "mgd/agents/resume/open_prompts.hpp"
 #include "mgd/agents/resume/texts.hpp"
+#include "mgd/agents/session/answer_check.hpp"
+#include "mgd/agents/session/log.hpp"
 #include "mgd/agents/session/meta.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/logging.hpp"
@@ -16,8 +17,6 @@
 namespace mgd::agents::session {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> log() { return logging::get("mgd::agents::session"); }
 
 bool cancels(const dom::PromptAnswer& answer) {
     if (std::holds_alternative<dom::answer::Cancelled>(answer))

@@ -5,6 +5,7 @@
 
 #include "mgd/agents/acp/calls.hpp"
 #include "mgd/agents/session/config.hpp"
+#include "mgd/agents/session/log.hpp"
 #include "mgd/logging.hpp"
 
 namespace mgd::agents::session {
@@ -12,8 +13,6 @@ namespace mgd::agents::session {
 namespace asio = boost::asio;
 
 namespace {
-
-std::shared_ptr<spdlog::logger> log() { return logging::get("mgd::agents::session"); }
 
 // Runs `send` and then `applied` with its answer; an agent's refusal goes to `refused`.
 template <class Send, class Applied, class Refused>

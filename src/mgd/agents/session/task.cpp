@@ -8,6 +8,7 @@
 
 #include "mgd/agents/interrupted.hpp"
 #include "mgd/agents/session/handlers.hpp"
+#include "mgd/agents/session/log.hpp"
 #include "mgd/agents/session/meta.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/logging.hpp"
@@ -17,8 +18,6 @@ namespace mgd::agents::session {
 namespace asio = boost::asio;
 
 namespace {
-
-std::shared_ptr<spdlog::logger> log() { return logging::get("mgd::agents::session"); }
 
 // What the chat's record shows once its agent session failed.
 void end_edit(dom::AgentSession& chat) {

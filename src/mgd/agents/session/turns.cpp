@@ -7,6 +7,7 @@
 #include "mgd/agents/limit_retry.hpp"
 #include "mgd/agents/report_queue.hpp"
 #include "mgd/agents/resume/notice.hpp"
+#include "mgd/agents/session/log.hpp"
 #include "mgd/agents/session/meta.hpp"
 #include "mgd/agents/session/requests.hpp"
 #include "mgd/app/app.hpp"
@@ -18,8 +19,6 @@
 namespace mgd::agents::session {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> log() { return logging::get("mgd::agents::session"); }
 
 constexpr const char* instructions_notice = "Sent mossy.gecko's instructions and skill with this message";
 

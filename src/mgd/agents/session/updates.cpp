@@ -12,6 +12,7 @@
 #include "mgd/agents/resume/notice.hpp"
 #include "mgd/agents/session/config.hpp"
 #include "mgd/agents/session/context.hpp"
+#include "mgd/agents/session/log.hpp"
 #include "mgd/agents/session/meta.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/inline_media.hpp"
@@ -27,11 +28,6 @@ using json_lookup::at;
 using json_lookup::at_or_null;
 using json_lookup::string_at;
 using store::Table;
-
-const std::shared_ptr<spdlog::logger>& log() {
-    static auto l = logging::get("mgd::agents::session");
-    return l;
-}
 
 // Takes a member out of the parameters; a missing one reads as null and leaves `present` false.
 json::Value take(json::Value& params, std::string_view key, bool& present) {

@@ -25,7 +25,7 @@ using mgd::testing::ScriptedAgent;
 using mgd::testing::TempDir;
 using namespace std::chrono_literals;
 
-json::Value parse(std::string_view text) { return json::parse(text); }
+using mg_proto::json::parse;
 
 // Records what the agent sends; permission and elicitation answers follow `answer`.
 class Recorder : public acp::ClientHandler {

@@ -24,7 +24,7 @@ using mgd::testing::ScriptedAgent;
 using mgd::testing::TempDir;
 using namespace std::chrono_literals;
 
-json::Value parse(std::string_view t) { return json::parse(t); }
+using mg_proto::json::parse;
 
 // Records what the opening writes into the chat's shared state; edits go to the real store.
 class RecordingState : public session::OpeningState {

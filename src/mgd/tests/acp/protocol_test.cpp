@@ -18,7 +18,7 @@ namespace json = mg_proto::json;
 namespace acp = mgd::agents::acp;
 namespace rpc = mgd::agents::acp::jsonrpc;
 
-json::Value parse(std::string_view t) { return json::parse(t); }
+using mg_proto::json::parse;
 
 TEST(JsonRpc, ClassifiesEveryLine) {
     enum Kind { Request, Notification, Response, Invalid };

@@ -18,7 +18,7 @@ namespace session = mgd::agents::session;
 using mgd::testing::ScopedEnv;
 using mgd::testing::TempDir;
 
-json::Value parse(std::string_view t) { return json::parse(t); }
+using mg_proto::json::parse;
 
 dom::ConfigOption option(std::string id, std::optional<std::string> category, std::string current,
                          std::vector<std::string> values = {}) {

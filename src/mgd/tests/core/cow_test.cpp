@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using mgd::clones::Cloner;
 using mgd::testing::TempDir;
 
-void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+using mgd::testing::write_file;
 
 TEST(Lsof, ParsesWritersOnly) {
     struct Case {
@@ -47,7 +47,7 @@ TEST(Clones, CopyModeTreeKeepsLinksTimesAndBits) {
     TempDir dir;
     auto src = dir / "src";
     fs::create_directories(src / "sub");
-    write(src / "sub/f.txt", "hello");
+    write_file(src / "sub/f.txt", "hello");
     ::chmod((src / "sub/f.txt").c_str(), 0640);
     fs::create_symlink("sub/f.txt", src / "link");
     struct timespec times[2] = {{0, UTIME_OMIT}, {1000000, 123456789}};
@@ -69,7 +69,7 @@ TEST(Clones, CopyModeTreeKeepsLinksTimesAndBits) {
 
 TEST(Clones, ProbeLeavesNothingBehind) {
     TempDir dir;
-    write(dir / "sample", "s");
+    write_file(dir / "sample", "s");
     fs::create_directory(dir / "dest");
     auto a = Cloner::probe(dir / "sample", dir / "dest");
     auto b = Cloner::probe(dir / "sample", dir / "dest");
@@ -91,8 +91,8 @@ TEST(Clones, SameContent) {
     const Case cases[] = {{"", "", true}, {mib, mib, true}, {mib, other, false}, {"abc", "abcd", false},
                           {mib + "x", mib + "x", true}};
     for (const auto& c : cases) {
-        write(dir / "a", c.a);
-        write(dir / "b", c.b);
+        write_file(dir / "a", c.a);
+        write_file(dir / "b", c.b);
         EXPECT_EQ(mgd::clones::same_content(dir / "a", dir / "b"), c.same) << c.a.size() << "/" << c.b.size();
     }
     EXPECT_THROW(mgd::clones::same_content(dir / "a", dir / "none"), std::system_error);
@@ -103,22 +103,22 @@ TEST(Reclaim, DryRunCountsOnlyCandidates) {
     auto main = dir / "main", wt = dir / "wt";
     fs::create_directories(main / ".git");
     fs::create_directories(wt / ".git");
-    write(main / "ten", std::string(10, 'x'));
-    write(wt / "ten", std::string(10, 'x'));
-    write(main / "twenty", std::string(20, 'y'));
-    write(wt / "twenty", std::string(20, 'y'));
-    write(main / "empty", "");
-    write(wt / "empty", "");
-    write(main / "differs", "aaaa");
-    write(wt / "differs", "aaab");
-    write(wt / "only-here", "zz");
-    write(main / "linked", "ll");
-    write(wt / "linked", "ll");
+    write_file(main / "ten", std::string(10, 'x'));
+    write_file(wt / "ten", std::string(10, 'x'));
+    write_file(main / "twenty", std::string(20, 'y'));
+    write_file(wt / "twenty", std::string(20, 'y'));
+    write_file(main / "empty", "");
+    write_file(wt / "empty", "");
+    write_file(main / "differs", "aaaa");
+    write_file(wt / "differs", "aaab");
+    write_file(wt / "only-here", "zz");
+    write_file(main / "linked", "ll");
+    write_file(wt / "linked", "ll");
     fs::create_hard_link(wt / "linked", dir / "second-link");
-    write(main / ".git/x", "gg");
-    write(wt / ".git/x", "gg");
-    write(main / "open", "oo");
-    write(wt / "open", "oo");
+    write_file(main / ".git/x", "gg");
+    write_file(wt / ".git/x", "gg");
+    write_file(main / "open", "oo");
+    write_file(wt / "open", "oo");
     std::set<std::string> open{(wt / "open").string()};
     mgd::reclaim::Pass pass{main, wt, {}, &open, true};
     mgd::reclaim::Counts counts;

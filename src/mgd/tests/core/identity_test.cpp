@@ -12,9 +12,7 @@ using mgd::identity::Identity;
 using mgd::testing::ScopedEnv;
 using mgd::testing::TempDir;
 
-void write(const std::filesystem::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using mgd::testing::write_file;
 
 TEST(Identity, CreatesTheKeyOnceWithOwnerOnlyBits) {
     TempDir dir;
@@ -38,7 +36,7 @@ TEST(Identity, RefusesAKeyFileOfAnotherSize) {
     for (std::size_t size : {0u, 31u, 33u}) {
         TempDir dir;
         auto key = dir / "host.key";
-        write(key, std::string(size, 'k'));
+        write_file(key, std::string(size, 'k'));
         try {
             Identity::load_or_create(key);
             FAIL() << size;
@@ -52,9 +50,9 @@ TEST(Identity, RefusesAKeyFileOfAnotherSize) {
 TEST(Identity, AnotherKeyAnotherHost) {
     TempDir dir;
     auto key = dir / "host.key";
-    write(key, std::string(32, 'a'));
+    write_file(key, std::string(32, 'a'));
     auto a = Identity::load_or_create(key);
-    write(key, std::string(32, 'b'));
+    write_file(key, std::string(32, 'b'));
     auto b = Identity::load_or_create(key);
     EXPECT_NE(a.host_id, b.host_id);
 }

@@ -87,4 +87,7 @@ inline std::string binary_agent(std::string_view id, std::string_view version, s
            R"(","cmd":")" + std::string(cmd) + R"(")" + std::string(sha256_member) + "}}}}";
 }
 
+// What the archived agents run.
+inline const std::string agent_script = "#!/bin/sh\necho agent\n";
+
 } // namespace mgd::registry_testing

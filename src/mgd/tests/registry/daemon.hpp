@@ -9,6 +9,8 @@
 
 #include "../rpc/client.hpp"
 #include "files.hpp"
+#include "mg_proto/domain/provider.hpp"
+#include "mg_proto/json.hpp"
 
 namespace mgd::registry_testing {
 
@@ -108,5 +110,16 @@ private:
     std::shared_ptr<mg_client::Connection> conn_;
     mg_client::channels::Subscription<mg_client::Event> events_;
 };
+
+inline std::vector<mg_proto::domain::ProviderInfo> providers(const mg_proto::json::Value& v) {
+    return mg_proto::json::from_value<std::vector<mg_proto::domain::ProviderInfo>>(v);
+}
+
+inline const mg_proto::domain::ProviderInfo* find(const std::vector<mg_proto::domain::ProviderInfo>& list,
+                                                  std::string_view id) {
+    for (const auto& p : list)
+        if (p.config.id == id) return &p;
+    return nullptr;
+}
 
 } // namespace mgd::registry_testing

@@ -23,17 +23,6 @@ namespace req = mg_proto::messages::requests;
 using K = mg_proto::messages::RequestKind;
 using Request = mg_proto::messages::Request;
 
-const std::string agent_script = "#!/bin/sh\necho agent\n";
-
-std::vector<dom::ProviderInfo> providers(const Value& v) { return json::from_value<std::vector<dom::ProviderInfo>>(v); }
-
-const dom::ProviderInfo* find(const std::vector<dom::ProviderInfo>& list, std::string_view id) {
-    for (const auto& p : list)
-        if (p.config.id == id)
-            return &p;
-    return nullptr;
-}
-
 std::string catalog(const std::string& agents) {
     return R"({"version":"1.0.0","agents":[)" + agents + R"(],"extensions":[{"id":"x"}]})";
 }

@@ -18,8 +18,6 @@ namespace {
 namespace reg = mgd::agents::registry;
 namespace inst = mgd::agents::install;
 
-const std::string agent_script = "#!/bin/sh\necho agent\n";
-
 std::vector<std::string> entries_of(const fs::path& folder) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder))

@@ -16,15 +16,6 @@ using K = mg_proto::messages::RequestKind;
 using Request = mg_proto::messages::Request;
 using Strings = std::vector<std::string>;
 
-std::vector<dom::ProviderInfo> providers(const Value& v) { return json::from_value<std::vector<dom::ProviderInfo>>(v); }
-
-const dom::ProviderInfo* find(const std::vector<dom::ProviderInfo>& list, std::string_view id) {
-    for (const auto& p : list)
-        if (p.config.id == id)
-            return &p;
-    return nullptr;
-}
-
 Strings ids_of(const std::vector<dom::AgentDefinition>& defs) {
     Strings out;
     for (const auto& d : defs)

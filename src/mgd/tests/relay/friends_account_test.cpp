@@ -20,25 +20,11 @@ Request create(std::string handle, std::optional<std::string> email = std::nullo
     return Request::make<K::AccountCreate>(req::AccountCreate{std::move(handle), std::move(email)});
 }
 
-fr::FriendsState friends_of(Client& c) { return mg_proto::json::from_value<fr::FriendsState>(c.call(Request::make<K::FriendsGet>())); }
-
 std::size_t count_method(const FakeRelay& relay, std::string_view method) {
     std::size_t n = 0;
     for (const auto& r : relay.requests())
         if (r.find("method")->as_string() == method) ++n;
     return n;
-}
-
-// The friends state once `done` holds for it, as the host's events tell it.
-template <class P>
-fr::FriendsState state_when(Client& c, P done) {
-    for (int i = 0; i < 100; ++i) {
-        auto s = friends_of(c);
-        if (done(s)) return s;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ADD_FAILURE() << "the friends state never got there";
-    return friends_of(c);
 }
 
 TEST(FriendsAccount, CreatedAccountIsExportedOnlyOnThisHostAndImportedElsewhere) {

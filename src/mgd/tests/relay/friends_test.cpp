@@ -25,19 +25,6 @@ namespace ws = mgd::workspaces_testing;
 using mg_proto::messages::Request;
 using K = mg_proto::messages::RequestKind;
 
-fr::FriendsState friends_of(Client& c) { return json::from_value<fr::FriendsState>(c.call(Request::make<K::FriendsGet>())); }
-
-template <class P>
-fr::FriendsState state_when(Client& c, P done) {
-    for (int i = 0; i < 200; ++i) {
-        auto s = friends_of(c);
-        if (done(s)) return s;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ADD_FAILURE() << "the friends state never got there";
-    return friends_of(c);
-}
-
 bool has_friend_online(const fr::FriendsState& s, const std::string& handle) {
     for (const auto& f : s.friends)
         if (f.handle == handle && !f.hosts.empty()) return true;

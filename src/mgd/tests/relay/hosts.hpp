@@ -1,12 +1,17 @@
 #pragma once
 // Real daemons on the fake relay, and the addresses and links the tests give them.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "mg_proto/domain/host.hpp"
+#include "mg_proto/friends/state.hpp"
 #include "mgd/tests/relay/fake_relay.hpp"
 #include "mgd/tests/rpc/client.hpp"
 
@@ -36,6 +41,24 @@ inline std::string host_key(const Host& host) {
 inline mg_proto::domain::HostLink link_to(const Host& host, std::string name, std::vector<std::string> endpoints,
                                           std::optional<std::string> relay = std::nullopt) {
     return mg_proto::domain::HostLink{host.host_id(), std::move(name), host_key(host), std::move(endpoints), std::move(relay)};
+}
+
+inline mg_proto::friends::FriendsState friends_of(Client& c) {
+    using K = mg_proto::messages::RequestKind;
+    return mg_proto::json::from_value<mg_proto::friends::FriendsState>(
+        c.call(mg_proto::messages::Request::make<K::FriendsGet>()));
+}
+
+// The friends state once `done` holds for it, as the host's events tell it.
+template <class P>
+mg_proto::friends::FriendsState state_when(Client& c, P done) {
+    for (int i = 0; i < 200; ++i) {
+        auto s = friends_of(c);
+        if (done(s)) return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "the friends state never got there";
+    return friends_of(c);
 }
 
 } // namespace mgd::relay_testing

@@ -18,6 +18,7 @@ namespace asio = boost::asio;
 namespace dom = mg_proto::domain;
 using namespace mgd::workspaces_testing;
 
+// For every test of this program.
 [[maybe_unused]] auto* identity = ::testing::AddGlobalTestEnvironment(new GitIdentity);
 
 bool merged(const dom::Workspace& ws, const dom::Project& p) {

@@ -15,8 +15,6 @@ namespace req = mg_proto::messages::requests;
 using K = RequestKind;
 using namespace mgd::workspaces_testing;
 
-[[maybe_unused]] auto* identity = ::testing::AddGlobalTestEnvironment(new GitIdentity);
-
 Request remove_request(const std::string& id, bool delete_worktree) {
     req::WorkspaceRemove params{id, delete_worktree};
     return Request::make<K::WorkspaceRemove>(params);

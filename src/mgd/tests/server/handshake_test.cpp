@@ -13,8 +13,6 @@ namespace {
 
 using mg_crypto::KeyPair;
 
-std::string b64(const KeyPair& k) { return mg_crypto::base64_encode(k.public_key()); }
-
 std::string reason_of(const std::string& text) {
     return mg_proto::json::from_text<mg_proto::messages::HandshakeRejected>(text).reason;
 }

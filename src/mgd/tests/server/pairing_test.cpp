@@ -3,18 +3,13 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "mg_crypto/base64.hpp"
 #include "mgd/pairing.hpp"
+#include "mgd/tests/support/mgd_process.hpp"
 
 namespace mgd::testing {
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 unsigned mode_of(const std::filesystem::path& p) {
     struct stat st {};

@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "mg_crypto/base64.hpp"
 #include "mg_crypto/handshake.hpp"
 #include "mg_crypto/keys.hpp"
 #include "mg_proto/messages/request.hpp"
 
 namespace mgd::testing {
+
+// A public key as the hellos carry it.
+inline std::string b64(const mg_crypto::KeyPair& k) { return mg_crypto::base64_encode(k.public_key()); }
 
 // Sends `request` as it is and returns the status code of the answer.
 int http_status(std::uint16_t port, const std::string& request);

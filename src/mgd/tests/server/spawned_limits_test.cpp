@@ -30,8 +30,6 @@ using mg_proto::json::Value;
 using mg_proto::messages::Request;
 using K = mg_proto::messages::RequestKind;
 
-std::string b64(const KeyPair& k) { return mg_crypto::base64_encode(k.public_key()); }
-
 // Waits (bounded) until the daemon's log holds `text`.
 bool log_has(Spawned& d, const std::string& text, int seconds = 5) {
     for (int i = 0; i < seconds * 100; ++i) {
@@ -41,7 +39,7 @@ bool log_has(Spawned& d, const std::string& text, int seconds = 5) {
     return false;
 }
 
-unsigned mode_of(const fs::path& p) {
+unsigned entry_mode(const fs::path& p) {
     struct stat st {};
     EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
     return st.st_mode & 0777;
@@ -70,15 +68,15 @@ TEST(RealDaemon, TheDataFolderAndTheStoreAreTheOwnersAlone) {
     Spawned d(data, dir.path());
     auto c = d.connect(KeyPair::generate(), d.token());
     d.call(c, Request::make<K::HostInfo>());
-    for (const auto& p : {data, data / "attachments", data / "uploads"}) EXPECT_EQ(mode_of(p), 0700u) << p;
+    for (const auto& p : {data, data / "attachments", data / "uploads"}) EXPECT_EQ(entry_mode(p), 0700u) << p;
     for (const char* name : {"mossygecko.sqlite", "mossygecko.sqlite-wal", "mossygecko.sqlite-shm"})
-        EXPECT_EQ(mode_of(data / name), 0600u) << name;
+        EXPECT_EQ(entry_mode(data / name), 0600u) << name;
 
     // A first start makes them so.
     SpawnedIn fresh;
-    EXPECT_EQ(mode_of(fresh.dir() / "data"), 0700u);
-    EXPECT_EQ(mode_of(fresh.dir() / "data" / "attachments"), 0700u);
-    EXPECT_EQ(mode_of(fresh.dir() / "data" / "mossygecko.sqlite"), 0600u);
+    EXPECT_EQ(entry_mode(fresh.dir() / "data"), 0700u);
+    EXPECT_EQ(entry_mode(fresh.dir() / "data" / "attachments"), 0700u);
+    EXPECT_EQ(entry_mode(fresh.dir() / "data" / "mossygecko.sqlite"), 0600u);
 }
 
 TEST(RealDaemon, StartsLoggingTheAddressItListensOn) {

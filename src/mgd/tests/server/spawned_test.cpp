@@ -28,8 +28,6 @@ using mg_proto::json::Value;
 using mg_proto::messages::Request;
 using K = mg_proto::messages::RequestKind;
 
-std::string b64(const KeyPair& k) { return mg_crypto::base64_encode(k.public_key()); }
-
 // A host message as the raw socket opened it: kind byte 1, then the JSON.
 Value message_of(const std::vector<std::uint8_t>& plain) {
     EXPECT_FALSE(plain.empty());

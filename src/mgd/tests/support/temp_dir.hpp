@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,11 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Replaces the file's bytes.
+inline void write_file(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
 
 // Sets an environment variable for the life of the object, restoring the old value after.
 class ScopedEnv {

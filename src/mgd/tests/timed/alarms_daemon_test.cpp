@@ -10,11 +10,6 @@
 namespace mgd::chats_testing {
 namespace {
 
-std::int64_t now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // A turn in which the agent calls `tool` with `input` and it answers `response`.
 json::Value tool_turn(const std::string& id, const std::string& tool, json::Value input, json::Value response,
                       const std::string& text = "") {

@@ -3,6 +3,8 @@
 // journal as the daemon serves them now, and the texts of its notices.
 #include "../chats/fixture.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 
 #include "mg_proto/domain/host_settings.hpp"
@@ -53,5 +55,11 @@ protected:
         std::ofstream(scripts / (id + ".json")) << script;
     }
 };
+
+// Wall-clock time as the daemon stamps it.
+inline std::int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace mgd::chats_testing

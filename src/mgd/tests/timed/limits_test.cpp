@@ -12,11 +12,6 @@ namespace {
 
 namespace lr = mgd::agents::limit_retry;
 
-std::int64_t now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // Every daemon of these tests resends a second after the reset.
 const bool small_margin = [] { return ::setenv("MG_LIMIT_RETRY_MARGIN_SECONDS", "1", 1) == 0; }();
 

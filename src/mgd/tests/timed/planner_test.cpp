@@ -10,19 +10,19 @@ namespace {
 namespace sleep = mgd::agents::sleep;
 namespace dom = mg_proto::domain;
 
-constexpr std::int64_t now = 10'000'000'000;
+constexpr std::int64_t planned_at = 10'000'000'000;
 constexpr std::int64_t minute = 60'000;
 
 dom::AgentSession chat(std::string id, std::int64_t idle_for) {
     dom::AgentSession c;
     c.id = std::move(id);
-    c.lastActivityAt = now - idle_for;
+    c.lastActivityAt = planned_at - idle_for;
     return c;
 }
 
 sleep::Snapshot snapshot(std::vector<dom::AgentSession> chats) {
     sleep::Snapshot s;
-    s.now = now;
+    s.now = planned_at;
     for (const auto& c : chats)
         s.awake.insert(c.id);
     s.chats = std::move(chats);
@@ -33,7 +33,7 @@ TEST(Planner, TheDefaultThresholdSleepsHalfAnHourIdleAndLooksAgainForTheRest) {
     auto s = snapshot({chat("old", 30 * minute), chat("recent", 29 * minute)});
     auto p = sleep::plan(s);
     EXPECT_EQ(p.sleep, std::vector<std::string>{"old"});
-    EXPECT_EQ(p.next, now + minute);
+    EXPECT_EQ(p.next, planned_at + minute);
 }
 
 TEST(Planner, TheCapSleepsTheOldestFirstButNeverABusyViewedOrUnresumableChat) {
@@ -68,19 +68,19 @@ TEST(Planner, ViewedSleepingChatsWakeUnlessTheyFailed) {
 TEST(Planner, ARetryIsDueAtTheResetPlusTheMarginUnlessDisabledOrTheChatWorks) {
     auto margin = mgd::agents::limit_retry::margin_ms();
     auto waiting = chat("waiting", 0);
-    waiting.limitRetry = dom::LimitRetry{now - margin, true};
+    waiting.limitRetry = dom::LimitRetry{planned_at - margin, true};
     auto later = chat("later", 0);
-    later.limitRetry = dom::LimitRetry{now + minute, true};
+    later.limitRetry = dom::LimitRetry{planned_at + minute, true};
     auto off = chat("off", 0);
-    off.limitRetry = dom::LimitRetry{now - 5 * minute, false};
+    off.limitRetry = dom::LimitRetry{planned_at - 5 * minute, false};
     auto working = chat("working", 0);
-    working.limitRetry = dom::LimitRetry{now - 5 * minute, true};
+    working.limitRetry = dom::LimitRetry{planned_at - 5 * minute, true};
     working.activity = dom::AgentActivity::Working;
     auto s = snapshot({});
     s.chats = {waiting, later, off, working};
     auto p = sleep::plan(s);
     EXPECT_EQ(p.retry, std::vector<std::string>{"waiting"});
-    EXPECT_EQ(p.next, now + minute + margin);
+    EXPECT_EQ(p.next, planned_at + minute + margin);
 }
 
 dom::AgentAlarm alarm(std::string id, std::int64_t at, bool durable, std::optional<std::string> cron = {}) {
@@ -101,10 +101,10 @@ TEST(Planner, ADurableAlarmKeepsItsAgentAwakeAroundItsTime) {
     struct Case {
         const char* name;
         std::optional<std::string> cron;
-        std::int64_t fire_in; // nextFireAt - now
+        std::int64_t fire_in; // nextFireAt - planned_at
         bool kept;
         bool advanced;
-        std::optional<std::int64_t> next; // relative to now
+        std::optional<std::int64_t> next; // relative to planned_at
     };
     const Case cases[] = {
         {"daily, exactly a minute ahead", "0 9 * * *", minute, true, false, minute + 15 * minute},
@@ -118,7 +118,7 @@ TEST(Planner, ADurableAlarmKeepsItsAgentAwakeAroundItsTime) {
     };
     // Cron runs in the host's zone; in UTC a day is always 24 hours.
     ::setenv("TZ", "UTC", 1);
-    const std::int64_t nine = (now / 86'400'000) * 86'400'000 + 9 * 60 * minute;
+    const std::int64_t nine = (planned_at / 86'400'000) * 86'400'000 + 9 * 60 * minute;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto s = snapshot({});
@@ -141,33 +141,33 @@ TEST(Planner, ADurableAlarmKeepsItsAgentAwakeAroundItsTime) {
 
 TEST(Planner, AHostAlarmFiresWhenDueUnlessTheAgentHoldsItOrTheChatWorks) {
     auto host = chat("host", 0);
-    auto h = alarm("wakeup", now, false);
+    auto h = alarm("wakeup", planned_at, false);
     h.heldByAgent = false;
     host.alarms = {h};
     auto held = chat("held", 0);
-    held.alarms = {alarm("wakeup", now - 1, false)};
+    held.alarms = {alarm("wakeup", planned_at - 1, false)};
     auto working = chat("working", 0);
     working.activity = dom::AgentActivity::Working;
     working.alarms = {h};
     auto later = chat("later", 0);
     auto l = h;
-    l.nextFireAt = now + minute;
+    l.nextFireAt = planned_at + minute;
     later.alarms = {l};
     auto expired = chat("expired", 0);
     auto e = l;
-    e.expiresAt = now;
+    e.expiresAt = planned_at;
     expired.alarms = {e};
     auto s = snapshot({});
     s.chats = {host, held, working, later, expired};
     auto p = sleep::plan(s);
     EXPECT_EQ(p.fire, (std::vector<sleep::AlarmRef>{{"host", "wakeup"}}));
     EXPECT_EQ(p.advance, (std::vector<sleep::AlarmRef>{{"held", "wakeup"}, {"expired", "wakeup"}}));
-    EXPECT_EQ(p.next, now + minute);
+    EXPECT_EQ(p.next, planned_at + minute);
 }
 
 TEST(Planner, AnAlarmWhoseCronNoLongerReadsIsSetAsideAndTheOthersGoOn) {
     auto bad = chat("bad", 0);
-    bad.alarms = {alarm("broken", now + 2 * minute, true, "61 * * * *"), alarm("fine", now - 1, false)};
+    bad.alarms = {alarm("broken", planned_at + 2 * minute, true, "61 * * * *"), alarm("fine", planned_at - 1, false)};
     auto s = snapshot({});
     s.chats = {bad};
     auto p = sleep::plan(s);
@@ -178,7 +178,7 @@ TEST(Planner, AnAlarmWhoseCronNoLongerReadsIsSetAsideAndTheOthersGoOn) {
 
 TEST(Planner, AChatKeptAwakeForAnAlarmIsNotPutToSleep) {
     auto s = snapshot({chat("kept", 50 * minute), chat("other", 50 * minute)});
-    s.chats[0].alarms = {alarm("job", now + 30'000, true)};
+    s.chats[0].alarms = {alarm("job", planned_at + 30'000, true)};
     auto p = sleep::plan(s);
     EXPECT_EQ(p.sleep, std::vector<std::string>{"other"});
 }
@@ -187,10 +187,10 @@ TEST(Planner, HeldReportsAreDeliveredAtTheirResetPlusTheMargin) {
     auto margin = mgd::agents::limit_retry::margin_ms();
     auto s = snapshot({});
     s.chats = {chat("due", 0), chat("later", 0)};
-    s.held = {{"due", now - margin}, {"later", now + minute}};
+    s.held = {{"due", planned_at - margin}, {"later", planned_at + minute}};
     auto p = sleep::plan(s);
     EXPECT_EQ(p.deliver, std::vector<std::string>{"due"});
-    EXPECT_EQ(p.next, now + minute + margin);
+    EXPECT_EQ(p.next, planned_at + minute + margin);
 }
 
 } // namespace

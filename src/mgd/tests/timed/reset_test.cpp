@@ -37,7 +37,7 @@ TEST_F(Reset, LimitPhrases) {
     EXPECT_FALSE(lr::is_limit("you've hit your limit", nullptr));
 }
 
-struct Case {
+struct ResetCase {
     const char* message;
     std::int64_t now;
     std::optional<std::int64_t> reset;
@@ -46,7 +46,7 @@ struct Case {
 TEST_F(Reset, MessageForms) {
     const char* B = "Europe/Berlin";
     auto ten = at(B, 2026, 3, 2, 10, 0);
-    const Case cases[] = {
+    const ResetCase cases[] = {
         {"Claude AI usage limit reached|1700000000", ten, 1'700'000'000'000},
         {"Claude AI usage limit reached|   1700000000 more", ten, 1'700'000'000'000},
         {"limit|abc resets 3pm", ten, std::nullopt},

@@ -34,8 +34,6 @@ using mg_proto::messages::Request;
 using K = mg_proto::messages::RequestKind;
 using rpc_testing::wait;
 
-const std::string platform(dom::release_platform_key());
-
 // A copy of the real daemon at <root>/host/bin/mgd beside the marker, run from there with its
 // own data and home folders and MG_UPDATE_URL set.
 class InstalledHost {

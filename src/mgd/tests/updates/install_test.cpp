@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 namespace dom = mg_proto::domain;
 using updates::Updates;
 
-const std::string platform(dom::release_platform_key());
 const std::string original_daemon = "#!/bin/sh\necho mgd 0.1.19\n";
 
 void write(const fs::path& p, const std::string& content) {

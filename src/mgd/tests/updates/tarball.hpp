@@ -16,6 +16,9 @@
 
 namespace mgd::updates_testing {
 
+// This machine's key in a release manifest.
+inline const std::string platform(mg_proto::domain::release_platform_key());
+
 struct Entry {
     enum class Kind { File, Folder, Symlink, Hardlink, CharDevice };
     std::string path;

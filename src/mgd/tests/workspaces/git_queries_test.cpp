@@ -14,10 +14,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace git = mgd::git;
+namespace mgit = mgd::git;
 namespace dom = mg_proto::domain;
 using namespace mgd::workspaces_testing;
 
+// For every test of this program.
 [[maybe_unused]] auto* identity = ::testing::AddGlobalTestEnvironment(new GitIdentity);
 
 class GitQueries : public ::testing::Test {
@@ -33,73 +34,73 @@ TEST_F(GitQueries, AcceptedCodesAndTheFailureText) {
         bool succeeds;
     } cases[] = {{{}, false}, {{1}, true}, {{2, 1}, true}, {{2}, false}};
     // A no-index diff of a new file exits 1.
-    git::Args args{"diff", "--no-index", "--", "/dev/null", "new.txt"};
+    mgit::Args args{"diff", "--no-index", "--", "/dev/null", "new.txt"};
     for (const auto& c : cases) {
         if (c.succeeds) {
-            EXPECT_NE(git::blocking::git_with_codes(repo, args, c.accepted).find("+x"), std::string::npos);
+            EXPECT_NE(mgit::blocking::git_with_codes(repo, args, c.accepted).find("+x"), std::string::npos);
         } else {
             try {
-                git::blocking::git_with_codes(repo, args, c.accepted);
+                mgit::blocking::git_with_codes(repo, args, c.accepted);
                 ADD_FAILURE() << "exit 1 was accepted";
-            } catch (const git::GitError& e) {
+            } catch (const mgit::GitError& e) {
                 EXPECT_EQ(e.exit_code(), 1);
                 EXPECT_EQ(std::string(e.what()).rfind("git diff --no-index -- /dev/null new.txt failed: ", 0), 0u) << e.what();
             }
         }
     }
     try {
-        git::blocking::git(repo, {"rev-parse", "--verify", "no-such-ref"});
+        mgit::blocking::git(repo, {"rev-parse", "--verify", "no-such-ref"});
         ADD_FAILURE();
-    } catch (const git::GitError& e) {
+    } catch (const mgit::GitError& e) {
         EXPECT_EQ(std::string(e.what()), "git rev-parse --verify no-such-ref failed: fatal: Needed a single revision");
     }
 }
 
 TEST_F(GitQueries, TrimmingAndInvalidUtf8) {
     fs::path repo = make_repo(tmp.path(), "r");
-    EXPECT_EQ(git::blocking::git_with_codes(repo, {"rev-parse", "--abbrev-ref", "HEAD"}), "main\n");
-    EXPECT_EQ(git::blocking::git(repo, {"rev-parse", "--abbrev-ref", "HEAD"}), "main");
+    EXPECT_EQ(mgit::blocking::git_with_codes(repo, {"rev-parse", "--abbrev-ref", "HEAD"}), "main\n");
+    EXPECT_EQ(mgit::blocking::git(repo, {"rev-parse", "--abbrev-ref", "HEAD"}), "main");
     // A file name with a byte that is not UTF-8 comes back with U+FFFD in its place.
     write_file(repo / std::string("bad\xff.txt"), "x");
     sh(repo, "git add -A && git commit -q -m bad");
-    auto files = git::blocking::head_files(repo);
+    auto files = mgit::blocking::head_files(repo);
     EXPECT_NE(std::find(files.begin(), files.end(), "bad\xEF\xBF\xBD.txt"), files.end());
-    EXPECT_EQ(git::trim(" \n\t a b \xC2\xA0\r\n"), "a b");
+    EXPECT_EQ(mgit::trim(" \n\t a b \xC2\xA0\r\n"), "a b");
 }
 
 TEST_F(GitQueries, PathQueriesOfAWorktree) {
     fs::path repo = make_repo(tmp.path(), "r");
     sh(repo, "git worktree add -q -b side ../side");
     fs::path side = tmp / "side";
-    EXPECT_EQ(git::blocking::repo_root(side / ""), side);
-    EXPECT_EQ(git::blocking::common_dir(side), repo / ".git");
-    EXPECT_EQ(git::blocking::git_dir(side), repo / ".git/worktrees/side");
-    EXPECT_TRUE(git::blocking::is_repository(side));
-    EXPECT_FALSE(git::blocking::is_repository(tmp.path()));
+    EXPECT_EQ(mgit::blocking::repo_root(side / ""), side);
+    EXPECT_EQ(mgit::blocking::common_dir(side), repo / ".git");
+    EXPECT_EQ(mgit::blocking::git_dir(side), repo / ".git/worktrees/side");
+    EXPECT_TRUE(mgit::blocking::is_repository(side));
+    EXPECT_FALSE(mgit::blocking::is_repository(tmp.path()));
 }
 
 TEST_F(GitQueries, CurrentBranchOnABranchDetachedAndDuringARebase) {
     fs::path repo = make_repo(tmp.path(), "r");
-    EXPECT_EQ(git::blocking::current_branch(repo), "main");
+    EXPECT_EQ(mgit::blocking::current_branch(repo), "main");
     sh(repo, "git checkout -q -b feature/x && echo 2 > b && git add b && git commit -q -m two");
-    EXPECT_EQ(git::blocking::current_branch(repo), "feature/x");
+    EXPECT_EQ(mgit::blocking::current_branch(repo), "feature/x");
     // An interactive rebase stopped at "edit" detaches HEAD and keeps the branch in its state.
     sh(repo, "GIT_SEQUENCE_EDITOR='sed -i 1s/^pick/edit/' git rebase -q -i HEAD~1");
-    EXPECT_EQ(git::blocking::current_branch(repo), "feature/x");
+    EXPECT_EQ(mgit::blocking::current_branch(repo), "feature/x");
     sh(repo, "git rebase --abort");
-    std::string head = git::blocking::git(repo, {"rev-parse", "--short", "HEAD"});
+    std::string head = mgit::blocking::git(repo, {"rev-parse", "--short", "HEAD"});
     sh(repo, "git checkout -q --detach");
-    EXPECT_EQ(git::blocking::current_branch(repo), head);
+    EXPECT_EQ(mgit::blocking::current_branch(repo), head);
 }
 
 TEST_F(GitQueries, DefaultBranchFollowsOriginElseTheCurrentBranch) {
     fs::path upstream = make_repo(tmp.path(), "up");
     sh(upstream, "git checkout -q -b trunk");
-    EXPECT_EQ(git::blocking::default_branch(upstream), "trunk");
+    EXPECT_EQ(mgit::blocking::default_branch(upstream), "trunk");
     sh(tmp.path(), "git clone -q up clone");
     fs::path clone = tmp / "clone";
     sh(clone, "git checkout -q -b elsewhere");
-    EXPECT_EQ(git::blocking::default_branch(clone), "trunk");
+    EXPECT_EQ(mgit::blocking::default_branch(clone), "trunk");
 }
 
 TEST_F(GitQueries, BranchesAndBranchExists) {
@@ -108,7 +109,7 @@ TEST_F(GitQueries, BranchesAndBranchExists) {
     sh(tmp.path(), "git clone -q up clone");
     fs::path clone = tmp / "clone";
     sh(clone, "git checkout -q -b feature/x");
-    auto list = git::blocking::branches(clone);
+    auto list = mgit::blocking::branches(clone);
     auto has = [&](const std::string& name, bool remote) {
         return std::find(list.begin(), list.end(), dom::GitBranch{name, remote}) != list.end();
     };
@@ -122,8 +123,8 @@ TEST_F(GitQueries, BranchesAndBranchExists) {
         const char* name;
         bool exists;
     } cases[] = {{"feature/x", true}, {"main", true}, {"remote-only", false}, {"origin/main", false}, {"nope", false}};
-    for (const auto& c : cases) EXPECT_EQ(git::blocking::branch_exists(clone, c.name), c.exists) << c.name;
-    EXPECT_FALSE(git::blocking::branch_exists(tmp / "not-a-repo", "main"));
+    for (const auto& c : cases) EXPECT_EQ(mgit::blocking::branch_exists(clone, c.name), c.exists) << c.name;
+    EXPECT_FALSE(mgit::blocking::branch_exists(tmp / "not-a-repo", "main"));
 }
 
 TEST_F(GitQueries, HeadFilesLeaveOutSubmodulesAndKeepLinksAndExecutables) {
@@ -131,7 +132,7 @@ TEST_F(GitQueries, HeadFilesLeaveOutSubmodulesAndKeepLinksAndExecutables) {
     fs::path repo = make_repo(tmp.path(), "r", {{"dir/a.txt", "a"}, {"run.sh", "#!/bin/sh\n"}});
     sh(repo, "chmod +x run.sh && ln -s dir/a.txt link && git -c protocol.file.allow=always submodule add -q ../sub mod"
              " && git add -A && git commit -q -m more");
-    auto files = git::blocking::head_files(repo);
+    auto files = mgit::blocking::head_files(repo);
     std::vector<std::string> expected{".gitmodules", "dir/a.txt", "link", "run.sh"};
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, expected);
@@ -142,8 +143,8 @@ TEST_F(GitQueries, ChangedPaths) {
     sh(repo, "git checkout -q -b other && echo 2 > b && git add b && git commit -q -m b && git checkout -q main");
     write_file(repo / "a", "2");
     write_file(repo / "c d", "2");
-    EXPECT_EQ(git::blocking::changed_paths(repo, "HEAD"), (std::unordered_set<std::string>{"a", "c d"}));
-    EXPECT_EQ(git::blocking::changed_paths(repo, "main", std::string_view("other")), (std::unordered_set<std::string>{"b"}));
+    EXPECT_EQ(mgit::blocking::changed_paths(repo, "HEAD"), (std::unordered_set<std::string>{"a", "c d"}));
+    EXPECT_EQ(mgit::blocking::changed_paths(repo, "main", std::string_view("other")), (std::unordered_set<std::string>{"b"}));
 }
 
 TEST_F(GitQueries, RefNamesThatGitRefuses) {
@@ -156,12 +157,12 @@ TEST_F(GitQueries, RefNamesThatGitRefuses) {
                  {"@", false},        {"a@b", true},   {"x/@", true}};
     for (const auto& c : cases) {
         if (c.valid) {
-            EXPECT_NO_THROW(git::blocking::check_ref_name(c.name)) << c.name;
+            EXPECT_NO_THROW(mgit::blocking::check_ref_name(c.name)) << c.name;
         } else {
             try {
-                git::blocking::check_ref_name(c.name, "base ref");
+                mgit::blocking::check_ref_name(c.name, "base ref");
                 ADD_FAILURE() << c.name << " was taken";
-            } catch (const git::RefNameError& e) {
+            } catch (const mgit::RefNameError& e) {
                 EXPECT_EQ(std::string(e.what()), "'" + std::string(c.name) + "' is not a valid base ref");
             }
         }
@@ -175,10 +176,10 @@ TEST_F(GitQueries, ANulByteInANameOrArgumentIsRefusedNotCut) {
         std::function<void()> run;
         std::string message;
     } cases[] = {
-        {[&] { git::blocking::check_ref_name(cut); }, "a branch name cannot hold a NUL byte"},
-        {[&] { git::blocking::check_base_ref(repo, cut); }, "a base ref cannot hold a NUL byte"},
-        {[&] { git::blocking::git(repo, {"rev-parse", "--verify", cut}); }, "a git argument holds a NUL byte"},
-        {[&] { git::blocking::git(repo / std::string("x\0y", 3), {"status"}); }, "a git argument holds a NUL byte"},
+        {[&] { mgit::blocking::check_ref_name(cut); }, "a branch name cannot hold a NUL byte"},
+        {[&] { mgit::blocking::check_base_ref(repo, cut); }, "a base ref cannot hold a NUL byte"},
+        {[&] { mgit::blocking::git(repo, {"rev-parse", "--verify", cut}); }, "a git argument holds a NUL byte"},
+        {[&] { mgit::blocking::git(repo / std::string("x\0y", 3), {"status"}); }, "a git argument holds a NUL byte"},
     };
     for (const auto& c : cases) {
         try {
@@ -203,13 +204,13 @@ TEST_F(GitQueries, BaseRefsAreWhatRevParseResolvesToACommit) {
                  {"main:two", false}, {"main..side", false}, {"HEAD^{tree}", false}};
     for (const auto& c : cases) {
         if (c.valid) {
-            EXPECT_NO_THROW(git::blocking::check_base_ref(repo, c.ref)) << c.ref;
+            EXPECT_NO_THROW(mgit::blocking::check_base_ref(repo, c.ref)) << c.ref;
             continue;
         }
         try {
-            git::blocking::check_base_ref(repo, c.ref);
+            mgit::blocking::check_base_ref(repo, c.ref);
             ADD_FAILURE() << c.ref << " was taken";
-        } catch (const git::RefNameError& e) {
+        } catch (const mgit::RefNameError& e) {
             EXPECT_EQ(std::string(e.what()), "'" + c.ref + "' is not a valid base ref");
         }
     }
@@ -223,9 +224,9 @@ TEST(WorktreePaths, BesideTheRepositoryWithSlashesReplaced) {
     } cases[] = {{"/src/app", "feature/x", "/src/app.worktrees/feature-x"},
                  {"/src/app/", "team/fix-1", "/src/app.worktrees/team-fix-1"},
                  {"/a/b c", "a/b/c", "/a/b c.worktrees/a-b-c"}};
-    for (const auto& c : cases) EXPECT_EQ(git::worktree_path(c.repo, c.branch), fs::path(c.folder)) << c.repo;
-    EXPECT_EQ(git::worktrees_dir("/src/app"), fs::path("/src/app.worktrees"));
-    EXPECT_THROW(git::worktrees_dir("/"), std::runtime_error);
+    for (const auto& c : cases) EXPECT_EQ(mgit::worktree_path(c.repo, c.branch), fs::path(c.folder)) << c.repo;
+    EXPECT_EQ(mgit::worktrees_dir("/src/app"), fs::path("/src/app.worktrees"));
+    EXPECT_THROW(mgit::worktrees_dir("/"), std::runtime_error);
 }
 
 TEST(RemovalFolders, Names) {
@@ -235,7 +236,7 @@ TEST(RemovalFolders, Names) {
     } cases[] = {{".feature.removing-0190", true}, {".a.removing-x.removing-", true}, {".removing-0190", false},
                  {".feature.removing-", false},    {"feature.removing-0190", false},  {".x.removin-1", false},
                  {"..removing-1", false}, {"..x.removing-1", true}};
-    for (const auto& c : cases) EXPECT_EQ(git::is_removal_folder_name(c.name), c.matches) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(mgit::is_removal_folder_name(c.name), c.matches) << c.name;
 }
 
 TEST(RemovalFolders, LeftoversAreDirectoriesOnlyAndNeverLinks) {
@@ -246,9 +247,9 @@ TEST(RemovalFolders, LeftoversAreDirectoriesOnlyAndNeverLinks) {
     fs::create_directories(tmp / "elsewhere");
     write_file(d / ".file.removing-2", "x");
     fs::create_directory_symlink(tmp / "elsewhere", d / ".link.removing-3");
-    EXPECT_EQ(git::removal_leftovers(d), std::vector<fs::path>{d / ".a.removing-1"});
-    EXPECT_TRUE(git::removal_leftovers(tmp / "missing.worktrees").empty());
-    EXPECT_THROW(git::removal_leftovers(d / ".file.removing-2"), fs::filesystem_error);
+    EXPECT_EQ(mgit::removal_leftovers(d), std::vector<fs::path>{d / ".a.removing-1"});
+    EXPECT_TRUE(mgit::removal_leftovers(tmp / "missing.worktrees").empty());
+    EXPECT_THROW(mgit::removal_leftovers(d / ".file.removing-2"), fs::filesystem_error);
 }
 
 // ---- changes ----
@@ -275,7 +276,7 @@ TEST_F(GitQueries, ChangesOfModifiedRenamedUntrackedAndUnusualPaths) {
     write_file(repo / "fresh dir/new file.txt", "n1\nn2\n++n3\n");
     write_file(repo / "-n", "opt\n");
 
-    auto c = git::blocking::changes(repo);
+    auto c = mgit::blocking::changes(repo);
     struct Want {
         std::string path, status;
         std::uint32_t additions, deletions;
@@ -308,9 +309,9 @@ struct GitsView {
 GitsView gits_view(const fs::path& repo, const std::string& path) {
     static const int one[] = {1};
     GitsView v;
-    v.diff = git::blocking::git_with_codes(repo, {"diff", "--no-color", "--no-index", "--", "/dev/null", path}, one);
+    v.diff = mgit::blocking::git_with_codes(repo, {"diff", "--no-color", "--no-index", "--", "/dev/null", path}, one);
     std::string numstat =
-        git::blocking::git_with_codes(repo, {"diff", "--numstat", "--no-index", "--", "/dev/null", path}, one);
+        mgit::blocking::git_with_codes(repo, {"diff", "--numstat", "--no-index", "--", "/dev/null", path}, one);
     if (!numstat.empty() && numstat[0] != '-') v.additions = static_cast<std::uint32_t>(std::stoul(numstat));
     return v;
 }
@@ -342,7 +343,7 @@ TEST_F(GitQueries, UntrackedFilesAreCountedAndShownAsGitDoes) {
     for (const auto& c : cases) write_file(repo / c.path, c.content);
     sh(repo, "printf 'run\\n' > run.sh && chmod +x run.sh && ln -s text.txt link");
 
-    auto changes = git::blocking::changes(repo);
+    auto changes = mgit::blocking::changes(repo);
     std::vector<std::string> paths{"run.sh", "link"};
     for (const auto& c : cases) paths.push_back(c.path);
     for (const auto& path : paths) {
@@ -365,7 +366,7 @@ TEST_F(GitQueries, ChangesOfARepositoryWithoutACommit) {
     write_file(repo / "staged.txt", "s1\ns2\n");
     sh(repo, "git add staged.txt");
     write_file(repo / "loose.txt", "l\n");
-    auto c = git::blocking::changes(repo);
+    auto c = mgit::blocking::changes(repo);
     ASSERT_EQ(c.files.size(), 2u);
     const auto* staged = find_file(c, "staged.txt");
     ASSERT_NE(staged, nullptr);
@@ -380,7 +381,7 @@ TEST_F(GitQueries, ChangesOfARepositoryWithoutACommit) {
 
 TEST_F(GitQueries, ACleanWorktreeHasNoChanges) {
     fs::path repo = make_repo(tmp.path(), "r");
-    auto c = git::blocking::changes(repo);
+    auto c = mgit::blocking::changes(repo);
     EXPECT_TRUE(c.files.empty());
     EXPECT_EQ(c.diff, "");
 }
@@ -390,21 +391,21 @@ TEST_F(GitQueries, ACleanWorktreeHasNoChanges) {
 TEST_F(GitQueries, AwaitableFormsResumeWithTheResultOrTheError) {
     fs::path repo = make_repo(tmp.path(), "r");
     boost::asio::io_context io;
-    auto branch = boost::asio::co_spawn(io, git::current_branch(repo), boost::asio::use_future);
-    auto missing = boost::asio::co_spawn(io, git::repo_root(tmp.path()), boost::asio::use_future);
-    auto refused = boost::asio::co_spawn(io, git::check_ref_name("-x"), boost::asio::use_future);
+    auto branch = boost::asio::co_spawn(io, mgit::current_branch(repo), boost::asio::use_future);
+    auto missing = boost::asio::co_spawn(io, mgit::repo_root(tmp.path()), boost::asio::use_future);
+    auto refused = boost::asio::co_spawn(io, mgit::check_ref_name("-x"), boost::asio::use_future);
     io.run();
     EXPECT_EQ(branch.get(), "main");
-    EXPECT_THROW(missing.get(), git::GitError);
-    EXPECT_THROW(refused.get(), git::RefNameError);
+    EXPECT_THROW(missing.get(), mgit::GitError);
+    EXPECT_THROW(refused.get(), mgit::RefNameError);
 }
 
 TEST(GitRunner, AMissingProgramIsTheSystemsError) {
     const char* saved = std::getenv("PATH");
     std::string keep = saved ? saved : "";
     ::setenv("PATH", "/nonexistent", 1);
-    EXPECT_THROW(git::blocking::git("/", {"--version"}), std::system_error);
-    EXPECT_FALSE(git::blocking::branch_exists("/", "main"));
+    EXPECT_THROW(mgit::blocking::git("/", {"--version"}), std::system_error);
+    EXPECT_FALSE(mgit::blocking::branch_exists("/", "main"));
     ::setenv("PATH", keep.c_str(), 1);
 }
 

@@ -9,8 +9,8 @@ namespace dom = mg_proto::domain;
 namespace req = mg_proto::messages::requests;
 using K = RequestKind;
 using namespace mgd::workspaces_testing;
-
-[[maybe_unused]] auto* identity = ::testing::AddGlobalTestEnvironment(new GitIdentity);
+// Not the git namespace of the daemon.
+using mgd::workspaces_testing::git;
 
 void put_project(const Host& host, const dom::Project& p) { host_store(host).put(store::Table::Projects, p.id, p); }
 

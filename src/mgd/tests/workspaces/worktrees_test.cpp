@@ -28,8 +28,6 @@ namespace wt = mgd::worktrees;
 using mgd::clones::Cloner;
 using namespace mgd::workspaces_testing;
 
-[[maybe_unused]] auto* identity = ::testing::AddGlobalTestEnvironment(new GitIdentity);
-
 // A Unity monitor stand-in that records what the worktree code asks and sets.
 struct FakeUnity {
     std::mutex mutex;

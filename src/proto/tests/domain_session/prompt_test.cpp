@@ -19,21 +19,21 @@ namespace domain = mg_proto::domain;
 using domain::PromptContent;
 using namespace read_helpers;
 
-enum class From { Text, Value, Content };
+enum class PromptFrom { Text, Value, Content };
 
 struct Case {
     std::string text;
     std::string result; // the written form, or the refusal without position
-    From from = From::Text;
+    PromptFrom from = PromptFrom::Text;
 };
 
 template <class T>
 std::string read_back(const Case& c) {
     try {
         T v;
-        if (c.from == From::Text)
+        if (c.from == PromptFrom::Text)
             v = json::from_text<T>(c.text);
-        else if (c.from == From::Value)
+        else if (c.from == PromptFrom::Value)
             v = json::from_value<T>(json::parse(c.text));
         else
             v = json::from_content<T>(json::parse(c.text));
@@ -69,9 +69,9 @@ TEST(Attachments, Records) {
         {R"(["a1","shot.png","image/png",0,"/d/a1",-1])", "invalid length 6, expected struct Attachment with 7 elements"},
         {R"(["a1","shot.png","image/png",0,"/d/a1",-1,null,1])", "trailing characters"},
         {R"(["a1","shot.png","image/png",0,"/d/a1",-1,null,1])", "invalid length 8, expected fewer elements in array",
-         From::Value},
+         PromptFrom::Value},
         {R"(["a1","shot.png","image/png",0,"/d/a1",-1,null,1])", "invalid length 8, expected 7 elements in sequence",
-         From::Content},
+         PromptFrom::Content},
         {R"({"id":"v","name":"v.mov","mimeType":"video/quicktime","size":9,"path":"/v","createdAt":2,)"
          R"("videoSize":{"width":4294967295,"height":1080}})",
          R"({"id":"v","name":"v.mov","mimeType":"video/quicktime","size":9,"path":"/v","createdAt":2,)"
@@ -106,20 +106,20 @@ TEST(ForkContexts, Records) {
         {R"({"role":"assistant","text":"hi"})", "unknown variant `assistant`, expected `user` or `agent`"},
         {R"({"role":"User","text":"hi"})", "unknown variant `User`, expected `user` or `agent`"},
         {R"({"role":{"agent":null},"text":"hi"})", R"({"role":"agent","text":"hi","attachments":[]})"},
-        {R"({"role":{"agent":{}},"text":"hi"})", R"({"role":"agent","text":"hi","attachments":[]})", From::Content},
-        {R"({"role":{"agent":{}},"text":"hi"})", "invalid type: map, expected unit", From::Value},
+        {R"({"role":{"agent":{}},"text":"hi"})", R"({"role":"agent","text":"hi","attachments":[]})", PromptFrom::Content},
+        {R"({"role":{"agent":{}},"text":"hi"})", "invalid type: map, expected unit", PromptFrom::Value},
         {R"({"role":{},"text":"hi"})", "expected value"},
-        {R"({"role":{},"text":"hi"})", "invalid value: map, expected map with a single key", From::Value},
+        {R"({"role":{},"text":"hi"})", "invalid value: map, expected map with a single key", PromptFrom::Value},
         {R"({"role":{"user":null,"agent":null},"text":"hi"})", "invalid value: map, expected map with a single key",
-         From::Content},
+         PromptFrom::Content},
         {R"({"role":1,"text":"hi"})", "expected value"},
-        {R"({"role":1,"text":"hi"})", "invalid type: integer `1`, expected string or map", From::Value},
-        {R"({"role":0,"text":"hi"})", "invalid type: integer `0`, expected string or map", From::Content},
+        {R"({"role":1,"text":"hi"})", "invalid type: integer `1`, expected string or map", PromptFrom::Value},
+        {R"({"role":0,"text":"hi"})", "invalid type: integer `0`, expected string or map", PromptFrom::Content},
         {R"({"text":"hi"})", "missing field `role`"},
         {R"({"role":"agent"})", "missing field `text`"},
         {R"(["agent","done"])", R"({"role":"agent","text":"done","attachments":[]})"},
         {R"(["agent"])", "invalid length 1, expected struct ForkMessage with 3 elements"},
-        {R"(["agent","done",[],1])", "invalid length 4, expected 3 elements in sequence", From::Content},
+        {R"(["agent","done",[],1])", "invalid length 4, expected 3 elements in sequence", PromptFrom::Content},
     });
 }
 
@@ -203,9 +203,9 @@ TEST(PromptContents, ReadAndWrite) {
         {"null", "invalid type: null, expected internally tagged enum PromptContent"},
         // A numeric tag selects by position only in buffered content.
         {R"({"type":0,"text":"a"})", "invalid type: integer `0`, expected variant identifier"},
-        {R"({"type":0,"text":"a"})", "invalid type: integer `0`, expected variant identifier", From::Value},
-        {R"({"type":0,"text":"a"})", R"({"type":"text","text":"a"})", From::Content},
-        {R"({"type":6,"text":"a"})", "invalid value: integer `6`, expected variant index 0 <= i < 6", From::Content},
+        {R"({"type":0,"text":"a"})", "invalid type: integer `0`, expected variant identifier", PromptFrom::Value},
+        {R"({"type":0,"text":"a"})", R"({"type":"text","text":"a"})", PromptFrom::Content},
+        {R"({"type":6,"text":"a"})", "invalid value: integer `6`, expected variant index 0 <= i < 6", PromptFrom::Content},
         {R"({"type":"fork","fork":{"sourceTitle":"T"}})", "missing field `sourceSessionId`"},
         {R"({"type":"panelEvent","event":{"panelId":"p"}})", "missing field `panelTitle`"},
     });
@@ -258,42 +258,42 @@ TEST(PromptContents, RunMapping) {
 
 TEST(PromptAnswers, ReadFromContentAndWrite) {
     check<domain::PromptAnswer>({
-        {R"({"optionId":"allow","type":"permission"})", R"({"type":"permission","optionId":"allow"})", From::Content},
+        {R"({"optionId":"allow","type":"permission"})", R"({"type":"permission","optionId":"allow"})", PromptFrom::Content},
         {R"({"type":"question","content":{"b":1,"a":{"z":1,"y":2},"b":3},"action":"accept"})",
-         R"({"type":"question","action":"accept","content":{"a":{"z":1,"y":2},"b":3}})", From::Content},
+         R"({"type":"question","action":"accept","content":{"a":{"z":1,"y":2},"b":3}})", PromptFrom::Content},
         {R"({"type":"question","action":"decline","content":{}})", R"({"type":"question","action":"decline","content":{}})",
-         From::Content},
-        {R"({"type":"question","action":"decline"})", "missing field `content`", From::Content},
-        {R"({"type":"question"})", "missing field `action`", From::Content},
-        {R"({"type":"question","action":"accept","content":[]})", "invalid type: sequence, expected a map", From::Content},
-        {R"({"type":"terminal","outcome":"done"})", R"({"type":"terminal","outcome":"done"})", From::Content},
-        {R"({"type":"cancelled","optionId":"x"})", R"({"type":"cancelled"})", From::Content},
-        {R"(["permission","o"])", R"({"type":"permission","optionId":"o"})", From::Content},
+         PromptFrom::Content},
+        {R"({"type":"question","action":"decline"})", "missing field `content`", PromptFrom::Content},
+        {R"({"type":"question"})", "missing field `action`", PromptFrom::Content},
+        {R"({"type":"question","action":"accept","content":[]})", "invalid type: sequence, expected a map", PromptFrom::Content},
+        {R"({"type":"terminal","outcome":"done"})", R"({"type":"terminal","outcome":"done"})", PromptFrom::Content},
+        {R"({"type":"cancelled","optionId":"x"})", R"({"type":"cancelled"})", PromptFrom::Content},
+        {R"(["permission","o"])", R"({"type":"permission","optionId":"o"})", PromptFrom::Content},
         {R"(["question"])", "invalid length 0, expected struct variant PromptAnswer::Question with 2 elements",
-         From::Content},
-        {R"(["question","accept",{},1])", "invalid length 3, expected 2 elements in sequence", From::Content},
-        {R"(["cancelled",1])", "invalid length 1, expected 0 elements in sequence", From::Content},
+         PromptFrom::Content},
+        {R"(["question","accept",{},1])", "invalid length 3, expected 2 elements in sequence", PromptFrom::Content},
+        {R"(["cancelled",1])", "invalid length 1, expected 0 elements in sequence", PromptFrom::Content},
         {R"(["terminal"])", "invalid length 0, expected struct variant PromptAnswer::Terminal with 1 element",
-         From::Content},
-        {R"({"type":2,"outcome":"closed"})", R"({"type":"terminal","outcome":"closed"})", From::Content},
-        {R"({"type":4})", "invalid value: integer `4`, expected variant index 0 <= i < 4", From::Content},
-        {R"({"type":true})", "invalid type: boolean `true`, expected variant identifier", From::Content},
+         PromptFrom::Content},
+        {R"({"type":2,"outcome":"closed"})", R"({"type":"terminal","outcome":"closed"})", PromptFrom::Content},
+        {R"({"type":4})", "invalid value: integer `4`, expected variant index 0 <= i < 4", PromptFrom::Content},
+        {R"({"type":true})", "invalid type: boolean `true`, expected variant identifier", PromptFrom::Content},
         {R"({"type":"Permission","optionId":"o"})",
          "unknown variant `Permission`, expected one of `permission`, `question`, `terminal`, `cancelled`",
-         From::Content},
+         PromptFrom::Content},
         {R"({"type":"question","action":"Accept","content":{}})",
-         "unknown variant `Accept`, expected one of `accept`, `decline`, `cancel`", From::Content},
+         "unknown variant `Accept`, expected one of `accept`, `decline`, `cancel`", PromptFrom::Content},
         {R"({"type":"question","action":{"cancel":{}},"content":{}})",
-         R"({"type":"question","action":"cancel","content":{}})", From::Content},
+         R"({"type":"question","action":"cancel","content":{}})", PromptFrom::Content},
         {R"({"type":"question","action":{"cancel":1},"content":{}})", "invalid type: integer `1`, expected unit",
-         From::Content},
+         PromptFrom::Content},
         {R"({"type":"question","action":{},"content":{}})", "invalid value: map, expected map with a single key",
-         From::Content},
+         PromptFrom::Content},
         {R"({"type":"question","action":0,"content":{}})", "invalid type: integer `0`, expected string or map",
-         From::Content},
-        {R"({"optionId":"o"})", "missing field `type`", From::Content},
+         PromptFrom::Content},
+        {R"({"optionId":"o"})", "missing field `type`", PromptFrom::Content},
         {R"("permission")", "invalid type: string \"permission\", expected internally tagged enum PromptAnswer",
-         From::Content},
+         PromptFrom::Content},
     });
 }
 

@@ -15,14 +15,14 @@ namespace json = mg_proto::json;
 namespace domain = mg_proto::domain;
 using namespace read_helpers;
 
-struct Case {
+struct PartCase {
     std::string text;
     std::string result; // the written form, or the refusal
 };
 
 // Reads from text; gives the compact form written back, or the refusal without position.
 template <class T>
-std::string read_back(std::string_view text) {
+std::string read_part(std::string_view text) {
     try {
         return json::to_text(json::from_text<T>(text));
     } catch (const json::Error& e) {
@@ -31,19 +31,19 @@ std::string read_back(std::string_view text) {
 }
 
 template <class T>
-void check(const std::vector<Case>& cases) {
-    for (const auto& c : cases) EXPECT_EQ(read_back<T>(c.text), c.result) << c.text;
+void check_parts(const std::vector<PartCase>& cases) {
+    for (const auto& c : cases) EXPECT_EQ(read_part<T>(c.text), c.result) << c.text;
 }
 
 TEST(Modes, AgentModeAndCommands) {
-    check<domain::AgentMode>({
+    check_parts<domain::AgentMode>({
         {R"({"id":"plan","name":"Plan","description":{"x":[1]}})", R"({"id":"plan","name":"Plan"})"},
         {R"(["a","A"])", R"({"id":"a","name":"A"})"},
         {R"(["a"])", "invalid length 1, expected struct AgentMode with 2 elements"},
         {R"({"name":"A"})", "missing field `id`"},
         {R"(7)", "invalid type: integer `7`, expected struct AgentMode"},
     });
-    check<domain::AvailableCommand>({
+    check_parts<domain::AvailableCommand>({
         {R"({"name":"review","description":""})", R"({"name":"review","description":"","hint":null})"},
         {R"({"name":"review"})", "missing field `description`"},
         {R"(["review","d",null])", R"({"name":"review","description":"d","hint":null})"},
@@ -53,7 +53,7 @@ TEST(Modes, AgentModeAndCommands) {
 }
 
 TEST(Modes, ConfigOptions) {
-    check<domain::ConfigOption>({
+    check_parts<domain::ConfigOption>({
         {R"({"id":"o","name":"O","currentValue":"x"})",
          R"({"id":"o","name":"O","category":null,"currentValue":"x","options":[]})"},
         {R"({"id":"o","name":"O","category":null,"currentValue":"nowhere","options":[{"value":"a","name":"A"}]})",
@@ -73,7 +73,7 @@ TEST(Modes, ConfigOptions) {
         {R"(["o","O","model","x",[["a","A"]]])",
          R"({"id":"o","name":"O","category":"model","currentValue":"x","options":[{"value":"a","name":"A","description":null}]})"},
     });
-    check<domain::ConfigOptionValue>({
+    check_parts<domain::ConfigOptionValue>({
         {R"(["a","A"])", R"({"value":"a","name":"A","description":null})"},
         {R"(["a"])", "invalid length 1, expected struct ConfigOptionValue with 3 elements"},
     });
@@ -106,7 +106,7 @@ TEST(Modes, CommandListDocument) {
 }
 
 TEST(Usage, Records) {
-    check<domain::SessionUsage>({
+    check_parts<domain::SessionUsage>({
         {R"({"used":1,"size":2})", R"({"used":1,"size":2,"costUsd":null,"model":null})"},
         {R"({"used":300,"size":2,"costUsd":2})", R"({"used":300,"size":2,"costUsd":2.0,"model":null})"},
         {"{}", "missing field `used`"},
@@ -124,14 +124,14 @@ TEST(Usage, Records) {
         {"[100]", "invalid length 1, expected struct SessionUsage with 4 elements"},
         {"[1,2,null,null,5]", "trailing characters"},
     });
-    check<domain::RunningSubagent>({
+    check_parts<domain::RunningSubagent>({
         {R"({"id":"a","title":""})", R"({"id":"a","title":""})"},
         {R"({"id":"a"})", "missing field `title`"},
         {R"(["a"])", "invalid length 1, expected struct RunningSubagent with 2 elements"},
     });
     const std::string task = R"({"id":"t","name":"n","taskType":"","description":"d","toolCallId":null,)"
                              R"("outputFilePath":null,"startedAt":-3,"expiresAt":null})";
-    check<domain::BackgroundTask>({
+    check_parts<domain::BackgroundTask>({
         {R"({"id":"t","name":"n","taskType":"","description":"d","startedAt":-3})", task},
         {R"(["t","n","","d",null,null,-3])", "invalid length 7, expected struct BackgroundTask with 8 elements"},
         {R"(["t","n","","d",null,null,-3,null])", task},
@@ -177,7 +177,7 @@ TEST(Alarms, Records) {
     const std::string cron = R"({"id":"c1","kind":"cron","prompt":"p","cron":"0 9 * * 1","schedule":"Mondays",)"
                              R"("recurring":true,"durable":true,"nextFireAt":1,"expiresAt":0,)"
                              R"("heldByAgent":false,"cancelling":true})";
-    check<domain::AgentAlarm>({
+    check_parts<domain::AgentAlarm>({
         {R"({"id":"wakeup","kind":"wakeup","prompt":"","recurring":false,"durable":false,"nextFireAt":-10,)"
          R"("heldByAgent":true,"cancelling":false,"extra":{"a":{"b":[]}}})",
          wakeup},
@@ -202,7 +202,7 @@ TEST(Alarms, Records) {
     EXPECT_EQ(content_error<domain::AlarmKind>("0"), "invalid type: integer `0`, expected string or map");
     EXPECT_EQ(value_error<domain::AlarmKind>("{}"), "invalid value: map, expected map with a single key");
 
-    check<domain::LimitRetry>({
+    check_parts<domain::LimitRetry>({
         {R"({"enabled":true,"resetsAt":-5})", R"({"resetsAt":-5,"enabled":true})"},
         {R"({"resetsAt":1})", "missing field `enabled`"},
         {R"({"enabled":true})", "missing field `resetsAt`"},

@@ -18,7 +18,7 @@ using messages::HostMessage;
 
 namespace {
 
-std::string read_error(std::string_view text) {
+std::string host_message_error(std::string_view text) {
     try {
         messages::read_host_message(text);
     } catch (const json::Error& e) {
@@ -85,7 +85,7 @@ TEST(HostMessage, Refusals) {
         {R"(7)", "invalid type: integer `7`, expected internally tagged enum HostMessage"},
         {"", "EOF while parsing a value"},
     };
-    for (const auto& c : cases) EXPECT_EQ(read_error(c.text), c.error) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(host_message_error(c.text), c.error) << c.text;
 }
 
 // A file of real bytes in the test's own temporary folder.

@@ -19,7 +19,7 @@ using mg_proto::testing::value_error;
 
 // Reads `input` and writes it back.
 template <class T>
-std::string rewritten(std::string_view input) {
+std::string panel_rewritten(std::string_view input) {
     auto v = json::from_value<T>(json::parse(input));
     std::string text = json::to_text(v);
     EXPECT_EQ(json::to_text(json::to_value(v)), text) << input;
@@ -27,7 +27,7 @@ std::string rewritten(std::string_view input) {
     return text;
 }
 
-struct Case {
+struct PanelCase {
     std::string input;
     std::string expected; // the written form, or the refusal
 };
@@ -39,9 +39,9 @@ const char* const stored_panel =
     R"("glanceSummary":{"status":"green","progress":0.5,"items":[]},"version":3,"createdAt":-5,"updatedAt":7})";
 
 TEST(AgentPanel, RoundTripsWithEveryKey) {
-    EXPECT_EQ(rewritten<panel::AgentPanel>(stored_panel), stored_panel);
+    EXPECT_EQ(panel_rewritten<panel::AgentPanel>(stored_panel), stored_panel);
     // Extra keys are skipped and gone after the next write; key order does not matter.
-    EXPECT_EQ(rewritten<panel::AgentPanel>(
+    EXPECT_EQ(panel_rewritten<panel::AgentPanel>(
                   R"({"updatedAt":7,"createdAt":-5,"version":0,"glance":false,"pinned":true,"pendingEvents":[],)"
                   R"("body":{"type":"divider"},"purpose":"p","title":"T","scope":{"projectId":"x","kind":"project"},"id":"p","extra":[1]})"),
               R"({"id":"p","scope":{"kind":"project","projectId":"x"},"title":"T","symbol":null,"purpose":"p",)"
@@ -51,7 +51,7 @@ TEST(AgentPanel, RoundTripsWithEveryKey) {
 
 TEST(AgentPanel, Refusals) {
     const std::string base = R"("id":"p","scope":{"kind":"chat","sessionId":"s"},"title":"T","purpose":"p","body":{"type":"divider"})";
-    const Case cases[] = {
+    const PanelCase cases[] = {
         {R"({"id":"p"})", "missing field `scope`"},
         {"{" + base + R"(,"pinned":false,"glance":false,"version":1,"createdAt":0,"updatedAt":0})", "missing field `pendingEvents`"},
         {"{" + base + R"(,"pendingEvents":[],"glance":false,"version":1,"createdAt":0,"updatedAt":0})", "missing field `pinned`"},
@@ -71,14 +71,14 @@ TEST(AgentPanel, Refusals) {
 }
 
 TEST(NewPanelAndUpdate, DefaultsAndNulls) {
-    EXPECT_EQ(rewritten<panel::NewPanel>(
+    EXPECT_EQ(panel_rewritten<panel::NewPanel>(
                   R"({"scope":{"kind":"workspace","workspaceId":"w"},"title":"T","purpose":"p","body":{"type":"divider"},"id":"x","version":9,"createdAt":1})"),
               R"({"scope":{"kind":"workspace","workspaceId":"w"},"title":"T","symbol":null,"purpose":"p","ownerSessionId":null,)"
               R"("body":{"type":"divider","id":null},"pinned":false,"glance":false,"glanceSummary":null})");
     EXPECT_EQ(value_error<panel::NewPanel>(
                   R"({"scope":{"kind":"chat","sessionId":"s"},"title":"T","purpose":"p","body":{"type":"divider"},"pinned":null})"),
               "invalid type: null, expected a boolean");
-    EXPECT_EQ(rewritten<panel::PanelUpdate>("{}"),
+    EXPECT_EQ(panel_rewritten<panel::PanelUpdate>("{}"),
               R"({"title":null,"symbol":null,"purpose":null,"body":null,"glanceSummary":null})");
     auto update = json::from_text<panel::PanelUpdate>(R"({"title":null,"symbol":null,"body":{"type":"divider"}})");
     EXPECT_FALSE(update.title);
@@ -88,13 +88,13 @@ TEST(NewPanelAndUpdate, DefaultsAndNulls) {
 }
 
 TEST(PanelScope, TagAnywhereAndOtherIdsSkipped) {
-    const Case cases[] = {
+    const PanelCase cases[] = {
         {R"({"sessionId":"s1","kind":"chat"})", R"({"kind":"chat","sessionId":"s1"})"},
         {R"({"kind":"chat","sessionId":"s1","workspaceId":"w1"})", R"({"kind":"chat","sessionId":"s1"})"},
         {R"({"kind":"project","projectId":"p"})", R"({"kind":"project","projectId":"p"})"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rewritten<panel::PanelScope>(c.input), c.expected) << c.input;
-    const Case refusals[] = {
+    for (const auto& c : cases) EXPECT_EQ(panel_rewritten<panel::PanelScope>(c.input), c.expected) << c.input;
+    const PanelCase refusals[] = {
         {R"({"kind":"chat","workspaceId":"w1"})", "missing field `sessionId`"},
         {R"({"kind":"Chat","sessionId":"s"})", "unknown variant `Chat`, expected one of `chat`, `workspace`, `project`"},
         {R"({"kind":"chat","kind":"chat","sessionId":"s"})", "duplicate field `kind`"},
@@ -105,7 +105,7 @@ TEST(PanelScope, TagAnywhereAndOtherIdsSkipped) {
 }
 
 TEST(PanelLink, FormsAndRefusals) {
-    const Case cases[] = {
+    const PanelCase cases[] = {
         {R"({"kind":"file","path":"a"})", R"({"kind":"file","path":"a","line":null})"},
         {R"({"path":"a","line":3,"kind":"file"})", R"({"kind":"file","path":"a","line":3})"},
         {R"({"kind":"file","path":"a","line":null})", R"({"kind":"file","path":"a","line":null})"},
@@ -113,8 +113,8 @@ TEST(PanelLink, FormsAndRefusals) {
         {R"({"kind":"url","url":""})", R"({"kind":"url","url":""})"},
         {R"({"kind":"workspace","workspaceId":"w1","note":"x"})", R"({"kind":"workspace","workspaceId":"w1"})"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rewritten<panel::PanelLink>(c.input), c.expected) << c.input;
-    const Case refusals[] = {
+    for (const auto& c : cases) EXPECT_EQ(panel_rewritten<panel::PanelLink>(c.input), c.expected) << c.input;
+    const PanelCase refusals[] = {
         {R"({"kind":"file","path":"a","line":-1})", "invalid value: integer `-1`, expected u32"},
         {R"({"kind":"file","path":"a","line":4294967296})", "invalid value: integer `4294967296`, expected u32"},
         {R"({"kind":"file","path":"a","line":3.0})", "invalid type: floating point `3.0`, expected u32"},
@@ -137,7 +137,7 @@ TEST(PanelLink, WebUrls) {
 }
 
 TEST(PanelPatchOp, FormsAndRefusals) {
-    const Case cases[] = {
+    const PanelCase cases[] = {
         {R"({"op":"insert","parentId":"main","node":{"type":"divider"}})",
          R"({"op":"insert","parentId":"main","index":null,"node":{"type":"divider","id":null}})"},
         {R"({"op":"insert","parentId":"main","index":null,"node":{"type":"divider"}})",
@@ -149,9 +149,9 @@ TEST(PanelPatchOp, FormsAndRefusals) {
         {R"({"op":"setItem","item":{"id":"a","text":"A","checked":true}})",
          R"({"op":"setItem","item":{"id":"a","text":"A","detail":null,"badge":null,"checked":true,"link":null,"actions":[],"deliver":"queue"}})"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rewritten<panel::PanelPatchOp>(c.input), c.expected) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(panel_rewritten<panel::PanelPatchOp>(c.input), c.expected) << c.input;
     const std::string five = "expected one of `set`, `setItem`, `insert`, `insertItem`, `remove`";
-    const Case refusals[] = {
+    const PanelCase refusals[] = {
         {R"({"op":"remove"})", "missing field `id`"},
         {R"({"id":"x"})", "missing field `op`"},
         {R"({"op":"insert","node":{"type":"divider"}})", "missing field `parentId`"},
@@ -168,11 +168,11 @@ TEST(PanelPatchOp, FormsAndRefusals) {
 
 TEST(PanelEvent, FormsAndRefusals) {
     const char* press = R"({"panelId":"p","panelTitle":"T","nodeId":"b","label":"Run","action":"press","value":null,"at":1700000000123})";
-    EXPECT_EQ(rewritten<panel::PanelEvent>(press), press);
-    EXPECT_EQ(rewritten<panel::PanelEvent>(
+    EXPECT_EQ(panel_rewritten<panel::PanelEvent>(press), press);
+    EXPECT_EQ(panel_rewritten<panel::PanelEvent>(
                   R"({"extra":1,"panelId":"p","panelTitle":"T","nodeId":"n","label":"L","action":"submit","value":{"b":1,"a":[2]},"at":5})"),
               R"({"panelId":"p","panelTitle":"T","nodeId":"n","label":"L","action":"submit","value":{"b":1,"a":[2]},"at":5})");
-    const Case refusals[] = {
+    const PanelCase refusals[] = {
         {R"({"panelId":"p","panelTitle":"T","nodeId":"b","label":"Run","action":"press","at":1})", "missing field `value`"},
         {R"({"panelId":"p","panelTitle":"T","label":"Run","action":"press","value":null})", "missing field `nodeId`"},
         {R"({"panelId":"p","panelTitle":"T","nodeId":"b","label":"Run","action":"press","value":null,"at":1.5})",
@@ -187,13 +187,13 @@ TEST(PanelEvent, FormsAndRefusals) {
 }
 
 TEST(GlanceSummary, FormsAndRefusals) {
-    const Case cases[] = {
+    const PanelCase cases[] = {
         {R"({"status":"ok"})", R"({"status":"ok","progress":null,"items":[]})"},
         {R"({"status":"ok","progress":1,"items":[{"label":"a","value":"b","tone":"x"}]})",
          R"({"status":"ok","progress":1.0,"items":[{"label":"a","value":"b"}]})"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rewritten<panel::GlanceSummary>(c.input), c.expected) << c.input;
-    const Case refusals[] = {
+    for (const auto& c : cases) EXPECT_EQ(panel_rewritten<panel::GlanceSummary>(c.input), c.expected) << c.input;
+    const PanelCase refusals[] = {
         {R"({"status":"ok","items":null})", "invalid type: null, expected a sequence"},
         {R"({"progress":0.5,"items":[]})", "missing field `status`"},
         {R"({"status":"a","status":"b"})", "duplicate field `status`"},

@@ -17,7 +17,7 @@ namespace {
 using mg_proto::testing::text_message;
 
 template <class T>
-std::string rewritten(std::string_view input) {
+std::string schedule_rewritten(std::string_view input) {
     auto v = json::from_text<T>(input);
     std::string text = json::to_text(v);
     EXPECT_EQ(json::to_text(json::to_value(v)), text) << input;
@@ -25,13 +25,13 @@ std::string rewritten(std::string_view input) {
     return text;
 }
 
-struct Case {
+struct ScheduleCase {
     std::string input;
     std::string expected;
 };
 
 TEST(ScheduleFrequency, FormsAndRefusals) {
-    const Case cases[] = {
+    const ScheduleCase cases[] = {
         {R"({"type":"every","minutes":15})", R"({"type":"every","minutes":15,"window":null})"},
         {R"({"type":"every","minutes":15,"window":null})", R"({"type":"every","minutes":15,"window":null})"},
         {R"({"minutes":0,"type":"every","window":{"to":"17:00","from":"9:5","weekdays":[],"x":1}})",
@@ -40,8 +40,8 @@ TEST(ScheduleFrequency, FormsAndRefusals) {
          R"({"type":"daily","at":"07:05","weekdays":["friday","monday","friday"]})"},
         {R"({"type":"daily","at":"25:99","weekdays":[]})", R"({"type":"daily","at":"25:99","weekdays":[]})"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rewritten<schedule::ScheduleFrequency>(c.input), c.expected) << c.input;
-    const Case refusals[] = {
+    for (const auto& c : cases) EXPECT_EQ(schedule_rewritten<schedule::ScheduleFrequency>(c.input), c.expected) << c.input;
+    const ScheduleCase refusals[] = {
         {R"({"type":"daily","at":"07:00"})", "missing field `weekdays`"},
         {R"({"type":"Daily","at":"07:00","weekdays":[]})", "unknown variant `Daily`, expected `every` or `daily`"},
         {R"({"type":"daily","at":"07:00","weekdays":["Monday"]})",
@@ -63,10 +63,10 @@ TEST(ScheduleFrequency, FormsAndRefusals) {
 }
 
 TEST(ScheduleTarget, FormsAndRefusals) {
-    EXPECT_EQ(rewritten<schedule::ScheduleTarget>(R"({"type":"newWorktree"})"), R"({"type":"newWorktree","baseRef":null})");
-    EXPECT_EQ(rewritten<schedule::ScheduleTarget>(R"({"baseRef":"main","type":"newWorktree"})"),
+    EXPECT_EQ(schedule_rewritten<schedule::ScheduleTarget>(R"({"type":"newWorktree"})"), R"({"type":"newWorktree","baseRef":null})");
+    EXPECT_EQ(schedule_rewritten<schedule::ScheduleTarget>(R"({"baseRef":"main","type":"newWorktree"})"),
               R"({"type":"newWorktree","baseRef":"main"})");
-    EXPECT_EQ(rewritten<schedule::ScheduleTarget>(R"({"type":"workspace","workspaceId":"w"})"),
+    EXPECT_EQ(schedule_rewritten<schedule::ScheduleTarget>(R"({"type":"workspace","workspaceId":"w"})"),
               R"({"type":"workspace","workspaceId":"w"})");
     EXPECT_EQ(text_message<schedule::ScheduleTarget>(R"({"type":"workspace"})"), "missing field `workspaceId`");
     EXPECT_EQ(text_message<schedule::ScheduleTarget>(R"({"type":"new_worktree"})"),
@@ -93,15 +93,15 @@ TEST(ScheduleFrequency, TimesOfDay) {
 }
 
 TEST(ScheduleCheck, FormsAndRefusals) {
-    const Case cases[] = {
+    const ScheduleCase cases[] = {
         {R"({"type":"failed","timedOut":false,"stderr":""})", R"({"type":"failed","exitCode":null,"timedOut":false,"stderr":""})"},
         {R"({"type":"failed","exitCode":null,"timedOut":true,"stderr":"x"})", R"({"type":"failed","exitCode":null,"timedOut":true,"stderr":"x"})"},
         {R"({"stderr":"e","exitCode":-3,"timedOut":false,"type":"failed"})", R"({"type":"failed","exitCode":-3,"timedOut":false,"stderr":"e"})"},
         {R"({"type":"ran","exitCode":0,"stdout":"x"})", R"({"type":"ran"})"},
         {R"({"type":"skipped"})", R"({"type":"skipped"})"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rewritten<schedule::ScheduleCheckOutcome>(c.input), c.expected) << c.input;
-    const Case refusals[] = {
+    for (const auto& c : cases) EXPECT_EQ(schedule_rewritten<schedule::ScheduleCheckOutcome>(c.input), c.expected) << c.input;
+    const ScheduleCase refusals[] = {
         {R"({"type":"failed","exitCode":1,"stderr":""})", "missing field `timedOut`"},
         {R"({"type":"failed","exitCode":1,"timedOut":false})", "missing field `stderr`"},
         {R"({"type":"failed","exitCode":2147483648,"timedOut":false,"stderr":""})", "invalid value: integer `2147483648`, expected i32"},
@@ -110,7 +110,7 @@ TEST(ScheduleCheck, FormsAndRefusals) {
         {R"(true)", "invalid type: boolean `true`, expected internally tagged enum ScheduleCheckOutcome"},
     };
     for (const auto& c : refusals) EXPECT_EQ(text_message<schedule::ScheduleCheckOutcome>(c.input), c.expected) << c.input;
-    EXPECT_EQ(rewritten<schedule::ScheduleCheck>(R"({"timeoutSecs":30,"command":"true","shell":"zsh"})"),
+    EXPECT_EQ(schedule_rewritten<schedule::ScheduleCheck>(R"({"timeoutSecs":30,"command":"true","shell":"zsh"})"),
               R"({"command":"true","timeoutSecs":30})");
     EXPECT_EQ(text_message<schedule::ScheduleCheck>(R"({"command":"true"})"), "missing field `timeoutSecs`");
     EXPECT_EQ(text_message<schedule::ScheduleCheck>(R"({"command":"true","timeoutSecs":-1})"), "invalid value: integer `-1`, expected u32");
@@ -132,9 +132,9 @@ const std::string settings_text =
     R"("newRuns":"read","keepRuns":5,"check":null,"enabled":true,"accountId":null})";
 
 TEST(ScheduleSettings, RoundTripAndRefusals) {
-    EXPECT_EQ(rewritten<schedule::ScheduleSettings>(settings_text), settings_text);
+    EXPECT_EQ(schedule_rewritten<schedule::ScheduleSettings>(settings_text), settings_text);
     // Keys in another order, extra keys, an empty account id, a check.
-    EXPECT_EQ(rewritten<schedule::ScheduleSettings>(
+    EXPECT_EQ(schedule_rewritten<schedule::ScheduleSettings>(
                   R"({"accountId":"","check":{"command":"ls","timeoutSecs":3},"enabled":false,"keepRuns":0,"newRuns":"unread",)"
                   R"("frequency":{"type":"every","minutes":5},"target":{"type":"workspace","workspaceId":"w"},"config":[{"configId":"m","value":"fast"}],)"
                   R"("prompt":[],"agentId":"a","projectId":"p","name":"n","later":{}})"),
@@ -152,7 +152,7 @@ TEST(ScheduleSettings, RoundTripAndRefusals) {
         t.insert(t.size() - 1, ",\"" + key + "\":" + value);
         return t;
     };
-    const Case refusals[] = {
+    const ScheduleCase refusals[] = {
         {"{}", "missing field `name`"},
         {R"({"name":"n"})", "missing field `projectId`"},
         {without("enabled"), "missing field `enabled`"},
@@ -178,19 +178,19 @@ TEST(Schedule, StoredDocuments) {
     const std::string fresh = R"({"id":"s1","settings":)" + settings_text +
                               R"(,"createdAt":1000,"lastRunAt":null,"nextRunAt":5000,"lastRunSessionId":null,"lastError":null,)"
                               R"("archivedAt":null,"archivedByRun":null,"attachments":[],"lastCheck":null,"checkFailureUnseen":false})";
-    EXPECT_EQ(rewritten<schedule::Schedule>(fresh), fresh);
+    EXPECT_EQ(schedule_rewritten<schedule::Schedule>(fresh), fresh);
     const std::string run = R"({"id":"s1","settings":)" + settings_text +
                             R"(,"createdAt":1000,"lastRunAt":2000,"nextRunAt":null,"lastRunSessionId":"c1","lastError":"no agent",)"
                             R"("archivedAt":3000,"archivedByRun":"c1","attachments":[{"id":"a","name":"n.png","mimeType":"image/png","size":3,"path":"/x","createdAt":1,"videoSize":null}],)"
                             R"("lastCheck":{"at":9,"outcome":{"type":"failed","exitCode":1,"timedOut":false,"stderr":"boom"}},"checkFailureUnseen":true})";
-    EXPECT_EQ(rewritten<schedule::Schedule>(run), run);
+    EXPECT_EQ(schedule_rewritten<schedule::Schedule>(run), run);
     // Without the optional keys, and with one the record does not know.
-    EXPECT_EQ(rewritten<schedule::Schedule>(R"({"unknown":1,"id":"s1","settings":)" + settings_text +
+    EXPECT_EQ(schedule_rewritten<schedule::Schedule>(R"({"unknown":1,"id":"s1","settings":)" + settings_text +
                                             R"(,"createdAt":1000,"attachments":[],"checkFailureUnseen":false})"),
               R"({"id":"s1","settings":)" + settings_text +
                   R"(,"createdAt":1000,"lastRunAt":null,"nextRunAt":null,"lastRunSessionId":null,"lastError":null,)"
                   R"("archivedAt":null,"archivedByRun":null,"attachments":[],"lastCheck":null,"checkFailureUnseen":false})");
-    const Case refusals[] = {
+    const ScheduleCase refusals[] = {
         {R"({"id":"s","createdAt":1,"attachments":[],"checkFailureUnseen":false})", "missing field `settings`"},
         {R"({"id":"s","settings":)" + settings_text + R"(,"createdAt":1,"checkFailureUnseen":false})", "missing field `attachments`"},
         {R"({"id":"s","settings":)" + settings_text + R"(,"createdAt":1,"attachments":[]})", "missing field `checkFailureUnseen`"},

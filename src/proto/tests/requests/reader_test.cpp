@@ -10,13 +10,13 @@ namespace {
 using namespace request_tests;
 using K = RequestKind;
 
-struct Case {
+struct ReadCase {
     const char* text;
     const char* outcome;
 };
 
 TEST(RequestReader, MembersInAnyOrder) {
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {R"({"method":"projectRemove","params":{"projectId":"p"}})", "ok"},
         {R"({"params":{"projectId":"p"},"method":"projectRemove"})", "ok"},
         {R"({"x":1,"params":{"projectId":"p"},"y":[{}],"method":"projectRemove","z":null})", "ok"},
@@ -58,7 +58,7 @@ TEST(RequestReader, MembersInAnyOrder) {
 }
 
 TEST(RequestReader, ArrayForm) {
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {R"([18,{"projectId":"p1"}])", "ok"},
         {R"(["projectRemove",{"projectId":"p1"}])", "ok"},
         {R"([0,null])", "ok"},
@@ -85,7 +85,7 @@ TEST(RequestReader, ArrayForm) {
 }
 
 TEST(RequestReader, HostLinkForwardNestsAWholeRequest) {
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {R"({"host":"b","request":{"method":"hostInfo"}})", "={\"host\":\"b\",\"request\":{\"method\":\"hostInfo\"}}"},
         // An "id" inside the nested request is passed over and not written back.
         {R"({"request":{"id":9,"params":{"projectId":"p"},"method":"projectRemove"},"host":"b"})",
@@ -120,7 +120,7 @@ TEST(RequestReader, HostLinkForwardNestsAWholeRequest) {
 }
 
 TEST(RequestEnvelope, ReadsIdAndFlattenedRequest) {
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {R"({"id":7,"method":"projectsList"})", "ok"},
         {R"({"method":"projectsList","id":3})", "ok"},
         {R"({"id":0,"trace":"x","method":"projectsList"})", "ok"},

@@ -20,7 +20,7 @@ using mg_proto::testing::content_error;
 
 // Reads from buffered content, as inside relay messages and events.
 template <class T>
-std::string rewritten(std::string_view input) {
+std::string friends_rewritten(std::string_view input) {
     auto v = json::from_text<T>(input);
     std::string text = json::to_text(v);
     EXPECT_EQ(json::to_text(json::to_value(v)), text) << input;
@@ -42,24 +42,24 @@ TEST(FriendsRecords, ObjectAndArrayForms) {
         {R"(["ana",null,"K"])", account},
         {R"(["ana","a@b.c","K"])", R"({"handle":"ana","email":"a@b.c","publicKey":"K"})"},
     };
-    for (const auto& c : cases) EXPECT_EQ(rewritten<friends::Account>(c.input), c.expected) << c.input;
-    EXPECT_EQ(rewritten<friends::AccountSecret>(R"(["ana",null,"S"])"), R"({"handle":"ana","email":null,"secretKey":"S"})");
-    EXPECT_EQ(rewritten<friends::FriendRequest>(R"({"createdAt":7,"id":"r"})"), request);
-    EXPECT_EQ(rewritten<friends::FriendRequest>(R"(["r",null,null,7])"), request);
-    EXPECT_EQ(rewritten<friends::FriendHost>(R"(["h","Mac"])"), R"({"hostId":"h","hostName":"Mac"})");
-    EXPECT_EQ(rewritten<friends::Friend>(R"({"handle":"bo","accountKey":"A","hosts":[],"since":-1})"),
+    for (const auto& c : cases) EXPECT_EQ(friends_rewritten<friends::Account>(c.input), c.expected) << c.input;
+    EXPECT_EQ(friends_rewritten<friends::AccountSecret>(R"(["ana",null,"S"])"), R"({"handle":"ana","email":null,"secretKey":"S"})");
+    EXPECT_EQ(friends_rewritten<friends::FriendRequest>(R"({"createdAt":7,"id":"r"})"), request);
+    EXPECT_EQ(friends_rewritten<friends::FriendRequest>(R"(["r",null,null,7])"), request);
+    EXPECT_EQ(friends_rewritten<friends::FriendHost>(R"(["h","Mac"])"), R"({"hostId":"h","hostName":"Mac"})");
+    EXPECT_EQ(friends_rewritten<friends::Friend>(R"({"handle":"bo","accountKey":"A","hosts":[],"since":-1})"),
               R"({"handle":"bo","accountKey":"A","hosts":[],"since":-1})");
-    EXPECT_EQ(rewritten<friends::RelayFriends>(R"({"account":["ana",null,"K"],"friends":[["bo","A",[["h","Mac"]],3]],"incoming":[],"outgoing":[)" +
+    EXPECT_EQ(friends_rewritten<friends::RelayFriends>(R"({"account":["ana",null,"K"],"friends":[["bo","A",[["h","Mac"]],3]],"incoming":[],"outgoing":[)" +
                                                request + "]}"),
               R"({"account":)" + account + R"(,"friends":[{"handle":"bo","accountKey":"A","hosts":[{"hostId":"h","hostName":"Mac"}],"since":3}],"incoming":[],"outgoing":[)" +
                   request + "]}");
-    EXPECT_EQ(rewritten<friends::FriendProject>(R"(["h","Mac","p","App","read"])"),
+    EXPECT_EQ(friends_rewritten<friends::FriendProject>(R"(["h","Mac","p","App","read"])"),
               R"({"hostId":"h","hostName":"Mac","projectId":"p","name":"App","level":"read"})");
-    EXPECT_EQ(rewritten<friends::ProjectAccess>(R"(["p","read"])"), R"({"projectId":"p","level":"read"})");
-    EXPECT_EQ(rewritten<friends::ProjectAccess>(R"({"projectId":"p","level":{"readWrite":null}})"), R"({"projectId":"p","level":"readWrite"})");
-    EXPECT_EQ(rewritten<friends::FriendAccess>(R"({"handle":"bo","projects":[],"runPolicy":"approveEachPrompt"})"),
+    EXPECT_EQ(friends_rewritten<friends::ProjectAccess>(R"(["p","read"])"), R"({"projectId":"p","level":"read"})");
+    EXPECT_EQ(friends_rewritten<friends::ProjectAccess>(R"({"projectId":"p","level":{"readWrite":null}})"), R"({"projectId":"p","level":"readWrite"})");
+    EXPECT_EQ(friends_rewritten<friends::FriendAccess>(R"({"handle":"bo","projects":[],"runPolicy":"approveEachPrompt"})"),
               R"({"handle":"bo","projects":[],"runPolicy":"approveEachPrompt"})");
-    EXPECT_EQ(rewritten<friends::FriendOrigin>(R"({"handle":"bo","level":"read","pendingPrompts":[{"id":"q","content":[{"type":"text","text":"hi"}]}]})"),
+    EXPECT_EQ(friends_rewritten<friends::FriendOrigin>(R"({"handle":"bo","level":"read","pendingPrompts":[{"id":"q","content":[{"type":"text","text":"hi"}]}]})"),
               R"({"handle":"bo","level":"read","pendingPrompts":[{"id":"q","content":[{"type":"text","text":"hi"}]}]})");
 }
 
@@ -106,9 +106,9 @@ TEST(FriendsState, WrittenWithEveryListAndReadStrictly) {
     const std::string empty_text =
         R"({"account":null,"relayConnected":false,"friends":[],"incoming":[],"outgoing":[],"access":[],"chats":[]})";
     EXPECT_EQ(json::to_text(empty), empty_text);
-    EXPECT_EQ(rewritten<friends::FriendsState>(R"({"relayConnected":false,"friends":[],"incoming":[],"outgoing":[],"access":[],"chats":[]})"),
+    EXPECT_EQ(friends_rewritten<friends::FriendsState>(R"({"relayConnected":false,"friends":[],"incoming":[],"outgoing":[],"access":[],"chats":[]})"),
               empty_text);
-    EXPECT_EQ(rewritten<friends::FriendsState>(R"([null,false,[],[],[],[],[]])"), empty_text);
+    EXPECT_EQ(friends_rewritten<friends::FriendsState>(R"([null,false,[],[],[],[],[]])"), empty_text);
     const char* keys[] = {"relayConnected", "friends", "incoming", "outgoing", "access", "chats"};
     for (const char* key : keys) {
         auto v = json::parse(empty_text);
@@ -128,7 +128,7 @@ TEST(FriendChat, CarriesTheWholeChatRecord) {
     session.id = "c1";
     const std::string session_text = json::to_text(session);
     const std::string chat = R"({"session":)" + session_text + R"(,"handle":"bo","hostId":"h","hostName":"Mac","projectId":"p","projectName":"App"})";
-    EXPECT_EQ(rewritten<friends::FriendChat>(chat), chat);
+    EXPECT_EQ(friends_rewritten<friends::FriendChat>(chat), chat);
     EXPECT_EQ(json::from_text<friends::FriendChat>(chat).session.id, "c1");
     EXPECT_EQ(content_error<friends::FriendChat>(R"({"session":null,"handle":"bo"})"),
               "invalid type: null, expected struct AgentSession");
