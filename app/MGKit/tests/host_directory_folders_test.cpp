@@ -1,6 +1,7 @@
 // Folders across hosts: member texts and move targets over fixture states, and moves, new
 // folders, drops, renames and removals against two real mgd daemons.
 #include <filesystem>
+#include <memory>
 
 #include "directory_support.hpp"
 
@@ -235,10 +236,12 @@ TEST_F(LiveFolders, WorkspaceFoldersLiveOnTheirProjectsHostAndDropsMoveOut) {
     projectGroup.key = GroupKey::project;
     projectGroup.hostId = l->id();
     projectGroup.projectId = p.id;
-    std::optional<QString> failure;
-    EXPECT_TRUE(d->drop(member, projectGroup, [&](const QString& e) { failure = e; }));
-    ASSERT_TRUE(spinUntil([&] { return !l->workspaces().at(w.id).folderId || failure; }));
-    EXPECT_FALSE(failure);
+    // The move's reply can come after its event, and so after this test: the callback's
+    // state outlives it.
+    auto failure = std::make_shared<std::optional<QString>>();
+    EXPECT_TRUE(d->drop(member, projectGroup, [failure](const QString& e) { *failure = e; }));
+    ASSERT_TRUE(spinUntil([&] { return !l->workspaces().at(w.id).folderId || *failure; }));
+    EXPECT_FALSE(*failure);
     EXPECT_FALSE(d->drop(member, projectGroup, {}));
 }
 

@@ -3,12 +3,13 @@
 
 #include <memory>
 
-namespace spdlog {
-class logger;
-}
+#include "mgd/logging.hpp"
 
 namespace mgd::relay_client {
 
-const std::shared_ptr<spdlog::logger>& log();
+inline const std::shared_ptr<spdlog::logger>& log() {
+    static const auto l = logging::get("mgd::relay_client");
+    return l;
+}
 
 } // namespace mgd::relay_client

@@ -25,15 +25,15 @@ boost::asio::awaitable<void> remove_project(app::App& app, std::string project_i
             co_await forget_workspace(app, std::move(w), false);
     for (const auto& f : app.store.all<dom::Folder>(Table::Folders))
         if (f.projectId == project_id)
-            folders::delete_folder(app, f.id);
-    schedules::forget_where(app, [&](const mg_proto::schedule::Schedule& s) { return s.settings.projectId == project_id; });
+            mgd::folders::delete_folder(app, f.id);
+    mgd::schedules::forget_where(app, [&](const mg_proto::schedule::Schedule& s) { return s.settings.projectId == project_id; });
     mgd::panels::remove_scoped(app, mg_proto::panel::ProjectScope{project_id});
     auto project = app.store.get<dom::Project>(Table::Projects, project_id);
     if (!project)
         throw store::NotFound(Table::Projects, project_id);
     app.store.remove(Table::Projects, project_id);
     app.emit(events::Event{"projectRemoved", mg_proto::json::Value::object({{"projectId", project_id}})});
-    folders::prune(app, project->folderId);
+    mgd::folders::prune(app, project->folderId);
 }
 
 } // namespace mgd::rpc
@@ -65,7 +65,7 @@ asio::awaitable<Value> project_add(Call& call) {
 
 asio::awaitable<Value> project_move(Call& call) {
     const auto& p = call.params<RequestKind::ProjectMove>();
-    co_return ok(folders::move_project(*call.app, p.projectId, p.folderId));
+    co_return ok(mgd::folders::move_project(*call.app, p.projectId, p.folderId));
 }
 
 asio::awaitable<Value> project_pin(Call& call) {

@@ -187,7 +187,7 @@ asio::awaitable<void> remove_worktree(fs::path repository, fs::path worktree) {
 asio::awaitable<void> remove_workspace(app::App& app, std::string workspace_id, bool delete_worktree) {
     auto ws = app.store.require<dom::Workspace>(Table::Workspaces, workspace_id);
     if (delete_worktree)
-        co_await projects::require_git(app, ws.projectId, "removing a worktree");
+        co_await mgd::projects::require_git(app, ws.projectId, "removing a worktree");
     auto project = app.store.get<dom::Project>(Table::Projects, ws.projectId);
     if (!project)
         throw store::NotFound(Table::Projects, ws.projectId);
@@ -228,7 +228,7 @@ asio::awaitable<void> forget_workspace(app::App& app, dom::Workspace workspace, 
     branches::unwatch(app, workspace.id);
     if (workspace.orchestratorSessionId)
         status::refresh_orchestrator(app, *workspace.orchestratorSessionId);
-    schedules::forget_where(app, [&](const mg_proto::schedule::Schedule& s) {
+    mgd::schedules::forget_where(app, [&](const mg_proto::schedule::Schedule& s) {
         const auto* target = std::get_if<mg_proto::schedule::WorkspaceTarget>(&s.settings.target);
         return target && target->workspaceId == workspace.id;
     });

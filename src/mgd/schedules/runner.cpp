@@ -11,6 +11,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/logging.hpp"
 #include "mgd/schedule_checks/checks.hpp"
+#include "mgd/schedules/log.hpp"
 #include "mgd/schedules/operations.hpp"
 #include "mgd/schedules/start.hpp"
 
@@ -21,8 +22,6 @@ namespace dom = mg_proto::domain;
 using store::Table;
 
 namespace {
-
-auto log() { return logging::get("mgd::schedules"); }
 
 bool busy(dom::AgentActivity a) { return a == dom::AgentActivity::Working || a == dom::AgentActivity::NeedsInput; }
 

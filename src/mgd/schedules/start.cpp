@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "mgd/schedules/log.hpp"
 #include "mgd/tz.hpp"
 #include <fmt/format.h>
 
@@ -30,8 +31,6 @@ namespace fs = std::filesystem;
 using store::Table;
 
 namespace {
-
-auto log() { return logging::get("mgd::schedules"); }
 
 dom::Attachment copy_to_session(app::App& app, const std::string& attachment_id) {
     auto a = app.store.require<dom::Attachment>(Table::Attachments, attachment_id);

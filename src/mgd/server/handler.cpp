@@ -25,6 +25,7 @@
 #include "mgd/logging.hpp"
 #include "mgd/pairing.hpp"
 #include "mgd/server/error_text.hpp"
+#include "mgd/server/log.hpp"
 
 namespace mgd::server {
 
@@ -36,11 +37,6 @@ using mg_client::channels::Receiver;
 namespace {
 
 std::atomic<std::uint64_t> connection_counter{1};
-
-const std::shared_ptr<spdlog::logger>& log() {
-    static auto l = logging::get("mgd::server");
-    return l;
-}
 
 [[noreturn]] void fail(std::string message) { throw std::runtime_error(std::move(message)); }
 

@@ -23,6 +23,7 @@
 #include "mgd/logging.hpp"
 #include "mgd/pairing.hpp"
 #include "mgd/server/error_text.hpp"
+#include "mgd/server/log.hpp"
 
 namespace mgd::server {
 
@@ -35,11 +36,6 @@ using asio::use_awaitable;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-const std::shared_ptr<spdlog::logger>& log() {
-    static auto l = logging::get("mgd::server");
-    return l;
-}
 
 using Ws = websocket::stream<beast::tcp_stream>;
 

@@ -3,12 +3,13 @@
 
 #include <memory>
 
-namespace spdlog {
-class logger;
-}
+#include "mgd/logging.hpp"
 
 namespace mgd::agents::session {
 
-const std::shared_ptr<spdlog::logger>& log();
+inline const std::shared_ptr<spdlog::logger>& log() {
+    static const auto l = logging::get("mgd::agents::session");
+    return l;
+}
 
 } // namespace mgd::agents::session

@@ -1,0 +1,15 @@
+#pragma once
+// The module's one logger, shared by its sources.
+
+#include <memory>
+
+#include "mgd/logging.hpp"
+
+namespace mgd::server {
+
+inline const std::shared_ptr<spdlog::logger>& log() {
+    static const auto l = logging::get("mgd::server");
+    return l;
+}
+
+} // namespace mgd::server
