@@ -29,10 +29,15 @@ using rpc_testing::Client;
 using rpc_testing::Host;
 using rpc_testing::TempDir;
 
+// Replaced whole by a rename: the stand-in tool may be reading the file at that moment (the
+// monitor's status checks, or the tail of a call the test already saw logged), and a truncated
+// file would reach the daemon as empty output.
 void write_file(const fs::path& p, const std::string& content, fs::perms mode = fs::perms(0644)) {
     fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << content;
-    fs::permissions(p, mode);
+    const fs::path next = p.string() + ".next";
+    std::ofstream(next, std::ios::binary | std::ios::trunc) << content;
+    fs::permissions(next, mode);
+    fs::rename(next, p);
 }
 
 std::string slurp(const fs::path& p) {
