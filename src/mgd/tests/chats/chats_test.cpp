@@ -202,7 +202,13 @@ TEST_F(Chats, AnAgentThatExitsAtOnceFailsTheChatAndTheDaemonGoesOn) {
     client.call(Request::make<K::ProviderSet>(req::ProviderSet{config}));
     for (int round = 0; round < 5; ++round) {
         auto chat = create("quits");
-        prompt(chat.id, "hello");
+        // The agent may be gone before its session takes the prompt: then the prompt is refused,
+        // which is as good as taken and failed.
+        try {
+            prompt(chat.id, "hello");
+        } catch (const mg_client::HostError& e) {
+            EXPECT_NE(std::string(e.what()).find("ended before it took the command"), std::string::npos) << e.what();
+        }
         follow([&] {
             auto& seen = records[chat.id];
             return !seen.empty() && seen.back().activity == dom::AgentActivity::Error;
