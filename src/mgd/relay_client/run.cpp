@@ -46,7 +46,7 @@ awaitable<void> forwarded(ContextPtr ctx, std::shared_ptr<Client> client, std::s
         if (!plain_id(connection_id) || connection_id == "." || connection_id == "..")
             throw std::runtime_error("the relay sent an unusable connection id");
         auto socket = co_await dial(ctx->pool, client->url, "accept/" + connection_id);
-        co_await server::handle(ctx, socket);
+        co_await asio::co_spawn(socket->executor(), server::handle(ctx, socket), use_awaitable);
     } catch (...) {
         failure = server::current_error_chain();
     }
@@ -98,10 +98,10 @@ void answer_challenge(app::App& app, Client& client, OutboundSender& queue, cons
     if (client.hooks.registered) guarded("friends sign-in", [&] { client.hooks.registered(); });
 }
 
-// One control session: ends normally when the relay closes the socket, throws otherwise.
-awaitable<void> session(ContextPtr ctx, std::shared_ptr<Client> client) {
+// Runs on the socket's strand, beside its write loop: Beast allows one read and one write at a
+// time, started from one strand.
+awaitable<void> control_session(ContextPtr ctx, std::shared_ptr<Client> client, std::shared_ptr<server::FrameSocket> socket) {
     auto& app = *ctx->app;
-    auto socket = co_await dial(ctx->pool, client->url, "host/" + app.identity.host_id);
     auto [queue, outbound] = mg_client::channels::make_queue<std::string>(socket->executor());
     asio::co_spawn(socket->executor(), write_loop(socket, std::move(outbound)), asio::detached);
     struct DropAtEnd {
@@ -130,6 +130,12 @@ awaitable<void> session(ContextPtr ctx, std::shared_ptr<Client> client) {
                 guarded("friends account removal", [&] { client->hooks.account_deleted(d->handle); });
         }
     }
+}
+
+// One control session: ends normally when the relay closes the socket, throws otherwise.
+awaitable<void> session(ContextPtr ctx, std::shared_ptr<Client> client) {
+    auto socket = co_await dial(ctx->pool, client->url, "host/" + ctx->app->identity.host_id);
+    co_await asio::co_spawn(socket->executor(), control_session(ctx, client, socket), use_awaitable);
 }
 
 } // namespace
