@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sys/stat.h>
 
 #include <boost/asio/io_context.hpp>
@@ -90,15 +92,23 @@ TEST_F(AppTest, SavesStoreThenAnnounce) {
 }
 
 TEST_F(AppTest, UpdateSessionBookkeeping) {
+    // The store's clock counts milliseconds: each update comes a tick later, so that the
+    // workspace's last activity moves on every time.
+    const auto next_tick = [] {
+        const auto at = mgd::store::now();
+        while (mgd::store::now() == at) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
     workspace("w");
     auto s = chat("c1");
     s.archived = s.retired = true;
     app->store.put(Table::Sessions, "c1", s);
+    next_tick();
     auto before = mgd::store::now();
     auto edited = app->update_session("c1", [](dom::AgentSession& c) { c.queuedPrompts.emplace_back(); });
     EXPECT_GE(edited.lastActivityAt, before);
     EXPECT_FALSE(edited.archived);
     EXPECT_FALSE(edited.retired);
+    next_tick();
     edited = app->update_session("c1", [](dom::AgentSession& c) {
         c.queuedPrompts.clear();
         c.activity = A::Working;
@@ -107,6 +117,7 @@ TEST_F(AppTest, UpdateSessionBookkeeping) {
     ASSERT_TRUE(edited.turnStartedAt);
     EXPECT_FALSE(edited.turnStopped);
     auto started = *edited.turnStartedAt;
+    next_tick();
     edited = app->update_session("c1", [](dom::AgentSession& c) { c.activity = A::NeedsInput; });
     EXPECT_EQ(edited.turnStartedAt, std::optional<std::int64_t>(started));
     EXPECT_EQ(app->store.require<dom::Workspace>(Table::Workspaces, "w").status, dom::WorkspaceStatus::Doing);
