@@ -14,6 +14,7 @@
 #include "mg_proto/domain/provider.hpp"
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/messages/request.hpp"
+#include "mgd/tests/support/beside_program.hpp"
 
 namespace agent_bench {
 

@@ -16,6 +16,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "mg_crypto/keys.hpp"
+#include "mgd/tests/support/beside_program.hpp"
 
 namespace {
 
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
         f.write(R"({"turns":[]})");
     }
     mg_proto::domain::ProviderConfig config{"scripted", "Scripted", true, "/usr/bin/node",
-                                            std::vector<std::string>{MG_AGENT_DIR "/agent.mjs", script.toStdString()}, {}};
+                                            std::vector<std::string>{std::string(MG_AGENT_DIR) + "/agent.mjs", script.toStdString()}, {}};
     bool saved = false;
     finish(host->saveProvider(config), saved);
     spin([&] { return saved; }, 20s);

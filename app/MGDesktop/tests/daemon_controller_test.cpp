@@ -11,6 +11,7 @@
 #include "MGKit/Crypto/DeviceIdentity.hpp"
 #include "mg_crypto/keys.hpp"
 #include "mg_proto/json.hpp"
+#include "mgd/tests/support/beside_program.hpp"
 
 namespace mgdesktop::testing {
 namespace {

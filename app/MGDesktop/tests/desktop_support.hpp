@@ -14,6 +14,7 @@
 
 #include "MGDesktop/App/DaemonController.hpp"
 #include "client_support.hpp"
+#include "mgd/tests/support/beside_program.hpp"
 
 namespace mgdesktop::testing {
 

@@ -12,6 +12,7 @@
 #include "MGKit/Crypto/DeviceIdentity.hpp"
 #include "MGDesktop/App/QmlTypes.hpp"
 #include "MGDesktop/Settings/HostsSettingsModel.hpp"
+#include "mgd/tests/support/beside_program.hpp"
 #include "MGDesktop/Sheets/AddProjectModel.hpp"
 #include "desktop_support.hpp"
 #include "view_support.hpp"

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "mgd/tests/support/beside_program.hpp"
+
 namespace mgkit::testing {
 
 inline std::string node() {

@@ -24,6 +24,7 @@
 #include "MGKit/Client/HostConnection.hpp"
 #include "MGKit/Client/HostRecord.hpp"
 #include "mg_proto/json.hpp"
+#include "mgd/tests/support/beside_program.hpp"
 
 namespace mgkit::testing {
 

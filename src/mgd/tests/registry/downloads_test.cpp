@@ -10,6 +10,7 @@
 #include "archives.hpp"
 #include "daemon.hpp"
 #include "https_server.hpp"
+#include "mgd/tests/support/beside_program.hpp"
 #include "mg_proto/domain/provider.hpp"
 #include "mg_proto/domain/session.hpp"
 #include "mgd/agents/registry/catalog.hpp"
@@ -221,7 +222,7 @@ namespace mgd::registry_testing {
 namespace {
 
 TEST(Help, NamesTheRegistryVariables) {
-    FILE* pipe = ::popen(MGD_BINARY " --help", "r");
+    FILE* pipe = ::popen((std::string(MGD_BINARY) + " --help").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;
     char buf[4096];

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "mg_proto/json.hpp"
+#include "mgd/tests/support/beside_program.hpp"
 
 extern char** environ;
 

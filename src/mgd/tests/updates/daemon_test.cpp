@@ -20,6 +20,7 @@
 #include "../rpc/client.hpp"
 #include "loopback_server.hpp"
 #include "mg_proto/domain/host.hpp"
+#include "mgd/tests/support/beside_program.hpp"
 #include "tarball.hpp"
 
 extern char** environ;
