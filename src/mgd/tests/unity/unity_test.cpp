@@ -13,6 +13,7 @@
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/unity.hpp"
 #include "mg_proto/domain/workspace.hpp"
+#include "mgd/agents/registry/files.hpp"
 
 extern char** environ;
 
@@ -34,10 +35,8 @@ using rpc_testing::TempDir;
 // file would reach the daemon as empty output.
 void write_file(const fs::path& p, const std::string& content, fs::perms mode = fs::perms(0644)) {
     fs::create_directories(p.parent_path());
-    const fs::path next = p.string() + ".next";
-    std::ofstream(next, std::ios::binary | std::ios::trunc) << content;
-    fs::permissions(next, mode);
-    fs::rename(next, p);
+    agents::registry::write_atomically(p, content);
+    fs::permissions(p, mode);
 }
 
 std::string slurp(const fs::path& p) {
