@@ -4,6 +4,7 @@
 
 #include "client_support.hpp"
 #include "connection_fake_host.hpp"
+#include "MGKit/Client/Clock.hpp"
 #include "MGKit/Client/HostDialer.hpp"
 #include "mg_crypto/base64.hpp"
 
@@ -55,9 +56,18 @@ TEST(HostDialer, TheRelayStartsAsSoonAsEveryDirectAddressFailed) {
 TEST(HostDialer, ASilentDirectAddressLosesToTheRelayAfterTheHeadStart) {
     FakeHost relay;
     Silent silent;
+    ManualClock clock;
     DialTimings t;
-    t.headStart = 200ms;
-    auto c = await(HostDialer::dial(recordFor(relay, {silent.url()}), KeyPair::generate(), "t", t));
+    t.clock = &clock;
+    Started<HostConnection::Pointer> dial(HostDialer::dial(recordFor(relay, {silent.url()}), KeyPair::generate(), "t", t));
+    ASSERT_TRUE(spinUntil([&] { return silent.server.hasPendingConnections(); }));
+    // The head start is 2.5 s to the millisecond.
+    clock.advance(2499ms);
+    spinFor(50ms);
+    EXPECT_EQ(relay.connections(), 0);
+    clock.advance(1ms);
+    auto c = dial.get();
+    EXPECT_EQ(relay.connections(), 1);
     EXPECT_EQ(c->hostHello().hostName, "fake host");
     EXPECT_TRUE(c->isOpen());
     c->close();
@@ -79,17 +89,23 @@ TEST(HostDialer, BothConnectingKeepsOneAndClosesTheOther) {
 
 TEST(HostDialer, APairingRecordGoesInOrderRelayLast) {
     FakeHost relay;
+    ManualClock clock;
     DialTimings t;
+    t.clock = &clock;
     t.headStart = 0ms;
-    Silent silent;
     t.handshakeTimeout = 300ms;
+    Silent silent;
     auto record = recordFor(relay, {refused(), silent.url()}, std::string("invite"));
     ASSERT_TRUE(record.isPairing());
-    QElapsedTimer clock;
-    clock.start();
-    auto c = await(HostDialer::dial(record, KeyPair::generate(), "t", t));
-    // The silent address had its whole limit before the relay was tried.
-    EXPECT_GE(clock.elapsed(), 290);
+    Started<HostConnection::Pointer> dial(HostDialer::dial(record, KeyPair::generate(), "t", t));
+    ASSERT_TRUE(spinUntil([&] { return silent.server.hasPendingConnections(); }));
+    // The silent address has its whole limit, not a moment less, before the relay is tried.
+    clock.advance(299ms);
+    spinFor(50ms);
+    EXPECT_EQ(relay.connections(), 0);
+    clock.advance(1ms);
+    auto c = dial.get();
+    EXPECT_EQ(relay.connections(), 1);
     c->close();
 }
 
