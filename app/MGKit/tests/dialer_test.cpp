@@ -41,6 +41,23 @@ HostRecord recordFor(const FakeHost& relay, std::vector<QUrl> direct, std::optio
     return r;
 }
 
+// Dials the record on the manual clock with the silent address holding the attempt: the relay is
+// not tried a millisecond before `at`, and wins once the clock gets there.
+HostConnection::Pointer relayWinsAt(const HostRecord& record, DialTimings t, const FakeHost& relay, Silent& silent,
+                                    std::chrono::milliseconds at) {
+    ManualClock clock;
+    t.clock = &clock;
+    Started<HostConnection::Pointer> dial(HostDialer::dial(record, KeyPair::generate(), "t", t));
+    EXPECT_TRUE(spinUntil([&] { return silent.server.hasPendingConnections(); }));
+    clock.advance(at - 1ms);
+    spinFor(50ms);
+    EXPECT_EQ(relay.connections(), 0);
+    clock.advance(1ms);
+    auto c = dial.get();
+    EXPECT_EQ(relay.connections(), 1);
+    return c;
+}
+
 TEST(HostDialer, TheRelayStartsAsSoonAsEveryDirectAddressFailed) {
     FakeHost relay;
     DialTimings t;
@@ -56,18 +73,8 @@ TEST(HostDialer, TheRelayStartsAsSoonAsEveryDirectAddressFailed) {
 TEST(HostDialer, ASilentDirectAddressLosesToTheRelayAfterTheHeadStart) {
     FakeHost relay;
     Silent silent;
-    ManualClock clock;
-    DialTimings t;
-    t.clock = &clock;
-    Started<HostConnection::Pointer> dial(HostDialer::dial(recordFor(relay, {silent.url()}), KeyPair::generate(), "t", t));
-    ASSERT_TRUE(spinUntil([&] { return silent.server.hasPendingConnections(); }));
     // The head start is 2.5 s to the millisecond.
-    clock.advance(2499ms);
-    spinFor(50ms);
-    EXPECT_EQ(relay.connections(), 0);
-    clock.advance(1ms);
-    auto c = dial.get();
-    EXPECT_EQ(relay.connections(), 1);
+    auto c = relayWinsAt(recordFor(relay, {silent.url()}), DialTimings{}, relay, silent, 2500ms);
     EXPECT_EQ(c->hostHello().hostName, "fake host");
     EXPECT_TRUE(c->isOpen());
     c->close();
@@ -89,23 +96,14 @@ TEST(HostDialer, BothConnectingKeepsOneAndClosesTheOther) {
 
 TEST(HostDialer, APairingRecordGoesInOrderRelayLast) {
     FakeHost relay;
-    ManualClock clock;
     DialTimings t;
-    t.clock = &clock;
     t.headStart = 0ms;
     t.handshakeTimeout = 300ms;
     Silent silent;
     auto record = recordFor(relay, {refused(), silent.url()}, std::string("invite"));
     ASSERT_TRUE(record.isPairing());
-    Started<HostConnection::Pointer> dial(HostDialer::dial(record, KeyPair::generate(), "t", t));
-    ASSERT_TRUE(spinUntil([&] { return silent.server.hasPendingConnections(); }));
     // The silent address has its whole limit, not a moment less, before the relay is tried.
-    clock.advance(299ms);
-    spinFor(50ms);
-    EXPECT_EQ(relay.connections(), 0);
-    clock.advance(1ms);
-    auto c = dial.get();
-    EXPECT_EQ(relay.connections(), 1);
+    auto c = relayWinsAt(record, t, relay, silent, 300ms);
     c->close();
 }
 
