@@ -180,8 +180,8 @@ TEST(PairingLinks, NeverAddTheLocalHostAndShowBothKeysWhenOneChanges) {
 
     app.openLink(link("0123456789abcdef", keyText(second)));
     auto question = app.hosts()->proposalQuestion();
-    EXPECT_TRUE(question.contains(fingerprint(keyText(first)))) << question.toStdString();
-    EXPECT_TRUE(question.contains(fingerprint(keyText(second))));
+    EXPECT_TRUE(question.contains(mgkit::hostKeyFingerprint(keyText(first)))) << question.toStdString();
+    EXPECT_TRUE(question.contains(mgkit::hostKeyFingerprint(keyText(second))));
     app.hosts()->cancelProposal();
     EXPECT_EQ(app.hosts()->hosts().front()->record().hostKey, keyText(first));
 }
