@@ -1,34 +1,35 @@
 import QtQuick
 import QtQuick.Controls
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
 
-// A context menu built at click time: put it over a view; `items` returns [{title, action}].
-// Other presses pass through to the view.
+// A context menu built at click time: put it over a view; `entries` returns the items, each with
+// a `title`, and a chosen one comes back through `chosen`. Other presses pass through to the view.
 MouseArea {
     id: area
-    required property AppModel appModel
-    property var items: function() { return []; }
+    property var entries: function() { return []; }
+    signal chosen(var entry)
     anchors.fill: parent
     acceptedButtons: Qt.LeftButton | Qt.RightButton
     onPressed: (mouse) => {
-        var list = area.items();
-        if (!area.appModel.showsContextMenu(mouse.button, mouse.modifiers, true, list.length)) {
+        var list = area.entries();
+        if (!RightClickRule.showsMenu(mouse.button, mouse.modifiers, true, list.length)) {
             mouse.accepted = false;
             return;
         }
-        menu.entries = list;
+        menu.items = list;
         menu.popup();
     }
     Menu {
         id: menu
         objectName: "right-click-menu"
-        property var entries: []
+        property var items: []
         Repeater {
-            model: menu.entries
+            model: menu.items
             MenuItem {
                 required property var modelData
                 text: modelData.title
-                onTriggered: modelData.action()
+                Accessible.name: modelData.title
+                onTriggered: area.chosen(modelData)
             }
         }
     }
