@@ -27,12 +27,14 @@ class AppModel;
 
 // The texts of the sections' headers and labels.
 namespace HostSectionText {
+inline const QString hostUpdates = QStringLiteral("Updates");
 inline const QString pairedDevices = QStringLiteral("Paired devices");
 inline const QString importProjects = QStringLiteral("Import projects");
 inline const QString browserControl = QStringLiteral("Browser control (Claude in Chrome)");
 inline const QString agentSleep = QStringLiteral("Agent sleep");
 inline const QString providers = QStringLiteral("Providers");
 inline const QString cloneWorkspaces = QStringLiteral("Copy-on-write workspaces");
+inline const QString claudeAccounts = QStringLiteral("Claude accounts");
 inline const QString noAccount = QStringLiteral("No account");
 inline const QString pairedDevicesFooter =
     QStringLiteral("Clients paired with each host, and its other hosts, which a client paired with both links so they "
@@ -127,11 +129,14 @@ private:
 class BrowserControlModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
     QML_ELEMENT
+    // The section's header.
+    Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool enabled READ enabled NOTIFY valueChanged)
     Q_PROPERTY(QString extensionText READ extensionText NOTIFY valueChanged)
 
 public:
     using HostSectionModel::HostSectionModel;
+    QString title() const { return HostSectionText::browserControl; }
     bool enabled() const;
     QString extensionText() const;
     Q_INVOKABLE void setEnabled(bool on);
@@ -146,11 +151,14 @@ protected:
 class HostUpdateModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
     QML_ELEMENT
+    // The section's header.
+    Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString statusText READ statusText NOTIFY valueChanged)
     Q_PROPERTY(bool canInstall READ canInstall NOTIFY valueChanged)
 
 public:
     using HostSectionModel::HostSectionModel;
+    QString title() const { return HostSectionText::hostUpdates; }
     QString statusText() const;
     bool canInstall() const;
     Q_INVOKABLE void check();
@@ -169,6 +177,8 @@ protected:
 class PairedDevicesModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
     QML_ELEMENT
+    // The section's header.
+    Q_PROPERTY(QString title READ title CONSTANT)
     // The device's fields, and title, displayName, isThisDevice and detail: "This device" or
     // "Last seen " and how long ago. Rows change in place as the host's list does.
     Q_PROPERTY(mgkit::RecordListModel* rows READ rows CONSTANT)
@@ -178,6 +188,7 @@ class PairedDevicesModel : public mgdesktop::HostSectionModel {
 
 public:
     explicit PairedDevicesModel(QObject* parent = nullptr);
+    QString title() const { return HostSectionText::pairedDevices; }
     mgkit::RecordListModel* rows() const noexcept { return rows_; }
     // The rows, as maps.
     QVariantList devices() const;
@@ -281,6 +292,8 @@ private:
 class ImportProjectsModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
     QML_ELEMENT
+    // The section's header.
+    Q_PROPERTY(QString title READ title CONSTANT)
     // The sources the host can import from ("orca", "paseo").
     Q_PROPERTY(QStringList sources READ sources NOTIFY valueChanged)
     // {source, title}: one button per source.
@@ -291,6 +304,7 @@ class ImportProjectsModel : public mgdesktop::HostSectionModel {
 
 public:
     using HostSectionModel::HostSectionModel;
+    QString title() const { return HostSectionText::importProjects; }
     QStringList sources() const;
     QVariantList buttons() const;
     QString emptyText() const { return HostSectionText::nothingToImport; }
@@ -316,12 +330,15 @@ private:
 class ClaudeAccountsModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
     QML_ELEMENT
+    // The section's header.
+    Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(mgdesktop::AppModel* app READ app WRITE setApp NOTIFY valueChanged)
     // {id, name, email}: the main login has the id "".
     Q_PROPERTY(QVariantList logins READ logins NOTIFY valueChanged)
 
 public:
     using HostSectionModel::HostSectionModel;
+    QString title() const { return HostSectionText::claudeAccounts; }
     AppModel* app() const { return app_; }
     void setApp(AppModel* app) {
         app_ = app;
@@ -348,6 +365,8 @@ private:
 class ProvidersSectionModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
     QML_ELEMENT
+    // The section's header.
+    Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool expanded READ expanded NOTIFY valueChanged)
     // "Show Providers" or "Hide Providers".
     Q_PROPERTY(QString toggleTitle READ toggleTitle NOTIFY valueChanged)
@@ -356,6 +375,7 @@ class ProvidersSectionModel : public mgdesktop::HostSectionModel {
 
 public:
     using HostSectionModel::HostSectionModel;
+    QString title() const { return HostSectionText::providers; }
     bool expanded() const noexcept { return expanded_; }
     QString toggleTitle() const;
     // A provider's line: its name, " (off)" when turned off, " — not installed" when missing.

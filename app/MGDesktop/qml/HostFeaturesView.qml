@@ -89,7 +89,7 @@ ScrollView {
         }
 
         // 3: updates
-        SectionTitle { flashing: view.appModel.settingFlash.current; setting: "hostUpdates"; text: "Updates"; name: "host-updates-header" }
+        SectionTitle { flashing: view.appModel.settingFlash.current; setting: "hostUpdates"; text: updates.title; name: "host-updates-header" }
         RowLayout {
             Label { objectName: "host-update-status"; text: updates.statusText; Layout.fillWidth: true }
             Button { objectName: "host-update-check"; text: "Check for Updates"; enabled: updates.isConnected && !updates.busy; onClicked: updates.check() }
@@ -98,7 +98,7 @@ ScrollView {
         ErrorText { text: updates.error }
 
         // 4: paired devices, listed while the host is connected
-        SectionTitle { flashing: view.appModel.settingFlash.current; setting: "pairedDevices"; text: "Paired devices"; name: "paired-devices-header" }
+        SectionTitle { flashing: view.appModel.settingFlash.current; setting: "pairedDevices"; text: devices.title; name: "paired-devices-header" }
         ColumnLayout {
             objectName: devices.identifier
             visible: devices.isConnected
@@ -137,7 +137,7 @@ ScrollView {
         Label { text: devices.footer; font.pixelSize: 11; opacity: 0.7; wrapMode: Text.Wrap; Layout.fillWidth: true }
 
         // 5: import projects
-        SectionTitle { flashing: view.appModel.settingFlash.current; setting: "importProjects"; text: "Import projects"; name: "import-projects-header" }
+        SectionTitle { flashing: view.appModel.settingFlash.current; setting: "importProjects"; text: imports.title; name: "import-projects-header" }
         Label { objectName: "import-projects-empty"; visible: imports.buttons.length === 0; text: imports.emptyText; opacity: 0.7 }
         Repeater {
             model: imports.buttons
@@ -156,7 +156,7 @@ ScrollView {
         // 6: browser control
         RowLayout {
             Layout.fillWidth: true
-            SectionTitle { flashing: view.appModel.settingFlash.current; setting: "browserControl"; text: "Browser control (Claude in Chrome)"; name: "browser-control-label"; bold: false }
+            SectionTitle { flashing: view.appModel.settingFlash.current; setting: "browserControl"; text: browser.title; name: "browser-control-label"; bold: false }
             Switch {
                 objectName: "browser-control-toggle"
                 checked: browser.enabled
@@ -214,7 +214,7 @@ ScrollView {
         }
 
         // 10: Claude accounts (no search entry of its own)
-        Label { objectName: "claude-accounts-header"; text: "Claude accounts"; font.bold: true }
+        Label { objectName: "claude-accounts-header"; text: accounts.title; font.bold: true }
         Repeater {
             model: accounts.logins
             delegate: RowLayout {
@@ -242,7 +242,7 @@ ScrollView {
         ErrorText { text: accounts.error }
 
         // 11: providers
-        SectionTitle { flashing: view.appModel.settingFlash.current; setting: "providers"; text: "Providers"; name: "providers-header" }
+        SectionTitle { flashing: view.appModel.settingFlash.current; setting: "providers"; text: providers.title; name: "providers-header" }
         Button {
             objectName: "providers-toggle"
             text: providers.toggleTitle

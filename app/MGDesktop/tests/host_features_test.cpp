@@ -106,12 +106,25 @@ TEST_F(ViewFixture, TheHostSectionsFollowTheHostAndWriteItsSettings) {
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(spinUntil([&] { return toggle->property("enabled").toBool(); }));
     EXPECT_TRUE(toggle->property("checked").toBool()); // the host's default
-    for (auto name : {"host-updates-header", "paired-devices-header", "import-projects-header", "browser-control-label",
-                      "resume-chats-toggle-label", "pick-project-emojis-toggle-label", "agent-sleep-toggle-label",
-                      "claude-accounts-header", "providers-header", "clone-workspaces-toggle-label"})
-        EXPECT_NE(find(name), nullptr) << name;
-    EXPECT_EQ(find("agent-sleep-toggle-label")->property("text").toString(), "Agent sleep");
-    EXPECT_EQ(find("resume-chats-toggle-label")->property("text").toString(), "Resume interrupted chats after a restart");
+    const std::pair<const char*, const char*> headers[] = {
+        {"host-updates-header", "Updates"},
+        {"paired-devices-header", "Paired devices"},
+        {"import-projects-header", "Import projects"},
+        {"browser-control-label", "Browser control (Claude in Chrome)"},
+        {"resume-chats-toggle-label", "Resume interrupted chats after a restart"},
+        {"pick-project-emojis-toggle-label", nullptr},
+        {"agent-sleep-toggle-label", "Agent sleep"},
+        {"claude-accounts-header", "Claude accounts"},
+        {"providers-header", "Providers"},
+        {"clone-workspaces-toggle-label", "Copy-on-write workspaces"},
+    };
+    for (auto [name, text] : headers) {
+        auto* header = find(name);
+        ASSERT_NE(header, nullptr) << name;
+        if (text) {
+            EXPECT_EQ(header->property("text").toString(), QString::fromUtf8(text)) << name;
+        }
+    }
     EXPECT_EQ(find("host-settings-account")->property("text").toString(), "No account");
 
     // The toggle writes the host's setting, and the host still has it after a reconnect.
