@@ -1,13 +1,13 @@
 import QtQuick
-import MossyGecko.Desktop 1.0
 
-// A setting's row: flashes while search has just jumped to it.
+// A setting's row: highlighted while search has just jumped to it, that is while `flashing`
+// (the setting that flashes now) is its own.
 Item {
     id: row
-    required property AppModel appModel
     required property string setting
+    property string flashing: ""
     default property alias content: holder.data
-    readonly property bool highlighted: appModel.settingFlash.current === setting
+    readonly property bool highlighted: flashing !== "" && flashing === setting
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
     Rectangle {
@@ -15,7 +15,7 @@ Item {
         anchors.fill: parent
         anchors.margins: -4
         radius: 6
-        color: palette.highlight
+        color: row.palette.highlight
         opacity: row.highlighted ? 0.2 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200 } }

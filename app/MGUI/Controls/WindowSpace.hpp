@@ -1,18 +1,13 @@
 #pragma once
-// Two helpers views put behind themselves:
-// - the right-click rule: a menu built at click time shows for a right click, or a Control-click,
-//   inside the view, when it has at least one item;
-// - WindowSpaceReader: how tall the window's content is and how much of it lies below the
-//   reader, reported after each move or resize, and only when a number changed.
+// WindowSpaceReader, put behind a view: how tall the window's content is and how much of it lies
+// below the reader, reported after each move or resize, and only when a number changed.
 
 #include <limits>
 
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
-namespace mgdesktop {
-
-// Whether a press shows the context menu (and is consumed).
-bool rightClickShowsMenu(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool inside, int itemCount);
+namespace mgui {
 
 struct WindowSpace {
     // Before the first measurement both are infinite.
@@ -23,6 +18,7 @@ struct WindowSpace {
 
 class WindowSpaceReader : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY spaceChanged)
     Q_PROPERTY(double belowView READ belowView NOTIFY spaceChanged)
     Q_PROPERTY(int reports READ reports NOTIFY spaceChanged)
@@ -52,4 +48,4 @@ private:
     QMetaObject::Connection resize_;
 };
 
-} // namespace mgdesktop
+} // namespace mgui

@@ -1,13 +1,8 @@
-#include "MGDesktop/Views/WindowSpace.hpp"
+#include "MGUI/Controls/WindowSpace.hpp"
 
 #include <QQuickWindow>
 
-namespace mgdesktop {
-
-bool rightClickShowsMenu(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool inside, int itemCount) {
-    const bool asks = button == Qt::RightButton || (button == Qt::LeftButton && (modifiers & Qt::ControlModifier));
-    return asks && inside && itemCount > 0;
-}
+namespace mgui {
 
 WindowSpaceReader::WindowSpaceReader(QQuickItem* parent) : QQuickItem(parent) {}
 
@@ -50,4 +45,4 @@ void WindowSpaceReader::report() {
     emit spaceChanged();
 }
 
-} // namespace mgdesktop
+} // namespace mgui

@@ -1,4 +1,4 @@
-#include "MGDesktop/Views/QrCodeItem.hpp"
+#include "MGUI/Controls/QrCodeItem.hpp"
 
 #include <optional>
 
@@ -6,7 +6,7 @@
 
 #include <qrcodegen/qrcodegen.hpp>
 
-namespace mgdesktop {
+namespace mgui {
 
 namespace {
 std::optional<qrcodegen::QrCode> encode(const QString& text) {
@@ -57,4 +57,4 @@ void QrCodeItem::paint(QPainter* painter) {
     painter->drawImage(QRectF(0, 0, width(), height()), image_);
 }
 
-} // namespace mgdesktop
+} // namespace mgui

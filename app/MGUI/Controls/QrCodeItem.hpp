@@ -5,8 +5,9 @@
 #include <QImage>
 #include <QQuickPaintedItem>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
-namespace mgdesktop {
+namespace mgui {
 
 // Modules per side of the symbol (no quiet zone); 0 for a text too long for any QR symbol.
 int qrModuleCount(const QString& text);
@@ -15,6 +16,7 @@ QImage qrImage(const QString& text);
 
 class QrCodeItem : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(int modules READ modules NOTIFY textChanged)
 
@@ -38,4 +40,4 @@ private:
     int modules_ = 0;
 };
 
-} // namespace mgdesktop
+} // namespace mgui
