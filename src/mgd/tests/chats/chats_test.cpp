@@ -101,6 +101,28 @@ TEST_F(Chats, APromptIsFollowedToTheEndOfItsTurn) {
     EXPECT_EQ(opened[0].find("params")->find("cwd")->as_string(), host.home().string());
 }
 
+TEST_F(Chats, AUsageReportStatesTheWholeWindowButTheCost) {
+    agent(R"({"turns": [
+        [{"usage": {"used": 30000, "size": 200000, "cost": {"amount": 0.5, "currency": "USD"}}}, {"text": "a"}],
+        [{"usage": {"size": 100000}}, {"text": "b"}]]})");
+    auto chat = create("scripted");
+    auto usage_is = [&](std::uint64_t size) {
+        auto u = list().at(0).usage;
+        return u && u->size == size;
+    };
+    prompt(chat.id, "one");
+    ASSERT_TRUE(testing::eventually([&] { return usage_is(200000); }));
+    EXPECT_EQ(list().at(0).usage->used, 30000u);
+    follow([&] { return turns_ended(chat.id) == 1; });
+
+    // A report without "used" leaves no count from the earlier one behind.
+    prompt(chat.id, "two");
+    ASSERT_TRUE(testing::eventually([&] { return usage_is(100000); }));
+    auto usage = *list().at(0).usage;
+    EXPECT_EQ(usage.used, 0u);
+    EXPECT_EQ(usage.costUsd, 0.5);
+}
+
 TEST_F(Chats, PromptsBehindARunningTurnAreQueuedAndAPermissionIsAnswered) {
     auto& a = agent(R"({"turns": [
         [{"permission": {"toolCall": {"toolCallId": "t1", "title": "Write"},

@@ -6,14 +6,11 @@ std::string tokens_label(std::uint64_t tokens) { return std::to_string(tokens / 
 
 SessionUsage apply_usage_report(const std::optional<SessionUsage>& previous, const json::Value& report) {
     SessionUsage next;
-    if (previous) {
-        next.used = previous->used;
-        next.size = previous->size;
-        next.costUsd = previous->costUsd;
-    }
+    if (previous) next.costUsd = previous->costUsd;
+    // Each report states the whole window: a count it leaves out is 0, not the last one seen.
     auto count = [&](std::string_view key, std::uint64_t& out) {
         const json::Value* v = report.find(key);
-        if (v && v->kind() == json::Kind::UInt) out = v->as_uint();
+        out = v && v->kind() == json::Kind::UInt ? v->as_uint() : 0;
     };
     count("used", next.used);
     count("size", next.size);

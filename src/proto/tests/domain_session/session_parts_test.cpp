@@ -151,16 +151,17 @@ TEST(Usage, TokensLabel) {
     for (const auto& c : cases) EXPECT_EQ(domain::tokens_label(c.tokens), c.label) << c.tokens;
 }
 
-TEST(Usage, ReportsKeepValuesTheyDoNotCarry) {
+TEST(Usage, ReportsKeepOnlyTheCostTheyDoNotCarry) {
     const domain::SessionUsage before{500, 200000, 1.5, "opus"};
     struct {
         const char* report;
         std::string after;
     } cases[] = {
         {R"({"used":700,"size":100000})", R"({"used":700,"size":100000,"costUsd":1.5,"model":null})"},
-        {R"({"size":100000})", R"({"used":500,"size":100000,"costUsd":1.5,"model":null})"},
-        {R"({"used":-1,"size":1.5})", R"({"used":500,"size":200000,"costUsd":1.5,"model":null})"},
-        {R"({"used":"7","size":null,"cost":{"amount":2}})", R"({"used":500,"size":200000,"costUsd":2.0,"model":null})"},
+        {R"({"size":100000})", R"({"used":0,"size":100000,"costUsd":1.5,"model":null})"},
+        {R"({"used":700})", R"({"used":700,"size":0,"costUsd":1.5,"model":null})"},
+        {R"({"used":-1,"size":1.5})", R"({"used":0,"size":0,"costUsd":1.5,"model":null})"},
+        {R"({"used":"7","size":null,"cost":{"amount":2}})", R"({"used":0,"size":0,"costUsd":2.0,"model":null})"},
         {R"({"used":1,"size":2,"cost":{"amount":"x"},"_meta":{"_claude/model":"sonnet"}})",
          R"({"used":1,"size":2,"costUsd":1.5,"model":"sonnet"})"},
     };

@@ -67,10 +67,9 @@ struct BackgroundTask {
 // "150k tokens": the count divided by 1000, rounded down.
 std::string tokens_label(std::uint64_t tokens);
 
-// The usage after an agent's "usage_update" report. "used" and "size" that are missing or not
-// non-negative integers keep their previous values (0 without a previous usage), so that one bad
-// report cannot reset the count an orchestrator's rollover watches. "cost"."amount" replaces the
-// cost when it is a number, else the previous cost stays; "_meta"."_claude/model" gives the model.
+// The usage after an agent's "usage_update" report. "used" and "size" come from the report alone:
+// missing or not non-negative integers, they are 0. "cost"."amount" replaces the cost when it is a
+// number, else the previous cost stays; "_meta"."_claude/model" gives the model.
 SessionUsage apply_usage_report(const std::optional<SessionUsage>& previous, const json::Value& report);
 
 } // namespace mg_proto::domain
