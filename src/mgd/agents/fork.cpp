@@ -8,6 +8,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/uploads.hpp"
 #include "mgd/friends/mentions.hpp"
+#include "mgd/panels/events.hpp"
 
 namespace mgd::agents::fork {
 
@@ -16,22 +17,6 @@ namespace json = mg_proto::json;
 using store::Table;
 
 namespace {
-
-// How the owner chat reads one panel event.
-std::string panel_event_text(const mg_proto::panel::PanelEvent& e) {
-    using A = mg_proto::panel::PanelAction;
-    std::string_view action = e.action == A::Press    ? "pressed"
-                              : e.action == A::Toggle ? "toggled"
-                              : e.action == A::Submit ? "submitted"
-                                                      : "picked";
-    std::string text = "[mossy.gecko panel \"" + e.panelTitle + "\" (" + e.panelId + ")] The user " +
-                       std::string(action) + " \"" + e.label + "\" (" + e.nodeId + ")";
-    if (e.value.is_string())
-        text += ": " + e.value.as_string();
-    else if (!e.value.is_null())
-        text += ": " + json::to_text(e.value);
-    return text;
-}
 
 // The hint that stands for a friend mention.
 std::string mention_text(const dom::prompt::FriendMention& m) { return friends::mentions::text(m.handle, m.projects); }
@@ -79,7 +64,7 @@ dom::ForkContext context(app::App& app, std::string_view chat_id, std::string_vi
                 else if (const auto* k = std::get_if<dom::prompt::Fork>(&part))
                     messages.insert(messages.end(), k->fork.messages.begin(), k->fork.messages.end());
                 else if (const auto* p = std::get_if<dom::prompt::PanelEvent>(&part))
-                    parts.push_back(panel_event_text(p->event));
+                    parts.push_back(panels::event_text(p->event));
                 else if (const auto* m = std::get_if<dom::prompt::FriendMention>(&part))
                     parts.push_back(mention_text(*m));
             }

@@ -215,6 +215,26 @@ TEST_F(Panels, ActionsBecomeEventsThatReachTheOwningChat) {
               "no pending event for \"tg\"");
 }
 
+TEST_F(Panels, AForkCarriesPanelEventsAsTheAgentReadThem) {
+    auto c = chat(R"({"turns":[[{"text":"seen"}]]})");
+    auto p = create(c.id, R"({"type":"column","id":"root","children":[
+        {"type":"textField","id":"note","deliver":"queue"},
+        {"type":"button","id":"go","title":"Go \"now\"","deliver":"wake"}]})");
+    act(p.id, "note", "\"two\\nlines\"");
+    act(p.id, "go", "null");
+    ASSERT_TRUE(testing::eventually([&] {
+        auto chats = json::from_value<std::vector<dom::AgentSession>>(client.call(Request::make<K::SessionsList>()));
+        return chats.size() == 1 && chats[0].activity == dom::AgentActivity::Idle && prompt_texts().size() == 2;
+    }));
+    auto texts = prompt_texts();
+    auto forked = json::from_value<dom::AgentSession>(
+        client.call(Request::make<K::SessionFork>(req::SessionFork{c.id, 1000})));
+    ASSERT_TRUE(forked.pendingFork);
+    ASSERT_EQ(forked.pendingFork->messages.size(), 2u);
+    EXPECT_EQ(forked.pendingFork->messages[0].text, texts[0] + "\n\n" + texts[1]);
+    EXPECT_EQ(forked.pendingFork->messages[1].text, "seen");
+}
+
 TEST_F(Panels, QueuedEventsGoWithTheNextPromptOrToTheAgentThatTakesThem) {
     auto c = chat(R"({"turns":[[{"stop":"end_turn"}]]})");
     auto p = create(c.id, R"({"type":"column","children":[{"type":"toggle","id":"tg","label":"Dark"},
