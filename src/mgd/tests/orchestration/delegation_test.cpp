@@ -42,6 +42,30 @@ TEST_F(Orchestration, ARequestWithoutOrchestratorsGetsANewWorkspaceThatReportsBa
     EXPECT_TRUE(report.ends_with(tail)) << report;
 }
 
+// As an agent delegates: from inside a turn of its chat, which then goes on and ends.
+TEST_F(Orchestration, AChatThatDelegatesMidTurnGetsTheReport) {
+    const auto gate = (dir / "delegated").string();
+    agent(R"({"turns": [[{"text": "handing it on"}, {"waitFile": ")" + gate + R"("}, {"text": "asked"}]]})", "asker");
+    auto asking = create(main_ws.id, "asker");
+    prompt(asking.id, "get the login page fixed");
+    ASSERT_TRUE(eventually([&] { return prompts(asking.id).size() == 1; }));
+    auto d = delegate("Fix the login page", std::nullopt,
+                      dom::RequestOrigin{asking.id, asking.title, host.host_id(), host_name()});
+    ASSERT_TRUE(eventually([&] { return idle(d.session.id) && !prompts(d.session.id).empty(); }));
+    std::ofstream(gate) << "go";
+
+    std::string report;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& p : prompts(asking.id))
+            for (const auto& t : p)
+                if (t.starts_with("[mossy.gecko report: chat \""))
+                    report = t;
+        return !report.empty();
+    }));
+    EXPECT_NE(report.find("(" + d.session.id + ") in workspace request/fix-the-login-page"), std::string::npos) << report;
+    EXPECT_TRUE(report.ends_with("\n\nDone: the work is finished.")) << report;
+}
+
 TEST_F(Orchestration, AnOriginElsewhereIsQuotedAndOrchestratesNothing) {
     dom::RequestOrigin origin{"chat-7", "Far away", "00000000000000aa", "Bob's $HOME box"};
     auto d = delegate("Add a dark mode", std::nullopt, origin);
