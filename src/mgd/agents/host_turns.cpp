@@ -56,8 +56,12 @@ std::vector<dom::PromptContent> automatic_content(app::App& app, std::string_vie
     return content;
 }
 
-void send_automatic(app::App& app, std::string_view chat_id, const std::vector<std::string>& texts,
-                                    std::string label) {
+namespace {
+
+// Marks the chat working and puts the command `make` builds from the content on its channel;
+// a command that cannot be sent leaves the chat at rest with its fork back.
+template <class Make>
+void send_host_turn(app::App& app, std::string_view chat_id, const std::vector<std::string>& texts, Make make) {
     dom::AgentActivity before{};
     auto content = automatic_content(app, chat_id, texts, &before);
     std::optional<dom::ForkContext> fork;
@@ -65,11 +69,27 @@ void send_automatic(app::App& app, std::string_view chat_id, const std::vector<s
         if (const auto* f = std::get_if<dom::prompt::Fork>(&content.front()))
             fork = f->fork;
     try {
-        app.sessions.send(app, chat_id, session::command::Automatic{std::move(content), std::move(label)});
+        app.sessions.send(app, chat_id, make(std::move(content)));
     } catch (const std::exception&) {
         unstart_turn(app, chat_id, before, fork);
         throw;
     }
+}
+
+} // namespace
+
+void send_automatic(app::App& app, std::string_view chat_id, const std::vector<std::string>& texts,
+                                    std::string label) {
+    send_host_turn(app, chat_id, texts, [&](session::Contents content) {
+        return session::command::Automatic{std::move(content), std::move(label)};
+    });
+}
+
+void send_report(app::App& app, std::string_view chat_id, const std::vector<std::string>& texts,
+                 std::vector<std::vector<std::string>> reports, std::string label) {
+    send_host_turn(app, chat_id, texts, [&](session::Contents content) {
+        return session::command::Report{store::new_id(), std::move(content), std::move(reports), std::move(label)};
+    });
 }
 
 void delete_cron(app::App& app, std::string_view chat_id, const std::string& job_id) {

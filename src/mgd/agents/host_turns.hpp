@@ -26,6 +26,10 @@ std::vector<dom::PromptContent> automatic_content(app::App& app, std::string_vie
 // An automatic prompt of the texts, journaled as `label`.
 void send_automatic(app::App& app, std::string_view chat_id, const std::vector<std::string>& texts,
                     std::string label);
+// Orchestration reports as one turn: `texts` its parts, `reports` the groups it carries, journaled
+// as `label`.
+void send_report(app::App& app, std::string_view chat_id, const std::vector<std::string>& texts,
+                 std::vector<std::vector<std::string>> reports, std::string label);
 // The turn that asks the agent to delete its cron job `job_id`.
 void delete_cron(app::App& app, std::string_view chat_id, const std::string& job_id);
 // The turn that resends prompts held at the session limit; the chat's limitRetry goes.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "mgd/agents/session/turn.hpp"
+#include "mgd/agents/host_turns.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/logging/logging.hpp"
 
@@ -38,8 +38,7 @@ void queue_locked(app::App& app, std::string_view chat_id, const std::vector<std
 
 void send_reports(app::App& app, std::string_view chat_id, const std::vector<std::string>& texts,
                   std::vector<std::vector<std::string>> groups, std::string summary) {
-    app.sessions.send(app, chat_id,
-                      session::command::Report{session::text_blocks(texts), std::move(groups), std::move(summary)});
+    host_turns::send_report(app, chat_id, texts, std::move(groups), std::move(summary));
 }
 
 std::string delivery_summary(std::size_t groups) {

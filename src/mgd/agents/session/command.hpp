@@ -35,7 +35,9 @@ struct Automatic {
     Contents content;
     std::string label;
 };
+// `id` is a version-7 UUID, as a prompt's.
 struct Report {
+    std::string id;
     Contents content;
     std::vector<std::vector<std::string>> reports;
     std::string label;

@@ -120,7 +120,7 @@ private:
         return true;
     }
     bool handle(command::Report& c) {
-        send(Turn::reporting(std::move(c.content), std::move(c.reports), std::move(c.label)));
+        send(Turn::reporting(std::move(c.id), std::move(c.content), std::move(c.reports), std::move(c.label)));
         return true;
     }
     bool handle(command::DeleteCron& c) {

@@ -30,8 +30,10 @@ Turn Turn::resumed(const std::vector<std::string>& texts) {
 
 Turn Turn::automatic(Contents content, std::string label) { return labelled(std::move(content), std::move(label)); }
 
-Turn Turn::reporting(Contents content, std::vector<std::vector<std::string>> reports, std::string label) {
+Turn Turn::reporting(std::string id, Contents content, std::vector<std::vector<std::string>> reports,
+                     std::string label) {
     Turn t = labelled(std::move(content), std::move(label));
+    t.id = std::move(id);
     t.reports = std::move(reports);
     return t;
 }

@@ -25,7 +25,7 @@ struct Turn {
     static Turn user(std::string id, Contents content);
     static Turn resumed(const std::vector<std::string>& texts);
     static Turn automatic(Contents content, std::string label);
-    static Turn reporting(Contents content, std::vector<std::vector<std::string>> reports, std::string label);
+    static Turn reporting(std::string id, Contents content, std::vector<std::vector<std::string>> reports, std::string label);
     static Turn deleting_cron(const std::string& cron_id);
     static Turn resent_after_limit(Contents content);
 
