@@ -9,6 +9,7 @@
 #include "mgd/agents/resume/notice.hpp"
 #include "mgd/agents/session/context.hpp"
 #include "mgd/agents/session/task.hpp"
+#include "mgd/agents/session/untaken.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/claude_accounts/chats.hpp"
 #include "mgd/core/paths.hpp"
@@ -59,13 +60,21 @@ session::SessionHandle SessionManager::handle(app::App& app, std::string_view ch
 }
 
 void SessionManager::send(app::App& app, std::string_view chat_id, session::SessionCommand command) {
-    std::lock_guard lock(table_mutex_);
-    // A task that ended between the lookup and the send would lose the command: a second
-    // lookup finds its handle stale and starts the chat again.
-    for (int attempt = 0; attempt < 2; ++attempt)
-        if (running(handles_, app, chat_id).sender.try_send(command))
-            return;
-    throw std::runtime_error("the agent session of chat " + std::string(chat_id) + " ended before it took the command");
+    // Kept before the task can take it (and outside the table lock, which comes first).
+    session::keep_untaken(app, chat_id, command);
+    try {
+        std::lock_guard lock(table_mutex_);
+        // A task that ended between the lookup and the send would lose the command: a second
+        // lookup finds its handle stale and starts the chat again.
+        for (int attempt = 0; attempt < 2; ++attempt)
+            if (running(handles_, app, chat_id).sender.try_send(command))
+                return;
+        throw std::runtime_error("the agent session of chat " + std::string(chat_id) +
+                                 " ended before it took the command");
+    } catch (const std::exception&) {
+        session::forget_untaken(app, command);
+        throw;
+    }
 }
 
 void SessionManager::cancel(app::App& app, std::string_view chat_id) {

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "mgd/agents/interrupted.hpp"
+#include "mgd/agents/report_queue.hpp"
 #include "mgd/agents/resume/notice.hpp"
 #include "mgd/agents/resume/open_prompts.hpp"
 #include "mgd/agents/session/unsent.hpp"
@@ -48,11 +49,33 @@ void to_draft(app::App& app, const std::string& chat_id, const std::vector<dom::
         session::restore_draft(app, chat_id, all);
 }
 
+void give_back(app::App& app, const std::string& chat_id, const std::vector<dom::QueuedPrompt>& queued,
+               const std::vector<session::Untaken>& untaken) {
+    auto prompts = queued;
+    std::vector<std::vector<std::string>> reports;
+    for (const auto& u : untaken) {
+        if (u.turn.reports)
+            reports.insert(reports.end(), u.turn.reports->begin(), u.turn.reports->end());
+        else
+            prompts.push_back(dom::QueuedPrompt{u.id, u.turn.content});
+    }
+    to_draft(app, chat_id, prompts);
+    if (!reports.empty())
+        report_queue::queue(app, chat_id, reports, store::now());
+    session::forget_untaken(app, untaken);
+}
+
 std::vector<Resumable> recover(app::App& app) {
     bool resuming = app::host_settings::get(app).resumeInterruptedChats;
     std::int64_t now = store::now();
     std::vector<Resumable> list;
+    auto untaken = session::untaken_turns(app);
     for (const auto& chat : app.store.all<dom::AgentSession>(store::Table::Sessions)) {
+        std::vector<session::Untaken> handed;
+        if (auto it = untaken.find(chat.id); it != untaken.end()) {
+            handed = std::move(it->second);
+            untaken.erase(it);
+        }
         bool busy = chat.activity == AgentActivity::Working || chat.activity == AgentActivity::Monitoring;
         bool waiting = false;
         if (chat.activity == AgentActivity::NeedsInput) {
@@ -62,7 +85,7 @@ std::vector<Resumable> recover(app::App& app) {
         if (waiting) {
             interrupted::end_running(app, chat.id);
             app.append_journal(chat.id, notice("Interrupted by a host restart; answering continues the chat."));
-            to_draft(app, chat.id, chat.queuedPrompts);
+            give_back(app, chat.id, chat.queuedPrompts, handed);
             app.update_session(chat.id, [](dom::AgentSession& c) {
                 c.interruptedAt.reset();
                 clear_running_work(c);
@@ -72,6 +95,8 @@ std::vector<Resumable> recover(app::App& app) {
         if (!busy) {
             if (chat.interruptedAt)
                 app.edit_session(chat.id, [](dom::AgentSession& c) { c.interruptedAt.reset(); });
+            if (!handed.empty())
+                give_back(app, chat.id, {}, handed);
             continue;
         }
         std::int64_t at = chat.interruptedAt
@@ -81,7 +106,7 @@ std::vector<Resumable> recover(app::App& app) {
         bool resume = resuming && !chat.friend_ && !chat.scheduleId && !chat.turnStopped &&
                       now - at <= resume_window_ms;
         if (resume) {
-            list.push_back({chat.id, at, chat.queuedPrompts});
+            list.push_back({chat.id, at, chat.queuedPrompts, std::move(handed)});
             app.update_session(chat.id, [at](dom::AgentSession& c) {
                 c.activity = AgentActivity::Working;
                 c.interruptedAt = at;
@@ -89,7 +114,7 @@ std::vector<Resumable> recover(app::App& app) {
             });
         } else {
             app.append_journal(chat.id, notice("Interrupted by a host restart."));
-            to_draft(app, chat.id, chat.queuedPrompts);
+            give_back(app, chat.id, chat.queuedPrompts, handed);
             app.update_session(chat.id, [](dom::AgentSession& c) {
                 c.activity = AgentActivity::Idle;
                 c.interruptedAt.reset();
@@ -97,6 +122,9 @@ std::vector<Resumable> recover(app::App& app) {
             });
         }
     }
+    // Those of chats that are gone.
+    for (const auto& [chat_id, kept] : untaken)
+        session::forget_untaken(app, kept);
     std::sort(list.begin(), list.end(), [](const Resumable& a, const Resumable& b) {
         return std::tie(a.interrupted_at, a.id) < std::tie(b.interrupted_at, b.id);
     });

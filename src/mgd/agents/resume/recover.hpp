@@ -7,6 +7,7 @@
 
 #include "mg_proto/domain/queued_prompt.hpp"
 #include "mg_proto/domain/session.hpp"
+#include "mgd/agents/session/untaken.hpp"
 
 namespace mgd::app {
 class App;
@@ -15,11 +16,14 @@ class App;
 namespace mgd::agents::resume {
 
 // A chat to resume, with the prompts that were queued behind its interrupted turn: they follow
-// the restart prompt rather than being lost.
+// the restart prompt rather than being lost. Prompts and reports its agent had not taken yet
+// go out again as they were; with them the agent was still starting, so no turn of it was
+// interrupted and it gets no restart prompt.
 struct Resumable {
     std::string id;
     std::int64_t interrupted_at = 0;
     std::vector<mg_proto::domain::QueuedPrompt> queued;
+    std::vector<session::Untaken> untaken;
 };
 
 // Chats interrupted longer ago than this are settled instead of resumed.
@@ -27,6 +31,10 @@ inline constexpr std::int64_t resume_window_ms = 3'600'000;
 
 // Prompts that will not reach the agent, back in the chat's draft. Throws the store's error.
 void to_draft(app::App& app, const std::string& chat_id, const std::vector<mg_proto::domain::QueuedPrompt>& prompts);
+// The same for prompts the agent never took, and their reports back in the report queue, due at
+// once; their records go. Throws the store's error.
+void give_back(app::App& app, const std::string& chat_id, const std::vector<mg_proto::domain::QueuedPrompt>& queued,
+               const std::vector<session::Untaken>& untaken);
 
 // Empties the chat's queued prompts, running subagents and background tasks.
 void clear_running_work(mg_proto::domain::AgentSession& chat);

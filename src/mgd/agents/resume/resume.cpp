@@ -27,10 +27,11 @@ std::shared_ptr<spdlog::logger> log() { return logging::get("mgd::agents::resume
 // A permit is a value in the channel: sending blocks while both are taken.
 using Permits = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
 
-// What could not be queued: the draft, where the user sees it.
-void give_back(app::App& app, const std::string& chat_id, std::vector<dom::QueuedPrompt> prompts) {
+// What could not be queued: the draft, where the user sees it, and the report queue.
+void give_back_rest(app::App& app, const std::string& chat_id, std::vector<dom::QueuedPrompt> queued,
+                    const std::vector<session::Untaken>& untaken) {
     try {
-        to_draft(app, chat_id, prompts);
+        give_back(app, chat_id, queued, untaken);
     } catch (const std::exception& e) {
         log()->error("restoring unsent prompts failed session={} error={}", chat_id, e.what());
     }
@@ -40,37 +41,54 @@ void give_back(app::App& app, const std::string& chat_id, std::vector<dom::Queue
 
 asio::awaitable<void> resume(std::shared_ptr<app::App> app, Resumable chat, std::function<void()> release) {
     using namespace asio::experimental::awaitable_operators;
-    auto [sent, done] = make_oneshot<std::monostate>();
-    try {
-        app->sessions.send(*app, chat.id, session::command::Resume{std::move(sent)});
-    } catch (const std::exception& e) {
-        log()->error("resuming an interrupted chat failed session={} error={}", chat.id, e.what());
-        give_back(*app, chat.id, std::move(chat.queued));
-        if (release)
-            release();
-        co_return;
+    // With commands its agent never took, no turn was running: they go out again as they were.
+    std::optional<OneShotReceiver<std::monostate>> done;
+    if (chat.untaken.empty()) {
+        auto [sent, restart_sent] = make_oneshot<std::monostate>();
+        try {
+            app->sessions.send(*app, chat.id, session::command::Resume{std::move(sent)});
+        } catch (const std::exception& e) {
+            log()->error("resuming an interrupted chat failed session={} error={}", chat.id, e.what());
+            give_back_rest(*app, chat.id, std::move(chat.queued), {});
+            if (release)
+                release();
+            co_return;
+        }
+        done.emplace(std::move(restart_sent));
     }
-    for (auto it = chat.queued.begin(); it != chat.queued.end(); ++it) {
+    bool failed = false;
+    for (auto it = chat.queued.begin(); it != chat.queued.end() && !failed; ++it) {
         try {
             app->sessions.send(*app, chat.id, session::command::Prompt{it->id, it->content});
         } catch (const std::exception& e) {
             log()->error("queueing a prompt after a restart failed session={} error={}", chat.id, e.what());
-            give_back(*app, chat.id, std::vector<dom::QueuedPrompt>(it, chat.queued.end()));
-            break;
+            give_back_rest(*app, chat.id, std::vector<dom::QueuedPrompt>(it, chat.queued.end()), chat.untaken);
+            failed = true;
         }
     }
-    {
+    for (auto it = chat.untaken.begin(); it != chat.untaken.end() && !failed; ++it) {
+        try {
+            app->sessions.send(*app, chat.id, it->command());
+        } catch (const std::exception& e) {
+            log()->error("queueing a prompt after a restart failed session={} error={}", chat.id, e.what());
+            give_back_rest(*app, chat.id, {}, std::vector<session::Untaken>(it, chat.untaken.end()));
+            failed = true;
+        }
+    }
+    if (done) {
         // A hung agent does not keep the other chats waiting.
         asio::steady_timer timer(co_await asio::this_coro::executor, resume_permit_limit);
-        auto sent_or_dropped = done.wait();
+        auto sent_or_dropped = done->wait();
         auto late = timer.async_wait(asio::use_awaitable);
         auto first = co_await (std::move(sent_or_dropped) || std::move(late));
         if (release)
             release();
         if (first.index() == 1) {
             log()->warn("an interrupted chat is slow to resume; the next one starts session={}", chat.id);
-            co_await done.wait();
+            co_await done->wait();
         }
+    } else if (release) {
+        release();
     }
     try {
         app->edit_session(chat.id, [](dom::AgentSession& c) { c.interruptedAt.reset(); });

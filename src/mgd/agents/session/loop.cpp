@@ -8,6 +8,7 @@
 #include "mgd/agents/session/meta.hpp"
 #include "mgd/agents/session/opening.hpp"
 #include "mgd/agents/session/requests.hpp"
+#include "mgd/agents/session/untaken.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/logging/logging.hpp"
 
@@ -53,6 +54,8 @@ public:
 
     // False when the loop ends.
     bool carry_out(SessionCommand command) {
+        // Taken: from here on the turn is the task's, and a restart resumes it as such.
+        forget_untaken(*context_.app, command);
         return std::visit([this](auto& c) { return handle(c); }, command);
     }
 

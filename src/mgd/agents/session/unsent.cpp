@@ -2,6 +2,7 @@
 // into the chat's draft.
 #include "mgd/agents/session/context.hpp"
 #include "mgd/agents/session/unsent.hpp"
+#include "mgd/agents/session/untaken.hpp"
 
 #include "mgd/agents/report_queue.hpp"
 #include "mgd/app/app.hpp"
@@ -32,13 +33,16 @@ std::vector<dom::QueuedPrompt> SessionContext::unsent_prompts(CommandReceiver& r
     }
     std::deque<SessionCommand> waiting;
     receiver.drain(waiting);
-    for (auto& command : waiting)
+    for (auto& command : waiting) {
+        // What is given back below no longer waits for a restart.
+        forget_untaken(*app, command);
         if (auto* prompt = std::get_if<command::Prompt>(&command))
             out.push_back(dom::QueuedPrompt{std::move(prompt->id), std::move(prompt->content)});
         else if (auto* resend = std::get_if<command::ResendAfterLimit>(&command))
             out.push_back(dom::QueuedPrompt{store::new_id(), std::move(resend->content)});
         else if (auto* report = std::get_if<command::Report>(&command))
             reports.insert(reports.end(), report->reports.begin(), report->reports.end());
+    }
     if (!reports.empty()) {
         try {
             report_queue::queue(*app, id, reports, store::now());

@@ -66,5 +66,24 @@ TEST_F(ReportTurns, TheOrchestratorWorksOnAReportAndARestartContinuesIt) {
     EXPECT_TRUE(has_notice(orchestrator.id, "Continuing after a host restart."));
 }
 
+TEST_F(ReportTurns, AReportTheAgentNeverTookReachesItAfterARestart) {
+    agent("{}", "orch");
+    rescript(R"({"initialize": {"hang": true}})");
+    auto [orchestrator, worker] = orchestrated();
+    ASSERT_TRUE(eventually([&] { return idle(worker.id) && !host_store(host).all_texts(store::Table::UntakenTurns).empty(); }));
+    EXPECT_EQ(chat(orchestrator.id)->activity, dom::AgentActivity::Working);
+
+    rescript(R"({"initialize": {"agentCapabilities": {"loadSession": true}}, "turns": [[{"text": "on it"}]]})");
+    host.restart(SIGTERM);
+    Client again(host, host.token());
+    ASSERT_TRUE(eventually([&] {
+        auto c = find(again, orchestrator.id);
+        return c && c->activity == dom::AgentActivity::Idle && turn_ends(orchestrator.id) == 1;
+    })) << host.process().err();
+    EXPECT_TRUE(got_report(orchestrator.id));
+    EXPECT_FALSE(got_restart_prompt(orchestrator.id));
+    EXPECT_TRUE(host_store(host).all_texts(store::Table::UntakenTurns).empty());
+}
+
 } // namespace
 } // namespace mgd::orchestration_testing

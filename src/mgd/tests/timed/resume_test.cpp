@@ -134,5 +134,48 @@ TEST_F(Resume, AChatWaitingOnAQuestionKeepsItOpen) {
               std::vector<std::string>{"Interrupted by a host restart; answering continues the chat."});
 }
 
+// A prompt handed over while the chat's agent is still starting is the agent's first prompt on
+// the next daemon: nothing was interrupted, so no restart prompt, and the fork and the text it
+// carried are not lost.
+TEST_F(Resume, APromptTheAgentNeverTookReachesTheNextDaemonsAgent) {
+    agent(R"({"initialize": {"agentCapabilities": {"loadSession": true}}, "turns": [[{"text": "the answer"}]]})");
+    auto source = create("scripted");
+    prompt(source.id, "the question");
+    follow([&] { return turns_ended(source.id) == 1; });
+    auto forked = json::from_value<dom::AgentSession>(
+        client.call(Request::make<K::SessionFork>(req::SessionFork{source.id, 1000})));
+    ASSERT_TRUE(forked.pendingFork);
+
+    // The fork's agent never answers "initialize".
+    rescript(R"({"initialize": {"hang": true}})");
+    auto& a = *agents["scripted"];
+    prompt(forked.id, "the first words");
+    ASSERT_TRUE(testing::eventually([&] { return a.events("initialize").size() == 2; }));
+    EXPECT_FALSE(stored(forked.id).pendingFork);
+
+    rescript(R"({"initialize": {"agentCapabilities": {"loadSession": true}}, "turns": [[{"text": "started at last"}]]})");
+    host.restart(SIGTERM);
+    Client again(host, host.token());
+    ASSERT_TRUE(testing::eventually([&] {
+        auto c = find(again, forked.id);
+        return c && c->activity == dom::AgentActivity::Idle && ended(journal(again, forked.id)) == 1;
+    })) << host.process().err();
+    std::vector<std::string> prompts;
+    for (const auto& p : a.events("session/prompt"))
+        prompts.push_back(json::to_text(*p.find("params")));
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_NE(prompts[1].find("the first words"), std::string::npos) << prompts[1];
+    EXPECT_NE(prompts[1].find("<forked-conversation>"), std::string::npos) << prompts[1];
+    EXPECT_EQ(prompts[1].find("The mossy.gecko host restarted"), std::string::npos) << prompts[1];
+    auto items = journal(again, forked.id);
+    EXPECT_TRUE(has_text(items, "started at last"));
+    auto said = notices(items);
+    EXPECT_EQ(std::find(said.begin(), said.end(), "Continuing after a host restart."), said.end());
+    auto record = find(again, forked.id).value();
+    EXPECT_FALSE(record.draft);
+    EXPECT_FALSE(record.pendingFork);
+    EXPECT_FALSE(record.interruptedAt);
+}
+
 } // namespace
 } // namespace mgd::chats_testing
