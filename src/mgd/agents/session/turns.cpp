@@ -12,6 +12,7 @@
 #include "mgd/agents/session/requests.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/prompt_blocks.hpp"
+#include "mgd/claude_accounts/rate_limits.hpp"
 #include "mgd/friends/mentions.hpp"
 #include "mgd/logging/logging.hpp"
 #include "mgd/panels/events.hpp"
@@ -239,10 +240,8 @@ std::optional<std::int64_t> SessionContext::limit_reset_of(const acp::Error& err
     } catch (const std::exception& e) {
         log()->warn("reading the chat for its account failed session={} error={}", id, e.what());
     }
-    // Added accounts keep no rate limits of their own; the host's are those of its main login.
-    std::optional<dom::RateLimits> limits;
-    if (!account)
-        limits = app->sessions.rate_limits();
+    // An added account's windows are its own; the host's are those of its main login.
+    std::optional<dom::RateLimits> limits = claude_accounts::rate_limits(*app, account);
     std::optional<std::int64_t> hint;
     {
         std::lock_guard lock(shared->limit_resets_at_mutex);

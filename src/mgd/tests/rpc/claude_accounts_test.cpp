@@ -376,5 +376,21 @@ TEST_F(AccountRequests, RateLimitsAreKeptPerAccountApartFromTheMainLogin) {
     EXPECT_FALSE(listed.accounts[1].rateLimits);
 }
 
+TEST_F(AccountRequests, ALimitOnAnAddedAccountWaitsForThatAccountsWindowToReset) {
+    auto work = add("Work").account;
+    move(work.id, 0);
+    const std::int64_t resets = std::chrono::duration_cast<std::chrono::seconds>(
+                                    std::chrono::system_clock::now().time_since_epoch()).count() + 7200;
+    // The refusal itself says nothing of when the limit resets; the account's window does.
+    auto c = scripted_chat(R"({"turns": [[{"rateLimit": {"status": "allowed_warning", "rateLimitType": "five_hour",
+        "utilization": 1, "resetsAt": )" + std::to_string(resets) + R"(}}, {"error": {"message": "You've hit your limit"}}]]})");
+    ASSERT_EQ(c.accountId, work.id);
+    prompt(c.id, "work");
+    auto after = chat_until(c.id, [](const dom::AgentSession& s) { return s.activity == dom::AgentActivity::Idle; });
+    ASSERT_TRUE(after.limitRetry);
+    EXPECT_EQ(after.limitRetry->resetsAt, resets * 1000);
+    EXPECT_FALSE(host_limits());
+}
+
 } // namespace
 } // namespace mgd::rpc_testing
