@@ -1,19 +1,15 @@
 #include "mgd/claude_accounts/logins.hpp"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
-#include <cerrno>
 #include <chrono>
 #include <memory>
-#include <system_error>
+#include <stdexcept>
+#include <utility>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "mg_proto/json.hpp"
@@ -23,9 +19,7 @@
 #include "mgd/claude_accounts/state.hpp"
 #include "mgd/core/paths.hpp"
 #include "mgd/logging/logging.hpp"
-#include "mgd/os/offload.hpp"
-#include "mgd/os/process.hpp"
-#include "mgd/os/unique_fd.hpp"
+#include "mgd/os/process_output.hpp"
 #include "mgd/text/text.hpp"
 
 namespace mgd::claude_accounts {
@@ -58,13 +52,7 @@ std::string shell_quoted(std::string_view text) {
 }
 
 std::string run_cli_blocking(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::optional<fs::path>& folder) {
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
-        throw std::system_error(errno, std::generic_category(), "pipe");
-    os::UniqueFd read_end(pipe_fds[0]);
-    os::UniqueFd write_end(pipe_fds[1]);
-
+                             const std::optional<fs::path>& folder, std::chrono::milliseconds limit) {
     os::process::Launch launch;
     launch.program = program;
     launch.argv.push_back(program);
@@ -75,31 +63,35 @@ std::string run_cli_blocking(const std::string& program, const std::vector<std::
         environment.push_back("CLAUDE_CONFIG_DIR=" + folder->string());
     }
     launch.environment = std::move(environment);
-    launch.out = write_end.get();
-    pid_t pid = os::process::start(launch);
-    write_end.close();
-
-    std::string output;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
-        if (n > 0)
-            output.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return text::utf8_lossy(output);
+    auto output = os::process::run_limited(std::move(launch), limit);
+    if (output.timed_out)
+        throw std::runtime_error(program + " timed out after " + std::to_string(limit.count()) + " ms");
+    return text::utf8_lossy(output.out);
 }
+
+namespace {
+
+// The program may take its time (it can go to the network): its runs have threads of their own,
+// so that however many wait they never hold up the short work of the shared pool. Never
+// destroyed, so the end of the program does not wait for a run.
+asio::thread_pool& cli_pool() {
+    static auto* pool = new asio::thread_pool(cli_threads);
+    return *pool;
+}
+
+template <class F>
+asio::awaitable<std::string> call(F f) {
+    co_return f();
+}
+
+} // namespace
 
 asio::awaitable<std::string> run_cli(std::string program, std::vector<std::string> arguments,
                                      std::optional<fs::path> folder) {
     auto job = [program = std::move(program), arguments = std::move(arguments), folder = std::move(folder)] {
         return run_cli_blocking(program, arguments, folder);
     };
-    co_return co_await os::offload::run(std::move(job));
+    co_return co_await asio::co_spawn(cli_pool(), call(std::move(job)), asio::use_awaitable);
 }
 
 std::optional<ClaudeLogin> parse_status(std::string_view status_json) {
@@ -219,16 +211,34 @@ mg_proto::domain::Terminal log_in(app::App& app, asio::any_io_executor ex, const
 }
 
 void refresh_soon(app::App& app, asio::any_io_executor ex) {
-    auto task = refresh(app.shared_from_this());
-    asio::co_spawn(std::move(ex), std::move(task), [](std::exception_ptr e) {
-        if (!e)
+    // One refresh at a time: a call while one runs asks it for one more round, which sees
+    // whatever changed since, instead of starting a run of its own.
+    {
+        auto& st = state(app);
+        std::lock_guard lock(st.refresh_mutex);
+        if (st.refreshing) {
+            st.refresh_again = true;
             return;
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& err) {
-            log()->warn("checking the Claude logins failed error={}", err.what());
         }
-    });
+        st.refreshing = true;
+        st.refresh_again = false;
+    }
+    auto rounds = [](std::shared_ptr<app::App> app) -> asio::awaitable<void> {
+        auto& st = state(*app);
+        for (;;) {
+            try {
+                co_await refresh(app);
+            } catch (const std::exception& err) {
+                log()->warn("checking the Claude logins failed error={}", err.what());
+            }
+            std::lock_guard lock(st.refresh_mutex);
+            if (!std::exchange(st.refresh_again, false)) {
+                st.refreshing = false;
+                co_return;
+            }
+        }
+    };
+    asio::co_spawn(std::move(ex), rounds(app.shared_from_this()), asio::detached);
 }
 
 } // namespace mgd::claude_accounts

@@ -3,6 +3,7 @@
 // (`--claude-cli`). The daemon never touches credentials: the program's own login runs in a host
 // terminal, and its "auth status" output tells the result.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,10 +25,17 @@ namespace mgd::claude_accounts {
 // One POSIX shell word: single quotes around, each single quote written as '\''.
 std::string shell_quoted(std::string_view text);
 
+// A run of the claude program that has not ended by then is killed with what it started.
+inline constexpr std::chrono::milliseconds cli_time_limit{30'000};
+// Threads that run the program, apart from the shared pool.
+inline constexpr unsigned cli_threads = 4;
+
 // Runs the claude program (no shell) with CLAUDE_CONFIG_DIR set to `folder` when given; its
-// standard output. Exit status and standard error are ignored; only a failure to start throws.
+// standard output. Exit status and standard error are ignored; a failure to start throws, and so
+// does a run past `limit` ("{program} timed out after {n} ms").
 std::string run_cli_blocking(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::optional<std::filesystem::path>& folder);
+                             const std::optional<std::filesystem::path>& folder,
+                             std::chrono::milliseconds limit = cli_time_limit);
 boost::asio::awaitable<std::string> run_cli(std::string program, std::vector<std::string> arguments,
                                             std::optional<std::filesystem::path> folder);
 
@@ -52,7 +60,8 @@ void watch_login(app::App& app, boost::asio::any_io_executor ex, std::optional<s
 void save_login(app::App& app, const std::optional<std::string>& account_id,
                 const std::optional<mg_proto::claude_accounts::ClaudeLogin>& login);
 
-// Re-reads every login in the background; announces the list when anything changed.
+// Re-reads every login in the background; announces the list when anything changed. At most one
+// refresh runs at a time; a call during one makes it go round once more.
 void refresh_soon(app::App& app, boost::asio::any_io_executor ex);
 
 } // namespace mgd::claude_accounts

@@ -22,6 +22,10 @@ struct State {
     std::optional<mg_proto::claude_accounts::ClaudeLogin> main;
     std::mutex limits_mutex;
     std::map<std::string, mg_proto::domain::RateLimits> limits;
+    // The login refresh running, and whether it must go round once more.
+    std::mutex refresh_mutex;
+    bool refreshing = false;
+    bool refresh_again = false;
 };
 
 // The state of this host; made on first use, gone with the host.

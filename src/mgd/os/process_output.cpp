@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <system_error>
 
 #include "mgd/os/process.hpp"
+#include "mgd/os/unique_fd.hpp"
 
 namespace mgd::os::process {
 
@@ -24,6 +28,38 @@ struct Fd {
 };
 
 [[noreturn]] void throw_errno(int code, const char* what) { throw std::system_error(code, std::generic_category(), what); }
+
+struct Pipe {
+    UniqueFd read, write;
+};
+
+Pipe make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw_errno(errno, "pipe");
+    return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+// Appends what is readable; false at end of stream.
+bool drain(int fd, std::string& into) {
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) {
+            into.append(buf, static_cast<std::size_t>(n));
+            if (static_cast<std::size_t>(n) < sizeof buf) return true;
+            continue;
+        }
+        if (n == 0) return false;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+        return false;
+    }
+}
+
+void wait_for(pid_t pid, int* status) {
+    while (::waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
+}
 
 } // namespace
 
@@ -74,6 +110,65 @@ Output run_captured(const std::vector<std::string>& argv) {
         if (errno != EINTR) throw_errno(errno, "waitpid");
     }
     output.status = status;
+    return output;
+}
+
+Output run_limited(Launch launch, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    Pipe out = make_pipe();
+    Pipe err = make_pipe();
+    launch.out = out.write.get();
+    launch.err = err.write.get();
+    launch.own_group = true;
+    pid_t pid = start(launch);
+    out.write.close();
+    err.write.close();
+
+    // A descriptor that becomes readable when the child exits (called directly: the C library
+    // header lacks C linkage here).
+    UniqueFd exit_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    ::fcntl(out.read.get(), F_SETFL, O_NONBLOCK);
+    ::fcntl(err.read.get(), F_SETFL, O_NONBLOCK);
+    Output output;
+    bool exited = false;
+    while (out.read || err.read || !exited) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ::kill(-pid, SIGKILL);
+            if (!exited) {
+                ::kill(pid, SIGKILL);
+                wait_for(pid, &output.status);
+            }
+            output.timed_out = true;
+            return output;
+        }
+        pollfd fds[3];
+        nfds_t n = 0;
+        int out_at = -1, err_at = -1, exit_at = -1;
+        if (out.read) {
+            out_at = static_cast<int>(n);
+            fds[n++] = {out.read.get(), POLLIN, 0};
+        }
+        if (err.read) {
+            err_at = static_cast<int>(n);
+            fds[n++] = {err.read.get(), POLLIN, 0};
+        }
+        if (!exited && exit_fd) {
+            exit_at = static_cast<int>(n);
+            fds[n++] = {exit_fd.get(), POLLIN, 0};
+        }
+        // Without a process descriptor the exit is polled for now and then.
+        long wait_ms = left.count();
+        if (!exited && !exit_fd) wait_ms = std::min<long>(wait_ms, 50);
+        int ready = ::poll(fds, n, static_cast<int>(std::min<long>(wait_ms, 60'000)));
+        if (ready < 0 && errno != EINTR) throw_errno(errno, "poll");
+        if (out_at >= 0 && fds[out_at].revents && !drain(out.read.get(), output.out)) out.read.close();
+        if (err_at >= 0 && fds[err_at].revents && !drain(err.read.get(), output.err)) err.read.close();
+        if (!exited && (!exit_fd || (exit_at >= 0 && fds[exit_at].revents))) {
+            pid_t r = ::waitpid(pid, &output.status, WNOHANG);
+            if (r == pid) exited = true;
+        }
+    }
     return output;
 }
 

@@ -2,8 +2,11 @@
 // Running a program to its end with both output streams captured whole (blocking: call it from
 // the blocking pool, mgd::os::offload).
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "mgd/os/process.hpp"
 
 namespace mgd::os::process {
 
@@ -11,10 +14,17 @@ struct Output {
     int status = 0; // as waitpid gives it
     std::string out;
     std::string err;
+    // The limit of run_limited passed: the program and its group were killed, status is theirs.
+    bool timed_out = false;
 };
 
 // Starts argv[0] (no shell) with standard input on the null device and the daemon's environment
 // less its secrets; throws std::system_error when it cannot be started or waited for.
 Output run_captured(const std::vector<std::string>& argv);
+
+// Starts `launch` in a group of its own with both output streams captured, and waits for it at
+// most `limit`: past it the group is killed, so whatever the program started goes too. Throws
+// std::system_error when it cannot be started.
+Output run_limited(Launch launch, std::chrono::milliseconds limit);
 
 } // namespace mgd::os::process

@@ -16,6 +16,7 @@
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/messages/event.hpp"
 #include "mg_proto/schedule/schedule.hpp"
+#include "mgd/claude_accounts/logins.hpp"
 
 namespace mgd::rpc_testing {
 namespace {
@@ -390,6 +391,55 @@ TEST_F(AccountRequests, ALimitOnAnAddedAccountWaitsForThatAccountsWindowToReset)
     ASSERT_TRUE(after.limitRetry);
     EXPECT_EQ(after.limitRetry->resetsAt, resets * 1000);
     EXPECT_FALSE(host_limits());
+}
+
+// A `claude` whose status check never ends, with a grandchild of its own; every run is logged.
+struct HangingClaude {
+    TempDir dir;
+    fs::path log = dir / "runs.log";
+    fs::path program = executable(dir / "claude",
+                                  "#!/bin/sh\n"
+                                  "echo \"$1 $2\" >> '" + (dir / "runs.log").string() + "'\n"
+                                  "sleep 120 &\n"
+                                  "echo $! >> '" + (dir / "children.log").string() + "'\n"
+                                  "wait\n");
+    std::size_t runs() const {
+        std::ifstream in(log);
+        std::size_t n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line == "auth status";
+        return n;
+    }
+};
+
+TEST(ClaudeTool, HangingStatusChecksRunOneAtATimeBesideTheSharedPool) {
+    HangingClaude claude;
+    Host host{{"--claude-cli", claude.program.string()}};
+    Client client{host, host.token()};
+    ASSERT_TRUE(testing::eventually([&] { return claude.runs() >= 1; }));
+    // Each listing asks for a refresh while the start-up one still hangs.
+    for (int i = 0; i < 30; ++i)
+        client.call(Request::make<K::ClaudeAccountsList>());
+    // Git work on the shared pool still gets through.
+    auto repo = workspaces_testing::make_repo(host.root(), "shop");
+    auto project = workspaces_testing::add_project(client, repo);
+    EXPECT_FALSE(project.id.empty());
+    EXPECT_EQ(claude.runs(), 1u);
+}
+
+TEST(ClaudeTool, ARunPastItsLimitIsKilledWithWhatItStarted) {
+    HangingClaude claude;
+    try {
+        claude_accounts::run_cli_blocking(claude.program.string(), {"auth", "status"}, std::nullopt,
+                                          std::chrono::milliseconds(1000));
+        ADD_FAILURE() << "the run did not time out";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), claude.program.string() + " timed out after 1000 ms");
+    }
+    std::ifstream in(claude.dir / "children.log");
+    pid_t child = 0;
+    ASSERT_TRUE(in >> child);
+    EXPECT_TRUE(testing::eventually([&] { return testing::process_gone(child); }));
 }
 
 } // namespace
