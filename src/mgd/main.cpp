@@ -87,10 +87,12 @@ std::vector<agents::resume::Resumable> recover(app::App& app) {
 // Each on a strand of its own, as every coroutine that awaits two things at once with `||` must
 // be: the branch that loses is cancelled from the winner's thread.
 void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_executor ex,
-                            std::vector<agents::resume::Resumable> resumable) {
+                            std::vector<agents::resume::Resumable> resumable,
+                            std::shared_ptr<server::PendingHellos> hellos) {
     rpc::panels::install_chat_hooks(*app);
     friends::install(app, ex);
-    asio::co_spawn(asio::make_strand(ex), relay_client::run(app, rpc::hooks(), ex), asio::detached); // keep first
+    asio::co_spawn(asio::make_strand(ex), relay_client::run(app, rpc::hooks(), ex, std::move(hellos)),
+                   asio::detached); // keep first
     asio::co_spawn(asio::make_strand(ex), agents::archive::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), projects::run_upgrades(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), branches::run(app), asio::detached);
@@ -142,7 +144,7 @@ asio::awaitable<void> run(core::RunArgs args, asio::any_io_executor pool) {
     app::pairing::write_local_pairing(*app);
     app::pairing::announce_invite(*app, 15);
 
-    start_background_tasks(app, pool, std::move(resumable));
+    start_background_tasks(app, pool, std::move(resumable), server->hellos());
 
     auto outcome = co_await (server::serve(app, server, rpc::hooks()) || termination(signals));
     if (outcome.index() == 0)

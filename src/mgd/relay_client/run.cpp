@@ -8,7 +8,9 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -20,6 +22,7 @@
 #include "mgd/relay_client/dial.hpp"
 #include "mgd/relay_client/log.hpp"
 #include "mgd/server/error_text.hpp"
+#include "mgd/server/pending_hellos.hpp"
 
 namespace mgd::relay_client {
 
@@ -40,12 +43,29 @@ bool plain_id(const std::string& id) {
     });
 }
 
-awaitable<void> forwarded(ContextPtr ctx, std::shared_ptr<Client> client, std::string connection_id) {
+// Runs on the pending connection's strand: its drop is set and called there.
+awaitable<void> forwarded(ContextPtr ctx, std::shared_ptr<Client> client, std::string connection_id,
+                          std::shared_ptr<server::PendingHellos> hellos, server::PendingPtr pending) {
+    struct Unpend {
+        std::shared_ptr<server::PendingHellos> hellos;
+        server::PendingPtr pending;
+        ~Unpend() { hellos->remove(*pending); }
+    } unpend{hellos, pending};
     std::optional<std::string> failure;
     try {
         if (!plain_id(connection_id) || connection_id == "." || connection_id == "..")
             throw std::runtime_error("the relay sent an unusable connection id");
+        bool dropped = false;
+        server::DropWhilePending while_dialling(pending, [&dropped] { dropped = true; });
         auto socket = co_await dial(ctx->pool, client->url, "accept/" + connection_id);
+        if (dropped)
+            throw std::runtime_error("dropped before its hello: too many connections wait for theirs");
+        std::weak_ptr<server::FrameSocket> weak = socket;
+        server::DropWhilePending while_in_hello(pending, [weak] {
+            if (auto s = weak.lock())
+                asio::post(s->executor(), [s] { s->drop(); });
+        });
+        socket->on_admitted([hellos, pending] { hellos->remove(*pending); });
         co_await asio::co_spawn(socket->executor(), server::handle(ctx, socket), use_awaitable);
     } catch (...) {
         failure = server::current_error_chain();
@@ -100,7 +120,8 @@ void answer_challenge(app::App& app, Client& client, OutboundSender& queue, cons
 
 // Runs on the socket's strand, beside its write loop: Beast allows one read and one write at a
 // time, started from one strand.
-awaitable<void> control_session(ContextPtr ctx, std::shared_ptr<Client> client, std::shared_ptr<server::FrameSocket> socket) {
+awaitable<void> control_session(ContextPtr ctx, std::shared_ptr<Client> client, std::shared_ptr<server::FrameSocket> socket,
+                                std::shared_ptr<server::PendingHellos> hellos) {
     auto& app = *ctx->app;
     auto [queue, outbound] = mg_client::channels::make_queue<std::string>(socket->executor());
     asio::co_spawn(socket->executor(), write_loop(socket, std::move(outbound)), asio::detached);
@@ -118,7 +139,11 @@ awaitable<void> control_session(ContextPtr ctx, std::shared_ptr<Client> client, 
         if (auto* c = std::get_if<rel::ChallengeMessage>(&message)) {
             answer_challenge(app, *client, queue, *c);
         } else if (auto* in = std::get_if<rel::IncomingMessage>(&message)) {
-            asio::co_spawn(ctx->pool, forwarded(ctx, client, std::move(in->connectionId)), asio::detached);
+            // Counted with the listening port's connections in their hello, as one source.
+            auto strand = asio::make_strand(ctx->pool);
+            auto pending = hellos->add(strand, std::string(server::relay_source), ctx->hello_limits);
+            asio::co_spawn(strand, forwarded(ctx, client, std::move(in->connectionId), hellos, std::move(pending)),
+                           asio::detached);
         } else if (auto* r = std::get_if<rel::ResponseMessage>(&message)) {
             client->reply(r->id, std::move(r->result));
         } else if (auto* e = std::get_if<rel::ErrorMessage>(&message)) {
@@ -133,22 +158,24 @@ awaitable<void> control_session(ContextPtr ctx, std::shared_ptr<Client> client, 
 }
 
 // One control session: ends normally when the relay closes the socket, throws otherwise.
-awaitable<void> session(ContextPtr ctx, std::shared_ptr<Client> client) {
+awaitable<void> session(ContextPtr ctx, std::shared_ptr<Client> client, std::shared_ptr<server::PendingHellos> hellos) {
     auto socket = co_await dial(ctx->pool, client->url, "host/" + ctx->app->identity.host_id);
-    co_await asio::co_spawn(socket->executor(), control_session(ctx, client, socket), use_awaitable);
+    co_await asio::co_spawn(socket->executor(), control_session(ctx, client, socket, std::move(hellos)), use_awaitable);
 }
 
 } // namespace
 
-awaitable<void> run(server::AppPtr app, server::Hooks hooks, asio::any_io_executor pool) {
+awaitable<void> run(server::AppPtr app, server::Hooks hooks, asio::any_io_executor pool,
+                    std::shared_ptr<server::PendingHellos> hellos) {
     auto client = handle(*app);
     if (!client) co_return;
+    if (!hellos) hellos = std::make_shared<server::PendingHellos>();
     auto ctx = std::make_shared<const server::Context>(server::Context{app, server::with_defaults(std::move(hooks)), pool, {}});
     asio::steady_timer pause(co_await asio::this_coro::executor);
     for (;;) {
         std::optional<std::string> failure;
         try {
-            co_await session(ctx, client);
+            co_await session(ctx, client, hellos);
         } catch (...) {
             failure = server::current_error_chain();
         }

@@ -24,6 +24,7 @@
 #include "mgd/os/descriptors.hpp"
 #include "mgd/server/error_text.hpp"
 #include "mgd/server/log.hpp"
+#include "mgd/server/pending_hellos.hpp"
 
 namespace mgd::server {
 
@@ -106,33 +107,9 @@ public:
         return !ec && peer.is_loopback();
     }
 
-    void admitted() override {
-        if (auto f = std::exchange(on_admitted_, nullptr)) f();
-    }
-    void on_admitted(std::function<void()> f) { on_admitted_ = std::move(f); }
-
 private:
     Ws ws_;
     beast::flat_buffer buffer_;
-    std::function<void()> on_admitted_;
-};
-
-// A connection that has not finished its hello. Its drop is set and called on the connection's
-// strand only; the listing fields are guarded by the server's mutex.
-struct Pending {
-    asio::any_io_executor strand;
-    asio::ip::address address;
-    std::function<void()> drop;
-    bool listed = false;
-    std::list<std::shared_ptr<Pending>>::iterator at;
-};
-using PendingPtr = std::shared_ptr<Pending>;
-
-// Sets the pending connection's drop for as long as it lives.
-struct DropWhilePending {
-    PendingPtr pending;
-    DropWhilePending(PendingPtr p, std::function<void()> drop) : pending(std::move(p)) { pending->drop = std::move(drop); }
-    ~DropWhilePending() { pending->drop = nullptr; }
 };
 
 std::string endpoint_text(const tcp::endpoint& e) {
@@ -248,52 +225,8 @@ struct Server::Impl {
     std::atomic<bool> stopped{false};
     mutable std::mutex mutex;
     std::map<const FrameSocket*, std::weak_ptr<FrameSocket>> sockets;
-    // Connections still in their hello, oldest first, and how many come from each address.
-    std::list<PendingPtr> pending;
-    std::map<asio::ip::address, std::size_t> pending_from;
-
-    // Lists a new connection; drops the oldest pending ones past the limits.
-    PendingPtr add_pending(asio::any_io_executor strand, asio::ip::address address, const HelloLimits& limits) {
-        auto p = std::make_shared<Pending>();
-        p->strand = std::move(strand);
-        p->address = address;
-        std::vector<PendingPtr> dropped;
-        {
-            std::lock_guard lock(mutex);
-            p->at = pending.insert(pending.end(), p);
-            p->listed = true;
-            auto& from = ++pending_from[address];
-            if (from > limits.max_pending_per_address) {
-                auto oldest = std::find_if(pending.begin(), pending.end(),
-                                           [&](const PendingPtr& q) { return q->address == address; });
-                dropped.push_back(*oldest);
-                unlist_locked(**oldest);
-            }
-            while (pending.size() > limits.max_pending) {
-                dropped.push_back(pending.front());
-                unlist_locked(*pending.front());
-            }
-        }
-        for (auto& d : dropped)
-            asio::post(d->strand, [d] {
-                if (d->drop) d->drop();
-            });
-        if (!dropped.empty()) log()->debug("dropped pending connections count={}", dropped.size());
-        return p;
-    }
-
-    void remove_pending(Pending& p) {
-        std::lock_guard lock(mutex);
-        if (p.listed) unlist_locked(p);
-    }
-
-private:
-    void unlist_locked(Pending& p) {
-        p.listed = false;
-        auto it = pending_from.find(p.address);
-        if (it != pending_from.end() && --it->second == 0) pending_from.erase(it);
-        pending.erase(p.at);
-    }
+    // Connections still in their hello; the relay's forwarded ones share it.
+    std::shared_ptr<PendingHellos> hellos = std::make_shared<PendingHellos>();
 };
 
 namespace {
@@ -315,7 +248,7 @@ struct Listed {
 struct Unpend {
     std::shared_ptr<Server::Impl> impl;
     PendingPtr pending;
-    ~Unpend() { impl->remove_pending(*pending); }
+    ~Unpend() { impl->hellos->remove(*pending); }
 };
 
 awaitable<void> run_session(std::shared_ptr<const Context> ctx, std::shared_ptr<Server::Impl> impl, tcp::socket socket,
@@ -327,7 +260,7 @@ awaitable<void> run_session(std::shared_ptr<const Context> ctx, std::shared_ptr<
     DropWhilePending droppable(pending, [weak] {
         if (auto s = weak.lock()) s->drop();
     });
-    sock->on_admitted([impl, pending] { impl->remove_pending(*pending); });
+    sock->on_admitted([impl, pending] { impl->hellos->remove(*pending); });
     Listed listed(impl, sock);
     if (impl->stopped) co_return;
     std::optional<std::string> failure;
@@ -382,10 +315,12 @@ awaitable<void> Server::run(AppPtr app, Hooks hooks, HelloLimits limits) {
         auto ex = socket.get_executor();
         auto peer = socket.remote_endpoint(ignored).address();
         if (peer.is_v6() && peer.to_v6().is_v4_mapped()) peer = asio::ip::make_address_v4(asio::ip::v4_mapped, peer.to_v6());
-        auto pending = impl_->add_pending(ex, peer, ctx->hello_limits);
+        auto pending = impl_->hellos->add(ex, peer.to_string(), ctx->hello_limits);
         asio::co_spawn(ex, run_session(ctx, impl_, std::move(socket), std::move(pending)), asio::detached);
     }
 }
+
+std::shared_ptr<PendingHellos> Server::hellos() const { return impl_->hellos; }
 
 std::size_t Server::active() const {
     std::lock_guard lock(impl_->mutex);

@@ -13,6 +13,8 @@
 
 namespace mgd::server {
 
+class PendingHellos;
+
 class Server {
 public:
     // Binds and listens at once, so that a bad address fails before anything else starts; the
@@ -30,6 +32,8 @@ public:
     void stop();
     // Connections (upgraded sockets) still running.
     std::size_t active() const;
+    // Its connections still in their hello, for the relay's forwarded ones to join.
+    std::shared_ptr<PendingHellos> hellos() const;
 
     struct Impl;
 

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -55,7 +57,14 @@ public:
     // The peer is a process on this machine that dialled the listening port directly.
     virtual bool local() const { return false; }
     // The client was admitted (its HostHello sent): it no longer counts as a pending handshake.
-    virtual void admitted() {}
+    void admitted() {
+        if (auto f = std::exchange(on_admitted_, nullptr)) f();
+    }
+    // What admitted() runs, once; set before the handler starts.
+    void on_admitted(std::function<void()> f) { on_admitted_ = std::move(f); }
+
+private:
+    std::function<void()> on_admitted_;
 };
 
 } // namespace mgd::server

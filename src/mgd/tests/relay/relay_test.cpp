@@ -1,6 +1,13 @@
 // The daemon's relay connection against the fake relay: registration, clients reaching the host
 // only through the relay, redialling, and the URLs the host refuses or ignores.
+#include <poll.h>
+
+#include <filesystem>
 #include <thread>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include "mg_proto/domain/host.hpp"
 #include "mgd/tests/relay/hosts.hpp"
@@ -100,6 +107,61 @@ TEST(Relay, AConnectionIdThatIsNoPlainTokenIsNotDialled) {
     EXPECT_TRUE(phone.call(Request::make<K::HostInfo>()).is_object());
     EXPECT_NE(host->process().err().find("unusable connection id"), std::string::npos);
     EXPECT_EQ(relay.registrations(host->host_id()), 1);
+}
+
+// A client of the relay that opens its WebSocket to the host's connect path and never says hello.
+class SilentRelayed {
+public:
+    SilentRelayed(std::uint16_t port, const std::string& host_id) {
+        boost::asio::ip::tcp::endpoint at(boost::asio::ip::make_address("127.0.0.1"), port);
+        ws_.next_layer().connect(at);
+        ws_.handshake("127.0.0.1:" + std::to_string(port), "/connect/" + host_id);
+    }
+    // Whether the relay ended it (or sent anything, which only an end can be) within `ms`.
+    bool ended_within(int ms) {
+        pollfd p{ws_.next_layer().native_handle(), POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+
+private:
+    boost::asio::io_context io_;
+    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_{io_};
+};
+
+std::size_t open_descriptors(pid_t pid) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        ++n;
+    return n;
+}
+
+// Relayed hellos count with those of the port, the relay as one source: past its cap the
+// oldest are dropped, the daemon's descriptors stay bounded, and a new client still gets in.
+TEST(Relay, RelayedConnectionsThatNeverSayHelloAreCappedOldestFirst) {
+    FakeRelay relay;
+    auto host = host_on(relay);
+    ASSERT_TRUE(relay.wait_registered(host->host_id()));
+    const auto pid = host->process().pid();
+    const auto before = open_descriptors(pid);
+    const auto port = static_cast<std::uint16_t>(std::stoi(relay.url().substr(relay.url().rfind(':') + 1)));
+    std::vector<std::unique_ptr<SilentRelayed>> silent;
+    for (int i = 0; i < 150; ++i)
+        silent.push_back(std::make_unique<SilentRelayed>(port, host->host_id()));
+    for (int i = 0; i < 1000 && relay.spliced() < 150; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(relay.spliced(), 150);
+
+    EXPECT_TRUE(silent.front()->ended_within(10000)) << "the oldest silent connection is still open";
+    EXPECT_FALSE(silent.back()->ended_within(100)) << "the newest silent connection was dropped";
+    std::size_t now = 0;
+    for (int i = 0; i < 500; ++i) {
+        now = open_descriptors(pid);
+        if (now < before + 100) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_LT(now, before + 100) << "descriptors before " << before;
+    Client phone(connect_url(relay, *host), host->token());
+    EXPECT_TRUE(phone.call(Request::make<K::HostInfo>()).is_object());
 }
 
 } // namespace
