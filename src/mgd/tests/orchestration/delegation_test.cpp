@@ -55,13 +55,7 @@ TEST_F(Orchestration, AChatThatDelegatesMidTurnGetsTheReport) {
     std::ofstream(gate) << "go";
 
     std::string report;
-    ASSERT_TRUE(eventually([&] {
-        for (const auto& p : prompts(asking.id))
-            for (const auto& t : p)
-                if (t.starts_with("[mossy.gecko report: chat \""))
-                    report = t;
-        return !report.empty();
-    }));
+    ASSERT_TRUE(eventually([&] { return !(report = last_report(asking.id)).empty(); }));
     EXPECT_NE(report.find("(" + d.session.id + ") in workspace request/fix-the-login-page"), std::string::npos) << report;
     EXPECT_TRUE(report.ends_with("\n\nDone: the work is finished.")) << report;
 }
@@ -176,13 +170,7 @@ TEST_F(Orchestration, AChatThatFailsReportsItsLastReplyAndTheError) {
     auto worker = create(worker_ws.id, "crashing");
     prompt(worker.id, "try it");
     std::string report;
-    ASSERT_TRUE(eventually([&] {
-        for (const auto& p : prompts(orchestrator.id))
-            for (const auto& t : p)
-                if (t.starts_with("[mossy.gecko report:"))
-                    report = t;
-        return !report.empty();
-    }));
+    ASSERT_TRUE(eventually([&] { return !(report = last_report(orchestrator.id)).empty(); }));
     EXPECT_NE(report.find("in workspace fragile (" + worker_ws.id + "), which you orchestrate, stopped with an error."),
               std::string::npos)
         << report;

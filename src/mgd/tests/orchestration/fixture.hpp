@@ -125,6 +125,15 @@ protected:
         }
         return out;
     }
+    // The last report the chat's agents were sent; "" before the first.
+    std::string last_report(const std::string& chat_id) {
+        std::string report;
+        for (const auto& p : prompts(chat_id))
+            for (const auto& t : p)
+                if (t.starts_with("[mossy.gecko report: chat \""))
+                    report = t;
+        return report;
+    }
     // Whether any line the chat's agents received contains `text`.
     bool received(const std::string& chat_id, const std::string& text) {
         for (const auto& entry : log(chat_id))

@@ -20,19 +20,21 @@ protected:
         prompt(worker.id, "go");
         return {orchestrator, worker};
     }
-    static std::optional<dom::AgentSession> find(Client& c, const std::string& id) {
-        for (auto& chat : json::from_value<std::vector<dom::AgentSession>>(c.call(Request::make<K::SessionsList>())))
-            if (chat.id == id)
-                return chat;
-        return std::nullopt;
+    // A SIGTERM, then the next daemon until the orchestrator is at rest after one turn of an agent
+    // that answers with `text`.
+    bool restarted_until_done(const std::string& orchestrator_id, const std::string& text) {
+        rescript(R"({"initialize": {"agentCapabilities": {"loadSession": true}}, "turns": [[{"text": ")" + text +
+                 R"("}]]})");
+        host.restart(SIGTERM);
+        Client again(host, host.token());
+        return eventually([&] {
+            for (auto& c : json::from_value<std::vector<dom::AgentSession>>(again.call(Request::make<K::SessionsList>())))
+                if (c.id == orchestrator_id)
+                    return c.activity == dom::AgentActivity::Idle && turn_ends(orchestrator_id) == 1;
+            return false;
+        });
     }
-    bool got_report(const std::string& chat_id) {
-        for (const auto& p : prompts(chat_id))
-            for (const auto& t : p)
-                if (t.starts_with("[mossy.gecko report: chat \""))
-                    return true;
-        return false;
-    }
+    bool got_report(const std::string& chat_id) { return !last_report(chat_id).empty(); }
     bool got_restart_prompt(const std::string& chat_id) {
         for (const auto& p : prompts(chat_id))
             for (const auto& t : p)
@@ -55,13 +57,7 @@ TEST_F(ReportTurns, TheOrchestratorWorksOnAReportAndARestartContinuesIt) {
     ASSERT_TRUE(eventually([&] { return got_report(orchestrator.id); }));
     EXPECT_EQ(chat(orchestrator.id)->activity, dom::AgentActivity::Working);
 
-    rescript(R"({"initialize": {"agentCapabilities": {"loadSession": true}}, "turns": [[{"text": "done with it"}]]})");
-    host.restart(SIGTERM);
-    Client again(host, host.token());
-    ASSERT_TRUE(eventually([&] {
-        auto c = find(again, orchestrator.id);
-        return c && c->activity == dom::AgentActivity::Idle && turn_ends(orchestrator.id) == 1;
-    })) << host.process().err();
+    ASSERT_TRUE(restarted_until_done(orchestrator.id, "done with it")) << host.process().err();
     EXPECT_TRUE(got_restart_prompt(orchestrator.id));
     EXPECT_TRUE(has_notice(orchestrator.id, "Continuing after a host restart."));
 }
@@ -73,13 +69,7 @@ TEST_F(ReportTurns, AReportTheAgentNeverTookReachesItAfterARestart) {
     ASSERT_TRUE(eventually([&] { return idle(worker.id) && !host_store(host).all_texts(store::Table::UntakenTurns).empty(); }));
     EXPECT_EQ(chat(orchestrator.id)->activity, dom::AgentActivity::Working);
 
-    rescript(R"({"initialize": {"agentCapabilities": {"loadSession": true}}, "turns": [[{"text": "on it"}]]})");
-    host.restart(SIGTERM);
-    Client again(host, host.token());
-    ASSERT_TRUE(eventually([&] {
-        auto c = find(again, orchestrator.id);
-        return c && c->activity == dom::AgentActivity::Idle && turn_ends(orchestrator.id) == 1;
-    })) << host.process().err();
+    ASSERT_TRUE(restarted_until_done(orchestrator.id, "on it")) << host.process().err();
     EXPECT_TRUE(got_report(orchestrator.id));
     EXPECT_FALSE(got_restart_prompt(orchestrator.id));
     EXPECT_TRUE(host_store(host).all_texts(store::Table::UntakenTurns).empty());
