@@ -51,7 +51,8 @@ TEST(Store, OpenCreatesEveryTableOnceAndKeepsRows) {
         s.put(Table::Layouts, "a", layout("a"));
     }
     auto names = table_list(db);
-    EXPECT_EQ(names.size(), 22u);
+    // The document tables, the journal and the invites.
+    EXPECT_EQ(names.size(), mgd::store::table_names.size() + 2);
     for (auto t : mgd::store::table_names)
         EXPECT_NE(std::find(names.begin(), names.end(), std::string(t)), names.end()) << t;
     EXPECT_NE(std::find(names.begin(), names.end(), "journal"), names.end());
