@@ -11,8 +11,8 @@
 #include "mg_proto/json/write.hpp"
 #include "mgd/agents/registry/files.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/core/paths.hpp"
 #include "mgd/os/fs_error.hpp"
+#include "mgd/os/home_paths.hpp"
 #include "mgd/os/private_folders.hpp"
 
 namespace mgd::claude_accounts {
@@ -109,13 +109,13 @@ namespace {
 fs::path main_config() {
     if (auto dir = own_config_dir())
         return *dir;
-    return core::paths::home() / ".claude";
+    return os::paths::home() / ".claude";
 }
 
 fs::path main_state_file() {
     if (auto dir = own_config_dir())
         return *dir / ".claude.json";
-    return core::paths::home() / ".claude.json";
+    return os::paths::home() / ".claude.json";
 }
 
 void link_shared(const fs::path& dir) {
