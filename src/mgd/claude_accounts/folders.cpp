@@ -9,7 +9,7 @@
 
 #include "mg_proto/json.hpp"
 #include "mg_proto/json/write.hpp"
-#include "mgd/agents/registry/files.hpp"
+#include "mgd/agents/registry/files.hpp" // the registry's rule for ids that become folder names
 #include "mgd/app/app.hpp"
 #include "mgd/os/fs_error.hpp"
 #include "mgd/os/home_paths.hpp"

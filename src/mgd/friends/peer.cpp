@@ -12,7 +12,7 @@
 #include "mgd/git/runner.hpp"
 #include "mgd/logging/logging.hpp"
 #include "mgd/push/push.hpp"
-#include "mgd/rpc/errors.hpp"
+#include "mgd/rpc/errors.hpp" // peer requests are refused with the dispatch's own texts
 #include "mgd/workspaces/workspaces.hpp"
 
 namespace mgd::friends::peer {
