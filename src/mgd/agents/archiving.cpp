@@ -176,7 +176,7 @@ boost::asio::awaitable<void> run(std::shared_ptr<app::App> app) {
         try {
             deadline = evaluate(*app);
         } catch (const std::exception& e) {
-            logging::get("mgd::agents::archive")->error("chat archive stopped error={}", e.what());
+            logging::get("mgd::archive")->error("chat archive stopped error={}", e.what());
             co_return;
         }
         if (open) {

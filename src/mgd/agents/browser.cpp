@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "mgd/app/app.hpp"
-#include "mgd/core/paths.hpp"
+#include "mgd/os/home_paths.hpp"
 
 namespace mgd::agents::browser {
 
@@ -62,9 +62,9 @@ fs::path bridge_folder() {
 
 fs::path chrome_profiles_folder() {
 #ifdef __APPLE__
-    return core::paths::home() / "Library/Application Support/Google/Chrome";
+    return os::paths::home() / "Library/Application Support/Google/Chrome";
 #else
-    return core::paths::home() / ".config/google-chrome";
+    return os::paths::home() / ".config/google-chrome";
 #endif
 }
 

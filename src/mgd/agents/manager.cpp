@@ -12,7 +12,7 @@
 #include "mgd/agents/session/untaken.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/claude_accounts/chats.hpp"
-#include "mgd/core/paths.hpp"
+#include "mgd/os/home_paths.hpp"
 
 namespace mgd::agents {
 
@@ -32,7 +32,7 @@ session::SessionHandle SessionManager::running(HandleTable& table, app::App& app
     std::filesystem::path cwd = chat.workspaceId
                                     ? std::filesystem::path(
                                           app.store.require<dom::Workspace>(Table::Workspaces, *chat.workspaceId).worktreePath)
-                                    : core::paths::home();
+                                    : os::paths::home();
     auto spec = app.registry.spec(chat.agentId);
     if (auto variable = claude_accounts::agent_variable(app, chat))
         spec.env.insert_or_assign(variable->first, variable->second);

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "mgd/agents/process.hpp"
-#include "mgd/agents/process_groups.hpp"
+#include "mgd/agents/process.hpp" // exit() stops the agents with their grace
+#include "mgd/agents/process_groups.hpp" // exit() stops every agent process group
 #include "mgd/app/status.hpp"
 #include "mgd/logging/logging.hpp"
-#include "mgd/orchestration/orchestration.hpp"
-#include "mgd/orchestrator_roles/roles.hpp"
-#include "mgd/orchestrator_roles/rollover.hpp"
-#include "mgd/push/push.hpp"
-#include "mgd/relay_client/client.hpp"
+#include "mgd/orchestration/orchestration.hpp" // hooks wired at opening, so every App has them
+#include "mgd/orchestrator_roles/roles.hpp" // hooks wired at opening, so every App has them
+#include "mgd/orchestrator_roles/rollover.hpp" // hooks wired at opening, so every App has them
+#include "mgd/push/push.hpp" // the alert hook, wired at opening
+#include "mgd/relay_client/client.hpp" // the relay link is made with the App
 
 namespace mgd::app {
 

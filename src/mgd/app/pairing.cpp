@@ -270,7 +270,7 @@ bool authorize(app::App& app, const mg_crypto::PublicKey& key, std::string_view 
     device.pairedAt = now;
     device.lastSeenAt = now;
     app.store.put(store::Table::Devices, id, device);
-    logging::get("mgd::app::pairing")->info("paired new device name={}", name);
+    logging::get("mgd::pairing")->info("paired new device name={}", name);
     return true;
 }
 

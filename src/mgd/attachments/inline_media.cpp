@@ -7,7 +7,7 @@
 
 #include "mg_crypto/base64.hpp"
 #include "mg_proto/domain/attachment.hpp"
-#include "mgd/agents/json_lookup.hpp"
+#include "mgd/agents/json_lookup.hpp" // inline media come in agent payloads, read leniently
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/stored.hpp"
 

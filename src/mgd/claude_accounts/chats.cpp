@@ -7,7 +7,7 @@
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/workspace.hpp"
 #include "mg_proto/schedule/schedule.hpp"
-#include "mgd/agents/report_queue.hpp"
+#include "mgd/agents/report_queue.hpp" // a chat restarted on another account gets its waiting reports
 #include "mgd/app/app.hpp"
 #include "mgd/claude_accounts/accounts.hpp"
 #include "mgd/claude_accounts/folders.hpp"

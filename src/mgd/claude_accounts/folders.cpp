@@ -9,10 +9,10 @@
 
 #include "mg_proto/json.hpp"
 #include "mg_proto/json/write.hpp"
-#include "mgd/agents/registry/files.hpp"
+#include "mgd/agents/registry/files.hpp" // the registry's rule for ids that become folder names
 #include "mgd/app/app.hpp"
-#include "mgd/core/paths.hpp"
 #include "mgd/os/fs_error.hpp"
+#include "mgd/os/home_paths.hpp"
 #include "mgd/os/private_folders.hpp"
 
 namespace mgd::claude_accounts {
@@ -109,13 +109,13 @@ namespace {
 fs::path main_config() {
     if (auto dir = own_config_dir())
         return *dir;
-    return core::paths::home() / ".claude";
+    return os::paths::home() / ".claude";
 }
 
 fs::path main_state_file() {
     if (auto dir = own_config_dir())
         return *dir / ".claude.json";
-    return core::paths::home() / ".claude.json";
+    return os::paths::home() / ".claude.json";
 }
 
 void link_shared(const fs::path& dir) {

@@ -17,8 +17,9 @@
 #include "mgd/claude_accounts/accounts.hpp"
 #include "mgd/claude_accounts/folders.hpp"
 #include "mgd/claude_accounts/state.hpp"
-#include "mgd/core/paths.hpp"
 #include "mgd/logging/logging.hpp"
+#include "mgd/os/home_paths.hpp"
+#include "mgd/os/process.hpp"
 #include "mgd/os/process_output.hpp"
 #include "mgd/text/text.hpp"
 
@@ -114,7 +115,7 @@ asio::awaitable<std::optional<ClaudeLogin>> status(std::string program, std::opt
 
 mg_proto::domain::Terminal start_login(app::App& app, std::string_view name, const std::optional<fs::path>& folder) {
     terminals::CreateParams params;
-    params.cwd = core::paths::home();
+    params.cwd = os::paths::home();
     params.title = "Claude login: " + std::string(name);
     params.cols = 100;
     params.rows = 30;

@@ -1,6 +1,6 @@
 #include "mgd/claude_accounts/rate_limits.hpp"
 
-#include "mgd/agents/rate_limits.hpp"
+#include "mgd/agents/rate_limits.hpp" // an account's limits merge as the agents report them
 #include "mgd/app/app.hpp"
 #include "mgd/claude_accounts/state.hpp"
 #include "mgd/claude_accounts/accounts.hpp"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "mgd/os/home_paths.hpp"
 #include "mgd/os/private_folders.hpp"
 
 namespace mgd::core::paths {
@@ -18,22 +19,15 @@ std::optional<std::string> env(const char* name) {
 
 } // namespace
 
-std::filesystem::path home() {
-    auto h = env("HOME");
-    if (!h || h->empty())
-        throw std::runtime_error("HOME is not set");
-    return *h;
-}
-
 std::filesystem::path data_dir() {
     if (auto d = env("MG_DATA"))
         return *d;
 #ifdef __APPLE__
-    return home() / "Library/Application Support/mossy.gecko";
+    return os::paths::home() / "Library/Application Support/mossy.gecko";
 #else
     if (auto x = env("XDG_DATA_HOME"); x && !x->empty())
         return std::filesystem::path(*x) / "mossy.gecko";
-    return home() / ".local/share/mossy.gecko";
+    return os::paths::home() / ".local/share/mossy.gecko";
 #endif
 }
 

@@ -9,9 +9,6 @@
 
 namespace mgd::core::paths {
 
-// The home folder ($HOME); an error when it is not set.
-std::filesystem::path home();
-
 // $MG_DATA when set (unchanged); on Linux $XDG_DATA_HOME/mossy.gecko, else
 // ~/.local/share/mossy.gecko; on macOS ~/Library/Application Support/mossy.gecko.
 std::filesystem::path data_dir();

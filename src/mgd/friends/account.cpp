@@ -27,7 +27,7 @@
 #include "mgd/logging/logging.hpp"
 #include "mgd/push/push.hpp"
 #include "mgd/relay_client/client.hpp"
-#include "mgd/rpc/connections.hpp"
+#include "mgd/server/connections.hpp"
 
 namespace mgd::friends {
 
@@ -111,7 +111,7 @@ void cut_off_removed(app::App& app, const fr::RelayFriends& before, const fr::Re
     for (const auto& f : before.friends) {
         if (still.count(f.handle)) continue;
         try {
-            rpc::connections::close_friend(f.handle, "@" + f.handle + " is no longer a friend");
+            server::connections::close_friend(f.handle, "@" + f.handle + " is no longer a friend");
             std::set<std::string> hosts;
             for (const auto& h : f.hosts) hosts.insert(h.hostId);
             for (const auto& c : app.store.all<fr::FriendChat>(Table::FriendChats))

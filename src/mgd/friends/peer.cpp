@@ -12,8 +12,8 @@
 #include "mgd/git/runner.hpp"
 #include "mgd/logging/logging.hpp"
 #include "mgd/push/push.hpp"
-#include "mgd/rpc/errors.hpp"
-#include "mgd/rpc/workspaces.hpp"
+#include "mgd/rpc/errors.hpp" // peer requests are refused with the dispatch's own texts
+#include "mgd/workspaces/workspaces.hpp"
 
 namespace mgd::friends::peer {
 
@@ -76,7 +76,7 @@ awaitable<dom::Workspace> new_friend_workspace(AppPtr app, const std::string& ha
     require_plain_handle(handle);
     auto branch = co_await free_branch(project, "friend/" + handle + "/" + slug(text));
     // Checked by git as a branch name there.
-    co_return co_await rpc::create_workspace(app, project.id, branch, std::nullopt, std::nullopt);
+    co_return co_await mgd::workspaces::create_workspace(app, project.id, branch, std::nullopt, std::nullopt);
 }
 
 // Makes the chat's own worktree when it still waits for one, and moves the chat there.

@@ -12,8 +12,8 @@
 #include "mgd/os/offload.hpp"
 #include "mgd/projects/edits.hpp"
 #include "mgd/projects/projects.hpp"
-#include "mgd/rpc/workspaces.hpp"
 #include "mgd/text/text.hpp"
+#include "mgd/workspaces/workspaces.hpp"
 
 namespace mgd::imports {
 
@@ -90,7 +90,7 @@ asio::awaitable<void> import(app::App& app, Candidate candidate) {
     dom::WorkspacePatch patch;
     if (candidate.status)
         patch.status = std::optional<dom::WorkspaceStatus>(*candidate.status);
-    workspace = rpc::update_workspace(app, workspace.id, patch);
+    workspace = mgd::workspaces::update_workspace(app, workspace.id, patch);
     if (candidate.pinned)
         projects::pin(app, workspace.projectId, true);
 }
@@ -110,12 +110,12 @@ asio::awaitable<dom::Project> project(app::App& app, const Candidate& candidate)
 asio::awaitable<dom::Workspace> adopt(app::App& app, const dom::Project& project, std::string folder) {
     auto shared = app.shared_from_this();
     try {
-        co_return co_await rpc::adopt_workspace(shared, project.id, folder);
+        co_return co_await mgd::workspaces::adopt_workspace(shared, project.id, folder);
     } catch (const std::exception&) {
         // Not a worktree of this repository (a separate clone, say): a project of its own.
     }
     dom::Project own = co_await projects::add(app, folder);
-    co_return co_await rpc::adopt_workspace(shared, own.id, folder);
+    co_return co_await mgd::workspaces::adopt_workspace(shared, own.id, folder);
 }
 
 dom::Workspace folder_workspace(app::App& app, const dom::Project& project) {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "mg_proto/json.hpp"
-#include "mgd/core/paths.hpp"
+#include "mgd/os/home_paths.hpp"
 #include "mgd/os/temp_folder.hpp"
 
 namespace mgd::imports::orca {
@@ -81,11 +81,11 @@ fs::path data_dir() {
     if (const char* v = std::getenv("MG_ORCA_DATA"); v && *v)
         return v;
 #ifdef __APPLE__
-    return core::paths::home() / "Library/Application Support/orca";
+    return os::paths::home() / "Library/Application Support/orca";
 #else
     if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && *v == '/')
         return fs::path(v) / "orca";
-    return core::paths::home() / ".config/orca";
+    return os::paths::home() / ".config/orca";
 #endif
 }
 

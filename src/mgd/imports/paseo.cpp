@@ -8,7 +8,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "mgd/core/paths.hpp"
+#include "mgd/os/home_paths.hpp"
 
 namespace mgd::imports::paseo {
 
@@ -32,10 +32,10 @@ fs::path home() {
     if (const char* v = std::getenv("PASEO_HOME")) {
         std::string_view value(v);
         if (value.starts_with("~/"))
-            return core::paths::home() / value.substr(2);
+            return os::paths::home() / value.substr(2);
         return fs::path(value);
     }
-    return core::paths::home() / ".paseo";
+    return os::paths::home() / ".paseo";
 }
 
 std::vector<Candidate> read() { return read_from(home()); }

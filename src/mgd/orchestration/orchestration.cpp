@@ -6,7 +6,7 @@
 #include "mgd/agents/report_queue.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/app/status.hpp"
-#include "mgd/orchestrator_roles/rollover.hpp"
+#include "mgd/orchestrator_roles/rollover.hpp" // a rolled-over orchestrator's reports go to its successor
 
 namespace mgd::orchestration {
 

@@ -8,10 +8,10 @@
 #include "mgd/app/app.hpp"
 #include "mgd/claude_accounts/logins.hpp"
 #include "mgd/orchestrator_roles/orchestrator_flag.hpp"
-#include "mgd/orchestrator_roles/rollover.hpp"
 #include "mgd/orchestrator_roles/roles.hpp"
+#include "mgd/orchestrator_roles/rollover.hpp"
 #include "mgd/projects/projects.hpp"
-#include "mgd/rpc/workspaces.hpp"
+#include "mgd/workspaces/workspaces.hpp"
 
 namespace mgd::orchestrator_roles {
 
@@ -195,7 +195,7 @@ boost::asio::awaitable<dom::Delegation> delegate(std::shared_ptr<app::App> app, 
     std::optional<std::string> orchestrator;
     if (local_origin)
         orchestrator = origin->sessionId;
-    auto workspace = co_await rpc::create_workspace(app, project.id, branch, std::nullopt, orchestrator);
+    auto workspace = co_await mgd::workspaces::create_workspace(app, project.id, branch, std::nullopt, orchestrator);
     auto chat = app->sessions.create(*app, workspace.id, app->registry.default_agent);
     app->sessions.prompt(*app, chat.id, {dom::prompt::Text{text}});
     auto session = app->store.require<dom::AgentSession>(Table::Sessions, chat.id);

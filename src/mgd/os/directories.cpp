@@ -5,8 +5,8 @@
 #include <system_error>
 #include <vector>
 
-#include "mgd/core/paths.hpp"
 #include "mgd/os/fs_error.hpp"
+#include "mgd/os/home_paths.hpp"
 #include "mgd/text/client_text.hpp"
 #include "mgd/text/text.hpp"
 
@@ -55,7 +55,7 @@ bool is_git_repo(const fs::path& folder) {
 dom::DirectoryListing list(const std::optional<std::string>& path, bool include_hidden) {
     if (path)
         text::require_no_nul(*path, "the path");
-    const auto home = os::canonical_or_throw(core::paths::home());
+    const auto home = os::canonical_or_throw(os::paths::home());
     const auto folder = os::canonical_or_throw(resolve(path, home));
 
     std::error_code ec;
@@ -94,7 +94,7 @@ dom::DirectoryEntry create(const std::string& parent, const std::string& name) {
     const auto trimmed = trim(name);
     if (trimmed.empty() || trimmed == "." || trimmed == ".." || trimmed.find('/') != std::string::npos)
         throw std::invalid_argument("\"" + trimmed + "\" is not a valid folder name");
-    const auto home = os::canonical_or_throw(core::paths::home());
+    const auto home = os::canonical_or_throw(os::paths::home());
     const auto base = os::canonical_or_throw(resolve(parent, home));
     const auto target = base / trimmed;
     std::error_code ec;

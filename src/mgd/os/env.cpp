@@ -86,7 +86,7 @@ std::string chosen_shell() {
 }
 
 void adopt_login_shell_path() {
-    auto log = logging::get("mgd::os::environment");
+    auto log = logging::get("mgd::environment");
     std::string shell = chosen_shell();
     try {
         std::string path = login_shell_path(shell, std::chrono::seconds(5));

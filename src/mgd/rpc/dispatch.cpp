@@ -7,7 +7,6 @@
 #include "mgd/rpc/attachments.hpp"
 #include "mgd/rpc/chat_search.hpp"
 #include "mgd/rpc/claude_accounts.hpp"
-#include "mgd/rpc/connections.hpp"
 #include "mgd/rpc/errors.hpp"
 #include "mgd/rpc/folders.hpp"
 #include "mgd/rpc/friends.hpp"
@@ -19,8 +18,8 @@
 #include "mgd/rpc/panels.hpp"
 #include "mgd/rpc/projects.hpp"
 #include "mgd/rpc/providers.hpp"
-#include "mgd/rpc/schedules.hpp"
 #include "mgd/rpc/pull_requests.hpp"
+#include "mgd/rpc/schedules.hpp"
 #include "mgd/rpc/sessions.hpp"
 #include "mgd/rpc/sidebar.hpp"
 #include "mgd/rpc/terminals.hpp"
@@ -28,6 +27,7 @@
 #include "mgd/rpc/updates.hpp"
 #include "mgd/rpc/workspace_removal.hpp"
 #include "mgd/rpc/workspaces.hpp"
+#include "mgd/server/connections.hpp"
 
 namespace mgd::rpc {
 
@@ -302,7 +302,7 @@ server::Hooks hooks() {
     h.answers_at_once = [](const server::ClientConnection& c, RequestKind kind) {
         return !c.friend_handle && answers_at_once(kind);
     };
-    h.connection_admitted = connections::admitted;
+    h.connection_admitted = server::connections::admitted;
     terminals::hook_connections(h);
     friends::hook_friends(h);
     h.write_upload = attachments::write_upload;

@@ -18,7 +18,7 @@
 #include "mgd/core/options.hpp"
 #include "mgd/imports/imports.hpp"
 #include "mgd/logging/logging.hpp"
-#include "mgd/rpc/connections.hpp"
+#include "mgd/server/connections.hpp"
 
 namespace mgd::rpc::host {
 
@@ -124,7 +124,7 @@ asio::awaitable<Value> live_activity_get(Call& call) { co_return ok(call.app->li
 asio::awaitable<Value> device_revoke(Call& call) {
     const auto& key = call.params<RequestKind::DeviceRevoke>().publicKey;
     call.app->store.remove(Table::Devices, key);
-    connections::close_device(key, call.connection->id, "device revoked");
+    server::connections::close_device(key, call.connection->id, "device revoked");
     // The caller's own connection ends too, but only once this null reply has gone out.
     if (call.connection->key == key)
         call.connection->close_after_replies("device revoked");

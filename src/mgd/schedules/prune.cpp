@@ -8,7 +8,7 @@
 #include "mg_proto/inbox/message.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/logging/logging.hpp"
-#include "mgd/rpc/workspace_removal.hpp"
+#include "mgd/rpc/workspace_removal.hpp" // workspace and schedule removal call each other
 
 namespace mgd::schedules {
 

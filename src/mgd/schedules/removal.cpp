@@ -11,7 +11,7 @@
 #include "mgd/app/status.hpp"
 #include "mgd/core/events.hpp"
 #include "mgd/inbox/inbox.hpp"
-#include "mgd/rpc/workspace_removal.hpp"
+#include "mgd/rpc/workspace_removal.hpp" // workspace and schedule removal call each other
 #include "mgd/schedules/operations.hpp"
 
 namespace mgd::schedules {

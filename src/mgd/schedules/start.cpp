@@ -17,7 +17,7 @@
 #include "mgd/logging/logging.hpp"
 #include "mgd/projects/edits.hpp"
 #include "mgd/projects/projects.hpp"
-#include "mgd/rpc/workspace_removal.hpp"
+#include "mgd/rpc/workspace_removal.hpp" // workspace and schedule removal call each other
 #include "mgd/schedule_checks/checks.hpp"
 #include "mgd/schedules/due.hpp"
 #include "mgd/schedules/operations.hpp"

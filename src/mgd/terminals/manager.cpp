@@ -7,8 +7,8 @@
 #include "mg_proto/domain/workspace.hpp"
 #include "mg_proto/messages/event.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/core/paths.hpp"
 #include "mgd/os/env.hpp"
+#include "mgd/os/home_paths.hpp"
 #include "mgd/terminals/pty.hpp"
 
 namespace mgd::terminals {
@@ -228,7 +228,7 @@ std::optional<std::string> workspace_of(app::App& app, const std::optional<std::
 std::filesystem::path default_cwd(app::App& app, const std::optional<std::string>& workspace_id) {
     if (workspace_id)
         return app.store.require<dom::Workspace>(store::Table::Workspaces, *workspace_id).worktreePath;
-    return core::paths::home();
+    return os::paths::home();
 }
 
 } // namespace mgd::terminals

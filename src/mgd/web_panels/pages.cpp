@@ -110,7 +110,7 @@ std::vector<fs::path> page_roots(app::App& app, const pnl::AgentPanel& panel) {
     std::vector<fs::path> roots;
     std::optional<fs::path> home;
     try {
-        home = canonical_if(core::paths::home());
+        home = canonical_if(os::paths::home());
     } catch (const std::exception&) {
     }
     if (auto checkout = checkout_of(app, panel.scope))

@@ -17,9 +17,9 @@
 #include "mgd/agents/browser.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/os/files.hpp"
-#include "mgd/rpc/connections.hpp"
 #include "mgd/rpc/dispatch.hpp"
 #include "mgd/rpc/errors.hpp"
+#include "mgd/server/connections.hpp"
 #include "mgd/text/mime_types.hpp"
 
 namespace mgd::rpc_testing {
@@ -43,7 +43,7 @@ protected:
         auto c = std::make_shared<server::ClientConnection>(std::move(key), std::move(friend_handle), out, replies,
                                                             server::next_connection_id(), pool.get_executor());
         // As the server's admission does.
-        rpc::connections::track(c);
+        server::connections::track(c);
         return c;
     }
     // The reply's result as text, or "error: " and the message.

@@ -1,4 +1,4 @@
-#include "mgd/rpc/connections.hpp"
+#include "mgd/server/connections.hpp"
 
 #include <map>
 #include <memory>
@@ -8,7 +8,7 @@
 
 #include "mgd/app/app.hpp"
 
-namespace mgd::rpc::connections {
+namespace mgd::server::connections {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::size_t live() {
     return r.by_id.size();
 }
 
-} // namespace mgd::rpc::connections
+} // namespace mgd::server::connections

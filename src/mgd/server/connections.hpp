@@ -9,7 +9,7 @@
 
 #include "mgd/server/handler.hpp"
 
-namespace mgd::rpc::connections {
+namespace mgd::server::connections {
 
 // Remembers the connection (weakly: it ends on its own); cheap when already known.
 void track(const server::ConnectionPtr& connection);
@@ -27,4 +27,4 @@ std::size_t close_friend(std::string_view handle, std::string_view reason);
 // Live tracked connections (tests).
 std::size_t live();
 
-} // namespace mgd::rpc::connections
+} // namespace mgd::server::connections
