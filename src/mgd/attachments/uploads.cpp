@@ -5,7 +5,7 @@
 
 #include "mg_proto/domain/attachment.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/fs_error.hpp"
+#include "mgd/os/fs_error.hpp"
 
 namespace mgd::attachments {
 
@@ -29,7 +29,7 @@ void ensure_uploaded(app::App& app, const std::vector<dom::PromptContent>& conte
         auto length = std::filesystem::file_size(attachment.path, ec);
         // A file that is gone is not uploading: the file system says what happened.
         if (ec)
-            throw FsError(attachment.path, ec);
+            throw os::FsError(attachment.path, ec);
         if (length != attachment.size)
             throw std::runtime_error(attachment.name + " is still uploading");
     }

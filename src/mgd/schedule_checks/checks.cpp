@@ -276,7 +276,7 @@ struct Running {
     std::shared_ptr<os::UniqueFd> stop; // an eventfd; readable once the check must end
 };
 
-struct Registry {
+struct RunningChecks {
     std::mutex mutex;
     std::map<std::uint64_t, Running> running;
     std::uint64_t next = 0;
@@ -285,8 +285,8 @@ struct Registry {
     std::condition_variable idle;
 };
 
-Registry& registry() {
-    static Registry r;
+RunningChecks& running_checks() {
+    static RunningChecks r;
     return r;
 }
 
@@ -302,7 +302,7 @@ public:
         : stop_(std::make_shared<os::UniqueFd>(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))) {
         if (stop_->get() < 0)
             throw std::system_error(errno, std::generic_category());
-        auto& r = registry();
+        auto& r = running_checks();
         std::lock_guard lock(r.mutex);
         if (r.closed)
             ring(*stop_);
@@ -310,7 +310,7 @@ public:
         r.running.emplace(id_, Running{std::move(schedule), connection, stop_});
     }
     ~Registration() {
-        auto& r = registry();
+        auto& r = running_checks();
         std::lock_guard lock(r.mutex);
         r.running.erase(id_);
     }
@@ -325,7 +325,7 @@ private:
 
 template <class Pred>
 void stop_where(Pred pred) {
-    auto& r = registry();
+    auto& r = running_checks();
     std::lock_guard lock(r.mutex);
     for (const auto& [id, check] : r.running)
         if (pred(check))
@@ -367,7 +367,7 @@ void stop_for_schedule(std::string_view schedule_id) {
 }
 
 void stop_all() {
-    auto& r = registry();
+    auto& r = running_checks();
     std::unique_lock lock(r.mutex);
     r.closed = true;
     for (const auto& [id, check] : r.running) ring(*check.stop);
@@ -408,16 +408,16 @@ boost::asio::awaitable<sch::ScheduleCheckReport> run_registered(app::App& app, s
         struct Waiting {
             const std::optional<fs::path>& scratch;
             explicit Waiting(const std::optional<fs::path>& s) : scratch(s) {
-                std::lock_guard lock(registry().mutex);
-                ++registry().waiting;
+                std::lock_guard lock(running_checks().mutex);
+                ++running_checks().waiting;
             }
             ~Waiting() {
                 std::error_code ec;
                 if (scratch)
                     fs::remove_all(*scratch, ec);
-                std::lock_guard lock(registry().mutex);
-                --registry().waiting;
-                registry().idle.notify_all();
+                std::lock_guard lock(running_checks().mutex);
+                --running_checks().waiting;
+                running_checks().idle.notify_all();
             }
             Waiting(const Waiting&) = delete;
             Waiting& operator=(const Waiting&) = delete;

@@ -153,10 +153,8 @@ Plan plan(const Snapshot& s) {
 
     if (s.settings.agentSleep) {
         // Bounded again here: a document stored before the bound must not overflow the sum below.
-        std::int64_t threshold =
-            s.settings_stored
-                ? static_cast<std::int64_t>(std::min(s.settings.sleepAfterSecs, host_settings::max_sleep_after_secs)) * 1000
-                : 1'800'000;
+        const auto secs = std::min(s.settings.sleepAfterSecs, app::host_settings::max_sleep_after_secs);
+        std::int64_t threshold = s.settings_stored ? static_cast<std::int64_t>(secs) * 1000 : 1'800'000;
         std::vector<const dom::AgentSession*> candidates;
         for (const auto* chat : awake)
             if (!engaged(*chat) && !s.viewed.contains(chat->id) && !s.unresumable.contains(chat->id) &&

@@ -430,11 +430,13 @@ std::uint64_t peak_kib(pid_t pid) {
 TEST_F(Schedules, ACheckPrintingHundredsOfMegabytesIsReadInBoundedMemory) {
     auto s = settings();
     s.check = sch::ScheduleCheck{"head -c 419430400 /dev/zero | tr '\\0' x", 300};
+    const auto before = peak_kib(host.process().pid());
     auto report = json::from_value<sch::ScheduleCheckReport>(
         client.call(Request::make<K::ScheduleCheckTest>(req::ScheduleCheckTest{std::nullopt, s})));
     EXPECT_EQ(report.exitCode, 0);
     EXPECT_EQ(report.stdout_, std::string(65536, 'x'));
-    EXPECT_LT(peak_kib(host.process().pid()), 300u * 1024) << "the output was kept whole";
+    // Kept whole, the 400 MiB would be in memory at least once.
+    EXPECT_LT(peak_kib(host.process().pid()) - before, 200u * 1024) << "the output was kept whole";
 
     // Standard error past the bound still gives its last twenty lines.
     s.check = sch::ScheduleCheck{"yes e | head -c 300000 >&2; printf 'a\\nb\\n\\n \\n' >&2; exit 1", 60};
@@ -445,7 +447,8 @@ TEST_F(Schedules, ACheckPrintingHundredsOfMegabytesIsReadInBoundedMemory) {
     tail += "a\nb";
     EXPECT_EQ(client.failure(Request::make<K::ScheduleRunNow>(req::ScheduleRunNow{failing.id, false})),
               "the check exited with 1: " + tail);
-    auto* failed = std::get_if<sch::CheckFailed>(&stored(failing.id).lastCheck->outcome);
+    const auto after = stored(failing.id);
+    const auto* failed = std::get_if<sch::CheckFailed>(&after.lastCheck->outcome);
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->stderr_, tail);
 }
