@@ -49,6 +49,7 @@
 #include "mgd/relay_client/run.hpp"
 #include "mgd/rpc/dispatch.hpp"
 #include "mgd/rpc/panels.hpp"
+#include "mgd/schedule_checks/checks.hpp"
 #include "mgd/schedules/runner.hpp"
 #include "mgd/server/server.hpp"
 #include "mgd/unity/actions.hpp"
@@ -158,6 +159,7 @@ asio::awaitable<void> run(core::RunArgs args, asio::any_io_executor pool) {
     }
     log->info("shutting down signal={}", std::get<1>(outcome));
     app->terminals.close_all();
+    schedule_checks::stop_all();
     // The hook logs what it recorded.
     try {
         if (app->hooks.record_interrupted)

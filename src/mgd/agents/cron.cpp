@@ -117,7 +117,16 @@ std::uint64_t field(std::string_view text, unsigned minimum, unsigned maximum,
     return mask;
 }
 
+std::optional<std::int64_t> add_in_range(std::int64_t at_ms, std::int64_t by_ms) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(at_ms, by_ms, &sum) || !in_range(sum))
+        return std::nullopt;
+    return sum;
+}
+
 std::optional<std::int64_t> next_fire(std::string_view expression, std::int64_t after_ms, zones::Zone zone) {
+    if (!in_range(after_ms))
+        throw Error("the time " + std::to_string(after_ms) + " lies out of range");
     auto start = zones::wall_clock(zone, after_ms);
     auto fields = words(expression);
     if (fields.size() != 5)
@@ -152,7 +161,7 @@ std::optional<std::int64_t> next_fire(std::string_view expression, std::int64_t 
             if (!allowed(minutes, static_cast<unsigned>(m % 60)))
                 continue;
             if (auto at = zones::instant(zone, date::local_seconds(day) + chrono::minutes(m)))
-                return at;
+                return in_range(*at) ? at : std::nullopt;
         }
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "mg_proto/domain/attachment.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/os/fs_error.hpp"
 
 namespace mgd::attachments {
 
@@ -26,7 +27,10 @@ void ensure_uploaded(app::App& app, const std::vector<dom::PromptContent>& conte
         auto attachment = app.store.require<dom::Attachment>(store::Table::Attachments, *id);
         std::error_code ec;
         auto length = std::filesystem::file_size(attachment.path, ec);
-        if (ec || length != attachment.size)
+        // A file that is gone is not uploading: the file system says what happened.
+        if (ec)
+            throw os::FsError(attachment.path, ec);
+        if (length != attachment.size)
             throw std::runtime_error(attachment.name + " is still uploading");
     }
 }

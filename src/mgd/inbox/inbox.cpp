@@ -36,6 +36,11 @@ InboxMessage send(app::App& app, std::string_view chat_id, const std::optional<s
         throw std::runtime_error("a friend's chat cannot message the inbox");
     if (projects::trim_space(body).empty())
         throw std::runtime_error("an inbox message needs a text");
+    for (const auto& [what, text] : {std::pair<const char*, std::string_view>{"text", body},
+                                     {"title", title ? std::string_view(*title) : std::string_view()}})
+        if (text.size() > max_text_bytes)
+            throw std::runtime_error(std::string("an inbox message's ") + what + " is at most " +
+                                     std::to_string(max_text_bytes) + " bytes, not " + std::to_string(text.size()));
     std::string sender = chat.title;
     if (chat.scheduleId)
         sender = app.store.require<mg_proto::schedule::Schedule>(Table::Schedules, *chat.scheduleId).settings.name;

@@ -20,6 +20,9 @@ using mg_proto::inbox::InboxMessage;
 
 // Stores and announces the message, then pushes it; a failed push is logged, never returned, so
 // that a retry cannot store the message twice.
+// The most a message's body or title holds: a list of messages must still fit in one reply.
+inline constexpr std::size_t max_text_bytes = 1 << 20;
+
 InboxMessage send(app::App& app, std::string_view chat_id, const std::optional<std::string>& title,
                   const std::string& body);
 // Newest first; equal times keep the store's order.

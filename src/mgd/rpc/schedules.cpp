@@ -58,7 +58,10 @@ Reply schedule_run_now(Call& call) {
 
 Reply schedule_check_test(Call& call) {
     const auto& p = call.params<K::ScheduleCheckTest>();
-    co_return ok(co_await schedule_checks::test(*call.app, p.scheduleId, p.settings));
+    std::optional<std::uint64_t> connection;
+    if (call.connection)
+        connection = call.connection->id;
+    co_return ok(co_await schedule_checks::test(*call.app, p.scheduleId, p.settings, connection));
 }
 
 Reply inbox_list(Call& call) { co_return ok(inbox::list(*call.app)); }

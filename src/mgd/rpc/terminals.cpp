@@ -2,6 +2,7 @@
 
 #include "mgd/app/app.hpp"
 #include "mgd/rpc/errors.hpp"
+#include "mgd/schedule_checks/checks.hpp"
 #include "mgd/terminals/manager.hpp"
 
 namespace mgd::rpc::terminals {
@@ -40,8 +41,10 @@ asio::awaitable<Value> terminal_keys(Call& call) {
 }
 
 asio::awaitable<Value> terminal_read(Call& call) {
-    const auto& p = call.params<K::TerminalRead>();
-    co_return ok(call.app->terminals.read(p.terminalId, term::OutputRequest{p.lines, p.after.value_or(0), p.screen}));
+    const auto p = call.params<K::TerminalRead>();
+    auto app = call.app;
+    auto reading = app->terminals.read(p.terminalId, term::OutputRequest{p.lines, p.after.value_or(0), p.screen});
+    co_return ok(co_await std::move(reading));
 }
 
 asio::awaitable<Value> terminal_wait(Call& call) {
@@ -103,6 +106,8 @@ void hook_connections(server::Hooks& hooks) {
     auto ended = hooks.connection_ended;
     hooks.connection_ended = [ended](app::App& app, std::uint64_t connection) {
         app.terminals.detach_all(connection);
+        // Nobody is left to read a trial's report.
+        schedule_checks::stop_for_connection(connection);
         if (ended)
             ended(app, connection);
     };

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -71,6 +77,94 @@ std::vector<std::string> environment(const std::vector<std::pair<std::string, st
     return out;
 }
 
+// Raw bytes kept of an output's start: enough that the first `output_limit` bytes after the
+// lossy decoding (which never shortens) and a cut at a character boundary are exact.
+constexpr std::size_t head_bytes = output_limit + 4;
+// What is said in place of the dropped rest of an output; every use of an output cuts it at
+// `output_limit` bytes, so only whether text followed can show.
+constexpr std::string_view cut_note = "\n[output cut]";
+
+// Standard output as the reader sees it: its start, and whether visible text followed.
+class HeadCollector {
+public:
+    void take(std::string_view bytes) {
+        auto room = head_bytes - std::min(head_.size(), head_bytes);
+        head_.append(bytes.substr(0, room));
+        for (char c : bytes.substr(std::min(room, bytes.size())))
+            if (!is_space(c)) {
+                more_ = true;
+                break;
+            }
+    }
+    std::string text() && { return more_ ? std::move(head_) + std::string(cut_note) : std::move(head_); }
+
+private:
+    std::string head_;
+    bool more_ = false;
+};
+
+// Standard error as the reader sees it: whole while short; past that its start and its last
+// lines (the last `stderr_lines` with visible text and the blank ones after them), each line
+// kept to its first `head_bytes`.
+class TailCollector {
+public:
+    void take(std::string_view bytes) {
+        total_ += bytes.size();
+        if (whole_.size() < whole_bytes)
+            whole_.append(bytes.substr(0, whole_bytes - whole_.size()));
+        head_.take(bytes);
+        while (!bytes.empty()) {
+            auto nl = bytes.find('\n');
+            auto piece = bytes.substr(0, nl);
+            if (line_.size() < head_bytes)
+                line_.append(piece.substr(0, head_bytes - line_.size()));
+            if (nl == std::string_view::npos)
+                break;
+            end_line();
+            bytes.remove_prefix(nl + 1);
+        }
+    }
+    std::string text() && {
+        if (total_ <= whole_bytes)
+            return std::move(whole_);
+        if (!line_.empty())
+            end_line();
+        std::string out = std::move(head_).text();
+        out += cut_note;
+        for (const auto* lines : {&core_, &trail_})
+            for (const auto& l : *lines) {
+                out += '\n';
+                out += l;
+            }
+        return out;
+    }
+
+private:
+    static constexpr std::size_t whole_bytes = 4 * output_limit;
+
+    void end_line() {
+        bool blank = std::all_of(line_.begin(), line_.end(), is_space);
+        if (blank) {
+            trail_.push_back(std::move(line_));
+            if (trail_.size() > stderr_lines)
+                trail_.erase(trail_.begin());
+        } else {
+            for (auto& l : trail_) core_.push_back(std::move(l));
+            trail_.clear();
+            core_.push_back(std::move(line_));
+            if (core_.size() > stderr_lines)
+                core_.erase(core_.begin(), core_.end() - static_cast<std::ptrdiff_t>(stderr_lines));
+        }
+        line_.clear();
+    }
+
+    std::uint64_t total_ = 0;
+    std::string whole_;
+    HeadCollector head_;
+    std::string line_;
+    std::vector<std::string> core_, trail_;
+};
+
 struct Ended {
     std::optional<std::int32_t> exit_code;
     bool timed_out = false;
@@ -84,8 +178,11 @@ void kill_group(pid_t pid) {
 
 // Runs the started child to its end or the deadline: both pipes read to their end and the child
 // reaped. A background process that holds a pipe open keeps the check running until the limit.
-Ended wait_child(pid_t pid, os::UniqueFd out, os::UniqueFd err, std::chrono::steady_clock::time_point deadline) {
+Ended wait_child(pid_t pid, os::UniqueFd out, os::UniqueFd err, std::chrono::steady_clock::time_point deadline,
+                 int stop_fd) {
     Ended ended;
+    HeadCollector out_kept;
+    TailCollector err_kept;
     struct Reaper {
         pid_t pid;
         bool reaped = false;
@@ -103,9 +200,9 @@ Ended wait_child(pid_t pid, os::UniqueFd out, os::UniqueFd err, std::chrono::ste
     char buffer[65536];
     while (out.get() >= 0 || err.get() >= 0 || !status) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            // Once the shell is reaped its pid may belong to someone else; only its group,
-            // which its children still hold, is killed then.
+        // Once the shell is reaped its pid may belong to someone else; only its group, which its
+        // children still hold, is killed then.
+        auto end_all = [&] {
             if (status) {
                 ::kill(-pid, SIGKILL);
             } else {
@@ -113,11 +210,16 @@ Ended wait_child(pid_t pid, os::UniqueFd out, os::UniqueFd err, std::chrono::ste
                 ::waitpid(pid, nullptr, 0);
             }
             reaper.reaped = true;
+        };
+        if (left.count() <= 0) {
+            end_all();
             return Ended{std::nullopt, true, {}, {}};
         }
-        pollfd fds[3];
+        pollfd fds[4];
         int n = 0;
         int out_at = -1, err_at = -1, pid_at = -1;
+        const int stop_at = n;
+        fds[n++] = {stop_fd, POLLIN, 0};
         if (out.get() >= 0) {
             out_at = n;
             fds[n++] = {out.get(), POLLIN, 0};
@@ -136,17 +238,21 @@ Ended wait_child(pid_t pid, os::UniqueFd out, os::UniqueFd err, std::chrono::ste
                 continue;
             throw std::system_error(errno, std::generic_category());
         }
-        auto drain = [&](int at, os::UniqueFd& fd, std::string& into) {
+        if (fds[stop_at].revents & POLLIN) {
+            end_all();
+            throw std::runtime_error("the check was stopped");
+        }
+        auto drain = [&](int at, os::UniqueFd& fd, auto& into) {
             if (at < 0 || !(fds[at].revents & (POLLIN | POLLHUP | POLLERR)))
                 return;
             auto got = ::read(fd.get(), buffer, sizeof buffer);
             if (got > 0)
-                into.append(buffer, static_cast<std::size_t>(got));
+                into.take(std::string_view(buffer, static_cast<std::size_t>(got)));
             else if (got == 0 || errno != EINTR)
                 fd.close();
         };
-        drain(out_at, out, ended.out);
-        drain(err_at, err, ended.err);
+        drain(out_at, out, out_kept);
+        drain(err_at, err, err_kept);
         if (pid_at >= 0 && (fds[pid_at].revents & POLLIN)) {
             int st = 0;
             if (::waitpid(pid, &st, 0) < 0)
@@ -157,8 +263,79 @@ Ended wait_child(pid_t pid, os::UniqueFd out, os::UniqueFd err, std::chrono::ste
     }
     if (WIFEXITED(*status))
         ended.exit_code = WEXITSTATUS(*status);
+    ended.out = std::move(out_kept).text();
+    ended.err = std::move(err_kept).text();
     return ended;
 }
+
+// The checks that run now, so that a check whose reason went (its client, its schedule, the
+// daemon) is ended rather than left to its time limit.
+struct Running {
+    std::optional<std::string> schedule;
+    std::optional<std::uint64_t> connection;
+    std::shared_ptr<os::UniqueFd> stop; // an eventfd; readable once the check must end
+};
+
+struct RunningChecks {
+    std::mutex mutex;
+    std::map<std::uint64_t, Running> running;
+    std::uint64_t next = 0;
+    bool closed = false; // the daemon shuts down: no check starts any more
+    int waiting = 0;     // checks being waited for on the pool
+    std::condition_variable idle;
+};
+
+RunningChecks& running_checks() {
+    static RunningChecks r;
+    return r;
+}
+
+void ring(const os::UniqueFd& fd) {
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto ignored = ::write(fd.get(), &one, sizeof one);
+}
+
+// Registered for as long as it lives.
+class Registration {
+public:
+    Registration(std::optional<std::string> schedule, std::optional<std::uint64_t> connection)
+        : stop_(std::make_shared<os::UniqueFd>(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))) {
+        if (stop_->get() < 0)
+            throw std::system_error(errno, std::generic_category());
+        auto& r = running_checks();
+        std::lock_guard lock(r.mutex);
+        if (r.closed)
+            ring(*stop_);
+        id_ = ++r.next;
+        r.running.emplace(id_, Running{std::move(schedule), connection, stop_});
+    }
+    ~Registration() {
+        auto& r = running_checks();
+        std::lock_guard lock(r.mutex);
+        r.running.erase(id_);
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+    std::shared_ptr<os::UniqueFd> stop() const { return stop_; }
+
+private:
+    std::uint64_t id_ = 0;
+    std::shared_ptr<os::UniqueFd> stop_;
+};
+
+template <class Pred>
+void stop_where(Pred pred) {
+    auto& r = running_checks();
+    std::lock_guard lock(r.mutex);
+    for (const auto& [id, check] : r.running)
+        if (pred(check))
+            ring(*check.stop);
+}
+
+boost::asio::awaitable<sch::ScheduleCheckReport> run_registered(app::App& app, std::optional<std::string> schedule_id,
+                                                                sch::ScheduleSettings settings, fs::path state,
+                                                                std::optional<std::uint64_t> connection,
+                                                                std::optional<fs::path> scratch);
 
 } // namespace
 
@@ -181,8 +358,35 @@ Location location(app::App& app, const sch::ScheduleSettings& settings) {
     return {project.repoPath, std::nullopt};
 }
 
+void stop_for_connection(std::uint64_t connection) {
+    stop_where([&](const Running& c) { return c.connection == connection; });
+}
+
+void stop_for_schedule(std::string_view schedule_id) {
+    stop_where([&](const Running& c) { return c.schedule == schedule_id; });
+}
+
+void stop_all() {
+    auto& r = running_checks();
+    std::unique_lock lock(r.mutex);
+    r.closed = true;
+    for (const auto& [id, check] : r.running) ring(*check.stop);
+    // The process ends right after: its checks' groups and folders go first.
+    r.idle.wait_for(lock, std::chrono::seconds(5), [&] { return r.waiting == 0; });
+}
+
 boost::asio::awaitable<sch::ScheduleCheckReport> run(app::App& app, std::optional<std::string> schedule_id,
                                                      sch::ScheduleSettings settings, fs::path state) {
+    return run_registered(app, std::move(schedule_id), std::move(settings), std::move(state), std::nullopt,
+                          std::nullopt);
+}
+
+namespace {
+
+boost::asio::awaitable<sch::ScheduleCheckReport> run_registered(app::App& app, std::optional<std::string> schedule_id,
+                                                                sch::ScheduleSettings settings, fs::path state,
+                                                                std::optional<std::uint64_t> connection,
+                                                                std::optional<fs::path> scratch) {
     if (!settings.check)
         throw std::runtime_error(fmt::format("{} has no check", settings.name));
     auto where = location(app, settings);
@@ -198,7 +402,26 @@ boost::asio::awaitable<sch::ScheduleCheckReport> run(app::App& app, std::optiona
     launch.cwd = where.folder;
     launch.own_group = true;
     auto timeout = std::chrono::seconds(settings.check->timeoutSecs);
-    auto body = [launch = std::move(launch), timeout]() {
+    auto registration = std::make_shared<Registration>(schedule_id, connection);
+    auto body = [launch = std::move(launch), timeout, stop = registration->stop(), scratch]() {
+        // Removed here, on every way out: at shutdown the awaiting side may never resume.
+        struct Waiting {
+            const std::optional<fs::path>& scratch;
+            explicit Waiting(const std::optional<fs::path>& s) : scratch(s) {
+                std::lock_guard lock(running_checks().mutex);
+                ++running_checks().waiting;
+            }
+            ~Waiting() {
+                std::error_code ec;
+                if (scratch)
+                    fs::remove_all(*scratch, ec);
+                std::lock_guard lock(running_checks().mutex);
+                --running_checks().waiting;
+                running_checks().idle.notify_all();
+            }
+            Waiting(const Waiting&) = delete;
+            Waiting& operator=(const Waiting&) = delete;
+        } waiting{scratch};
         int out[2], err[2];
         if (::pipe2(out, O_CLOEXEC) != 0)
             throw std::system_error(errno, std::generic_category());
@@ -219,7 +442,7 @@ boost::asio::awaitable<sch::ScheduleCheckReport> run(app::App& app, std::optiona
         }
         out_w.close();
         err_w.close();
-        return wait_child(pid, std::move(out_r), std::move(err_r), started + timeout);
+        return wait_child(pid, std::move(out_r), std::move(err_r), started + timeout, stop->get());
     };
     auto ended = co_await os::offload::run(std::move(body));
     sch::ScheduleCheckReport report;
@@ -229,6 +452,8 @@ boost::asio::awaitable<sch::ScheduleCheckReport> run(app::App& app, std::optiona
     report.stderr_ = text::utf8_lossy(ended.err);
     co_return report;
 }
+
+} // namespace
 
 sch::ScheduleCheckOutcome outcome(const sch::ScheduleCheckReport& report) {
     if (report.exitCode == 0 && !report.timedOut) {
@@ -291,7 +516,10 @@ void copy_dir(const fs::path& from, const fs::path& to) {
         return;
     for (const auto& entry : fs::directory_iterator(from)) {
         auto target = to / entry.path().filename();
-        if (entry.is_directory()) {
+        // A link is copied as a link: followed, it could pull any file of the user's into the copy.
+        if (entry.is_symlink()) {
+            fs::copy_symlink(entry.path(), target);
+        } else if (entry.is_directory()) {
             fs::create_directories(target);
             copy_dir(entry.path(), target);
         } else {
@@ -301,12 +529,15 @@ void copy_dir(const fs::path& from, const fs::path& to) {
 }
 
 boost::asio::awaitable<sch::ScheduleCheckReport> test(app::App& app, std::optional<std::string> schedule_id,
-                                                      sch::ScheduleSettings settings) {
+                                                      sch::ScheduleSettings settings,
+                                                      std::optional<std::uint64_t> connection) {
     std::optional<std::string> stored_id;
     if (schedule_id)
         stored_id = app.store.require<sch::Schedule>(Table::Schedules, *schedule_id).id;
     auto base = fs::temp_directory_path() / ("mg-check-" + store::new_id());
-    fs::create_directory(base);
+    // The schedule's state may be private: the copy is the user's alone.
+    if (::mkdir(base.c_str(), 0700) != 0)
+        throw std::system_error(errno, std::generic_category(), base.string());
     struct Remove {
         fs::path path;
         ~Remove() {
@@ -316,7 +547,7 @@ boost::asio::awaitable<sch::ScheduleCheckReport> test(app::App& app, std::option
     } remove{base};
     if (stored_id)
         copy_dir(app.paths.schedule_state(*stored_id), base);
-    auto report = co_await run(app, stored_id, std::move(settings), base);
+    auto report = co_await run_registered(app, stored_id, std::move(settings), base, connection, base);
     report.stdout_ = cut_utf8(report.stdout_, output_limit);
     report.stderr_ = cut_utf8(report.stderr_, output_limit);
     co_return report;

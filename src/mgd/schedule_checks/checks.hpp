@@ -34,10 +34,18 @@ Location location(app::App& app, const sch::ScheduleSettings& settings);
 
 boost::asio::awaitable<sch::ScheduleCheckReport> run(app::App& app, std::optional<std::string> schedule_id,
                                                      sch::ScheduleSettings settings, std::filesystem::path state);
-// A trial against a copy of the schedule's state folder; outputs cut to the limit. An id is looked
-// up first (an unknown one fails) and only its stored id names the state folder.
+// A trial against a private copy of the schedule's state folder; outputs cut to the limit. An id
+// is looked up first (an unknown one fails) and only its stored id names the state folder. The
+// trial ends when the client that asked for it leaves.
 boost::asio::awaitable<sch::ScheduleCheckReport> test(app::App& app, std::optional<std::string> schedule_id,
-                                                      sch::ScheduleSettings settings);
+                                                      sch::ScheduleSettings settings,
+                                                      std::optional<std::uint64_t> connection = std::nullopt);
+
+// End the checks that lost their reason: their process groups are killed, their trial folders
+// removed, and their runs fail with "the check was stopped". After stop_all no check starts.
+void stop_for_connection(std::uint64_t connection);
+void stop_for_schedule(std::string_view schedule_id);
+void stop_all();
 
 sch::ScheduleCheckOutcome outcome(const sch::ScheduleCheckReport& report);
 std::string failure_text(std::optional<std::int32_t> exit_code, bool timed_out, std::string_view stderr_text);

@@ -12,6 +12,7 @@
 #include "mgd/core/events.hpp"
 #include "mgd/inbox/inbox.hpp"
 #include "mgd/rpc/workspace_removal.hpp" // workspace and schedule removal call each other
+#include "mgd/schedule_checks/checks.hpp"
 #include "mgd/schedules/operations.hpp"
 
 namespace mgd::schedules {
@@ -38,6 +39,8 @@ void forget(app::App& app, std::string_view id) {
     auto schedule = app.store.require<sch::Schedule>(Table::Schedules, id);
     inbox::forget_where(app, [&](const inbox::InboxMessage& m) { return m.scheduleId == schedule.id; });
     app.store.remove(Table::Schedules, schedule.id);
+    // A check of a schedule that is gone has no run left to decide.
+    schedule_checks::stop_for_schedule(schedule.id);
     // Announced as soon as the record is gone, so that no client keeps showing a schedule that a
     // later clean-up step failed for.
     app.emit(core::events::make("scheduleRemoved", mg_proto::messages::events::ScheduleRemoved{schedule.id}));

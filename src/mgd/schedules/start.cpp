@@ -11,7 +11,7 @@
 #include "mg_proto/domain/project.hpp"
 #include "mgd/agents/session/command.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/attachments/stored.hpp"
+#include "mgd/attachments/upload_files.hpp"
 #include "mgd/attachments/uploads.hpp"
 #include "mgd/git/runner.hpp"
 #include "mgd/logging/logging.hpp"
@@ -30,31 +30,21 @@ namespace dom = mg_proto::domain;
 namespace fs = std::filesystem;
 using store::Table;
 
-namespace {
-
-dom::Attachment copy_to_session(app::App& app, const std::string& attachment_id) {
-    auto a = app.store.require<dom::Attachment>(Table::Attachments, attachment_id);
-    auto file = attachments::new_file(app);
-    fs::copy_file(a.path, file.path);
-    return attachments::put_attachment(app, file, a.name, a.mimeType, a.size);
-}
-
-} // namespace
-
 std::string run_branch(const std::string& name, std::int64_t at) {
     auto local = host_zone()->to_local(date::sys_time<std::chrono::milliseconds>{std::chrono::milliseconds{at}});
     return "schedule/" + slug(name) + "-" + date::format("%Y%m%d-%H%M", date::floor<std::chrono::minutes>(local));
 }
 
 std::vector<dom::PromptContent> run_prompt(app::App& app, const std::vector<dom::PromptContent>& prompt,
-                                           const std::string&) {
+                                           const std::string& chat_id) {
     std::vector<dom::PromptContent> out;
     out.reserve(prompt.size());
     for (const auto& part : prompt) {
+        // Copied into the chat's own upload folder, where its clean-up finds them.
         if (const auto* image = std::get_if<dom::prompt::Image>(&part))
-            out.push_back(dom::prompt::Image{copy_to_session(app, image->attachmentId).id});
+            out.push_back(dom::prompt::Image{attachments::copy_to_session(app, image->attachmentId, chat_id).id});
         else if (const auto* file = std::get_if<dom::prompt::File>(&part))
-            out.push_back(dom::prompt::File{copy_to_session(app, file->attachmentId).id});
+            out.push_back(dom::prompt::File{attachments::copy_to_session(app, file->attachmentId, chat_id).id});
         else
             out.push_back(part);
     }

@@ -413,6 +413,14 @@ awaitable<std::string> answer(std::shared_ptr<const Context> ctx, ConnectionPtr 
     } catch (...) {
         reply = error_text(id, current_error_chain());
     }
+    // Sealed, it would pass what a client reads in one message, and the client would drop the
+    // connection: the request fails instead.
+    if (reply.size() > max_reply_bytes) {
+        reply = error_text(id, "the reply to " + std::string(method) + " would be " + std::to_string(reply.size()) +
+                                   " bytes, more than the " + std::to_string(max_message_bytes >> 20) +
+                                   " MiB a message may hold");
+        ok = false;
+    }
     auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
     log()->debug("request method={} elapsed={:.3f}ms ok={}", method, elapsed.count(), ok);
     co_return reply;

@@ -80,6 +80,8 @@ struct HelloLimits {
 };
 
 inline constexpr std::size_t max_message_bytes = 64ull << 20;
+// The longest reply text: sealing adds the frame kind and the tag.
+inline constexpr std::size_t max_reply_bytes = max_message_bytes - 64;
 // Requests of one connection that run at once; the next one starts when a reply is written.
 inline constexpr std::size_t max_running_requests = 8;
 // Requests of one connection that may wait for a slot; one more ends the connection.

@@ -5,6 +5,7 @@
 
 #include "mgd/agents/oneshot.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/os/offload.hpp"
 #include "mgd/terminals/manager.hpp"
 #include "mgd/terminals/terminal_keys.hpp"
 
@@ -76,8 +77,11 @@ void TerminalManager::keys(app::App& app, std::uint32_t id, const std::vector<st
     app.emit(core::events::make("terminalChanged", p->agent_typed()));
 }
 
-dom::TerminalOutput TerminalManager::read(std::uint32_t id, const OutputRequest& request) {
-    return process(id)->output_after(request, std::nullopt);
+boost::asio::awaitable<dom::TerminalOutput> TerminalManager::read(std::uint32_t id, OutputRequest request) {
+    auto p = process(id);
+    // Rendering the history is work for the pool, not for the threads that answer requests.
+    auto job = [p, request] { return p->output_after(request, std::nullopt); };
+    co_return co_await os::offload::run(std::move(job));
 }
 
 boost::asio::awaitable<dom::TerminalOutput> TerminalManager::wait(std::uint32_t id, WaitCondition condition) {
@@ -85,8 +89,19 @@ boost::asio::awaitable<dom::TerminalOutput> TerminalManager::wait(std::uint32_t 
     const auto start = Clock::now();
     boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
     for (;;) {
-        if (auto reason = p->wait_reason(condition, start))
-            co_return p->output_after(OutputRequest{std::nullopt, condition.after, condition.screen}, reason);
+        std::optional<dom::TerminalWaitReason> reason;
+        if (condition.pattern) {
+            auto check = [p, &condition, start] { return p->wait_reason(condition, start); };
+            reason = co_await os::offload::run(std::move(check));
+        } else {
+            reason = p->wait_reason(condition, start);
+        }
+        if (reason) {
+            auto job = [p, &condition, reason] {
+                return p->output_after(OutputRequest{std::nullopt, condition.after, condition.screen}, reason);
+            };
+            co_return co_await os::offload::run(std::move(job));
+        }
         timer.expires_after(poll_period);
         co_await timer.async_wait(boost::asio::use_awaitable);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/domain/workspace.hpp"
@@ -26,11 +27,19 @@ bool has_line_end(std::span<const std::uint8_t> bytes) {
     return std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 13 || b == 10; });
 }
 
+void check_size(std::uint16_t cols, std::uint16_t rows) {
+    if (cols > max_cols || rows > max_rows)
+        throw std::invalid_argument("a terminal has at most " + std::to_string(max_cols) + " columns and " +
+                                    std::to_string(max_rows) + " rows, not " + std::to_string(cols) + " columns and " +
+                                    std::to_string(rows) + " rows");
+}
+
 } // namespace
 
 TerminalManager::~TerminalManager() { close_all(); }
 
 dom::Terminal TerminalManager::create(app::App& app, CreateParams params) {
+    check_size(params.cols, params.rows);
     pty::Command command;
     command.program = shell_program();
     command.args = {"-l"};
@@ -104,6 +113,7 @@ void TerminalManager::close_all() {
 
 void TerminalManager::resize(app::App& app, std::uint32_t id, std::uint16_t cols, std::uint16_t rows) {
     auto p = process(id);
+    check_size(cols, rows);
     p->resize(cols, rows);
     auto copy = p->edit([&](dom::Terminal& t) {
         t.cols = cols;

@@ -30,6 +30,11 @@ struct CreateParams {
     std::uint16_t rows = 0;
 };
 
+// The largest terminal: the screen emulator holds every cell, so a size from a request must not
+// cost gigabytes.
+inline constexpr std::uint16_t max_cols = 1000;
+inline constexpr std::uint16_t max_rows = 500;
+
 // Longest wait an agent may ask for.
 inline constexpr std::uint32_t max_wait_secs = 24 * 3600;
 
@@ -67,7 +72,7 @@ public:
     // ---- what agents do ----
     void input(app::App& app, std::uint32_t id, std::string_view text, bool enter);
     void keys(app::App& app, std::uint32_t id, const std::vector<std::string>& names);
-    dom::TerminalOutput read(std::uint32_t id, const OutputRequest& request);
+    boost::asio::awaitable<dom::TerminalOutput> read(std::uint32_t id, OutputRequest request);
     boost::asio::awaitable<dom::TerminalOutput> wait(std::uint32_t id, WaitCondition condition);
     boost::asio::awaitable<dom::TerminalAskOutcome> ask(app::App& app, std::uint32_t id, std::string message);
 

@@ -228,6 +228,7 @@ bool TerminalProcess::at_prompt() {
 dom::TerminalOutput TerminalProcess::output_after(const OutputRequest& request,
                                                   std::optional<dom::TerminalWaitReason> reason) {
     dom::TerminalOutput out;
+    std::string history;
     {
         std::lock_guard lock(scrollback_mutex_);
         auto& s = scrollback_;
@@ -239,10 +240,13 @@ dom::TerminalOutput TerminalProcess::output_after(const OutputRequest& request,
             const std::uint64_t first = s.total - s.bytes.size();
             const std::uint64_t skip = request.after > first ? request.after - first : 0;
             if (skip < s.bytes.size())
-                out.text = terminals::terminal_text::render(s.bytes.text(static_cast<std::size_t>(skip)));
+                history = s.bytes.text(static_cast<std::size_t>(skip));
         }
         out.offset = s.total;
     }
+    // Rendered after the lock: the reader goes on taking output meanwhile.
+    if (!history.empty())
+        out.text = terminals::terminal_text::render(history);
     if (request.lines)
         out.text = last_lines(out.text, *request.lines);
     out.atPrompt = at_prompt();
@@ -259,14 +263,23 @@ dom::Terminal TerminalProcess::agent_typed() {
     return edit([](dom::Terminal& t) { t.agentTyping = true; });
 }
 
-std::optional<dom::TerminalWaitReason> TerminalProcess::wait_reason(const WaitCondition& c, Clock::time_point start) {
+std::optional<dom::TerminalWaitReason> TerminalProcess::wait_reason(WaitCondition& c, Clock::time_point start) {
     using R = dom::TerminalWaitReason;
     if (record().exitCode)
         return R::Exited;
     if (c.pattern) {
-        auto text = output_after(OutputRequest{std::nullopt, c.after, c.screen}, std::nullopt).text;
-        if (re2::RE2::PartialMatch(text, *c.pattern))
-            return R::Matched;
+        std::uint64_t total;
+        {
+            std::lock_guard lock(scrollback_mutex_);
+            total = scrollback_.total;
+        }
+        // Output that did not match last time does not match now: rendered again only after more.
+        if (c.unmatched_at != total) {
+            auto output = output_after(OutputRequest{std::nullopt, c.after, c.screen}, std::nullopt);
+            if (re2::RE2::PartialMatch(output.text, *c.pattern))
+                return R::Matched;
+            c.unmatched_at = output.offset;
+        }
     }
     Clock::time_point last;
     {

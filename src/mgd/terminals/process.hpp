@@ -68,6 +68,8 @@ struct WaitCondition {
     std::shared_ptr<const re2::RE2> pattern;
     bool until_prompt = false;
     bool screen = false;
+    // The output offset at which the pattern last failed to match.
+    std::optional<std::uint64_t> unmatched_at;
 };
 
 class TerminalProcess {
@@ -94,7 +96,8 @@ public:
     bool at_prompt();
     // Marks agent input now; the record after.
     dom::Terminal agent_typed();
-    std::optional<dom::TerminalWaitReason> wait_reason(const WaitCondition& condition, Clock::time_point start);
+    // The first reason that holds, or none; the condition keeps where its pattern last failed.
+    std::optional<dom::TerminalWaitReason> wait_reason(WaitCondition& condition, Clock::time_point start);
     // Ends every open ask with one outcome, answering each through its chat.
     void end_asks(app::App& app, dom::TerminalAskOutcome outcome);
 

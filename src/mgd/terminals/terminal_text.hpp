@@ -9,6 +9,12 @@
 
 namespace mgd::terminals::terminal_text {
 
+// The widest line kept; what is written past it lands in its last column.
+inline constexpr std::size_t max_line_columns = 4096;
+// The most text one rendering gives: as much as the output history holds. The newest lines are
+// kept, after a line "[N earlier lines cut]".
+inline constexpr std::size_t max_text_bytes = 2'097'152;
+
 struct Line {
     std::u32string chars;
     std::size_t cursor = 0;
@@ -19,6 +25,6 @@ struct Line {
 };
 
 // `utf8` is decoded with U+FFFD for invalid sequences; lines are joined with "\n".
-std::string render(std::string_view utf8);
+std::string render(std::string_view utf8, std::size_t max_bytes = max_text_bytes);
 
 } // namespace mgd::terminals::terminal_text

@@ -28,6 +28,8 @@ void apply(std::vector<dom::AgentAlarm>& alarms, const AlarmChange& change) {
             if (same(a))
                 a.cancelling = false;
         break;
+    case AlarmChange::Kind::Refuse:
+        break;
     }
 }
 

@@ -46,6 +46,13 @@ std::string_view trim(std::string_view s) {
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+AlarmChange refused(std::string why) {
+    AlarmChange c;
+    c.kind = AlarmChange::Kind::Refuse;
+    c.refusal = std::move(why);
+    return c;
+}
+
 std::optional<AlarmChange> cron_create(const json::Value& input, const json::Value& response, std::string_view text,
                                        std::int64_t now) {
     const std::string* id = string_at(response, {"id"});
@@ -59,6 +66,8 @@ std::optional<AlarmChange> cron_create(const json::Value& input, const json::Val
     a.recurring = bool_at(response, "recurring").value_or(bool_at(input, "recurring").value_or(true));
     a.durable = bool_at(response, "durable").value_or(bool_at(input, "durable").value_or(false));
     if (auto at = int64_of(response.find("nextFireAt"))) {
+        if (!cron::in_range(*at))
+            return refused("nextFireAt " + std::to_string(*at) + " lies out of range");
         a.nextFireAt = *at;
     } else {
         try {
@@ -74,8 +83,16 @@ std::optional<AlarmChange> cron_create(const json::Value& input, const json::Val
         a.prompt = *prompt;
     if (const std::string* schedule = string_at(response, {"humanSchedule"}))
         a.schedule = *schedule;
-    if (a.recurring)
-        a.expiresAt = now + cron_expiry_days(text) * day_ms;
+    if (a.recurring) {
+        const auto days = cron_expiry_days(text);
+        std::int64_t span = 0;
+        std::optional<std::int64_t> expires;
+        if (!__builtin_mul_overflow(days, day_ms, &span))
+            expires = cron::add_in_range(now, span);
+        if (!expires)
+            return refused("an expiry after " + std::to_string(days) + " days lies out of range");
+        a.expiresAt = *expires;
+    }
     a.heldByAgent = true;
     a.cancelling = false;
     return AlarmChange{AlarmChange::Kind::Set, a.id, a};
@@ -86,12 +103,19 @@ std::optional<AlarmChange> schedule_wakeup(const json::Value& input, const json:
     if (bool_at(input, "stop").value_or(false) || bool_at(response, "stopped").value_or(false))
         return AlarmChange{AlarmChange::Kind::Remove, "wakeup", {}};
     std::optional<std::int64_t> due = int64_of(response.find("scheduledFor"));
+    if (due && !cron::in_range(*due))
+        return refused("scheduledFor " + std::to_string(*due) + " lies out of range");
     if (!due) {
         if (auto open = text.find("(in "); open != std::string_view::npos) {
             auto close = text.find("s)", open + 4);
             if (close != std::string_view::npos)
-                if (auto secs = signed_number(trim(text.substr(open + 4, close - open - 4))))
-                    due = now + *secs * 1000;
+                if (auto secs = signed_number(trim(text.substr(open + 4, close - open - 4)))) {
+                    std::int64_t ms = 0;
+                    if (!__builtin_mul_overflow(*secs, std::int64_t{1000}, &ms))
+                        due = cron::add_in_range(now, ms);
+                    if (!due)
+                        return refused("a wake-up in " + std::to_string(*secs) + " seconds lies out of range");
+                }
         }
     }
     if (!due) {
@@ -116,6 +140,10 @@ std::optional<AlarmChange> schedule_wakeup(const json::Value& input, const json:
 }
 
 } // namespace
+
+std::string refusal_text(std::string_view why) {
+    return "The host set no alarm for this call: " + std::string(why) + ".";
+}
 
 std::string result_text(const json::Value& update) {
     std::string out;

@@ -16,11 +16,16 @@ namespace mgd::agents::alarms {
 
 // One change to a chat's alarm list.
 struct AlarmChange {
-    enum class Kind { Set, Remove, Keep };
+    // Refuse: the call asked for a time the host cannot keep; nothing changes.
+    enum class Kind { Set, Remove, Keep, Refuse };
     Kind kind = Kind::Set;
     std::string alarm_id;               // Remove, Keep; Set: the alarm's id
     mg_proto::domain::AgentAlarm alarm; // Set
+    std::string refusal{};              // Refuse: why, for the call's result
 };
+
+// The text added to a refused call's result.
+std::string refusal_text(std::string_view why);
 
 // The texts of the update's content items ("content"."text"), joined with newlines.
 std::string result_text(const mg_proto::json::Value& update);

@@ -114,8 +114,8 @@ void store_commands(SessionContext& cx, const json::Value& update) {
     }
 }
 
-// The agent's cron and wake-up tool calls.
-void track_alarm_call(SessionContext& cx, const json::Value& update) {
+// The agent's cron and wake-up tool calls. A refused one says so in the call's journaled result.
+void track_alarm_call(SessionContext& cx, json::Value& update) {
     std::optional<alarms::AlarmChange> change;
     {
         std::lock_guard lock(cx.shared->alarm_calls_mutex);
@@ -123,6 +123,23 @@ void track_alarm_call(SessionContext& cx, const json::Value& update) {
     }
     if (!change)
         return;
+    if (change->kind == alarms::AlarmChange::Kind::Refuse) {
+        log()->warn("an alarm was refused session={} error={}", cx.id, change->refusal);
+        if (!update.is_object())
+            return;
+        json::Value item = json::Value::object(
+            {{"type", "content"},
+             {"content", json::Value::object({{"type", "text"}, {"text", alarms::refusal_text(change->refusal)}})}});
+        json::Value* content = nullptr;
+        for (auto& m : update.as_object())
+            if (m.key == "content")
+                content = &m.value;
+        if (content && content->is_array())
+            content->as_array().push_back(std::move(item));
+        else
+            json_lookup::set_member(update, "content", json::Value(json::Array{std::move(item)}));
+        return;
+    }
     if (change->kind == alarms::AlarmChange::Kind::Keep) {
         cx.keep_alarm(change->alarm_id);
         return;

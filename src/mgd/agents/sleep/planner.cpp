@@ -71,9 +71,13 @@ bool engaged(const dom::AgentSession& chat) {
 
 namespace {
 
-// One alarm's due work. Throws cron::Error for an expression that no longer reads.
+// One alarm's due work. Throws cron::Error for an expression that no longer reads or a time out
+// of range.
 void plan_alarm(const Snapshot& s, const dom::AgentSession& chat, const dom::AgentAlarm& alarm, Plan& p) {
     AlarmRef ref{chat.id, alarm.id};
+    // The sums below stay clear of overflow only for times in range.
+    if (!cron::in_range(alarm.nextFireAt) || (alarm.expiresAt && !cron::in_range(*alarm.expiresAt)))
+        throw cron::Error("its time lies out of range");
     if (alarm.expiresAt && *alarm.expiresAt <= s.now) {
         p.advance.push_back(std::move(ref));
         return;
@@ -148,8 +152,9 @@ Plan plan(const Snapshot& s) {
             p.sleep.push_back(chat->id);
 
     if (s.settings.agentSleep) {
-        std::int64_t threshold = s.settings_stored ? static_cast<std::int64_t>(s.settings.sleepAfterSecs) * 1000
-                                                   : 1'800'000;
+        // Bounded again here: a document stored before the bound must not overflow the sum below.
+        const auto secs = std::min(s.settings.sleepAfterSecs, app::host_settings::max_sleep_after_secs);
+        std::int64_t threshold = s.settings_stored ? static_cast<std::int64_t>(secs) * 1000 : 1'800'000;
         std::vector<const dom::AgentSession*> candidates;
         for (const auto* chat : awake)
             if (!engaged(*chat) && !s.viewed.contains(chat->id) && !s.unresumable.contains(chat->id) &&
@@ -198,8 +203,7 @@ std::optional<std::int64_t> evaluate(app::App& app) {
 
     // Each chat on its own: one that fails is logged and the others go on.
     for (const auto& [ref, why] : p.broken) {
-        log()->error("an alarm's cron expression does not read session={} alarm={} error={}", ref.first, ref.second,
-                     why);
+        log()->error("an alarm cannot be planned session={} alarm={} error={}", ref.first, ref.second, why);
         try {
             alarms::record(app, ref.first, alarms::AlarmChange{alarms::AlarmChange::Kind::Remove, ref.second, {}});
         } catch (const std::exception& e) {

@@ -194,5 +194,14 @@ TEST_F(Attachments, APromptHandsUploadsToTheAgentAsImageAndResourceLink) {
     EXPECT_EQ(blocks[3].find("name")->as_string(), "readme.txt");
 }
 
+// A file that went away is not uploading: the prompt fails with what the file system says.
+TEST_F(Attachments, APromptNamingAFileThatIsGoneGivesTheFileSystemsError) {
+    auto c = chat();
+    auto doc = create(c.id, "notes.txt", 0, "text/plain");
+    fs::remove(doc.path);
+    EXPECT_EQ(client.failure(Request::make<K::SessionPrompt>(req::SessionPrompt{c.id, {dom::prompt::File{doc.id}}})),
+              doc.path + ": No such file or directory");
+}
+
 } // namespace
 } // namespace mgd::attachments_testing

@@ -296,5 +296,19 @@ TEST_F(Panels, PinScopeAndRemove) {
     (void)second;
 }
 
+// Every panel fits, but the list of them all would pass what a client reads in one message: the
+// request fails with its reason and the connection stays.
+TEST_F(Panels, AListTooLargeForOneMessageFailsWithoutCostingTheConnection) {
+    auto c = chat();
+    const std::string body = R"({"type":"text","markdown":")" + std::string(262000, 'x') + R"("})";
+    for (int i = 0; i < 270; ++i)
+        create(c.id, body);
+    auto message = client.failure(Request::make<K::PanelsList>());
+    EXPECT_TRUE(message.starts_with("the reply to panelsList would be ")) << message;
+    EXPECT_TRUE(message.ends_with(" bytes, more than the 64 MiB a message may hold")) << message;
+    // Still connected, and still answered.
+    EXPECT_TRUE(client.call(Request::make<K::HostSettingsGet>()).is_object());
+}
+
 } // namespace
 } // namespace mgd::panels_testing

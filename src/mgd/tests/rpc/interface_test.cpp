@@ -35,7 +35,14 @@ TEST(InterfaceRequests, HostSettingsDefaultsRefusalAndStore) {
         {{true, true, true, 0, 1800, true, true}, "at least one agent must stay awake"},
         {{true, true, false, 0, 1800, true, true}, "at least one agent must stay awake"},
         {{false, false, false, 1, 0, false, false}, std::nullopt},
-        {{true, false, true, 4294967295u, 18446744073709551615ull, true, false}, std::nullopt},
+        {{true, false, true, 4294967295u, 2592000, true, false}, std::nullopt},
+        // Past 30 days the planner's sums overflowed, and 2^64-1 slept every agent at once.
+        {{true, false, true, 4294967295u, 2592001, true, false},
+         "sleepAfterSecs must be at most 2592000 (30 days), not 2592001"},
+        {{true, false, true, 4294967295u, 9223372036854775807ull, true, false},
+         "sleepAfterSecs must be at most 2592000 (30 days), not 9223372036854775807"},
+        {{true, false, true, 4294967295u, 18446744073709551615ull, true, false},
+         "sleepAfterSecs must be at most 2592000 (30 days), not 18446744073709551615"},
     };
     std::vector<std::string> expected_events;
     for (const auto& c : cases) {

@@ -4,7 +4,11 @@
 #include "../chats/fixture.hpp"
 #include "../workspaces/repo.hpp"
 
+#include <signal.h>
+
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "mgd/os/tz.hpp"
@@ -375,6 +379,165 @@ TEST_F(Schedules, InboxThroughRequests) {
     listed = json::from_value<std::vector<mg_proto::inbox::InboxMessage>>(client.call(Request::make<K::InboxList>()));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_TRUE(listed[0].read);
+}
+
+// A run's chat gets its own copy of each schedule file, in that chat's upload folder (where the
+// clean-up of old uploads finds it), with everything the upload recorded.
+TEST_F(Schedules, ARunCopiesItsFilesIntoTheChatsUploadFolder) {
+    auto upload = json::from_value<dom::Attachment>(client.call(Request::make<K::AttachmentCreate>(
+        req::AttachmentCreate{std::nullopt, "clip.mp4", "video/mp4", 0, dom::MediaSize{640, 360}})));
+    auto s = settings();
+    s.prompt.push_back(dom::prompt::File{upload.id});
+    auto chat = json::from_value<dom::AgentSession>(run_now(create(s).id));
+    std::vector<dom::Attachment> copies;
+    for (auto& a : host_store(host).all<dom::Attachment>(store::Table::Attachments))
+        if (a.id != upload.id)
+            copies.push_back(a);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(fs::path(copies[0].path), host.data() / "uploads" / chat.id / (copies[0].id + "-clip.mp4"));
+    EXPECT_TRUE(fs::exists(copies[0].path));
+    EXPECT_EQ(copies[0].videoSize, upload.videoSize);
+    EXPECT_EQ(copies[0].mimeType, "video/mp4");
+    EXPECT_TRUE(fs::exists(upload.path)); // the schedule keeps its own
+}
+
+// A trial's copy of the state is the user's alone, and a link in the state stays a link rather
+// than pulling in the file it names.
+TEST_F(Schedules, ATrialCopiesTheStatePrivatelyAndLinksAsLinks) {
+    auto s = settings();
+    s.check = sch::ScheduleCheck{
+        "stat -c %a \"$MG_SCHEDULE_STATE\"; [ -L \"$MG_SCHEDULE_STATE/outside\" ] && echo link; true", 10};
+    auto schedule = create(s);
+    auto state = host.data() / "schedule-state" / schedule.id;
+    fs::create_directories(state);
+    std::ofstream(host.home() / "secret") << "private\n";
+    fs::create_symlink(host.home() / "secret", state / "outside");
+    auto report = json::from_value<sch::ScheduleCheckReport>(
+        client.call(Request::make<K::ScheduleCheckTest>(req::ScheduleCheckTest{schedule.id, s})));
+    EXPECT_EQ(report.stdout_, "700\nlink\n");
+}
+
+// The daemon's peak memory, from the kernel's own count.
+std::uint64_t peak_kib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stoull(line.substr(6));
+    return 0;
+}
+
+// Only what the outcome, the prompt and a trial use is kept while a check's output is read.
+TEST_F(Schedules, ACheckPrintingHundredsOfMegabytesIsReadInBoundedMemory) {
+    auto s = settings();
+    s.check = sch::ScheduleCheck{"head -c 419430400 /dev/zero | tr '\\0' x", 300};
+    const auto before = peak_kib(host.process().pid());
+    auto report = json::from_value<sch::ScheduleCheckReport>(
+        client.call(Request::make<K::ScheduleCheckTest>(req::ScheduleCheckTest{std::nullopt, s})));
+    EXPECT_EQ(report.exitCode, 0);
+    EXPECT_EQ(report.stdout_, std::string(65536, 'x'));
+    // Kept whole, the 400 MiB would be in memory at least once.
+    EXPECT_LT(peak_kib(host.process().pid()) - before, 200u * 1024) << "the output was kept whole";
+
+    // Standard error past the bound still gives its last twenty lines.
+    s.check = sch::ScheduleCheck{"yes e | head -c 300000 >&2; printf 'a\\nb\\n\\n \\n' >&2; exit 1", 60};
+    auto failing = create(s);
+    std::string tail;
+    for (int i = 0; i < 18; ++i)
+        tail += "e\n";
+    tail += "a\nb";
+    EXPECT_EQ(client.failure(Request::make<K::ScheduleRunNow>(req::ScheduleRunNow{failing.id, false})),
+              "the check exited with 1: " + tail);
+    const auto after = stored(failing.id);
+    const auto* failed = std::get_if<sch::CheckFailed>(&after.lastCheck->outcome);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->stderr_, tail);
+}
+
+// A check command that would run for an hour and writes down its sleeping child and its state
+// folder first.
+struct LongCheck {
+    explicit LongCheck(const fs::path& home) : note(home / "check-note") {}
+    std::string command() const {
+        return "sleep 3600 & echo \"$! $MG_SCHEDULE_STATE\" > '" + note.string() + ".tmp'; mv '" + note.string() +
+               ".tmp' '" + note.string() + "'; wait";
+    }
+    // Waits for the check to be running; false when it never started.
+    bool started() {
+        if (!testing::eventually([&] { return fs::exists(note); }, std::chrono::seconds(60)))
+            return false;
+        std::istringstream in(testing::slurp(note));
+        in >> child >> state;
+        return child > 0;
+    }
+    bool ended() {
+        return testing::eventually([&] { return testing::process_gone(child); }, std::chrono::seconds(60));
+    }
+    fs::path note;
+    pid_t child = 0;
+    std::string state;
+};
+
+TEST_F(Schedules, ATrialEndsWithTheClientThatAskedForIt) {
+    LongCheck check(host.home());
+    auto s = settings();
+    s.check = sch::ScheduleCheck{check.command(), 3600};
+    auto leaving = std::make_unique<Client>(host, host.token());
+    const auto trial = Request::make<K::ScheduleCheckTest>(req::ScheduleCheckTest{std::nullopt, s});
+    auto asked = boost::asio::co_spawn(leaving->executor(), leaving->connection()->request_value(trial, std::chrono::hours(2)),
+                                       boost::asio::use_future);
+    ASSERT_TRUE(check.started());
+    EXPECT_TRUE(fs::exists(check.state));
+    leaving.reset();
+    EXPECT_TRUE(check.ended());
+    EXPECT_TRUE(testing::eventually([&] { return !fs::exists(check.state); }));
+    // The daemon goes on answering.
+    EXPECT_TRUE(client.call(Request::make<K::HostSettingsGet>()).is_object());
+}
+
+TEST_F(Schedules, ACheckEndsWithItsDeletedSchedule) {
+    LongCheck check(host.home());
+    auto s = settings();
+    s.check = sch::ScheduleCheck{check.command(), 3600};
+    auto schedule = create(s);
+    Client runner(host, host.token());
+    const auto run = Request::make<K::ScheduleRunNow>(req::ScheduleRunNow{schedule.id, false});
+    auto running = boost::asio::co_spawn(runner.executor(), runner.connection()->request_value(run, std::chrono::hours(2)),
+                                         boost::asio::use_future);
+    ASSERT_TRUE(check.started());
+    client.call(Request::make<K::ScheduleArchive>(req::ScheduleArchive{schedule.id, std::nullopt}));
+    client.call(Request::make<K::ScheduleDelete>(req::ScheduleRef{schedule.id}));
+    EXPECT_TRUE(check.ended());
+    // The run it would have decided fails rather than waiting out the hour.
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_THROW(running.get(), mg_client::HostError);
+}
+
+TEST_F(Schedules, ACheckEndsWithTheDaemonAndTakesItsFolderAlong) {
+    LongCheck check(host.home());
+    auto s = settings();
+    s.check = sch::ScheduleCheck{check.command(), 3600};
+    const auto trial = Request::make<K::ScheduleCheckTest>(req::ScheduleCheckTest{std::nullopt, s});
+    auto asked = boost::asio::co_spawn(client.executor(), client.connection()->request_value(trial, std::chrono::hours(2)),
+                                       boost::asio::use_future);
+    ASSERT_TRUE(check.started());
+    host.restart(SIGTERM);
+    EXPECT_TRUE(check.ended());
+    EXPECT_FALSE(fs::exists(check.state));
+    // The request went with the connection.
+    EXPECT_EQ(asked.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
+TEST_F(Schedules, AnInboxMessagePastItsBoundIsRefused) {
+    auto chat = Chats::create("scripted");
+    auto send = [&](std::optional<std::string> title, std::string body) {
+        return Request::make<K::InboxSend>(req::InboxSend{chat.id, std::move(title), std::move(body)});
+    };
+    const std::size_t most = 1 << 20;
+    EXPECT_EQ(client.failure(send(std::nullopt, std::string(most + 1, 'x'))),
+              "an inbox message's text is at most 1048576 bytes, not 1048577");
+    EXPECT_EQ(client.failure(send(std::string(most + 1, 't'), "body")),
+              "an inbox message's title is at most 1048576 bytes, not 1048577");
+    client.call(send(std::nullopt, std::string(most, 'x')));
 }
 
 } // namespace

@@ -409,6 +409,71 @@ TEST_F(Asks, TheUserAnswersCancelsPressesEnterOrTheShellExits) {
               "terminal " + std::to_string(t.id) + " has exited");
 }
 
+// A size the screen emulator would need gigabytes for is refused; the largest allowed works.
+TEST_F(Terminals, SizesPastTheBoundAreRefused) {
+    EXPECT_EQ(client.failure(Request::make<K::TerminalCreate>(req::TerminalCreate{
+                  std::nullopt, std::nullopt, std::nullopt, std::nullopt, 65535, 65535})),
+              "a terminal has at most 1000 columns and 500 rows, not 65535 columns and 65535 rows");
+    auto t = create(std::nullopt, 1000, 500);
+    EXPECT_EQ(t.cols, 1000);
+    EXPECT_EQ(client.failure(Request::make<K::TerminalResize>(req::TerminalResize{t.id, 4000, 4000})),
+              "a terminal has at most 1000 columns and 500 rows, not 4000 columns and 4000 rows");
+    client.call(Request::make<K::TerminalResize>(req::TerminalResize{t.id, 120, 40}));
+    auto listed = json::from_value<std::vector<dom::Terminal>>(client.call(Request::make<K::TerminalsList>()));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].cols, 120);
+    EXPECT_EQ(listed[0].rows, 40);
+}
+
+// Output of a few bytes per screen-wide line, read back: the text stays within its bounds and
+// says what it left out; a second client is answered while many waits look at that output.
+TEST_F(Terminals, AmplifiedOutputIsReadWithinBoundsAndWaitsStarveNoOne) {
+    {
+        std::ofstream wide(host.home() / "wide.txt");
+        for (int i = 0; i < 1000; ++i)
+            wide << "\x1b[65535Cx";
+        wide << "\n";
+        for (int i = 0; i < 20000; ++i)
+            wide << "\x1b[4095Cx\n";
+    }
+    auto t = create();
+    settle(t.id);
+    input(t.id, "cat wide.txt");
+    settle(t.id);
+    auto out = read(t.id);
+    EXPECT_LE(out.text.size(), 2'097'152u);
+    EXPECT_TRUE(std::regex_search(out.text.substr(0, 40), std::regex(R"(^\[\d+ earlier lines cut\]\n)")))
+        << out.text.substr(0, 80);
+    for (std::size_t at = 0, nl = 0; at < out.text.size(); at = nl + 1) {
+        nl = std::min(out.text.find('\n', at), out.text.size());
+        ASSERT_LE(nl - at, 4096u);
+    }
+
+    // Waits on that output for a pattern it never shows, from several connections.
+    std::vector<std::unique_ptr<Client>> waiters;
+    std::vector<std::future<json::Value>> waits;
+    const auto waiting = Request::make<K::TerminalWait>(
+        req::TerminalWait{t.id, 0, std::nullopt, "never-printed", false, 600, false});
+    for (int c = 0; c < 4; ++c) {
+        waiters.push_back(std::make_unique<Client>(host, host.token()));
+        for (int i = 0; i < 8; ++i)
+            waits.push_back(boost::asio::co_spawn(
+                waiters.back()->executor(), waiters.back()->connection()->request_value(waiting, std::chrono::hours(1)),
+                boost::asio::use_future));
+    }
+    Client idle(host, host.token());
+    EXPECT_TRUE(idle.call(Request::make<K::HostSettingsGet>()).is_object());
+    EXPECT_EQ(read(t.id, false, out.offset).text, "");
+    for (auto& w : waits)
+        EXPECT_EQ(w.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    // Closing the terminal ends them all.
+    client.call(Request::make<K::TerminalClose>(req::TerminalRef{t.id}));
+    for (auto& w : waits) {
+        ASSERT_EQ(w.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_EQ(json::from_value<dom::TerminalOutput>(w.get()).reason, Reason::Exited);
+    }
+}
+
 // ---- the history as lines ----
 
 TEST(TerminalText, LinesAsAnAgentReadsThem) {
@@ -425,8 +490,36 @@ TEST(TerminalText, LinesAsAnAgentReadsThem) {
         {"ab\bX\n", "aX"},
         {"x\x1b[3Cy\n", "x   y"},
         {"bad \xff\n", "bad \xef\xbf\xbd"},
+        // A line ends at the widest one kept: moves stop at its last column, which text past it
+        // writes over.
+        {"x\x1b[99999999999Cy\n", "x" + std::string(4094, ' ') + "y"},
+        {"x\x1b[4094Cy\x1b[5Cz\n", "x" + std::string(4094, ' ') + "z"},
+        {std::string(5000, 'a') + "b", std::string(4095, 'a') + "b"},
     };
     for (const auto& c : cases) EXPECT_EQ(terminals::terminal_text::render(c.in), c.out) << c.in;
+}
+
+TEST(TerminalText, ARenderingPastItsSizeKeepsTheNewestLinesAfterAMarker) {
+    struct Case {
+        std::string in;
+        std::size_t max;
+        std::string out;
+    } cases[] = {
+        {"1\n2\n3\n4\n", 4, "[2 earlier lines cut]\n3\n4"},
+        {"1\n2\n3\n4", 6, "[1 earlier line cut]\n2\n3\n4"},
+        {"1\n2\n3\n4\n", 8, "1\n2\n3\n4"},
+        {"\n\nlast\n", 5, "[2 earlier lines cut]\nlast"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(terminals::terminal_text::render(c.in, c.max), c.out) << c.in;
+
+    // Thousands of screen-wide lines from a few bytes each: the text stays within its size.
+    std::string wide;
+    for (int i = 0; i < 20000; ++i)
+        wide += "\x1b[4095Cx\n";
+    auto text = terminals::terminal_text::render(wide);
+    EXPECT_LE(text.size(), terminals::terminal_text::max_text_bytes);
+    EXPECT_TRUE(text.starts_with("[")) << text.substr(0, 40);
+    EXPECT_TRUE(text.ends_with(std::string(4095, ' ') + "x"));
 }
 
 } // namespace

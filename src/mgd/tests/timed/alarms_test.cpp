@@ -97,6 +97,7 @@ TEST(AlarmCalls, ScheduleWakeupTakesItsTimeFromTheResponseTheTextOrTheBoundedDel
         {"the response wins", R"({"delaySeconds":600})", R"({"scheduledFor":1800000001234})",
          "Wake-up scheduled (in 90s)", 1'800'000'001'234},
         {"nothing to go by", R"({"prompt":"p"})", "null", "", std::nullopt},
+        {"a huge delay is cut to an hour", R"({"delaySeconds":1e300})", "null", "", now + 3'600'000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +116,43 @@ TEST(AlarmCalls, ScheduleWakeupTakesItsTimeFromTheResponseTheTextOrTheBoundedDel
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->kind, alarms::AlarmChange::Kind::Remove);
     EXPECT_EQ(stop->alarm_id, "wakeup");
+}
+
+// Agents send these numbers: a time the host could not add to or convert is refused, with the
+// reason for the call's result, and nothing is set.
+TEST(AlarmCalls, TimesPastWhatTheHostKeepsAreRefusedWithTheirReason) {
+    struct Case {
+        const char* tool;
+        const char* input;
+        const char* response;
+        const char* text;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"ScheduleWakeup", R"({"delaySeconds":600})", R"({"scheduledFor":9223372036854775807})", "",
+         "scheduledFor 9223372036854775807 lies out of range"},
+        {"ScheduleWakeup", R"({"delaySeconds":600})", R"({"scheduledFor":-9223372036854775807})", "",
+         "scheduledFor -9223372036854775807 lies out of range"},
+        {"ScheduleWakeup", R"({"delaySeconds":600})", "null", "Wake-up scheduled (in 9223372036854775807s)",
+         "a wake-up in 9223372036854775807 seconds lies out of range"},
+        {"ScheduleWakeup", R"({"delaySeconds":600})", "null", "Wake-up scheduled (in -9223372036854775807s)",
+         "a wake-up in -9223372036854775807 seconds lies out of range"},
+        {"CronCreate", R"({"cron":"*/5 * * * *"})", R"({"id":"c1","nextFireAt":9223372036854775807})", "",
+         "nextFireAt 9223372036854775807 lies out of range"},
+        {"CronCreate", R"({"cron":"*/5 * * * *"})", R"({"id":"c1"})", "Auto-expires after 9223372036854775807 days",
+         "an expiry after 9223372036854775807 days lies out of range"},
+        {"CronCreate", R"({"cron":"*/5 * * * *"})", R"({"id":"c1"})", "Auto-expires after -9223372036854775807 days",
+         "an expiry after -9223372036854775807 days lies out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        alarms::AlarmCalls calls;
+        auto change = call(calls, c.tool, c.input, c.response, c.text);
+        ASSERT_TRUE(change);
+        EXPECT_EQ(change->kind, alarms::AlarmChange::Kind::Refuse);
+        EXPECT_EQ(change->refusal, c.refusal);
+    }
+    EXPECT_EQ(alarms::refusal_text("x lies out of range"), "The host set no alarm for this call: x lies out of range.");
 }
 
 TEST(AlarmCalls, CronDeleteRemovesAndAFailedOneKeeps) {

@@ -2,6 +2,8 @@
 // never sleep, viewed chats that wake, and usage-limit retries that are due.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "mgd/agents/limit_retry.hpp"
 #include "mgd/agents/sleep/planner.hpp"
 
@@ -174,6 +176,44 @@ TEST(Planner, AnAlarmWhoseCronNoLongerReadsIsSetAsideAndTheOthersGoOn) {
     ASSERT_EQ(p.broken.size(), 1u);
     EXPECT_EQ(p.broken[0].first, (sleep::AlarmRef{"bad", "broken"}));
     EXPECT_EQ(p.advance, (std::vector<sleep::AlarmRef>{{"bad", "fine"}}));
+}
+
+// Times near the limits of the clock's numbers (stored by an agent before they were refused) are
+// set aside like a broken alarm, never added to.
+TEST(Planner, AlarmTimesOutOfRangeAreSetAsideWithoutOverflow) {
+    constexpr auto low = std::numeric_limits<std::int64_t>::min();
+    constexpr auto high = std::numeric_limits<std::int64_t>::max();
+    auto owner = chat("owner", 0);
+    owner.alarms = {alarm("low", low, true), alarm("high", high, true, "*/5 * * * *"), alarm("host-low", low, false),
+                    alarm("fine", planned_at + minute, false)};
+    auto expiring = alarm("expiring", planned_at + minute, false);
+    expiring.expiresAt = high;
+    owner.alarms.push_back(expiring);
+    auto s = snapshot({});
+    s.chats = {owner};
+    auto p = sleep::plan(s);
+    std::vector<std::string> broken;
+    for (const auto& [ref, why] : p.broken) {
+        broken.push_back(ref.second);
+        EXPECT_EQ(why, "its time lies out of range");
+    }
+    EXPECT_EQ(broken, (std::vector<std::string>{"low", "high", "host-low", "expiring"}));
+    EXPECT_TRUE(p.advance.empty());
+    EXPECT_EQ(p.next, planned_at + minute);
+}
+
+// A threshold stored before it was bounded counts as the bound: never a negative one that sleeps
+// every idle agent at once, never a sum that overflows.
+TEST(Planner, AStoredIdleThresholdPastItsBoundCountsAsThirtyDays) {
+    for (std::uint64_t secs : {9'223'372'036'854'775'807ull, 18'446'744'073'709'551'615ull}) {
+        SCOPED_TRACE(secs);
+        auto s = snapshot({chat("idle", 60 * minute)});
+        s.settings_stored = true;
+        s.settings.sleepAfterSecs = secs;
+        auto p = sleep::plan(s);
+        EXPECT_TRUE(p.sleep.empty());
+        EXPECT_EQ(p.next, planned_at - 60 * minute + 30 * 24 * 60 * minute);
+    }
 }
 
 TEST(Planner, AChatKeptAwakeForAnAlarmIsNotPutToSleep) {
