@@ -4,6 +4,8 @@
 
 namespace mgkit {
 namespace {
+// Its own names: the pacing tests of the same unity batch have helpers of the same names.
+namespace windows {
 
 namespace T = ChatTranscript;
 using Entries = std::vector<ChatEntry>;
@@ -90,5 +92,6 @@ TEST(TranscriptWindows, Recent) {
     EXPECT_TRUE(T::recent(Entries{said("a")}, 15, 0).empty());
 }
 
+} // namespace windows
 } // namespace
 } // namespace mgkit
