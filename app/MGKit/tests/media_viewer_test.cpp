@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "client_support.hpp"
 #include "MGKit/Transcript/MediaFile.hpp"
 #include "MGKit/Transcript/MediaGallery.hpp"
+#include "MGKit/Transcript/MediaLoading.hpp"
 #include "MGKit/Transcript/TranscriptLinks.hpp"
 
 namespace mgkit {
@@ -146,6 +148,45 @@ TEST(TranscriptLinks, OnlyWebAndMailAddressesOpen) {
     }
     EXPECT_EQ(policy.shown(" https://example.com/a b "), "https://example.com/a b");
     EXPECT_TRUE(policy.shown("file:///x").isEmpty());
+}
+
+} // namespace
+} // namespace mgkit
+
+namespace mgkit {
+namespace {
+
+TEST(MediaLoading, FailuresAreLoggedAndRetriedUnderANewKey) {
+    MediaLoading loading;
+    EXPECT_EQ(loading.key("a1"), "a1-0");
+    auto ok = [] { return []() -> QCoro::Task<void> { co_return; }(); };
+    auto bad = [] { return []() -> QCoro::Task<void> { throw std::runtime_error("no host"); co_return; }(); };
+    EXPECT_FALSE(testing::await(MediaLoading::fails("a1", ok)));
+    loading.failed = testing::await(MediaLoading::fails("a1", bad));
+    EXPECT_TRUE(loading.failed);
+    loading.retry();
+    EXPECT_FALSE(loading.failed);
+    EXPECT_EQ(loading.key("a1"), "a1-1");
+}
+
+TEST(MediaLoading, InlineVideosPlayOnlyOnScreen) {
+    using V = InlineVideoVisibility;
+    const QRectF view(0, 0, 360, 200);
+    EXPECT_EQ(InlineVideo::visibility(view, std::nullopt), V::visible);
+    EXPECT_EQ(InlineVideo::visibility(view, QRectF(0, -100, 800, 600)), V::visible);  // partly on screen
+    EXPECT_EQ(InlineVideo::visibility(view, QRectF(0, -700, 800, 600)), V::nearby);   // just below the screen
+    EXPECT_EQ(InlineVideo::visibility(view, QRectF(0, -1500, 800, 600)), V::far);     // more than a screen away
+    using S = InlineVideoState;
+    EXPECT_EQ(InlineVideo::wanted(true, true, true, V::visible, false), S::playing);
+    EXPECT_EQ(InlineVideo::wanted(true, true, true, V::visible, true), S::paused); // the viewer is open
+    EXPECT_EQ(InlineVideo::wanted(true, true, true, V::nearby, false), S::paused);
+    EXPECT_EQ(InlineVideo::wanted(true, true, true, V::far, false), S::unloaded);
+    EXPECT_EQ(InlineVideo::wanted(true, false, true, V::visible, false), S::unloaded); // no poster
+    EXPECT_EQ(InlineVideo::wanted(false, true, true, V::visible, false), S::unloaded);
+    EXPECT_EQ(InlineVideo::wanted(true, true, false, V::visible, false), S::unloaded);
+    EXPECT_FALSE(InlineVideo::playsInPlace(false, true, false));
+    EXPECT_TRUE(InlineVideo::playsInPlace(true, true, true)); // a click asked for it
+    EXPECT_TRUE(InlineVideo::playsInPlace(false, false, false));
 }
 
 } // namespace
