@@ -172,5 +172,53 @@ TEST(TranscriptLive, APermissionAnswerBuiltFromAnOptionReachesTheAgent) {
     m->stop();
 }
 
+TEST(TranscriptLive, AChatCreatedHereIsPacedAndTheFirstUpdateAfterAReconnectIsNot) {
+    Daemon d;
+    auto m = connectedModel(d);
+    saveScriptedAgent(d, *m, R"({"turns": [
+        [{"text": "one"}, {"toolCall": {"toolCallId": "k1", "title": "Read x", "kind": "read", "status": "pending"}},
+         {"toolUpdate": {"toolCallId": "k1", "status": "completed"}}, {"thought": "hmm"}, {"text": "two"}],
+        [{"text": "three"}, {"thought": "again"}, {"text": "four"}]]})");
+    auto chat = await(m->createSession(std::nullopt, "scripted", std::nullopt));
+    ManualClock clock;
+    ChatTranscriptModel model(clock);
+    model.setHost(m.get());
+    model.setSessionId(QString::fromStdString(chat.id));
+    EXPECT_FALSE(model.scrollState().isSettling); // created here: paced from its first row
+
+    // The whole turn arrives while the person drags, then is taken up in one update.
+    model.setScrollPhase(ChatTranscriptModel::PhaseInteracting);
+    await(m->prompt(chat.id, {mg_proto::domain::prompt::Text{"go"}}));
+    ASSERT_TRUE(spinUntil([&] { return chatTurnEnded(*m, chat.id); }, 60s));
+    model.setScrollPhase(ChatTranscriptModel::PhaseIdle);
+    clock.advance(100ms);
+    ASSERT_GE(model.entryCount(), 5u);
+    EXPECT_TRUE(model.pacer().isStepping());
+    EXPECT_LT(model.rows().size(), model.entryCount()); // revealed a step at a time
+
+    // A new connection: its first update shows everything at once.
+    const int before = m->connections();
+    m->reconnect();
+    ASSERT_TRUE(spinUntil([&] { return m->connections() > before; }));
+    EXPECT_FALSE(model.pacer().isStepping());
+    EXPECT_EQ(model.rows().size(), model.entryCount());
+    ASSERT_TRUE(spinUntil([&] { return m->isConnected(); }, 30s));
+
+    // Later updates on the same connection are paced again.
+    const auto shown = model.entryCount();
+    model.setScrollPhase(ChatTranscriptModel::PhaseInteracting);
+    await(m->prompt(chat.id, {mg_proto::domain::prompt::Text{"more"}}));
+    ASSERT_TRUE(spinUntil([&] { return chatTurnEnded(*m, chat.id, 2); }, 60s));
+    model.setScrollPhase(ChatTranscriptModel::PhaseIdle);
+    clock.advance(100ms);
+    EXPECT_GE(model.entryCount(), shown + 4);
+    EXPECT_TRUE(model.pacer().isStepping());
+    EXPECT_LT(model.rows().size(), model.entryCount());
+    clock.advance(10s);
+    EXPECT_FALSE(model.pacer().isStepping());
+    EXPECT_EQ(model.rows().size(), model.entryCount());
+    m->stop();
+}
+
 } // namespace
 } // namespace mgkit::testing
