@@ -128,6 +128,29 @@ int ChatTranscriptModel::queuedPromptCount() const {
     return s ? static_cast<int>(s->queuedPrompts.size()) : 0;
 }
 
+bool ChatTranscriptModel::hasBackgroundTasks() const {
+    const auto* s = session();
+    return s && !s->backgroundTasks.empty();
+}
+
+bool ChatTranscriptModel::hasAlarms() const {
+    const auto* s = session();
+    return s && !s->alarms.empty();
+}
+
+QVariantList ChatTranscriptModel::workingActivities() const {
+    std::vector<ChatEntry> shown;
+    shown.reserve(rows_.size());
+    for (const auto& r : rows_) shown.push_back(r.entry);
+    QVariantList out;
+    for (const auto& a : ChatTranscript::workingActivities(shown)) {
+        QVariantMap m{{QStringLiteral("id"), QString::fromStdString(a.id)}, {QStringLiteral("title"), QString::fromStdString(a.title)}};
+        if (a.startedAt) m[QStringLiteral("startedAt")] = qlonglong(*a.startedAt);
+        out.push_back(m);
+    }
+    return out;
+}
+
 // ---- rows ----
 
 int ChatTranscriptModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
@@ -228,6 +251,10 @@ void ChatTranscriptModel::refresh() {
         return;
     }
     refreshing_ = true;
+    // A prompt queued or taken in moves the view to the bottom, where the queue shows.
+    const int queued = queuedPromptCount();
+    if (queuedCount_ && *queuedCount_ != queued) emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom);
+    queuedCount_ = queued;
     int guard = 0;
     do {
         dirty_ = false;

@@ -55,6 +55,9 @@ class ChatTranscriptModel : public QAbstractListModel {
     Q_PROPERTY(QString revealedRowId READ revealedRowIdText NOTIFY stateChanged)
     Q_PROPERTY(bool showsAsleepBadge READ showsAsleepBadge NOTIFY stateChanged)
     Q_PROPERTY(int queuedPromptCount READ queuedPromptCount NOTIFY stateChanged)
+    Q_PROPERTY(bool hasBackgroundTasks READ hasBackgroundTasks NOTIFY stateChanged)
+    Q_PROPERTY(bool hasAlarms READ hasAlarms NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList workingActivities READ workingActivities NOTIFY stateChanged)
     Q_PROPERTY(qreal naturalHeight READ naturalHeight WRITE setNaturalHeight NOTIFY stateChanged)
     Q_PROPERTY(qreal stackHeight READ stackHeight NOTIFY stateChanged)
     Q_PROPERTY(QString lastError READ lastError NOTIFY stateChanged)
@@ -87,6 +90,9 @@ public:
     static constexpr const char* bottomId = "transcript-bottom";
     static constexpr const char* loadingText = "Loading chat…";
     static constexpr const char* jumpText = "Jump to Latest";
+    static constexpr const char* jumpSymbol = "arrow.down";
+    static constexpr const char* jumpIdentifier = "jump-to-latest";
+    static constexpr const char* queuedHelp = "Waiting for the agent to take this in";
     static constexpr double settleDuration = 1.5;
     static constexpr double revealSettleDuration = 1.5;
     static constexpr double revealHighlightDuration = 2.5;
@@ -146,6 +152,10 @@ public:
     QString revealedRowIdText() const { return QString::fromStdString(state_.revealedRowId.value_or("")); }
     bool showsAsleepBadge() const;
     int queuedPromptCount() const;
+    bool hasBackgroundTasks() const;
+    bool hasAlarms() const;
+    // The tool calls and subagents still running among the shown rows: id, title, startedAt.
+    QVariantList workingActivities() const;
     qreal naturalHeight() const noexcept { return naturalHeight_; }
     void setNaturalHeight(qreal height);
     qreal stackHeight() const noexcept { return stackHeight_; }
@@ -273,6 +283,7 @@ private:
     bool refreshing_ = false;
     bool dirty_ = false;
     bool takeUpWaiting_ = false;
+    std::optional<int> queuedCount_;
     QString lastError_;
 
     std::shared_ptr<void> takeUpTimer_;

@@ -40,6 +40,7 @@ void ChatTranscriptModel::begin() {
     earlierKey_.reset();
     releaseKey_.reset();
     shownJournal_.reset();
+    queuedCount_.reset();
 
     attachHost();
     if (!host_->friendChat(sessionId_)) {

@@ -31,6 +31,14 @@ ToolState ToolStates::of(std::span<const ToolCallEntry> calls) {
     return failed ? ToolState::failed : ToolState::completed;
 }
 
+std::vector<ToolCallEntry> ToolStates::warmUpCalls() {
+    std::vector<ToolCallEntry> out;
+    int i = 0;
+    for (const char* kind : {"read", "edit", "delete", "move", "search", "execute", "think", "fetch", "other"})
+        out.push_back(ToolCallEntry::running("warm-up-" + std::to_string(i++), kind, kind));
+    return out;
+}
+
 QString ToolStates::name(ToolState state) {
     switch (state) {
     case ToolState::running: return QStringLiteral("running");

@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -22,6 +23,11 @@ namespace ToolStates {
 ToolState of(const ToolCallEntry& call);
 ToolState of(std::span<const ToolCallEntry> calls);
 QString name(ToolState state);
+} // namespace ToolStates
+
+namespace ToolStates {
+// One running call of each kind, for rendering tool rows once before the first real ones.
+std::vector<ToolCallEntry> warmUpCalls();
 } // namespace ToolStates
 
 // How a tool run shows its header: none for a single call, kept room for a group whose first

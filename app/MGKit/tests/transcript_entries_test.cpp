@@ -97,6 +97,16 @@ TEST(ToolTexts, ARunsHeadlineSummedDurationAndState) {
     EXPECT_EQ(ToolRunText::duration(std::vector<ToolCallEntry>{textsCall("c", "pending")}), std::nullopt);
 }
 
+TEST(ToolTexts, WarmUpCallsRunOneOfEachKind) {
+    const auto calls = ToolStates::warmUpCalls();
+    ASSERT_EQ(calls.size(), 9u);
+    EXPECT_EQ(calls[0].id, "warm-up-0");
+    EXPECT_EQ(calls[5].kind, "execute");
+    EXPECT_EQ(calls[8].title, "other");
+    EXPECT_EQ(ToolStates::of(std::span<const ToolCallEntry>(calls)), ToolState::running);
+    EXPECT_EQ(ToolCallText::symbol(calls[8]), "wrench.and.screwdriver");
+}
+
 TEST(ToolTexts, Expansion) {
     EXPECT_TRUE(Expansion::toolRun(ToolRunHeader::alone, false, false, false));
     EXPECT_FALSE(Expansion::toolRun(ToolRunHeader::shown, std::nullopt, false, false));

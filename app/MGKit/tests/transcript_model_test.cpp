@@ -223,6 +223,36 @@ TEST_F(TranscriptModel, AChatCreatedHerePacesItsRowsAndTheHostJournalIsTakenUpTe
     EXPECT_EQ(model.entryCount(), 3u);
 }
 
+TEST_F(TranscriptModel, TrailingRowsFollowTheSessionAndAQueuedPromptScrollsToTheBottom) {
+    AgentSession s;
+    s.id = "c1";
+    s.agentId = "claude";
+    s.title = "Chat";
+    auto changed = [&] {
+        host.apply(HostEvent::read(mg_proto::json::to_value(mg_proto::messages::Event{ev::SessionChanged{s}})));
+    };
+    changed();
+    open(modelTurns(2));
+    clock.advance(2s);
+    EXPECT_FALSE(model.showsAsleepBadge());
+    EXPECT_EQ(model.queuedPromptCount(), 0);
+    QSignalSpy scrolls(&model, &ChatTranscriptModel::scrollRequested);
+    s.sleeping = true;
+    s.queuedPrompts.push_back({"q1", {mg_proto::domain::prompt::Text{"later"}}});
+    changed();
+    EXPECT_TRUE(model.showsAsleepBadge());
+    EXPECT_EQ(model.queuedPromptCount(), 1);
+    ASSERT_EQ(scrolls.size(), 1);
+    EXPECT_EQ(scrolls.front().at(0).toString(), "transcript-bottom");
+    // An agent that sleeps while working shows no badge.
+    s.activity = AgentActivity::Working;
+    changed();
+    EXPECT_FALSE(model.showsAsleepBadge());
+    EXPECT_EQ(scrolls.size(), 1); // the queue did not change
+    EXPECT_TRUE(model.rows().back().isWorking);
+    EXPECT_TRUE(model.showsWorking());
+}
+
 TEST_F(TranscriptModel, AJournalThatIsNotThereYetShowsTheLoadingPlaceholder) {
     model.setHost(&host);
     model.setSessionId("c1");

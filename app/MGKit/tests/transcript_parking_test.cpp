@@ -1,6 +1,7 @@
 // Parking, the kept height of the row stack, and the scroll rules: pinning, pacing, parking modes.
 #include <gtest/gtest.h>
 
+#include "MGKit/Transcript/CopyFeedback.hpp"
 #include "MGKit/Transcript/TranscriptParking.hpp"
 #include "MGKit/Transcript/TranscriptScrolling.hpp"
 #include "MGKit/Transcript/TranscriptStack.hpp"
@@ -226,6 +227,34 @@ TEST(WorkingRowState, FadesKeepsItsSpaceThenLeaves) {
     EXPECT_TRUE(row.keepsRow());
     clock.advance(253ms);
     EXPECT_FALSE(row.keepsRow());
+}
+
+} // namespace
+} // namespace mgkit
+
+namespace mgkit {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CopyFeedback, CopiedShowsForOneAndAHalfSecondsAfterTheLatestClick) {
+    ManualClock clock;
+    CopyFeedback copy(clock);
+    EXPECT_EQ(copy.symbol(), "doc.on.doc");
+    EXPECT_EQ(copy.label(), "Copy");
+    copy.copied();
+    EXPECT_TRUE(copy.isCopied());
+    EXPECT_EQ(copy.label(), "Copied");
+    EXPECT_EQ(copy.symbol(), "checkmark");
+    clock.advance(1000ms);
+    copy.copied(); // a second click a second later
+    clock.advance(600ms);
+    EXPECT_TRUE(copy.isCopied()); // no flicker 1.5 s after the first
+    clock.advance(899ms);
+    EXPECT_TRUE(copy.isCopied());
+    clock.advance(1ms);
+    EXPECT_FALSE(copy.isCopied());
+    EXPECT_EQ(copy.symbol(), "doc.on.doc");
 }
 
 } // namespace
