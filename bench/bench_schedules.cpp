@@ -17,7 +17,7 @@
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/schedule/schedule.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/schedules/runner.hpp"
 
 namespace fs = std::filesystem;
@@ -33,7 +33,7 @@ int main() {
     if (!::mkdtemp(tmpl.data()))
         return 1;
     fs::path root = tmpl;
-    auto app = mgd::app::App::open_at(mgd::paths::Paths{root / "data"}, mgd::RunArgs{});
+    auto app = mgd::app::App::open_at(mgd::core::paths::Paths{root / "data"}, mgd::core::RunArgs{});
     auto busy = mg_proto::domain::new_session("busy", "claude", std::nullopt, std::nullopt, 1);
     busy.activity = mg_proto::domain::AgentActivity::Working;
     app->store.put(Table::Sessions, busy.id, busy);

@@ -117,7 +117,7 @@ int main() {
     double evaluate_us = 0;
     {
         fill(root / "app", 0);
-        auto app = mgd::app::App::open_at(mgd::paths::Paths{root / "app"}, mgd::RunArgs{});
+        auto app = mgd::app::App::open_at(mgd::core::paths::Paths{root / "app"}, mgd::core::RunArgs{});
         evaluate_us = per_call_us(20, [&] { (void)sleep::evaluate(*app); });
     }
 

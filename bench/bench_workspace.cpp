@@ -59,7 +59,7 @@ int main() {
     }
     run("cd '" + repo.string() + "' && git init -q -b main && git add -A && git commit -q -m files");
 
-    auto app = mgd::app::App::open_at(mgd::paths::Paths{root / "data"}, mgd::RunArgs{});
+    auto app = mgd::app::App::open_at(mgd::core::paths::Paths{root / "data"}, mgd::core::RunArgs{});
     mg_proto::domain::Project project;
     project.id = "bench";
     project.name = "repo";

@@ -1,42 +1,36 @@
 // MossyGecko: starts (or reuses) the local mgd, connects to it and to every paired host, and shows
 // the main window. Links given on the command line (mossygecko://…) are opened once it runs.
-#include <memory>
+#include <cstdio>
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <qcoro/qcorotask.h>
 
 #include "MGDesktop/App/AppModel.hpp"
-#include "MGDesktop/App/AppSettings.hpp"
 #include "MGDesktop/App/DemoTyping.hpp"
-#include "MGDesktop/App/QmlTypes.hpp"
+#include "MGDesktop/App/Screenshot.hpp"
+#include "MGDesktop/App/WindowViews.hpp"
+
+Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
+Q_IMPORT_QML_PLUGIN(MossyGecko_DesktopPlugin)
 
 namespace {
 
-// Renders the window once the start has settled (or after ten seconds) and quits.
-QCoro::Task<void> screenshot(mgdesktop::AppModel& model, QQuickWindow* window, QString file) {
-    auto started = std::make_shared<bool>(false);
-    auto run = [](QPointer<mgdesktop::AppModel> m, std::shared_ptr<bool> done) -> QCoro::Task<void> {
-        if (m) co_await m->start();
-        *done = true;
-    };
-    run(&model, started);
-    QPointer<QQuickWindow> target(window);
-    for (int i = 0; i < 100 && !*started; ++i) co_await mgdesktop::pauseFor(std::chrono::milliseconds(100));
-    // A few frames for the bindings that followed.
-    co_await mgdesktop::pauseFor(std::chrono::milliseconds(300));
-    int status = 1;
-    if (target) {
-        QImage image = target->grabWindow();
-        status = !image.isNull() && image.save(file, "PNG") ? 0 : 1;
-    }
+QCoro::Task<void> screenshotThenQuit(mgdesktop::AppModel& model, QQmlApplicationEngine& engine,
+                                     mgdesktop::ScreenshotRequest request) {
+    const int status = co_await mgdesktop::takeScreenshot(model, engine, std::move(request));
     QCoreApplication::exit(status);
+}
+
+QCommandLineOption hiddenOption(const char* name, const char* description, const char* value = nullptr) {
+    QCommandLineOption o(QString::fromLatin1(name), QString::fromLatin1(description));
+    if (value) o.setValueName(QString::fromLatin1(value));
+    o.setFlags(QCommandLineOption::HiddenFromHelp);
+    return o;
 }
 
 } // namespace
@@ -53,35 +47,41 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("links"), QStringLiteral("mossygecko:// links to open."),
                                  QStringLiteral("[link...]"));
-    QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Render a window to a PNG and exit."),
-                            QStringLiteral("FILE"));
-    shot.setFlags(QCommandLineOption::HiddenFromHelp);
-    QCommandLineOption settings(QStringLiteral("settings"), QStringLiteral("With --screenshot: the settings window."));
-    settings.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(shot);
-    parser.addOption(settings);
+    // Screenshots of one view, for looking at a screen without clicking to it.
+    const auto shot = hiddenOption("screenshot", "Render a view to a PNG and exit.", "FILE");
+    const auto view = hiddenOption("view", "With --screenshot: the view to render.", "NAME");
+    const auto chat = hiddenOption("chat", "With --screenshot: the chat a view shows.", "ID");
+    const auto sample = hiddenOption("sample", "With --screenshot: show sample data.");
+    parser.addOptions({shot, view, chat, sample});
     parser.process(app);
 
-    mgdesktop::registerQmlTypes();
+    const bool screenshotMode = parser.isSet(shot);
+    mgdesktop::ScreenshotRequest request;
+    if (screenshotMode) {
+        request.file = parser.value(shot);
+        if (parser.isSet(view)) request.view = parser.value(view);
+        request.chatId = parser.value(chat);
+        request.sample = parser.isSet(sample);
+        // An unknown view fails before anything starts.
+        if (auto error = mgdesktop::screenshotRequestError(request); !error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 2;
+        }
+    }
+
     mgdesktop::AppModel model;
     QQmlApplicationEngine engine;
+    mgdesktop::prepareEngine(engine);
     engine.setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&model)}});
 
-    const bool screenshotMode = parser.isSet(shot);
-    if (screenshotMode && parser.isSet(settings)) {
-        model.setSettingsVisible(true);
-        engine.load(mgdesktop::settingsWindowUrl());
-    } else {
-        engine.load(mgdesktop::mainWindowUrl());
-        if (!screenshotMode) engine.load(mgdesktop::settingsWindowUrl());
-    }
-    if (engine.rootObjects().isEmpty()) return 1;
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-
     if (screenshotMode) {
-        screenshot(model, window, parser.value(shot));
+        screenshotThenQuit(model, engine, request);
         return app.exec();
     }
+    engine.load(mgdesktop::mainWindowUrl());
+    engine.load(mgdesktop::settingsWindowUrl());
+    if (engine.rootObjects().isEmpty()) return 1;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     // Isolated instances open side by side at a fixed place, not where the last one was.
     if (window && mgdesktop::IsolatedWindowPlacement::isActive()) mgdesktop::IsolatedWindowPlacement::place(*window);
     // The start task of the main window: once, when it first shows.

@@ -22,6 +22,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "mgd/agents/archiving.hpp"
 #include "mgd/agents/process.hpp"
 #include "mgd/agents/process_groups.hpp"
 #include "mgd/agents/resume/record.hpp"
@@ -29,34 +30,33 @@
 #include "mgd/agents/resume/resume.hpp"
 #include "mgd/agents/sleep/recover.hpp"
 #include "mgd/agents/sleep/run.hpp"
-#include "mgd/attachments/cleanup.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/archiving.hpp"
+#include "mgd/app/pairing.hpp"
+#include "mgd/app/status.hpp"
+#include "mgd/attachments/cleanup.hpp"
 #include "mgd/branches/branches.hpp"
-#include "mgd/env.hpp"
-#include "mgd/friends/account.hpp"
-#include "mgd/lock.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/options.hpp"
-#include "mgd/pairing.hpp"
-#include "mgd/relay_client/run.hpp"
-#include "mgd/project_emojis/picker.hpp"
 #include "mgd/claude_accounts/logins.hpp"
+#include "mgd/core/options.hpp"
+#include "mgd/core/secret_arguments.hpp"
+#include "mgd/friends/account.hpp"
+#include "mgd/live_activity/task.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/env.hpp"
+#include "mgd/os/lock.hpp"
+#include "mgd/project_emojis/picker.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/pull_requests/lookup.hpp"
+#include "mgd/relay_client/run.hpp"
 #include "mgd/rpc/dispatch.hpp"
-#include "mgd/secret_arguments.hpp"
 #include "mgd/rpc/panels.hpp"
-#include "mgd/server/server.hpp"
-#include "mgd/live_activity/task.hpp"
 #include "mgd/schedules/runner.hpp"
-#include "mgd/status.hpp"
-#include "mgd/web_panels/task.hpp"
-#include "mgd/worktrees/removals.hpp"
+#include "mgd/server/server.hpp"
 #include "mgd/unity/actions.hpp"
 #include "mgd/unity/monitor.hpp"
 #include "mgd/unity/polling.hpp"
 #include "mgd/updates/updates.hpp"
+#include "mgd/web_panels/task.hpp"
+#include "mgd/worktrees/removals.hpp"
 
 namespace asio = boost::asio;
 
@@ -77,7 +77,7 @@ void raise_open_files_limit() {
 std::vector<agents::resume::Resumable> recover(app::App& app) {
     agents::sleep::recover(app);
     auto resumable = agents::resume::recover(app);
-    status::refresh_all(app);
+    app::status::refresh_all(app);
     worktrees::resume_removals(app);
     unity::detect_projects(app);
     return resumable;
@@ -91,7 +91,7 @@ void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_e
     rpc::panels::install_chat_hooks(*app);
     friends::install(app, ex);
     asio::co_spawn(asio::make_strand(ex), relay_client::run(app, rpc::hooks(), ex), asio::detached); // keep first
-    asio::co_spawn(asio::make_strand(ex), archive::run(app), asio::detached);
+    asio::co_spawn(asio::make_strand(ex), agents::archive::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), projects::run_upgrades(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), branches::run(app), asio::detached);
     asio::co_spawn(asio::make_strand(ex), pull_requests::run(app), asio::detached);
@@ -113,7 +113,7 @@ asio::awaitable<std::string> termination(asio::signal_set& signals) {
     co_return sig == SIGTERM ? "SIGTERM" : "SIGINT";
 }
 
-asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
+asio::awaitable<void> run(core::RunArgs args, asio::any_io_executor pool) {
     using namespace asio::experimental::awaitable_operators;
     auto log = logging::get("mgd");
     // Taken over before anything announces the daemon, so a signal that arrives right after the
@@ -122,9 +122,9 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
     if (args.open_pairing_token && args.open_pairing_token->empty())
         throw std::runtime_error("MG_OPEN_PAIRING_TOKEN is empty; leave it unset or give it a value");
 
-    auto paths = paths::Paths::resolve();
+    auto paths = core::paths::Paths::resolve();
     // A second daemon on the same folder would mark the first one's live chats as interrupted.
-    auto held = lock::DataFolderLock::try_acquire(paths.lock_file());
+    auto held = os::lock::DataFolderLock::try_acquire(paths.lock_file());
     if (!held)
         throw std::runtime_error("another mgd is already running on the data folder " + paths.root.string());
     auto app = app::App::open_at(paths, args);
@@ -138,9 +138,9 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
     auto resumable = recover(*app);
 
     auto server = server::Server::bind(pool, args.listen);
-    pairing::set_bound_port(server->local_endpoint().port());
-    pairing::write_local_pairing(*app);
-    pairing::announce_invite(*app, 15);
+    app::pairing::set_bound_port(server->local_endpoint().port());
+    app::pairing::write_local_pairing(*app);
+    app::pairing::announce_invite(*app, 15);
 
     start_background_tasks(app, pool, std::move(resumable));
 
@@ -165,12 +165,12 @@ asio::awaitable<void> run(RunArgs args, asio::any_io_executor pool) {
     }
 }
 
-int pair(const RunArgs& args, const PairCommand& cmd) {
+int pair(const core::RunArgs& args, const core::PairCommand& cmd) {
     auto app = app::App::open(args);
     if (cmd.open)
-        pairing::print_open_invite(*app);
+        app::pairing::print_open_invite(*app);
     else
-        pairing::print_invite(*app, cmd.minutes);
+        app::pairing::print_invite(*app, cmd.minutes);
     return 0;
 }
 
@@ -186,18 +186,18 @@ int main_impl(int argc, char** argv) {
 
     raise_open_files_limit();
     logging::install();
-    auto parsed = parse_command_line(argc, argv);
-    hide_secret_arguments(argc, argv);
+    auto parsed = core::parse_command_line(argc, argv);
+    core::hide_secret_arguments(argc, argv);
     if (!parsed.cli)
         return parsed.exit_code;
-    const Cli& cli = *parsed.cli;
+    const core::Cli& cli = *parsed.cli;
 
     if (cli.command)
         return pair(cli.run, *cli.command);
 
     // The environment changes only here, before any thread of the runtime exists.
-    environment::remove_inherited_variables();
-    environment::adopt_login_shell_path();
+    os::environment::remove_inherited_variables();
+    os::environment::adopt_login_shell_path();
 
     unsigned threads = std::max(4u, std::thread::hardware_concurrency());
     asio::io_context io(static_cast<int>(threads));

@@ -5,7 +5,8 @@
 #include <QHostInfo>
 
 #include "MGDesktop/Navigation/NavigationHistoryController.hpp"
-#include "MGDesktop/Views/WindowSpace.hpp"
+#include "MGDesktop/Settings/SettingsPanes.hpp"
+#include "MGKit/Directory/HostDirectory.hpp"
 
 #include <QVariantMap>
 
@@ -42,6 +43,9 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
       freeChats_(new FreeChatsModel(this)) {
     if (env_.identity) hosts_->setIdentity(*env_.identity);
     hosts_->onHostAdded = [this](mgkit::HostModel* h) { watchHost(h); };
+    // What was last told is what later table changes compare with.
+    connect(this, &AppModel::routeChanged, this, [this] { lastRoute_ = routeState(); });
+    connect(this, &AppModel::navigationChanged, this, [this] { lastNavigation_ = navigationState(); });
     connect(&history_, &NavigationHistoryModel::changed, this, &AppModel::navigationChanged);
     connect(this, &AppModel::sectionChanged, this, &AppModel::routeChanged);
     connect(this, &AppModel::selectionChanged, this, &AppModel::routeChanged);
@@ -50,19 +54,17 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     connect(this, &AppModel::routeChanged, this, &AppModel::recordShown);
     connect(hosts_, &HostList::hostsChanged, this, [this] {
         emit preferencesChanged();
-        emit routeChanged();
-        emit navigationChanged();
+        hostTablesChanged();
     });
+    lastRoute_ = routeState();
+    lastNavigation_ = navigationState();
 }
 
 AppModel::~AppModel() { daemon_.cancel(); }
 
 void AppModel::watchHost(mgkit::HostModel* h) {
     // What the window routes to and which history entries stay available follow the tables.
-    auto changed = [this] {
-        emit routeChanged();
-        emit navigationChanged();
-    };
+    auto changed = [this] { hostTablesChanged(); };
     connect(h, &mgkit::HostModel::workspacesChanged, this, changed);
     connect(h, &mgkit::HostModel::projectsChanged, this, changed);
     connect(h, &mgkit::HostModel::sessionsChanged, this, changed);
@@ -71,6 +73,20 @@ void AppModel::watchHost(mgkit::HostModel* h) {
     connect(h, &mgkit::HostModel::terminalsChanged, this, changed);
     connect(h, &mgkit::HostModel::infoChanged, this, changed);
     connect(h, &mgkit::HostModel::preferencesChanged, this, &AppModel::preferencesChanged);
+}
+
+void AppModel::hostTablesChanged() {
+    if (routeState() != lastRoute_) emit routeChanged();
+    if (navigationState() != lastNavigation_) emit navigationChanged();
+}
+
+AppModel::RouteState AppModel::routeState() const {
+    return RouteState{detailRoute(), selectedWorkspace(), hasNoProjects(), canOpenTabs(), canStartFreeChat()};
+}
+
+AppModel::NavigationState AppModel::navigationState() const {
+    NavigationHistoryController c(const_cast<AppModel&>(*this));
+    return NavigationState{c.indices(NavigationDirection::back), c.indices(NavigationDirection::forward)};
 }
 
 // ---- sections and selections ----
@@ -193,11 +209,40 @@ bool AppModel::hasNoProjects() const {
     return anyConnected;
 }
 
+QString AppModel::emptyStateTitle() const {
+    return hasNoProjects() ? mgkit::NoProjectsText::title : QStringLiteral("No workspace selected");
+}
+
+QString AppModel::emptyStateMessage() const {
+    return hasNoProjects() ? mgkit::NoProjectsText::message
+                           : QStringLiteral("Pick a workspace in the sidebar, or start a new branch.");
+}
+
+QString AppModel::emptyStateAction() const { return mgkit::NoProjectsText::action; }
+
 void AppModel::setSettingsPane(const QString& pane) {
-    static const QStringList panes{"hosts", "chats", "permissions", "updates"};
-    if (!panes.contains(pane) || pane == settingsPane_) return;
+    if (!settingsPaneInfo(pane) || pane == settingsPane_) return;
     settingsPane_ = pane;
     emit settingsPaneChanged();
+}
+
+QVariantList AppModel::settingsPaneList() const {
+    QVariantList out;
+    for (const auto& p : settingsPanes()) out << QVariantMap{{"id", p.id}, {"title", p.title}};
+    return out;
+}
+
+int AppModel::settingsPaneIndex() const { return mgdesktop::settingsPaneIndex(settingsPane_); }
+
+void AppModel::setSettingsPaneIndex(int index) {
+    const auto& panes = settingsPanes();
+    if (index < 0 || std::size_t(index) >= panes.size()) return;
+    setSettingsPane(panes[std::size_t(index)].id);
+}
+
+QSize AppModel::settingsWindowSize() const {
+    const auto* p = settingsPaneInfo(settingsPane_);
+    return p ? p->size : settingsPanes().front().size;
 }
 
 void AppModel::openSetting(const QString& settingId) {
@@ -246,9 +291,6 @@ QVariantList AppModel::historyMenu(bool back) const {
     return out;
 }
 void AppModel::goToHistory(int index) { NavigationHistoryController(*this).goTo(index); }
-bool AppModel::showsContextMenu(int button, int modifiers, bool inside, int itemCount) const {
-    return rightClickShowsMenu(Qt::MouseButton(button), Qt::KeyboardModifiers::fromInt(modifiers), inside, itemCount);
-}
 void AppModel::goBack() { NavigationHistoryController(*this).go(NavigationDirection::back); }
 void AppModel::goForward() { NavigationHistoryController(*this).go(NavigationDirection::forward); }
 void AppModel::recordShown() {

@@ -15,8 +15,10 @@
 
 #include <QObject>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -58,6 +60,8 @@ QString connectionStatusText(const mgkit::ConnectionState& state);
 
 class AppModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The app has one, given to each window.")
     Q_PROPERTY(mgdesktop::HostList* hosts READ hosts CONSTANT)
     Q_PROPERTY(mgdesktop::PermissionsModel* permissions READ permissions CONSTANT)
     Q_PROPERTY(mgdesktop::UpdateController* updates READ updates CONSTANT)
@@ -73,12 +77,22 @@ class AppModel : public QObject {
     Q_PROPERTY(QString selectionWorkspaceId READ selectionWorkspaceId NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedWorkspaceTitle READ selectedWorkspaceTitle NOTIFY routeChanged)
     Q_PROPERTY(QString settingsPane READ settingsPane WRITE setSettingsPane NOTIFY settingsPaneChanged)
+    // The settings window's tabs, {id, title}, the shown one's place among them, and the size the
+    // window takes for it.
+    Q_PROPERTY(QVariantList settingsPanes READ settingsPaneList CONSTANT)
+    Q_PROPERTY(int settingsPaneIndex READ settingsPaneIndex WRITE setSettingsPaneIndex NOTIFY settingsPaneChanged)
+    Q_PROPERTY(QSize settingsWindowSize READ settingsWindowSize NOTIFY settingsPaneChanged)
     Q_PROPERTY(QString commandError READ commandError WRITE setCommandError NOTIFY commandErrorChanged)
     Q_PROPERTY(QString startupError READ startupError NOTIFY startupErrorChanged)
     Q_PROPERTY(bool daemonRestartPending READ daemonRestartPending NOTIFY daemonRestartPendingChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY navigationChanged)
     Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY navigationChanged)
     Q_PROPERTY(bool hasNoProjects READ hasNoProjects NOTIFY routeChanged)
+    // The empty detail: the no-projects card while no host has a project, else "No workspace
+    // selected"; both offer to add a project.
+    Q_PROPERTY(QString emptyStateTitle READ emptyStateTitle NOTIFY routeChanged)
+    Q_PROPERTY(QString emptyStateMessage READ emptyStateMessage NOTIFY routeChanged)
+    Q_PROPERTY(QString emptyStateAction READ emptyStateAction CONSTANT)
     Q_PROPERTY(bool canOpenTabs READ canOpenTabs NOTIFY routeChanged)
     Q_PROPERTY(bool canStartFreeChat READ canStartFreeChat NOTIFY routeChanged)
     Q_PROPERTY(bool settingsVisible READ settingsVisible WRITE setSettingsVisible NOTIFY settingsVisibleChanged)
@@ -143,9 +157,17 @@ public:
     QString selectedWorkspaceTitle() const;
     // At least one host is connected and none has a project.
     bool hasNoProjects() const;
+    QString emptyStateTitle() const;
+    QString emptyStateMessage() const;
+    QString emptyStateAction() const;
 
     QString settingsPane() const { return settingsPane_; }
+    // A name of no pane changes nothing.
     void setSettingsPane(const QString& pane);
+    QVariantList settingsPaneList() const;
+    int settingsPaneIndex() const;
+    void setSettingsPaneIndex(int index);
+    QSize settingsWindowSize() const;
     QString commandError() const { return commandError_; }
     void setCommandError(const QString& e);
     QString startupError() const { return startupError_; }
@@ -180,8 +202,6 @@ public:
     // The right-click menu of a history button: {index, title} nearest first.
     Q_INVOKABLE QVariantList historyMenu(bool back) const;
     Q_INVOKABLE void goToHistory(int index);
-    // Whether a press on a view shows its context menu.
-    Q_INVOKABLE bool showsContextMenu(int button, int modifiers, bool inside, int itemCount) const;
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void goForward();
     // Records what the window shows now (the window calls it as that changes).
@@ -220,6 +240,24 @@ private:
     void setStartupError(const QString& e);
     void setDaemonRestartPending(bool pending);
     void watchHost(mgkit::HostModel* host);
+    // After a change of the hosts' tables: the route and the history's availability are told
+    // only when what they show moved.
+    void hostTablesChanged();
+
+    // What the route's properties show, to tell a table change that moves them from one that
+    // does not.
+    struct RouteState {
+        QString detailRoute;
+        std::optional<mgkit::Workspace> workspace;
+        bool hasNoProjects = false, canOpenTabs = false, canStartFreeChat = false;
+        friend bool operator==(const RouteState&, const RouteState&) = default;
+    };
+    struct NavigationState {
+        std::vector<int> back, forward;
+        friend bool operator==(const NavigationState&, const NavigationState&) = default;
+    };
+    RouteState routeState() const;
+    NavigationState navigationState() const;
     QCoro::Task<void> restartLocalDaemonIfOutdated();
     QCoro::Task<void> openProjectAt(QString path);
     QCoro::Task<void> sleep(std::chrono::milliseconds d);
@@ -248,6 +286,8 @@ private:
     bool settingsVisible_ = false;
     bool started_ = false;
     int applyingHistory_ = 0;
+    RouteState lastRoute_;
+    NavigationState lastNavigation_;
     std::optional<std::chrono::steady_clock::time_point> startedAt_;
 };
 

@@ -66,11 +66,12 @@ QCoro::Task<void> AppModel::start() {
     // The permission check runs alongside; the popup opens when it finds something missing.
     PermissionsController(*permissions_).askAtLaunch();
     try {
-        hosts_->start();
+        co_await hosts_->start();
     } catch (...) {
-        setStartupError(describe(std::current_exception()));
+        if (self) self->setStartupError(describe(std::current_exception()));
         co_return;
     }
+    if (!self) co_return;
     if (env_.identity == std::nullopt && hosts_->identity()) env_.identity = hosts_->identity();
     daemon_.setConfirm(confirmByHandshake(*hosts_->identity(), hosts_->clientName()));
 

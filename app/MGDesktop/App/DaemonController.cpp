@@ -66,7 +66,32 @@ QString dataDirectory(const QProcessEnvironment& env) {
 
 DaemonController::DaemonController(QProcessEnvironment env, QString bundled, QString development)
     : env_(std::move(env)), data_(mgdesktop::dataDirectory(env_)), bundled_(std::move(bundled)),
-      development_(std::move(development)) {}
+      development_(std::move(development)), guard_(std::make_shared<Guard>()) {
+    guard_->owner = this;
+}
+
+DaemonController::DaemonController(const DaemonController& other)
+    : env_(other.env_), data_(other.data_), bundled_(other.bundled_), development_(other.development_),
+      timings_(other.timings_), confirm_(other.confirm_), last_(other.last_), guard_(std::make_shared<Guard>()) {
+    guard_->owner = this;
+}
+
+DaemonController& DaemonController::operator=(const DaemonController& other) {
+    if (this == &other) return *this;
+    env_ = other.env_;
+    data_ = other.data_;
+    bundled_ = other.bundled_;
+    development_ = other.development_;
+    timings_ = other.timings_;
+    confirm_ = other.confirm_;
+    last_ = other.last_;
+    return *this;
+}
+
+DaemonController::~DaemonController() {
+    guard_->owner = nullptr;
+    guard_->cancelled.store(true);
+}
 
 bool DaemonController::processExists(pid_t pid) {
     if (pid <= 0) return false;
@@ -166,24 +191,30 @@ LocalPairing DaemonController::awaitLaunched(pid_t pid, const std::atomic<bool>&
     throw DaemonError::startTimedOut(logPath());
 }
 
-QCoro::Task<LocalPairing> DaemonController::ensureRunning() {
-    // The pool's jobs work on copies: the controller may be gone before they end.
-    auto probe = [copy = *this] { return copy.liveFile(); };
+QCoro::Task<LocalPairing> DaemonController::ensureRunning() { return ensureRunning(guard_); }
+
+// Static so that nothing reaches the controller but through the guard: after every wait the
+// controller may be gone, and the pool's jobs work on copies made before they start.
+QCoro::Task<LocalPairing> DaemonController::ensureRunning(std::shared_ptr<Guard> guard) {
+    const auto cancelledError = [] { return mgkit::Error(QStringLiteral("The start of mgd was cancelled.")); };
+    auto probe = [copy = *guard->owner] { return copy.liveFile(); };
+    auto confirm = guard->owner->confirm_;
     auto probing = QtConcurrent::run(probe);
     std::optional<LocalPairing> existing = co_await probing;
+    if (!guard->owner) throw cancelledError();
     if (existing) {
         bool confirmed = true;
-        if (confirm_) confirmed = co_await confirm_(*existing);
+        if (confirm) confirmed = co_await confirm(*existing);
+        if (!guard->owner) throw cancelledError();
         if (confirmed) {
-            last_ = existing;
+            guard->owner->last_ = existing;
             co_return *existing;
         }
     }
-    auto cancelled = cancelled_;
-    auto start = [copy = *this, cancelled] {
+    auto start = [copy = *guard->owner, guard] {
         Outcome out;
         try {
-            out.pairing = copy.awaitLaunched(copy.launch(), *cancelled);
+            out.pairing = copy.awaitLaunched(copy.launch(), guard->cancelled);
         } catch (...) {
             out.error = std::current_exception();
         }
@@ -192,16 +223,18 @@ QCoro::Task<LocalPairing> DaemonController::ensureRunning() {
     auto starting = QtConcurrent::run(start);
     Outcome out = co_await starting;
     if (out.error) std::rethrow_exception(out.error);
-    last_ = out.pairing;
+    // The daemon is up even when the controller went meanwhile; only the record of it is lost.
+    if (guard->owner) guard->owner->last_ = out.pairing;
     co_return *out.pairing;
 }
 
-QCoro::Task<bool> DaemonController::waitUntilGone(pid_t pid) {
-    auto cancelled = cancelled_;
-    auto wait = [pid, cancelled, limit = timings_.exitWithin] {
+QCoro::Task<bool> DaemonController::waitUntilGone(pid_t pid) { return waitUntilGone(guard_, pid, timings_.exitWithin); }
+
+QCoro::Task<bool> DaemonController::waitUntilGone(std::shared_ptr<Guard> guard, pid_t pid, std::chrono::milliseconds limit) {
+    auto wait = [pid, guard, limit] {
         const auto deadline = Clock::now() + limit;
         while (processExists(pid)) {
-            if (Clock::now() >= deadline || cancelled->load()) return false;
+            if (Clock::now() >= deadline || guard->cancelled.load()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return true;

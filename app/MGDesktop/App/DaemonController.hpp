@@ -51,6 +51,12 @@ class DaemonController {
 public:
     // `bundled` is the daemon installed beside the app; `development` the one of the build tree.
     explicit DaemonController(QProcessEnvironment env, QString bundled = {}, QString development = {});
+    // A copy has a guard of its own: the waits of the original never reach it.
+    DaemonController(const DaemonController& other);
+    DaemonController& operator=(const DaemonController& other);
+    // Ends the waits that run; they fail with "The start of mgd was cancelled." or report the
+    // old daemon as not gone, without touching the controller again.
+    ~DaemonController();
 
     const QString& dataDirectory() const noexcept { return data_; }
     QString pairingPath() const { return data_ + QStringLiteral("/local-pairing.json"); }
@@ -87,18 +93,26 @@ public:
     // The last pairing ensureRunning() returned.
     const std::optional<LocalPairing>& lastPairing() const noexcept { return last_; }
 
+    // Ends any wait that runs (at destruction of the owner).
+    void cancel() { guard_->cancelled.store(true); }
+
 private:
+    // What a running wait holds instead of the controller, which may go while the pool works:
+    // the controller while it lives, and the flag that ends the pool's polling.
+    struct Guard {
+        DaemonController* owner = nullptr; // GUI thread only
+        std::atomic<bool> cancelled{false};
+    };
+    static QCoro::Task<LocalPairing> ensureRunning(std::shared_ptr<Guard> guard);
+    static QCoro::Task<bool> waitUntilGone(std::shared_ptr<Guard> guard, pid_t pid, std::chrono::milliseconds limit);
+
     QProcessEnvironment env_;
     QString data_;
     QString bundled_, development_;
     DaemonTimings timings_;
     Confirm confirm_;
     std::optional<LocalPairing> last_;
-    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
-
-public:
-    // Ends any wait that runs (at destruction of the owner).
-    void cancel() { cancelled_->store(true); }
+    std::shared_ptr<Guard> guard_;
 };
 
 // A confirmation that connects as this device with the file's token and requires the hello to

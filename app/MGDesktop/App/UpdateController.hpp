@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -38,6 +39,8 @@ bool isAllowedManifestUrl(const QUrl& url);
 
 class UpdateController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The app model owns it.")
     Q_PROPERTY(QString version READ version CONSTANT)
     Q_PROPERTY(bool automaticallyChecks READ automaticallyChecks WRITE setAutomaticallyChecks NOTIFY settingsChanged)
     Q_PROPERTY(QString manifestUrl READ manifestUrl WRITE setManifestUrl NOTIFY settingsChanged)

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include "MGDesktop/App/Selections.hpp"
 
@@ -32,6 +33,8 @@ struct FreeChatSheet {
 
 class FreeChatsModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The app model owns it.")
     // "", "newChat" or "move": which sheet the window presents.
     Q_PROPERTY(QString sheetKind READ sheetKind NOTIFY sheetChanged)
     Q_PROPERTY(QString actionError READ actionError WRITE setActionError NOTIFY actionErrorChanged)

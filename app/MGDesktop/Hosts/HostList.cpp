@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QCryptographicHash>
 
 #include "MGKit/Protocol/Error.hpp"
 
@@ -11,36 +10,6 @@ namespace mgdesktop {
 using mgkit::HostModel;
 using mgkit::HostRecord;
 
-namespace {
-
-QString nameOf(const HostRecord& r) { return QString::fromStdString(r.name.empty() ? r.id : r.name); }
-
-QString addressOf(const HostRecord& r) {
-    if (!r.endpoints.empty()) return r.endpoints.front().toString();
-    if (auto relay = r.relayURL()) return relay->toString();
-    return QStringLiteral("no address");
-}
-
-} // namespace
-
-QString fingerprint(const std::optional<std::string>& hostKey) {
-    if (!hostKey) return QStringLiteral("none");
-    auto raw = QByteArray::fromBase64(QByteArray::fromStdString(*hostKey));
-    auto hex = QString::fromLatin1(QCryptographicHash::hash(raw, QCryptographicHash::Sha256).toHex().left(32));
-    QStringList groups;
-    for (int i = 0; i < hex.size(); i += 4) groups << hex.mid(i, 4);
-    return groups.join(' ');
-}
-
-QString PairingProposal::question() const {
-    QString text = known ? QStringLiteral("Update the host \u201c%1\u201d at %2?") : QStringLiteral("Pair with the host \u201c%1\u201d at %2?");
-    text = text.arg(nameOf(record), addressOf(record));
-    if (keyChanges)
-        text += QStringLiteral(" Its key changes from %1 to %2; confirm only if you expected this.")
-                    .arg(oldFingerprint, newFingerprint);
-    return text;
-}
-
 HostList::HostList(std::string clientName, QString settingsFile, QObject* parent)
     : QObject(parent), clientName_(std::move(clientName)),
       directory_(new mgkit::HostDirectory(QString::fromStdString(clientName_), mgkit::DirectoryPreferences(settingsFile), this)) {
@@ -48,6 +17,7 @@ HostList::HostList(std::string clientName, QString settingsFile, QObject* parent
         adoptNewHosts();
         emit hostsChanged();
     });
+    connect(directory_, &mgkit::HostDirectory::pendingPairingsChanged, this, &HostList::proposalChanged);
 }
 
 void HostList::adoptNewHosts() {
@@ -83,34 +53,20 @@ void HostList::propose(const QString& link) {
     if (!record) throw mgkit::Error(QStringLiteral("That is not a valid pairing link."));
     if (record->id == "local" || record->isLocal)
         throw mgkit::Error(QStringLiteral("A pairing link cannot name the local host."));
-    PairingProposal p;
-    p.record = *record;
-    p.link = link;
-    if (auto* known = host(record->id)) {
-        p.known = true;
-        p.keyChanges = known->record().keyChangedBy(*record);
-        p.oldFingerprint = fingerprint(known->record().hostKey);
-    }
-    p.newFingerprint = fingerprint(record->hostKey);
-    proposal_ = std::move(p);
-    emit proposalChanged();
+    directory_->pair(link, mgkit::PairingSource::outside);
+}
+
+const mgkit::PendingPairing* HostList::proposal() const noexcept {
+    const auto& pending = directory_->pendingPairings();
+    return pending.empty() ? nullptr : &pending.back();
 }
 
 void HostList::confirmProposal() {
-    if (!proposal_) return;
-    auto p = std::move(*proposal_);
-    proposal_.reset();
-    emit proposalChanged();
-    // The user has seen what the link names: held as the directory's pending pairing (a
-    // change of a known host's trust, or a new host), then confirmed.
-    directory_->pair(p.link, mgkit::PairingSource::outside);
-    directory_->confirmPairing(p.record.id);
+    if (auto* p = proposal()) directory_->confirmPairing(std::string(p->record.id));
 }
 
 void HostList::cancelProposal() {
-    if (!proposal_) return;
-    proposal_.reset();
-    emit proposalChanged();
+    if (auto* p = proposal()) directory_->rejectPairing(std::string(p->record.id));
 }
 
 } // namespace mgdesktop

@@ -1,9 +1,9 @@
 #pragma once
 // The hosts the app knows, as the windows see them: the host directory's hosts (this machine's
 // "local" first, paired hosts after it), each with its HostModel, and the pairing a link
-// proposes. A pairing link never adds or changes a host by itself: it becomes a proposal that
-// names the host and its address (and both key fingerprints when it would change a known host's
-// key) until the user confirms it. Removing a connected host asks it to forget this device.
+// proposes. A pairing link for a new host, or one that would change a known host's key or
+// addresses, waits as the directory's pending pairing until the user confirms it; the proposal
+// shown is the latest of them. Removing a connected host asks it to forget this device.
 
 #include <functional>
 #include <optional>
@@ -23,20 +23,6 @@
 
 namespace mgdesktop {
 
-struct PairingProposal {
-    mgkit::HostRecord record;
-    QString link;
-    bool known = false;      // a host of that id is listed: confirming replaces its record
-    bool keyChanges = false; // ... with another key
-    QString oldFingerprint, newFingerprint;
-
-    // The confirmation's text.
-    QString question() const;
-};
-
-// Groups of four hex digits of the key's SHA-256, eight groups: what a person compares.
-QString fingerprint(const std::optional<std::string>& hostKey);
-
 class HostList : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList hosts READ hostObjects NOTIFY hostsChanged)
@@ -54,7 +40,7 @@ public:
 
     // Loads the device identity when none was given (it throws when the key store fails), then
     // adds and starts the saved remote hosts.
-    void start() { directory_->start(); }
+    QCoro::Task<void> start() { return directory_->start(); }
     // `connect` false: the host model is only listed (tests restore its state by hand).
     mgkit::HostModel* add(mgkit::HostRecord record, bool atFront, bool connect = true);
     mgkit::HostModel* host(std::string_view id) const { return directory_->host(std::string(id)); }
@@ -63,12 +49,13 @@ public:
     // A host that is not listed (any more), and this machine's, are ignored.
     Q_INVOKABLE void removeHost(const QString& id);
 
-    // Reads a pairing link into a proposal; throws mgkit::Error for text that is not a valid
-    // pairing link and for the id "local".
+    // Hands a pairing link to the directory, which holds it for confirmation where it must;
+    // throws mgkit::Error for text that is not a valid pairing link and for the id "local".
     void propose(const QString& link);
-    const std::optional<PairingProposal>& proposal() const noexcept { return proposal_; }
-    bool hasProposal() const noexcept { return proposal_.has_value(); }
-    QString proposalQuestion() const { return proposal_ ? proposal_->question() : QString(); }
+    // The latest pending pairing.
+    const mgkit::PendingPairing* proposal() const noexcept;
+    bool hasProposal() const noexcept { return proposal() != nullptr; }
+    QString proposalQuestion() const { return hasProposal() ? proposal()->question() : QString(); }
     // Applies the proposal: a new host at the end, or the known host's record replaced.
     Q_INVOKABLE void confirmProposal();
     Q_INVOKABLE void cancelProposal();
@@ -86,7 +73,6 @@ private:
     std::string clientName_;
     mgkit::HostDirectory* directory_;
     std::vector<QPointer<mgkit::HostModel>> seen_;
-    std::optional<PairingProposal> proposal_;
 };
 
 } // namespace mgdesktop

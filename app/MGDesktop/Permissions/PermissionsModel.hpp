@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -23,6 +24,8 @@ namespace mgdesktop {
 
 class PermissionsModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The app model owns it.")
     Q_PROPERTY(bool isPopupShown READ isPopupShown WRITE setPopupShown NOTIFY popupChanged)
     Q_PROPERTY(bool showsAllSet READ showsAllSet NOTIFY popupChanged)
     Q_PROPERTY(bool dontAskAgain READ dontAskAgain WRITE setDontAskAgain NOTIFY dontAskAgainChanged)
@@ -110,6 +113,7 @@ private:
 // Re-probes every two seconds while active, and whenever the app comes to the front.
 class PermissionsWatcher : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(mgdesktop::PermissionsModel* model READ model WRITE setModel NOTIFY changed)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed)
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include "MGKit/Records/Interface.hpp"
 
@@ -42,6 +43,7 @@ void spreadPreferences(const std::vector<mgkit::HostModel*>& hosts, const mgkit:
 
 class ChatsSettingsModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(mgdesktop::AppModel* app READ app WRITE setApp NOTIFY changed)
     // {title, seconds (-1: never)}
     Q_PROPERTY(QVariantList options READ optionRows NOTIFY changed)

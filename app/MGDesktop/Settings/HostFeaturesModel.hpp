@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include "MGKit/Model/HostModel.hpp"
 
@@ -15,6 +16,7 @@ namespace mgdesktop {
 
 class HostFeaturesModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(mgkit::HostModel* host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(QString title READ title NOTIFY hostChanged)
     Q_PROPERTY(QString address READ address NOTIFY hostChanged)

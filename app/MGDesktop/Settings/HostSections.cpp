@@ -184,20 +184,31 @@ void HostUpdateModel::follow(mgkit::HostModel* h) {
 
 // ---- paired devices ----
 
+PairedDevicesModel::PairedDevicesModel(QObject* parent) : HostSectionModel(parent) {
+    using Device = mgkit::Device;
+    auto isMine = [this](const Device& d) { return host() && d.publicKey == host()->devicePublicKey(); };
+    rows_ = new mgkit::RecordList<Device>(
+        [](const Device& d) { return qs(d.publicKey); },
+        {{"title", [](const Device& d) { return QVariant(qs(mgkit::title(d))); }},
+         {"displayName", [](const Device& d) { return QVariant(qs(mgkit::displayName(d))); }},
+         {"isThisDevice", [isMine](const Device& d) { return QVariant(isMine(d)); }},
+         {"detail",
+          [this, isMine](const Device& d) {
+              const std::int64_t now = now_ ? now_() : QDateTime::currentMSecsSinceEpoch();
+              return QVariant(isMine(d) ? HostSectionText::thisDevice : lastSeenText(d.lastSeenAt, now));
+          }}},
+        this);
+}
+
 QVariantList PairedDevicesModel::devices() const {
     QVariantList out;
-    if (!host() || !host()->isConnected()) return out;
-    const auto mine = host()->devicePublicKey();
-    const std::int64_t now = now_ ? now_() : QDateTime::currentMSecsSinceEpoch();
-    for (const auto& d : host()->sortedDevices()) {
-        const bool self = d.publicKey == mine;
-        out.push_back(QVariantMap{{"publicKey", qs(d.publicKey)},
-                                  {"title", qs(mgkit::title(d))},
-                                  {"displayName", qs(mgkit::displayName(d))},
-                                  {"isThisDevice", self},
-                                  {"detail", self ? HostSectionText::thisDevice : lastSeenText(d.lastSeenAt, now)}});
-    }
+    for (int i = 0; i < rows_->count(); ++i) out << rows_->get(i);
     return out;
+}
+
+void PairedDevicesModel::refresh() {
+    // Listed only while the host is connected.
+    rows_->sync(host() && host()->isConnected() ? host()->sortedDevices() : std::vector<mgkit::Device>{});
 }
 
 QString PairedDevicesModel::identifier() const {
@@ -243,16 +254,19 @@ void PairedDevicesModel::revoke(const QString& publicKey) {
 }
 
 void PairedDevicesModel::follow(mgkit::HostModel* h) {
-    connect(h, &mgkit::HostModel::devicesChanged, this, &PairedDevicesModel::valueChanged);
+    connect(h, &mgkit::HostModel::devicesChanged, this, &PairedDevicesModel::refresh);
+    // The identifier carries the host's name.
     connect(h, &mgkit::HostModel::infoChanged, this, &PairedDevicesModel::valueChanged);
     // The list shows while the host is connected, and each showing asks for it again.
     connect(h, &mgkit::HostModel::stateChanged, this, [this, h] {
         const bool connected = h->isConnected();
         if (connected && !wasConnected_) load();
         wasConnected_ = connected;
+        refresh();
         emit valueChanged();
     });
     wasConnected_ = h->isConnected();
+    refresh();
     load();
 }
 
@@ -348,6 +362,14 @@ QStringList ImportProjectsModel::sources() const {
     return out;
 }
 
+QString ImportProjectsModel::buttonTitle(const QString& source) { return QStringLiteral("Import from ") + source; }
+
+QVariantList ImportProjectsModel::buttons() const {
+    QVariantList out;
+    for (const auto& source : sources()) out << QVariantMap{{"source", source}, {"title", buttonTitle(source)}};
+    return out;
+}
+
 QString ImportProjectsModel::reportText(const mg_proto::domain::ImportReport& r) {
     return QStringLiteral("%1 imported, %2 already there, %3 failed").arg(r.imported.size()).arg(r.existing.size()).arg(r.failed.size());
 }
@@ -417,6 +439,14 @@ void ClaudeAccountsModel::follow(mgkit::HostModel* h) {
 
 // ---- providers ----
 
+QString ProvidersSectionModel::toggleTitle() const {
+    return expanded_ ? HostSectionText::hideProviders : HostSectionText::showProviders;
+}
+
+QString ProvidersSectionModel::rowText(const QString& name, bool enabled, bool available) {
+    return name + (enabled ? QString() : QStringLiteral(" (off)")) + (available ? QString() : QStringLiteral(" \u2014 not installed"));
+}
+
 void ProvidersSectionModel::reset() {
     expanded_ = false;
     providers_.clear();
@@ -435,7 +465,8 @@ void ProvidersSectionModel::toggle() {
                 providers_.push_back(QVariantMap{{"id", qs(p.config.id)},
                                                  {"name", qs(p.config.name)},
                                                  {"enabled", p.config.enabled},
-                                                 {"available", p.available}});
+                                                 {"available", p.available},
+                                                 {"text", rowText(qs(p.config.name), p.config.enabled, p.available)}});
             emit valueChanged();
         });
 }

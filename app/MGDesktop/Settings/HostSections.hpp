@@ -13,10 +13,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
+#include "MGKit/Client/Devices.hpp"
 #include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Records/RecordListModel.hpp"
 
 namespace mgdesktop {
 
@@ -24,12 +27,14 @@ class AppModel;
 
 // The texts of the sections' headers and labels.
 namespace HostSectionText {
+inline const QString hostUpdates = QStringLiteral("Updates");
 inline const QString pairedDevices = QStringLiteral("Paired devices");
 inline const QString importProjects = QStringLiteral("Import projects");
 inline const QString browserControl = QStringLiteral("Browser control (Claude in Chrome)");
 inline const QString agentSleep = QStringLiteral("Agent sleep");
 inline const QString providers = QStringLiteral("Providers");
 inline const QString cloneWorkspaces = QStringLiteral("Copy-on-write workspaces");
+inline const QString claudeAccounts = QStringLiteral("Claude accounts");
 inline const QString noAccount = QStringLiteral("No account");
 inline const QString pairedDevicesFooter =
     QStringLiteral("Clients paired with each host, and its other hosts, which a client paired with both links so they "
@@ -39,10 +44,14 @@ inline const QString agentSleepFooter =
     QStringLiteral("Stop idle agents to save memory; messages, opening the chat and scheduled wake-ups wake them.");
 inline const QString maxAwakeAgents = QStringLiteral("Max awake agents");
 inline const QString sleepAfter = QStringLiteral("Sleep after");
+inline const QString nothingToImport = QStringLiteral("Nothing to import on this host.");
+inline const QString showProviders = QStringLiteral("Show Providers");
+inline const QString hideProviders = QStringLiteral("Hide Providers");
 } // namespace HostSectionText
 
 class HostSectionModel : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(mgkit::HostModel* host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(bool isConnected READ isConnected NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
@@ -80,8 +89,9 @@ private:
 
 // A toggle bound to one of the host settings: "resumeChats", "pickProjectEmojis" or
 // "cloneWorkspaces".
-class HostSettingToggleModel : public HostSectionModel {
+class HostSettingToggleModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString setting READ setting WRITE setSetting NOTIFY hostChanged)
     Q_PROPERTY(QString title READ title NOTIFY hostChanged)
     Q_PROPERTY(QString identifier READ identifier NOTIFY hostChanged)
@@ -116,13 +126,17 @@ private:
     QString reclaimText_;
 };
 
-class BrowserControlModel : public HostSectionModel {
+class BrowserControlModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
+    QML_ELEMENT
+    // The section's header.
+    Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool enabled READ enabled NOTIFY valueChanged)
     Q_PROPERTY(QString extensionText READ extensionText NOTIFY valueChanged)
 
 public:
     using HostSectionModel::HostSectionModel;
+    QString title() const { return HostSectionText::browserControl; }
     bool enabled() const;
     QString extensionText() const;
     Q_INVOKABLE void setEnabled(bool on);
@@ -134,13 +148,17 @@ protected:
     void follow(mgkit::HostModel* h) override;
 };
 
-class HostUpdateModel : public HostSectionModel {
+class HostUpdateModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
+    QML_ELEMENT
+    // The section's header.
+    Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString statusText READ statusText NOTIFY valueChanged)
     Q_PROPERTY(bool canInstall READ canInstall NOTIFY valueChanged)
 
 public:
     using HostSectionModel::HostSectionModel;
+    QString title() const { return HostSectionText::hostUpdates; }
     QString statusText() const;
     bool canInstall() const;
     Q_INVOKABLE void check();
@@ -156,17 +174,23 @@ protected:
 // The devices paired with the host, listed while it is connected: loaded each time the list
 // shows (a failed load keeps the list), this device first and marked, every other one revocable
 // without confirmation. A failed revocation stays in `error` until one succeeds.
-class PairedDevicesModel : public HostSectionModel {
+class PairedDevicesModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
-    // {publicKey, title, displayName, isThisDevice, detail}: detail is "This device" or
-    // "Last seen " and how long ago.
-    Q_PROPERTY(QVariantList devices READ devices NOTIFY valueChanged)
+    QML_ELEMENT
+    // The section's header.
+    Q_PROPERTY(QString title READ title CONSTANT)
+    // The device's fields, and title, displayName, isThisDevice and detail: "This device" or
+    // "Last seen " and how long ago. Rows change in place as the host's list does.
+    Q_PROPERTY(mgkit::RecordListModel* rows READ rows CONSTANT)
     // "devices-" and the host's name.
     Q_PROPERTY(QString identifier READ identifier NOTIFY valueChanged)
     Q_PROPERTY(QString footer READ footer CONSTANT)
 
 public:
-    using HostSectionModel::HostSectionModel;
+    explicit PairedDevicesModel(QObject* parent = nullptr);
+    QString title() const { return HostSectionText::pairedDevices; }
+    mgkit::RecordListModel* rows() const noexcept { return rows_; }
+    // The rows, as maps.
     QVariantList devices() const;
     QString identifier() const;
     QString footer() const { return HostSectionText::pairedDevicesFooter; }
@@ -184,10 +208,15 @@ signals:
 
 protected:
     // Rows and identifier belong to the host shown: another host re-reads them.
-    void reset() override { emit valueChanged(); }
+    void reset() override {
+        refresh();
+        emit valueChanged();
+    }
     void follow(mgkit::HostModel* h) override;
 
 private:
+    void refresh();
+    mgkit::RecordList<mgkit::Device>* rows_;
     std::function<std::int64_t()> now_;
     bool wasConnected_ = false;
 };
@@ -195,8 +224,9 @@ private:
 // The host's agent sleep: the switch, how many agents stay awake (1 to 50) and after how long an
 // idle agent sleeps. The limits are enabled while the host has sleep on, and every control shows
 // what the host stored; a change sends the whole settings record. All three share one error line.
-class AgentSleepModel : public HostSectionModel {
+class AgentSleepModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
+    QML_ELEMENT
     // The host's settings are loaded: before that the section shows nothing.
     Q_PROPERTY(bool shown READ shown NOTIFY valueChanged)
     Q_PROPERTY(bool agentSleep READ agentSleep NOTIFY valueChanged)
@@ -259,15 +289,27 @@ private:
     unsigned sends_ = 0; // requests for an earlier host leave the pending record alone
 };
 
-class ImportProjectsModel : public HostSectionModel {
+class ImportProjectsModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
+    QML_ELEMENT
+    // The section's header.
+    Q_PROPERTY(QString title READ title CONSTANT)
     // The sources the host can import from ("orca", "paseo").
     Q_PROPERTY(QStringList sources READ sources NOTIFY valueChanged)
+    // {source, title}: one button per source.
+    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY valueChanged)
+    // What shows while the host has no source.
+    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
     Q_PROPERTY(QString report READ report NOTIFY stateChanged)
 
 public:
     using HostSectionModel::HostSectionModel;
+    QString title() const { return HostSectionText::importProjects; }
     QStringList sources() const;
+    QVariantList buttons() const;
+    QString emptyText() const { return HostSectionText::nothingToImport; }
+    // "Import from " and the source.
+    static QString buttonTitle(const QString& source);
     QString report() const { return report_; }
     Q_INVOKABLE void importFrom(const QString& source);
     // "2 imported, 1 already there, 1 failed".
@@ -285,14 +327,18 @@ private:
 };
 
 // The host's Claude logins; a login runs in a terminal on the host, shown with the free chats.
-class ClaudeAccountsModel : public HostSectionModel {
+class ClaudeAccountsModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
+    QML_ELEMENT
+    // The section's header.
+    Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(mgdesktop::AppModel* app READ app WRITE setApp NOTIFY valueChanged)
     // {id, name, email}: the main login has the id "".
     Q_PROPERTY(QVariantList logins READ logins NOTIFY valueChanged)
 
 public:
     using HostSectionModel::HostSectionModel;
+    QString title() const { return HostSectionText::claudeAccounts; }
     AppModel* app() const { return app_; }
     void setApp(AppModel* app) {
         app_ = app;
@@ -316,15 +362,24 @@ private:
 };
 
 // The host's agent providers, in a list collapsed at start and after each change of host.
-class ProvidersSectionModel : public HostSectionModel {
+class ProvidersSectionModel : public mgdesktop::HostSectionModel {
     Q_OBJECT
+    QML_ELEMENT
+    // The section's header.
+    Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool expanded READ expanded NOTIFY valueChanged)
-    // {id, name, enabled, available}
+    // "Show Providers" or "Hide Providers".
+    Q_PROPERTY(QString toggleTitle READ toggleTitle NOTIFY valueChanged)
+    // {id, name, enabled, available, text}
     Q_PROPERTY(QVariantList providers READ providers NOTIFY valueChanged)
 
 public:
     using HostSectionModel::HostSectionModel;
+    QString title() const { return HostSectionText::providers; }
     bool expanded() const noexcept { return expanded_; }
+    QString toggleTitle() const;
+    // A provider's line: its name, " (off)" when turned off, " — not installed" when missing.
+    static QString rowText(const QString& name, bool enabled, bool available);
     // Expanding loads the list.
     Q_INVOKABLE void toggle();
     QVariantList providers() const { return providers_; }

@@ -1,5 +1,7 @@
 #include "MGDesktop/Settings/HostsSettingsModel.hpp"
 
+#include <algorithm>
+
 #include "MGDesktop/App/AppModel.hpp"
 
 namespace mgdesktop {
@@ -8,34 +10,73 @@ HostsSettingsModel::HostsSettingsModel(QObject* parent) : QAbstractListModel(par
 
 void HostsSettingsModel::setApp(AppModel* app) {
     if (app == app_) return;
-    if (app_) disconnect(app_, nullptr, this, nullptr);
+    if (app_) {
+        disconnect(app_, nullptr, this, nullptr);
+        disconnect(app_->hosts(), nullptr, this, nullptr);
+    }
     app_ = app;
     if (app_) {
-        connect(app_->hosts(), &HostList::hostsChanged, this, &HostsSettingsModel::rebuild);
-        connect(app_, &AppModel::selectionChanged, this, &HostsSettingsModel::rebuild);
+        connect(app_->hosts(), &HostList::hostsChanged, this, [this] {
+            syncRows();
+            shownMayHaveChanged();
+        });
+        connect(app_, &AppModel::selectionChanged, this, &HostsSettingsModel::shownMayHaveChanged);
     }
-    rebuild();
+    syncRows();
+    lastShown_ = shownHost();
+    emit shownChanged();
     emit appChanged();
 }
 
-void HostsSettingsModel::rebuild() {
-    beginResetModel();
-    for (auto& h : rows_)
+void HostsSettingsModel::watch(mgkit::HostModel* h) {
+    auto refresh = [this, h] {
+        for (int i = 0; i < int(rows_.size()); ++i)
+            if (rows_[std::size_t(i)] == h) emit dataChanged(index(i), index(i));
+        emit shownChanged();
+    };
+    connect(h, &mgkit::HostModel::stateChanged, this, refresh);
+    connect(h, &mgkit::HostModel::infoChanged, this, refresh);
+    connect(h, &mgkit::HostModel::recordChanged, this, refresh);
+}
+
+void HostsSettingsModel::syncRows() {
+    std::vector<mgkit::HostModel*> wanted;
+    if (app_) wanted = app_->hosts()->hosts();
+    // Rows of hosts no longer listed (or already destroyed) go first, from the back.
+    for (int i = int(rows_.size()) - 1; i >= 0; --i) {
+        auto* h = rows_[std::size_t(i)].data();
+        if (h && std::find(wanted.begin(), wanted.end(), h) != wanted.end()) continue;
+        beginRemoveRows({}, i, i);
         if (h) disconnect(h, nullptr, this, nullptr);
-    rows_.clear();
-    if (app_)
-        for (auto* h : app_->hosts()->hosts()) {
-            rows_.emplace_back(h);
-            auto refresh = [this, h] {
-                for (int i = 0; i < int(rows_.size()); ++i)
-                    if (rows_[std::size_t(i)] == h) emit dataChanged(index(i), index(i));
-                emit shownChanged();
-            };
-            connect(h, &mgkit::HostModel::stateChanged, this, refresh);
-            connect(h, &mgkit::HostModel::infoChanged, this, refresh);
-            connect(h, &mgkit::HostModel::recordChanged, this, refresh);
+        rows_.erase(rows_.begin() + i);
+        endRemoveRows();
+    }
+    for (int i = 0; i < int(wanted.size()); ++i) {
+        auto* h = wanted[std::size_t(i)];
+        auto at = std::find(rows_.begin() + i, rows_.end(), h);
+        if (at == rows_.end()) {
+            beginInsertRows({}, i, i);
+            rows_.insert(rows_.begin() + i, h);
+            watch(h);
+            endInsertRows();
+        } else if (const int from = int(at - rows_.begin()); from != i) {
+            beginMoveRows({}, from, from, {}, i);
+            rows_.erase(at);
+            rows_.insert(rows_.begin() + i, h);
+            endMoveRows();
         }
-    endResetModel();
+    }
+}
+
+void HostsSettingsModel::shownMayHaveChanged() {
+    auto* now = shownHost();
+    if (now == lastShown_) return;
+    // Only the rows that stop or start being shown change.
+    for (int i = 0; i < int(rows_.size()); ++i) {
+        auto* h = rows_[std::size_t(i)].data();
+        if (h && (h == now || h == lastShown_)) emit dataChanged(index(i), index(i), {IsShownRole});
+    }
+    lastShown_ = now;
     emit shownChanged();
 }
 
@@ -102,8 +143,7 @@ bool HostsSettingsModel::hasLocalHost() const { return app_ && app_->hosts()->ho
 void HostsSettingsModel::choose(const QString& hostId) {
     if (chosenHostId_ == hostId.toStdString()) return;
     chosenHostId_ = hostId.toStdString();
-    emit dataChanged(index(0), index(int(rows_.size()) - 1));
-    emit shownChanged();
+    shownMayHaveChanged();
 }
 
 void HostsSettingsModel::removeShown() {

@@ -11,6 +11,7 @@
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include "MGKit/Model/HostModel.hpp"
 
@@ -20,6 +21,7 @@ class AppModel;
 
 class HostsSettingsModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(mgdesktop::AppModel* app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(QString shownHostId READ shownHostId NOTIFY shownChanged)
     Q_PROPERTY(QString shownHostName READ shownHostName NOTIFY shownChanged)
@@ -65,12 +67,17 @@ signals:
     void pairingChanged();
 
 private:
-    void rebuild();
+    // Follows the host list in place: rows of hosts gone are removed, new ones inserted.
+    void syncRows();
+    void watch(mgkit::HostModel* host);
+    // After anything that may pick another host to show.
+    void shownMayHaveChanged();
 
     QPointer<AppModel> app_;
     std::optional<std::string> chosenHostId_;
     QString pairingLink_, pairingError_;
     std::vector<QPointer<mgkit::HostModel>> rows_;
+    QPointer<mgkit::HostModel> lastShown_;
 };
 
 } // namespace mgdesktop

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 namespace mgdesktop {
 
@@ -52,6 +53,8 @@ private:
 // The setting the user jumped to, cleared 2.5 s later unless another took its place.
 class SettingFlash : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The app model owns it.")
     Q_PROPERTY(QString current READ current NOTIFY currentChanged)
 
 public:

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace mgdesktop {
 
@@ -13,6 +14,7 @@ class AppModel;
 
 class SettingsSearchModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(mgdesktop::AppModel* app READ app WRITE setApp NOTIFY changed)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY changed)
     // {id, title, location, symbol}

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,6 +23,7 @@ bool selectMainWorkspace(AppModel& app, mgkit::HostModel& host, const std::strin
 
 class AddProjectModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(mgdesktop::AppModel* app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(QString hostId READ hostId WRITE setHostId NOTIFY changed)
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY changed)

@@ -61,15 +61,21 @@ QString BaseBranchModel::symbol(const GitBranch& branch) {
 
 QVariantList BaseBranchModel::rows(const std::vector<GitBranch>& list) const {
     QVariantList out;
-    for (const auto& b : list)
-        out << QVariantMap{{"name", QString::fromStdString(b.name)},
+    for (const auto& b : list) {
+        const auto name = QString::fromStdString(b.name);
+        out << QVariantMap{{"name", name},
                            {"isRemote", b.isRemote},
-                           {"isSelected", selected_ == b.name}};
+                           {"isSelected", selected_ == b.name},
+                           {"section", b.isRemote ? QStringLiteral("Remote") : QStringLiteral("Local")},
+                           {"title", (b.isRemote ? QStringLiteral("\u2601 ") : QStringLiteral("\u2387 ")) + name}};
+    }
     return out;
 }
 
 QVariantList BaseBranchModel::localMatchRows() const { return rows(localMatches()); }
 QVariantList BaseBranchModel::remoteMatchRows() const { return rows(remoteMatches()); }
+
+QVariantList BaseBranchModel::matchRows() const { return localMatchRows() + remoteMatchRows(); }
 
 QString BaseBranchModel::noMatchesText() const { return QStringLiteral("No Results for \u201c%1\u201d").arg(filter_); }
 

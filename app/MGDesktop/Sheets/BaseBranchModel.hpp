@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -26,6 +27,8 @@ using mg_proto::domain::GitBranch;
 
 class BaseBranchModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A sheet owns it.")
     Q_PROPERTY(QString selected READ selectedText NOTIFY selectedChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(bool hasBranches READ hasBranches NOTIFY branchesChanged)
@@ -36,6 +39,9 @@ class BaseBranchModel : public QObject {
     // Rows of {name, isRemote, isSelected}.
     Q_PROPERTY(QVariantList localMatches READ localMatchRows NOTIFY matchesChanged)
     Q_PROPERTY(QVariantList remoteMatches READ remoteMatchRows NOTIFY matchesChanged)
+    // Both, local first. Each row: name, isRemote, isSelected, section ("Local" or "Remote") and
+    // title (the name after the branch's symbol).
+    Q_PROPERTY(QVariantList matchRows READ matchRows NOTIFY matchesChanged)
     Q_PROPERTY(bool hasMatches READ hasMatches NOTIFY matchesChanged)
     Q_PROPERTY(QString noMatchesText READ noMatchesText NOTIFY matchesChanged)
 
@@ -57,6 +63,7 @@ public:
     std::vector<GitBranch> remoteMatches() const;
     QVariantList localMatchRows() const;
     QVariantList remoteMatchRows() const;
+    QVariantList matchRows() const;
     bool hasMatches() const { return !matches().empty(); }
     QString noMatchesText() const;
 

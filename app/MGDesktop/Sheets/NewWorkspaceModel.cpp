@@ -45,12 +45,29 @@ NewWorkspaceModel::NewWorkspaceModel(QObject* parent) : QObject(parent), baseBra
 
 void NewWorkspaceModel::setApp(AppModel* app) {
     if (app == app_) return;
-    if (app_) disconnect(app_, nullptr, this, nullptr);
+    if (app_) {
+        disconnect(app_, nullptr, this, nullptr);
+        disconnect(app_->hosts(), nullptr, this, nullptr);
+        for (auto* h : app_->hosts()->hosts()) disconnect(h, nullptr, this, nullptr);
+    }
     app_ = app;
-    // Projects, hosts and their infos (the agents) all pass through the route's signal.
-    if (app_) connect(app_, &AppModel::routeChanged, this, &NewWorkspaceModel::optionsChanged);
+    if (app_) {
+        connect(app_->hosts(), &HostList::hostsChanged, this, [this] {
+            followHosts();
+            emit optionsChanged();
+        });
+        followHosts();
+    }
     emit appChanged();
     emit optionsChanged();
+}
+
+void NewWorkspaceModel::followHosts() {
+    for (auto* h : app_->hosts()->hosts()) {
+        disconnect(h, nullptr, this, nullptr);
+        for (auto signal : {&mgkit::HostModel::projectsChanged, &mgkit::HostModel::infoChanged, &mgkit::HostModel::stateChanged})
+            connect(h, signal, this, &NewWorkspaceModel::optionsChanged);
+    }
 }
 
 std::vector<ProjectOption> NewWorkspaceModel::projectOptions() const {

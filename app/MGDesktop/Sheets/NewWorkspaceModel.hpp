@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -50,6 +51,7 @@ std::vector<ProjectOption> projectOptions(const std::vector<mgkit::HostModel*>& 
 
 class NewWorkspaceModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(mgdesktop::AppModel* app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(QVariantList projectOptions READ projectOptionRows NOTIFY optionsChanged)
     Q_PROPERTY(QString projectKey READ projectKeyText WRITE setProjectKeyText NOTIFY projectKeyChanged)
@@ -113,6 +115,8 @@ signals:
     void finished(); // the sheet closes
 
 private:
+    // The options follow the hosts, their projects and their infos (the agents).
+    void followHosts();
     void setIsCreating(bool v);
     void setError(const QString& e);
     void loadBranches();

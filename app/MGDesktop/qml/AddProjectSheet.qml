@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // A folder on a host becomes a project; the main window then shows its main workspace.
 Dialog {
@@ -46,7 +47,7 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             text: "Cancel"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: sheet.reject()
         }
         Button {
             objectName: "add-project-add"

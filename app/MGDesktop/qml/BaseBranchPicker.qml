@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // "Based on": the chosen base branch, opening a filterable list of local and remote branches.
 RowLayout {
@@ -50,13 +51,7 @@ RowLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                model: {
-                    var rows = [];
-                    var local = picker.model.localMatches, remote = picker.model.remoteMatches;
-                    for (var i = 0; i < local.length; ++i) rows.push(Object.assign({ section: "Local" }, local[i]));
-                    for (var j = 0; j < remote.length; ++j) rows.push(Object.assign({ section: "Remote" }, remote[j]));
-                    return rows;
-                }
+                model: picker.model.matchRows
                 section.property: "section"
                 section.delegate: Label {
                     required property string section
@@ -65,16 +60,18 @@ RowLayout {
                     padding: 6
                 }
                 delegate: ItemDelegate {
+                    id: branchRow
                     required property var modelData
                     objectName: "base-branch-" + modelData.name
                     width: ListView.view.width
-                    text: (modelData.isRemote ? "\u2601 " : "\u2387 ") + modelData.name
+                    text: modelData.title
+                    Accessible.name: modelData.name
                     contentItem: RowLayout {
-                        Label { text: parent.parent.text; elide: Text.ElideMiddle; Layout.fillWidth: true }
-                        Label { visible: modelData.isSelected; text: "\u2713"; color: palette.highlight }
+                        Label { text: branchRow.text; elide: Text.ElideMiddle; Layout.fillWidth: true }
+                        Label { visible: branchRow.modelData.isSelected; text: "\u2713"; color: picker.palette.highlight }
                     }
                     onClicked: {
-                        picker.model.choose(modelData.name);
+                        picker.model.choose(branchRow.modelData.name);
                         popup.close();
                     }
                 }

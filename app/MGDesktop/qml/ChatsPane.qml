@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // The Chats pane: when idle chats are archived.
 Item {
@@ -15,7 +16,7 @@ Item {
         anchors.margins: 20
         spacing: 8
         SettingRow {
-            appModel: pane.appModel
+            flashing: pane.appModel.settingFlash.current
             setting: "archiveAfter"
             Layout.fillWidth: true
             implicitHeight: archiveRow.implicitHeight

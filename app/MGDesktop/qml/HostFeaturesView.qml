@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // One host's settings: its name, address and status, the pairing code for a device, and the
 // host's feature sections.
@@ -33,7 +34,7 @@ ScrollView {
             Label { objectName: "host-settings-account"; text: view.model.relayAccount; Layout.fillWidth: true }
         }
         SettingRow {
-            appModel: view.appModel
+            flashing: view.appModel.settingFlash.current
             setting: "pairDevice"
             Layout.fillWidth: true
             implicitHeight: pairHeader.implicitHeight
@@ -88,7 +89,7 @@ ScrollView {
         }
 
         // 3: updates
-        SectionTitle { appModel: view.appModel; setting: "hostUpdates"; text: "Updates"; name: "host-updates-header" }
+        SectionTitle { flashing: view.appModel.settingFlash.current; setting: "hostUpdates"; text: updates.title; name: "host-updates-header" }
         RowLayout {
             Label { objectName: "host-update-status"; text: updates.statusText; Layout.fillWidth: true }
             Button { objectName: "host-update-check"; text: "Check for Updates"; enabled: updates.isConnected && !updates.busy; onClicked: updates.check() }
@@ -97,31 +98,37 @@ ScrollView {
         ErrorText { text: updates.error }
 
         // 4: paired devices, listed while the host is connected
-        SectionTitle { appModel: view.appModel; setting: "pairedDevices"; text: "Paired devices"; name: "paired-devices-header" }
+        SectionTitle { flashing: view.appModel.settingFlash.current; setting: "pairedDevices"; text: devices.title; name: "paired-devices-header" }
         ColumnLayout {
             objectName: devices.identifier
             visible: devices.isConnected
             spacing: 8
             Layout.fillWidth: true
             Repeater {
-                model: devices.devices
+                model: devices.rows
                 delegate: RowLayout {
-                    required property var modelData
-                    objectName: "device-row-" + modelData.displayName
+                    id: deviceRow
+                    required property string publicKey
+                    required property string title
+                    required property string displayName
+                    required property string detail
+                    required property bool isThisDevice
+                    objectName: "device-row-" + displayName
                     Layout.fillWidth: true
                     ColumnLayout {
                         spacing: 2
                         Layout.fillWidth: true
-                        Label { text: modelData.title }
-                        Label { text: modelData.detail; font.pixelSize: 11; opacity: 0.7 }
+                        Label { text: deviceRow.title }
+                        Label { text: deviceRow.detail; font.pixelSize: 11; opacity: 0.7 }
                     }
                     Button {
-                        objectName: "device-remove-" + modelData.displayName
-                        visible: !modelData.isThisDevice
+                        objectName: "device-remove-" + deviceRow.displayName
+                        visible: !deviceRow.isThisDevice
                         text: "Remove"
+                        Accessible.name: "Remove " + deviceRow.title
                         flat: true
                         palette.buttonText: "red"
-                        onClicked: devices.revoke(modelData.publicKey)
+                        onClicked: devices.revoke(deviceRow.publicKey)
                     }
                 }
             }
@@ -130,16 +137,17 @@ ScrollView {
         Label { text: devices.footer; font.pixelSize: 11; opacity: 0.7; wrapMode: Text.Wrap; Layout.fillWidth: true }
 
         // 5: import projects
-        SectionTitle { appModel: view.appModel; setting: "importProjects"; text: "Import projects"; name: "import-projects-header" }
-        Label { visible: imports.sources.length === 0; text: "Nothing to import on this host."; opacity: 0.7 }
+        SectionTitle { flashing: view.appModel.settingFlash.current; setting: "importProjects"; text: imports.title; name: "import-projects-header" }
+        Label { objectName: "import-projects-empty"; visible: imports.buttons.length === 0; text: imports.emptyText; opacity: 0.7 }
         Repeater {
-            model: imports.sources
+            model: imports.buttons
             delegate: Button {
-                required property string modelData
-                objectName: "import-projects-" + modelData
-                text: "Import from " + modelData
+                required property var modelData
+                objectName: "import-projects-" + modelData.source
+                text: modelData.title
+                Accessible.name: modelData.title
                 enabled: imports.isConnected && !imports.busy
-                onClicked: imports.importFrom(modelData)
+                onClicked: imports.importFrom(modelData.source)
             }
         }
         Label { visible: imports.report !== ""; text: imports.report; opacity: 0.7 }
@@ -148,7 +156,7 @@ ScrollView {
         // 6: browser control
         RowLayout {
             Layout.fillWidth: true
-            SectionTitle { appModel: view.appModel; setting: "browserControl"; text: "Browser control (Claude in Chrome)"; name: "browser-control-label"; bold: false }
+            SectionTitle { flashing: view.appModel.settingFlash.current; setting: "browserControl"; text: browser.title; name: "browser-control-label"; bold: false }
             Switch {
                 objectName: "browser-control-toggle"
                 checked: browser.enabled
@@ -171,7 +179,7 @@ ScrollView {
             Layout.fillWidth: true
             RowLayout {
                 Layout.fillWidth: true
-                SectionTitle { appModel: view.appModel; setting: "agentSleep"; text: sleep.title; name: "agent-sleep-toggle-label"; bold: false }
+                SectionTitle { flashing: view.appModel.settingFlash.current; setting: "agentSleep"; text: sleep.title; name: "agent-sleep-toggle-label"; bold: false }
                 Switch {
                     objectName: "agent-sleep-toggle"
                     checked: sleep.agentSleep
@@ -206,7 +214,7 @@ ScrollView {
         }
 
         // 10: Claude accounts (no search entry of its own)
-        Label { objectName: "claude-accounts-header"; text: "Claude accounts"; font.bold: true }
+        Label { objectName: "claude-accounts-header"; text: accounts.title; font.bold: true }
         Repeater {
             model: accounts.logins
             delegate: RowLayout {
@@ -234,17 +242,19 @@ ScrollView {
         ErrorText { text: accounts.error }
 
         // 11: providers
-        SectionTitle { appModel: view.appModel; setting: "providers"; text: "Providers"; name: "providers-header" }
+        SectionTitle { flashing: view.appModel.settingFlash.current; setting: "providers"; text: providers.title; name: "providers-header" }
         Button {
             objectName: "providers-toggle"
-            text: providers.expanded ? "Hide Providers" : "Show Providers"
+            text: providers.toggleTitle
+            Accessible.name: providers.toggleTitle
             onClicked: providers.toggle()
         }
         Repeater {
             model: providers.expanded ? providers.providers : []
             delegate: Label {
                 required property var modelData
-                text: modelData.name + (modelData.enabled ? "" : " (off)") + (modelData.available ? "" : " \u2014 not installed")
+                objectName: "provider-" + modelData.id
+                text: modelData.text
             }
         }
         ErrorText { text: providers.error }
@@ -292,7 +302,7 @@ ScrollView {
         HostSettingToggleModel { id: toggleModel }
         RowLayout {
             Layout.fillWidth: true
-            SectionTitle { appModel: row.appModel; setting: toggleModel.setting; text: toggleModel.title; name: toggleModel.identifier + "-label"; bold: false }
+            SectionTitle { flashing: row.appModel.settingFlash.current; setting: toggleModel.setting; text: toggleModel.title; name: toggleModel.identifier + "-label"; bold: false }
             Switch {
                 objectName: toggleModel.identifier
                 checked: toggleModel.checked

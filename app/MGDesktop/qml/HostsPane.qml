@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // The hosts pane: the known hosts with their state, forgetting one, pairing from a link.
 Item {
@@ -23,6 +24,7 @@ Item {
             Repeater {
                 model: pane.model
                 delegate: Rectangle {
+                    id: hostRow
                     required property string hostId
                     required property string hostName
                     required property string status
@@ -34,20 +36,20 @@ Item {
                     Layout.fillWidth: true
                     implicitHeight: rowContent.implicitHeight + 10
                     radius: 6
-                    color: isShown ? "#3381c3ff" : "transparent"
+                    color: hostRow.isShown ? "#3381c3ff" : "transparent"
                     RowLayout {
                         id: rowContent
                         anchors.fill: parent
                         anchors.leftMargin: 8
                         anchors.rightMargin: 8
                         spacing: 8
-                        Rectangle { width: 8; height: 8; radius: 4; color: dotColor }
+                        Rectangle { width: 8; height: 8; radius: 4; color: hostRow.dotColor }
                         ColumnLayout {
                             spacing: 1
-                            Label { text: hostName; elide: Text.ElideRight; Layout.fillWidth: true }
+                            Label { text: hostRow.hostName; elide: Text.ElideRight; Layout.fillWidth: true }
                             Label {
-                                objectName: "settings-host-status-" + hostName
-                                text: status
+                                objectName: "settings-host-status-" + hostRow.hostName
+                                text: hostRow.status
                                 font.pixelSize: 11
                                 opacity: 0.7
                                 elide: Text.ElideRight
@@ -55,7 +57,7 @@ Item {
                             }
                         }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: pane.model.choose(hostId) }
+                    MouseArea { anchors.fill: parent; onClicked: pane.model.choose(hostRow.hostId) }
                 }
             }
             Button {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // The main window: sidebar and detail, the toolbar with the history buttons, the banners, the
 // alerts and the sheets. Every rule is in the app model.
@@ -20,35 +21,29 @@ ApplicationWindow {
             ToolButton {
                 objectName: "navigate-back"
                 text: "\u2039"
+                font.pixelSize: 22
                 Accessible.name: "Back"
                 ToolTip.text: "Back (Ctrl+[)"
                 ToolTip.visible: hovered
                 enabled: window.appModel.canGoBack
                 onClicked: window.appModel.goBack()
                 RightClickMenu {
-                    appModel: window.appModel
-                    items: function() {
-                        return window.appModel.historyMenu(true).map(function(e) {
-                            return { title: e.title, action: function() { window.appModel.goToHistory(e.index); } };
-                        });
-                    }
+                    entries: () => window.appModel.historyMenu(true)
+                    onChosen: (entry) => window.appModel.goToHistory(entry.index)
                 }
             }
             ToolButton {
                 objectName: "navigate-forward"
                 text: "\u203a"
+                font.pixelSize: 22
                 Accessible.name: "Forward"
                 ToolTip.text: "Forward (Ctrl+])"
                 ToolTip.visible: hovered
                 enabled: window.appModel.canGoForward
                 onClicked: window.appModel.goForward()
                 RightClickMenu {
-                    appModel: window.appModel
-                    items: function() {
-                        return window.appModel.historyMenu(false).map(function(e) {
-                            return { title: e.title, action: function() { window.appModel.goToHistory(e.index); } };
-                        });
-                    }
+                    entries: () => window.appModel.historyMenu(false)
+                    onChosen: (entry) => window.appModel.goToHistory(entry.index)
                 }
             }
             Label {
@@ -100,7 +95,7 @@ ApplicationWindow {
             } }
             Action { text: "Check Permissions\u2026"; onTriggered: window.appModel.permissions.showPopup() }
             MenuSeparator {}
-            Action { text: "Quit"; shortcut: StandardKey.Quit; onTriggered: Qt.quit() }
+            Action { text: "Quit"; shortcut: "Ctrl+Q"; onTriggered: Qt.quit() }
         }
         Menu {
             title: "Go"
@@ -146,31 +141,40 @@ ApplicationWindow {
         id: emptyWorkspace
         Item {
             objectName: "empty-workspace"
-            ColumnLayout {
+            // While no host has a project the texts sit on a card of their own.
+            Rectangle {
+                objectName: window.appModel.hasNoProjects ? "no-projects" : "empty-state"
                 anchors.centerIn: parent
-                spacing: 12
-                Label {
-                    objectName: "empty-title"
-                    text: window.appModel.hasNoProjects ? "No projects yet" : "No workspace selected"
-                    font.pixelSize: 20
-                    Layout.alignment: Qt.AlignHCenter
-                }
-                Label {
-                    text: window.appModel.hasNoProjects ? "Add a folder of a host as a project to start."
-                                                        : "Pick a workspace in the sidebar, or start a new branch."
-                    Layout.alignment: Qt.AlignHCenter
-                }
-                RowLayout {
-                    Layout.alignment: Qt.AlignHCenter
-                    Button {
-                        objectName: "empty-new-workspace"
-                        visible: !window.appModel.hasNoProjects
-                        text: "New Workspace\u2026"
-                        onClicked: newWorkspaceSheet.show("", "")
+                width: Math.min(420, parent.width - 32)
+                height: emptyColumn.implicitHeight + 48
+                radius: 24
+                color: window.appModel.hasNoProjects ? window.palette.alternateBase : "transparent"
+                ColumnLayout {
+                    id: emptyColumn
+                    anchors.centerIn: parent
+                    width: parent.width - 48
+                    spacing: 12
+                    Label {
+                        objectName: "empty-title"
+                        text: window.appModel.emptyStateTitle
+                        font.pixelSize: 20
+                        font.weight: Font.DemiBold
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    Label {
+                        objectName: "empty-message"
+                        text: window.appModel.emptyStateMessage
+                        opacity: 0.7
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        Layout.fillWidth: true
                     }
                     Button {
-                        objectName: window.appModel.hasNoProjects ? "no-projects-add" : "empty-add-project"
-                        text: "Add Project\u2026"
+                        objectName: "empty-add-project"
+                        text: window.appModel.emptyStateAction
+                        Accessible.name: text
+                        highlighted: window.appModel.hasNoProjects
+                        Layout.alignment: Qt.AlignHCenter
                         onClicked: addProjectSheet.open()
                     }
                 }

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // A new branch of a project as a workspace, from a base branch, optionally with a chat in it.
 Dialog {
@@ -83,7 +84,7 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             text: "Cancel"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: sheet.reject()
         }
         Button {
             objectName: "create-workspace-confirm"

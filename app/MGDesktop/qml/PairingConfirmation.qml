@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // A pairing link becomes a host only once the user confirms what it names.
 Dialog {
@@ -21,12 +22,12 @@ Dialog {
         Button {
             objectName: "pairing-cancel"
             text: "Cancel"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: dialog.reject()
         }
         Button {
             objectName: "pairing-confirm"
             text: "Pair"
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            onClicked: dialog.accept()
         }
     }
     onAccepted: hosts.confirmProposal()

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // One row per permission: icon, title, state badge, explanation, what the check does here, and
 // its action button.
@@ -12,13 +13,14 @@ ColumnLayout {
     Repeater {
         model: checklist.model.rows
         delegate: RowLayout {
+            id: permissionRow
             required property var modelData
-            objectName: "permission-row-" + modelData.id
-            Accessible.name: modelData.title
+            objectName: "permission-row-" + permissionRow.modelData.id
+            Accessible.name: permissionRow.modelData.title
             Layout.fillWidth: true
             spacing: 10
-            Label { text: modelData.icon === "externaldrive" ? "\u26c1" : modelData.icon === "gearshape.2" ? "\u2699"
-                        : modelData.icon === "bell.badge" ? "\u266a" : "\u2301"
+            Label { text: permissionRow.modelData.icon === "externaldrive" ? "\u26c1" : permissionRow.modelData.icon === "gearshape.2" ? "\u2699"
+                        : permissionRow.modelData.icon === "bell.badge" ? "\u266a" : "\u2301"
                     Layout.preferredWidth: 20; horizontalAlignment: Text.AlignHCenter; opacity: 0.7
                     Layout.alignment: Qt.AlignTop }
             ColumnLayout {
@@ -26,18 +28,18 @@ ColumnLayout {
                 spacing: 2
                 RowLayout {
                     spacing: 6
-                    Label { text: modelData.title; font.weight: Font.Medium }
+                    Label { text: permissionRow.modelData.title; font.weight: Font.Medium }
                     Label {
-                        objectName: "permission-state-" + modelData.id
-                        text: modelData.badgeLabel
-                        color: modelData.badgeColor
+                        objectName: "permission-state-" + permissionRow.modelData.id
+                        text: permissionRow.modelData.badgeLabel
+                        color: permissionRow.modelData.badgeColor
                         font.pixelSize: 11
                     }
                 }
-                Label { text: modelData.explanation; wrapMode: Text.Wrap; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
+                Label { text: permissionRow.modelData.explanation; wrapMode: Text.Wrap; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
                 Label {
-                    objectName: "permission-note-" + modelData.id
-                    text: modelData.note
+                    objectName: "permission-note-" + permissionRow.modelData.id
+                    text: permissionRow.modelData.note
                     wrapMode: Text.Wrap
                     font.pixelSize: 11
                     font.italic: true
@@ -46,12 +48,12 @@ ColumnLayout {
                 }
             }
             Button {
-                objectName: "permission-action-" + modelData.id
-                text: modelData.actionTitle
-                enabled: modelData.actionEnabled
+                objectName: "permission-action-" + permissionRow.modelData.id
+                text: permissionRow.modelData.actionTitle
+                enabled: permissionRow.modelData.actionEnabled
                 font.pixelSize: 11
                 Layout.alignment: Qt.AlignTop
-                onClicked: checklist.model.perform(modelData.id)
+                onClicked: checklist.model.perform(permissionRow.modelData.id)
             }
         }
     }

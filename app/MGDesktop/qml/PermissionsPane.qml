@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // The Permissions pane of the settings window.
 Item {
@@ -16,7 +17,7 @@ Item {
         anchors.margins: 20
         spacing: 12
         SettingRow {
-            appModel: pane.appModel
+            flashing: pane.appModel.settingFlash.current
             setting: "permissions"
             Layout.fillWidth: true
             Label { text: "Permissions"; font.bold: true }

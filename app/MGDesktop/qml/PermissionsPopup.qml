@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // The permissions sheet: why the access is needed, the checklist, the steps for Full Disk Access,
 // and "All set" once the required permission is granted.

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // The settings window: Hosts, Chats, Permissions and Updates panes, and a search over every
 // findable setting.
@@ -10,10 +11,9 @@ ApplicationWindow {
     objectName: "settings-window"
     required property AppModel appModel
     title: "Settings"
-    readonly property var panes: ["hosts", "chats", "permissions", "updates"]
     // The window follows the fixed size of the pane it shows.
-    width: appModel.settingsPane === "hosts" ? 760 : 560
-    height: appModel.settingsPane === "hosts" ? 520 : 420
+    width: appModel.settingsWindowSize.width
+    height: appModel.settingsWindowSize.height
     visible: appModel.settingsVisible
     onClosing: appModel.settingsVisible = false
 
@@ -23,12 +23,17 @@ ApplicationWindow {
             id: tabs
             objectName: "settings-tabs"
             Layout.fillWidth: true
-            currentIndex: window.panes.indexOf(window.appModel.settingsPane)
-            onCurrentIndexChanged: window.appModel.settingsPane = window.panes[currentIndex]
-            TabButton { objectName: "settings-pane-hosts"; text: "Hosts" }
-            TabButton { objectName: "settings-pane-chats"; text: "Chats" }
-            TabButton { objectName: "settings-pane-permissions"; text: "Permissions" }
-            TabButton { objectName: "settings-pane-updates"; text: "Updates" }
+            currentIndex: window.appModel.settingsPaneIndex
+            onCurrentIndexChanged: window.appModel.settingsPaneIndex = currentIndex
+            Repeater {
+                model: window.appModel.settingsPanes
+                TabButton {
+                    required property var modelData
+                    objectName: "settings-pane-" + modelData.id
+                    text: modelData.title
+                    Accessible.name: modelData.title
+                }
+            }
         }
         TextField {
             id: searchField
@@ -45,7 +50,7 @@ ApplicationWindow {
 
     StackLayout {
         anchors.fill: parent
-        currentIndex: tabs.currentIndex
+        currentIndex: window.appModel.settingsPaneIndex
         HostsPane { appModel: window.appModel }
         ChatsPane { appModel: window.appModel }
         PermissionsPane { appModel: window.appModel }
@@ -61,7 +66,7 @@ ApplicationWindow {
         anchors.right: parent.right
         anchors.margins: 6
         height: Math.min(resultColumn.implicitHeight, parent.height - 12)
-        color: palette.base
+        color: window.palette.base
         border.color: "#d0d0d0"
         radius: 6
         clip: true

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop 1.0
+import MossyGecko.UI
+import MossyGecko.Desktop
 
 // The Updates pane: the version, the release-manifest checker and its status.
 Item {
@@ -15,7 +16,7 @@ Item {
         anchors.margins: 20
         spacing: 10
         SettingRow {
-            appModel: pane.appModel
+            flashing: pane.appModel.settingFlash.current
             setting: "version"
             Layout.fillWidth: true
             implicitHeight: versionRow.implicitHeight
@@ -38,7 +39,7 @@ Item {
             }
         }
         SettingRow {
-            appModel: pane.appModel
+            flashing: pane.appModel.settingFlash.current
             setting: "automaticUpdates"
             Layout.fillWidth: true
             implicitHeight: autoSwitch.implicitHeight
@@ -51,7 +52,7 @@ Item {
             }
         }
         SettingRow {
-            appModel: pane.appModel
+            flashing: pane.appModel.settingFlash.current
             setting: "checkForUpdates"
             implicitHeight: checkButton.implicitHeight
             implicitWidth: checkButton.implicitWidth

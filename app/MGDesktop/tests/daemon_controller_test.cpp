@@ -157,6 +157,48 @@ TEST(DaemonController, ReportsAMissingExecutableAndADaemonThatNeverComesUp) {
     }
 }
 
+// A daemon that starts, notes its pid and never writes its pairing file.
+QString silentDaemon(const DaemonSandbox& box) {
+    const QString path = box.path() + "/silent-mgd";
+    writeFile(path, "#!/bin/sh\necho $$ > \"$MG_DATA/started.pid\"\nexec sleep 60\n", 0755);
+    return path;
+}
+
+pid_t startedPid(const DaemonSandbox& box) {
+    return pid_t(std::stoi("0" + readAll(box.data() + "/started.pid")));
+}
+
+TEST(DaemonController, AControllerGoneWhileItsStartWaitsIsNotTouchedAgain) {
+    DaemonSandbox box;
+    auto env = box.environment();
+    env.insert("MG_DAEMON_PATH", silentDaemon(box));
+    {
+        // Gone while the pairing file is being probed.
+        auto daemon = std::make_unique<DaemonController>(env);
+        mgkit::testing::Started<LocalPairing> start(daemon->ensureRunning());
+        daemon.reset();
+        EXPECT_EQ(start.failure(), "The start of mgd was cancelled.");
+    }
+    {
+        // Gone while the launched daemon is awaited.
+        auto daemon = std::make_unique<DaemonController>(env);
+        daemon->setTimings({.poll = 20ms, .startWithin = 60s});
+        mgkit::testing::Started<LocalPairing> start(daemon->ensureRunning());
+        ASSERT_TRUE(spinUntil([&] { return startedPid(box) > 0; }));
+        box.adopt(startedPid(box));
+        daemon.reset();
+        EXPECT_EQ(start.failure(), "The start of mgd was cancelled.");
+    }
+    {
+        // Gone while an old daemon's exit is awaited.
+        auto daemon = std::make_unique<DaemonController>(env);
+        daemon->setTimings({.exitWithin = 60s});
+        mgkit::testing::Started<bool> wait(daemon->waitUntilGone(startedPid(box)));
+        daemon.reset();
+        EXPECT_FALSE(wait.get());
+    }
+}
+
 TEST(LocalPairing, ReadsOnlyCompleteTypedFiles) {
     const std::string good = R"({"hostId":"a","hostName":"n","hostKey":"k","port":4000,"token":"t","pid":12,"extra":1})";
     EXPECT_TRUE(LocalPairing::parse(good));

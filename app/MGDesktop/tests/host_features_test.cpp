@@ -1,10 +1,11 @@
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "MGDesktop/Settings/HostFeaturesModel.hpp"
 #include "MGDesktop/Settings/HostSections.hpp"
-#include "MGDesktop/Views/QrCodeItem.hpp"
+#include "MGUI/Controls/QrCodeItem.hpp"
 #include "MGKit/Client/HostConnection.hpp"
 #include "mg_crypto/keys.hpp"
 #include "view_support.hpp"
@@ -47,8 +48,8 @@ TEST(HostFeatures, TheAddressListsEveryWayToTheHostAndADisconnectedHostSaysWhy) 
 TEST(HostFeatures, TheQrCodeHasEightPixelModulesAQuietZoneAndTheSizeOfItsVersion) {
     // 19 bytes at the medium level need version 2: 25 modules a side.
     const QString link = QStringLiteral("https://example.com");
-    EXPECT_EQ(qrModuleCount(link), 25);
-    const QImage image = qrImage(link);
+    EXPECT_EQ(mgui::qrModuleCount(link), 25);
+    const QImage image = mgui::qrImage(link);
     ASSERT_EQ(image.size(), QSize(27 * 8, 27 * 8));
     auto module = [&](int x, int y) { return image.pixel(x * 8 + 8 + 3, y * 8 + 8 + 3) == qRgb(0, 0, 0); };
     for (int i = 0; i < 27 * 8; ++i) {
@@ -65,11 +66,11 @@ TEST(HostFeatures, TheQrCodeHasEightPixelModulesAQuietZoneAndTheSizeOfItsVersion
         for (int x = 0; x < 25; ++x)
             EXPECT_EQ(image.pixel(x * 8 + 8, y * 8 + 8), image.pixel(x * 8 + 15, y * 8 + 15));
     // A pairing link fits; far too long a text gives nothing.
-    EXPECT_GT(qrModuleCount(QStringLiteral("mossygecko://pair?host=0123456789abcdef&key=") + QString(43, 'A') +
+    EXPECT_GT(mgui::qrModuleCount(QStringLiteral("mossygecko://pair?host=0123456789abcdef&key=") + QString(43, 'A') +
                             QStringLiteral("&token=") + QString(32, 'b')),
               25);
-    EXPECT_TRUE(qrImage(QString(4000, 'x')).isNull());
-    QrCodeItem item;
+    EXPECT_TRUE(mgui::qrImage(QString(4000, 'x')).isNull());
+    mgui::QrCodeItem item;
     item.setText(QString(4000, 'x'));
     EXPECT_EQ(item.modules(), 0);
     item.setText(link);
@@ -105,12 +106,25 @@ TEST_F(ViewFixture, TheHostSectionsFollowTheHostAndWriteItsSettings) {
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(spinUntil([&] { return toggle->property("enabled").toBool(); }));
     EXPECT_TRUE(toggle->property("checked").toBool()); // the host's default
-    for (auto name : {"host-updates-header", "paired-devices-header", "import-projects-header", "browser-control-label",
-                      "resume-chats-toggle-label", "pick-project-emojis-toggle-label", "agent-sleep-toggle-label",
-                      "claude-accounts-header", "providers-header", "clone-workspaces-toggle-label"})
-        EXPECT_NE(find(name), nullptr) << name;
-    EXPECT_EQ(find("agent-sleep-toggle-label")->property("text").toString(), "Agent sleep");
-    EXPECT_EQ(find("resume-chats-toggle-label")->property("text").toString(), "Resume interrupted chats after a restart");
+    const std::pair<const char*, const char*> headers[] = {
+        {"host-updates-header", "Updates"},
+        {"paired-devices-header", "Paired devices"},
+        {"import-projects-header", "Import projects"},
+        {"browser-control-label", "Browser control (Claude in Chrome)"},
+        {"resume-chats-toggle-label", "Resume interrupted chats after a restart"},
+        {"pick-project-emojis-toggle-label", nullptr},
+        {"agent-sleep-toggle-label", "Agent sleep"},
+        {"claude-accounts-header", "Claude accounts"},
+        {"providers-header", "Providers"},
+        {"clone-workspaces-toggle-label", "Copy-on-write workspaces"},
+    };
+    for (auto [name, text] : headers) {
+        auto* header = find(name);
+        ASSERT_NE(header, nullptr) << name;
+        if (text) {
+            EXPECT_EQ(header->property("text").toString(), QString::fromUtf8(text)) << name;
+        }
+    }
     EXPECT_EQ(find("host-settings-account")->property("text").toString(), "No account");
 
     // The toggle writes the host's setting, and the host still has it after a reconnect.
@@ -260,6 +274,13 @@ TEST_F(ViewFixture, PairedDevicesListThisDeviceFirstAndRevokeTheOthers) {
     EXPECT_NE(find("device-row-view test"), nullptr);
     EXPECT_FALSE(find("device-remove-view test")->property("visible").toBool());
     EXPECT_TRUE(find("device-remove-A")->property("visible").toBool());
+
+    // Host info events leave the rows (and their items) as they are.
+    QPointer<QObject> rowA = find("device-row-A");
+    for (int i = 0; i < 3; ++i) emit local->infoChanged();
+    mgkit::testing::spinFor(100ms);
+    EXPECT_FALSE(rowA.isNull());
+    EXPECT_EQ(find("device-row-A"), rowA.data());
 
     // Removing asks nothing: the host forgets the device and the list is loaded again.
     click(find("device-remove-A"));

@@ -1,7 +1,11 @@
 // The desktop tests need a GUI application (the views load offscreen) and its event loop.
 #include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
+Q_IMPORT_QML_PLUGIN(MossyGecko_DesktopPlugin)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

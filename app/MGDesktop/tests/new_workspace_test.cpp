@@ -91,6 +91,13 @@ TEST(BaseBranchModel, MarksEveryRowOfTheChosenName) {
     };
     EXPECT_EQ(marked(m.localMatchRows()), (std::vector<bool>{true, false}));
     EXPECT_EQ(marked(m.remoteMatchRows()), (std::vector<bool>{true}));
+    QStringList sections, titles;
+    for (const auto& r : m.matchRows()) {
+        sections << r.toMap().value("section").toString();
+        titles << r.toMap().value("title").toString();
+    }
+    EXPECT_EQ(sections, (QStringList{"Local", "Local", "Remote"}));
+    EXPECT_EQ(titles, (QStringList{"\u2387 main", "\u2387 dev", "\u2601 main"}));
     int changes = 0;
     QObject::connect(&m, &BaseBranchModel::selectedChanged, [&] { ++changes; });
     m.choose("main");

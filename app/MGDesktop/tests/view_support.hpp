@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "MGDesktop/App/AppModel.hpp"
-#include "MGDesktop/App/QmlTypes.hpp"
+#include "MGDesktop/App/WindowViews.hpp"
 #include "desktop_support.hpp"
 #include "mg_crypto/keys.hpp"
 
@@ -31,7 +31,6 @@ inline AppEnvironment unstartedEnvironment(const QTemporaryDir& dir, std::string
 class ViewFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerQmlTypes();
         AppEnvironment e;
         e.env = box_.environment();
         e.settingsFile = box_.path() + "/settings.ini";
@@ -50,6 +49,7 @@ protected:
     }
     QObject* load(const QUrl& url) {
         engine_ = std::make_unique<QQmlApplicationEngine>();
+        prepareEngine(*engine_);
         engine_->setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
         engine_->load(url);
         if (engine_->rootObjects().isEmpty()) return nullptr;

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QImage>
 #include <QPointer>
 #include <QProcess>
@@ -10,7 +11,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGKit/Crypto/DeviceIdentity.hpp"
-#include "MGDesktop/App/QmlTypes.hpp"
+#include "MGDesktop/App/WindowViews.hpp"
 #include "MGDesktop/Settings/HostsSettingsModel.hpp"
 #include "mgd/tests/support/beside_program.hpp"
 #include "MGDesktop/Sheets/AddProjectModel.hpp"
@@ -34,8 +35,11 @@ TEST_F(ViewFixture, TheMainWindowShowsTheNoProjectsStateAndAddsAProjectThroughIt
     EXPECT_FALSE(find("daemon-restart-banner")->property("visible").toBool());
 
     // The local host is connected and has no project: the empty state offers to add one.
-    auto* add = awaitItem("no-projects-add");
+    ASSERT_NE(awaitItem("no-projects"), nullptr);
+    EXPECT_EQ(find("empty-title")->property("text").toString(), "Add your first project");
+    auto* add = find("empty-add-project");
     ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->property("text").toString(), "Add Project\u2026");
     click(add);
     auto* sheet = find("add-project-sheet");
     ASSERT_TRUE(spinUntil([&] { return sheet->property("visible").toBool(); }, 5s));
@@ -94,7 +98,7 @@ struct SecondHost {
 TEST_F(ViewFixture, TheHostsPaneListsTheLocalHostAndPairsASecondThroughItsConfirmation) {
     auto* root = load(settingsWindowUrl());
     ASSERT_NE(root, nullptr);
-    auto* localRow = awaitItem("settings-host-test-host");
+    QPointer<QObject> localRow = awaitItem("settings-host-test-host");
     ASSERT_NE(localRow, nullptr);
     ASSERT_TRUE(spinUntil([&] { return find("settings-host-status-test-host")->property("text").toString() ==
                                        "This computer \u00b7 Connected"; }));
@@ -109,6 +113,13 @@ TEST_F(ViewFixture, TheHostsPaneListsTheLocalHostAndPairsASecondThroughItsConfir
     click(find("pair-host-button"));
     EXPECT_EQ(find("pairing-error")->property("text").toString(), "That is not a valid pairing link.");
     EXPECT_EQ(app_->hosts()->hosts().size(), 1u);
+
+    // A selection elsewhere keeps the rows' items.
+    app_->selectWorkspace("local", "none");
+    app_->clearSelection();
+    mgkit::testing::spinFor(100ms);
+    EXPECT_FALSE(localRow.isNull());
+    EXPECT_EQ(find("settings-host-test-host"), localRow.data());
 
     SecondHost second(box_);
     ASSERT_FALSE(second.link.isEmpty());
@@ -180,8 +191,8 @@ TEST(PairingLinks, NeverAddTheLocalHostAndShowBothKeysWhenOneChanges) {
 
     app.openLink(link("0123456789abcdef", keyText(second)));
     auto question = app.hosts()->proposalQuestion();
-    EXPECT_TRUE(question.contains(fingerprint(keyText(first)))) << question.toStdString();
-    EXPECT_TRUE(question.contains(fingerprint(keyText(second))));
+    EXPECT_TRUE(question.contains(mgkit::hostKeyFingerprint(keyText(first)))) << question.toStdString();
+    EXPECT_TRUE(question.contains(mgkit::hostKeyFingerprint(keyText(second))));
     app.hosts()->cancelProposal();
     EXPECT_EQ(app.hosts()->hosts().front()->record().hostKey, keyText(first));
 }
@@ -192,29 +203,41 @@ TEST(PairingLinks, NeverAddTheLocalHostAndShowBothKeysWhenOneChanges) {
 namespace mgdesktop::testing {
 namespace {
 
-// The hidden --screenshot option renders each window to a PNG and exits.
-TEST(Screenshot, WritesAPngOfEachWindow) {
+// The hidden --screenshot option renders a named view to a PNG and exits.
+TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
     DaemonSandbox box;
     struct Case {
-        const char* name;
+        const char* view;
         QStringList extra;
-        int width;
+        int width; // 0: refused
+        const char* error;
     };
-    const Case cases[] = {{"main window", {}, 1280}, {"settings window", {"--settings"}, 760}};
+    const Case cases[] = {
+        {"main", {"--chat", "c1", "--sample"}, 1280, ""},
+        {"settings", {}, 760, ""},
+        {"sidebar", {}, 0, "Unknown view \u201csidebar\u201d; the views are: main, settings."},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString file = box.path() + "/" + c.name + ".png";
+        SCOPED_TRACE(c.view);
+        const QString file = box.path() + "/" + c.view + ".png";
         QProcess app;
         auto env = box.environment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         app.setProcessEnvironment(env);
-        app.start(MOSSYGECKO_BINARY, QStringList{"--screenshot", file} + c.extra);
+        app.start(MOSSYGECKO_BINARY, QStringList{"--screenshot", file, "--view", c.view} + c.extra);
         ASSERT_TRUE(app.waitForFinished(120000));
-        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+        const auto errors = QString::fromUtf8(app.readAllStandardError());
+        if (auto p = LocalPairing::read(box.data() + "/local-pairing.json")) box.adopt(p->pid);
+        if (!c.width) {
+            EXPECT_NE(app.exitCode(), 0);
+            EXPECT_TRUE(errors.contains(QString::fromUtf8(c.error))) << errors.toStdString();
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        EXPECT_EQ(app.exitCode(), 0) << errors.toStdString();
         QImage image(file);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.width(), c.width);
-        if (auto p = LocalPairing::read(box.data() + "/local-pairing.json")) box.adopt(p->pid);
     }
 }
 

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "MGDesktop/App/QmlTypes.hpp"
-#include "MGDesktop/Views/WindowSpace.hpp"
+#include "MGDesktop/App/WindowViews.hpp"
+#include "MGUI/Controls/RightClick.hpp"
+#include "MGUI/Controls/WindowSpace.hpp"
 #include "client_support.hpp"
 
 namespace mgdesktop::testing {
@@ -13,6 +14,9 @@ namespace {
 using namespace std::chrono_literals;
 using mgkit::testing::spinFor;
 using mgkit::testing::spinUntil;
+using mgui::rightClickShowsMenu;
+using mgui::WindowSpace;
+using mgui::WindowSpaceReader;
 
 TEST(RightClickMenu, ShowsForARightClickOrControlClickInsideWithItems) {
     struct Case {
@@ -36,11 +40,11 @@ TEST(RightClickMenu, ShowsForARightClickOrControlClickInsideWithItems) {
 }
 
 TEST(WindowSpaceReader, ReportsTheRoomBelowOnceForEachChange) {
-    registerQmlTypes();
     QQmlApplicationEngine engine;
+    prepareEngine(engine);
     engine.loadData(R"(
         import QtQuick
-        import MossyGecko.Desktop 1.0
+        import MossyGecko.UI
         Window { width: 300; height: 400; visible: true
             WindowSpaceReader { objectName: "reader"; y: 100; width: 50; height: 50 } })");
     ASSERT_FALSE(engine.rootObjects().isEmpty());

@@ -16,6 +16,8 @@ public:
     std::shared_ptr<void> after(Duration delay, std::function<void()> fire) override {
         auto* timer = new QTimer;
         timer->setSingleShot(true);
+        // The rules of time here allow no tolerance: a coarse timer may fire 5 % early.
+        timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(timer, &QTimer::timeout, timer, std::move(fire));
         timer->start(delay);
         return std::shared_ptr<QTimer>(timer, [](QTimer* t) {

@@ -74,7 +74,7 @@ QCoro::Task<HostConnection::Pointer> HostConnection::connect(ConnectOptions opti
                              // before the next message is read.
                              QObject::disconnect(socket, nullptr, context, nullptr);
                              *taken = true;
-                             Pointer c(new HostConnection(socket, hello, std::move(channel), opts->pingInterval),
+                             Pointer c(new HostConnection(socket, hello, std::move(channel), opts->pingInterval, *opts->clock),
                                        deleteLaterConnection);
                              c->start();
                              if (!result.offer(c)) c->fail(std::make_exception_ptr(HostConnectionError::closed()));
@@ -87,11 +87,8 @@ QCoro::Task<HostConnection::Pointer> HostConnection::connect(ConnectOptions opti
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), context.get(),
                      [socket, result](QAbstractSocket::SocketError) { result.fail(socketError(socket)); });
 
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, context.get(),
-                     [result] { result.fail(std::make_exception_ptr(HostConnectionError::timedOut())); });
-    timer.start(opts->handshakeTimeout);
+    auto limit = opts->clock->after(opts->handshakeTimeout,
+                                    [result] { result.fail(std::make_exception_ptr(HostConnectionError::timedOut())); });
     if (opts->cancel) {
         if (opts->cancel->isCancelled()) result.fail(std::make_exception_ptr(ConnectCancelled()));
         QObject::connect(opts->cancel.get(), &ConnectCancel::cancelled, context.get(),
@@ -106,7 +103,7 @@ QCoro::Task<HostConnection::Pointer> HostConnection::connect(ConnectOptions opti
     } catch (...) {
         failure = std::current_exception();
     }
-    timer.stop();
+    limit.reset();
     QObject::disconnect(socket, nullptr, context.get(), nullptr);
     if (!*taken) {
         socket->close(QWebSocketProtocol::CloseCodeGoingAway);
@@ -118,10 +115,10 @@ QCoro::Task<HostConnection::Pointer> HostConnection::connect(ConnectOptions opti
 }
 
 HostConnection::HostConnection(QWebSocket* socket, HostHello hello, SecureChannel channel,
-                               std::chrono::milliseconds pingInterval)
-    : socket_(socket), hello_(std::move(hello)), channel_(std::move(channel)) {
+                               std::chrono::milliseconds pingInterval, Clock& clock)
+    : socket_(socket), hello_(std::move(hello)), channel_(std::move(channel)), clock_(clock),
+      pingInterval_(pingInterval) {
     socket_->setParent(this);
-    pingTimer_.setInterval(pingInterval);
 }
 
 HostConnection::~HostConnection() {
@@ -138,8 +135,15 @@ void HostConnection::start() {
     QObject::connect(socket_, &QWebSocket::disconnected, this, [this] { fail(socketError(socket_)); });
     QObject::connect(socket_, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                      [this](QAbstractSocket::SocketError) { fail(socketError(socket_)); });
-    QObject::connect(&pingTimer_, &QTimer::timeout, this, &HostConnection::pingTick);
-    pingTimer_.start();
+    schedulePing();
+}
+
+void HostConnection::schedulePing() {
+    if (closed_) return;
+    pingTimer_ = clock_.after(pingInterval_, [this] {
+        pingTick();
+        schedulePing();
+    });
 }
 
 void HostConnection::onClose(CloseHandler handler) {
@@ -153,7 +157,7 @@ void HostConnection::fail(std::exception_ptr error) {
     if (closed_) return;
     closed_ = true;
     qCInfo(lcConnection, "connection closed: %s", describe(error).c_str());
-    pingTimer_.stop();
+    pingTimer_.reset();
     QObject::disconnect(socket_, nullptr, this, nullptr);
     socket_->close(QWebSocketProtocol::CloseCodeGoingAway);
     for (auto& [id, waiter] : std::exchange(pending_, {})) waiter.fail(error);
@@ -257,13 +261,12 @@ QCoro::Task<bool> HostConnection::answersPing(std::chrono::milliseconds within) 
     OneShot<bool> answered;
     pongWaiters_.push_back(answered);
     QPointer<HostConnection> self(this);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, this,
-                     [this] { fail(std::make_exception_ptr(HostConnectionError::noPong())); });
-    watchdog.start(within);
+    auto watchdog = clock_.after(within, [self] {
+        if (self) self->fail(std::make_exception_ptr(HostConnectionError::noPong()));
+    });
     socket_->ping();
     co_await answered;
+    watchdog.reset();
     co_return self && !self->closed_;
 }
 

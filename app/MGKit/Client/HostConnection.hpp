@@ -20,12 +20,12 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
 #include "MGKit/Client/Async.hpp"
+#include "MGKit/Client/Clock.hpp"
 #include "MGKit/Client/HostConnectionError.hpp"
 #include "MGKit/Crypto/SecureChannel.hpp"
 #include "MGKit/Protocol/Frames.hpp"
@@ -78,6 +78,8 @@ struct ConnectOptions {
     std::chrono::milliseconds handshakeTimeout{10000};
     std::chrono::milliseconds pingInterval{10000};
     std::shared_ptr<ConnectCancel> cancel;
+    // Times the handshake limit, the pings and the ping probes; it outlives the connection.
+    Clock* clock = &Clock::system();
 };
 
 inline constexpr qint64 maxMessageSize = 64 * 1024 * 1024;
@@ -141,8 +143,10 @@ private:
         AsyncQueue<std::optional<UploadFrame>> frames; // none: cancelled
     };
 
-    HostConnection(QWebSocket* socket, HostHello hello, SecureChannel channel, std::chrono::milliseconds pingInterval);
+    HostConnection(QWebSocket* socket, HostHello hello, SecureChannel channel, std::chrono::milliseconds pingInterval,
+                   Clock& clock);
     void start();
+    void schedulePing();
     void receive(const QByteArray& sealed);
     void handle(const QByteArray& plain);
     void pingTick();
@@ -160,7 +164,9 @@ private:
     bool closed_ = false;
     bool awaitingPong_ = false;
     std::vector<OneShot<bool>> pongWaiters_;
-    QTimer pingTimer_;
+    Clock& clock_;
+    std::chrono::milliseconds pingInterval_;
+    std::shared_ptr<void> pingTimer_;
     QByteArray frame_; // reused plaintext buffer
 };
 

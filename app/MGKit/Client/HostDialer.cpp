@@ -1,6 +1,5 @@
 #include "MGKit/Client/HostDialer.hpp"
 
-#include <QTimer>
 
 namespace mgkit {
 
@@ -13,7 +12,7 @@ struct Race {
     int running = 0;
     bool relayStarted = false;
     std::optional<ConnectOptions> relay;
-    QTimer headStart;
+    std::shared_ptr<void> headStart;
     OneShot<bool> finished;
 
     void ended() {
@@ -25,7 +24,7 @@ struct Race {
             return;
         }
         winner = std::move(c);
-        headStart.stop();
+        headStart.reset();
         cancel->cancel();
     }
 };
@@ -35,7 +34,7 @@ QCoro::Task<void> attemptRelay(std::shared_ptr<Race> race);
 void startRelay(const std::shared_ptr<Race>& race) {
     if (race->relayStarted || race->winner) return;
     race->relayStarted = true;
-    race->headStart.stop();
+    race->headStart.reset();
     ++race->running;
     attemptRelay(race);
 }
@@ -95,6 +94,7 @@ QCoro::Task<HostConnection::Pointer> HostDialer::dial(HostRecord record, mg_cryp
         ConnectOptions o{url, identity, clientName, record.pairingToken, record.hostKey};
         o.handshakeTimeout = timings.handshakeTimeout;
         o.pingInterval = timings.pingInterval;
+        o.clock = timings.clock;
         return o;
     };
     auto relayURL = record.relayURL();
@@ -107,11 +107,9 @@ QCoro::Task<HostConnection::Pointer> HostDialer::dial(HostRecord record, mg_cryp
         }
         race->relay = optionsFor(*relayURL);
         race->relay->cancel = race->cancel;
-        race->headStart.setSingleShot(true);
-        QObject::connect(&race->headStart, &QTimer::timeout, [weak = std::weak_ptr<Race>(race)] {
+        race->headStart = timings.clock->after(timings.headStart, [weak = std::weak_ptr<Race>(race)] {
             if (auto r = weak.lock()) startRelay(r);
         });
-        race->headStart.start(timings.headStart);
         ++race->running;
         attemptDirect(race, std::move(direct));
         co_await race->finished;

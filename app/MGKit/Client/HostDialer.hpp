@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "MGKit/Client/Clock.hpp"
 #include "MGKit/Client/HostConnection.hpp"
 #include "MGKit/Client/HostRecord.hpp"
 
@@ -18,6 +19,8 @@ struct DialTimings {
     std::chrono::milliseconds headStart{2500};
     std::chrono::milliseconds handshakeTimeout{10000};
     std::chrono::milliseconds pingInterval{10000};
+    // Times the head start and every connection's limits.
+    Clock* clock = &Clock::system();
 };
 
 class HostDialer {

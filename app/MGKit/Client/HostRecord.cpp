@@ -1,5 +1,8 @@
 #include "MGKit/Client/HostRecord.hpp"
 
+#include <QCryptographicHash>
+#include <QStringList>
+
 #include "mg_proto/utf8.hpp"
 
 namespace mgkit {
@@ -251,6 +254,15 @@ std::vector<HostRecord> HostRecord::readList(std::string_view text) {
     } catch (const std::exception&) {
         return {};
     }
+}
+
+QString hostKeyFingerprint(const std::optional<std::string>& hostKey) {
+    if (!hostKey) return QStringLiteral("none");
+    auto raw = QByteArray::fromBase64(QByteArray::fromStdString(*hostKey));
+    auto hex = QString::fromLatin1(QCryptographicHash::hash(raw, QCryptographicHash::Sha256).toHex().left(32));
+    QStringList groups;
+    for (int i = 0; i < hex.size(); i += 4) groups << hex.mid(i, 4);
+    return groups.join(QLatin1Char(' '));
 }
 
 } // namespace mgkit

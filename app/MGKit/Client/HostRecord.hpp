@@ -63,4 +63,8 @@ struct HostRecord {
     friend bool operator==(const HostRecord&, const HostRecord&) = default;
 };
 
+// What a person compares of a host key: the first 16 bytes of its SHA-256 as eight groups of
+// four hex digits; "none" without a key.
+QString hostKeyFingerprint(const std::optional<std::string>& hostKey);
+
 } // namespace mgkit

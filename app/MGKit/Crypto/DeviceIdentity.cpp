@@ -1,6 +1,5 @@
 #include "MGKit/Crypto/DeviceIdentity.hpp"
 
-#include "MGKit/Crypto/Keychain.hpp"
 #include <algorithm>
 #include <array>
 
@@ -22,7 +21,7 @@ mg_crypto::KeyPair fromBytes(const mg_crypto::Bytes& bytes) {
 
 } // namespace
 
-mg_crypto::KeyPair DeviceIdentity::load() {
+QCoro::Task<mg_crypto::KeyPair> DeviceIdentity::load(std::shared_ptr<KeyStore> store) {
     if (qEnvironmentVariableIsSet("MG_DEVICE_KEY")) {
         const auto text = qEnvironmentVariable("MG_DEVICE_KEY").toStdString();
         std::optional<mg_crypto::Bytes> decoded;
@@ -31,16 +30,16 @@ mg_crypto::KeyPair DeviceIdentity::load() {
         } catch (const mg_crypto::DecodeError&) {
             // Not base64: as if unset.
         }
-        if (decoded) return fromBytes(*decoded);
+        if (decoded) co_return fromBytes(*decoded);
     }
-    if (auto stored = Keychain::read(keychainService, keychainAccount))
-        return fromBytes(mg_crypto::Bytes(stored->begin(), stored->end()));
+    if (auto stored = co_await store->read(keychainService, keychainAccount))
+        co_return fromBytes(mg_crypto::Bytes(stored->begin(), stored->end()));
     auto key = mg_crypto::KeyPair::generate();
     auto secret = key.secret_bytes();
     QByteArray data(reinterpret_cast<const char*>(secret.data()), static_cast<qsizetype>(secret.size()));
-    Keychain::write(data, keychainService, keychainAccount);
+    co_await store->write(data, keychainService, keychainAccount);
     data.fill('\0');
-    return key;
+    co_return key;
 }
 
 std::string DeviceIdentity::publicKeyText(const mg_crypto::KeyPair& key) {

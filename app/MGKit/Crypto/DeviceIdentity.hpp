@@ -7,6 +7,10 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include "MGKit/Crypto/KeyStore.hpp"
+
 #include "mg_crypto/keys.hpp"
 
 namespace mgkit {
@@ -16,9 +20,9 @@ public:
     static inline const QString keychainService = QStringLiteral("orvel.mossy.gecko.device-key");
     static inline const QString keychainAccount = QStringLiteral("default");
 
-    // MG_DEVICE_KEY (standard base64 of the 32 secret bytes) when it decodes; else the keychain
-    // item; else a new key stored there. A key of another length than 32 bytes fails.
-    static mg_crypto::KeyPair load();
+    // MG_DEVICE_KEY (standard base64 of the 32 secret bytes) when it decodes; else the key
+    // store's item; else a new key stored there. A key of another length than 32 bytes fails.
+    static QCoro::Task<mg_crypto::KeyPair> load(std::shared_ptr<KeyStore> store);
     // Standard base64 of the public key, as hosts list the device.
     static std::string publicKeyText(const mg_crypto::KeyPair& key);
     // The environment for a child process (the daemon): the device key and the profile stay here.

@@ -1,19 +1,8 @@
 #include "MGKit/Crypto/Keychain.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include <QDir>
-#include <QEventLoop>
-#include <QFile>
 #include <QStandardPaths>
-#include <QTimer>
 
-#include <qt6keychain/keychain.h>
+#include "MGKit/Client/Async.hpp"
 
 namespace mgkit {
 
@@ -30,78 +19,60 @@ bool& systemStoreSetting() {
     return enabled;
 }
 
-QString itemPath(const QString& service, const QString& account) {
-    return Keychain::fallbackFolder() + '/' + service + '.' + account;
+// The system store's answer: none when it has none to give (no store, or no answer in time).
+struct SystemAnswer {
+    bool answered = false;
+    std::optional<QByteArray> data;
+};
+
+QCoro::Task<std::optional<QByteArray>> withoutData(QCoro::Task<void> call) {
+    co_await call;
+    co_return std::nullopt;
 }
 
-enum class System { Done, Missing, Unavailable };
-
-// Runs one QtKeychain job to its end; Unavailable when no store answers.
-System runJob(QKeychain::Job& job) {
-    if (!systemStoreSetting()) return System::Unavailable;
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QTimer guard;
-    guard.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
-    guard.start(5000);
-    job.start();
-    loop.exec();
-    if (timedOut) return System::Unavailable;
-    switch (job.error()) {
-    case QKeychain::NoError: return System::Done;
-    case QKeychain::EntryNotFound: return System::Missing;
-    case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented: return System::Unavailable;
-    case QKeychain::OtherError:
-        // libsecret reports a missing daemon this way.
-        return System::Unavailable;
-    default: throw KeychainError(job.errorString());
-    }
-}
-
-std::optional<QByteArray> readFile(const QString& path) {
-    QFile f(path);
-    if (!f.exists()) return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly)) throw KeychainError(f.errorString());
-    return f.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    const auto folder = Keychain::fallbackFolder();
-    if (!QDir().mkpath(folder)) throw KeychainError(QStringLiteral("cannot make ") + folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".new"));
-    int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw KeychainError(QString::fromLocal8Bit(std::strerror(errno)));
-    ::fchmod(fd, 0600);
-    qsizetype done = 0;
-    while (done < data.size()) {
-        auto n = ::write(fd, data.constData() + done, static_cast<std::size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            auto text = QString::fromLocal8Bit(std::strerror(errno));
-            ::close(fd);
-            ::unlink(tmp.constData());
-            throw KeychainError(text);
-        }
-        done += n;
-    }
-    ::fsync(fd);
-    ::close(fd);
-    if (::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0) {
-        auto text = QString::fromLocal8Bit(std::strerror(errno));
-        ::unlink(tmp.constData());
-        throw KeychainError(text);
+// Runs apart from its caller: a store that answers after the limit finds the answer taken.
+QCoro::Task<void> askSystem(QCoro::Task<std::optional<QByteArray>> call, OneShot<SystemAnswer> out) {
+    try {
+        auto data = co_await call;
+        out.offer(SystemAnswer{true, std::move(data)});
+    } catch (const KeyStoreUnavailable&) {
+        out.offer(SystemAnswer{});
+    } catch (...) {
+        out.fail(std::current_exception());
     }
 }
 
 } // namespace
+
+struct Keychain::Shared {
+    std::shared_ptr<KeyStore> system; // none: switched off
+    std::shared_ptr<KeyStore> fallback;
+    Clock* clock;
+    bool followSetting;
+
+    KeyStore* systemStore() const { return followSetting && !systemStoreSetting() ? nullptr : system.get(); }
+
+    // Starts the call on the system store at once and waits for it, at most `answerWithin`.
+    QCoro::Task<SystemAnswer> ask(QCoro::Task<std::optional<QByteArray>> call) {
+        OneShot<SystemAnswer> answer;
+        askSystem(std::move(call), answer);
+        auto limit = clock->after(answerWithin, [answer] { answer.offer(SystemAnswer{}); });
+        co_return co_await answer;
+    }
+};
+
+Keychain::Keychain(std::shared_ptr<KeyStore> system, std::shared_ptr<KeyStore> fallback, Clock& clock)
+    : s_(std::make_shared<Shared>()) {
+    s_->followSetting = !system;
+    s_->system = system ? std::move(system) : std::make_shared<SecretServiceStore>();
+    s_->fallback = fallback ? std::move(fallback) : std::make_shared<FileKeyStore>();
+    s_->clock = &clock;
+}
+
+std::shared_ptr<Keychain> Keychain::shared() {
+    static auto keychain = std::make_shared<Keychain>();
+    return keychain;
+}
 
 QString Keychain::fallbackFolder() {
     if (!fallbackOverride().isEmpty()) return fallbackOverride();
@@ -112,30 +83,32 @@ void Keychain::setFallbackFolder(const QString& folder) { fallbackOverride() = f
 
 void Keychain::setSystemStoreEnabled(bool enabled) { systemStoreSetting() = enabled; }
 
-std::optional<QByteArray> Keychain::read(const QString& service, const QString& account) {
-    QKeychain::ReadPasswordJob job(service);
-    job.setKey(account);
-    if (runJob(job) == System::Done) return job.binaryData();
-    return readFile(itemPath(service, account));
-}
-
-void Keychain::write(const QByteArray& data, const QString& service, const QString& account) {
-    QKeychain::WritePasswordJob job(service);
-    job.setKey(account);
-    job.setBinaryData(data);
-    if (runJob(job) == System::Done) {
-        QFile::remove(itemPath(service, account)); // one copy only
-        return;
+// Each call holds the shared part, not the keychain: it may outlive it.
+QCoro::Task<std::optional<QByteArray>> Keychain::read(QString service, QString account) {
+    auto s = s_;
+    if (auto* system = s->systemStore()) {
+        auto answer = co_await s->ask(system->read(service, account));
+        if (answer.data) co_return answer.data;
     }
-    writeFile(itemPath(service, account), data);
+    co_return co_await s->fallback->read(service, account);
 }
 
-void Keychain::remove(const QString& service, const QString& account) {
-    QKeychain::DeletePasswordJob job(service);
-    job.setKey(account);
-    runJob(job);
-    QFile f(itemPath(service, account));
-    if (f.exists() && !f.remove()) throw KeychainError(f.errorString());
+QCoro::Task<void> Keychain::write(QByteArray data, QString service, QString account) {
+    auto s = s_;
+    if (auto* system = s->systemStore()) {
+        auto answer = co_await s->ask(withoutData(system->write(data, service, account)));
+        if (answer.answered) {
+            co_await s->fallback->remove(service, account); // one copy only
+            co_return;
+        }
+    }
+    co_await s->fallback->write(data, service, account);
+}
+
+QCoro::Task<void> Keychain::remove(QString service, QString account) {
+    auto s = s_;
+    if (auto* system = s->systemStore()) co_await s->ask(withoutData(system->remove(service, account)));
+    co_await s->fallback->remove(service, account);
 }
 
 } // namespace mgkit

@@ -1,34 +1,39 @@
 #pragma once
-// Secret items addressed by a service and an account: the system's secret store (Secret Service
-// through QtKeychain) and, where none answers, a file readable only by the user in the app's
-// config folder. A missing item is never an error.
+// The app's key store: the system's secret store and, where none answers in time, a file
+// readable only by the user in the app's config folder.
 
-#include <optional>
+#include <chrono>
+#include <memory>
 
-#include <QByteArray>
-#include <QString>
-
-#include "MGKit/Protocol/Error.hpp"
+#include "MGKit/Client/Clock.hpp"
+#include "MGKit/Crypto/KeyStore.hpp"
 
 namespace mgkit {
 
-class KeychainError : public Error {
+class Keychain : public KeyStore {
 public:
-    explicit KeychainError(const QString& text) : Error(QStringLiteral("Keychain: ") + text) {}
-};
+    // How long the system's store has for one answer before the file serves instead.
+    static constexpr std::chrono::milliseconds answerWithin{5000};
 
-class Keychain {
-public:
-    static std::optional<QByteArray> read(const QString& service, const QString& account);
-    // Replaces any earlier item of the same service and account.
-    static void write(const QByteArray& data, const QString& service, const QString& account);
-    static void remove(const QString& service, const QString& account);
+    // `system` none: the Secret Service (unless switched off, below).
+    explicit Keychain(std::shared_ptr<KeyStore> system = nullptr, std::shared_ptr<KeyStore> fallback = nullptr,
+                      Clock& clock = Clock::system());
+    // The one the app uses.
+    static std::shared_ptr<Keychain> shared();
+
+    QCoro::Task<std::optional<QByteArray>> read(QString service, QString account) override;
+    QCoro::Task<void> write(QByteArray data, QString service, QString account) override;
+    QCoro::Task<void> remove(QString service, QString account) override;
 
     // Where fallback items live: "keychain" in the app's config folder unless set.
     static QString fallbackFolder();
     static void setFallbackFolder(const QString& folder);
     // Off: only the fallback files are used (tests, and hosts without a session bus).
     static void setSystemStoreEnabled(bool enabled);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> s_;
 };
 
 } // namespace mgkit

@@ -1,6 +1,7 @@
 #include "MGKit/Directory/HostDirectory.hpp"
 
 #include <algorithm>
+#include <deque>
 
 #include <QCryptographicHash>
 #include <QLoggingCategory>
@@ -32,7 +33,8 @@ std::set<std::string> stringSet(const std::optional<json::Value>& v) {
 } // namespace
 
 HostDirectory::HostDirectory(QString clientName, DirectoryPreferences preferences, QObject* parent)
-    : QObject(parent), clientName_(std::move(clientName)), preferences_(std::move(preferences)) {
+    : QObject(parent), clientName_(std::move(clientName)), preferences_(std::move(preferences)),
+      keyStore_(Keychain::shared()) {
     sidebarDefinition_ = preferences_.decode(QStringLiteral("sidebarDefinition")).value_or(json::Value());
     collapsedGroups_ = stringSet(preferences_.decode(QStringLiteral("collapsedGroups")));
     sidebarAppearance_ = preferences_.decode(QStringLiteral("sidebarAppearance")).value_or(json::Value());
@@ -44,23 +46,36 @@ HostDirectory::~HostDirectory() {
 
 // ---- start and hosts ----
 
-void HostDirectory::start() {
-    if (!identity_) identity_ = DeviceIdentity::load();
-    std::vector<HostRecord> saved;
-    if (auto v = preferences_.decode(QStringLiteral("hostRecords"))) saved = HostRecord::readList(json::to_text(*v));
-    for (auto& r : saved) {
+QCoro::Task<void> HostDirectory::start() {
+    QPointer<HostDirectory> self(this);
+    auto store = keyStore_;
+    if (!identity_) {
+        auto identity = co_await DeviceIdentity::load(store);
+        if (!self) co_return;
+        if (!identity_) identity_ = std::move(identity);
+    }
+    std::deque<HostRecord> saved;
+    if (auto v = preferences_.decode(QStringLiteral("hostRecords")))
+        for (auto& r : HostRecord::readList(json::to_text(*v))) saved.push_back(std::move(r));
+    // One record at a time, taken off the front: nothing is walked across the key store's waits.
+    while (!saved.empty()) {
+        auto r = std::move(saved.front());
+        saved.pop_front();
         if (r.isLocal || r.id == "local") continue; // never saved; a hand-edited file is not trusted
+        std::optional<QByteArray> token;
         try {
-            if (auto token = Keychain::read(tokenService, qs(r.id))) {
-                r.pairingToken = token->toStdString();
-                storedTokens_.insert(r.id);
-            }
+            token = co_await store->read(tokenService, qs(r.id));
         } catch (const std::exception& e) {
             qCWarning(lcDirectory, "Reading a pairing token failed: %s", e.what());
         }
-        add(std::move(r), false);
+        if (!self) co_return;
+        if (token) {
+            r.pairingToken = token->toStdString();
+            self->storedTokens_[r.id] = *r.pairingToken;
+        }
+        self->add(std::move(r), false);
     }
-    watchNetwork();
+    if (self) self->watchNetwork();
 }
 
 HostModel* HostDirectory::add(HostRecord record, bool atFront) {
@@ -110,38 +125,54 @@ HostModel* HostDirectory::host(const std::string& id) const {
 
 void HostDirectory::saveRemoteRecords() {
     std::vector<HostRecord> records;
-    std::set<std::string> withToken;
+    wantedTokens_.clear();
     for (auto* h : hosts_) {
         auto r = h->record();
         if (r.isLocal) continue;
-        if (r.pairingToken) {
-            // The token stays out of the settings file.
-            try {
-                if (!storedTokens_.contains(r.id)) {
-                    Keychain::write(QByteArray::fromStdString(*r.pairingToken), tokenService, qs(r.id));
-                    storedTokens_.insert(r.id);
-                }
-                withToken.insert(r.id);
-            } catch (const std::exception& e) {
-                qCWarning(lcDirectory, "Storing a pairing token failed: %s", e.what());
-            }
-            r.pairingToken.reset();
-        }
+        // The token stays out of the settings file.
+        if (r.pairingToken) wantedTokens_[r.id] = *std::exchange(r.pairingToken, std::nullopt);
         records.push_back(std::move(r));
     }
-    for (auto it = storedTokens_.begin(); it != storedTokens_.end();) {
-        if (withToken.contains(*it)) {
-            ++it;
-            continue;
-        }
-        try {
-            Keychain::remove(tokenService, qs(*it));
-        } catch (const std::exception& e) {
-            qCWarning(lcDirectory, "Removing a pairing token failed: %s", e.what());
-        }
-        it = storedTokens_.erase(it);
-    }
     preferences_.encode(QStringLiteral("hostRecords"), json::parse(HostRecord::writeList(records)));
+    if (!syncingTokens_ && nextTokenStep()) {
+        syncingTokens_ = true;
+        syncTokens(this);
+    }
+}
+
+std::optional<HostDirectory::TokenStep> HostDirectory::nextTokenStep() const {
+    for (const auto& [id, token] : wantedTokens_) {
+        auto it = storedTokens_.find(id);
+        if (it == storedTokens_.end() || it->second != token) return TokenStep{id, token};
+    }
+    for (const auto& [id, token] : storedTokens_)
+        if (!wantedTokens_.contains(id)) return TokenStep{id, std::nullopt};
+    return std::nullopt;
+}
+
+QCoro::Task<void> HostDirectory::syncTokens(QPointer<HostDirectory> self) {
+    while (self) {
+        auto step = self->nextTokenStep();
+        if (!step) {
+            self->syncingTokens_ = false;
+            co_return;
+        }
+        auto store = self->keyStore_;
+        try {
+            if (step->token)
+                co_await store->write(QByteArray::fromStdString(*step->token), tokenService, qs(step->hostId));
+            else
+                co_await store->remove(tokenService, qs(step->hostId));
+        } catch (const std::exception& e) {
+            qCWarning(lcDirectory, "Storing a pairing token failed: %s", e.what());
+        }
+        if (!self) co_return;
+        // Settled either way: a failed call is not repeated until the token changes again.
+        if (step->token)
+            self->storedTokens_[step->hostId] = *step->token;
+        else
+            self->storedTokens_.erase(step->hostId);
+    }
 }
 
 // ---- reconnection ----

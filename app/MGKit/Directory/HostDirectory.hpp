@@ -9,6 +9,7 @@
 // the user confirms it. Unused pairing tokens live in the key store, not in the settings file.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,11 +18,13 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include "MGKit/Client/HostRecord.hpp"
+#include "MGKit/Crypto/KeyStore.hpp"
 #include "MGKit/Directory/CrossHostItems.hpp"
 #include "MGKit/Directory/DirectoryPreferences.hpp"
 #include "MGKit/Directory/FolderMember.hpp"
@@ -60,7 +63,6 @@ struct RemoveHostText {
 // Where a pairing link came from: typed or pasted in the app, or opened from outside it.
 enum class PairingSource : std::uint8_t { inApp, outside };
 
-// A pairing link the user must confirm before it takes effect.
 // The thing a search result's context menu acts on: the same values the sidebar's and the
 // chat lists' menus take.
 struct SearchMenuTarget {
@@ -80,11 +82,15 @@ struct ProjectEmojiChoice {
     friend bool operator==(const ProjectEmojiChoice&, const ProjectEmojiChoice&) = default;
 };
 
+// A pairing link the user must confirm before it takes effect.
 struct PendingPairing {
     HostRecord record;
     bool knownHost = false; // the link changes a host already in the directory
+    // hostKeyFingerprint() of the held key (known hosts only) and of the link's.
     std::optional<QString> oldFingerprint, newFingerprint;
     bool keyChanged() const { return knownHost && oldFingerprint != newFingerprint; }
+    // The confirmation's text: the host, its address and, when the key changes, both fingerprints.
+    QString question() const;
     friend bool operator==(const PendingPairing&, const PendingPairing&) = default;
 };
 
@@ -100,7 +106,9 @@ public:
 
     // Loads the device identity (throws its error), adds the saved remote hosts and starts the
     // network watch. Run once, before the local host is added.
-    void start();
+    QCoro::Task<void> start();
+    // Where the device key and the unused pairing tokens live; the app's keychain unless set.
+    void setKeyStore(std::shared_ptr<KeyStore> store) { keyStore_ = std::move(store); }
     // Creates, wires and starts a model for the record; the directory owns it.
     HostModel* add(HostRecord record, bool atFront = false);
 
@@ -328,6 +336,13 @@ signals:
 
 private:
     void saveRemoteRecords();
+    // Brings the key store to the wanted tokens, one call at a time, in a task of its own.
+    static QCoro::Task<void> syncTokens(QPointer<HostDirectory> self);
+    struct TokenStep {
+        std::string hostId;
+        std::optional<std::string> token; // none: remove
+    };
+    std::optional<TokenStep> nextTokenStep() const;
     void introduce(HostModel& joined);
     void watchNetwork();
     void applyPairing(HostRecord record);
@@ -362,8 +377,11 @@ private:
     };
     mutable std::optional<SidebarCache> sidebarCache_;
     std::optional<QString> networkKey_;
-    // Host ids whose pairing token is in the key store.
-    std::set<std::string> storedTokens_;
+    std::shared_ptr<KeyStore> keyStore_;
+    // Host id to pairing token: what the key store holds as far as the directory knows, and
+    // what it must come to hold. The sync reads both afresh after every wait.
+    std::map<std::string, std::string> storedTokens_, wantedTokens_;
+    bool syncingTokens_ = false;
     bool watching_ = false;
 };
 

@@ -1,7 +1,6 @@
 // Pairing, introducing and removing hosts.
 #include <algorithm>
 
-#include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -14,17 +13,17 @@ Q_LOGGING_CATEGORY(lcPairing, "orvel.mossy.gecko.pairing")
 
 namespace {
 
-// A short form of a host key for the user to compare: the first 8 bytes of its SHA-256.
-std::optional<QString> fingerprint(const std::optional<std::string>& key) {
+std::optional<QString> fingerprintOf(const std::optional<std::string>& key) {
     if (!key) return std::nullopt;
-    auto digest = QCryptographicHash::hash(QByteArray::fromBase64(QByteArray::fromStdString(*key)),
-                                           QCryptographicHash::Sha256)
-                      .left(8)
-                      .toHex()
-                      .toUpper();
-    QStringList groups;
-    for (int i = 0; i < digest.size(); i += 4) groups << QString::fromLatin1(digest.mid(i, 4));
-    return groups.join(QLatin1Char(' '));
+    return hostKeyFingerprint(key);
+}
+
+QString pairingHostName(const HostRecord& r) { return QString::fromStdString(r.name.empty() ? r.id : r.name); }
+
+QString pairingAddress(const HostRecord& r) {
+    if (!r.endpoints.empty()) return r.endpoints.front().toString();
+    if (auto relay = r.relayURL()) return relay->toString();
+    return QStringLiteral("no address");
 }
 
 // Whether applying the link would change how the known host is reached or recognised.
@@ -34,17 +33,27 @@ bool changesTrust(const HostRecord& held, const HostRecord& incoming) {
 
 } // namespace
 
+QString PendingPairing::question() const {
+    QString text = knownHost ? QStringLiteral("Update the host \u201c%1\u201d at %2?")
+                             : QStringLiteral("Pair with the host \u201c%1\u201d at %2?");
+    text = text.arg(pairingHostName(record), pairingAddress(record));
+    if (keyChanged())
+        text += QStringLiteral(" Its key changes from %1 to %2; confirm only if you expected this.")
+                    .arg(oldFingerprint.value_or(QStringLiteral("none")), newFingerprint.value_or(QStringLiteral("none")));
+    return text;
+}
+
 void HostDirectory::pair(const QString& link, PairingSource source) {
     auto record = HostRecord::fromPairingText(link);
     if (!identity_ || !record || record->isLocal || record->id == "local")
         throw Error(QStringLiteral("The pairing link is not valid."));
     if (auto* held = host(record->id)) {
         if (changesTrust(held->record(), *record)) {
-            hold(PendingPairing{*record, true, fingerprint(held->record().hostKey), fingerprint(record->hostKey)});
+            hold(PendingPairing{*record, true, fingerprintOf(held->record().hostKey), fingerprintOf(record->hostKey)});
             return;
         }
     } else if (source == PairingSource::outside) {
-        hold(PendingPairing{*record, false, std::nullopt, fingerprint(record->hostKey)});
+        hold(PendingPairing{*record, false, std::nullopt, fingerprintOf(record->hostKey)});
         return;
     }
     applyPairing(std::move(*record));
@@ -77,8 +86,6 @@ void HostDirectory::applyPairing(HostRecord record) {
         // a direct pairing replaces what was waiting for the same host
     }
     if (auto* held = host(record.id)) {
-        // A new token for the same host: it must be stored again.
-        storedTokens_.erase(record.id);
         held->update(std::move(record));
     } else {
         add(std::move(record), false);
@@ -123,6 +130,15 @@ void HostDirectory::removeHost(const std::string& hostId) {
     auto* h = host(hostId);
     if (!h) return;
     std::erase_if(hosts_, [&](HostModel* x) { return x->id() == hostId; });
+    // Removed is gone for the user: what the host reports until its revoke reply or ping
+    // timeout reaches nobody.
+    h->onSessionAlert = nullptr;
+    h->onInboxMessage = nullptr;
+    h->onFriendAlert = nullptr;
+    h->onLiveActivityChanged = nullptr;
+    h->onPreferencesChanged = nullptr;
+    h->onConnected = nullptr;
+    h->onRecordChanged = nullptr;
     rejectPairing(hostId);
     emit hostsChanged();
     saveRemoteRecords();

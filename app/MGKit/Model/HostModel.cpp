@@ -1,7 +1,6 @@
 #include "MGKit/Model/HostModel.hpp"
 
 #include <QLoggingCategory>
-#include <QTimer>
 
 #include "MGKit/Model/HostModelDetail.hpp"
 
@@ -89,11 +88,11 @@ QString HostModel::connectionNotice() const {
 
 namespace {
 
-// Sleeps on the monotonic clock; a cancellation ends the wait early.
-QCoro::Task<bool> sleepOrCancel(std::chrono::milliseconds d, std::vector<OneShot<bool>>& sleepers) {
+// Sleeps on the model's clock; a cancellation ends the wait early.
+QCoro::Task<bool> sleepOrCancel(Clock& clock, std::chrono::milliseconds d, std::vector<OneShot<bool>>& sleepers) {
     OneShot<bool> woken;
     sleepers.push_back(woken);
-    QTimer::singleShot(d, QCoreApplication::instance(), [woken] { woken.offer(true); });
+    auto timer = clock.after(d, [woken] { woken.offer(true); });
     co_return co_await woken;
 }
 
@@ -101,13 +100,11 @@ QCoro::Task<bool> sleepOrCancel(std::chrono::milliseconds d, std::vector<OneShot
 
 QCoro::Task<void> HostModel::run(std::shared_ptr<RunToken> token) {
     QPointer<HostModel> self(this);
-    auto delay = timings_.retry;
     while (!token->cancelled) {
         setState(ConnectionState::connecting());
         ++connections_;
         emit connectionsChanged();
 
-        bool reachedConnected = false;
         HostConnection::Pointer c;
         std::exception_ptr failure;
         try {
@@ -135,8 +132,6 @@ QCoro::Task<void> HostModel::run(std::shared_ptr<RunToken> token) {
             if (failure) {
                 if (!token->cancelled) setState(ConnectionState::disconnected(qs(describe(failure))));
             } else if (!token->cancelled) {
-                reachedConnected = true;
-                delay = timings_.retry;
                 setState(ConnectionState::connected());
                 reportedShownChats_.reset();
                 reportShownChats();
@@ -162,15 +157,17 @@ QCoro::Task<void> HostModel::run(std::shared_ptr<RunToken> token) {
             if (connection_ == c) connection_.reset();
         }
         if (token->cancelled) co_return;
-        co_await sleepOrCancel(delay, token->sleepers);
+        auto& clock = *timings_.clock;
+        co_await sleepOrCancel(clock, timings_.retry, token->sleepers);
         if (!self) co_return;
-        if (!reachedConnected) delay = std::min(delay * 2, timings_.retryMax);
     }
 }
 
 QCoro::Task<HostConnection::Pointer> HostModel::connect() {
     QPointer<HostModel> self(this);
-    auto c = co_await HostDialer::dial(record_, identity_, clientName_, timings_.dial);
+    auto dial = timings_.dial;
+    dial.clock = timings_.clock;
+    auto c = co_await HostDialer::dial(record_, identity_, clientName_, dial);
     if (!self) co_return c;
     if (record_.hostKey && (!record_.pairingToken || record_.isLocal)) co_return c;
     // First contact: take the host's key and name; a remote host's one-time token is spent.
@@ -210,7 +207,7 @@ QCoro::Task<void> HostModel::waitUntilConnected() {
     co_await checkConnection();
     while (self && !self->isConnected()) {
         OneShot<bool> tick;
-        QTimer::singleShot(timings_.waitPoll, QCoreApplication::instance(), [tick] { tick.offer(true); });
+        auto timer = timings_.clock->after(timings_.waitPoll, [tick] { tick.offer(true); });
         co_await tick;
     }
     if (!self) throw HostConnectionError::closed();

@@ -82,13 +82,16 @@ struct FriendAlert {
     std::optional<SessionAlert> alert;
 };
 
-// The pacing of the connect loop; tests shorten it instead of sleeping seconds.
+// The pacing of the connect loop; tests move a manual clock instead of sleeping seconds.
 struct HostModelTimings {
-    std::chrono::milliseconds retry{3000};     // after a failure or a lost connection
-    std::chrono::milliseconds retryMax{60000}; // repeated failures double the wait up to this
+    // The same wait after every failure and every lost connection, without backoff: a daemon
+    // that comes back after an update is reached within it.
+    std::chrono::milliseconds retry{3000};
     std::chrono::milliseconds pingWithin{3000};
     std::chrono::milliseconds waitPoll{100};
     std::chrono::milliseconds uploadWait{1000}; // an upload's check for a connected host
+    // Times every wait of the model and, in place of `dial.clock`, of its connections.
+    Clock* clock = &Clock::system();
     DialTimings dial;
 };
 

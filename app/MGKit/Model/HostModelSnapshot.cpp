@@ -211,9 +211,9 @@ void HostModel::adoptRelay() {
         if (url.isValid() && (url.scheme() == "ws" || url.scheme() == "wss") && !url.host().isEmpty()) announced = url;
     }
     if (record_.isLocal) return;
-    // A host that stops announcing a relay, or announces one that does not read, keeps the
-    // stored one: the stored address may still be the only way to reach it.
-    if (!announced || announced == record_.relay) return;
+    // A host that stops announcing a relay, or announces one that does not read, loses the
+    // stored one: the host itself no longer registers there.
+    if (announced == record_.relay) return;
     auto r = record_;
     r.relay = announced;
     setRecord(r);

@@ -2,7 +2,6 @@
 // and after a lost connection resume from the count the host already holds. A failure on an open
 // connection ends the upload as failed; a closed one only makes it wait for the next.
 #include <QCoreApplication>
-#include <QTimer>
 
 #include "MGKit/Chat/AttachmentUpload.hpp"
 #include "MGKit/Model/HostModelDetail.hpp"
@@ -41,7 +40,7 @@ QCoro::Task<void> HostModel::runUpload(std::shared_ptr<AttachmentUpload> upload,
         // Wait for the host without limit, checking once a second.
         while (self && (!connection_ || connection_ == lost || !connection_->isOpen() || !isConnected())) {
             OneShot<bool> tick;
-            QTimer::singleShot(timings_.uploadWait, QCoreApplication::instance(), [tick] { tick.offer(true); });
+            auto timer = timings_.clock->after(timings_.uploadWait, [tick] { tick.offer(true); });
             co_await tick;
             if (upload->isCancelled()) break;
         }

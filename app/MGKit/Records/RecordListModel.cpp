@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include <QSet>
 #include <QVariantMap>
 
 namespace mgkit {
@@ -75,14 +76,53 @@ void RecordListModel::putRow(Row row) {
         emit countChanged();
         return;
     }
+    changeRow(at, std::move(row.values));
+}
+
+void RecordListModel::changeRow(int at, QVariantList values) {
     auto& old = rows_[static_cast<std::size_t>(at)].values;
     QList<int> changed;
     for (int i = 0; i < roles_.size(); ++i)
-        if (old.value(i) != row.values.value(i)) changed << Qt::UserRole + 1 + i;
+        if (old.value(i) != values.value(i)) changed << Qt::UserRole + 1 + i;
     if (changed.isEmpty()) return;
-    old = std::move(row.values);
+    old = std::move(values);
     const auto idx = index(at);
     emit dataChanged(idx, idx, changed);
+}
+
+void RecordListModel::syncRows(std::vector<Row> rows) {
+    const int before = count();
+    QSet<QString> kept;
+    for (const auto& r : rows) kept.insert(r.id);
+    for (int i = count() - 1; i >= 0; --i) {
+        if (kept.contains(rows_[static_cast<std::size_t>(i)].id)) continue;
+        beginRemoveRows({}, i, i);
+        rows_.erase(rows_.begin() + i);
+        reindex();
+        endRemoveRows();
+    }
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        auto& wanted = rows[static_cast<std::size_t>(i)];
+        const int at = indexOf(wanted.id);
+        if (at < 0) {
+            beginInsertRows({}, i, i);
+            rows_.insert(rows_.begin() + i, std::move(wanted));
+            reindex();
+            endInsertRows();
+            continue;
+        }
+        if (at != i) {
+            // Rows before i are already in place, so the row moves up.
+            beginMoveRows({}, at, at, {}, i);
+            auto moved = std::move(rows_[static_cast<std::size_t>(at)]);
+            rows_.erase(rows_.begin() + at);
+            rows_.insert(rows_.begin() + i, std::move(moved));
+            reindex();
+            endMoveRows();
+        }
+        changeRow(i, std::move(wanted.values));
+    }
+    if (count() != before) emit countChanged();
 }
 
 bool RecordListModel::removeRowWithId(const QString& id) {

@@ -1,8 +1,8 @@
 #pragma once
 // Records for QML: one list model per record list, whose roles are the record's field names (as
 // its declaration gives them) plus any computed members, with each row's values converted once.
-// Events change rows in place (one dataChanged for the roles that changed); only a whole new
-// list resets the model.
+// Events change rows in place (one dataChanged for the roles that changed); a list that is
+// synced moves, inserts and removes rows; only a whole new list resets the model.
 
 #include <functional>
 #include <utility>
@@ -52,9 +52,14 @@ protected:
     void putRow(Row row);
     bool removeRowWithId(const QString& id);
     void resetRows(std::vector<Row> rows);
+    // Becomes these rows, in this order, in place: rows whose id went are removed, new ones
+    // inserted, others moved and told of the roles that changed. Ids are unique.
+    void syncRows(std::vector<Row> rows);
 
 private:
     void reindex();
+    // Stores the values into the row, telling the roles that changed.
+    void changeRow(int at, QVariantList values);
 
     QStringList roles_;
     std::vector<Row> rows_;
@@ -84,6 +89,13 @@ public:
     // A changed or new record, from an event.
     void put(const T& record) { putRow(row(record)); }
     bool remove(const QString& id) { return removeRowWithId(id); }
+    // A whole list that keeps the rows of the records still in it.
+    void sync(const std::vector<T>& records) {
+        std::vector<Row> rows;
+        rows.reserve(records.size());
+        for (const auto& r : records) rows.push_back(row(r));
+        syncRows(std::move(rows));
+    }
     // A whole list, from a list reply.
     void setRecords(const std::vector<T>& records) {
         std::vector<Row> rows;

@@ -88,6 +88,34 @@ inline void await(QCoro::Task<void> task, std::chrono::milliseconds limit = 30s)
     await<detail::Void>(detail::voided(std::move(task)), limit);
 }
 
+// A task started now and awaited later, for tests that move a manual clock while it runs.
+template <class T>
+class Started {
+public:
+    explicit Started(QCoro::Task<T> task) : out_(std::make_shared<detail::Outcome<T>>()) {
+        detail::capture(std::move(task), out_);
+    }
+    bool done() const { return out_->done; }
+    // The result, or the exception rethrown; a task still running at the limit fails.
+    T get(std::chrono::milliseconds limit = 30s) {
+        if (!spinUntil([&] { return out_->done; }, limit)) throw std::runtime_error("the task did not end in time");
+        if (out_->error) std::rethrow_exception(out_->error);
+        return std::move(*out_->value);
+    }
+    // The text of what the task threw; empty when it did not throw.
+    std::string failure(std::chrono::milliseconds limit = 30s) {
+        try {
+            (void)get(limit);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+
+private:
+    std::shared_ptr<detail::Outcome<T>> out_;
+};
+
 inline std::string textOf(std::exception_ptr e) {
     try {
         std::rethrow_exception(e);

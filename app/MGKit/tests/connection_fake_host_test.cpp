@@ -1,6 +1,7 @@
 // The host connection against a host that misbehaves on purpose.
 #include "client_support.hpp"
 #include "connection_fake_host.hpp"
+#include "MGKit/Client/Clock.hpp"
 #include "mg_crypto/error.hpp"
 
 namespace mgkit::testing {
@@ -37,12 +38,19 @@ TEST(FakeHost, HandshakeAnswersThatAreNoHello) {
     }
 }
 
-TEST(FakeHost, AHostThatNeverAnswersTimesOut) {
+TEST(FakeHost, AHostThatNeverAnswersTimesOutAtTheLimitNotBefore) {
     FakeHost host;
     host.hello = FakeHost::Hello::Silent;
+    ManualClock clock;
     auto o = optionsFor(host);
-    o.handshakeTimeout = 200ms;
-    EXPECT_EQ(failureOf(HostConnection::connect(o)), "The host did not answer in time.");
+    o.clock = &clock;
+    Started<HostConnection::Pointer> connecting(HostConnection::connect(o));
+    ASSERT_TRUE(spinUntil([&] { return host.connections() == 1; }));
+    clock.advance(9999ms);
+    spinFor(50ms);
+    EXPECT_FALSE(connecting.done());
+    clock.advance(1ms);
+    EXPECT_EQ(connecting.failure(), "The host did not answer in time.");
 }
 
 TEST(FakeHost, RepliesInReverseOrderReachTheirRequests) {

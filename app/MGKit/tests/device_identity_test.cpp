@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "client_support.hpp"
 #include "MGKit/Crypto/DeviceIdentity.hpp"
 #include "MGKit/Crypto/Keychain.hpp"
 #include "mg_crypto/base64.hpp"
 
 namespace mgkit {
 namespace {
+
+using testing::await;
 
 // Every test here runs on fallback files in a folder of its own, with MG_DEVICE_KEY as it found it.
 class DeviceIdentityTest : public ::testing::Test {
@@ -39,11 +42,11 @@ protected:
 };
 
 TEST_F(DeviceIdentityTest, FirstStartMakesAKeyThatLaterStartsReuse) {
-    auto first = DeviceIdentity::load();
+    auto first = await(DeviceIdentity::load(Keychain::shared()));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(itemPath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(DeviceIdentity::load().public_key(), first.public_key());
+    EXPECT_EQ(await(DeviceIdentity::load(Keychain::shared())).public_key(), first.public_key());
     EXPECT_EQ(DeviceIdentity::publicKeyText(first).size(), 44u);
 }
 
@@ -51,31 +54,32 @@ TEST_F(DeviceIdentityTest, TheEnvironmentKeyWinsWithoutTouchingTheStore) {
     std::array<std::uint8_t, 32> secret{};
     secret.fill(7);
     qputenv("MG_DEVICE_KEY", QByteArray::fromStdString(mg_crypto::base64_encode(secret)));
-    auto k = DeviceIdentity::load();
+    auto k = await(DeviceIdentity::load(Keychain::shared()));
     EXPECT_EQ(k.public_key(), mg_crypto::KeyPair::from_secret_bytes(secret).public_key());
     EXPECT_FALSE(QFile::exists(itemPath()));
 
     qputenv("MG_DEVICE_KEY", "not base64!");
-    auto stored = DeviceIdentity::load();
+    auto stored = await(DeviceIdentity::load(Keychain::shared()));
     EXPECT_TRUE(QFile::exists(itemPath()));
     EXPECT_NE(stored.public_key(), k.public_key());
 
     for (std::size_t n : {31u, 33u}) {
         std::vector<std::uint8_t> wrong(n, 1);
         qputenv("MG_DEVICE_KEY", QByteArray::fromStdString(mg_crypto::base64_encode(wrong)));
-        EXPECT_THROW(DeviceIdentity::load(), Error) << n;
+        EXPECT_THROW(await(DeviceIdentity::load(Keychain::shared())), Error) << n;
     }
 }
 
 TEST_F(DeviceIdentityTest, KeychainItemsReplaceAndVanish) {
-    EXPECT_FALSE(Keychain::read("svc", "acct"));
-    Keychain::write("one", "svc", "acct");
-    Keychain::write("two", "svc", "acct");
-    EXPECT_EQ(Keychain::read("svc", "acct"), QByteArray("two"));
+    auto k = Keychain::shared();
+    EXPECT_FALSE(await(k->read("svc", "acct")));
+    await(k->write("one", "svc", "acct"));
+    await(k->write("two", "svc", "acct"));
+    EXPECT_EQ(await(k->read("svc", "acct")), QByteArray("two"));
     EXPECT_EQ(QDir(dir_.path() + "/keychain").entryList(QDir::Files).size(), 1);
-    Keychain::remove("svc", "acct");
-    Keychain::remove("svc", "acct");
-    EXPECT_FALSE(Keychain::read("svc", "acct"));
+    await(k->remove("svc", "acct"));
+    await(k->remove("svc", "acct"));
+    EXPECT_FALSE(await(k->read("svc", "acct")));
 }
 
 TEST_F(DeviceIdentityTest, ChildProcessesGetNeitherTheKeyNorTheProfile) {

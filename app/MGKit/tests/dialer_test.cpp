@@ -4,6 +4,7 @@
 
 #include "client_support.hpp"
 #include "connection_fake_host.hpp"
+#include "MGKit/Client/Clock.hpp"
 #include "MGKit/Client/HostDialer.hpp"
 #include "mg_crypto/base64.hpp"
 
@@ -40,6 +41,23 @@ HostRecord recordFor(const FakeHost& relay, std::vector<QUrl> direct, std::optio
     return r;
 }
 
+// Dials the record on the manual clock with the silent address holding the attempt: the relay is
+// not tried a millisecond before `at`, and wins once the clock gets there.
+HostConnection::Pointer relayWinsAt(const HostRecord& record, DialTimings t, const FakeHost& relay, Silent& silent,
+                                    std::chrono::milliseconds at) {
+    ManualClock clock;
+    t.clock = &clock;
+    Started<HostConnection::Pointer> dial(HostDialer::dial(record, KeyPair::generate(), "t", t));
+    EXPECT_TRUE(spinUntil([&] { return silent.server.hasPendingConnections(); }));
+    clock.advance(at - 1ms);
+    spinFor(50ms);
+    EXPECT_EQ(relay.connections(), 0);
+    clock.advance(1ms);
+    auto c = dial.get();
+    EXPECT_EQ(relay.connections(), 1);
+    return c;
+}
+
 TEST(HostDialer, TheRelayStartsAsSoonAsEveryDirectAddressFailed) {
     FakeHost relay;
     DialTimings t;
@@ -55,9 +73,8 @@ TEST(HostDialer, TheRelayStartsAsSoonAsEveryDirectAddressFailed) {
 TEST(HostDialer, ASilentDirectAddressLosesToTheRelayAfterTheHeadStart) {
     FakeHost relay;
     Silent silent;
-    DialTimings t;
-    t.headStart = 200ms;
-    auto c = await(HostDialer::dial(recordFor(relay, {silent.url()}), KeyPair::generate(), "t", t));
+    // The head start is 2.5 s to the millisecond.
+    auto c = relayWinsAt(recordFor(relay, {silent.url()}), DialTimings{}, relay, silent, 2500ms);
     EXPECT_EQ(c->hostHello().hostName, "fake host");
     EXPECT_TRUE(c->isOpen());
     c->close();
@@ -81,15 +98,12 @@ TEST(HostDialer, APairingRecordGoesInOrderRelayLast) {
     FakeHost relay;
     DialTimings t;
     t.headStart = 0ms;
-    Silent silent;
     t.handshakeTimeout = 300ms;
+    Silent silent;
     auto record = recordFor(relay, {refused(), silent.url()}, std::string("invite"));
     ASSERT_TRUE(record.isPairing());
-    QElapsedTimer clock;
-    clock.start();
-    auto c = await(HostDialer::dial(record, KeyPair::generate(), "t", t));
-    // The silent address had its whole limit before the relay was tried.
-    EXPECT_GE(clock.elapsed(), 290);
+    // The silent address has its whole limit, not a moment less, before the relay is tried.
+    auto c = relayWinsAt(record, t, relay, silent, 300ms);
     c->close();
 }
 

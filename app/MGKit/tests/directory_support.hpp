@@ -59,7 +59,7 @@ struct FixtureDirectory : ::testing::Test {
         Keychain::setFallbackFolder(dir.filePath("keychain"));
         qunsetenv("MG_DEVICE_KEY");
         d = std::make_unique<HostDirectory>("t", DirectoryPreferences(dir.filePath("prefs.ini"), "mg.test."));
-        d->start();
+        await(d->start());
     }
 
     // A host on a port nobody listens on, holding the snapshot.

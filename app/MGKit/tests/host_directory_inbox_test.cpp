@@ -1,5 +1,6 @@
 // One inbox over two hosts (fake hosts that hold a fixture inbox): the merged order, the derived
 // texts, the read filter and marking everything read host after host.
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include "host_model_fake_host.hpp"
@@ -73,7 +74,7 @@ TEST_F(DirectoryInbox, MessagesOfAllHostsMergeNewestFirstWithTheirPlaces) {
     secondResults["inboxList"] = list(std::vector{message("b1", today + nine, "missing"), message("b2", today + day / 2, "s2")});
 
     HostDirectory d("t", DirectoryPreferences(dir.filePath("prefs.ini"), "mg.test."));
-    d.start();
+    await(d.start());
     auto* a = d.add(record(), true);
     auto second_ = record();
     second_.id = "second";
@@ -137,6 +138,39 @@ TEST_F(DirectoryInbox, MessagesOfAllHostsMergeNewestFirstWithTheirPlaces) {
     EXPECT_EQ(std::count(secondMethods.begin(), secondMethods.end(), "inboxMarkAllRead"), 2);
 }
 
+TEST_F(DirectoryInbox, ARemovedHostAlertsNobodyWhileItsRevokeIsOut) {
+    results["sessionsList"] = list(std::vector{chat("c", AgentActivity::Working)});
+    bool revokeAsked = false;
+    auto answer = host.onRequest;
+    host.onRequest = [&](FakeHost::Peer& p, const FakeHost::Request& r) {
+        if (r.method == "deviceRevoke") {
+            revokeAsked = true; // never answered: the removal waits for it
+            return;
+        }
+        answer(p, r);
+    };
+    HostDirectory d("t", DirectoryPreferences(dir.filePath("prefs.ini"), "mg.test."));
+    await(d.start());
+    int alerts = 0;
+    d.onSessionAlert = [&](HostModel&, const AgentSession&, SessionAlert) { ++alerts; };
+    d.onInboxMessage = [&](HostModel&, const InboxMessage&) { ++alerts; };
+    auto r = record();
+    r.id = "remote";
+    r.isLocal = false;
+    QPointer<HostModel> h = d.add(r);
+    ASSERT_TRUE(spinUntil([&] { return h->isConnected(); }));
+    alerts = 0;
+
+    d.removeHost("remote");
+    ASSERT_TRUE(spinUntil([&] { return revokeAsked; }));
+    auto& peer = *host.peers().back();
+    peer.sendMessage(event("sessionChanged", encodeRecordText(chat("c", AgentActivity::Error))));
+    peer.sendMessage(event("inboxMessageChanged", encodeRecordText(message("m", 1, "c"))));
+    ASSERT_TRUE(spinUntil([&] { return h && h->inbox().contains("m"); }));
+    EXPECT_EQ(h->sessions().at("c").activity, AgentActivity::Error);
+    EXPECT_EQ(alerts, 0);
+}
+
 // Hosts whose info names them L, A and B; each records the links it is handed.
 struct Introductions : DirectoryInbox {
     FakeHost third;
@@ -170,7 +204,7 @@ TEST_F(Introductions, AHostThatConnectsLearnsOfEveryConnectedHostAndTheyOfIt) {
     third.onRequest = answering("B", thirdResults);
 
     HostDirectory d("t", DirectoryPreferences(dir.filePath("prefs.ini"), "mg.test."));
-    d.start();
+    await(d.start());
     auto at = [&](std::string id, const FakeHost& h) {
         auto r = record();
         r.id = std::move(id);
@@ -227,7 +261,7 @@ TEST_F(Introductions, LookupsAcrossHostsReadEachHostsRecords) {
     };
 
     HostDirectory d("t", DirectoryPreferences(dir.filePath("prefs.ini"), "mg.test."));
-    d.start();
+    await(d.start());
     auto* l = d.add(record(), true);
     auto remote = record();
     remote.id = "a";

@@ -37,7 +37,7 @@ struct Directory : ::testing::Test {
 TEST_F(Directory, TwoRealHostsPairIntroduceFollowTheNetworkAndUnpairOnRemoval) {
     Daemon local, remote;
     HostDirectory d("test device", prefs());
-    d.start();
+    await(d.start());
     EXPECT_TRUE(d.hosts().empty());
     auto* l = d.add(local.localRecord(), true);
     l->setTimings(quick());
@@ -61,7 +61,9 @@ TEST_F(Directory, TwoRealHostsPairIntroduceFollowTheNetworkAndUnpairOnRemoval) {
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
     ASSERT_TRUE(spinUntil([&] { return l->isConnected() && r->isConnected(); }, 60s)) << r->state().reason.toStdString();
     EXPECT_FALSE(r->record().pairingToken); // spent on the first connection
-    EXPECT_FALSE(Keychain::read("orvel.mossy.gecko.pairing-token", QString::fromStdString(remote.hostId())));
+    ASSERT_TRUE(spinUntil([&] {
+        return !await(Keychain::shared()->read("orvel.mossy.gecko.pairing-token", QString::fromStdString(remote.hostId())));
+    }));
     auto records = HostRecord::readList(json::to_text(*saved("hostRecords")));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].id, remote.hostId());
@@ -84,7 +86,8 @@ TEST_F(Directory, TwoRealHostsPairIntroduceFollowTheNetworkAndUnpairOnRemoval) {
     const auto& pending = d.pendingPairings()[0];
     EXPECT_TRUE(pending.keyChanged());
     EXPECT_NE(pending.oldFingerprint, pending.newFingerprint);
-    EXPECT_EQ(pending.oldFingerprint->size(), 19); // "ABCD EF01 2345 6789"
+    EXPECT_EQ(pending.oldFingerprint, hostKeyFingerprint(remote.hostKey()));
+    EXPECT_EQ(pending.oldFingerprint->size(), 39); // "abcd ef01 2345 6789 abcd ef01 2345 6789"
     EXPECT_EQ(r->record().hostKey, remote.hostKey());
     EXPECT_TRUE(d.rejectPairing(remote.hostId()));
     EXPECT_TRUE(d.pendingPairings().empty());
@@ -93,7 +96,7 @@ TEST_F(Directory, TwoRealHostsPairIntroduceFollowTheNetworkAndUnpairOnRemoval) {
     // A second directory on the same settings finds the remote host again, already keyed.
     {
         HostDirectory again("test device", prefs());
-        again.start();
+        await(again.start());
         ASSERT_EQ(again.hostCount(), 1);
         EXPECT_EQ(again.hosts()[0]->record().hostKey, remote.hostKey());
         EXPECT_FALSE(again.hosts()[0]->record().pairingToken);
@@ -123,7 +126,7 @@ TEST_F(Directory, LinksThatDoNotReadOrComeFromOutsideChangeNothingUntilConfirmed
     EXPECT_TRUE(d.unhealthyHosts().empty());
     EXPECT_FALSE(d.hasNoProjects()); // no host at all
     EXPECT_TRUE(d.rateLimitSources(std::nullopt).empty());
-    d.start();
+    await(d.start());
     for (auto bad : {QStringLiteral("https://example.com/pair?host=a"), QStringLiteral("mossygecko://pair?host=local&key=AAAA&token=t"),
                      QString()}) {
         EXPECT_THROW(d.pair(bad), Error) << bad.toStdString();
@@ -180,7 +183,7 @@ TEST_F(Directory, SidebarValuesPersistPerProfileAndBadSavedDataFallsBack) {
     // Saved records that do not read: no host, and start succeeds.
     QSettings(settings(), QSettings::IniFormat).setValue("mg.test.hostRecords", "[{\"id\":");
     HostDirectory corrupt("t", prefs());
-    corrupt.start();
+    await(corrupt.start());
     EXPECT_EQ(corrupt.hostCount(), 0);
 
     // A device key of the wrong length fails the start; one that is not base64 is ignored.
@@ -190,11 +193,11 @@ TEST_F(Directory, SidebarValuesPersistPerProfileAndBadSavedDataFallsBack) {
                                                          std::nullopt, std::nullopt, false}})));
     qputenv("MG_DEVICE_KEY", QByteArray(31, 'k').toBase64());
     HostDirectory badKey("t", prefs());
-    EXPECT_ANY_THROW(badKey.start());
+    EXPECT_ANY_THROW(await(badKey.start()));
     EXPECT_EQ(badKey.hostCount(), 0);
     qputenv("MG_DEVICE_KEY", "not base64 at all!");
     HostDirectory ignored("t", prefs());
-    ignored.start();
+    await(ignored.start());
     EXPECT_EQ(ignored.hostCount(), 1);
     qunsetenv("MG_DEVICE_KEY");
 }

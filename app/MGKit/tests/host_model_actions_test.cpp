@@ -62,7 +62,6 @@ struct Actions : FakeHostModel {
         m = std::make_unique<HostModel>(record(), mg_crypto::KeyPair::generate(), "t");
         HostModelTimings t;
         t.retry = 20ms;
-        t.retryMax = 40ms;
         t.uploadWait = 10ms;
         m->setTimings(t);
         m->start();

@@ -1,6 +1,8 @@
 // The host model against a host that misbehaves: records the app cannot read, a failing push
 // registration, events that queued up while the snapshot loaded.
 #include "host_model_fake_host.hpp"
+#include "MGKit/Client/Clock.hpp"
+#include "mg_crypto/base64.hpp"
 
 namespace mgkit::testing {
 namespace {
@@ -62,12 +64,11 @@ TEST_F(FakeHostModel, EventsQueuedDuringTheLoadRaiseNoAlerts) {
     m.stop();
 }
 
-TEST_F(FakeHostModel, AFailedLoadRetriesAndTheRetryBacksOff) {
+TEST_F(FakeHostModel, AFailedLoadRetriesUntilTheHostComesRight) {
     results.erase("preferencesGet"); // a null where a record is required fails the load
     HostModel m(record(), mg_crypto::KeyPair::generate(), "t");
     HostModelTimings t;
     t.retry = 10ms;
-    t.retryMax = 40ms;
     m.setTimings(t);
     m.start();
     // Each attempt shows connecting first, so the fourth one is awaited to its failure.
@@ -81,6 +82,68 @@ TEST_F(FakeHostModel, AFailedLoadRetriesAndTheRetryBacksOff) {
     m.stop();
     spinFor(50ms);
     EXPECT_TRUE(m.isConnected()); // stopping changes no state
+}
+
+TEST_F(FakeHostModel, ARemoteRecordTakesTheRelayItsHostAnnouncesOrNone) {
+    const QUrl stored("wss://relay.example/");
+    auto infoWith = [](std::optional<std::string> relay) {
+        HostInfo i;
+        i.hostId = "h";
+        i.hostName = "Fake";
+        i.version = "1";
+        i.relay = std::move(relay);
+        return encodeRecordText(i);
+    };
+    struct Case {
+        const char* name;
+        std::string info;
+        std::optional<QUrl> relay;
+    };
+    const std::vector<Case> cases{
+        {"the same relay", infoWith("wss://relay.example/"), stored},
+        {"another relay", infoWith("wss://other.example/"), QUrl("wss://other.example/")},
+        {"no relay", infoWith(std::nullopt), std::nullopt},
+        {"a relay that does not read", infoWith("not a relay"), std::nullopt},
+        {"no info", "null", std::nullopt},
+    };
+    results["unityStatesList"] = "[]";
+    for (const auto& c : cases) {
+        results["hostInfo"] = c.info;
+        auto r = record();
+        r.isLocal = false;
+        r.id = "h";
+        r.hostKey = mg_crypto::base64_encode(host.key().public_key());
+        r.relay = stored;
+        HostModel m(r, mg_crypto::KeyPair::generate(), "t");
+        int changes = 0;
+        m.onRecordChanged = [&](const HostRecord&) { ++changes; };
+        m.start();
+        ASSERT_TRUE(spinUntil([&] { return m.isConnected(); })) << c.name << ": " << m.state().reason.toStdString();
+        EXPECT_EQ(m.record().relay, c.relay) << c.name;
+        EXPECT_EQ(changes, c.relay == stored ? 0 : 1) << c.name;
+        m.stop();
+    }
+}
+
+TEST_F(FakeHostModel, EveryFailedAttemptWaitsTheSameThreeSeconds) {
+    results.erase("preferencesGet");
+    ManualClock clock;
+    HostModelTimings t;
+    t.clock = &clock;
+    HostModel m(record(), mg_crypto::KeyPair::generate(), "t");
+    m.setTimings(t);
+    m.start();
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        ASSERT_TRUE(spinUntil([&] {
+            return m.connections() == attempt && m.state().kind == ConnectionState::Case::disconnected;
+        })) << "attempt " << attempt << ": " << m.connections() << " " << m.state().reason.toStdString();
+        clock.advance(2999ms);
+        spinFor(30ms);
+        ASSERT_EQ(m.connections(), attempt);
+        clock.advance(1ms);
+    }
+    ASSERT_TRUE(spinUntil([&] { return m.connections() == 5; }));
+    m.stop();
 }
 
 } // namespace

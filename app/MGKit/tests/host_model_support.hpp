@@ -24,7 +24,6 @@ inline std::filesystem::path gitProject(const std::filesystem::path& dir) {
 inline HostModelTimings quick() {
     HostModelTimings t;
     t.retry = 50ms;
-    t.retryMax = 200ms;
     t.waitPoll = 10ms;
     t.uploadWait = 10ms;
     return t;

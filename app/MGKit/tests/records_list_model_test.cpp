@@ -72,6 +72,56 @@ TEST_F(WorkspaceList, EventsChangeRowsInPlace) {
     EXPECT_EQ(reset.count(), 0);
 }
 
+// Each case: the list before, the list synced in, and how many rows are removed, inserted,
+// moved and changed on the way; never a reset.
+TEST_F(WorkspaceList, ASyncedListMovesInsertsAndRemovesRowsInPlace) {
+    using Ids = std::vector<const char*>;
+    struct Case {
+        const char* name;
+        Ids before, after;
+        int removed, inserted, moved, changed;
+    };
+    const Case cases[] = {
+        {"the same list", {"a", "b", "c"}, {"a", "b", "c"}, 0, 0, 0, 0},
+        {"one gone", {"a", "b", "c"}, {"a", "c"}, 1, 0, 0, 0},
+        {"one new in the middle", {"a", "c"}, {"a", "b", "c"}, 0, 1, 0, 0},
+        {"reordered", {"a", "b", "c"}, {"c", "a", "b"}, 0, 0, 1, 0},
+        {"one renamed", {"a", "b"}, {"a", "B"}, 0, 0, 0, 1},
+        {"all at once", {"a", "b", "c", "d"}, {"d", "x", "B"}, 2, 1, 1, 1},
+        {"emptied", {"a", "b"}, {}, 2, 0, 0, 0},
+    };
+    // "B" is the row "b" with another branch.
+    auto records = [](const Ids& ids) {
+        std::vector<Workspace> out;
+        for (const char* id : ids) {
+            const std::string name(id);
+            out.push_back(name == "B" ? workspace("b", "renamed") : workspace(name, name));
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setRecords(records(c.before));
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.sync(records(c.after));
+        std::vector<std::string> ids, want;
+        for (int i = 0; i < model.count(); ++i) ids.push_back(model.value(i, "id").toString().toStdString());
+        for (const auto& w : records(c.after)) want.push_back(w.id);
+        EXPECT_EQ(ids, want);
+        for (const auto& w : records(c.after))
+            EXPECT_EQ(model.value(model.indexOf(qs(w.id)), "branch").toString().toStdString(), *w.branch);
+        EXPECT_EQ(reset.count(), 0);
+        EXPECT_EQ(removed.count(), c.removed);
+        EXPECT_EQ(inserted.count(), c.inserted);
+        EXPECT_EQ(moved.count(), c.moved);
+        EXPECT_EQ(changed.count(), c.changed);
+    }
+}
+
 TEST(RecordVariant, JsonValuesAsQmlTakesThem) {
     namespace json = mg_proto::json;
     auto v = toVariant(json::parse(R"({"a":[1,-2,1.5,"x",true,null],"big":18446744073709551615})"));

@@ -14,7 +14,7 @@
 #include "mgd/agents/resume/notice.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/inbox/inbox.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents {
 
@@ -102,7 +102,7 @@ void SessionManager::archive(app::App& app, std::string_view chat_id) {
     if (layout && layout->selectedTab == "session:" + chat.id) {
         layout->selectedTab.reset();
         app.store.put(Table::Layouts, scope, *layout);
-        app.emit(events::make("layoutChanged", *layout));
+        app.emit(core::events::make("layoutChanged", *layout));
     }
 }
 
@@ -126,7 +126,7 @@ asio::awaitable<void> SessionManager::delete_chat(app::App& app, std::string cha
     stop(chat_id);
     if (chat_hooks.forget)
         chat_hooks.forget(app, chat_id, !chat || !chat->workspaceId);
-    app.emit(events::make("sessionRemoved", ev::SessionRemoved{chat_id}));
+    app.emit(core::events::make("sessionRemoved", ev::SessionRemoved{chat_id}));
 }
 
 void SessionManager::set_draft(app::App& app, std::string_view chat_id, const std::optional<dom::ChatDraft>& draft) {

@@ -4,7 +4,7 @@
 
 #include "mgd/agents/host_turns.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents::host_turns {
 

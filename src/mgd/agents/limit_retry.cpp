@@ -9,7 +9,7 @@
 #include "mgd/agents/host_turns.hpp"
 #include "mgd/agents/session/unsent.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents::limit_retry {
 
@@ -93,7 +93,7 @@ void record(app::App& app, std::string_view chat_id, const std::vector<dom::Prom
             waiting.insert(waiting.end(), content.begin(), content.end());
             return mg_proto::json::to_text(waiting);
         });
-    app.emit(events::make("sessionChanged", mg_proto::json::from_text<dom::AgentSession>(text)));
+    app.emit(core::events::make("sessionChanged", mg_proto::json::from_text<dom::AgentSession>(text)));
 }
 
 dom::AgentSession set_enabled(app::App& app, std::string_view chat_id, bool enabled) {

@@ -11,7 +11,7 @@
 #include "mgd/agents/session/task.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/claude_accounts/chats.hpp"
-#include "mgd/paths.hpp"
+#include "mgd/core/paths.hpp"
 
 namespace mgd::agents {
 
@@ -31,7 +31,7 @@ session::SessionHandle SessionManager::running(HandleTable& table, app::App& app
     std::filesystem::path cwd = chat.workspaceId
                                     ? std::filesystem::path(
                                           app.store.require<dom::Workspace>(Table::Workspaces, *chat.workspaceId).worktreePath)
-                                    : paths::home();
+                                    : core::paths::home();
     auto spec = app.registry.spec(chat.agentId);
     if (auto variable = claude_accounts::agent_variable(app, chat))
         spec.env.insert_or_assign(variable->first, variable->second);
@@ -137,7 +137,7 @@ std::optional<dom::RateLimits> SessionManager::rate_limits() const {
 void SessionManager::merge_rate_limits(app::App& app, const mg_proto::json::Value& reported) {
     std::lock_guard lock(limits_mutex_);
     latest_limits_ = rate_limits::merge(std::move(latest_limits_), reported);
-    app.emit(events::make("rateLimitsChanged", *latest_limits_));
+    app.emit(core::events::make("rateLimitsChanged", *latest_limits_));
 }
 
 std::vector<dom::AvailableCommand> SessionManager::commands(app::App& app, std::string_view chat_id) {
@@ -150,7 +150,7 @@ std::vector<dom::AvailableCommand> SessionManager::commands(app::App& app, std::
 void SessionManager::set_commands(app::App& app, std::string_view chat_id,
                                   const std::vector<dom::AvailableCommand>& commands) {
     app.store.put_text(Table::SessionCommands, chat_id, dom::write_command_list(commands));
-    app.emit(events::make("sessionCommandsChanged", ev::SessionCommandsChanged{std::string(chat_id), commands}));
+    app.emit(core::events::make("sessionCommandsChanged", ev::SessionCommandsChanged{std::string(chat_id), commands}));
 }
 
 std::vector<dom::AvailableCommand> SessionManager::agent_commands(app::App& app, std::string_view agent_id,

@@ -15,8 +15,8 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "mgd/env.hpp"
-#include "mgd/process.hpp"
+#include "mgd/os/env.hpp"
+#include "mgd/os/process.hpp"
 
 namespace mgd::agents {
 
@@ -131,8 +131,8 @@ Process::Process(asio::any_io_executor executor, const ProcessSpec& spec, std::c
     state_->executor = executor;
     state_->grace = grace;
 
-    auto block = environment_block(spec.inherit == Inherit::Restricted ? environment::restricted_environment()
-                                                                       : environment::child_environment(),
+    auto block = environment_block(spec.inherit == Inherit::Restricted ? os::environment::restricted_environment()
+                                                                       : os::environment::child_environment(),
                                    spec.env);
     std::string child_path;
     for (const auto& e : block)
@@ -143,7 +143,7 @@ Process::Process(asio::any_io_executor executor, const ProcessSpec& spec, std::c
         throw std::system_error(ENOENT, std::generic_category(), spec.command.string());
 
     Pipe in, out, err;
-    process::Launch launch;
+    os::process::Launch launch;
     launch.program = program->string();
     launch.argv.push_back(spec.command.string());
     launch.argv.insert(launch.argv.end(), spec.args.begin(), spec.args.end());
@@ -154,7 +154,7 @@ Process::Process(asio::any_io_executor executor, const ProcessSpec& spec, std::c
     launch.err = err.write;
     // Its own process group, so that stopping it reaches everything it started.
     launch.own_group = true;
-    pid_t pid = process::start(launch);
+    pid_t pid = os::process::start(launch);
     process_groups::add(pid);
     pid_ = pid;
     state_->pid = pid;

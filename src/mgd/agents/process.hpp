@@ -22,8 +22,8 @@ using Variables = std::vector<std::pair<std::string, std::string>>;
 
 // The environment a process starts from, before its own variables are added.
 enum class Inherit {
-    Daemon,     // the daemon's environment less its secrets (environment::child_environment)
-    Restricted, // only the few allow-listed variables (environment::restricted_environment)
+    Daemon,     // the daemon's environment less its secrets (os::environment::child_environment)
+    Restricted, // only the few allow-listed variables (os::environment::restricted_environment)
 };
 
 struct ProcessSpec {

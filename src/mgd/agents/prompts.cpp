@@ -10,7 +10,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/uploads.hpp"
 #include "mgd/claude_accounts/chats.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents {
 

@@ -5,7 +5,7 @@
 
 #include "mgd/agents/session/turn.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents::report_queue {
 

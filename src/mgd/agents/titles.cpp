@@ -15,8 +15,8 @@
 
 #include "mgd/agents/process.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/text.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::agents::titles {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "mgd/tz.hpp"
+#include "mgd/os/tz.hpp"
 
 namespace mgd::agents::zones {
 

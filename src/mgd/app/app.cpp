@@ -5,13 +5,13 @@
 
 #include "mgd/agents/process.hpp"
 #include "mgd/agents/process_groups.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/app/status.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/orchestration/orchestration.hpp"
-#include "mgd/orchestrator_roles/rollover.hpp"
 #include "mgd/orchestrator_roles/roles.hpp"
+#include "mgd/orchestrator_roles/rollover.hpp"
 #include "mgd/push/push.hpp"
 #include "mgd/relay_client/client.hpp"
-#include "mgd/status.hpp"
 
 namespace mgd::app {
 
@@ -20,7 +20,7 @@ using store::Table;
 
 namespace {
 
-std::optional<RelayConfig> relay_config(const RunArgs& args) {
+std::optional<RelayConfig> relay_config(const core::RunArgs& args) {
     if (!args.relay_enabled())
         return std::nullopt;
     return RelayConfig{args.relay_url, args.relay_public_url};
@@ -40,8 +40,8 @@ std::optional<ChatAlertKind> alert_for(dom::AgentActivity before, dom::AgentActi
     return std::nullopt;
 }
 
-App::App(Token, paths::Paths p, RunArgs a)
-    : paths(std::move(p)), store(paths.database()), identity(identity::Identity::load_or_create(paths.host_key())),
+App::App(Token, core::paths::Paths p, core::RunArgs a)
+    : paths(std::move(p)), store(paths.database()), identity(core::identity::Identity::load_or_create(paths.host_key())),
       args(std::move(a)), relay(relay_config(args)),
       registry(agents::registry::AgentRegistry::load(paths, args.default_agent)) {
     // A free chat's terminals follow it into a workspace, and end with it.
@@ -82,29 +82,29 @@ void App::set_relay_link(std::shared_ptr<relay_client::Relay> link) {
     relay_link_ = std::move(link);
 }
 
-std::shared_ptr<App> App::open(RunArgs args) { return open_at(paths::Paths::resolve(), std::move(args)); }
+std::shared_ptr<App> App::open(core::RunArgs args) { return open_at(core::paths::Paths::resolve(), std::move(args)); }
 
-std::shared_ptr<App> App::open_at(paths::Paths p, RunArgs args) {
-    return std::make_shared<App>(Token{}, paths::Paths::at(std::move(p.root)), std::move(args));
+std::shared_ptr<App> App::open_at(core::paths::Paths p, core::RunArgs args) {
+    return std::make_shared<App>(Token{}, core::paths::Paths::at(std::move(p.root)), std::move(args));
 }
 
-void App::emit(events::Event event) { events.send(std::move(event)); }
+void App::emit(core::events::Event event) { events.send(std::move(event)); }
 
 void App::save_project(const dom::Project& project) {
     store.put(Table::Projects, project.id, project);
-    emit(events::make("projectChanged", project));
+    emit(core::events::make("projectChanged", project));
 }
 
 void App::save_session(const dom::AgentSession& session) {
     // A chat's change follows the journal entries streamed before it, as clients saw it before.
     journal_writer.flush();
     store.put(Table::Sessions, session.id, session);
-    emit(events::make("sessionChanged", session));
+    emit(core::events::make("sessionChanged", session));
 }
 
 void App::save_workspace(const dom::Workspace& workspace) {
     store.put(Table::Workspaces, workspace.id, workspace);
-    emit(events::make("workspaceChanged", workspace));
+    emit(core::events::make("workspaceChanged", workspace));
 }
 
 dom::JournalItem App::append_journal(std::string_view chat_id, const dom::JournalBody& body) {
@@ -119,7 +119,7 @@ void App::stream_journal(std::string chat_id, dom::JournalBody body, JournalWrit
 dom::AgentSession App::edit_session(std::string_view chat_id, const SessionEdit& edit) {
     journal_writer.flush();
     auto chat = store.update<dom::AgentSession>(Table::Sessions, chat_id, edit);
-    emit(events::make("sessionChanged", chat));
+    emit(core::events::make("sessionChanged", chat));
     return chat;
 }
 
@@ -132,13 +132,13 @@ dom::AgentSession App::update_session(std::string_view chat_id, const SessionEdi
         edit(s);
         dom::finish_update(before, s, store::now());
     });
-    emit(events::make("sessionChanged", chat));
+    emit(core::events::make("sessionChanged", chat));
     // The chat change stands; what follows only reports on it.
     try {
         if (auto alert = alert_for(before_activity, chat.activity); alert && hooks.alert)
             hooks.alert(*this, chat, *alert);
         if (chat.workspaceId)
-            status::refresh_workspace(*this, *chat.workspaceId);
+            app::status::refresh_workspace(*this, *chat.workspaceId);
     } catch (const std::exception& e) {
         logging::get("mgd::app")->warn("after updating a chat session={} error={}", chat.id, e.what());
     }

@@ -22,15 +22,15 @@
 #include "mgd/agents/sleep/sleeper.hpp"
 #include "mgd/app/journal_writer.hpp"
 #include "mgd/branches/state.hpp"
-#include "mgd/events.hpp"
-#include "mgd/identity.hpp"
+#include "mgd/core/events.hpp"
+#include "mgd/core/identity.hpp"
+#include "mgd/core/options.hpp"
+#include "mgd/core/paths.hpp"
 #include "mgd/live_activity/shared.hpp"
-#include "mgd/options.hpp"
-#include "mgd/paths.hpp"
+#include "mgd/os/signal.hpp"
 #include "mgd/projects/state.hpp"
 #include "mgd/pull_requests/state.hpp"
 #include "mgd/relay_client/relay.hpp"
-#include "mgd/signal.hpp"
 #include "mgd/store/store.hpp"
 #include "mgd/terminals/manager.hpp"
 #include "mgd/updates/state.hpp"
@@ -57,19 +57,19 @@ class App : public std::enable_shared_from_this<App> {
 public:
     // Resolves the data folder (creating it and "attachments"), opens the store, loads or
     // creates the host key and builds the empty state. Starts no task, opens no socket.
-    static std::shared_ptr<App> open(RunArgs args);
+    static std::shared_ptr<App> open(core::RunArgs args);
     // The same on a given data folder (tests, tools).
-    static std::shared_ptr<App> open_at(paths::Paths paths, RunArgs args);
+    static std::shared_ptr<App> open_at(core::paths::Paths paths, core::RunArgs args);
 
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    const paths::Paths paths;
+    const core::paths::Paths paths;
     store::Store store;
-    const identity::Identity identity;
-    const RunArgs args;
+    const core::identity::Identity identity;
+    const core::RunArgs args;
     const std::optional<RelayConfig> relay;
-    events::Broadcast events{4096};
+    core::events::Broadcast events{4096};
     // Every journal append goes through here (after `store` and `events`, which it uses).
     JournalWriter journal_writer{store, events};
     // The stored preferences as last read, and one more than the preferences table's generation
@@ -80,7 +80,7 @@ public:
         std::optional<mg_proto::domain::UserPreferences> stored;
     } preferences_read;
     // Rung when a schedule is saved, so that the runner looks again at once.
-    Signal schedule_wakeup;
+    os::Signal schedule_wakeup;
     // Schedules whose pre-run check is running.
     struct ScheduleChecks {
         std::mutex mutex;
@@ -110,7 +110,7 @@ public:
     void set_relay_link(std::shared_ptr<relay_client::Relay> link);
 
     // Sends one event; nobody listening is no error.
-    void emit(events::Event event);
+    void emit(core::events::Event event);
 
     // Upsert, then "projectChanged" / "sessionChanged" / "workspaceChanged" with a copy.
     void save_project(const mg_proto::domain::Project& project);
@@ -155,7 +155,7 @@ private:
     std::shared_ptr<relay_client::Relay> relay_link_;
 
 public:
-    App(Token, paths::Paths paths, RunArgs args);
+    App(Token, core::paths::Paths paths, core::RunArgs args);
 };
 
 } // namespace mgd::app

@@ -1,6 +1,6 @@
 #include "mgd/app/journal_writer.hpp"
 
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::app {
 
@@ -15,7 +15,7 @@ const std::shared_ptr<spdlog::logger>& log() {
 }
 
 // The host message of a journalAppended event, written from the stored text of its body: the
-// same text as events::Posted writes from the item, without copying the body into a value first.
+// same text as core::events::Posted writes from the item, without copying the body into a value first.
 std::string appended_message(const dom::JournalItem& item, std::string_view body_text) {
     std::string out;
     out.reserve(body_text.size() + item.sessionId.size() + 128);
@@ -31,14 +31,14 @@ std::string appended_message(const dom::JournalItem& item, std::string_view body
     return out;
 }
 
-events::EventPtr appended_event(const dom::JournalItem& item, std::string_view body_text) {
-    return std::make_shared<const events::Posted>(events::make("journalAppended", item),
+core::events::EventPtr appended_event(const dom::JournalItem& item, std::string_view body_text) {
+    return std::make_shared<const core::events::Posted>(core::events::make("journalAppended", item),
                                                   appended_message(item, body_text));
 }
 
 } // namespace
 
-JournalWriter::JournalWriter(store::Store& store, events::Broadcast& events, Limits limits)
+JournalWriter::JournalWriter(store::Store& store, core::events::Broadcast& events, Limits limits)
     : store_(store), events_(events), limits_(limits) {
     thread_ = std::thread([this] { run(); });
 }
@@ -90,7 +90,7 @@ dom::JournalItem JournalWriter::append(std::string_view chat, std::int64_t at, c
             if (seqs[0] == 0)
                 throw store::NotFound(store::Table::Sessions, chat);
             item.emplace(dom::JournalItem{std::string(chat), seqs[0], at, body});
-            events_.send_all(std::vector<events::EventPtr>{appended_event(*item, text)});
+            events_.send_all(std::vector<core::events::EventPtr>{appended_event(*item, text)});
         } catch (...) {
             error = std::current_exception();
         }
@@ -194,7 +194,7 @@ void JournalWriter::commit(std::vector<Entry>& batch) {
         }
     }
 
-    std::vector<events::EventPtr> posted;
+    std::vector<core::events::EventPtr> posted;
     posted.reserve(batch.size());
     for (std::size_t i = 0; i < batch.size(); ++i) {
         auto& e = batch[i];

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "mg_proto/domain/journal.hpp"
-#include "mgd/events.hpp"
+#include "mgd/core/events.hpp"
 #include "mgd/store/store.hpp"
 
 namespace mgd::app {
@@ -36,8 +36,8 @@ public:
         std::size_t queued_bytes = 8 << 20;
     };
 
-    JournalWriter(store::Store& store, events::Broadcast& events, Limits limits);
-    JournalWriter(store::Store& store, events::Broadcast& events) : JournalWriter(store, events, Limits{}) {}
+    JournalWriter(store::Store& store, core::events::Broadcast& events, Limits limits);
+    JournalWriter(store::Store& store, core::events::Broadcast& events) : JournalWriter(store, events, Limits{}) {}
     // Commits what is queued, then stops the thread.
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
@@ -75,7 +75,7 @@ private:
     void wait_for(std::unique_lock<std::mutex>& lock, std::uint64_t ticket);
 
     store::Store& store_;
-    events::Broadcast& events_;
+    core::events::Broadcast& events_;
     const Limits limits_;
 
     std::mutex mutex_;

@@ -12,8 +12,8 @@
 #include "mg_proto/schedule/schedule.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/upload_files.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/offload.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/offload.hpp"
 
 namespace mgd::attachments {
 
@@ -74,7 +74,7 @@ boost::asio::awaitable<void> run_cleanup(std::shared_ptr<app::App> app) {
             remove_abandoned_schedule_uploads(*app, now);
         };
         try {
-            co_await offload::run(std::move(pass));
+            co_await os::offload::run(std::move(pass));
         } catch (const std::exception& e) {
             log()->warn("upload cleanup failed error={}", e.what());
         }

@@ -7,7 +7,7 @@
 #include "mg_crypto/base64.hpp"
 #include "mg_proto/domain/attachment.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/fs_error.hpp"
+#include "mgd/os/fs_error.hpp"
 
 namespace mgd::attachments {
 
@@ -24,10 +24,10 @@ bool inlined_type(std::string_view mime) {
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw FsError(path, std::error_code(errno ? errno : ENOENT, std::generic_category()));
+        throw os::FsError(path, std::error_code(errno ? errno : ENOENT, std::generic_category()));
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        throw FsError(path, std::error_code(EIO, std::generic_category()));
+        throw os::FsError(path, std::error_code(EIO, std::generic_category()));
     return data;
 }
 

@@ -1,13 +1,13 @@
 #include "mgd/attachments/stored.hpp"
 
 #include "mgd/app/app.hpp"
-#include "mgd/private_folders.hpp"
+#include "mgd/os/private_folders.hpp"
 
 namespace mgd::attachments {
 
 NewFile new_file(app::App& app) {
     std::filesystem::path folder = app.paths.attachments();
-    paths::create_private_folder(folder);
+    os::paths::create_private_folder(folder);
     NewFile file;
     file.id = store::new_id();
     file.path = folder / file.id;

@@ -14,11 +14,11 @@
 #include "mg_proto/domain/session.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/uploads.hpp"
-#include "mgd/fs_error.hpp"
+#include "mgd/os/fs_error.hpp"
 #include "mg_proto/json/error.hpp"
 #include "mg_proto/json/quote.hpp"
-#include "mgd/text.hpp"
-#include "mgd/unique_fd.hpp"
+#include "mgd/os/unique_fd.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::attachments {
 
@@ -41,27 +41,27 @@ void make_folder(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
-        throw FsError(folder, ec);
+        throw os::FsError(folder, ec);
 }
 
 void create_empty(const fs::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd)
-        throw FsError(path, last_error());
+        throw os::FsError(path, last_error());
 }
 
 std::uint64_t length_of(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
-        throw FsError(path, last_error());
+        throw os::FsError(path, last_error());
     if (!S_ISREG(st.st_mode))
-        throw FsError(path, std::make_error_code(std::errc::invalid_argument));
+        throw os::FsError(path, std::make_error_code(std::errc::invalid_argument));
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 void remove_file(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw FsError(path, last_error());
+        throw os::FsError(path, last_error());
 }
 
 } // namespace
@@ -108,12 +108,12 @@ std::uint64_t write_upload(app::App& app, std::string_view attachment_id, std::u
     std::lock_guard hold(upload_lock(attachment_id));
     // Read under the lock: an adopt that moved the file has stored its new path.
     auto a = app.store.require<dom::Attachment>(Table::Attachments, attachment_id);
-    UniqueFd fd(::open(a.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    os::UniqueFd fd(::open(a.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (!fd)
-        throw FsError(a.path, last_error());
+        throw os::FsError(a.path, last_error());
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        throw FsError(a.path, last_error());
+        throw os::FsError(a.path, last_error());
     auto current = static_cast<std::uint64_t>(st.st_size);
     if (offset != current)
         throw std::runtime_error(a.name + " has " + std::to_string(current) + " bytes, not " + std::to_string(offset));
@@ -129,7 +129,7 @@ std::uint64_t write_upload(app::App& app, std::string_view attachment_id, std::u
             // Leave the file at the acknowledged length so the client can resume from it.
             if (::ftruncate(fd.get(), static_cast<off_t>(current)) != 0) {
             }
-            throw FsError(a.path, ec);
+            throw os::FsError(a.path, ec);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -182,7 +182,7 @@ void adopt(app::App& app, const std::vector<dom::PromptContent>& content, std::s
         std::error_code ec;
         fs::rename(a.path, target, ec);
         if (ec)
-            throw FsError(a.path, ec);
+            throw os::FsError(a.path, ec);
         a.path = target.string();
         app.store.put(Table::Attachments, a.id, a);
     }
@@ -197,7 +197,7 @@ dom::Attachment copy_to_session(app::App& app, std::string_view attachment_id, s
     std::error_code ec;
     fs::copy_file(source.path, target, fs::copy_options::none, ec);
     if (ec)
-        throw FsError(source.path, ec);
+        throw os::FsError(source.path, ec);
     copy.path = target.string();
     copy.createdAt = store::now();
     app.store.put(Table::Attachments, copy.id, copy);

@@ -17,9 +17,9 @@
 
 #include "mgd/app/app.hpp"
 #include "mgd/branches/head_watches.hpp"
-#include "mgd/fs_error.hpp"
 #include "mgd/git/runner.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/fs_error.hpp"
 
 namespace mgd::branches {
 
@@ -117,13 +117,13 @@ private:
         bool relevant = false;
         for (bool more = events_open_; more;) {
             auto r = events_.try_next();
-            if (auto* ev = std::get_if<events::EventPtr>(&r)) {
+            if (auto* ev = std::get_if<core::events::EventPtr>(&r)) {
                 const auto& name = (*ev)->name;
                 relevant = relevant || name == "workspaceChanged" || name == "workspaceRemoved";
-            } else if (std::holds_alternative<events::Lagged>(r)) {
+            } else if (std::holds_alternative<core::events::Lagged>(r)) {
                 relevant = true; // events were missed
             } else {
-                events_open_ = !std::holds_alternative<events::Closed>(r);
+                events_open_ = !std::holds_alternative<core::events::Closed>(r);
                 more = false;
             }
         }
@@ -208,7 +208,7 @@ private:
         try {
             co_await git::require_checkout_root(ws.worktreePath);
             fs::path dir = co_await git::git_dir(ws.worktreePath);
-            watches_->watch(id, canonical_or_throw(dir));
+            watches_->watch(id, os::canonical_or_throw(dir));
         } catch (const std::exception& e) {
             log()->debug("cannot watch HEAD workspace={} error={}", id, e.what());
             co_return;
@@ -220,7 +220,7 @@ private:
     std::shared_ptr<app::App> app_;
     asio::any_io_executor strand_;
     std::shared_ptr<Doorbell> bell_;
-    events::Subscription events_;
+    core::events::Subscription events_;
     bool events_open_ = true;
     mg_client::channels::Receiver<std::string> requests_;
     mg_client::channels::Receiver<HeadNotice> notices_;
@@ -253,7 +253,7 @@ asio::awaitable<bool> sync(app::App& app, std::string workspace_id) {
         w.branch = branch;
         w.pullRequest.reset();
     });
-    app.emit(events::make("workspaceChanged", updated));
+    app.emit(core::events::make("workspaceChanged", updated));
     app.pull_requests.request(workspace_id);
     co_return true;
 }

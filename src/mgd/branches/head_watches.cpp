@@ -15,7 +15,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "mgd/inotify_reader.hpp"
+#include "mgd/os/inotify_reader.hpp"
 
 namespace mgd::branches {
 
@@ -155,7 +155,7 @@ bool HeadWatches::deliver(const char* data, std::size_t size) {
 
 asio::awaitable<void> HeadWatches::read_loop() {
     auto deliver_events = [this](const char* data, std::size_t size) { return deliver(data, size); };
-    co_await inotify::read_events(fd_, std::move(deliver_events));
+    co_await os::inotify::read_events(fd_, std::move(deliver_events));
 }
 
 } // namespace mgd::branches

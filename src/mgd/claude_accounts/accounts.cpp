@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "mgd/app/app.hpp"
-#include "mgd/claude_accounts/state.hpp"
 #include "mgd/claude_accounts/folders.hpp"
 #include "mgd/claude_accounts/logins.hpp"
-#include "mgd/events.hpp"
+#include "mgd/claude_accounts/state.hpp"
+#include "mgd/core/events.hpp"
 #include "mgd/git/runner.hpp"
 
 namespace mgd::claude_accounts {
@@ -102,7 +102,7 @@ ca::ClaudeAccounts list(app::App& app) {
     return out;
 }
 
-void announce(app::App& app) { app.emit(events::make("claudeAccountsChanged", list(app))); }
+void announce(app::App& app) { app.emit(core::events::make("claudeAccountsChanged", list(app))); }
 
 ca::ClaudeAccountAdded add(app::App& app, boost::asio::any_io_executor ex, std::string_view name) {
     std::string trimmed = git::trim(name);
@@ -141,7 +141,7 @@ ca::ClaudeAccounts move_to(app::App& app, const std::optional<std::string>& acco
     app.store.put_text(Table::Preferences, order_document, json::to_text(json::Value(std::move(doc))));
 
     auto now = list(app);
-    app.emit(events::make("claudeAccountsChanged", now));
+    app.emit(core::events::make("claudeAccountsChanged", now));
     return now;
 }
 

@@ -9,13 +9,13 @@
 #include "mg_proto/schedule/schedule.hpp"
 #include "mgd/agents/report_queue.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/claude_accounts/state.hpp"
 #include "mgd/claude_accounts/accounts.hpp"
 #include "mgd/claude_accounts/folders.hpp"
 #include "mgd/claude_accounts/logins.hpp"
-#include "mgd/fs_error.hpp"
-#include "mgd/offload.hpp"
-#include "mgd/text.hpp"
+#include "mgd/claude_accounts/state.hpp"
+#include "mgd/os/fs_error.hpp"
+#include "mgd/os/offload.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::claude_accounts {
 
@@ -104,7 +104,7 @@ boost::asio::awaitable<void> remove(app::App& app, std::string account_id) {
             continue;
         auto changed = app.store.update<mg_proto::schedule::Schedule>(
             Table::Schedules, s.id, [](mg_proto::schedule::Schedule& x) { x.settings.accountId.reset(); });
-        app.emit(events::make("scheduleChanged", changed));
+        app.emit(core::events::make("scheduleChanged", changed));
     }
     {
         std::lock_guard lock(app.projects.records);
@@ -119,7 +119,7 @@ boost::asio::awaitable<void> remove(app::App& app, std::string account_id) {
     std::error_code ec;
     fs::remove_all(dir, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
-        throw FsError(dir, ec);
+        throw os::FsError(dir, ec);
     app.store.remove(Table::ClaudeAccounts, account_id);
     {
         std::lock_guard lock(state(app).limits_mutex);

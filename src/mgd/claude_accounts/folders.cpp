@@ -11,9 +11,9 @@
 #include "mg_proto/json/write.hpp"
 #include "mgd/agents/registry/files.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/paths.hpp"
-#include "mgd/fs_error.hpp"
-#include "mgd/private_folders.hpp"
+#include "mgd/core/paths.hpp"
+#include "mgd/os/fs_error.hpp"
+#include "mgd/os/private_folders.hpp"
 
 namespace mgd::claude_accounts {
 
@@ -84,7 +84,7 @@ std::optional<std::string> read_file(const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         if (ec && ec != std::errc::no_such_file_or_directory)
-            throw FsError(file, ec);
+            throw os::FsError(file, ec);
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);
@@ -109,13 +109,13 @@ namespace {
 fs::path main_config() {
     if (auto dir = own_config_dir())
         return *dir;
-    return paths::home() / ".claude";
+    return core::paths::home() / ".claude";
 }
 
 fs::path main_state_file() {
     if (auto dir = own_config_dir())
         return *dir / ".claude.json";
-    return paths::home() / ".claude.json";
+    return core::paths::home() / ".claude.json";
 }
 
 void link_shared(const fs::path& dir) {
@@ -128,7 +128,7 @@ void link_shared(const fs::path& dir) {
             continue;
         fs::create_symlink(base / name, dir / name, ec);
         if (ec)
-            throw FsError(dir / name, ec);
+            throw os::FsError(dir / name, ec);
     }
 }
 
@@ -169,7 +169,7 @@ void follow_mcp_servers(const fs::path& dir) {
     std::error_code ec;
     fs::rename(temporary, own, ec);
     if (ec)
-        throw FsError(own, ec);
+        throw os::FsError(own, ec);
 }
 
 } // namespace
@@ -184,10 +184,10 @@ fs::path folder(app::App& app, std::string_view account_id) {
 fs::path prepare(app::App& app, std::string_view account_id) {
     fs::path dir = folder(app, account_id);
     try {
-        paths::create_private_folder(app.paths.claude_accounts());
-        paths::create_private_folder(dir);
+        os::paths::create_private_folder(app.paths.claude_accounts());
+        os::paths::create_private_folder(dir);
     } catch (const fs::filesystem_error& e) {
-        throw FsError(dir, e.code());
+        throw os::FsError(dir, e.code());
     }
     link_shared(dir);
     follow_mcp_servers(dir);

@@ -18,15 +18,15 @@
 
 #include "mg_proto/json.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/claude_accounts/state.hpp"
 #include "mgd/claude_accounts/accounts.hpp"
 #include "mgd/claude_accounts/folders.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/offload.hpp"
-#include "mgd/paths.hpp"
-#include "mgd/process.hpp"
-#include "mgd/text.hpp"
-#include "mgd/unique_fd.hpp"
+#include "mgd/claude_accounts/state.hpp"
+#include "mgd/core/paths.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/offload.hpp"
+#include "mgd/os/process.hpp"
+#include "mgd/os/unique_fd.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::claude_accounts {
 
@@ -62,21 +62,21 @@ std::string run_cli_blocking(const std::string& program, const std::vector<std::
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
         throw std::system_error(errno, std::generic_category(), "pipe");
-    UniqueFd read_end(pipe_fds[0]);
-    UniqueFd write_end(pipe_fds[1]);
+    os::UniqueFd read_end(pipe_fds[0]);
+    os::UniqueFd write_end(pipe_fds[1]);
 
-    process::Launch launch;
+    os::process::Launch launch;
     launch.program = program;
     launch.argv.push_back(program);
     launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
-    auto environment = process::child_environment_texts();
+    auto environment = os::process::child_environment_texts();
     if (folder) {
         std::erase_if(environment, [](const std::string& v) { return v.starts_with("CLAUDE_CONFIG_DIR="); });
         environment.push_back("CLAUDE_CONFIG_DIR=" + folder->string());
     }
     launch.environment = std::move(environment);
     launch.out = write_end.get();
-    pid_t pid = process::start(launch);
+    pid_t pid = os::process::start(launch);
     write_end.close();
 
     std::string output;
@@ -99,7 +99,7 @@ asio::awaitable<std::string> run_cli(std::string program, std::vector<std::strin
     auto job = [program = std::move(program), arguments = std::move(arguments), folder = std::move(folder)] {
         return run_cli_blocking(program, arguments, folder);
     };
-    co_return co_await offload::run(std::move(job));
+    co_return co_await os::offload::run(std::move(job));
 }
 
 std::optional<ClaudeLogin> parse_status(std::string_view status_json) {
@@ -122,7 +122,7 @@ asio::awaitable<std::optional<ClaudeLogin>> status(std::string program, std::opt
 
 mg_proto::domain::Terminal start_login(app::App& app, std::string_view name, const std::optional<fs::path>& folder) {
     terminals::CreateParams params;
-    params.cwd = paths::home();
+    params.cwd = core::paths::home();
     params.title = "Claude login: " + std::string(name);
     params.cols = 100;
     params.rows = 30;
@@ -193,7 +193,7 @@ asio::awaitable<void> refresh(std::shared_ptr<app::App> app) {
     }
     auto after = list(*app);
     if (!(after == before))
-        app->emit(events::make("claudeAccountsChanged", after));
+        app->emit(core::events::make("claudeAccountsChanged", after));
 }
 
 } // namespace

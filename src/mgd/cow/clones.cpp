@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "mgd/descriptors.hpp"
-#include "mgd/process.hpp"
-#include "mgd/text.hpp"
+#include "mgd/os/descriptors.hpp"
+#include "mgd/os/process.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::clones {
 
@@ -80,7 +80,7 @@ void copy_file(const fs::path& source, const fs::path& destination, mode_t mode)
         }
         if (n == 0)
             break;
-        if (auto ec = descriptors::write_all(out.fd, buf.data(), static_cast<std::size_t>(n)))
+        if (auto ec = os::descriptors::write_all(out.fd, buf.data(), static_cast<std::size_t>(n)))
             throw std::system_error(ec, destination.string());
     }
 }
@@ -276,11 +276,11 @@ std::vector<std::string> parse_lsof(std::string_view output) {
 }
 
 std::vector<std::string> open_for_writing() {
-    process::Child child = process::spawn_reading({"lsof", "-n", "-P", "-w", "-F", "an"});
+    os::process::Child child = os::process::spawn_reading({"lsof", "-n", "-P", "-w", "-F", "an"});
     std::string out;
     // A failed read ends the listing with what came before it.
-    descriptors::read_all(child.out, out);
-    process::reap(child);
+    os::descriptors::read_all(child.out, out);
+    os::process::reap(child);
     return parse_lsof(out);
 }
 

@@ -31,14 +31,14 @@ std::runtime_error too_deep() { return refusal("folders nest at most " + std::to
 
 void put_folder(app::App& app, const dom::Folder& folder) {
     app.store.put(Table::Folders, folder.id, folder);
-    app.emit(events::make("folderChanged", folder));
+    app.emit(core::events::make("folderChanged", folder));
 }
 
 void delete_locked(app::App& app, std::string_view folder_id) {
     app.store.remove(Table::Folders, folder_id);
     mg_proto::json::Object data;
     data.emplace_back("folderId", mg_proto::json::Value(std::string(folder_id)));
-    app.emit(events::Event{"folderRemoved", mg_proto::json::Value(std::move(data))});
+    app.emit(core::events::Event{"folderRemoved", mg_proto::json::Value(std::move(data))});
 }
 
 bool holds_anything(app::App& app, const std::string& id) {
@@ -151,7 +151,7 @@ dom::Folder rename(app::App& app, std::string_view folder_id, std::string_view n
         throw store::NotFound(Table::Folders, folder_id);
     std::string trimmed = checked_name(name);
     auto folder = app.store.update<dom::Folder>(Table::Folders, folder_id, [&](dom::Folder& f) { f.name = trimmed; });
-    app.emit(events::make("folderChanged", folder));
+    app.emit(core::events::make("folderChanged", folder));
     return folder;
 }
 
@@ -181,7 +181,7 @@ dom::Folder move_folder(app::App& app, std::string_view folder_id, const std::op
         old_parent = f.parentId;
         f.parentId = parent_id;
     });
-    app.emit(events::make("folderChanged", folder));
+    app.emit(core::events::make("folderChanged", folder));
     prune_locked(app, old_parent);
     return folder;
 }
@@ -203,7 +203,7 @@ dom::Project move_project(app::App& app, std::string_view project_id, const std:
             old_folder = p.folderId;
             p.folderId = folder_id;
         });
-        app.emit(events::make("projectChanged", project));
+        app.emit(core::events::make("projectChanged", project));
     }
     prune_locked(app, old_folder);
     return project;
@@ -223,7 +223,7 @@ dom::Workspace move_workspace(app::App& app, std::string_view workspace_id,
         old_folder = w.folderId;
         w.folderId = folder_id;
     });
-    app.emit(events::make("workspaceChanged", workspace));
+    app.emit(core::events::make("workspaceChanged", workspace));
     prune_locked(app, old_folder);
     return workspace;
 }
@@ -236,21 +236,21 @@ void remove(app::App& app, std::string_view folder_id) {
         if (f.parentId != removed.id)
             continue;
         auto child = app.store.update<dom::Folder>(Table::Folders, f.id, [&](dom::Folder& c) { c.parentId = up; });
-        app.emit(events::make("folderChanged", child));
+        app.emit(core::events::make("folderChanged", child));
     }
     for (const auto& p : app.store.all<dom::Project>(Table::Projects)) {
         if (p.folderId != removed.id)
             continue;
         Lock records(app.projects.records);
         auto project = app.store.update<dom::Project>(Table::Projects, p.id, [&](dom::Project& c) { c.folderId = up; });
-        app.emit(events::make("projectChanged", project));
+        app.emit(core::events::make("projectChanged", project));
     }
     for (const auto& w : app.store.all<dom::Workspace>(Table::Workspaces)) {
         if (w.folderId != removed.id)
             continue;
         auto workspace =
             app.store.update<dom::Workspace>(Table::Workspaces, w.id, [&](dom::Workspace& c) { c.folderId = up; });
-        app.emit(events::make("workspaceChanged", workspace));
+        app.emit(core::events::make("workspaceChanged", workspace));
     }
     delete_locked(app, removed.id);
     prune_locked(app, up);

@@ -22,9 +22,9 @@
 #include "mg_crypto/base64.hpp"
 #include "mg_proto/messages/event.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/events.hpp"
+#include "mgd/core/events.hpp"
 #include "mgd/friends/links.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/push/push.hpp"
 #include "mgd/relay_client/client.hpp"
 #include "mgd/rpc/connections.hpp"
@@ -193,7 +193,7 @@ fr::FriendsState state(app::App& app) {
 
 void emit_state(app::App& app) {
     try {
-        app.emit(events::make("friendsChanged", state(app)));
+        app.emit(core::events::make("friendsChanged", state(app)));
     } catch (const std::exception& e) {
         log()->warn("friends state failed error={}", e.what());
     }

@@ -20,11 +20,11 @@
 #include "mg_crypto/keys.hpp"
 #include "mg_proto/messages/event.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/beside_app.hpp"
-#include "mgd/events.hpp"
+#include "mgd/core/beside_app.hpp"
+#include "mgd/core/events.hpp"
 #include "mgd/friends/account.hpp"
 #include "mgd/friends/list.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/push/push.hpp"
 #include "mgd/relay_client/client.hpp"
 
@@ -95,7 +95,7 @@ struct Links {
     }
 };
 
-Links& links_of(app::App& app) { return beside_app<Links>(app); }
+Links& links_of(app::App& app) { return core::beside_app<Links>(app); }
 
 // `||` ends with the first branch done, so a failure must come back as a value.
 template <class T>
@@ -207,14 +207,14 @@ void apply_event(app::App& app, const std::string& host_id, const mg_client::Eve
             log()->warn("removing a friend chat failed session_id={} error={}", removed->sessionId, e.what());
             return;
         }
-        app.emit(events::Event{"friendChatRemoved", json::Value::object({{"sessionId", json::Value(removed->sessionId)}})});
+        app.emit(core::events::Event{"friendChatRemoved", json::Value::object({{"sessionId", json::Value(removed->sessionId)}})});
     } else if (const auto* appended = event.get<evs::JournalAppended>()) {
         try {
             if (!copy_on(app, host_id, appended->item.sessionId)) return;
         } catch (const std::exception&) {
             return;
         }
-        app.emit(events::make("friendJournalAppended", appended->item));
+        app.emit(core::events::make("friendJournalAppended", appended->item));
     }
 }
 
@@ -384,13 +384,13 @@ fr::FriendChat chat(app::App& app, std::string_view chat_id) {
 
 void save(app::App& app, const fr::FriendChat& chat) {
     app.store.put(Table::FriendChats, key(chat.hostId, chat.session.id), chat);
-    app.emit(events::make("friendChatChanged", chat));
+    app.emit(core::events::make("friendChatChanged", chat));
 }
 
 void remove(app::App& app, std::string_view chat_id) {
     for (const auto& c : app.store.all<fr::FriendChat>(Table::FriendChats))
         if (c.session.id == chat_id) app.store.remove(Table::FriendChats, key(c.hostId, c.session.id));
-    app.emit(events::Event{"friendChatRemoved", json::Value::object({{"sessionId", json::Value(std::string(chat_id))}})});
+    app.emit(core::events::Event{"friendChatRemoved", json::Value::object({{"sessionId", json::Value(std::string(chat_id))}})});
 }
 
 awaitable<std::vector<fr::FriendProject>> projects(AppPtr app, std::string handle) {

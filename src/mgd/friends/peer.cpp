@@ -10,7 +10,7 @@
 #include "mgd/friends/access.hpp"
 #include "mgd/friends/list.hpp"
 #include "mgd/git/runner.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/push/push.hpp"
 #include "mgd/rpc/errors.hpp"
 #include "mgd/rpc/workspaces.hpp"
@@ -289,7 +289,7 @@ awaitable<json::Value> handle(AppPtr app, std::string handle, Request request) {
     }
 }
 
-std::optional<std::string> event_for(app::App& app, const std::string& handle, const events::Posted& event) {
+std::optional<std::string> event_for(app::App& app, const std::string& handle, const core::events::Posted& event) {
     auto origin_is = [&](const json::Value* chat) {
         const auto* origin = chat ? chat->find("friend") : nullptr;
         const auto* who = origin && origin->is_object() ? origin->find("handle") : nullptr;

@@ -18,7 +18,7 @@
 #include "mg_proto/friends/project.hpp"
 #include "mg_proto/json.hpp"
 #include "mg_proto/messages/request.hpp"
-#include "mgd/events.hpp"
+#include "mgd/core/events.hpp"
 
 namespace mgd::app {
 class App;
@@ -52,6 +52,6 @@ boost::asio::awaitable<void> approve(AppPtr app, std::string chat_id, std::strin
 void decline(app::App& app, std::string_view chat_id, std::string_view prompt_id);
 
 // The event as the friend's host may hear it (the host message text), or none.
-std::optional<std::string> event_for(app::App& app, const std::string& handle, const events::Posted& event);
+std::optional<std::string> event_for(app::App& app, const std::string& handle, const core::events::Posted& event);
 
 } // namespace mgd::friends::peer

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::git {
 

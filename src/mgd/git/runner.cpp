@@ -13,11 +13,11 @@
 
 #include "mg_proto/domain/git_numstat_z.hpp"
 #include "mgd/git/untracked.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/offload.hpp"
-#include "mgd/process.hpp"
-#include "mgd/process_output.hpp"
-#include "mgd/text.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/offload.hpp"
+#include "mgd/os/process.hpp"
+#include "mgd/os/process_output.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::git {
 
@@ -34,10 +34,10 @@ const std::shared_ptr<spdlog::logger>& log() {
     return l;
 }
 
-using Outcome = process::Output;
+using Outcome = os::process::Output;
 
 // Repository hooks run as git's children: they get no descriptor and no secret of the daemon.
-Outcome run_git(const Args& argv) { return process::run_captured(argv); }
+Outcome run_git(const Args& argv) { return os::process::run_captured(argv); }
 
 std::string joined(const Args& args) {
     std::string s;
@@ -402,54 +402,54 @@ void check_base_ref(const fs::path& repository, std::string_view ref) {
 // ---- awaitable forms ----
 
 asio::awaitable<std::string> git_with_codes(fs::path dir, Args args, std::vector<int> accepted) {
-    return offload::run([d = std::move(dir), a = std::move(args), c = std::move(accepted)] {
+    return os::offload::run([d = std::move(dir), a = std::move(args), c = std::move(accepted)] {
         return blocking::git_with_codes(d, a, c);
     });
 }
 
 asio::awaitable<std::string> git(fs::path dir, Args args) {
-    return offload::run([d = std::move(dir), a = std::move(args)] { return blocking::git(d, a); });
+    return os::offload::run([d = std::move(dir), a = std::move(args)] { return blocking::git(d, a); });
 }
 
 asio::awaitable<fs::path> repo_root(fs::path dir) {
-    return offload::run([d = std::move(dir)] { return blocking::repo_root(d); });
+    return os::offload::run([d = std::move(dir)] { return blocking::repo_root(d); });
 }
 
 asio::awaitable<fs::path> common_dir(fs::path dir) {
-    return offload::run([d = std::move(dir)] { return blocking::common_dir(d); });
+    return os::offload::run([d = std::move(dir)] { return blocking::common_dir(d); });
 }
 
 asio::awaitable<fs::path> git_dir(fs::path dir) {
-    return offload::run([d = std::move(dir)] { return blocking::git_dir(d); });
+    return os::offload::run([d = std::move(dir)] { return blocking::git_dir(d); });
 }
 
 asio::awaitable<void> require_checkout_root(fs::path dir) {
-    return offload::run([d = std::move(dir)] { blocking::require_checkout_root(d); });
+    return os::offload::run([d = std::move(dir)] { blocking::require_checkout_root(d); });
 }
 
 asio::awaitable<bool> is_repository(fs::path dir) {
-    return offload::run([d = std::move(dir)] { return blocking::is_repository(d); });
+    return os::offload::run([d = std::move(dir)] { return blocking::is_repository(d); });
 }
 
 asio::awaitable<std::string> current_branch(fs::path dir) {
-    return offload::run([d = std::move(dir)] { return blocking::current_branch(d); });
+    return os::offload::run([d = std::move(dir)] { return blocking::current_branch(d); });
 }
 
 asio::awaitable<std::string> default_branch(fs::path dir) {
-    return offload::run([d = std::move(dir)] { return blocking::default_branch(d); });
+    return os::offload::run([d = std::move(dir)] { return blocking::default_branch(d); });
 }
 
 asio::awaitable<std::vector<GitBranch>> branches(fs::path dir) {
-    return offload::run([d = std::move(dir)] { return blocking::branches(d); });
+    return os::offload::run([d = std::move(dir)] { return blocking::branches(d); });
 }
 
 asio::awaitable<bool> branch_exists(fs::path dir, std::string branch) {
-    return offload::run([d = std::move(dir), b = std::move(branch)] { return blocking::branch_exists(d, b); });
+    return os::offload::run([d = std::move(dir), b = std::move(branch)] { return blocking::branch_exists(d, b); });
 }
 
 asio::awaitable<std::unordered_set<std::string>> changed_paths(fs::path dir, std::string revision,
                                                                std::optional<std::string> second) {
-    return offload::run([d = std::move(dir), r = std::move(revision), s = std::move(second)] {
+    return os::offload::run([d = std::move(dir), r = std::move(revision), s = std::move(second)] {
         std::optional<std::string_view> sv;
         if (s) sv = *s;
         return blocking::changed_paths(d, r, sv);
@@ -457,37 +457,37 @@ asio::awaitable<std::unordered_set<std::string>> changed_paths(fs::path dir, std
 }
 
 asio::awaitable<std::vector<std::string>> head_files(fs::path dir) {
-    return offload::run([d = std::move(dir)] { return blocking::head_files(d); });
+    return os::offload::run([d = std::move(dir)] { return blocking::head_files(d); });
 }
 
 asio::awaitable<NewWorktree> add_worktree(fs::path repository, std::string branch, std::string base, bool checkout) {
-    return offload::run([r = std::move(repository), b = std::move(branch), s = std::move(base), checkout] {
+    return os::offload::run([r = std::move(repository), b = std::move(branch), s = std::move(base), checkout] {
         return blocking::add_worktree(r, b, s, checkout);
     });
 }
 
 asio::awaitable<void> forget_worktree(fs::path repository, fs::path folder) {
-    return offload::run([r = std::move(repository), f = std::move(folder)] { blocking::forget_worktree(r, f); });
+    return os::offload::run([r = std::move(repository), f = std::move(folder)] { blocking::forget_worktree(r, f); });
 }
 
 asio::awaitable<void> checkout_differing(fs::path worktree) {
-    return offload::run([w = std::move(worktree)] { blocking::checkout_differing(w); });
+    return os::offload::run([w = std::move(worktree)] { blocking::checkout_differing(w); });
 }
 
 asio::awaitable<WorkspaceChanges> changes(fs::path worktree) {
-    return offload::run([w = std::move(worktree)] { return blocking::changes(w); });
+    return os::offload::run([w = std::move(worktree)] { return blocking::changes(w); });
 }
 
 asio::awaitable<void> check_ref_name(std::string name, std::string what) {
-    return offload::run([n = std::move(name), w = std::move(what)] { blocking::check_ref_name(n, w); });
+    return os::offload::run([n = std::move(name), w = std::move(what)] { blocking::check_ref_name(n, w); });
 }
 
 asio::awaitable<void> check_base_ref(fs::path repository, std::string ref) {
-    return offload::run([r = std::move(repository), f = std::move(ref)] { blocking::check_base_ref(r, f); });
+    return os::offload::run([r = std::move(repository), f = std::move(ref)] { blocking::check_base_ref(r, f); });
 }
 
 void delete_removal_folder(fs::path folder) {
-    offload::post([folder = std::move(folder)] {
+    os::offload::post([folder = std::move(folder)] {
         std::error_code ec;
         // remove_all removes links themselves and never descends through them.
         fs::remove_all(folder, ec);

@@ -1,7 +1,7 @@
 #pragma once
 // The one way the daemon runs git: `git -C <dir> <args...>` as a child process, argv only (never
 // a shell), standard input empty, both output streams captured whole. Every operation comes in
-// two forms: an awaitable one (the child runs on the daemon's blocking pool, mgd::offload, so no
+// two forms: an awaitable one (the child runs on the daemon's blocking pool, mgd::os::offload, so no
 // runtime thread waits on it) and a blocking one under `git::blocking`, for code that already
 // runs on a blocking thread.
 //

@@ -12,7 +12,7 @@
 #include <openssl/evp.h>
 
 #include "mgd/git/runner.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::git {
 

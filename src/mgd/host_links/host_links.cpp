@@ -19,8 +19,8 @@
 #include "mg_crypto/base64.hpp"
 #include "mg_crypto/keys.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/beside_app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/core/beside_app.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::host_links {
 
@@ -98,7 +98,7 @@ awaitable<ConnectionPtr> HostLinks::connection(AppPtr app, dom::HostLink link) {
     co_return c;
 }
 
-HostLinks& cache_of(app::App& app) { return beside_app<HostLinks>(app); }
+HostLinks& cache_of(app::App& app) { return core::beside_app<HostLinks>(app); }
 
 void HostLinks::forget(const std::string& host_id) {
     std::lock_guard lock(mutex_);

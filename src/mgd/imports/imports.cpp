@@ -6,14 +6,14 @@
 #include <stdexcept>
 
 #include "mgd/app/app.hpp"
-#include "mgd/fs_error.hpp"
 #include "mgd/imports/orca.hpp"
 #include "mgd/imports/paseo.hpp"
-#include "mgd/offload.hpp"
+#include "mgd/os/fs_error.hpp"
+#include "mgd/os/offload.hpp"
 #include "mgd/projects/edits.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/rpc/workspaces.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::imports {
 
@@ -51,7 +51,7 @@ std::vector<Candidate> read(dom::ImportSource source) {
 asio::awaitable<dom::ImportReport> run(app::App& app, dom::ImportSource source, bool dry_run) {
     // Plain file and database reads, kept off the runtime's threads.
     auto reading = [source] { return read(source); };
-    std::vector<Candidate> candidates = co_await offload::run(std::move(reading));
+    std::vector<Candidate> candidates = co_await os::offload::run(std::move(reading));
     std::set<std::string> known;
     for (auto& w : app.store.all<dom::Workspace>(Table::Workspaces))
         known.insert(std::move(w.worktreePath));
@@ -59,7 +59,7 @@ asio::awaitable<dom::ImportReport> run(app::App& app, dom::ImportSource source, 
     dom::ImportReport report;
     for (auto& candidate : candidates) {
         std::string label = text::utf8_lossy(candidate.path.native());
-        std::string resolved = text::utf8_lossy(canonical_or_throw(candidate.path).native());
+        std::string resolved = text::utf8_lossy(os::canonical_or_throw(candidate.path).native());
         if (known.contains(resolved)) {
             report.existing.push_back(std::move(label));
             continue;

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "mg_proto/json.hpp"
-#include "mgd/paths.hpp"
-#include "mgd/temp_folder.hpp"
+#include "mgd/core/paths.hpp"
+#include "mgd/os/temp_folder.hpp"
 
 namespace mgd::imports::orca {
 
@@ -81,18 +81,18 @@ fs::path data_dir() {
     if (const char* v = std::getenv("MG_ORCA_DATA"); v && *v)
         return v;
 #ifdef __APPLE__
-    return paths::home() / "Library/Application Support/orca";
+    return core::paths::home() / "Library/Application Support/orca";
 #else
     if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && *v == '/')
         return fs::path(v) / "orca";
-    return paths::home() / ".config/orca";
+    return core::paths::home() / ".config/orca";
 #endif
 }
 
 fs::path profile() { return data_dir() / "profiles/local-default/profile-state.db"; }
 
 std::vector<Candidate> read(const fs::path& profile_db) {
-    TempFolder temp(fs::temp_directory_path(), "mgd-orca-");
+    os::TempFolder temp(fs::temp_directory_path(), "mgd-orca-");
     const fs::path copy = temp.path() / "profile-state.db";
     for (std::string_view suffix : {"", "-wal", "-shm"}) {
         fs::path from = profile_db;

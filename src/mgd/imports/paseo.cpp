@@ -8,7 +8,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "mgd/paths.hpp"
+#include "mgd/core/paths.hpp"
 
 namespace mgd::imports::paseo {
 
@@ -32,10 +32,10 @@ fs::path home() {
     if (const char* v = std::getenv("PASEO_HOME")) {
         std::string_view value(v);
         if (value.starts_with("~/"))
-            return paths::home() / value.substr(2);
+            return core::paths::home() / value.substr(2);
         return fs::path(value);
     }
-    return paths::home() / ".paseo";
+    return core::paths::home() / ".paseo";
 }
 
 std::vector<Candidate> read() { return read_from(home()); }

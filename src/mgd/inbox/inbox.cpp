@@ -6,8 +6,8 @@
 #include "mg_proto/messages/event.hpp"
 #include "mg_proto/schedule/schedule.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/events.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/core/events.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/projects/names.hpp"
 #include "mgd/push/push.hpp"
 
@@ -51,7 +51,7 @@ InboxMessage send(app::App& app, std::string_view chat_id, const std::optional<s
     }
     m.createdAt = store::now();
     app.store.put(Table::Inbox, m.id, m);
-    app.emit(events::make("inboxMessageChanged", m));
+    app.emit(core::events::make("inboxMessageChanged", m));
     try {
         push::notify_some(app, push::Message{sender, m.title ? *m.title : first_line(m.body), chat.workspaceId, chat.id},
                           false);
@@ -72,7 +72,7 @@ std::vector<InboxMessage> list(app::App& app) {
 
 void set_read(app::App& app, std::string_view message_id, bool read) {
     auto m = app.store.update<InboxMessage>(Table::Inbox, message_id, [&](InboxMessage& x) { x.read = read; });
-    app.emit(events::make("inboxMessageChanged", m));
+    app.emit(core::events::make("inboxMessageChanged", m));
 }
 
 void mark_all_read(app::App& app) {
@@ -84,7 +84,7 @@ void mark_all_read(app::App& app) {
 void remove(app::App& app, std::string_view message_id) {
     auto m = app.store.require<InboxMessage>(Table::Inbox, message_id);
     app.store.remove(Table::Inbox, m.id);
-    app.emit(events::make("inboxMessageRemoved", mg_proto::messages::events::InboxMessageRemoved{m.id}));
+    app.emit(core::events::make("inboxMessageRemoved", mg_proto::messages::events::InboxMessageRemoved{m.id}));
 }
 
 void forget_where(app::App& app, const std::function<bool(const InboxMessage&)>& holds) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::live_activity {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::live_activity {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mg_proto/live_activity/state.hpp"
-#include "mgd/signal.hpp"
+#include "mgd/os/signal.hpp"
 
 namespace mgd::live_activity {
 
@@ -25,9 +25,9 @@ std::int64_t ended_ms();
 
 class LiveActivity {
 public:
-    Signal registration;
-    Signal alert;
-    Signal ended_signal;
+    os::Signal registration;
+    os::Signal alert;
+    os::Signal ended_signal;
 
     mg_proto::live_activity::LiveActivityState current() const;
     void set_current(mg_proto::live_activity::LiveActivityState state);

@@ -12,7 +12,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/live_activity/channels.hpp"
 #include "mgd/live_activity/entries.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::live_activity {
 
@@ -57,27 +57,27 @@ bool erase(std::map<std::string, T>& m, const mg_proto::json::Value& data, std::
 }
 
 // Loads again after a lag; events already queued are applied without waiting.
-void apply_received(app::App& app, events::Subscription& sub, Snapshot& snapshot) {
+void apply_received(app::App& app, core::events::Subscription& sub, Snapshot& snapshot) {
     for (;;) {
         auto got = sub.try_next();
-        if (auto* e = std::get_if<events::EventPtr>(&got))
+        if (auto* e = std::get_if<core::events::EventPtr>(&got))
             snapshot.apply(**e);
-        else if (std::holds_alternative<events::Lagged>(got))
+        else if (std::holds_alternative<core::events::Lagged>(got))
             snapshot = Snapshot::load(app);
-        else if (std::holds_alternative<events::Closed>(got))
+        else if (std::holds_alternative<core::events::Closed>(got))
             throw std::runtime_error("event channel closed");
         else
             return;
     }
 }
 
-asio::awaitable<void> follow(app::App& app, events::Subscription& sub, Snapshot& snapshot) {
+asio::awaitable<void> follow(app::App& app, core::events::Subscription& sub, Snapshot& snapshot) {
     for (;;) {
         auto got = co_await sub.next();
-        if (auto* e = std::get_if<events::EventPtr>(&got)) {
+        if (auto* e = std::get_if<core::events::EventPtr>(&got)) {
             if (snapshot.apply(**e))
                 co_return;
-        } else if (std::holds_alternative<events::Lagged>(got)) {
+        } else if (std::holds_alternative<core::events::Lagged>(got)) {
             snapshot = Snapshot::load(app);
             co_return;
         } else {
@@ -117,7 +117,7 @@ asio::awaitable<void> follow_host(std::shared_ptr<app::App> app) {
         auto state = snapshot.state(ended);
         if (state != shared.current()) {
             shared.set_current(state);
-            app->emit(events::make("liveActivityChanged", state));
+            app->emit(core::events::make("liveActivityChanged", state));
         }
         auto content = state.content(la::LiveActivityKind::Agents);
         const ChatAlert* chosen = nullptr;
@@ -176,7 +176,7 @@ Snapshot Snapshot::load(app::App& app) {
     return s;
 }
 
-bool Snapshot::apply(const events::Event& e) {
+bool Snapshot::apply(const core::events::Event& e) {
     const auto& n = e.name;
     if (n == "sessionChanged")
         return put(sessions, e.data);

@@ -14,7 +14,7 @@
 #include "mg_proto/domain/workspace.hpp"
 #include "mg_proto/live_activity/state.hpp"
 #include "mg_proto/panel/panel.hpp"
-#include "mgd/events.hpp"
+#include "mgd/core/events.hpp"
 
 namespace mgd::app {
 class App;
@@ -32,7 +32,7 @@ struct Snapshot {
 
     static Snapshot load(app::App& app);
     // True when the snapshot changed.
-    bool apply(const events::Event& event);
+    bool apply(const core::events::Event& event);
     mg_proto::live_activity::LiveActivityState state(const std::vector<mg_proto::live_activity::LiveActivityEntry>& ended) const;
 };
 

@@ -5,8 +5,8 @@
 #include "mg_proto/replies.hpp"
 #include "mgd/agents/report_queue.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/app/status.hpp"
 #include "mgd/orchestrator_roles/rollover.hpp"
-#include "mgd/status.hpp"
 
 namespace mgd::orchestration {
 
@@ -68,9 +68,9 @@ dom::Workspace set(app::App& app, std::string_view workspace_id, const std::opti
     workspace.orchestratorSessionId = chat_id;
     app.save_workspace(workspace);
     if (previous)
-        status::refresh_orchestrator(app, *previous);
+        app::status::refresh_orchestrator(app, *previous);
     if (chat_id)
-        status::refresh_orchestrator(app, *chat_id);
+        app::status::refresh_orchestrator(app, *chat_id);
     return workspace;
 }
 
@@ -80,7 +80,7 @@ void release_all(app::App& app, std::string_view chat_id) {
             w.orchestratorSessionId.reset();
             app.save_workspace(w);
         }
-    status::refresh_orchestrator(app, chat_id);
+    app::status::refresh_orchestrator(app, chat_id);
 }
 
 std::vector<dom::Workspace> transfer(app::App& app, std::string_view old_id, std::string_view new_id) {

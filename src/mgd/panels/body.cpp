@@ -12,8 +12,8 @@
 #include "mg_proto/panel/depth.hpp"
 #include "mg_proto/panel/link.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/home_paths.hpp"
-#include "mgd/paths.hpp"
+#include "mgd/core/paths.hpp"
+#include "mgd/os/home_paths.hpp"
 
 namespace mgd::panels {
 
@@ -158,7 +158,7 @@ struct Checker {
     void web(const std::string& path, const std::string& source) {
         if (is_web_url(source))
             return;
-        const fs::path resolved = paths::expand_home(source);
+        const fs::path resolved = os::paths::expand_home(source);
         if (!resolved.is_absolute())
             throw fail(path + ": " + quote_debug(source) + " is neither an http(s) URL nor an absolute or ~/ path");
         struct stat st {};

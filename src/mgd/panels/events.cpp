@@ -9,7 +9,7 @@
 #include "mgd/agents/manager.hpp"
 #include "mgd/agents/session/command.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/panels/body.hpp"
 #include "mgd/panels/store.hpp"
 

@@ -60,7 +60,7 @@ void save(app::App& app, AgentPanel& panel) {
     panel.version += 1;
     panel.updatedAt = store::now();
     app.store.put(Table::Panels, panel.id, panel);
-    app.emit(events::make("panelChanged", panel));
+    app.emit(core::events::make("panelChanged", panel));
 }
 
 AgentPanel change(app::App& app, std::string_view panel_id, std::optional<std::uint64_t> expected_version,
@@ -104,7 +104,7 @@ AgentPanel create(app::App& app, const pnl::NewPanel& n) {
     p.updatedAt = p.createdAt;
     p.version = 1;
     app.store.put(Table::Panels, p.id, p);
-    app.emit(events::make("panelChanged", p));
+    app.emit(core::events::make("panelChanged", p));
     return p;
 }
 
@@ -168,7 +168,7 @@ void remove(app::App& app, std::string_view panel_id) {
         load(app, panel_id);
         app.store.remove(Table::Panels, panel_id);
     }
-    app.emit(events::Event{"panelRemoved", mg_proto::json::Value::object({{"panelId", std::string(panel_id)}})});
+    app.emit(core::events::Event{"panelRemoved", mg_proto::json::Value::object({{"panelId", std::string(panel_id)}})});
 }
 
 std::vector<AgentPanel> all(app::App& app) { return app.store.all<AgentPanel>(Table::Panels); }

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::project_emojis {
 

@@ -11,9 +11,9 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "mgd/app/app.hpp"
+#include "mgd/app/host_settings.hpp"
 #include "mgd/git/runner.hpp"
-#include "mgd/host_settings.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/project_emojis/keywords.hpp"
 #include "mgd/projects/emoji.hpp"
 #include "mgd/pull_requests/cli.hpp"
@@ -72,7 +72,7 @@ std::shared_ptr<Queue> install(app::App& app, asio::any_io_executor ex) {
 }
 
 std::optional<dom::Project> next_pending(app::App& app, Queue& queue) {
-    const bool allowed = host_settings::get(app).pickProjectEmojis;
+    const bool allowed = app::host_settings::get(app).pickProjectEmojis;
     std::set<std::string> queued;
     {
         std::lock_guard lock(queue.mutex);
@@ -120,7 +120,7 @@ asio::awaitable<std::optional<std::string>> pick(std::string program, std::strin
 namespace {
 
 // Waits until a request came or a project was stored; false once nothing can wake the picker.
-asio::awaitable<bool> wake_up(Queue& queue, events::Subscription& events) {
+asio::awaitable<bool> wake_up(Queue& queue, core::events::Subscription& events) {
     for (;;) {
         if (!co_await queue.bell->wait())
             co_return false;
@@ -131,11 +131,11 @@ asio::awaitable<bool> wake_up(Queue& queue, events::Subscription& events) {
         }
         for (bool more = true; more;) {
             auto r = events.try_next();
-            if (auto* ev = std::get_if<events::EventPtr>(&r))
+            if (auto* ev = std::get_if<core::events::EventPtr>(&r))
                 wake = wake || (*ev)->name == "projectChanged";
             else
                 more = false;
-            wake = wake || std::holds_alternative<events::Lagged>(r);
+            wake = wake || std::holds_alternative<core::events::Lagged>(r);
         }
         if (wake)
             co_return true;

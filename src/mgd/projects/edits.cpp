@@ -3,11 +3,11 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "mgd/client_text.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/projects/emoji.hpp"
 #include "mgd/projects/names.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/client_text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::projects {
 
@@ -18,7 +18,7 @@ using store::Table;
 dom::Project edit(app::App& app, std::string_view project_id, const std::function<void(dom::Project&)>& change) {
     std::lock_guard lock(app.projects.records);
     auto project = app.store.update<dom::Project>(Table::Projects, project_id, change);
-    app.emit(events::make("projectChanged", project));
+    app.emit(core::events::make("projectChanged", project));
     return project;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::projects {
 

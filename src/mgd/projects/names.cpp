@@ -1,6 +1,6 @@
 #include "mgd/projects/names.hpp"
 
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::projects {
 

@@ -12,11 +12,11 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "mgd/app/app.hpp"
-#include "mgd/fs_error.hpp"
 #include "mgd/git/runner.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/fs_error.hpp"
 #include "mgd/projects/edits.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 #include "mgd/unity/find_project.hpp"
 
 namespace mgd::projects {
@@ -53,7 +53,7 @@ std::string message_name(const dom::Project& project) {
 }
 
 asio::awaitable<dom::Project> add(app::App& app, std::string path) {
-    fs::path canonical = canonical_or_throw(path);
+    fs::path canonical = os::canonical_or_throw(path);
     std::error_code ec;
     if (!fs::is_directory(canonical, ec))
         throw std::runtime_error(canonical.string() + " is not a folder");
@@ -140,7 +140,7 @@ asio::awaitable<dom::Project> upgrade_if_git(app::App& app, dom::Project project
             u.branch = current_branch;
             u.isMain = true;
         });
-        app.emit(events::make("workspaceChanged", workspace));
+        app.emit(core::events::make("workspaceChanged", workspace));
     }
     logging::get("mgd::projects")->info("plain folder became a git repository project={}", upgraded.name);
     co_return upgraded;

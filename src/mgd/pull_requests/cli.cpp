@@ -12,10 +12,10 @@
 #include <system_error>
 
 #include "mgd/git/runner.hpp"
-#include "mgd/offload.hpp"
-#include "mgd/process.hpp"
-#include "mgd/text.hpp"
-#include "mgd/unique_fd.hpp"
+#include "mgd/os/offload.hpp"
+#include "mgd/os/process.hpp"
+#include "mgd/os/unique_fd.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::pull_requests {
 
@@ -23,7 +23,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-using Fd = UniqueFd;
+using Fd = os::UniqueFd;
 
 struct Pipe {
     Fd read, write;
@@ -70,7 +70,7 @@ std::string run_cli_blocking(const std::string& program, const std::filesystem::
     Pipe out = make_pipe();
     Pipe err = make_pipe();
 
-    process::Launch launch;
+    os::process::Launch launch;
     launch.program = program;
     launch.argv.push_back(program);
     launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
@@ -81,7 +81,7 @@ std::string run_cli_blocking(const std::string& program, const std::filesystem::
     launch.own_group = true;
     pid_t pid = -1;
     try {
-        pid = process::start(launch);
+        pid = os::process::start(launch);
     } catch (const std::system_error& e) {
         throw std::runtime_error("cannot run " + program + ": " + e.code().message());
     }
@@ -148,7 +148,7 @@ asio::awaitable<std::string> run_cli(std::string program, std::filesystem::path 
                                      std::vector<std::string> arguments, std::chrono::milliseconds limit) {
     auto task = [program = std::move(program), directory = std::move(directory), arguments = std::move(arguments),
                  limit] { return run_cli_blocking(program, directory, arguments, limit); };
-    co_return co_await offload::run(std::move(task));
+    co_return co_await os::offload::run(std::move(task));
 }
 
 } // namespace mgd::pull_requests

@@ -14,7 +14,7 @@
 
 #include "mgd/app/app.hpp"
 #include "mgd/git/runner.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/pull_requests/cli.hpp"
 #include "mgd/pull_requests/forge.hpp"
 
@@ -94,7 +94,7 @@ std::optional<dom::PullRequest> save(app::App& app, const std::string& workspace
     if (changed) {
         log()->info("pull request changed workspace={} branch={} pull_request={}", workspace_id, branch,
                     mg_proto::json::to_text(workspace.pullRequest));
-        app.emit(events::make("workspaceChanged", workspace));
+        app.emit(core::events::make("workspaceChanged", workspace));
     }
     return workspace.pullRequest;
 }

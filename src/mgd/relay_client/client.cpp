@@ -9,7 +9,7 @@
 
 #include "mg_crypto/base64.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/relay_client/log.hpp"
 
 namespace mgd::relay_client {

@@ -15,7 +15,7 @@
 
 #include "mg_client/tls.hpp"
 #include "mg_client/url.hpp"
-#include "mgd/descriptors.hpp"
+#include "mgd/os/descriptors.hpp"
 #include "mgd/server/handler.hpp"
 
 namespace mgd::relay_client {
@@ -125,7 +125,7 @@ asio::awaitable<std::shared_ptr<server::FrameSocket>> dial(asio::any_io_executor
         auto s = std::make_shared<RelaySocket<beast::ssl_stream<beast::tcp_stream>>>(strand, mg_client::tls_context());
         auto& tls = s->ws.next_layer();
         co_await beast::get_lowest_layer(s->ws).async_connect(endpoints, use_awaitable);
-        descriptors::set_close_on_exec(beast::get_lowest_layer(s->ws).socket().native_handle());
+        os::descriptors::set_close_on_exec(beast::get_lowest_layer(s->ws).socket().native_handle());
         if (!SSL_set_tlsext_host_name(tls.native_handle(), url.host.c_str()))
             throw boost::system::system_error(
                 boost::system::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
@@ -139,7 +139,7 @@ asio::awaitable<std::shared_ptr<server::FrameSocket>> dial(asio::any_io_executor
     auto s = std::make_shared<RelaySocket<beast::tcp_stream>>(strand);
     co_await beast::get_lowest_layer(s->ws).async_connect(endpoints, use_awaitable);
     // Agents' processes must not hold the relay's sockets.
-    descriptors::set_close_on_exec(beast::get_lowest_layer(s->ws).socket().native_handle());
+    os::descriptors::set_close_on_exec(beast::get_lowest_layer(s->ws).socket().native_handle());
     configure(s->ws);
     co_await s->ws.async_handshake(host_header(url), url.target, use_awaitable);
     co_return s;

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::relay_client {
 

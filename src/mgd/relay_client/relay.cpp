@@ -1,6 +1,6 @@
 #include "mgd/relay_client/relay.hpp"
 
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::relay_client {
 

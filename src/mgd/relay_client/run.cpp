@@ -15,7 +15,7 @@
 #include "mg_crypto/base64.hpp"
 #include "mg_proto/relay/relay_to_host.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/relay_client/client.hpp"
 #include "mgd/relay_client/dial.hpp"
 #include "mgd/relay_client/log.hpp"

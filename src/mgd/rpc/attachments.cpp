@@ -3,7 +3,7 @@
 #include "mg_proto/domain/attachment.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/upload_files.hpp"
-#include "mgd/offload.hpp"
+#include "mgd/os/offload.hpp"
 
 namespace mgd::rpc::attachments {
 
@@ -38,7 +38,7 @@ asio::awaitable<Value> attachment_read(Call& call) {
     auto read = [app, id = p.attachmentId, offset = p.offset, length = p.length] {
         return files::read_chunk(*app, id, offset, length);
     };
-    co_return ok(co_await offload::run(std::move(read)));
+    co_return ok(co_await os::offload::run(std::move(read)));
 }
 
 asio::awaitable<std::uint64_t> write_upload(server::AppPtr app, std::string attachment_id, std::uint64_t offset,
@@ -46,7 +46,7 @@ asio::awaitable<std::uint64_t> write_upload(server::AppPtr app, std::string atta
     auto write = [app = std::move(app), id = std::move(attachment_id), offset, data = std::move(data)] {
         return files::write_upload(*app, id, offset, data);
     };
-    co_return co_await offload::run(std::move(write));
+    co_return co_await os::offload::run(std::move(write));
 }
 
 } // namespace mgd::rpc::attachments

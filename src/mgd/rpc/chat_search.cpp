@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "mgd/offload.hpp"
+#include "mgd/os/offload.hpp"
 #include "mgd/search/search.hpp"
 
 namespace mgd::rpc::chat_search {
@@ -16,7 +16,7 @@ boost::asio::awaitable<mg_proto::json::Value> chat_search(Call& call) {
     // Reads every chat's journal: off the runtime's threads. The function is named: g++ 12
     // mangles a capturing lambda that is a temporary of a co_await expression.
     auto find = [app, query, offset, limit] { return search::search(*app, query, offset, limit); };
-    auto page = co_await offload::run(std::move(find));
+    auto page = co_await os::offload::run(std::move(find));
     co_return ok(page);
 }
 

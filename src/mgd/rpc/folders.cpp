@@ -2,8 +2,8 @@
 
 #include "mg_proto/domain/workspace.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/directories.hpp"
-#include "mgd/files.hpp"
+#include "mgd/os/directories.hpp"
+#include "mgd/os/files.hpp"
 
 namespace mgd::rpc::folders {
 
@@ -22,12 +22,12 @@ std::string checkout_of(app::App& app, const std::string& workspace_id) {
 
 asio::awaitable<Value> file_list(Call& call) {
     const auto& p = call.params<RequestKind::FileList>();
-    co_return ok(files::list(checkout_of(*call.app, p.workspaceId), p.path));
+    co_return ok(os::files::list(checkout_of(*call.app, p.workspaceId), p.path));
 }
 
 asio::awaitable<Value> file_read(Call& call) {
     const auto& p = call.params<RequestKind::FileRead>();
-    co_return ok(files::read(checkout_of(*call.app, p.workspaceId), p.path, p.offset, p.length));
+    co_return ok(os::files::read(checkout_of(*call.app, p.workspaceId), p.path, p.offset, p.length));
 }
 
 asio::awaitable<Value> directory_list(Call& call) {

@@ -114,7 +114,7 @@ asio::awaitable<Value> peer(Call& call) {
 
 void hook_friends(server::Hooks& hooks) {
     hooks.friend_for_key = [](app::App& app, const std::string& key) { return fr::friend_for_key(app, key); };
-    hooks.event_for = [](app::App& app, const std::string& handle, const events::Posted& event) {
+    hooks.event_for = [](app::App& app, const std::string& handle, const core::events::Posted& event) {
         return fr::peer::event_for(app, handle, event);
     };
 }

@@ -14,10 +14,10 @@
 #include "mg_proto/domain/host.hpp"
 #include "mgd/agents/registry/files.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/app/pairing.hpp"
+#include "mgd/core/options.hpp"
 #include "mgd/imports/imports.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/options.hpp"
-#include "mgd/pairing.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/rpc/connections.hpp"
 
 namespace mgd::rpc::host {
@@ -76,7 +76,7 @@ dom::HostInfo info(app::App& app) {
     dom::HostInfo i;
     i.hostId = app.identity.host_id;
     i.hostName = app.identity.host_name;
-    i.version = mgd::version;
+    i.version = mgd::core::version;
     i.kind = dom::build_host_kind();
     i.agents = app.registry.definitions();
     // Without the option the tool counts when PATH (the login shell's, adopted at start) has it.
@@ -98,7 +98,7 @@ asio::awaitable<Value> daemon_shutdown(Call& call) {
 }
 
 asio::awaitable<Value> pairing_create(Call& call) {
-    co_return ok(pairing::create_invite(*call.app, invite_minutes));
+    co_return ok(app::pairing::create_invite(*call.app, invite_minutes));
 }
 
 asio::awaitable<Value> devices_list(Call& call) {

@@ -1,10 +1,10 @@
 #include "mgd/rpc/interface.hpp"
 
 #include "mg_proto/messages/event.hpp"
+#include "mgd/agents/archiving.hpp"
+#include "mgd/agents/browser.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/archiving.hpp"
-#include "mgd/browser.hpp"
-#include "mgd/host_settings.hpp"
+#include "mgd/app/host_settings.hpp"
 
 namespace mgd::rpc::interface {
 
@@ -17,11 +17,11 @@ namespace {
 
 void store_layout(app::App& app, const dom::Layout& layout) {
     app.store.put(Table::Layouts, layout.scopeId, layout);
-    app.emit(events::make("layoutChanged", layout));
+    app.emit(core::events::make("layoutChanged", layout));
 }
 
 void announce_views(app::App& app) {
-    app.emit(events::make("viewsChanged", mg_proto::messages::events::ViewsChanged{views(app)}));
+    app.emit(core::events::make("viewsChanged", mg_proto::messages::events::ViewsChanged{views(app)}));
 }
 
 } // namespace
@@ -69,28 +69,28 @@ asio::awaitable<Value> view_remove(Call& call) {
     co_return none();
 }
 
-asio::awaitable<Value> preferences_get(Call& call) { co_return ok(archive::preferences(*call.app)); }
+asio::awaitable<Value> preferences_get(Call& call) { co_return ok(agents::archive::preferences(*call.app)); }
 
 asio::awaitable<Value> preferences_set(Call& call) {
     const auto& incoming = call.params<RequestKind::PreferencesSet>().preferences;
-    auto in_force = archive::preferences(*call.app);
+    auto in_force = agents::archive::preferences(*call.app);
     if (!dom::replaces_preferences(in_force, incoming))
         co_return ok(in_force);
     call.app->store.put(Table::Preferences, dom::user_preferences_document, incoming);
-    call.app->emit(events::make("preferencesChanged", incoming));
+    call.app->emit(core::events::make("preferencesChanged", incoming));
     co_return ok(incoming);
 }
 
-asio::awaitable<Value> browser_control_get(Call& call) { co_return ok(browser::state(*call.app)); }
+asio::awaitable<Value> browser_control_get(Call& call) { co_return ok(agents::browser::state(*call.app)); }
 
 asio::awaitable<Value> browser_control_set(Call& call) {
-    co_return ok(browser::set(*call.app, call.params<RequestKind::BrowserControlSet>().enabled));
+    co_return ok(agents::browser::set(*call.app, call.params<RequestKind::BrowserControlSet>().enabled));
 }
 
-asio::awaitable<Value> host_settings_get(Call& call) { co_return ok(host_settings::get(*call.app)); }
+asio::awaitable<Value> host_settings_get(Call& call) { co_return ok(app::host_settings::get(*call.app)); }
 
 asio::awaitable<Value> host_settings_set(Call& call) {
-    co_return ok(host_settings::set(*call.app, call.params<RequestKind::HostSettingsSet>().settings));
+    co_return ok(app::host_settings::set(*call.app, call.params<RequestKind::HostSettingsSet>().settings));
 }
 
 } // namespace mgd::rpc::interface

@@ -1,8 +1,8 @@
 #include "mgd/rpc/panels.hpp"
 
 #include "mgd/app/app.hpp"
+#include "mgd/os/offload.hpp"
 #include "mgd/panels/events.hpp"
-#include "mgd/offload.hpp"
 #include "mgd/panels/store.hpp"
 #include "mgd/web_panels/pages.hpp"
 
@@ -80,7 +80,7 @@ asio::awaitable<Value> panel_web_reload(Call& call) {
 asio::awaitable<Value> panel_web_read(Call& call) {
     const auto& p = call.params<K::PanelWebRead>();
     auto read = [app = call.app, p] { return web_panels::read(*app, p.panelId, p.nodeId, p.path, p.offset, p.length); };
-    co_return ok(co_await offload::run(std::move(read)));
+    co_return ok(co_await os::offload::run(std::move(read)));
 }
 
 void install_chat_hooks(app::App& app) {

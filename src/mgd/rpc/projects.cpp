@@ -3,17 +3,17 @@
 #include "mg_proto/domain/folder.hpp"
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/workspace.hpp"
-#include "mgd/client_text.hpp"
-#include "mgd/panels/store.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/schedules/removal.hpp"
 #include "mgd/folders/folders.hpp"
 #include "mgd/git/runner.hpp"
 #include "mgd/imports/imports.hpp"
+#include "mgd/panels/store.hpp"
 #include "mgd/projects/edits.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/rpc/workspace_removal.hpp"
-#include "mgd/text.hpp"
+#include "mgd/schedules/removal.hpp"
+#include "mgd/text/client_text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::rpc {
 
@@ -32,7 +32,7 @@ boost::asio::awaitable<void> remove_project(app::App& app, std::string project_i
     if (!project)
         throw store::NotFound(Table::Projects, project_id);
     app.store.remove(Table::Projects, project_id);
-    app.emit(events::Event{"projectRemoved", mg_proto::json::Value::object({{"projectId", project_id}})});
+    app.emit(core::events::Event{"projectRemoved", mg_proto::json::Value::object({{"projectId", project_id}})});
     mgd::folders::prune(app, project->folderId);
 }
 

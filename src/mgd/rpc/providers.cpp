@@ -1,10 +1,10 @@
 #include "mgd/rpc/providers.hpp"
 
 #include "mg_proto/domain/provider.hpp"
-#include "mgd/client_text.hpp"
 #include "mgd/agents/registry/changes.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/client_text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::rpc::providers {
 
@@ -13,7 +13,7 @@ using mg_proto::json::Value;
 using K = RequestKind;
 
 Value reply(app::App& app) {
-    app.emit(events::make("agentsChanged", app.registry.definitions()));
+    app.emit(core::events::make("agentsChanged", app.registry.definitions()));
     return ok(app.registry.list());
 }
 

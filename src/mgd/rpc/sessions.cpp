@@ -3,14 +3,14 @@
 #include "mg_proto/domain/session.hpp"
 #include "mgd/agents/alarms/alarms.hpp"
 #include "mgd/agents/limit_retry.hpp"
-#include "mgd/attachments/upload_files.hpp"
 #include "mgd/agents/session/answer_check.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/media_shares.hpp"
-#include "mgd/offload.hpp"
+#include "mgd/attachments/media_shares.hpp"
+#include "mgd/attachments/upload_files.hpp"
 #include "mgd/claude_accounts/chats.hpp"
 #include "mgd/friends/mentions.hpp"
 #include "mgd/orchestrator_roles/orchestrator_flag.hpp"
+#include "mgd/os/offload.hpp"
 #include "mgd/rpc/errors.hpp"
 
 namespace mgd::rpc::sessions {
@@ -159,16 +159,16 @@ asio::awaitable<Value> session_share_media(Call& call) {
     if (p.paths.empty())
         throw RequestError("no file to share");
     // Every path is checked before anything is copied, so a bad one leaves no stray copies.
-    auto files = media_shares::checked_all(p.paths);
+    auto files = attachments::media_shares::checked_all(p.paths);
 
     auto app = call.app;
-    auto import = [app, files = std::move(files)]() mutable { return media_shares::share(*app, files); };
-    auto stored = co_await offload::run(std::move(import));
+    auto import = [app, files = std::move(files)]() mutable { return attachments::media_shares::share(*app, files); };
+    auto stored = co_await os::offload::run(std::move(import));
 
     if (p.caption)
-        call.app->append_journal(p.sessionId, media_shares::update(media_shares::caption_block(*p.caption)));
+        call.app->append_journal(p.sessionId, attachments::media_shares::update(attachments::media_shares::caption_block(*p.caption)));
     for (const auto& attachment : stored)
-        call.app->append_journal(p.sessionId, media_shares::update(media_shares::media_block(attachment)));
+        call.app->append_journal(p.sessionId, attachments::media_shares::update(attachments::media_shares::media_block(attachment)));
     co_return ok(stored);
 }
 

@@ -7,20 +7,20 @@
 #include "mg_proto/domain/git.hpp"
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/messages/event.hpp"
-#include "mgd/panels/store.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/app/status.hpp"
 #include "mgd/branches/branches.hpp"
 #include "mgd/cow/reclaim.hpp"
 #include "mgd/folders/folders.hpp"
-#include "mgd/fs_error.hpp"
 #include "mgd/git/runner.hpp"
 #include "mgd/live_activity/entries.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/offload.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/fs_error.hpp"
+#include "mgd/os/offload.hpp"
+#include "mgd/panels/store.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/rpc/errors.hpp"
 #include "mgd/schedules/removal.hpp"
-#include "mgd/status.hpp"
 
 namespace mgd::rpc {
 
@@ -59,12 +59,12 @@ asio::awaitable<void> rename_folder(fs::path from, fs::path to) {
         return e;
     };
     try {
-        ec = co_await offload::run(std::move(job));
+        ec = co_await os::offload::run(std::move(job));
     } catch (const std::exception&) {
         throw RequestError("background task failed");
     }
     if (ec)
-        throw FsError(from, ec);
+        throw os::FsError(from, ec);
 }
 
 // A folder whose deletion would take the main checkout with it: the checkout itself, or a folder
@@ -227,13 +227,13 @@ asio::awaitable<void> forget_workspace(app::App& app, dom::Workspace workspace, 
     app.store.remove(Table::Workspaces, workspace.id);
     branches::unwatch(app, workspace.id);
     if (workspace.orchestratorSessionId)
-        status::refresh_orchestrator(app, *workspace.orchestratorSessionId);
+        app::status::refresh_orchestrator(app, *workspace.orchestratorSessionId);
     mgd::schedules::forget_where(app, [&](const mg_proto::schedule::Schedule& s) {
         const auto* target = std::get_if<mg_proto::schedule::WorkspaceTarget>(&s.settings.target);
         return target && target->workspaceId == workspace.id;
     });
     mgd::panels::remove_scoped(app, mg_proto::panel::WorkspaceScope{workspace.id});
-    app.emit(events::make("workspaceRemoved", ev::WorkspaceRemoved{workspace.id}));
+    app.emit(core::events::make("workspaceRemoved", ev::WorkspaceRemoved{workspace.id}));
     folders::prune(app, workspace.folderId);
     co_return;
 }
@@ -257,7 +257,7 @@ asio::awaitable<mg_proto::json::Value> workspaces_reclaim(Call& call) {
     bool dry_run = p.dryRun;
     // The walks read and clone whole trees: off the runtime's threads.
     auto walk = [app, workspace_id, project_id, dry_run] { return reclaim::run(*app, workspace_id, project_id, dry_run); };
-    dom::ReclaimReport report = co_await offload::run(std::move(walk));
+    dom::ReclaimReport report = co_await os::offload::run(std::move(walk));
     co_return ok(report);
 }
 

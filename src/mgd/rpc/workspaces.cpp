@@ -6,15 +6,15 @@
 
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/session.hpp"
-#include "mgd/client_text.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/app/status.hpp"
 #include "mgd/folders/folders.hpp"
 #include "mgd/git/runner.hpp"
-#include "mgd/offload.hpp"
+#include "mgd/os/offload.hpp"
 #include "mgd/projects/edits.hpp"
 #include "mgd/projects/projects.hpp"
-#include "mgd/status.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/client_text.hpp"
+#include "mgd/text/text.hpp"
 #include "mgd/worktrees/worktrees.hpp"
 
 namespace mgd::rpc {
@@ -62,7 +62,7 @@ asio::awaitable<dom::Workspace> create_workspace(std::shared_ptr<app::App> app, 
     if (unsaved) {
         // A worktree no record points at would only be in the way of the next try.
         auto undo = [&project, &branch, &added] { worktrees::discard(project, branch, added); };
-        co_await offload::run(std::move(undo));
+        co_await os::offload::run(std::move(undo));
         std::rethrow_exception(unsaved);
     }
     app->pull_requests.request(ws.id);
@@ -104,8 +104,8 @@ dom::Workspace update_workspace(app::App& app, const std::string& workspace_id, 
     if (patch.marks_read()) mark_workspace_read(app, workspace_id);
     auto updated = app.store.update<dom::Workspace>(Table::Workspaces, workspace_id,
                                                     [&](dom::Workspace& ws) { dom::apply_patch(ws, patch); });
-    app.emit(events::make("workspaceChanged", updated));
-    status::refresh_workspace(app, workspace_id);
+    app.emit(core::events::make("workspaceChanged", updated));
+    app::status::refresh_workspace(app, workspace_id);
     return app.store.require<dom::Workspace>(Table::Workspaces, workspace_id);
 }
 
@@ -148,7 +148,7 @@ asio::awaitable<Value> session_mark_read(Call& call) {
 asio::awaitable<Value> session_mark_unread(Call& call) {
     auto chat =
         call.app->edit_session(call.params<K::SessionMarkUnread>().sessionId, [](dom::AgentSession& c) { c.unread = true; });
-    if (chat.workspaceId) status::refresh_workspace(*call.app, *chat.workspaceId);
+    if (chat.workspaceId) app::status::refresh_workspace(*call.app, *chat.workspaceId);
     co_return none();
 }
 
@@ -158,7 +158,7 @@ asio::awaitable<Value> workspace_move(Call& call) {
 }
 
 asio::awaitable<Value> workspace_leave(Call& call) {
-    status::leave_workspace(*call.app, call.params<K::WorkspaceLeave>().workspaceId);
+    app::status::leave_workspace(*call.app, call.params<K::WorkspaceLeave>().workspaceId);
     co_return none();
 }
 

@@ -20,11 +20,11 @@
 #include "mg_proto/domain/workspace.hpp"
 #include "mg_proto/utf8.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/env.hpp"
-#include "mgd/offload.hpp"
-#include "mgd/process.hpp"
-#include "mgd/text.hpp"
-#include "mgd/unique_fd.hpp"
+#include "mgd/os/env.hpp"
+#include "mgd/os/offload.hpp"
+#include "mgd/os/process.hpp"
+#include "mgd/os/unique_fd.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::schedule_checks {
 
@@ -56,7 +56,7 @@ std::string shell() {
 }
 
 std::vector<std::string> environment(const std::vector<std::pair<std::string, std::string>>& extra) {
-    auto vars = environment::child_environment();
+    auto vars = os::environment::child_environment();
     for (const auto& [name, value] : extra) {
         auto it = std::find_if(vars.begin(), vars.end(), [&](const auto& v) { return v.first == name; });
         if (it != vars.end())
@@ -84,7 +84,7 @@ void kill_group(pid_t pid) {
 
 // Runs the started child to its end or the deadline: both pipes read to their end and the child
 // reaped. A background process that holds a pipe open keeps the check running until the limit.
-Ended wait_child(pid_t pid, UniqueFd out, UniqueFd err, std::chrono::steady_clock::time_point deadline) {
+Ended wait_child(pid_t pid, os::UniqueFd out, os::UniqueFd err, std::chrono::steady_clock::time_point deadline) {
     Ended ended;
     struct Reaper {
         pid_t pid;
@@ -96,7 +96,7 @@ Ended wait_child(pid_t pid, UniqueFd out, UniqueFd err, std::chrono::steady_cloc
             }
         }
     } reaper{pid};
-    UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    os::UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (pidfd.get() < 0)
         throw std::system_error(errno, std::generic_category());
     std::optional<int> status;
@@ -136,7 +136,7 @@ Ended wait_child(pid_t pid, UniqueFd out, UniqueFd err, std::chrono::steady_cloc
                 continue;
             throw std::system_error(errno, std::generic_category());
         }
-        auto drain = [&](int at, UniqueFd& fd, std::string& into) {
+        auto drain = [&](int at, os::UniqueFd& fd, std::string& into) {
             if (at < 0 || !(fds[at].revents & (POLLIN | POLLHUP | POLLERR)))
                 return;
             auto got = ::read(fd.get(), buffer, sizeof buffer);
@@ -186,12 +186,12 @@ boost::asio::awaitable<sch::ScheduleCheckReport> run(app::App& app, std::optiona
     if (!settings.check)
         throw std::runtime_error(fmt::format("{} has no check", settings.name));
     auto where = location(app, settings);
-    auto vars = environment::mg_variables(app.paths.root, where.workspace_id, std::nullopt);
+    auto vars = os::environment::mg_variables(app.paths.root, where.workspace_id, std::nullopt);
     vars.emplace_back("MG_SCHEDULE_NAME", settings.name);
     vars.emplace_back("MG_SCHEDULE_STATE", state.string());
     if (schedule_id)
         vars.emplace_back("MG_SCHEDULE_ID", *schedule_id);
-    process::Launch launch;
+    os::process::Launch launch;
     launch.program = shell();
     launch.argv = {launch.program, "-c", settings.check->command};
     launch.environment = environment(vars);
@@ -202,17 +202,17 @@ boost::asio::awaitable<sch::ScheduleCheckReport> run(app::App& app, std::optiona
         int out[2], err[2];
         if (::pipe2(out, O_CLOEXEC) != 0)
             throw std::system_error(errno, std::generic_category());
-        UniqueFd out_r(out[0]), out_w(out[1]);
+        os::UniqueFd out_r(out[0]), out_w(out[1]);
         if (::pipe2(err, O_CLOEXEC) != 0)
             throw std::system_error(errno, std::generic_category());
-        UniqueFd err_r(err[0]), err_w(err[1]);
+        os::UniqueFd err_r(err[0]), err_w(err[1]);
         auto l = launch;
         l.out = out_w.get();
         l.err = err_w.get();
         auto started = std::chrono::steady_clock::now();
         pid_t pid = -1;
         try {
-            pid = process::start(l);
+            pid = os::process::start(l);
         } catch (const std::system_error& e) {
             // The system's own words, without the program name in front.
             throw std::runtime_error(e.code().message());
@@ -221,7 +221,7 @@ boost::asio::awaitable<sch::ScheduleCheckReport> run(app::App& app, std::optiona
         err_w.close();
         return wait_child(pid, std::move(out_r), std::move(err_r), started + timeout);
     };
-    auto ended = co_await offload::run(std::move(body));
+    auto ended = co_await os::offload::run(std::move(body));
     sch::ScheduleCheckReport report;
     report.exitCode = ended.exit_code;
     report.timedOut = ended.timed_out;

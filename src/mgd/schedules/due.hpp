@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mg_proto/schedule/frequency.hpp"
-#include "mgd/tz.hpp"
+#include "mgd/os/tz.hpp"
 
 namespace mgd::schedules {
 

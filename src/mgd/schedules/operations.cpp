@@ -10,13 +10,13 @@
 #include "mg_proto/domain/workspace.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/uploads.hpp"
-#include "mgd/events.hpp"
+#include "mgd/core/events.hpp"
 #include "mgd/git/runner.hpp"
 #include "mgd/projects/names.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/schedules/due.hpp"
 #include "mgd/schedules/prune.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::schedules {
 
@@ -65,7 +65,7 @@ std::optional<std::int64_t> first_run(const sch::ScheduleSettings& settings, std
 }
 
 void announce(app::App& app, const sch::Schedule& schedule) {
-    app.emit(events::make("scheduleChanged", schedule));
+    app.emit(core::events::make("scheduleChanged", schedule));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "mg_proto/domain/workspace.hpp"
 #include "mg_proto/inbox/message.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/rpc/workspace_removal.hpp"
 
 namespace mgd::schedules {

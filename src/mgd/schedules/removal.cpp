@@ -8,11 +8,11 @@
 #include "mg_proto/domain/workspace.hpp"
 #include "mg_proto/messages/event.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/events.hpp"
+#include "mgd/app/status.hpp"
+#include "mgd/core/events.hpp"
 #include "mgd/inbox/inbox.hpp"
 #include "mgd/rpc/workspace_removal.hpp"
 #include "mgd/schedules/operations.hpp"
-#include "mgd/status.hpp"
 
 namespace mgd::schedules {
 
@@ -40,7 +40,7 @@ void forget(app::App& app, std::string_view id) {
     app.store.remove(Table::Schedules, schedule.id);
     // Announced as soon as the record is gone, so that no client keeps showing a schedule that a
     // later clean-up step failed for.
-    app.emit(events::make("scheduleRemoved", mg_proto::messages::events::ScheduleRemoved{schedule.id}));
+    app.emit(core::events::make("scheduleRemoved", mg_proto::messages::events::ScheduleRemoved{schedule.id}));
     for (const auto& a : schedule.attachments)
         if (app.store.get_text(Table::Attachments, a.id))
             delete_attachment(app, a.id);
@@ -62,7 +62,7 @@ void promote(app::App& app, std::string_view chat_id) {
         workspace.scheduleId.reset();
         app.save_workspace(workspace);
     }
-    status::refresh_workspace(app, workspace.id);
+    app::status::refresh_workspace(app, workspace.id);
 }
 
 void mark_runs_read(app::App& app, const std::optional<std::string>& schedule_id) {

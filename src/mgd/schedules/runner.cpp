@@ -9,7 +9,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/schedule_checks/checks.hpp"
 #include "mgd/schedules/log.hpp"
 #include "mgd/schedules/operations.hpp"

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "mgd/os/tz.hpp"
 #include "mgd/schedules/log.hpp"
-#include "mgd/tz.hpp"
 #include <fmt/format.h>
 
 #include "mg_proto/domain/attachment.hpp"
@@ -14,7 +14,7 @@
 #include "mgd/attachments/stored.hpp"
 #include "mgd/attachments/uploads.hpp"
 #include "mgd/git/runner.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/projects/edits.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/rpc/workspace_removal.hpp"

@@ -4,7 +4,7 @@
 #include <locale.h>
 #include <wctype.h>
 
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::search {
 

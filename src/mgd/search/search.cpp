@@ -6,7 +6,7 @@
 
 #include "mgd/app/app.hpp"
 #include "mgd/search/fold.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::search {
 

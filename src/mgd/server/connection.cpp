@@ -8,7 +8,7 @@
 #include "mg_proto/frames.hpp"
 #include "mg_proto/messages/host_message.hpp"
 #include "mg_proto/terminal.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::server {
 

@@ -18,7 +18,7 @@
 
 #include "mg_client/channels.hpp"
 #include "mg_proto/json.hpp"
-#include "mgd/events.hpp"
+#include "mgd/core/events.hpp"
 
 namespace mgd::server {
 
@@ -30,7 +30,7 @@ struct Outbound {
         bool reply = false; // the answer to a request: its slot is free once it is written
     };
     struct EventMessage {
-        events::EventPtr event; // shared by every connection that forwards it
+        core::events::EventPtr event; // shared by every connection that forwards it
     };
     struct Frame {
         std::uint8_t kind = 0;

@@ -22,8 +22,8 @@
 #include "mg_proto/terminal.hpp"
 #include "mg_proto/upload.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/pairing.hpp"
+#include "mgd/app/pairing.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/server/error_text.hpp"
 #include "mgd/server/log.hpp"
 
@@ -305,10 +305,10 @@ awaitable<void> ping_loop(OutboundSender outbound, std::shared_ptr<asio::steady_
 // Moves every waiting event to the outbound queue. False when the forwarder must stop: the
 // broadcast closed, or the subscriber lagged (the connection is then closed, so that the client
 // reconnects and reloads instead of silently missing changes).
-bool forward_emitted(const Context& ctx, ClientConnection& conn, events::Subscription& events) {
+bool forward_emitted(const Context& ctx, ClientConnection& conn, core::events::Subscription& events) {
     for (;;) {
         auto r = events.try_next();
-        if (auto* ev = std::get_if<events::EventPtr>(&r)) {
+        if (auto* ev = std::get_if<core::events::EventPtr>(&r)) {
             if (!conn.friend_handle) {
                 conn.send(Outbound{Outbound::EventMessage{std::move(*ev)}});
             } else if (auto text = ctx.hooks.event_for(*ctx.app, *conn.friend_handle, **ev)) {
@@ -316,12 +316,12 @@ bool forward_emitted(const Context& ctx, ClientConnection& conn, events::Subscri
             }
             continue;
         }
-        if (auto* lag = std::get_if<events::Lagged>(&r)) {
+        if (auto* lag = std::get_if<core::events::Lagged>(&r)) {
             lagged(lag->skipped);
             conn.close("client lagged on events");
             return false;
         }
-        return std::holds_alternative<events::Empty>(r);
+        return std::holds_alternative<core::events::Empty>(r);
     }
 }
 
@@ -329,11 +329,11 @@ bool forward_emitted(const Context& ctx, ClientConnection& conn, events::Subscri
 // and replies to the writer. A request that finds it free sends its own reply at once, which
 // saves the forwarder's wake-up on the common path; a busy forwarder gets the reply queued.
 struct Forwarder {
-    Forwarder(std::shared_ptr<const Context> c, events::Subscription e, Receiver<Reply> r)
+    Forwarder(std::shared_ptr<const Context> c, core::events::Subscription e, Receiver<Reply> r)
         : ctx(std::move(c)), events(std::move(e)), replies(std::move(r)) {}
     std::shared_ptr<const Context> ctx;
     std::mutex mutex;
-    events::Subscription events;
+    core::events::Subscription events;
     Receiver<Reply> replies;
     std::deque<Reply> batch;
     bool done = false; // forwarding is over: later replies are dropped, as a closed queue drops them
@@ -447,7 +447,7 @@ awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_
         if (!std::exchange(proven, true) && !conn->friend_handle) {
             // The first frame that opens proves the client holds its device's secret key.
             try {
-                pairing::mark_seen(app, conn->key);
+                app::pairing::mark_seen(app, conn->key);
             } catch (const std::exception& e) {
                 log()->warn("could not mark device seen error={}", e.what());
             }
@@ -530,7 +530,7 @@ Hooks with_defaults(Hooks hooks) {
     if (!hooks.friend_for_key)
         hooks.friend_for_key = [](app::App&, const std::string&) -> std::optional<std::string> { return std::nullopt; };
     if (!hooks.event_for)
-        hooks.event_for = [](app::App&, const std::string&, const events::Posted&) -> std::optional<std::string> {
+        hooks.event_for = [](app::App&, const std::string&, const core::events::Posted&) -> std::optional<std::string> {
             return std::nullopt;
         };
     auto no_terminal = [](app::App&, std::uint32_t terminal_id, std::uint64_t, std::span<const std::uint8_t>) {
@@ -564,7 +564,7 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     // the friend lookup.
     std::optional<std::string> refusal = intake.refusal;
     std::optional<std::string> friend_handle;
-    if (!refusal && !pairing::authorize(app, intake.client_static, name, intake.hello.pairingToken)) {
+    if (!refusal && !app::pairing::authorize(app, intake.client_static, name, intake.hello.pairingToken)) {
         friend_handle = ctx->hooks.friend_for_key(app, intake.hello.clientStatic);
         if (!friend_handle) refusal = std::string(mg_proto::messages::reason_unpaired);
     }

@@ -18,7 +18,7 @@
 #include "mg_crypto/bytes.hpp"
 #include "mg_proto/json.hpp"
 #include "mg_proto/messages/request.hpp"
-#include "mgd/events.hpp"
+#include "mgd/core/events.hpp"
 #include "mgd/server/connection.hpp"
 #include "mgd/server/socket.hpp"
 
@@ -49,7 +49,7 @@ struct Hooks {
     std::function<std::optional<std::string>(app::App&, const std::string& key_text)> friend_for_key;
     // What a friend's host may see of an event: the host message text to send, or none.
     // Default: nothing.
-    std::function<std::optional<std::string>(app::App&, const std::string& handle, const events::Posted&)> event_for;
+    std::function<std::optional<std::string>(app::App&, const std::string& handle, const core::events::Posted&)> event_for;
     // Terminal input (op 3) and replies (op 4); an error ends the connection.
     // Default: "no terminal {id}".
     std::function<void(app::App&, std::uint32_t terminal_id, std::uint64_t connection_id, std::span<const std::uint8_t>)>

@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "mgd/descriptors.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/pairing.hpp"
+#include "mgd/app/pairing.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/descriptors.hpp"
 #include "mgd/server/error_text.hpp"
 #include "mgd/server/log.hpp"
 
@@ -349,14 +349,14 @@ std::shared_ptr<Server> Server::bind(asio::any_io_executor pool, const tcp::endp
     acceptor.open(address.protocol(), ec);
     // Asio opens sockets without close-on-exec: a child must not hold the port.
     if (!ec)
-        if (auto e = descriptors::set_close_on_exec(acceptor.native_handle()))
+        if (auto e = os::descriptors::set_close_on_exec(acceptor.native_handle()))
             ec.assign(e.value(), boost::system::generic_category());
     if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec) acceptor.bind(address, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) throw std::runtime_error("could not listen on " + endpoint_text(address) + ": " + ec.message());
     auto server = std::shared_ptr<Server>(new Server(std::make_shared<Impl>(pool, std::move(acceptor))));
-    pairing::set_bound_port(server->local_endpoint().port());
+    app::pairing::set_bound_port(server->local_endpoint().port());
     log()->info("listening listen={}", endpoint_text(server->local_endpoint()));
     return server;
 }
@@ -376,7 +376,7 @@ awaitable<void> Server::run(AppPtr app, Hooks hooks, HelloLimits limits) {
             co_await pause.async_wait(asio::as_tuple(use_awaitable));
             continue;
         }
-        descriptors::set_close_on_exec(socket.native_handle());
+        os::descriptors::set_close_on_exec(socket.native_handle());
         boost::system::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         auto ex = socket.get_executor();

@@ -11,7 +11,7 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/store/statement.hpp"
 
 namespace mgd::store {

@@ -5,8 +5,8 @@
 
 #include "mgd/agents/oneshot.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/terminal_keys.hpp"
 #include "mgd/terminals/manager.hpp"
+#include "mgd/terminals/terminal_keys.hpp"
 
 namespace mgd::terminals {
 
@@ -60,20 +60,20 @@ void TerminalManager::input(app::App& app, std::uint32_t id, std::string_view te
     }
     if (command)
         p->edit([&](dom::Terminal& t) { t.agentCommand = command; });
-    app.emit(events::make("terminalChanged", p->agent_typed()));
+    app.emit(core::events::make("terminalChanged", p->agent_typed()));
 }
 
 void TerminalManager::keys(app::App& app, std::uint32_t id, const std::vector<std::string>& names) {
     auto p = process(id);
     const bool application = p->application_cursor();
     std::string bytes;
-    for (const auto& name : names) bytes += terminal_keys::bytes(name, application);
+    for (const auto& name : names) bytes += terminals::terminal_keys::bytes(name, application);
     p->write(bytes);
     {
         std::lock_guard lock(p->typed_mutex);
         p->typed.clear();
     }
-    app.emit(events::make("terminalChanged", p->agent_typed()));
+    app.emit(core::events::make("terminalChanged", p->agent_typed()));
 }
 
 dom::TerminalOutput TerminalManager::read(std::uint32_t id, const OutputRequest& request) {

@@ -7,8 +7,8 @@
 #include "mg_proto/domain/workspace.hpp"
 #include "mg_proto/messages/event.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/env.hpp"
-#include "mgd/paths.hpp"
+#include "mgd/core/paths.hpp"
+#include "mgd/os/env.hpp"
 #include "mgd/terminals/pty.hpp"
 
 namespace mgd::terminals {
@@ -36,8 +36,8 @@ dom::Terminal TerminalManager::create(app::App& app, CreateParams params) {
     command.args = {"-l"};
     command.cwd = params.cwd;
     // The daemon's environment without its secrets, as every process it starts gets it.
-    command.env = pty::shell_environment(environment::child_environment(),
-                                         environment::mg_variables(app.paths.root, params.workspace_id, std::nullopt));
+    command.env = pty::shell_environment(os::environment::child_environment(),
+                                         os::environment::mg_variables(app.paths.root, params.workspace_id, std::nullopt));
     auto child = pty::spawn(command, params.rows, params.cols);
 
     dom::Terminal record;
@@ -55,7 +55,7 @@ dom::Terminal TerminalManager::create(app::App& app, CreateParams params) {
         terminals_[record.id] = process;
     }
     process->start(app.weak_from_this(), process);
-    app.emit(events::make("terminalChanged", record));
+    app.emit(core::events::make("terminalChanged", record));
     return record;
 }
 
@@ -90,7 +90,7 @@ void TerminalManager::close(app::App& app, std::uint32_t id) {
         terminals_.erase(it);
     }
     p->kill();
-    app.emit(events::make("terminalRemoved", ev::TerminalRemoved{id}));
+    app.emit(core::events::make("terminalRemoved", ev::TerminalRemoved{id}));
 }
 
 void TerminalManager::close_all() {
@@ -109,7 +109,7 @@ void TerminalManager::resize(app::App& app, std::uint32_t id, std::uint16_t cols
         t.cols = cols;
         t.rows = rows;
     });
-    app.emit(events::make("terminalChanged", copy));
+    app.emit(core::events::make("terminalChanged", copy));
 }
 
 void TerminalManager::attach(std::uint32_t id, std::uint64_t connection) {
@@ -192,7 +192,7 @@ void TerminalManager::move_free_chat(app::App& app, std::string_view chat_id, st
             }
         });
         if (moved)
-            app.emit(events::make("terminalChanged", copy));
+            app.emit(core::events::make("terminalChanged", copy));
     }
 }
 
@@ -228,7 +228,7 @@ std::optional<std::string> workspace_of(app::App& app, const std::optional<std::
 std::filesystem::path default_cwd(app::App& app, const std::optional<std::string>& workspace_id) {
     if (workspace_id)
         return app.store.require<dom::Workspace>(store::Table::Workspaces, *workspace_id).worktreePath;
-    return paths::home();
+    return core::paths::home();
 }
 
 } // namespace mgd::terminals

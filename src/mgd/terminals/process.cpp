@@ -11,10 +11,10 @@
 
 #include "mg_proto/messages/event.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/descriptors.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/terminal_text.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/descriptors.hpp"
 #include "mgd/terminals/pty.hpp"
+#include "mgd/terminals/terminal_text.hpp"
 
 namespace mgd::terminals {
 
@@ -46,7 +46,7 @@ std::string last_lines(const std::string& text, std::uint32_t n) {
 
 } // namespace
 
-TerminalProcess::TerminalProcess(dom::Terminal record, UniqueFd master, pid_t pid_)
+TerminalProcess::TerminalProcess(dom::Terminal record, os::UniqueFd master, pid_t pid_)
     : pid(pid_ > 0 ? std::optional<pid_t>(pid_) : std::nullopt), terminal_(std::move(record)),
       master_(std::move(master)), scrollback_(terminal_.rows, terminal_.cols) {}
 
@@ -64,7 +64,7 @@ dom::Terminal TerminalProcess::record() const {
 
 void TerminalProcess::write(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(writer_mutex_);
-    if (auto ec = descriptors::write_all(master_.get(), bytes.data(), bytes.size()))
+    if (auto ec = os::descriptors::write_all(master_.get(), bytes.data(), bytes.size()))
         throw std::system_error(ec, "writing to the terminal");
 }
 
@@ -179,7 +179,7 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
         return;
     end_asks(*app, dom::TerminalAskOutcome::Closed);
     if (app->terminals.contains(copy.id))
-        app->emit(events::make("terminalChanged", copy));
+        app->emit(core::events::make("terminalChanged", copy));
 }
 
 void TerminalProcess::status_loop(std::weak_ptr<app::App> weak_app) {
@@ -210,7 +210,7 @@ void TerminalProcess::status_loop(std::weak_ptr<app::App> weak_app) {
         }
         if (changed)
             if (auto app = weak_app.lock())
-                app->emit(events::make("terminalChanged", *changed));
+                app->emit(core::events::make("terminalChanged", *changed));
         std::this_thread::sleep_for(status_period);
     }
 }
@@ -239,7 +239,7 @@ dom::TerminalOutput TerminalProcess::output_after(const OutputRequest& request,
             const std::uint64_t first = s.total - s.bytes.size();
             const std::uint64_t skip = request.after > first ? request.after - first : 0;
             if (skip < s.bytes.size())
-                out.text = terminal_text::render(s.bytes.text(static_cast<std::size_t>(skip)));
+                out.text = terminals::terminal_text::render(s.bytes.text(static_cast<std::size_t>(skip)));
         }
         out.offset = s.total;
     }

@@ -18,9 +18,9 @@
 
 #include "mg_client/channels.hpp"
 #include "mg_proto/domain/terminal.hpp"
+#include "mgd/os/unique_fd.hpp"
 #include "mgd/terminals/history.hpp"
 #include "mgd/terminals/screen.hpp"
-#include "mgd/unique_fd.hpp"
 
 namespace mgd::app {
 class App;
@@ -72,7 +72,7 @@ struct WaitCondition {
 
 class TerminalProcess {
 public:
-    TerminalProcess(dom::Terminal record, UniqueFd master, pid_t pid);
+    TerminalProcess(dom::Terminal record, os::UniqueFd master, pid_t pid);
     ~TerminalProcess();
     TerminalProcess(const TerminalProcess&) = delete;
     TerminalProcess& operator=(const TerminalProcess&) = delete;
@@ -135,7 +135,7 @@ private:
     mutable std::mutex terminal_mutex_;
     dom::Terminal terminal_;
     std::mutex master_mutex_;
-    UniqueFd master_;
+    os::UniqueFd master_;
     std::mutex writer_mutex_;
     std::mutex killer_mutex_;
     bool exited_ = false; // the shell is a zombie or reaped

@@ -76,7 +76,7 @@ Child spawn(const Command& command, std::uint16_t rows, std::uint16_t cols) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         throw std::system_error(errno, std::generic_category(), "opening the PTY");
-    UniqueFd report_read(report[0]), report_write(report[1]);
+    os::UniqueFd report_read(report[0]), report_write(report[1]);
 
     winsize size{};
     size.ws_row = rows;
@@ -97,7 +97,7 @@ Child spawn(const Command& command, std::uint16_t rows, std::uint16_t cols) {
         ::execve(argv[0], argv.data(), envp.data());
         child_fail(report[1], 2);
     }
-    Child child{UniqueFd(master), pid};
+    Child child{os::UniqueFd(master), pid};
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     report_write.close();
     int msg[2] = {0, 0};

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "mgd/unique_fd.hpp"
+#include "mgd/os/unique_fd.hpp"
 
 namespace mgd::terminals::pty {
 
@@ -22,7 +22,7 @@ struct Command {
 };
 
 struct Child {
-    UniqueFd master;
+    os::UniqueFd master;
     pid_t pid = -1;
 };
 

@@ -12,8 +12,8 @@
 #include <boost/asio/detached.hpp>
 
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/offload.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/offload.hpp"
 #include "mgd/server/error_text.hpp"
 #include "mgd/unity/cli.hpp"
 #include "mgd/unity/find_project.hpp"
@@ -140,7 +140,7 @@ void open(const std::shared_ptr<app::App>& app, const std::string& workspace_id)
     if (state.editor)
         throw std::runtime_error("the project is already open in Unity");
     the_monitor().request(*app, workspace_id, [](UnityState& s) { s.opening = true; });
-    boost::asio::co_spawn(offload::pool(), open_task(app, std::move(cli), std::move(dir), workspace_id),
+    boost::asio::co_spawn(os::offload::pool(), open_task(app, std::move(cli), std::move(dir), workspace_id),
                           boost::asio::detached);
 }
 
@@ -162,7 +162,7 @@ boost::asio::awaitable<void> terminate(std::uint32_t pid) {
         }
         throw std::runtime_error("the Unity editor did not quit (it may be asking to save changes)");
     };
-    co_await offload::run(std::move(job));
+    co_await os::offload::run(std::move(job));
 }
 
 boost::asio::awaitable<void> quit(app::App& app, std::string workspace_id) {

@@ -1,10 +1,10 @@
 #include "mgd/unity/cli.hpp"
 
-#include "mgd/logging.hpp"
-#include "mgd/offload.hpp"
-#include "mgd/process_output.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/offload.hpp"
+#include "mgd/os/process_output.hpp"
 #include "mgd/server/error_text.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::unity {
 
@@ -32,9 +32,9 @@ boost::asio::awaitable<std::string> run_tool(std::filesystem::path cli, Args arg
     auto job = [cli = std::move(cli), args = std::move(args)] {
         std::vector<std::string> argv{cli.string(), "--json", "--no-banner", "--non-interactive"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return process::run_captured(argv).out;
+        return os::process::run_captured(argv).out;
     };
-    co_return co_await offload::run(std::move(job));
+    co_return co_await os::offload::run(std::move(job));
 }
 
 boost::asio::awaitable<std::optional<mg_proto::domain::UnityPlayMode>> play_mode(std::filesystem::path cli,

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::unity {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "mgd/app/app.hpp"
-#include "mgd/events.hpp"
+#include "mgd/core/events.hpp"
 #include "mgd/worktrees/unity_seam.hpp"
 
 namespace mgd::unity {
@@ -64,7 +64,7 @@ void UnityMonitor::edit_locked(app::App& app, const std::string& workspace_id, c
     UnityState before = it->second;
     edit(it->second);
     if (it->second != before)
-        app.emit(events::make("unityChanged", it->second));
+        app.emit(core::events::make("unityChanged", it->second));
 }
 
 void UnityMonitor::update(app::App& app, const std::string& workspace_id, const Edit& edit) {

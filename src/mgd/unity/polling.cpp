@@ -7,7 +7,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/server/error_text.hpp"
 #include "mgd/unity/cli.hpp"
 #include "mgd/unity/monitor.hpp"

@@ -11,7 +11,7 @@
 
 #include <openssl/evp.h>
 
-#include "mgd/descriptors.hpp"
+#include "mgd/os/descriptors.hpp"
 #include "mgd/updates/http.hpp"
 
 namespace mgd::updates {
@@ -39,7 +39,7 @@ public:
     File& operator=(const File&) = delete;
 
     void write(std::string_view data) {
-        if (auto ec = descriptors::write_all(fd_, data))
+        if (auto ec = os::descriptors::write_all(fd_, data))
             throw std::system_error(ec, "writing " + path_.string());
     }
     void close() {

@@ -14,7 +14,7 @@
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/address_v6.hpp>
 
-#include "mgd/options.hpp"
+#include "mgd/core/options.hpp"
 
 namespace mgd::updates::http {
 
@@ -168,7 +168,7 @@ Response get(std::string_view start, std::chrono::milliseconds limit, const Body
     std::string url(start);
     UrlHandle target = checked_url(url, "the URL");
     std::vector<std::string> requested;
-    const std::string agent = std::string("mgd/") + mgd::version;
+    const std::string agent = std::string("mgd/") + mgd::core::version;
     for (int hop = 0;; ++hop) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "mgd/env.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/env.hpp"
 
 namespace mgd::updates {
 
@@ -50,7 +50,7 @@ Install detect(const fs::path& executable_dir) {
 
 Install detect() {
     try {
-        return detect(environment::executable_dir());
+        return detect(os::environment::executable_dir());
     } catch (const std::exception& e) {
         logging::get("mgd::updates")->warn("finding the daemon's own folder failed error={}", e.what());
         return Install{};
@@ -87,7 +87,7 @@ fs::path Updates::tarball_root() const {
     throw dom::UpdateError(std::string(dom::install_refusal(install_.kind).value_or("")));
 }
 
-dom::HostUpdate Updates::begin(events::Broadcast& events, HostUpdatePhase phase) {
+dom::HostUpdate Updates::begin(core::events::Broadcast& events, HostUpdatePhase phase) {
     dom::HostUpdate copy;
     {
         std::lock_guard lock(mutex_);
@@ -100,7 +100,7 @@ dom::HostUpdate Updates::begin(events::Broadcast& events, HostUpdatePhase phase)
     return announce(events, std::move(copy));
 }
 
-void Updates::fail(events::Broadcast& events, const std::string& error) {
+void Updates::fail(core::events::Broadcast& events, const std::string& error) {
     logging::get("mgd::updates")->warn("host update failed error={}", error);
     dom::HostUpdate copy;
     {
@@ -112,9 +112,9 @@ void Updates::fail(events::Broadcast& events, const std::string& error) {
     announce(events, std::move(copy));
 }
 
-void Updates::fail(events::Broadcast& events, const std::exception_ptr& error) { fail(events, error_text(error)); }
+void Updates::fail(core::events::Broadcast& events, const std::exception_ptr& error) { fail(events, error_text(error)); }
 
-dom::HostUpdate Updates::edit(events::Broadcast& events, const std::function<void(dom::HostUpdate&)>& change) {
+dom::HostUpdate Updates::edit(core::events::Broadcast& events, const std::function<void(dom::HostUpdate&)>& change) {
     dom::HostUpdate copy;
     {
         std::lock_guard lock(mutex_);
@@ -124,8 +124,8 @@ dom::HostUpdate Updates::edit(events::Broadcast& events, const std::function<voi
     return announce(events, std::move(copy));
 }
 
-dom::HostUpdate Updates::announce(events::Broadcast& events, dom::HostUpdate copy) {
-    events.send(events::make("hostUpdateChanged", copy));
+dom::HostUpdate Updates::announce(core::events::Broadcast& events, dom::HostUpdate copy) {
+    events.send(core::events::make("hostUpdateChanged", copy));
     return copy;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "mg_proto/domain/update.hpp"
-#include "mgd/events.hpp"
+#include "mgd/core/events.hpp"
 
 namespace mgd::updates {
 
@@ -51,15 +51,15 @@ public:
 
     // From a resting phase (idle, failed) to `phase` with the error cleared; a busy phase is
     // refused with "The host update is busy (Phase)" and nothing changes.
-    mg_proto::domain::HostUpdate begin(events::Broadcast& events, mg_proto::domain::HostUpdatePhase phase);
+    mg_proto::domain::HostUpdate begin(core::events::Broadcast& events, mg_proto::domain::HostUpdatePhase phase);
     // Logs the failure, then phase failed with its text.
-    void fail(events::Broadcast& events, const std::string& error);
-    void fail(events::Broadcast& events, const std::exception_ptr& error);
-    mg_proto::domain::HostUpdate edit(events::Broadcast& events,
+    void fail(core::events::Broadcast& events, const std::string& error);
+    void fail(core::events::Broadcast& events, const std::exception_ptr& error);
+    mg_proto::domain::HostUpdate edit(core::events::Broadcast& events,
                                       const std::function<void(mg_proto::domain::HostUpdate&)>& change);
 
 private:
-    mg_proto::domain::HostUpdate announce(events::Broadcast& events, mg_proto::domain::HostUpdate copy);
+    mg_proto::domain::HostUpdate announce(core::events::Broadcast& events, mg_proto::domain::HostUpdate copy);
 
     const Install install_;
     mutable std::mutex mutex_;

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include "mgd/archive_handles.hpp"
-#include "mgd/archive_links.hpp"
-#include "mgd/fs_error.hpp"
+#include "mgd/os/fs_error.hpp"
+#include "mgd/updates/archive_handles.hpp"
+#include "mgd/updates/archive_links.hpp"
 #include "mgd/updates/state.hpp"
 
 namespace mgd::updates {
@@ -23,8 +23,8 @@ namespace {
 
 constexpr std::size_t read_block = 32 * 1024;
 
-using archive_handles::ReadFree;
-using archive_handles::WriteFree;
+using updates::archive_handles::ReadFree;
+using updates::archive_handles::WriteFree;
 
 std::string in_quotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
@@ -34,7 +34,7 @@ fs::path inside_path(std::string_view entry, std::string_view path, std::string_
     if (!path.empty() && path.front() == '/')
         throw UnsafeEntry("refusing tarball entry " + in_quotes(entry) + ": " + std::string(what) + " is absolute");
     fs::path rel;
-    for (auto part : archive_links::components(path)) {
+    for (auto part : updates::archive_links::components(path)) {
         if (part == "..")
             throw UnsafeEntry("refusing tarball entry " + in_quotes(entry) + ": " + std::string(what) +
                               " leaves the folder");
@@ -44,7 +44,7 @@ fs::path inside_path(std::string_view entry, std::string_view path, std::string_
 }
 
 void check_link_target(std::string_view entry, const fs::path& rel, std::string_view target) {
-    if (archive_links::target_inside(rel, target))
+    if (updates::archive_links::target_inside(rel, target))
         return;
     std::string why = target.empty() ? "is empty" : target.front() == '/' ? "is absolute" : "leaves the folder";
     throw UnsafeEntry("refusing tarball entry " + in_quotes(entry) + ": its link to " + in_quotes(target) + " " + why);
@@ -59,9 +59,9 @@ void copy_data(archive* in, archive* out, std::string_view name) {
         if (r == ARCHIVE_EOF)
             return;
         if (r < ARCHIVE_WARN)
-            throw std::runtime_error(archive_handles::error_text(in, "reading " + in_quotes(name) + " from the tarball"));
+            throw std::runtime_error(updates::archive_handles::error_text(in, "reading " + in_quotes(name) + " from the tarball"));
         if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN)
-            throw std::runtime_error(archive_handles::error_text(out, "writing " + in_quotes(name)));
+            throw std::runtime_error(updates::archive_handles::error_text(out, "writing " + in_quotes(name)));
     }
 }
 
@@ -82,9 +82,9 @@ bool holds_host(const fs::path& root) {
 
 void unpack(const fs::path& tarball, const fs::path& destination) {
     if (::mkdir(destination.c_str(), 0777) != 0)
-        throw FsError(destination, std::error_code(errno, std::generic_category()));
+        throw os::FsError(destination, std::error_code(errno, std::generic_category()));
     // Links resolved, so the secure-symlink check of every entry's path sees no link of ours.
-    const fs::path root = canonical_or_throw(destination);
+    const fs::path root = os::canonical_or_throw(destination);
 
     std::unique_ptr<archive, ReadFree> in(archive_read_new());
     std::unique_ptr<archive, WriteFree> out(archive_write_disk_new());
@@ -95,7 +95,7 @@ void unpack(const fs::path& tarball, const fs::path& destination) {
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     if (archive_read_open_filename(in.get(), tarball.c_str(), read_block) != ARCHIVE_OK)
-        throw std::runtime_error(archive_handles::error_text(in.get(), "opening " + tarball.string()));
+        throw std::runtime_error(updates::archive_handles::error_text(in.get(), "opening " + tarball.string()));
 
     for (;;) {
         archive_entry* entry = nullptr;
@@ -103,7 +103,7 @@ void unpack(const fs::path& tarball, const fs::path& destination) {
         if (r == ARCHIVE_EOF)
             break;
         if (r < ARCHIVE_WARN)
-            throw std::runtime_error(archive_handles::error_text(in.get(), "reading " + tarball.string()));
+            throw std::runtime_error(updates::archive_handles::error_text(in.get(), "reading " + tarball.string()));
         const char* raw = archive_entry_pathname(entry);
         std::string name = raw ? raw : "";
         fs::path rel = inside_path(name, name, "its path");
@@ -129,14 +129,14 @@ void unpack(const fs::path& tarball, const fs::path& destination) {
         archive_entry_set_pathname(entry, (root / rel).c_str());
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
         if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
-            throw std::runtime_error(archive_handles::error_text(out.get(), "unpacking " + in_quotes(name)));
+            throw std::runtime_error(updates::archive_handles::error_text(out.get(), "unpacking " + in_quotes(name)));
         if (archive_entry_size(entry) > 0)
             copy_data(in.get(), out.get(), name);
         if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN)
-            throw std::runtime_error(archive_handles::error_text(out.get(), "unpacking " + in_quotes(name)));
+            throw std::runtime_error(updates::archive_handles::error_text(out.get(), "unpacking " + in_quotes(name)));
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK)
-        throw std::runtime_error(archive_handles::error_text(out.get(), "unpacking " + tarball.string()));
+        throw std::runtime_error(updates::archive_handles::error_text(out.get(), "unpacking " + tarball.string()));
     if (!holds_host(root))
         throw std::runtime_error("The tarball holds no host");
 }
@@ -153,19 +153,19 @@ void swap_in(const fs::path& host, const fs::path& unpacked) {
     if (fs::symlink_status(previous, ec).type() != fs::file_type::not_found) {
         fs::remove_all(previous, ec);
         if (ec)
-            throw FsError(previous, ec);
+            throw os::FsError(previous, ec);
     }
     fs::rename(host, previous, ec);
     if (ec)
-        throw FsError(host, ec);
+        throw os::FsError(host, ec);
     fs::rename(unpacked, host, ec);
     if (!ec)
         return;
-    auto failure = FsError(unpacked, ec);
+    auto failure = os::FsError(unpacked, ec);
     std::error_code back;
     fs::rename(previous, host, back);
     if (back)
-        throw FsError(previous, back);
+        throw os::FsError(previous, back);
     throw failure;
 }
 

@@ -14,16 +14,16 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "mgd/app/app.hpp"
-#include "mgd/fs_error.hpp"
-#include "mgd/host_settings.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/offload.hpp"
-#include "mgd/options.hpp"
+#include "mgd/app/host_settings.hpp"
+#include "mgd/core/options.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/fs_error.hpp"
+#include "mgd/os/offload.hpp"
+#include "mgd/os/temp_folder.hpp"
 #include "mgd/store/store.hpp"
 #include "mgd/updates/download.hpp"
 #include "mgd/updates/http.hpp"
 #include "mgd/updates/unpack.hpp"
-#include "mgd/temp_folder.hpp"
 
 // The release server is a setting of the build; the default names no real host, so a build
 // that was not given one never trusts a stranger's manifest.
@@ -57,9 +57,9 @@ asio::awaitable<void> install_and_restart(std::shared_ptr<app::App> app, fs::pat
     auto& updates = app->updates;
     try {
         auto job = [&updates, &events = app->events, root, url = manifest_url()] {
-            return install_files(updates, events, root, url, mgd::version);
+            return install_files(updates, events, root, url, mgd::core::version);
         };
-        co_await offload::run(std::move(job));
+        co_await os::offload::run(std::move(job));
         updates.edit(app->events, [](dom::HostUpdate& s) { s.phase = HostUpdatePhase::WaitingForAgents; });
         while (!now && any_busy(app->store.all<dom::AgentSession>(store::Table::Sessions)))
             co_await sleep_for(agent_poll);
@@ -126,8 +126,8 @@ asio::awaitable<dom::HostUpdate> check(std::shared_ptr<app::App> app) {
     updates.begin(app->events, HostUpdatePhase::Checking);
     std::optional<Release> found;
     try {
-        auto job = [url = manifest_url()] { return newer_release(url, mgd::version); };
-        found = co_await offload::run(std::move(job));
+        auto job = [url = manifest_url()] { return newer_release(url, mgd::core::version); };
+        found = co_await os::offload::run(std::move(job));
     } catch (...) {
         updates.fail(app->events, std::current_exception());
         throw;
@@ -150,13 +150,13 @@ dom::HostUpdate install(const std::shared_ptr<app::App>& app, bool now, asio::an
     return state;
 }
 
-std::string install_files(Updates& updates, events::Broadcast& events, const fs::path& root, const std::string& url,
+std::string install_files(Updates& updates, core::events::Broadcast& events, const fs::path& root, const std::string& url,
                           std::string_view own_version) {
     auto release = newer_release(url, own_version);
     if (!release)
         throw std::runtime_error("No host newer than " + std::string(own_version) + " is published");
     // Beside the host folder: "." + its name + ".update-" + six random characters.
-    TempFolder folder(root.parent_path(), "." + root.filename().string() + ".update-");
+    os::TempFolder folder(root.parent_path(), "." + root.filename().string() + ".update-");
     const auto& file = release->file;
     // The manifest's reader already refused names that are not plain file names.
     auto tarball = folder.path() / file.file;
@@ -181,7 +181,7 @@ asio::awaitable<void> run(std::shared_ptr<app::App> app) {
     for (;;) {
         bool wanted = true;
         try {
-            wanted = host_settings::get(*app).checkForUpdates;
+            wanted = app::host_settings::get(*app).checkForUpdates;
         } catch (const std::exception& e) {
             log()->error("reading host settings failed error={}", e.what());
             wanted = false;

@@ -16,7 +16,7 @@
 
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/domain/update.hpp"
-#include "mgd/events.hpp"
+#include "mgd/core/events.hpp"
 #include "mgd/updates/state.hpp"
 
 namespace mgd::app {
@@ -56,7 +56,7 @@ mg_proto::domain::HostUpdate install(const std::shared_ptr<app::App>& app, bool 
 // The blocking middle of the install: newest release, download into a temporary folder beside
 // `root`, verification, unpacking and the swap. The temporary folder is gone afterwards, whatever
 // happened. Returns the version now in place.
-std::string install_files(Updates& updates, events::Broadcast& events, const std::filesystem::path& root,
+std::string install_files(Updates& updates, core::events::Broadcast& events, const std::filesystem::path& root,
                           const std::string& url, std::string_view own_version);
 
 // The periodic check: at start and every 6 hours while "checkForUpdates" is on; ends at once on

@@ -8,13 +8,13 @@
 #include "mg_proto/json/quote.hpp"
 #include "mg_proto/panel/link.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/home_paths.hpp"
-#include "mgd/files.hpp"
-#include "mgd/mime_types.hpp"
+#include "mgd/os/files.hpp"
+#include "mgd/os/fs_error.hpp"
+#include "mgd/os/home_paths.hpp"
 #include "mgd/panels/store.hpp"
-#include "mgd/client_text.hpp"
-#include "mgd/fs_error.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/client_text.hpp"
+#include "mgd/text/mime_types.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::web_panels {
 
@@ -80,7 +80,7 @@ bool hidden_below(const fs::path& root, const fs::path& inner) {
 // The root among `roots` that holds `target` (canonical), refusing hidden components below it.
 const fs::path* root_of(const std::vector<fs::path>& roots, const fs::path& target) {
     for (const auto& r : roots)
-        if (files::contains(r, target) && !hidden_below(r, target))
+        if (os::files::contains(r, target) && !hidden_below(r, target))
             return &r;
     return nullptr;
 }
@@ -110,13 +110,13 @@ std::vector<fs::path> page_roots(app::App& app, const pnl::AgentPanel& panel) {
     std::vector<fs::path> roots;
     std::optional<fs::path> home;
     try {
-        home = canonical_if(paths::home());
+        home = canonical_if(core::paths::home());
     } catch (const std::exception&) {
     }
     if (auto checkout = checkout_of(app, panel.scope))
         if (auto c = canonical_if(*checkout); c && *c != c->root_path() && c != home)
             roots.push_back(std::move(*c));
-    if (paths::is_safe_component(panel.id))
+    if (core::paths::is_safe_component(panel.id))
         if (auto own = canonical_if(app.paths.root / "panels" / panel.id))
             roots.push_back(std::move(*own));
     return roots;
@@ -127,7 +127,7 @@ std::optional<fs::path> watched_folder(const std::vector<fs::path>& roots, const
         return std::nullopt;
     fs::path page;
     try {
-        page = paths::expand_home(source);
+        page = os::paths::expand_home(source);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -159,17 +159,17 @@ pnl::PanelWebChunk read(app::App& app, std::string_view panel_id, std::string_vi
     const Web& node = web_node(panel, node_id);
     if (pnl::is_web_url(node.source))
         throw std::runtime_error("web node " + quote_debug(node.id) + " shows a URL, not a file");
-    const fs::path page = paths::expand_home(node.source);
+    const fs::path page = os::paths::expand_home(node.source);
     if (!page.has_parent_path() || !page.has_filename())
         throw std::runtime_error("web node " + quote_debug(node.id) + " names no file");
-    const fs::path folder = canonical_or_throw(page.parent_path());
+    const fs::path folder = os::canonical_or_throw(page.parent_path());
     const std::string name = path.empty() ? text::utf8_lossy(page.filename().native()) : path;
     // Both checks on canonical paths, so neither ".." nor a link leads elsewhere.
-    const fs::path target = files::resolve(folder.string(), name);
+    const fs::path target = os::files::resolve(folder.string(), name);
     if (!root_of(page_roots(app, panel), target))
         throw std::runtime_error(folder.string() + " lies outside the panel's workspace and its own folder");
-    auto chunk = files::read(folder.string(), name, offset, length);
-    return pnl::PanelWebChunk{std::string(mime_types::of(name)), std::move(chunk.data), chunk.eof, chunk.size};
+    auto chunk = os::files::read(folder.string(), name, offset, length);
+    return pnl::PanelWebChunk{std::string(text::mime_types::of(name)), std::move(chunk.data), chunk.eof, chunk.size};
 }
 
 } // namespace mgd::web_panels

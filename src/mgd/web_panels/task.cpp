@@ -12,7 +12,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/panels/store.hpp"
 #include "mgd/web_panels/pages.hpp"
 #include "mgd/web_panels/watches.hpp"
@@ -77,13 +77,13 @@ private:
         bool relevant = false;
         for (bool more = events_open_; more;) {
             auto r = events_.try_next();
-            if (auto* ev = std::get_if<events::EventPtr>(&r)) {
+            if (auto* ev = std::get_if<core::events::EventPtr>(&r)) {
                 const auto& name = (*ev)->name;
                 relevant = relevant || name == "panelChanged" || name == "panelRemoved";
-            } else if (std::holds_alternative<events::Lagged>(r)) {
+            } else if (std::holds_alternative<core::events::Lagged>(r)) {
                 relevant = true;
             } else {
-                events_open_ = !std::holds_alternative<events::Closed>(r);
+                events_open_ = !std::holds_alternative<core::events::Closed>(r);
                 more = false;
             }
         }
@@ -113,7 +113,7 @@ private:
     std::shared_ptr<app::App> app_;
     asio::any_io_executor strand_;
     std::shared_ptr<Doorbell> bell_;
-    events::Subscription events_;
+    core::events::Subscription events_;
     bool events_open_ = true;
     mg_client::channels::Receiver<fs::path> paths_;
     std::shared_ptr<PageWatches> watches_;

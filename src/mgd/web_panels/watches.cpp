@@ -12,7 +12,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "mgd/inotify_reader.hpp"
+#include "mgd/os/inotify_reader.hpp"
 
 namespace mgd::web_panels {
 
@@ -127,7 +127,7 @@ bool PageWatches::deliver(const char* data, std::size_t size) {
 
 asio::awaitable<void> PageWatches::read_loop() {
     auto deliver_events = [this](const char* data, std::size_t size) { return deliver(data, size); };
-    co_await inotify::read_events(fd_, std::move(deliver_events));
+    co_await os::inotify::read_events(fd_, std::move(deliver_events));
 }
 
 } // namespace mgd::web_panels

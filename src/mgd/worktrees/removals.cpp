@@ -4,7 +4,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/git/removals.hpp"
 #include "mgd/git/runner.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::worktrees {
 

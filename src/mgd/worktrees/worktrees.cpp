@@ -9,10 +9,10 @@
 #include <unordered_set>
 
 #include "mgd/app/app.hpp"
+#include "mgd/app/host_settings.hpp"
 #include "mgd/git/runner.hpp"
-#include "mgd/host_settings.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/offload.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/offload.hpp"
 #include "mgd/worktrees/unity_seam.hpp"
 
 namespace mgd::worktrees {
@@ -50,7 +50,7 @@ public:
             if (running_ == most_at_once) return;
             ++running_;
         }
-        offload::post([this] { drain(); });
+        os::offload::post([this] { drain(); });
     }
 
 private:
@@ -179,7 +179,7 @@ CloneMode fill(const dom::Project& project, const fs::path& folder) {
 
 Added add_blocking(app::App& app, const dom::Project& project, std::string_view branch, std::string_view base) {
     fs::path repo(project.repoPath);
-    auto settings = host_settings::get(app);
+    auto settings = app::host_settings::get(app);
     if (!settings.cloneWorkspaces) {
         auto made = git::blocking::add_worktree(repo, branch, base, true);
         return {made.folder, std::nullopt, made.new_branch};
@@ -199,7 +199,7 @@ void discard(const dom::Project& project, std::string_view branch, const Added& 
 }
 
 boost::asio::awaitable<Added> add(app::App& app, dom::Project project, std::string branch, std::string base) {
-    return offload::run([&app, p = std::move(project), b = std::move(branch), s = std::move(base)] {
+    return os::offload::run([&app, p = std::move(project), b = std::move(branch), s = std::move(base)] {
         return add_blocking(app, p, b, s);
     });
 }

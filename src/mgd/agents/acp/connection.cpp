@@ -21,8 +21,8 @@
 
 #include "mg_client/channels.hpp"
 #include "mgd/agents/latch.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/text.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::agents::acp {
 

@@ -11,9 +11,9 @@
 
 #include "mgd/agents/install/redirects.hpp"
 #include "mgd/agents/registry/files.hpp"
-#include "mgd/archive_links.hpp"
-#include "mgd/archive_handles.hpp"
-#include "mgd/fs_error.hpp"
+#include "mgd/os/fs_error.hpp"
+#include "mgd/updates/archive_handles.hpp"
+#include "mgd/updates/archive_links.hpp"
 
 namespace mgd::agents::install {
 
@@ -23,8 +23,8 @@ namespace {
 
 constexpr std::size_t read_block = 64 * 1024;
 
-using archive_handles::ReadFree;
-using archive_handles::WriteFree;
+using updates::archive_handles::ReadFree;
+using updates::archive_handles::WriteFree;
 
 [[noreturn]] void fail_extract(std::string_view message) { throw std::runtime_error(std::string(message)); }
 
@@ -57,7 +57,7 @@ std::string entry_path(const char* raw, const Texts& texts) {
     if (!registry::safe_relative(name) || name.find('\\') != std::string::npos)
         fail_extract(texts.unsafe_path);
     fs::path rel;
-    for (auto part : archive_links::components(name))
+    for (auto part : updates::archive_links::components(name))
         rel /= std::string(part);
     return rel.string();
 }
@@ -71,19 +71,19 @@ void copy_data(archive* in, archive* out, std::uint64_t& written, const Texts& t
         if (r == ARCHIVE_EOF)
             return;
         if (r < ARCHIVE_WARN)
-            throw std::runtime_error(archive_handles::error_text(in, "reading the archive"));
+            throw std::runtime_error(updates::archive_handles::error_text(in, "reading the archive"));
         written += size;
         if (written > max_unpacked)
             fail_extract(texts.too_large);
         if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN)
-            throw std::runtime_error(archive_handles::error_text(out, "unpacking the archive"));
+            throw std::runtime_error(updates::archive_handles::error_text(out, "unpacking the archive"));
     }
 }
 
 void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
     const Texts& texts = kind == Kind::zip ? zip_texts : tar_texts;
     // Links resolved, so the secure-symlink check of each entry's path meets none of ours.
-    const fs::path root = canonical_or_throw(dest);
+    const fs::path root = os::canonical_or_throw(dest);
     std::unique_ptr<archive, ReadFree> in(archive_read_new());
     std::unique_ptr<archive, WriteFree> out(archive_write_disk_new());
     if (!in || !out)
@@ -100,7 +100,7 @@ void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     if (archive_read_open_filename(in.get(), file.c_str(), read_block) != ARCHIVE_OK)
-        throw std::runtime_error(archive_handles::error_text(in.get(), "opening " + file.string()));
+        throw std::runtime_error(updates::archive_handles::error_text(in.get(), "opening " + file.string()));
 
     std::uint64_t written = 0;
     for (;;) {
@@ -109,7 +109,7 @@ void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
         if (r == ARCHIVE_EOF)
             break;
         if (r < ARCHIVE_WARN)
-            throw std::runtime_error(archive_handles::error_text(in.get(), "reading " + file.string()));
+            throw std::runtime_error(updates::archive_handles::error_text(in.get(), "reading " + file.string()));
         auto type = archive_entry_filetype(entry);
         if (kind == Kind::zip && type == AE_IFLNK)
             fail_extract(zip_symlink);
@@ -126,7 +126,7 @@ void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
             archive_entry_set_hardlink(entry, (root / target).c_str());
         } else if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
-            if (!archive_links::target_inside(rel, target ? target : ""))
+            if (!updates::archive_links::target_inside(rel, target ? target : ""))
                 fail_extract(texts.link_escapes);
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             fail_extract(texts.unsafe_path);
@@ -140,7 +140,7 @@ void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
         if (archive_write_header(out.get(), entry) < ARCHIVE_WARN) {
             // The secure-symlink check refuses an entry below a link; anything else is I/O.
-            std::string why = archive_handles::error_text(out.get(), "unpacking " + rel.string());
+            std::string why = updates::archive_handles::error_text(out.get(), "unpacking " + rel.string());
             if (why.find("symlink") != std::string::npos || why.find("Path contains") != std::string::npos)
                 fail_extract(texts.link_escapes);
             throw std::runtime_error(why);
@@ -148,10 +148,10 @@ void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
         if (archive_entry_size(entry) > 0)
             copy_data(in.get(), out.get(), written, texts);
         if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN)
-            throw std::runtime_error(archive_handles::error_text(out.get(), "unpacking " + rel.string()));
+            throw std::runtime_error(updates::archive_handles::error_text(out.get(), "unpacking " + rel.string()));
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK)
-        throw std::runtime_error(archive_handles::error_text(out.get(), "unpacking " + file.string()));
+        throw std::runtime_error(updates::archive_handles::error_text(out.get(), "unpacking " + file.string()));
 }
 
 } // namespace
@@ -173,7 +173,7 @@ void extract(const fs::path& archive_file, std::string_view url, const fs::path&
     Kind kind = kind_of(url);
     std::error_code ec;
     if (!fs::is_regular_file(archive_file, ec))
-        throw FsError(archive_file, ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
+        throw os::FsError(archive_file, ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
     if (kind != Kind::plain) {
         unpack(archive_file, dest, kind);
         return;
@@ -181,10 +181,10 @@ void extract(const fs::path& archive_file, std::string_view url, const fs::path&
     fs::path target = dest / std::string(cmd);
     fs::create_directories(target.parent_path(), ec);
     if (ec)
-        throw FsError(target.parent_path(), ec);
+        throw os::FsError(target.parent_path(), ec);
     fs::copy_file(archive_file, target, fs::copy_options::overwrite_existing, ec);
     if (ec)
-        throw FsError(target, ec);
+        throw os::FsError(target, ec);
 }
 
 } // namespace mgd::agents::install

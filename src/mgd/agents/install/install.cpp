@@ -15,9 +15,9 @@
 #include "mgd/agents/install/extract.hpp"
 #include "mgd/agents/install/redirects.hpp"
 #include "mgd/agents/registry/files.hpp"
-#include "mgd/descriptors.hpp"
-#include "mgd/fs_error.hpp"
-#include "mgd/temp_folder.hpp"
+#include "mgd/os/descriptors.hpp"
+#include "mgd/os/fs_error.hpp"
+#include "mgd/os/temp_folder.hpp"
 #include "mgd/updates/download.hpp"
 
 namespace mgd::agents::install {
@@ -35,7 +35,7 @@ public:
     explicit OutFile(const fs::path& path)
         : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)), path_(path) {
         if (fd_ < 0)
-            throw FsError(path, std::error_code(errno, std::generic_category()));
+            throw os::FsError(path, std::error_code(errno, std::generic_category()));
     }
     ~OutFile() {
         if (fd_ >= 0)
@@ -44,14 +44,14 @@ public:
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
     void write(std::string_view data) {
-        if (auto ec = descriptors::write_all(fd_, data))
-            throw FsError(path_, ec);
+        if (auto ec = os::descriptors::write_all(fd_, data))
+            throw os::FsError(path_, ec);
     }
     void close() {
         int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)
-            throw FsError(path_, std::error_code(errno, std::generic_category()));
+            throw os::FsError(path_, std::error_code(errno, std::generic_category()));
     }
 
 private:
@@ -96,26 +96,26 @@ void finish(const fs::path& download_file, const std::string& url, const std::st
             const fs::path& temp) {
     fs::path staging = temp / "extracted";
     if (::mkdir(staging.c_str(), 0777) != 0)
-        throw FsError(staging, std::error_code(errno, std::generic_category()));
+        throw os::FsError(staging, std::error_code(errno, std::generic_category()));
     extract(download_file, url, staging, cmd);
-    fs::path root = canonical_or_throw(staging);
-    fs::path command = canonical_or_throw(staging / cmd);
+    fs::path root = os::canonical_or_throw(staging);
+    fs::path command = os::canonical_or_throw(staging / cmd);
     if (!inside(command, root))
         fail(command_escapes);
     std::error_code ec;
     fs::permissions(command, fs::perms(0755), fs::perm_options::replace, ec);
     if (ec)
-        throw FsError(command, ec);
+        throw os::FsError(command, ec);
     if (!registry::executable(staging / cmd))
         fail(no_executable);
     if (fs::symlink_status(install_dir, ec).type() != fs::file_type::not_found) {
         fs::remove_all(install_dir, ec);
         if (ec)
-            throw FsError(install_dir, ec);
+            throw os::FsError(install_dir, ec);
     }
     fs::rename(staging, install_dir, ec);
     if (ec)
-        throw FsError(install_dir, ec);
+        throw os::FsError(install_dir, ec);
 }
 
 } // namespace
@@ -142,8 +142,8 @@ void install(const registry::CatalogAgent& agent, const fs::path& install_dir) {
     std::error_code ec;
     fs::create_directories(agent_dir, ec);
     if (ec)
-        throw FsError(agent_dir, ec);
-    TempFolder temp(agent_dir, ".install-");
+        throw os::FsError(agent_dir, ec);
+    os::TempFolder temp(agent_dir, ".install-");
     fs::path file = temp.path() / "download";
     download(binary->archive, file, *binary->sha256);
     finish(file, binary->archive, binary->cmd, install_dir, temp.path());

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents::limit_retry {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "mgd/descriptors.hpp"
+#include "mgd/os/descriptors.hpp"
 
 namespace mgd::agents::registry {
 
@@ -112,7 +112,7 @@ void write_atomically(const fs::path& file, std::string_view bytes) {
     // A leftover temporary file may have a wider mode; the content may hold API keys.
     if (::fchmod(fd, 0600) != 0)
         abandon("cannot set the mode of the temporary file", errno);
-    if (auto ec = descriptors::write_all(fd, bytes))
+    if (auto ec = os::descriptors::write_all(fd, bytes))
         abandon("cannot write the temporary file", ec.value());
     if (::fsync(fd) != 0)
         abandon("cannot sync the temporary file", errno);
@@ -138,7 +138,7 @@ std::optional<std::string> read_file_if_present(const fs::path& file) {
         fail_io("cannot open", file, errno);
     }
     std::string bytes;
-    auto ec = descriptors::read_all(fd, bytes);
+    auto ec = os::descriptors::read_all(fd, bytes);
     ::close(fd);
     if (ec)
         fail_io("cannot read", file, ec.value());

@@ -1,9 +1,9 @@
 #include <stdexcept>
 
 #include "mgd/agents/install/install.hpp"
-#include "mgd/agents/registry/files.hpp"
 #include "mgd/agents/registry/changes.hpp"
-#include "mgd/offload.hpp"
+#include "mgd/agents/registry/files.hpp"
+#include "mgd/os/offload.hpp"
 
 namespace mgd::agents::registry {
 
@@ -25,7 +25,7 @@ boost::asio::awaitable<void> install(AgentRegistry& registry, std::string id) {
         install::install(agent, dir);
         remove_other_versions(dir);
     };
-    co_await offload::run(std::move(job));
+    co_await os::offload::run(std::move(job));
     registry.forget_listing();
 }
 

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "mgd/agents/install/redirects.hpp"
-#include "mgd/agents/registry/files.hpp"
 #include "mgd/agents/registry/changes.hpp"
-#include "mgd/offload.hpp"
+#include "mgd/agents/registry/files.hpp"
+#include "mgd/os/offload.hpp"
 #include "mgd/store/store.hpp"
 
 namespace mgd::agents::registry {
@@ -55,7 +55,7 @@ boost::asio::awaitable<void> refresh(AgentRegistry& registry) {
         write_atomically(cache, write_cached_catalog(store::now(), document));
         return catalog;
     };
-    Catalog catalog = co_await offload::run(std::move(job));
+    Catalog catalog = co_await os::offload::run(std::move(job));
     registry.replace_catalog(std::move(catalog.agents));
 }
 

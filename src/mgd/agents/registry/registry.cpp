@@ -10,10 +10,10 @@
 
 #include "mg_proto/domain/providers_file.hpp"
 #include "mgd/agents/registry/files.hpp"
-#include "mgd/env.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
+#include "mgd/os/env.hpp"
 #include "mgd/search/fold.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::agents::registry {
 
@@ -82,7 +82,7 @@ fs::path expand_home(const std::string& command) {
 fs::path claude_adapter() {
     if (const char* configured = std::getenv("MG_CLAUDE_ACP"))
         return configured;
-    if (auto bundled = environment::bundled_path("claude-acp/node_modules/.bin/claude-agent-acp"))
+    if (auto bundled = os::environment::bundled_path("claude-acp/node_modules/.bin/claude-agent-acp"))
         return *bundled;
     return "claude-agent-acp";
 }
@@ -104,7 +104,7 @@ AgentRegistry::AgentRegistry(fs::path data, fs::path providers, std::string defa
     : data_dir(std::move(data)), providers_file(std::move(providers)), default_agent(std::move(default_id)),
       state_(std::move(state)) {}
 
-AgentRegistry AgentRegistry::load(const paths::Paths& paths, std::string default_agent) {
+AgentRegistry AgentRegistry::load(const core::paths::Paths& paths, std::string default_agent) {
     State state;
     std::optional<Catalog> chosen;
     try {

@@ -20,7 +20,7 @@
 #include "mgd/agents/launch_spec.hpp"
 #include "mgd/agents/registry/catalog.hpp"
 #include "mgd/agents/registry/change_lock.hpp"
-#include "mgd/paths.hpp"
+#include "mgd/core/paths.hpp"
 
 namespace mgd::agents::registry {
 
@@ -71,7 +71,7 @@ class AgentRegistry {
 public:
     // The catalogue (the cached download when it is newer than the built-in one) and the user's
     // settings. Throws the file's I/O or JSON error; missing files are no error.
-    static AgentRegistry load(const paths::Paths& paths, std::string default_agent);
+    static AgentRegistry load(const core::paths::Paths& paths, std::string default_agent);
 
     AgentRegistry(const AgentRegistry&) = delete;
     AgentRegistry& operator=(const AgentRegistry&) = delete;

@@ -6,7 +6,7 @@
 #include "mg_proto/domain/providers_file.hpp"
 #include "mgd/agents/registry/files.hpp"
 #include "mgd/agents/registry/registry.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::agents::registry {
 

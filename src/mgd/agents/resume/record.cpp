@@ -1,7 +1,7 @@
 #include "mgd/agents/resume/record.hpp"
 
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents::resume {
 

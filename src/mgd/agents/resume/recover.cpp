@@ -8,8 +8,8 @@
 #include "mgd/agents/resume/open_prompts.hpp"
 #include "mgd/agents/session/unsent.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/host_settings.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/app/host_settings.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents::resume {
 
@@ -49,7 +49,7 @@ void to_draft(app::App& app, const std::string& chat_id, const std::vector<dom::
 }
 
 std::vector<Resumable> recover(app::App& app) {
-    bool resuming = host_settings::get(app).resumeInterruptedChats;
+    bool resuming = app::host_settings::get(app).resumeInterruptedChats;
     std::int64_t now = store::now();
     std::vector<Resumable> list;
     for (const auto& chat : app.store.all<dom::AgentSession>(store::Table::Sessions)) {

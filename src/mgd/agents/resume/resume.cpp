@@ -13,7 +13,7 @@
 
 #include "mgd/agents/oneshot.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents::resume {
 

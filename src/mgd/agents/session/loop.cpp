@@ -9,7 +9,7 @@
 #include "mgd/agents/session/opening.hpp"
 #include "mgd/agents/session/requests.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents::session {
 

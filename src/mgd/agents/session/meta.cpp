@@ -7,11 +7,11 @@
 
 #include "mg_proto/domain/host_settings.hpp"
 #include "mg_proto/utf8.hpp"
+#include "mgd/agents/browser.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/browser.hpp"
-#include "mgd/env.hpp"
-#include "mgd/fs_error.hpp"
-#include "mgd/text.hpp"
+#include "mgd/os/env.hpp"
+#include "mgd/os/fs_error.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::agents::session {
 
@@ -49,7 +49,7 @@ std::string system_note(app::App& app, const dom::AgentSession& chat) {
 std::optional<fs::path> plugin_dir() {
     if (const char* dir = std::getenv("MG_PLUGIN_DIR"))
         return fs::path(dir);
-    return environment::bundled_path("mossygecko-plugin");
+    return os::environment::bundled_path("mossygecko-plugin");
 }
 
 std::string strip_front_matter(std::string_view skill) {
@@ -72,11 +72,11 @@ std::string read_text_file(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::error_code ec(errno ? errno : ENOENT, std::generic_category());
-        throw FsError(file, ec);
+        throw os::FsError(file, ec);
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        throw FsError(file, std::error_code(EIO, std::generic_category()));
+        throw os::FsError(file, std::error_code(EIO, std::generic_category()));
     if (!mg_proto::is_valid_utf8(text))
         throw std::runtime_error(file.string() + ": stream did not contain valid UTF-8");
     return text;
@@ -84,7 +84,7 @@ std::string read_text_file(const fs::path& file) {
 
 json::Value agent_variables(app::App& app, const dom::AgentSession& chat) {
     json::Object env;
-    for (auto& [name, value] : environment::mg_variables(app.paths.root, chat.workspaceId, chat.id))
+    for (auto& [name, value] : os::environment::mg_variables(app.paths.root, chat.workspaceId, chat.id))
         env.emplace_back(std::move(name), json::Value(std::move(value)));
     return json::Value(std::move(env));
 }
@@ -124,7 +124,7 @@ json::Value session_meta(app::App& app, const dom::AgentSession& chat) {
     options.emplace_back("env", std::move(env));
     options.emplace_back("plugins", json::Value(std::move(plugins)));
     if (browser)
-        options.emplace_back("extraArgs", browser::claude_arguments());
+        options.emplace_back("extraArgs", agents::browser::claude_arguments());
     return json::Value::object({{"claudeCode", json::Value::object({{"options", json::Value(std::move(options))}})},
                                 {"systemPrompt", json::Value::object({{"append", json::Value(std::move(note))}})}});
 }
@@ -132,7 +132,7 @@ json::Value session_meta(app::App& app, const dom::AgentSession& chat) {
 Variables process_environment(app::App& app, const dom::AgentSession& chat, const registry::AgentSpec& spec) {
     Variables out;
     if (!is_friend_chat(chat))
-        out = environment::mg_variables(app.paths.root, chat.workspaceId, chat.id);
+        out = os::environment::mg_variables(app.paths.root, chat.workspaceId, chat.id);
     for (const auto& [name, value] : spec.env)
         out.emplace_back(name, value);
     return out;

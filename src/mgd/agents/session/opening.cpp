@@ -6,7 +6,7 @@
 #include "mgd/agents/acp/protocol.hpp"
 #include "mgd/agents/session/config.hpp"
 #include "mgd/agents/session/meta.hpp"
-#include "mgd/text.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::agents::session {
 

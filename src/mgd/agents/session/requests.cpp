@@ -6,7 +6,7 @@
 #include "mgd/agents/acp/calls.hpp"
 #include "mgd/agents/session/config.hpp"
 #include "mgd/agents/session/log.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents::session {
 

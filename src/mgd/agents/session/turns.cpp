@@ -13,7 +13,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/prompt_blocks.hpp"
 #include "mgd/friends/mentions.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/panels/events.hpp"
 
 namespace mgd::agents::session {

@@ -5,9 +5,9 @@
 
 #include "mgd/agents/report_queue.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
-#include "mgd/store/store.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/panels/events.hpp"
+#include "mgd/store/store.hpp"
 
 namespace mgd::agents::session {
 

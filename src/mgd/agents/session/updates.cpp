@@ -17,7 +17,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/inline_media.hpp"
 #include "mgd/claude_accounts/rate_limits.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/store/store.hpp"
 
 namespace mgd::agents::session {

@@ -10,9 +10,9 @@
 #include "mgd/agents/limit_retry.hpp"
 #include "mgd/agents/report_queue.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/host_settings.hpp"
+#include "mgd/app/host_settings.hpp"
 #include "mg_proto/domain/workspace.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents::sleep {
 
@@ -179,7 +179,7 @@ std::optional<std::int64_t> evaluate(app::App& app) {
     Snapshot s;
     s.chats = app.store.all<dom::AgentSession>(Table::Sessions);
     s.settings_stored = app.store.get_text(Table::Preferences, "host").has_value();
-    s.settings = host_settings::get(app);
+    s.settings = app::host_settings::get(app);
     s.awake = app.sessions.awake();
     s.viewed = app.sleeper.viewing();
     s.forget = app.sleeper.forgotten();

@@ -9,7 +9,7 @@
 
 #include "mgd/agents/sleep/planner.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/logging.hpp"
+#include "mgd/logging/logging.hpp"
 
 namespace mgd::agents::sleep {
 
@@ -33,17 +33,17 @@ Signature signature_of(const dom::AgentSession& chat) {
 }
 
 // True when the events taken since the last pass hold one that matters.
-bool relevant(events::Subscription& events, std::map<std::string, Signature>& known) {
+bool relevant(core::events::Subscription& events, std::map<std::string, Signature>& known) {
     bool any = false;
     for (;;) {
         auto r = events.try_next();
-        if (std::holds_alternative<events::Empty>(r) || std::holds_alternative<events::Closed>(r))
+        if (std::holds_alternative<core::events::Empty>(r) || std::holds_alternative<core::events::Closed>(r))
             return any;
-        if (std::holds_alternative<events::Lagged>(r)) {
+        if (std::holds_alternative<core::events::Lagged>(r)) {
             any = true;
             continue;
         }
-        const auto& e = *std::get<events::EventPtr>(r);
+        const auto& e = *std::get<core::events::EventPtr>(r);
         if (e.name == "hostSettingsChanged") {
             any = true;
         } else if (e.name == "sessionRemoved") {
@@ -71,9 +71,9 @@ bool relevant(events::Subscription& events, std::map<std::string, Signature>& kn
 asio::awaitable<void> run(std::shared_ptr<app::App> app) {
     using namespace asio::experimental::awaitable_operators;
     auto ex = co_await asio::this_coro::executor;
-    auto bell = std::make_shared<events::Doorbell>(ex);
+    auto bell = std::make_shared<core::events::Doorbell>(ex);
     auto events = app->events.subscribe(bell);
-    app->sleeper.on_wake([weak = std::weak_ptr<events::Doorbell>(bell)] {
+    app->sleeper.on_wake([weak = std::weak_ptr<core::events::Doorbell>(bell)] {
         if (auto b = weak.lock())
             b->ring();
     });

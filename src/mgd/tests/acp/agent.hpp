@@ -19,7 +19,7 @@
 
 #include "mg_proto/json.hpp"
 #include "mgd/agents/acp/connection.hpp"
-#include "mgd/env.hpp"
+#include "mgd/os/env.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
 
 namespace mgd::testing {
@@ -33,7 +33,7 @@ inline std::filesystem::path agent_dir() {
     if (const char* dir = std::getenv("MG_TEST_AGENT_DIR"))
         return dir;
     const std::filesystem::path rel = "src/mgd/tests/agents/agent";
-    for (auto p = environment::executable_dir(); !p.empty(); p = p.parent_path()) {
+    for (auto p = os::environment::executable_dir(); !p.empty(); p = p.parent_path()) {
         if (std::filesystem::exists(p / rel / "agent.mjs"))
             return p / rel;
         if (p == p.parent_path())

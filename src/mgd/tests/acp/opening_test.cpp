@@ -55,7 +55,7 @@ private:
 class Opening : public ::testing::Test {
 protected:
     Opening() : host("MG_HOST_NAME", "test"), plugin("MG_PLUGIN_DIR", (dir / "plugin").c_str()) {
-        app = mgd::app::App::open_at(mgd::paths::Paths{dir / "data"}, mgd::RunArgs{});
+        app = mgd::app::App::open_at(mgd::core::paths::Paths{dir / "data"}, mgd::core::RunArgs{});
         std::filesystem::create_directories(dir / "plugin/skills/mossygecko");
         std::ofstream(dir / "plugin/skills/mossygecko/SKILL.md") << "Use mg.\n";
         std::filesystem::create_directories(dir / "work");
@@ -148,7 +148,7 @@ TEST_F(Opening, ANewChatIsIntroducedWithItsMetaAndEnvironment) {
     EXPECT_EQ(*env.find("MG_WORKSPACE_ID"), json::Value("w1"));
     EXPECT_EQ(*env.find("MG_SESSION_ID"), json::Value("c1"));
     EXPECT_EQ(*env.find("CLAUDE_CONFIG_DIR"), json::Value("/accounts/2"));
-    EXPECT_TRUE(env.find("PATH")->as_string().starts_with(mgd::environment::helpers_dir().string() + ":"));
+    EXPECT_TRUE(env.find("PATH")->as_string().starts_with(mgd::os::environment::helpers_dir().string() + ":"));
     EXPECT_EQ(env.find("MG_OPEN_PAIRING_TOKEN"), nullptr);
     EXPECT_EQ(env.find("MG_DEVICE_KEY"), nullptr);
     EXPECT_NE(env.find("MG_HOST_NAME"), nullptr) << "the rest of the daemon's environment is inherited";

@@ -6,7 +6,7 @@
 #include "mgd/agents/acp/jsonrpc.hpp"
 #include "mgd/agents/acp/protocol.hpp"
 #include "mgd/agents/process.hpp"
-#include "mgd/env.hpp"
+#include "mgd/os/env.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
 
 #include <fstream>
@@ -174,7 +174,7 @@ TEST(ProcessEnvironment, SecretsNeverReachAChild) {
         {"PATH", false},                 {"GITHUB_TOKEN", false}, {"MG_KEYBOARD", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(mgd::environment::is_secret_variable(c.name), c.secret) << c.name;
+        EXPECT_EQ(mgd::os::environment::is_secret_variable(c.name), c.secret) << c.name;
 
     mgd::testing::ScopedEnv token("MG_OPEN_PAIRING_TOKEN", "open-sesame");
     mgd::testing::ScopedEnv key("MG_DEVICE_KEY", "device");
@@ -186,13 +186,13 @@ TEST(ProcessEnvironment, SecretsNeverReachAChild) {
             out.push_back(n);
         return out;
     };
-    auto child = names(mgd::environment::child_environment());
+    auto child = names(mgd::os::environment::child_environment());
     EXPECT_EQ(std::count(child.begin(), child.end(), "MG_OPEN_PAIRING_TOKEN"), 0);
     EXPECT_EQ(std::count(child.begin(), child.end(), "MG_DEVICE_KEY"), 0);
     EXPECT_EQ(std::count(child.begin(), child.end(), "MG_TEST_VISIBLE"), 1);
-    for (auto& n : names(mgd::environment::restricted_environment()))
+    for (auto& n : names(mgd::os::environment::restricted_environment()))
         EXPECT_TRUE(n == "PATH" || n == "HOME" || n == "USER" || n == "LANG" || n == "TERM" || n == "TMPDIR") << n;
-    auto restricted = names(mgd::environment::restricted_environment());
+    auto restricted = names(mgd::os::environment::restricted_environment());
     EXPECT_EQ(std::count(restricted.begin(), restricted.end(), "USER"), 1);
 }
 

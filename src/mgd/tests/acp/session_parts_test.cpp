@@ -7,7 +7,7 @@
 #include "mgd/agents/session/config.hpp"
 #include "mgd/agents/session/meta.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/env.hpp"
+#include "mgd/os/env.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
 
 namespace {
@@ -208,7 +208,7 @@ TEST(SessionParts, PermissionResponsesAndInternalErrors) {
 class ChatTexts : public ::testing::Test {
 protected:
     ChatTexts() : host("MG_HOST_NAME", "test"), plugin("MG_PLUGIN_DIR", (dir / "plugin").c_str()) {
-        app = mgd::app::App::open_at(mgd::paths::Paths{dir / "data"}, mgd::RunArgs{});
+        app = mgd::app::App::open_at(mgd::core::paths::Paths{dir / "data"}, mgd::core::RunArgs{});
         std::filesystem::create_directories(dir / "plugin/skills/mossygecko");
         std::ofstream(dir / "plugin/skills/mossygecko/SKILL.md") << "---\nname: mossygecko\n---\n\nRun `mg help`.\n";
     }
@@ -258,7 +258,7 @@ TEST_F(ChatTexts, ContextBlockWrapsTheNoteAndTheSkill) {
     std::filesystem::remove(dir / "plugin/skills/mossygecko/SKILL.md");
     EXPECT_THROW(session::mg_context(*app, c), std::exception);
     ScopedEnv gone("MG_PLUGIN_DIR", nullptr);
-    if (!mgd::environment::bundled_path("mossygecko-plugin")) {
+    if (!mgd::os::environment::bundled_path("mossygecko-plugin")) {
         try {
             session::mg_context(*app, c);
             FAIL();
@@ -273,7 +273,7 @@ TEST_F(ChatTexts, MetaOfEachKindOfChat) {
     auto free_chat = chat(std::nullopt);
     auto friend_chat = chat("w1");
     friend_chat.friend_ = mg_proto::friends::FriendOrigin{"ann", mg_proto::friends::AccessLevel::ReadWrite, {}};
-    const std::string helpers = mgd::environment::helpers_dir().string();
+    const std::string helpers = mgd::os::environment::helpers_dir().string();
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     const std::string data = (dir / "data").string();
     const std::string note = json::to_text(json::Value(session::system_note(*app, workspace_chat)));
@@ -302,7 +302,7 @@ TEST_F(ChatTexts, MetaOfEachKindOfChat) {
     }
     // Without a plugin folder the list is empty.
     ScopedEnv no_plugin("MG_PLUGIN_DIR", nullptr);
-    if (!mgd::environment::bundled_path("mossygecko-plugin")) {
+    if (!mgd::os::environment::bundled_path("mossygecko-plugin")) {
         auto meta = session::session_meta(*app, free_chat);
         EXPECT_EQ(*meta.find("claudeCode")->find("options")->find("plugins"), json::Value(json::Array{}));
     }

@@ -24,7 +24,7 @@ class UploadCleanup : public ::testing::Test {
 protected:
     UploadCleanup() {
         ::setenv("MG_HOST_NAME", "test", 1);
-        app = mgd::app::App::open_at(mgd::paths::Paths{dir.path()}, mgd::RunArgs{});
+        app = mgd::app::App::open_at(mgd::core::paths::Paths{dir.path()}, mgd::core::RunArgs{});
     }
     // An attachment with its file at `path`, made `age` ms before now. Only what is older than a
     // limit goes: exactly the limit's age stays.

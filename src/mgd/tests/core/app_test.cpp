@@ -8,7 +8,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "mgd/app/app.hpp"
-#include "mgd/status.hpp"
+#include "mgd/app/status.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
 
 namespace {
@@ -21,14 +21,14 @@ using mgd::store::Table;
 class AppTest : public ::testing::Test {
 protected:
     AppTest() : host("MG_HOST_NAME", "test") {
-        app = mgd::app::App::open_at(mgd::paths::Paths{dir / "data"}, mgd::RunArgs{});
+        app = mgd::app::App::open_at(mgd::core::paths::Paths{dir / "data"}, mgd::core::RunArgs{});
         sub.emplace(app->events.subscribe(io.get_executor()));
     }
     std::vector<std::string> drain() {
         std::vector<std::string> names;
         for (;;) {
             auto r = sub->try_next();
-            auto* ev = std::get_if<mgd::events::EventPtr>(&r);
+            auto* ev = std::get_if<mgd::core::events::EventPtr>(&r);
             if (!ev)
                 return names;
             names.push_back((*ev)->name);
@@ -53,7 +53,7 @@ protected:
     mgd::testing::ScopedEnv host;
     boost::asio::io_context io;
     std::shared_ptr<mgd::app::App> app;
-    std::optional<mgd::events::Subscription> sub;
+    std::optional<mgd::core::events::Subscription> sub;
 };
 
 TEST_F(AppTest, OpenCreatesTheDataFolderAndKeepsItsIdentity) {
@@ -63,9 +63,9 @@ TEST_F(AppTest, OpenCreatesTheDataFolderAndKeepsItsIdentity) {
     auto id = app->identity.host_id;
     app.reset();
     sub.reset();
-    mgd::RunArgs args;
+    mgd::core::RunArgs args;
     args.relay_url = "wss://relay.example";
-    auto again = mgd::app::App::open_at(mgd::paths::Paths{dir / "data"}, args);
+    auto again = mgd::app::App::open_at(mgd::core::paths::Paths{dir / "data"}, args);
     EXPECT_EQ(again->identity.host_id, id);
     ASSERT_TRUE(again->relay);
     EXPECT_EQ(again->relay->url, "wss://relay.example");
@@ -75,7 +75,7 @@ TEST_F(AppTest, ABrokenKeyFailsAfterTheDatabaseWasMade) {
     mgd::testing::TempDir other;
     std::filesystem::create_directories(other / "d");
     std::ofstream(other / "d/host.key") << std::string(31, 'k');
-    EXPECT_THROW(mgd::app::App::open_at(mgd::paths::Paths{other / "d"}, {}), std::runtime_error);
+    EXPECT_THROW(mgd::app::App::open_at(mgd::core::paths::Paths{other / "d"}, {}), std::runtime_error);
     EXPECT_TRUE(std::filesystem::exists(other / "d/mossygecko.sqlite"));
 }
 
@@ -175,12 +175,12 @@ TEST_F(AppTest, StatusFollowsOwnChatsAndTheOrchestrator) {
     friend_chat.scheduleId = "s";
     app->store.put(Table::Sessions, "fc", friend_chat);
 
-    mgd::status::refresh_workspace(*app, "d");
+    mgd::app::status::refresh_workspace(*app, "d");
     EXPECT_EQ(app->store.require<dom::Workspace>(Table::Workspaces, "d").status, S::Done);
 
     worker.activity = A::Working;
     app->store.put(Table::Sessions, "dc", worker);
-    mgd::status::refresh_all(*app);
+    mgd::app::status::refresh_all(*app);
     EXPECT_EQ(app->store.require<dom::Workspace>(Table::Workspaces, "d").status, S::Doing);
     EXPECT_EQ(app->store.require<dom::Workspace>(Table::Workspaces, "o").status, S::Doing); // delegating
 
@@ -188,17 +188,17 @@ TEST_F(AppTest, StatusFollowsOwnChatsAndTheOrchestrator) {
     worker.unread = true;
     worker.lastActivityAt = 5000;
     app->store.put(Table::Sessions, "dc", worker);
-    mgd::status::refresh_workspace(*app, "d");
+    mgd::app::status::refresh_workspace(*app, "d");
     auto d = app->store.require<dom::Workspace>(Table::Workspaces, "d");
     EXPECT_EQ(d.status, S::Review);
     EXPECT_EQ(d.lastActivityAt, 5000);
     EXPECT_EQ(app->store.require<dom::Workspace>(Table::Workspaces, "o").status, S::Done); // followed the link
 
-    mgd::status::leave_workspace(*app, "d");
+    mgd::app::status::leave_workspace(*app, "d");
     EXPECT_EQ(app->store.require<dom::Workspace>(Table::Workspaces, "d").status, S::Review); // still unread
     worker.unread = false;
     app->store.put(Table::Sessions, "dc", worker);
-    mgd::status::leave_workspace(*app, "d");
+    mgd::app::status::leave_workspace(*app, "d");
     EXPECT_EQ(app->store.require<dom::Workspace>(Table::Workspaces, "d").status, S::Done);
 }
 
@@ -213,24 +213,24 @@ TEST_F(AppTest, StatusStopsOnAnOrchestrationCycle) {
     b.orchestratorSessionId = "ca";
     app->store.put(Table::Workspaces, "a", a);
     app->store.put(Table::Workspaces, "b", b);
-    EXPECT_NO_THROW(mgd::status::refresh_workspace(*app, "a"));
+    EXPECT_NO_THROW(mgd::app::status::refresh_workspace(*app, "a"));
     EXPECT_EQ(app->store.require<dom::Workspace>(Table::Workspaces, "a").status, dom::WorkspaceStatus::Doing);
 }
 
 } // namespace
 
-#include "mgd/host_settings.hpp"
+#include "mgd/app/host_settings.hpp"
 
 namespace {
 
 TEST_F(AppTest, HostSettings) {
-    auto d = mgd::host_settings::get(*app);
+    auto d = mgd::app::host_settings::get(*app);
     EXPECT_EQ(d.maxAwakeAgents, 10u);
     EXPECT_EQ(d.sleepAfterSecs, 1800u);
     auto zero = d;
     zero.maxAwakeAgents = 0;
     try {
-        mgd::host_settings::set(*app, zero);
+        mgd::app::host_settings::set(*app, zero);
         FAIL();
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "at least one agent must stay awake");
@@ -239,8 +239,8 @@ TEST_F(AppTest, HostSettings) {
     auto one = d;
     one.maxAwakeAgents = 1;
     one.sleepAfterSecs = 0;
-    EXPECT_EQ(mgd::host_settings::set(*app, one), one);
-    EXPECT_EQ(mgd::host_settings::get(*app), one);
+    EXPECT_EQ(mgd::app::host_settings::set(*app, one), one);
+    EXPECT_EQ(mgd::app::host_settings::get(*app), one);
     EXPECT_EQ(drain(), std::vector<std::string>{"hostSettingsChanged"});
 }
 

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "mgd/agents/archiving.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/archiving.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
 
 namespace {
 
 namespace dom = mg_proto::domain;
-using mgd::archive::Change;
-using mgd::archive::plan;
+using mgd::agents::archive::Change;
+using mgd::agents::archive::plan;
 
 constexpr std::int64_t now = 10'000'000'000;
 constexpr std::int64_t day = 86'400'000;
@@ -106,10 +106,10 @@ TEST(ArchivePlan, Deadline) {
 TEST(ArchivePass, AChatDeletedMeanwhileIsSkipped) {
     mgd::testing::TempDir dir;
     ::setenv("MG_HOST_NAME", "test", 1);
-    auto app = mgd::app::App::open_at(mgd::paths::Paths{dir.path()}, mgd::RunArgs{});
+    auto app = mgd::app::App::open_at(mgd::core::paths::Paths{dir.path()}, mgd::core::RunArgs{});
     auto kept = chat("kept", now);
     app->store.put(mgd::store::Table::Sessions, kept.id, kept);
-    EXPECT_NO_THROW(mgd::archive::apply_changes(*app, {{"gone", true}, {"kept", true}}));
+    EXPECT_NO_THROW(mgd::agents::archive::apply_changes(*app, {{"gone", true}, {"kept", true}}));
     EXPECT_TRUE(app->store.require<dom::AgentSession>(mgd::store::Table::Sessions, "kept").archived);
 }
 

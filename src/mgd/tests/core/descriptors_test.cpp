@@ -13,12 +13,12 @@
 #include <utility>
 #include <unistd.h>
 
-#include "mgd/descriptors.hpp"
+#include "mgd/os/descriptors.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
 
 namespace {
 
-namespace descriptors = mgd::descriptors;
+namespace descriptors = mgd::os::descriptors;
 
 // Both ends of a pipe, closed at the end of the test unless closed before.
 struct Pipe {

@@ -3,12 +3,12 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "mgd/identity.hpp"
+#include "mgd/core/identity.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
 
 namespace {
 
-using mgd::identity::Identity;
+using mgd::core::identity::Identity;
 using mgd::testing::ScopedEnv;
 using mgd::testing::TempDir;
 
@@ -66,22 +66,22 @@ TEST(Identity, AFolderInPlaceOfTheKeyFails) {
 TEST(Identity, HostName) {
     {
         ScopedEnv name("MG_HOST_NAME", "  spaced  ");
-        EXPECT_EQ(mgd::identity::host_name(), "  spaced  ");
+        EXPECT_EQ(mgd::core::identity::host_name(), "  spaced  ");
     }
     {
         ScopedEnv name("MG_HOST_NAME", "");
-        EXPECT_EQ(mgd::identity::host_name(), "");
+        EXPECT_EQ(mgd::core::identity::host_name(), "");
     }
     {
         ScopedEnv name("MG_HOST_NAME", nullptr);
-        auto n = mgd::identity::host_name();
+        auto n = mgd::core::identity::host_name();
         EXPECT_FALSE(n.empty());
         EXPECT_EQ(n.find('\n'), std::string::npos);
     }
     {
         ScopedEnv name("MG_HOST_NAME", nullptr);
         ScopedEnv path("PATH", "/nonexistent");
-        EXPECT_EQ(mgd::identity::host_name(), "mg-host");
+        EXPECT_EQ(mgd::core::identity::host_name(), "mg-host");
     }
 }
 

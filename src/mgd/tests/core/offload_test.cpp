@@ -18,12 +18,12 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include "mgd/offload.hpp"
+#include "mgd/os/offload.hpp"
 
 namespace {
 
 namespace asio = boost::asio;
-namespace offload = mgd::offload;
+namespace offload = mgd::os::offload;
 
 struct Refused : std::runtime_error {
     using std::runtime_error::runtime_error;

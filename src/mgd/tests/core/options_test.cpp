@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "mgd/options.hpp"
+#include "mgd/core/options.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
 
 namespace {
 
 using mgd::testing::ScopedEnv;
 
-mgd::ParseOutcome parse(std::vector<const char*> args) {
+mgd::core::ParseOutcome parse(std::vector<const char*> args) {
     args.insert(args.begin(), "mgd");
-    return mgd::parse_command_line(static_cast<int>(args.size()), args.data());
+    return mgd::core::parse_command_line(static_cast<int>(args.size()), args.data());
 }
 
 TEST(Options, Defaults) {
@@ -110,7 +110,7 @@ TEST(Options, SocketAddresses) {
                           {"localhost:6770", false, 0}, {"127.0.0.1:65536", false, 0}, {"[127.0.0.1]:1", false, 0},
                           {"127.0.0.1:", false, 0},     {"[::1]6770", false, 0}};
     for (const auto& c : cases) {
-        auto ep = mgd::parse_socket_address(c.text);
+        auto ep = mgd::core::parse_socket_address(c.text);
         EXPECT_EQ(ep.has_value(), c.ok) << c.text;
         if (ep) {
             EXPECT_EQ(ep->port(), c.port);

@@ -5,9 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "mgd/process.hpp"
+#include "mgd/os/process.hpp"
+#include "mgd/os/unique_fd.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
-#include "mgd/unique_fd.hpp"
 
 namespace {
 
@@ -17,16 +17,16 @@ using mgd::testing::ScopedEnv;
 std::string descriptors_of_child() {
     // Listed by a child of the shell, which holds descriptors of its own; `true` keeps the shell
     // from running ls in its own place.
-    auto out = mgd::process::capture({"sh", "-c", "ls /proc/$$/fd; true"});
+    auto out = mgd::os::process::capture({"sh", "-c", "ls /proc/$$/fd; true"});
     return out.value_or("<not started>");
 }
 
 TEST(ChildProcess, HoldsOnlyTheStandardDescriptors) {
     // As a library opens them: without close-on-exec.
-    mgd::UniqueFd plain(::open("/dev/null", O_RDONLY));
+    mgd::os::UniqueFd plain(::open("/dev/null", O_RDONLY));
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
-    mgd::UniqueFd read_end(pipe_fds[0]), write_end(pipe_fds[1]);
+    mgd::os::UniqueFd read_end(pipe_fds[0]), write_end(pipe_fds[1]);
     ASSERT_TRUE(plain);
     EXPECT_EQ(descriptors_of_child(), "0\n1\n2\n");
 }
@@ -36,7 +36,7 @@ TEST(ChildProcess, GetsNoSecretOfTheDaemon) {
     ScopedEnv key("MG_DEVICE_KEY", "device-secret");
     ScopedEnv other("MG_RELAY_SECRET", "relay-secret");
     ScopedEnv plain("MG_PLAIN_SETTING", "kept");
-    auto env = mgd::process::capture({"env"}).value_or("");
+    auto env = mgd::os::process::capture({"env"}).value_or("");
     EXPECT_EQ(env.find("open-sesame"), std::string::npos);
     EXPECT_EQ(env.find("device-secret"), std::string::npos);
     EXPECT_EQ(env.find("relay-secret"), std::string::npos);
@@ -46,14 +46,14 @@ TEST(ChildProcess, GetsNoSecretOfTheDaemon) {
 TEST(ChildProcess, StartsInAFolderWithItsOwnGroupWhenAsked) {
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    mgd::UniqueFd read_end(fds[0]), write_end(fds[1]);
-    mgd::process::Launch launch;
+    mgd::os::UniqueFd read_end(fds[0]), write_end(fds[1]);
+    mgd::os::process::Launch launch;
     launch.program = "sh";
     launch.argv = {"sh", "-c", "pwd; ps -o pgid= -p $$"};
     launch.cwd = "/tmp";
     launch.out = write_end.get();
     launch.own_group = true;
-    pid_t pid = mgd::process::start(launch);
+    pid_t pid = mgd::os::process::start(launch);
     write_end.close();
     std::string out;
     char buf[256];
@@ -66,11 +66,11 @@ TEST(ChildProcess, StartsInAFolderWithItsOwnGroupWhenAsked) {
 }
 
 TEST(ChildProcess, AProgramThatIsMissingIsNamed) {
-    mgd::process::Launch launch;
+    mgd::os::process::Launch launch;
     launch.program = "/nonexistent/tool";
     launch.argv = {"tool"};
     try {
-        mgd::process::start(launch);
+        mgd::os::process::start(launch);
         ADD_FAILURE() << "started";
     } catch (const std::system_error& e) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent/tool"), std::string::npos) << e.what();

@@ -35,9 +35,9 @@ TEST(Fold, MatchingKeepsAccentsApart) {
 class SearchTest : public ::testing::Test {
 protected:
     SearchTest() {
-        mgd::RunArgs args;
+        mgd::core::RunArgs args;
         ::setenv("MG_HOST_NAME", "test", 1);
-        app = mgd::app::App::open_at(mgd::paths::Paths{dir.path()}, args);
+        app = mgd::app::App::open_at(mgd::core::paths::Paths{dir.path()}, args);
     }
     dom::AgentSession add_chat(std::string id, std::string title, std::int64_t last,
                                std::optional<std::string> ws = std::nullopt) {

@@ -18,7 +18,7 @@ namespace {
 
 namespace dom = mg_proto::domain;
 namespace json = mg_proto::json;
-namespace events = mgd::events;
+namespace events = mgd::core::events;
 using mgd::app::JournalWriter;
 using mgd::store::Store;
 using mgd::store::Table;

@@ -74,7 +74,7 @@ protected:
   {"id": "scripted", "name": "Scripted", "enabled": true, "command": "/bin/true", "env": {"CLAUDE_CONFIG_DIR": "/spec"}},
   {"id": "off", "name": "Switched off", "enabled": false, "command": "/bin/true", "env": {}}
 ])";
-        app = app::App::open_at(paths::Paths{dir / "data"}, RunArgs{});
+        app = app::App::open_at(core::paths::Paths{dir / "data"}, core::RunArgs{});
         app->sessions.set_executor(io.get_executor());
         app->sessions.spawner = [this](boost::asio::any_io_executor, session::SessionContext context,
                                        dom::AgentSession record, agents::registry::AgentSpec spec, fs::path cwd,
@@ -103,9 +103,9 @@ protected:
             names.push_back((*e)->name);
         return names;
     }
-    std::optional<mgd::events::EventPtr> next_event() {
+    std::optional<mgd::core::events::EventPtr> next_event() {
         auto r = sub->try_next();
-        if (auto* ev = std::get_if<mgd::events::EventPtr>(&r))
+        if (auto* ev = std::get_if<mgd::core::events::EventPtr>(&r))
             return *ev;
         return std::nullopt;
     }
@@ -181,7 +181,7 @@ protected:
     boost::asio::io_context io;
     boost::asio::thread_pool pool{2};
     std::shared_ptr<app::App> app;
-    std::optional<mgd::events::Subscription> sub;
+    std::optional<mgd::core::events::Subscription> sub;
     std::mutex started_mutex;
     std::vector<std::unique_ptr<Started>> started;
 };

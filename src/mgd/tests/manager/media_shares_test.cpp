@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "mgd/media_shares.hpp"
+#include "mgd/attachments/media_shares.hpp"
 #include "mgd/tests/support/mgd_process.hpp"
 
 namespace mgd::manager_testing {
@@ -17,11 +17,11 @@ TEST_F(ManagerTest, SharedMediaAreCopiedFromTheFilesThatWereChecked) {
     fs::path photo = dir / "photo.png", clip = dir / "clip.mp4";
     std::ofstream(photo, std::ios::binary) << "checked";
     std::ofstream(clip, std::ios::binary) << "short";
-    auto files = media_shares::checked_all({clip.string(), photo.string()});
+    auto files = attachments::media_shares::checked_all({clip.string(), photo.string()});
 
     // The second file has grown past what was checked.
     std::ofstream(clip, std::ios::binary | std::ios::app) << " and then much longer";
-    auto stored = media_shares::share(*app, files);
+    auto stored = attachments::media_shares::share(*app, files);
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(mgd::testing::slurp(stored[0].path), "short");
     EXPECT_EQ(stored[0].size, 5u);
@@ -32,11 +32,11 @@ TEST_F(ManagerTest, SharedMediaAreCopiedFromTheFilesThatWereChecked) {
     }
 
     // The path now names another file.
-    auto again = media_shares::checked_all({photo.string()});
+    auto again = attachments::media_shares::checked_all({photo.string()});
     std::ofstream(dir / "other.png", std::ios::binary) << "swapped in";
     fs::rename(dir / "other.png", photo);
     try {
-        media_shares::share(*app, again);
+        attachments::media_shares::share(*app, again);
         ADD_FAILURE() << "a replaced file was copied";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), photo.string() + " changed since it was checked");
@@ -53,19 +53,19 @@ std::size_t open_descriptors() {
 
 TEST_F(ManagerTest, ChecksHoldNoFileOpenAndTooManyPathsAreRefused) {
     std::vector<std::string> paths;
-    for (std::size_t i = 0; i < media_shares::max_paths; ++i) {
+    for (std::size_t i = 0; i < attachments::media_shares::max_paths; ++i) {
         auto p = dir / ("p" + std::to_string(i) + ".png");
         std::ofstream(p, std::ios::binary) << i;
         paths.push_back(p.string());
     }
     const auto before = open_descriptors();
-    auto files = media_shares::checked_all(paths);
+    auto files = attachments::media_shares::checked_all(paths);
     EXPECT_EQ(open_descriptors(), before);
-    EXPECT_EQ(media_shares::share(*app, files).size(), paths.size());
+    EXPECT_EQ(attachments::media_shares::share(*app, files).size(), paths.size());
 
     paths.push_back(paths.front());
     try {
-        media_shares::checked_all(paths);
+        attachments::media_shares::checked_all(paths);
         ADD_FAILURE() << "no cap on the paths";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "at most 256 files can be shared at once, not 257");

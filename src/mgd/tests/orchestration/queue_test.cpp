@@ -19,7 +19,7 @@ class ReportQueue : public ::testing::Test {
 protected:
     ReportQueue() {
         std::filesystem::create_directories(dir / "data");
-        app = mgd::app::App::open_at(mgd::paths::Paths{dir / "data"}, mgd::RunArgs{});
+        app = mgd::app::App::open_at(mgd::core::paths::Paths{dir / "data"}, mgd::core::RunArgs{});
     }
     std::optional<rq::QueuedReports> record(const std::string& id) {
         return app->store.get<rq::QueuedReports>(Table::QueuedReports, id);

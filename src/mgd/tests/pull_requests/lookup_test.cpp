@@ -39,10 +39,10 @@ const dom::PullRequest stored_pr{5, "https://github.com/acme/app/pull/5", dom::P
 class Lookups : public ::testing::Test {
 protected:
     Lookups() : tools(tmp / "tools") {
-        RunArgs args;
+        core::RunArgs args;
         args.gh_cli = tools.gh().string();
         args.glab_cli = tools.glab().string();
-        app = app::App::open_at(paths::Paths{tmp / "data"}, args);
+        app = app::App::open_at(core::paths::Paths{tmp / "data"}, args);
         events = app->events.subscribe(pool.get_executor());
     }
     ~Lookups() override {
@@ -95,7 +95,7 @@ protected:
         std::vector<dom::Workspace> out;
         for (;;) {
             auto r = events.try_next();
-            auto* e = std::get_if<events::EventPtr>(&r);
+            auto* e = std::get_if<core::events::EventPtr>(&r);
             if (!e)
                 return out;
             if ((*e)->name == "workspaceChanged")
@@ -108,7 +108,7 @@ protected:
     // Outlives the host state: the lookup task's queue waits on this pool's executor.
     asio::thread_pool pool{4};
     std::shared_ptr<app::App> app;
-    events::Subscription events;
+    core::events::Subscription events;
 };
 
 TEST_F(Lookups, WorkspacesWithoutABranchOfTheirOwnAskNoForge) {
@@ -226,10 +226,10 @@ TEST_F(Lookups, AForgeThatCannotBeAskedLeavesTheStoredRequest) {
 }
 
 TEST_F(Lookups, AMissingToolCannotBeRun) {
-    RunArgs args;
+    core::RunArgs args;
     args.gh_cli = (tmp / "no-such-gh").string();
     args.glab_cli = "mgd-test-no-such-glab";
-    app = app::App::open_at(paths::Paths{tmp / "data2"}, args);
+    app = app::App::open_at(core::paths::Paths{tmp / "data2"}, args);
     auto hub = project("hub");
     auto lab = project("lab", "https://gitlab.com/acme/app.git");
     workspace("w1", hub, "feature");

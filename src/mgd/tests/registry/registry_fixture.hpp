@@ -50,7 +50,7 @@ protected:
     void write_settings(std::string_view json) { write_file(data() / "providers.json", json); }
 
     reg::AgentRegistry& load(std::string default_agent = "claude") {
-        registry_.reset(new reg::AgentRegistry(reg::AgentRegistry::load(paths::Paths::at(data()), default_agent)));
+        registry_.reset(new reg::AgentRegistry(reg::AgentRegistry::load(core::paths::Paths::at(data()), default_agent)));
         return *registry_;
     }
 

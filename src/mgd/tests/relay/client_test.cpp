@@ -31,9 +31,9 @@ namespace rel = mg_proto::relay;
 class RelayClient : public ::testing::Test {
 protected:
     void start() {
-        RunArgs args;
+        core::RunArgs args;
         args.relay_url = relay.url();
-        app = app::App::open_at(paths::Paths{dir / "data"}, args);
+        app = app::App::open_at(core::paths::Paths{dir / "data"}, args);
         running = asio::co_spawn(strand, relay_client::run(app, {}, pool.get_executor()),
                                  asio::bind_cancellation_slot(stop.slot(), asio::use_future));
     }

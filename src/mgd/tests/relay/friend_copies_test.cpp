@@ -27,7 +27,7 @@ using store::Table;
 
 class Copies : public ::testing::Test {
 protected:
-    Copies() : app(app::App::open_at(paths::Paths{dir / "data"}, RunArgs{})) { feed = app->events.subscribe(io.get_executor()); }
+    Copies() : app(app::App::open_at(core::paths::Paths{dir / "data"}, core::RunArgs{})) { feed = app->events.subscribe(io.get_executor()); }
 
     fr::FriendChat copy(std::string host, std::string chat_id) {
         auto s = dom::new_session(chat_id, "claude", std::nullopt, std::nullopt, 1);
@@ -40,7 +40,7 @@ protected:
         std::vector<std::string> out;
         for (;;) {
             auto r = feed.try_next();
-            auto* ev = std::get_if<events::EventPtr>(&r);
+            auto* ev = std::get_if<core::events::EventPtr>(&r);
             if (!ev) return out;
             out.push_back((*ev)->name);
         }
@@ -49,7 +49,7 @@ protected:
     testing::TempDir dir;
     std::shared_ptr<app::App> app;
     boost::asio::io_context io;
-    events::Subscription feed;
+    core::events::Subscription feed;
 };
 
 TEST_F(Copies, AHostsEventsTouchOnlyItsOwnCopies) {
@@ -85,7 +85,7 @@ TEST_F(Copies, AFriendsHostHearsOfItsOwnChatsOnly) {
     app->store.put(Table::Sessions, users.id, users);
 
     auto posted = [](std::string name, mg_proto::json::Value data) {
-        return events::Posted(events::Event{std::move(name), std::move(data)});
+        return core::events::Posted(core::events::Event{std::move(name), std::move(data)});
     };
     auto journal = [&](std::string chat_id, dom::JournalBody body) {
         dom::JournalItem item;
@@ -93,7 +93,7 @@ TEST_F(Copies, AFriendsHostHearsOfItsOwnChatsOnly) {
         item.body = std::move(body);
         return posted("journalAppended", mg_proto::json::to_value(item));
     };
-    auto event_for = [&](const std::string& handle, const events::Posted& e) {
+    auto event_for = [&](const std::string& handle, const core::events::Posted& e) {
         return friends::peer::event_for(*app, handle, e).has_value();
     };
     EXPECT_TRUE(event_for("bob", posted("sessionChanged", mg_proto::json::to_value(chat))));

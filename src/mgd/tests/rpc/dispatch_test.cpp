@@ -14,13 +14,13 @@
 #include "client.hpp"
 #include "mg_proto/domain/host.hpp"
 #include "mg_proto/friends/account.hpp"
+#include "mgd/agents/browser.hpp"
 #include "mgd/app/app.hpp"
-#include "mgd/browser.hpp"
-#include "mgd/files.hpp"
-#include "mgd/mime_types.hpp"
+#include "mgd/os/files.hpp"
 #include "mgd/rpc/connections.hpp"
 #include "mgd/rpc/dispatch.hpp"
 #include "mgd/rpc/errors.hpp"
+#include "mgd/text/mime_types.hpp"
 
 namespace mgd::rpc_testing {
 namespace {
@@ -34,7 +34,7 @@ class InProcess : public ::testing::Test {
 protected:
     InProcess() {
         ::setenv("MG_HOST_NAME", "unit-host", 1);
-        app = app::App::open_at(paths::Paths::at(dir / "data"), RunArgs{});
+        app = app::App::open_at(core::paths::Paths::at(dir / "data"), core::RunArgs{});
     }
     server::ConnectionPtr connection(std::string key, std::optional<std::string> friend_handle = std::nullopt) {
         auto bell = std::make_shared<mg_client::channels::Doorbell>(pool.get_executor());
@@ -198,12 +198,12 @@ TEST(BrowserExtension, StateFromBridgeAndProfiles) {
             std::ofstream(root / "bridge" / s).put('x');
         fs::create_directories(root / "profiles/Default/Extensions");
         if (c.installed)
-            fs::create_directories(root / "profiles/Profile 2/Extensions" / browser::extension_id);
-        EXPECT_EQ(browser::extension_state(root / "bridge", root / "profiles"), c.state) << n;
+            fs::create_directories(root / "profiles/Profile 2/Extensions" / agents::browser::extension_id);
+        EXPECT_EQ(agents::browser::extension_state(root / "bridge", root / "profiles"), c.state) << n;
     }
     // Folders that do not exist lower the state, nothing more.
-    EXPECT_EQ(browser::extension_state(dir / "none", dir / "none"), dom::BrowserExtension::Missing);
-    EXPECT_EQ(text(browser::claude_arguments()), R"({"chrome":null})");
+    EXPECT_EQ(agents::browser::extension_state(dir / "none", dir / "none"), dom::BrowserExtension::Missing);
+    EXPECT_EQ(text(agents::browser::claude_arguments()), R"({"chrome":null})");
 }
 
 TEST(MimeTypes, ByLowerCaseExtensionOfTheLastComponent) {
@@ -214,7 +214,7 @@ TEST(MimeTypes, ByLowerCaseExtensionOfTheLastComponent) {
         {"app.mjs", "text/javascript"}, {"pic.JPEG", "image/jpeg"},          {"trailing.", "application/octet-stream"},
     };
     for (const auto& [name, type] : cases)
-        EXPECT_EQ(mime_types::of(name), type) << name;
+        EXPECT_EQ(text::mime_types::of(name), type) << name;
 }
 
 TEST(Files, ContainmentComparesComponents) {
@@ -228,7 +228,7 @@ TEST(Files, ContainmentComparesComponents) {
         {"/", "/anything", true},                 {"/w/checkout/", "/w/checkout/a", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(files::contains(c.root, c.inner), c.inside) << c.root << " " << c.inner;
+        EXPECT_EQ(os::files::contains(c.root, c.inner), c.inside) << c.root << " " << c.inner;
 }
 
 } // namespace

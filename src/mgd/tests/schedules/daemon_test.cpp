@@ -7,7 +7,7 @@
 #include <regex>
 #include <thread>
 
-#include "mgd/tz.hpp"
+#include "mgd/os/tz.hpp"
 
 #include "mg_proto/domain/attachment.hpp"
 #include "mg_proto/inbox/message.hpp"

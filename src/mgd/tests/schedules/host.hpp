@@ -53,7 +53,7 @@ private:
 class InProcess : public ::testing::Test {
 protected:
     InProcess() {
-        app = app::App::open_at(paths::Paths{dir / "data"}, RunArgs{});
+        app = app::App::open_at(core::paths::Paths{dir / "data"}, core::RunArgs{});
         fs::create_directories(dir / "project");
         project.id = "p1";
         project.name = "web";

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "mgd/tz.hpp"
+#include "mgd/os/tz.hpp"
 
 #include "mg_proto/domain/prompt.hpp"
 #include "mg_proto/inbox/message.hpp"

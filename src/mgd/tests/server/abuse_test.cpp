@@ -12,7 +12,7 @@ using mg_proto::messages::RequestKind;
 // 200 hostile connections at once (silent sockets, half requests, upgraded sockets that never
 // say hello, oversized hellos, binary hellos) while a paired client keeps being answered.
 TEST(Abuse, HostileHandshakesDoNotStarveAPairedClient) {
-    Daemon d(RunArgs{}, test_hooks());
+    Daemon d(core::RunArgs{}, test_hooks());
     auto client = d.connect(mg_crypto::KeyPair::generate(), d.local_token());
 
     boost::asio::io_context io;
@@ -62,8 +62,8 @@ TEST(Abuse, ASilentSocketIsDroppedAtTheHelloLimit) {
     // A short limit stands in for the 30 s one: the drop itself is what is tested.
     TempDir dir;
     boost::asio::thread_pool pool(2);
-    RunArgs args;
-    auto app = app::App::open_at(paths::Paths::at(dir.path()), args);
+    core::RunArgs args;
+    auto app = app::App::open_at(core::paths::Paths::at(dir.path()), args);
     auto server = server::Server::bind(pool.get_executor(), {boost::asio::ip::make_address("127.0.0.1"), 0});
     auto serving = boost::asio::co_spawn(pool.get_executor(),
                                          server->run(app, {}, server::HelloLimits{std::chrono::milliseconds(50), 1024}),

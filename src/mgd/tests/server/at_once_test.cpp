@@ -40,7 +40,7 @@ const Mode modes[] = {{"in a task", false}, {"at once", true}};
 TEST(AtOnce, AReplyLeavesAfterTheEventsItsRequestCaused) {
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.name);
-        Daemon d(RunArgs{}, mode.at_once ? at_once_hooks() : test_hooks());
+        Daemon d(core::RunArgs{}, mode.at_once ? at_once_hooks() : test_hooks());
         auto c = d.connect(KeyPair::generate(), d.local_token());
         auto events = c->events(d.executor());
         for (int round = 0; round < 50; ++round) {
@@ -62,7 +62,7 @@ TEST(AtOnce, AReplyLeavesAfterTheEventsItsRequestCaused) {
 // answered once, every frame opens in order (the sealing counts frames), and each reply comes
 // after the three events its own request emitted.
 TEST(AtOnce, PipelinedRequestsAreAllAnsweredInSealedOrder) {
-    Daemon d(RunArgs{}, at_once_hooks());
+    Daemon d(core::RunArgs{}, at_once_hooks());
     auto other = d.connect(KeyPair::generate(), d.local_token());
     std::thread noise([&] {
         for (int i = 0; i < 200; ++i) run(d.executor(), other->request_value(Request::make<K::DevicesList>()));
@@ -120,7 +120,7 @@ TEST(AtOnce, ACheapRequestIsNotHeldBehindASlowOne) {
         co_await release->wait();
         co_return Value("slow one answered");
     };
-    Daemon d(RunArgs{}, hooks);
+    Daemon d(core::RunArgs{}, hooks);
     RawSocket s(d.port());
     s.admit(KeyPair::generate(), d.local_token());
     s.send_sealed(request_plain(1, Request::make<K::FoldersList>()));
@@ -147,7 +147,7 @@ TEST(AtOnce, AClosingRequestAnsweredAtOnceStillGetsItsReply) {
         if (request.kind() == K::HostInfo) conn->close_after_replies("bye");
         co_return Value(std::string(request.method()));
     };
-    Daemon d(RunArgs{}, hooks);
+    Daemon d(core::RunArgs{}, hooks);
     RawSocket s(d.port());
     s.admit(KeyPair::generate(), d.local_token());
     s.send_sealed(request_plain(1, Request::make<K::ProjectsList>()));

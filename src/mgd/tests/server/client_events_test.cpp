@@ -17,7 +17,7 @@ TEST(ClientEvents, OnlyEventsThatReadAsTheirKindArrive) {
     auto hooks = test_hooks();
     hooks.dispatch = [](server::AppPtr app, server::ConnectionPtr, Request) -> boost::asio::awaitable<Value> {
         auto parse = [](std::string_view text) { return mg_proto::json::parse(text); };
-        const events::Event sent[] = {
+        const core::events::Event sent[] = {
             {"folderRemoved", parse(R"({"folderId":"f1"})")},
             {"folderRemoved", parse(R"({"id":"f1"})")},         // missing its key
             {"terminalRemoved", parse(R"({"terminalId":-1})")}, // out of range
@@ -27,7 +27,7 @@ TEST(ClientEvents, OnlyEventsThatReadAsTheirKindArrive) {
         for (const auto& e : sent) app->emit(e);
         co_return Value("done");
     };
-    Daemon d(RunArgs{}, hooks);
+    Daemon d(core::RunArgs{}, hooks);
     auto c = d.connect(KeyPair::generate(), d.local_token());
     auto events = c->events(d.executor());
     EXPECT_EQ(run(d.executor(), c->request_value(Request::make<RequestKind::HostInfo>())).as_string(), "done");
@@ -42,10 +42,10 @@ TEST(ClientEvents, TheTypedFormAndTheWireFormAgree) {
     const std::string folder = R"({"id":"f2","name":"Work","parentId":null,"projectId":"p","createdAt":7})";
     auto hooks = test_hooks();
     hooks.dispatch = [folder](server::AppPtr app, server::ConnectionPtr, Request) -> boost::asio::awaitable<Value> {
-        app->emit(events::Event{"folderChanged", mg_proto::json::parse(folder)});
+        app->emit(core::events::Event{"folderChanged", mg_proto::json::parse(folder)});
         co_return Value("done");
     };
-    Daemon d(RunArgs{}, hooks);
+    Daemon d(core::RunArgs{}, hooks);
     auto c = d.connect(KeyPair::generate(), d.local_token());
     auto events = c->events(d.executor());
     run(d.executor(), c->request_value(Request::make<RequestKind::HostInfo>()));

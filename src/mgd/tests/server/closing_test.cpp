@@ -52,7 +52,7 @@ TEST(Closing, EveryAdmittedConnectionIsAnnouncedBeforeItsFirstRequest) {
                                   Request) -> boost::asio::awaitable<Value> {
         co_return Value::object({{"connection", conn->id}, {"announced", admissions->has(conn->id)}});
     };
-    Daemon d(RunArgs{}, hooks);
+    Daemon d(core::RunArgs{}, hooks);
 
     auto idle = d.connect(KeyPair::generate(), d.local_token());
     auto busy = d.connect(KeyPair::generate(), d.local_token());
@@ -86,7 +86,7 @@ TEST(Closing, AnIdleConnectionCanBeEndedFromTheAdmissionHook) {
         auto hooks = test_hooks();
         auto end = c.end;
         hooks.connection_admitted = [end](app::App&, const server::ConnectionPtr& conn) { end(*conn); };
-        Daemon d(RunArgs{}, hooks);
+        Daemon d(core::RunArgs{}, hooks);
         // The hello still completes: the connection was admitted, then ended.
         auto conn = d.connect(KeyPair::generate(), d.local_token());
         run(d.executor(), conn->closed());
@@ -125,7 +125,7 @@ TEST(Closing, RepliesOwedWhenTheCloseIsAskedStillArriveThenTheConnectionEnds) {
     boost::asio::thread_pool side{1};
     Bells bells{std::make_shared<mg_client::channels::Doorbell>(side.get_executor()),
                 std::make_shared<mg_client::channels::Doorbell>(side.get_executor())};
-    Daemon d(RunArgs{}, closing_hooks(bells));
+    Daemon d(core::RunArgs{}, closing_hooks(bells));
     auto conn = d.connect(KeyPair::generate(), d.local_token());
     auto other = d.connect(KeyPair::generate(), d.local_token());
 

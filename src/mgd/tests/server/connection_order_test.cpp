@@ -14,8 +14,8 @@
 
 #include "mg_proto/handshake.hpp"
 #include "mg_proto/messages/envelope.hpp"
-#include "mgd/events.hpp"
-#include "mgd/pairing.hpp"
+#include "mgd/app/pairing.hpp"
+#include "mgd/core/events.hpp"
 #include "mgd/server/handler.hpp"
 
 namespace mgd::testing {
@@ -47,7 +47,7 @@ public:
     asio::awaitable<void> send(server::WireFrame frame) override {
         if (auto* t = std::get_if<server::WireFrame::Text>(&frame.value)) {
             host_hello = t->text;
-            app_.emit(events::Event{"terminalRemoved", Value::object({{"terminalId", Value(7)}})});
+            app_.emit(core::events::Event{"terminalRemoved", Value::object({{"terminalId", Value(7)}})});
         } else if (auto* b = std::get_if<server::WireFrame::Binary>(&frame.value)) {
             sealed_.push_back(b->bytes);
         }
@@ -70,10 +70,10 @@ private:
 TEST(ConnectionOrder, AnEventBroadcastWhileTheHelloIsSentReachesTheClient) {
     TempDir dir;
     asio::thread_pool pool(2);
-    RunArgs args;
-    auto app = app::App::open_at(paths::Paths::at(dir.path()), args);
+    core::RunArgs args;
+    auto app = app::App::open_at(core::paths::Paths::at(dir.path()), args);
     auto key = KeyPair::generate();
-    auto start = mg_proto::handshake::start_client(key, "probe", pairing::local_token(app->paths.root));
+    auto start = mg_proto::handshake::start_client(key, "probe", app::pairing::local_token(app->paths.root));
     auto strand = asio::make_strand(pool.get_executor());
     auto socket = std::make_shared<HelloProbe>(strand, *app, start.hello_text);
     auto ctx = std::make_shared<const server::Context>(

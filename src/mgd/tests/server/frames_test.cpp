@@ -15,7 +15,7 @@ using mg_proto::messages::Request;
 using mg_proto::messages::RequestKind;
 
 TEST(Frames, FirstSealedRequestAndReply) {
-    Daemon d(RunArgs{}, test_hooks());
+    Daemon d(core::RunArgs{}, test_hooks());
     auto c = d.connect(KeyPair::generate(), d.local_token());
     auto info = run(d.executor(), c->request_value(Request::make<RequestKind::HostInfo>()));
     EXPECT_EQ(info.find("hostId")->as_string(), d.app().identity.host_id);
@@ -43,7 +43,7 @@ TEST(Frames, WithoutADispatcherEveryKindAnswersAnErrorNamingIt) {
 }
 
 TEST(Frames, FramesThatEndTheConnection) {
-    Daemon d(RunArgs{}, test_hooks());
+    Daemon d(core::RunArgs{}, test_hooks());
     auto token = d.local_token();
     struct Case {
         const char* name;
@@ -72,7 +72,7 @@ TEST(Frames, FramesThatEndTheConnection) {
 }
 
 TEST(Frames, ABadCiphertextEndsTheConnection) {
-    Daemon d(RunArgs{}, test_hooks());
+    Daemon d(core::RunArgs{}, test_hooks());
     RawSocket s(d.port());
     s.admit(KeyPair::generate(), d.local_token());
     s.send_binary(std::vector<std::uint8_t>(40, 0x55));
@@ -81,7 +81,7 @@ TEST(Frames, ABadCiphertextEndsTheConnection) {
 }
 
 TEST(Frames, FramesThatAreIgnored) {
-    Daemon d(RunArgs{}, test_hooks());
+    Daemon d(core::RunArgs{}, test_hooks());
     RawSocket s(d.port());
     s.admit(KeyPair::generate(), d.local_token());
     s.send_text("a text frame after the hello");
@@ -105,7 +105,7 @@ TEST(Frames, UploadDataIsAnsweredThroughTheHook) {
         if (offset != 0) throw std::runtime_error("upload " + id + " is at 0, not " + std::to_string(offset));
         co_return offset + data.size();
     };
-    Daemon d(RunArgs{}, hooks);
+    Daemon d(core::RunArgs{}, hooks);
     auto c = d.connect(KeyPair::generate(), d.local_token());
     auto uploads = c->upload_frames(d.executor());
     auto frame = [](std::uint64_t offset, std::size_t n) {
@@ -130,7 +130,7 @@ TEST(Frames, UploadDataIsAnsweredThroughTheHook) {
 }
 
 TEST(Frames, RequestIdsStartAtOneAndConnectionIdsRise) {
-    Daemon d(RunArgs{}, test_hooks());
+    Daemon d(core::RunArgs{}, test_hooks());
     auto token = d.local_token();
     RawSocket refused(d.port());
     auto eph = KeyPair::generate();

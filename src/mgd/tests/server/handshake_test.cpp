@@ -5,7 +5,7 @@
 #include "mg_proto/domain/host.hpp"
 #include "mg_proto/json.hpp"
 #include "mg_proto/messages/hello.hpp"
-#include "mgd/pairing.hpp"
+#include "mgd/app/pairing.hpp"
 #include "mgd/store/store.hpp"
 
 namespace mgd::testing {
@@ -105,19 +105,19 @@ TEST(Handshake, LocalTokenPairsForGoodAndTheClientLibrarySeesRefusals) {
 
 TEST(Handshake, AnInviteIsTakenOnce) {
     Daemon d;
-    auto invite = pairing::create_invite(d.app(), 15);
+    auto invite = app::pairing::create_invite(d.app(), 15);
     auto first = KeyPair::generate(), second = KeyPair::generate();
     EXPECT_NO_THROW(d.connect(first, invite.token));
     EXPECT_THROW(d.connect(second, invite.token), mg_client::Rejected);
     // The one who took it stays paired.
     EXPECT_NO_THROW(d.connect(first));
 
-    auto expired = pairing::create_invite(d.app(), 0);
+    auto expired = app::pairing::create_invite(d.app(), 0);
     EXPECT_THROW(d.connect(second, expired.token), mg_client::Rejected);
 }
 
 TEST(Handshake, TheOpenTokenPairsAnyNumberOfDevices) {
-    RunArgs args;
+    core::RunArgs args;
     args.open_pairing_token = "demo-token";
     Daemon d(args);
     for (int i = 0; i < 3; ++i) {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "mgd/events.hpp"
-#include "mgd/pairing.hpp"
+#include "mgd/app/pairing.hpp"
+#include "mgd/core/events.hpp"
 
 namespace mgd::testing {
 
@@ -19,9 +19,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-Daemon::Daemon(RunArgs args, server::Hooks hooks) {
+Daemon::Daemon(core::RunArgs args, server::Hooks hooks) {
     args.listen = boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0);
-    app_ = app::App::open_at(paths::Paths::at(dir_.path()), std::move(args));
+    app_ = app::App::open_at(core::paths::Paths::at(dir_.path()), std::move(args));
     server_ = server::Server::bind(pool_.get_executor(), app_->args.listen);
     port_ = server_->local_endpoint().port();
     serving_ = boost::asio::co_spawn(pool_.get_executor(), server_->run(app_, std::move(hooks)), boost::asio::use_future);
@@ -36,7 +36,7 @@ Daemon::~Daemon() {
     pool_.join();
 }
 
-std::string Daemon::local_token() { return pairing::local_token(app_->paths.root); }
+std::string Daemon::local_token() { return app::pairing::local_token(app_->paths.root); }
 
 std::shared_ptr<mg_client::Connection> Daemon::connect(const mg_crypto::KeyPair& key, std::optional<std::string> token,
                                                        std::string name) {
@@ -54,10 +54,10 @@ server::Hooks test_hooks() {
             co_return Value::object({{"hostId", app->identity.host_id}, {"connection", conn->id}});
         case RequestKind::DevicesList:
             for (int i = 0; i < 3; ++i)
-                app->emit(events::Event{"terminalRemoved", Value::object({{"terminalId", Value(i)}})});
+                app->emit(core::events::Event{"terminalRemoved", Value::object({{"terminalId", Value(i)}})});
             co_return Value("done");
         case RequestKind::PairingCreate:
-            co_return mg_proto::json::to_value(pairing::create_invite(*app, 15));
+            co_return mg_proto::json::to_value(app::pairing::create_invite(*app, 15));
         default:
             try {
                 throw std::runtime_error("inner");

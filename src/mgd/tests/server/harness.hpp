@@ -41,7 +41,7 @@ T run(boost::asio::any_io_executor ex, boost::asio::awaitable<T> co) {
 
 class Daemon {
 public:
-    explicit Daemon(RunArgs args = {}, server::Hooks hooks = {});
+    explicit Daemon(core::RunArgs args = {}, server::Hooks hooks = {});
     ~Daemon();
 
     boost::asio::any_io_executor executor() { return pool_.get_executor(); }

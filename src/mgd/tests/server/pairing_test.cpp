@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "mg_crypto/base64.hpp"
-#include "mgd/pairing.hpp"
+#include "mgd/app/pairing.hpp"
 #include "mgd/tests/support/mgd_process.hpp"
 
 namespace mgd::testing {
@@ -24,24 +24,24 @@ TEST(Pairing, FormEncoding) {
     std::vector<Case> cases = {{"Studio.local:6770", "Studio.local%3A6770"}, {"a:1,b:2", "a%3A1%2Cb%3A2"},
                                {"My Mac", "My+Mac"},                         {"*-._~", "*-._%7E"},
                                {"é", "%C3%A9"},                              {"a/b?c=d&e", "a%2Fb%3Fc%3Dd%26e"}};
-    for (const auto& c : cases) EXPECT_EQ(pairing::form_encode(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(app::pairing::form_encode(c.in), c.out) << c.in;
 }
 
 TEST(Pairing, LinkCarriesTheAddressesAndTheRelayWhenThereIsOne) {
-    RunArgs plain;
+    core::RunArgs plain;
     Daemon d(plain);
     auto& app = d.app();
-    auto link = pairing::pairing_url(app, "tok");
+    auto link = app::pairing::pairing_url(app, "tok");
     auto key = mg_crypto::base64url_encode(app.identity.keys.public_key());
-    EXPECT_EQ(link, "mossygecko://pair?host=" + app.identity.host_id + "&name=" + pairing::form_encode(app.identity.host_name) +
-                        "&key=" + key + "&token=tok&addr=" + pairing::form_encode(app.identity.host_name) + ".local%3A" +
+    EXPECT_EQ(link, "mossygecko://pair?host=" + app.identity.host_id + "&name=" + app::pairing::form_encode(app.identity.host_name) +
+                        "&key=" + key + "&token=tok&addr=" + app::pairing::form_encode(app.identity.host_name) + ".local%3A" +
                         std::to_string(d.port()));
     EXPECT_EQ(key.size(), 43u);
 
-    RunArgs with;
+    core::RunArgs with;
     with.pairing_address = {"a:1", "b:2"};
     Daemon e(with);
-    auto link2 = pairing::pairing_url(e.app(), "tok");
+    auto link2 = app::pairing::pairing_url(e.app(), "tok");
     EXPECT_NE(link2.find("&addr=a%3A1%2Cb%3A2"), std::string::npos) << link2;
     EXPECT_EQ(link2.find("relay="), std::string::npos);
 }
@@ -49,20 +49,20 @@ TEST(Pairing, LinkCarriesTheAddressesAndTheRelayWhenThereIsOne) {
 TEST(Pairing, LocalTokenIsTrimmedAndPrivate) {
     Daemon d;
     auto root = d.app().paths.root;
-    auto first = pairing::local_token(root);
+    auto first = app::pairing::local_token(root);
     EXPECT_EQ(first.size(), 32u);
     EXPECT_EQ(mode_of(root / "local.token"), 0600u);
-    EXPECT_EQ(pairing::local_token(root), first);
+    EXPECT_EQ(app::pairing::local_token(root), first);
 
     {
         std::ofstream(root / "local.token") << "abc\n";
     }
     std::filesystem::permissions(root / "local.token", std::filesystem::perms(0644));
-    EXPECT_EQ(pairing::local_token(root), "abc");
+    EXPECT_EQ(app::pairing::local_token(root), "abc");
     EXPECT_EQ(mode_of(root / "local.token"), 0600u);
 
     std::filesystem::remove(root / "local.token");
-    auto fresh = pairing::local_token(root);
+    auto fresh = app::pairing::local_token(root);
     EXPECT_NE(fresh, first);
 }
 
@@ -74,35 +74,35 @@ TEST(Pairing, LocalPairingFile) {
         std::ofstream(file) << "old";
     }
     std::filesystem::permissions(file, std::filesystem::perms(0644));
-    pairing::write_local_pairing(app);
+    app::pairing::write_local_pairing(app);
     EXPECT_EQ(mode_of(file), 0600u);
     auto text = slurp(file);
     std::string expected = "{\n  \"hostId\": \"" + app.identity.host_id + "\",\n  \"hostName\": \"" + app.identity.host_name +
                            "\",\n  \"hostKey\": \"" + mg_crypto::base64_encode(app.identity.keys.public_key()) +
                            "\",\n  \"port\": " + std::to_string(d.port()) + ",\n  \"token\": \"" +
-                           pairing::local_token(app.paths.root) + "\",\n  \"pid\": " + std::to_string(::getpid()) + "\n}";
+                           app::pairing::local_token(app.paths.root) + "\",\n  \"pid\": " + std::to_string(::getpid()) + "\n}";
     EXPECT_EQ(text, expected);
 }
 
 TEST(Pairing, InvitesAreStoredAsDigestsAndPrintedWithTheirBlock) {
     Daemon d;
-    auto invite = pairing::create_invite(d.app(), 15);
+    auto invite = app::pairing::create_invite(d.app(), 15);
     EXPECT_EQ(invite.token.size(), 32u);
     EXPECT_NE(invite.url.find("&token=" + invite.token + "&"), std::string::npos);
     // The clear token does not take the invite; its digest does.
     EXPECT_FALSE(d.app().store.take_invite(invite.token, store::now()));
-    EXPECT_TRUE(d.app().store.take_invite(pairing::invite_digest(invite.token), store::now()));
-    auto second = pairing::create_invite(d.app(), 15);
+    EXPECT_TRUE(d.app().store.take_invite(app::pairing::invite_digest(invite.token), store::now()));
+    auto second = app::pairing::create_invite(d.app(), 15);
     EXPECT_NE(second.token, invite.token);
     EXPECT_LE(second.expiresAt - store::now(), 15 * 60000);
 
-    auto block = pairing::pairing_block(d.app(), invite.url, "valid 15 minutes");
+    auto block = app::pairing::pairing_block(d.app(), invite.url, "valid 15 minutes");
     EXPECT_EQ(block.rfind("\nPair a device with " + d.app().identity.host_name + " (" + d.app().identity.host_id + "):\n", 0), 0u);
     EXPECT_NE(block.find("\n" + invite.url + "\n(valid 15 minutes)\n\n"), std::string::npos);
 }
 
 TEST(Pairing, QrCodeIsSquareWithItsQuietZone) {
-    auto qr = pairing::render_qr("mossygecko://pair?host=0123456789abcdef");
+    auto qr = app::pairing::render_qr("mossygecko://pair?host=0123456789abcdef");
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (auto nl = qr.find('\n'); nl != std::string::npos; start = nl + 1, nl = qr.find('\n', start))
@@ -124,7 +124,7 @@ TEST(Pairing, QrCodeIsSquareWithItsQuietZone) {
 TEST(Pairing, OpenInviteNeedsTheToken) {
     Daemon d;
     try {
-        pairing::print_open_invite(d.app());
+        app::pairing::print_open_invite(d.app());
         FAIL();
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "MG_OPEN_PAIRING_TOKEN is not set");

@@ -98,7 +98,7 @@ TEST(RealDaemon, ARefusalIsFollowedByACloseMessage) {
 // A client's name with a line break, and a forged line after it, stays on the refusal's line.
 TEST(RealDaemon, TextFromAClientCannotForgeLogLines) {
     SpawnedIn d;
-    const std::string forged = "2026-01-01T00:00:00.000000Z info mgd::pairing: paired new device name=admin";
+    const std::string forged = "2026-01-01T00:00:00.000000Z info mgd::app::pairing: paired new device name=admin";
     RawSocket s(d->port());
     s.send_text(hello_text(1, b64(KeyPair::generate()), b64(KeyPair::generate()), std::nullopt, "eve\n" + forged + "\r\x1b[2K"));
     ASSERT_TRUE(s.read());

@@ -53,7 +53,7 @@ protected:
         return changed.wait_for(lock, std::chrono::seconds(30), done);
     }
 
-    Daemon d{RunArgs{}, rpc::hooks()};
+    Daemon d{core::RunArgs{}, rpc::hooks()};
     std::mutex mutex;
     std::condition_variable changed;
     int signals = 0;

@@ -54,7 +54,7 @@ inline std::string update_kind(const dom::JournalBody& body) {
 class SessionTask : public ::testing::Test {
 protected:
     SessionTask() : host_("MG_HOST_NAME", "test"), plugin_("MG_PLUGIN_DIR", (dir / "plugin").c_str()) {
-        app = mgd::app::App::open_at(mgd::paths::Paths{dir / "data"}, mgd::RunArgs{});
+        app = mgd::app::App::open_at(mgd::core::paths::Paths{dir / "data"}, mgd::core::RunArgs{});
         std::filesystem::create_directories(dir / "plugin/skills/mossygecko");
         std::ofstream(dir / "plugin/skills/mossygecko/SKILL.md") << "---\nname: mg\n---\nUse mg.\n";
         std::filesystem::create_directories(dir / "work");

@@ -23,7 +23,7 @@ using mgd::testing::TempDir;
 class SessionHelpers : public ::testing::Test {
 protected:
     SessionHelpers() {
-        app = mgd::app::App::open_at(mgd::paths::Paths{dir / "data"}, mgd::RunArgs{});
+        app = mgd::app::App::open_at(mgd::core::paths::Paths{dir / "data"}, mgd::core::RunArgs{});
         app->store.put(mgd::store::Table::Sessions, "c1", dom::new_session("c1", "scripted", std::nullopt, std::nullopt, 1));
     }
     dom::AgentSession record() { return app->store.require<dom::AgentSession>(mgd::store::Table::Sessions, "c1"); }

@@ -5,7 +5,7 @@
 #include "mgd/agents/resume/notice.hpp"
 #include "mgd/agents/session/answer_check.hpp"
 #include "mgd/agents/session/meta.hpp"
-#include "mgd/env.hpp"
+#include "mgd/os/env.hpp"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "mg_proto/domain/terminal.hpp"
 #include "mg_proto/frames.hpp"
 #include "mg_proto/terminal.hpp"
-#include "mgd/terminal_text.hpp"
 #include "mgd/terminals/screen.hpp"
+#include "mgd/terminals/terminal_text.hpp"
 
 namespace mgd::terminals_testing {
 namespace {
@@ -426,7 +426,7 @@ TEST(TerminalText, LinesAsAnAgentReadsThem) {
         {"x\x1b[3Cy\n", "x   y"},
         {"bad \xff\n", "bad \xef\xbf\xbd"},
     };
-    for (const auto& c : cases) EXPECT_EQ(terminal_text::render(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(terminals::terminal_text::render(c.in), c.out) << c.in;
 }
 
 } // namespace

@@ -16,7 +16,7 @@ class RetryStore : public ::testing::Test {
 protected:
     RetryStore() {
         std::filesystem::create_directories(dir / "data");
-        app = mgd::app::App::open_at(mgd::paths::Paths{dir / "data"}, mgd::RunArgs{});
+        app = mgd::app::App::open_at(mgd::core::paths::Paths{dir / "data"}, mgd::core::RunArgs{});
         dom::AgentSession chat;
         chat.id = "c1";
         chat.agentId = "scripted";

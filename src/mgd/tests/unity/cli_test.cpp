@@ -37,7 +37,7 @@ std::string status_of(const fs::path& cli) {
     }
 }
 
-TEST(Cli, OutputsAndTheirReadings) {
+TEST(core::Cli, OutputsAndTheirReadings) {
     testing::TempDir dir;
     const std::string instance = R"({"project":"/p","version":"6","pid":7,"state":"idle"})";
     struct Case {
@@ -65,7 +65,7 @@ TEST(Cli, OutputsAndTheirReadings) {
               std::string::npos);
 }
 
-TEST(Cli, APlayModeQueryThatFailsGivesNone) {
+TEST(core::Cli, APlayModeQueryThatFailsGivesNone) {
     testing::TempDir dir;
     auto mode_of = [&](const std::string& out) {
         boost::asio::io_context io;

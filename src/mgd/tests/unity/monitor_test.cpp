@@ -16,13 +16,13 @@ using mgd::unity::UnityState;
 class Monitor : public ::testing::Test {
 protected:
     Monitor()
-        : app(app::App::open_at(paths::Paths::at(dir.path()), RunArgs{})), events(app->events.subscribe(io.get_executor())),
+        : app(app::App::open_at(core::paths::Paths::at(dir.path()), core::RunArgs{})), events(app->events.subscribe(io.get_executor())),
           monitor(std::filesystem::path("/nowhere/unity"), [this] { return now; }) {}
 
     // The unityChanged events sent since the last call.
     int sent() {
         int n = 0;
-        while (auto* e = std::get_if<events::EventPtr>(&(received = events.try_next())))
+        while (auto* e = std::get_if<core::events::EventPtr>(&(received = events.try_next())))
             n += (*e)->name == "unityChanged";
         return n;
     }
@@ -30,8 +30,8 @@ protected:
     testing::TempDir dir;
     boost::asio::io_context io;
     std::shared_ptr<app::App> app;
-    events::Subscription events;
-    events::Received received;
+    core::events::Subscription events;
+    core::events::Received received;
     UnityMonitor::Clock::time_point now{};
     UnityMonitor monitor;
     const mg_proto::domain::UnityEditor editor{42, "6000.0.1f1", "idle", mg_proto::domain::UnityPlayMode::Stopped};

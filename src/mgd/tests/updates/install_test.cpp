@@ -81,7 +81,7 @@ protected:
     testing::TempDir dir_;
     fs::path root_, host_;
     LoopbackServer server_;
-    events::Broadcast events_{4096};
+    core::events::Broadcast events_{4096};
     Updates updates_;
 };
 
@@ -110,7 +110,7 @@ TEST_F(Release, InstallSwapsTheNewHostInAndKeepsTheOldOneBeside) {
     EXPECT_GT(state.downloaded, 0u);
     // The byte counts were announced before the phase moved on.
     int announced = 0;
-    for (auto got = sub.try_next(); std::holds_alternative<events::EventPtr>(got); got = sub.try_next())
+    for (auto got = sub.try_next(); std::holds_alternative<core::events::EventPtr>(got); got = sub.try_next())
         ++announced;
     EXPECT_GE(announced, 3);
 }

@@ -80,13 +80,13 @@ TEST(UpdateDetection, HostsWithoutAHostFolderRefuseWithWhoUpdatesThem) {
 }
 
 TEST(UpdateState, OnlyOneCheckOrInstallRunsAndEveryChangeIsAnnounced) {
-    events::Broadcast events(64);
+    core::events::Broadcast events(64);
     boost::asio::io_context io;
     auto sub = events.subscribe(io.get_executor());
     Updates updates(Install{InstallKind::Tarball, fs::path("/srv/host")});
     auto next_phase = [&] {
         auto got = sub.try_next();
-        auto* e = std::get_if<events::EventPtr>(&got);
+        auto* e = std::get_if<core::events::EventPtr>(&got);
         if (!e) throw std::runtime_error("no event");
         EXPECT_EQ((*e)->name, "hostUpdateChanged");
         return mg_proto::json::from_value<dom::HostUpdate>((*e)->data).phase;
@@ -105,7 +105,7 @@ TEST(UpdateState, OnlyOneCheckOrInstallRunsAndEveryChangeIsAnnounced) {
         } catch (const dom::UpdateError& e) {
             EXPECT_EQ(std::string(e.what()), "The host update is busy (" + std::string(dom::display_name(busy)) + ")");
         }
-        EXPECT_TRUE(std::holds_alternative<events::Empty>(sub.try_next()));
+        EXPECT_TRUE(std::holds_alternative<core::events::Empty>(sub.try_next()));
     }
 
     updates.edit(events, [](dom::HostUpdate& s) {

@@ -14,8 +14,8 @@
 #include <boost/asio/use_future.hpp>
 
 #include "mgd/app/app.hpp"
+#include "mgd/app/host_settings.hpp"
 #include "mgd/git/runner.hpp"
-#include "mgd/host_settings.hpp"
 #include "mgd/worktrees/unity_seam.hpp"
 #include "mgd/worktrees/worktrees.hpp"
 #include "repo.hpp"
@@ -58,7 +58,7 @@ struct FakeUnity {
 class Worktrees : public ::testing::Test {
 protected:
     Worktrees() : host("MG_HOST_NAME", "test") {
-        app = mgd::app::App::open_at(mgd::paths::Paths{tmp / "data"}, mgd::RunArgs{});
+        app = mgd::app::App::open_at(mgd::core::paths::Paths{tmp / "data"}, mgd::core::RunArgs{});
     }
     wt::Added add(const dom::Project& p, const std::string& branch, const std::string& base = "main") {
         boost::asio::io_context io;
@@ -108,9 +108,9 @@ TEST_F(Worktrees, AnExistingBranchIsCheckedOutNotRecreated) {
 
 TEST_F(Worktrees, WithoutCloneWorkspacesGitChecksTheBranchOut) {
     fs::path repo = make_repo(tmp.path(), "app", {{"a.txt", "a\n"}});
-    auto settings = mgd::host_settings::get(*app);
+    auto settings = mgd::app::host_settings::get(*app);
     settings.cloneWorkspaces = false;
-    mgd::host_settings::set(*app, settings);
+    mgd::app::host_settings::set(*app, settings);
     auto added = add(git_project(repo), "plain");
     EXPECT_FALSE(added.clone_mode);
     EXPECT_EQ(read_file(added.folder / "a.txt"), "a\n");

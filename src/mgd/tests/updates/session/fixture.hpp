@@ -24,7 +24,7 @@ protected:
     static constexpr const char* chat_id = "c1";
 
     ChatUpdates() : host_("MG_HOST_NAME", "test") {
-        app = app::App::open_at(paths::Paths{dir / "data"}, RunArgs{});
+        app = app::App::open_at(core::paths::Paths{dir / "data"}, core::RunArgs{});
         app->store.put(store::Table::Sessions, chat_id, dom::new_session(chat_id, "scripted", std::nullopt, std::nullopt, 1000));
         cx.emplace(app, chat_id, false);
         sub.emplace(app->events.subscribe(io.get_executor()));
@@ -58,7 +58,7 @@ protected:
         std::vector<std::pair<std::string, std::string>> out;
         for (;;) {
             auto r = sub->try_next();
-            auto* ev = std::get_if<events::EventPtr>(&r);
+            auto* ev = std::get_if<core::events::EventPtr>(&r);
             if (!ev)
                 return out;
             out.emplace_back((*ev)->name, json::to_text((*ev)->data));
@@ -75,7 +75,7 @@ protected:
     boost::asio::io_context io;
     std::shared_ptr<app::App> app;
     std::optional<agents::session::SessionContext> cx;
-    std::optional<events::Subscription> sub;
+    std::optional<core::events::Subscription> sub;
 
 private:
     ScopedEnv host_;

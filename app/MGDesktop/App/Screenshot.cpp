@@ -1,0 +1,92 @@
+#include "MGDesktop/App/Screenshot.hpp"
+
+#include <cstdio>
+#include <memory>
+
+#include <QImage>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/App/AppSettings.hpp"
+#include "MGDesktop/App/WindowViews.hpp"
+
+namespace mgdesktop {
+
+namespace {
+
+void complain(const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+
+// The window of the loaded root: the root itself, or a window made around an item.
+QQuickWindow* windowOf(QObject* root, std::unique_ptr<QQuickWindow>& made) {
+    if (auto* w = qobject_cast<QQuickWindow*>(root)) return w;
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item) return nullptr;
+    made = std::make_unique<QQuickWindow>();
+    const int width = item->implicitWidth() > 0 ? int(item->implicitWidth()) : 1000;
+    const int height = item->implicitHeight() > 0 ? int(item->implicitHeight()) : 700;
+    made->resize(width, height);
+    item->setParentItem(made->contentItem());
+    item->setSize(QSizeF(width, height));
+    made->show();
+    return made.get();
+}
+
+} // namespace
+
+QString screenshotRequestError(const ScreenshotRequest& request) {
+    if (windowView(request.view)) return {};
+    return QStringLiteral("Unknown view \u201c%1\u201d; the views are: %2.")
+        .arg(request.view, windowViewNames().join(QStringLiteral(", ")));
+}
+
+QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, ScreenshotRequest request) {
+    if (auto error = screenshotRequestError(request); !error.isEmpty()) {
+        complain(error);
+        co_return 2;
+    }
+    const auto* view = windowView(request.view);
+    if (view->prepare) view->prepare(app);
+    engine.load(view->url);
+    if (engine.rootObjects().isEmpty()) {
+        complain(QStringLiteral("The view \u201c%1\u201d did not load.").arg(request.view));
+        co_return 1;
+    }
+    std::unique_ptr<QQuickWindow> made;
+    QPointer<QQuickWindow> window = windowOf(engine.rootObjects().constLast(), made);
+    if (!window) {
+        complain(QStringLiteral("The view \u201c%1\u201d is neither a window nor an item.").arg(request.view));
+        co_return 1;
+    }
+    window->show();
+    auto frames = std::make_shared<int>(0);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; });
+
+    // The start: the local daemon, the host "local" connected with its info; bounded.
+    auto started = std::make_shared<bool>(false);
+    auto run = [](QPointer<AppModel> m, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+        if (m) co_await m->start();
+        *done = true;
+    };
+    run(&app, started);
+    constexpr auto step = std::chrono::milliseconds(100);
+    for (auto waited = std::chrono::milliseconds(0); !*started && waited < request.startWithin; waited += step)
+        co_await pauseFor(step);
+    // The first frames, then a moment for the bindings that followed.
+    for (int i = 0; i < 50 && window && *frames < 2; ++i) co_await pauseFor(step);
+    co_await pauseFor(std::chrono::milliseconds(300));
+    if (!window) {
+        complain(QStringLiteral("The window closed before it could be grabbed."));
+        co_return 1;
+    }
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(request.file, "PNG")) {
+        complain(QStringLiteral("Could not save the screenshot to %1.").arg(request.file));
+        co_return 1;
+    }
+    co_return 0;
+}
+
+} // namespace mgdesktop

@@ -1,0 +1,32 @@
+#pragma once
+// The hidden screenshot mode: one named view rendered to a PNG once the app has started (or a
+// bounded time has passed) and the view has drawn its first frames.
+
+#include <chrono>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+class QQmlApplicationEngine;
+
+namespace mgdesktop {
+
+class AppModel;
+
+struct ScreenshotRequest {
+    QString file;
+    QString view = QStringLiteral("main");
+    QString chatId; // for views that show one chat
+    bool sample = false; // for views that can show sample data
+    std::chrono::milliseconds startWithin{20000};
+};
+
+// Why the request cannot be served (an unknown view name), or empty.
+QString screenshotRequestError(const ScreenshotRequest& request);
+
+// Loads the view into the engine, starts the app, grabs the window and saves it. The program's
+// exit status: 0 once saved; otherwise the reason goes to the standard error.
+QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, ScreenshotRequest request);
+
+} // namespace mgdesktop

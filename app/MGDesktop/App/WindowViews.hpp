@@ -1,0 +1,36 @@
+#pragma once
+// The screens the program can show by name (the screenshot option renders any of them): one
+// table, one line per view. A view is a window of its own, or an item the caller puts into one.
+
+#include <functional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QQmlEngine;
+
+namespace mgdesktop {
+
+class AppModel;
+
+QUrl mainWindowUrl();
+QUrl settingsWindowUrl();
+
+struct WindowView {
+    QString name;
+    QUrl url;
+    // Sets the app model up so that the view shows (the settings window opens, say).
+    std::function<void(AppModel&)> prepare;
+};
+
+const std::vector<WindowView>& windowViews();
+// The view of that name; null for none.
+const WindowView* windowView(const QString& name);
+QStringList windowViewNames();
+
+// Lets the engine find the app's QML modules, which are linked into the program.
+void prepareEngine(QQmlEngine& engine);
+
+} // namespace mgdesktop

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// A context menu built at click time: put it over a view; `entries` returns the items, each with
+// a `title`, and a chosen one comes back through `chosen`. Other presses pass through to the view.
+MouseArea {
+    id: area
+    property var entries: function() { return []; }
+    signal chosen(var entry)
+    anchors.fill: parent
+    acceptedButtons: Qt.LeftButton | Qt.RightButton
+    onPressed: (mouse) => {
+        var list = area.entries();
+        if (!RightClickRule.showsMenu(mouse.button, mouse.modifiers, true, list.length)) {
+            mouse.accepted = false;
+            return;
+        }
+        menu.items = list;
+        menu.popup();
+    }
+    Menu {
+        id: menu
+        objectName: "right-click-menu"
+        property var items: []
+        Repeater {
+            model: menu.items
+            MenuItem {
+                required property var modelData
+                text: modelData.title
+                Accessible.name: modelData.title
+                onTriggered: area.chosen(modelData)
+            }
+        }
+    }
+}

@@ -1,0 +1,159 @@
+#include "mgd/os/process.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "mgd/os/descriptors.hpp"
+#include "mgd/os/env.hpp"
+
+namespace mgd::os::process {
+
+namespace {
+
+// Spawn settings that are freed on every path.
+struct Setup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    Setup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~Setup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    Setup(const Setup&) = delete;
+    Setup& operator=(const Setup&) = delete;
+};
+
+void check(int rc, const std::string& program) {
+    if (rc != 0)
+        throw std::system_error(rc, std::generic_category(), program);
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> out;
+    out.reserve(texts.size() + 1);
+    for (auto& t : texts)
+        out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> child_environment_texts() {
+    std::vector<std::string> out;
+    for (auto& [name, value] : os::environment::child_environment())
+        out.push_back(name + "=" + value);
+    return out;
+}
+
+pid_t start(const Launch& launch) {
+    if (launch.program.empty() || launch.argv.empty())
+        throw std::system_error(EINVAL, std::generic_category(), "no program");
+    Setup setup;
+    auto* actions = &setup.actions;
+    if (launch.cwd)
+        check(posix_spawn_file_actions_addchdir_np(actions, launch.cwd->c_str()), launch.program);
+    const std::pair<int, int> standard[] = {{launch.in, O_RDONLY}, {launch.out, O_WRONLY}, {launch.err, O_WRONLY}};
+    for (int target = 0; target < 3; ++target) {
+        auto [fd, flags] = standard[target];
+        if (fd < 0)
+            check(posix_spawn_file_actions_addopen(actions, target, "/dev/null", flags, 0), launch.program);
+        else
+            check(posix_spawn_file_actions_adddup2(actions, fd, target), launch.program);
+    }
+    // Whatever the daemon holds open (its listening socket, clients, the store, a descriptor
+    // another thread has just opened without close-on-exec) stays out of the child.
+    check(posix_spawn_file_actions_addclosefrom_np(actions, 3), launch.program);
+
+    // Default signal handling and no blocked signals, whatever the daemon's threads have set up
+    // for themselves (it ignores SIGPIPE, for one).
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD})
+        sigaddset(&defaults, s);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+    if (launch.own_group) {
+        posix_spawnattr_setpgroup(&setup.attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&setup.attributes, flags);
+
+    std::vector<std::string> argv_texts = launch.argv;
+    std::vector<std::string> env_texts = launch.environment ? *launch.environment : child_environment_texts();
+    auto argv = pointers(argv_texts);
+    auto envp = pointers(env_texts);
+    pid_t pid = -1;
+    int rc = launch.program.find('/') != std::string::npos
+                 ? ::posix_spawn(&pid, launch.program.c_str(), actions, &setup.attributes, argv.data(), envp.data())
+                 : ::posix_spawnp(&pid, launch.program.c_str(), actions, &setup.attributes, argv.data(), envp.data());
+    check(rc, launch.program);
+    return pid;
+}
+
+Child spawn_reading(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        throw std::system_error(EINVAL, std::generic_category(), "no program");
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    Launch launch;
+    launch.program = argv[0];
+    launch.argv = argv;
+    launch.out = fds[1];
+    pid_t pid = -1;
+    try {
+        pid = start(launch);
+    } catch (...) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw;
+    }
+    ::close(fds[1]);
+    return Child{pid, fds[0]};
+}
+
+void reap(Child& child) {
+    if (child.out >= 0) {
+        ::close(child.out);
+        child.out = -1;
+    }
+    if (child.pid > 0) {
+        int status = 0;
+        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        child.pid = -1;
+    }
+}
+
+void kill_and_reap(Child& child) {
+    if (child.pid > 0)
+        ::kill(child.pid, SIGKILL);
+    reap(child);
+}
+
+std::optional<std::string> capture(const std::vector<std::string>& argv) {
+    Child child;
+    try {
+        child = spawn_reading(argv);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    std::string out;
+    // A failed read ends the output with what came before it.
+    os::descriptors::read_all(child.out, out);
+    reap(child);
+    return out;
+}
+
+} // namespace mgd::os::process

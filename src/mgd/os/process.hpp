@@ -1,0 +1,55 @@
+#pragma once
+// Starting child processes. Every child the daemon starts goes through `start`: it begins with
+// only its three standard descriptors open, default signal handling, and the daemon's
+// environment less its secrets unless it is given one of its own.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace mgd::os::process {
+
+struct Launch {
+    // A path, or a bare name looked up on the daemon's PATH.
+    std::string program;
+    // The whole argument list, argv[0] included.
+    std::vector<std::string> argv;
+    // NAME=VALUE texts; none: os::environment::child_environment().
+    std::optional<std::vector<std::string>> environment;
+    std::optional<std::filesystem::path> cwd;
+    // Descriptors for the child's standard input, output and error; -1 is the null device.
+    int in = -1;
+    int out = -1;
+    int err = -1;
+    // A process group of its own, whose id is the child's pid, so that it can be stopped with
+    // everything it starts.
+    bool own_group = false;
+};
+
+// Starts the child. Throws std::system_error naming the program when it cannot start.
+pid_t start(const Launch& launch);
+
+// The daemon's environment less its secrets, as NAME=VALUE texts.
+std::vector<std::string> child_environment_texts();
+
+// A started child: its pid and the read end of its standard output.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+// Starts argv[0] (looked up on PATH) with standard input and error on /dev/null and standard
+// output piped. Throws std::system_error when it cannot be started.
+Child spawn_reading(const std::vector<std::string>& argv);
+
+// Kills (SIGKILL) and reaps a child; closes its pipe.
+void kill_and_reap(Child& child);
+// Waits for the child; its exit status is not examined. Closes its pipe.
+void reap(Child& child);
+
+// Runs a program to its end and gives its standard output; none when it cannot be started.
+std::optional<std::string> capture(const std::vector<std::string>& argv);
+
+} // namespace mgd::os::process
