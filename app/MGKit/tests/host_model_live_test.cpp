@@ -142,21 +142,6 @@ TEST(HostModelLive, ConnectsLoadsTheHostAndFollowsItsEvents) {
     m->stop();
 }
 
-// The scripted ACP agent as the host's "scripted" provider, playing `turns` (its script JSON).
-std::vector<ProviderInfo> saveScriptedAgent(Daemon& d, HostModel& m, const std::string& turns) {
-    const auto script = fs::path(d.data().toStdString()).parent_path() / "agent.json";
-    std::ofstream(script) << turns;
-    ProviderConfig config{"scripted", "Scripted", true, node(),
-                          std::vector<std::string>{agentScript().string(), script.string(), (script.parent_path() / "agent.log").string()},
-                          {}};
-    auto providers = await(m.saveProvider(config));
-    EXPECT_TRUE(spinUntil([&] {
-        auto a = m.agents();
-        return std::any_of(a.begin(), a.end(), [](const AgentDefinition& x) { return x.id == "scripted"; });
-    }));
-    return providers;
-}
-
 TEST(HostModelLive, AChatsJournalGrowsInTheModelAndGapsAreFilled) {
     Daemon d;
     Counters n;

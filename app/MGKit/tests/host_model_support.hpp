@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "agent_support.hpp"
 #include "client_support.hpp"
 #include "MGKit/Model/HostModel.hpp"
 
@@ -35,6 +36,23 @@ inline std::unique_ptr<HostModel> connectedModel(Daemon& d) {
     m->start();
     EXPECT_TRUE(spinUntil([&] { return m->isConnected(); }, 30s)) << m->state().reason.toStdString();
     return m;
+}
+
+// The scripted ACP agent as the host's "scripted" provider, playing `turns` (its script JSON);
+// it logs to agent.log beside the data folder.
+inline std::vector<ProviderInfo> saveScriptedAgent(Daemon& d, HostModel& m, const std::string& turns) {
+    namespace fs = std::filesystem;
+    const auto script = fs::path(d.data().toStdString()).parent_path() / "agent.json";
+    std::ofstream(script) << turns;
+    ProviderConfig config{"scripted", "Scripted", true, node(),
+                          std::vector<std::string>{agentScript().string(), script.string(), (script.parent_path() / "agent.log").string()},
+                          {}};
+    auto providers = await(m.saveProvider(config));
+    EXPECT_TRUE(spinUntil([&] {
+        auto a = m.agents();
+        return std::any_of(a.begin(), a.end(), [](const AgentDefinition& x) { return x.id == "scripted"; });
+    }));
+    return providers;
 }
 
 } // namespace mgkit::testing

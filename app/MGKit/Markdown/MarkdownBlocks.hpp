@@ -1,0 +1,68 @@
+#pragma once
+// Markdown text (GitHub's flavour: tables, task lists, strikethrough, autolinks) as our own block
+// model: headings, paragraphs, lists with their items, quotes, code blocks with their code for
+// copying, tables flagged when too wide to fit, rules. Inline text is a list of runs, each with
+// its style and its link. Raw HTML is kept as plain text; nothing here interprets it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QVariantList>
+
+namespace mgkit {
+
+struct MarkdownRun {
+    enum Style : std::uint8_t { plain = 0, emphasis = 1, strong = 2, code = 4, strike = 8 };
+    std::string text;
+    std::uint8_t style = plain;
+    std::optional<std::string> link;
+    friend bool operator==(const MarkdownRun&, const MarkdownRun&) = default;
+};
+
+using MarkdownRuns = std::vector<MarkdownRun>;
+
+struct MarkdownBlock {
+    enum class Kind : std::uint8_t { paragraph, heading, code, quote, list, table, rule };
+    enum class Align : std::uint8_t { none, left, center, right };
+    struct Item {
+        std::optional<bool> checked; // set for task items
+        std::vector<MarkdownBlock> blocks;
+        friend bool operator==(const Item&, const Item&) = default;
+    };
+
+    Kind kind = Kind::paragraph;
+    MarkdownRuns runs;                  // paragraph, heading
+    int level = 0;                      // heading: 1 to 6
+    std::string code;                   // code: the text the copy button copies
+    std::string language;               // code: the fence's first word
+    std::vector<MarkdownBlock> blocks;  // quote
+    bool ordered = false;               // list
+    int start = 1;                      // list: number of the first item
+    std::vector<Item> items;            // list
+    std::vector<Align> alignments;      // table: one per column
+    std::vector<MarkdownRuns> header;   // table: the header row's cells
+    std::vector<std::vector<MarkdownRuns>> rows; // table: body rows
+    bool isWide = false;                // table: scrolls sideways
+
+    friend bool operator==(const MarkdownBlock&, const MarkdownBlock&) = default;
+};
+
+namespace Markdown {
+
+// A table wider than this many columns, or whose widest cells add up to more characters than
+// this, is shown in a sideways scroller.
+inline constexpr std::size_t wideColumns = 5;
+inline constexpr std::size_t wideCharacters = 100;
+
+std::vector<MarkdownBlock> blocks(std::string_view text);
+// The plain text of runs, as copied or read aloud.
+std::string plainText(const MarkdownRuns& runs);
+// The blocks as QML takes them: a list of maps with the field names above.
+QVariantList toVariant(const std::vector<MarkdownBlock>& blocks);
+
+} // namespace Markdown
+
+} // namespace mgkit

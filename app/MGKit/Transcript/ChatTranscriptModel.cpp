@@ -1,0 +1,369 @@
+// The transcript model's inputs, its rows and the build that turns the shown journal into them.
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
+
+#include <algorithm>
+
+#include "MGKit/Chat/ChatTranscript.hpp"
+#include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Transcript/EntryDetails.hpp"
+#include "MGKit/Transcript/TranscriptWindow.hpp"
+
+namespace mgkit {
+
+ChatTranscriptModel::ChatTranscriptModel(QObject* parent) : ChatTranscriptModel(Clock::system(), parent) {}
+
+ChatTranscriptModel::ChatTranscriptModel(Clock& clock, QObject* parent)
+    : QAbstractListModel(parent), clock_(clock), pacer_(new TranscriptPacer(clock, this)) {
+    auto changed = [this] { refresh(); };
+    connect(pacer_, &TranscriptPacer::pacingChanged, this, changed);
+    connect(pacer_, &TranscriptPacer::isSteppingChanged, this, changed);
+    connect(pacer_, &TranscriptPacer::shrinkStepChanged, this, changed);
+}
+
+ChatTranscriptModel::~ChatTranscriptModel() { end(); }
+
+double ChatTranscriptModel::now() const { return static_cast<double>(clock_.now().count()) / 1000.0; }
+
+std::shared_ptr<void> ChatTranscriptModel::after(double seconds, std::function<void()> fire) {
+    return clock_.after(Clock::Duration(static_cast<Clock::Duration::rep>(seconds * 1000.0 + 0.5)), std::move(fire));
+}
+
+// ---- inputs ----
+
+void ChatTranscriptModel::setHost(HostModel* host) {
+    if (host_ == host) return;
+    end();
+    host_ = host;
+    emit inputsChanged();
+    begin();
+}
+
+void ChatTranscriptModel::setSessionId(const QString& id) {
+    auto s = id.toStdString();
+    if (s == sessionId_) return;
+    end();
+    sessionId_ = std::move(s);
+    emit inputsChanged();
+    begin();
+}
+
+void ChatTranscriptModel::setReveal(TranscriptReveal* reveal) {
+    if (reveal_ == reveal) return;
+    if (reveal_) disconnect(reveal_, nullptr, this, nullptr);
+    reveal_ = reveal;
+    if (reveal_) connect(reveal_, &TranscriptReveal::changed, this, [this] { consumeReveal(); });
+    emit inputsChanged();
+    consumeReveal();
+}
+
+void ChatTranscriptModel::setReduceMotion(bool on) {
+    if (state_.reduceMotion == on) return;
+    state_.reduceMotion = on;
+    emit inputsChanged();
+    refresh();
+}
+
+void ChatTranscriptModel::setScreenReader(bool on) {
+    if (state_.screenReader == on) return;
+    state_.screenReader = on;
+    emit inputsChanged();
+    refresh();
+}
+
+void ChatTranscriptModel::setNaturalHeight(qreal height) {
+    if (naturalHeight_ == height) return;
+    naturalHeight_ = height;
+    refresh();
+}
+
+// ---- derived values ----
+
+const AgentSession* ChatTranscriptModel::session() const {
+    if (!host_) return nullptr;
+    auto it = host_->sessions().find(sessionId_);
+    return it == host_->sessions().end() ? nullptr : &it->second;
+}
+
+std::span<const JournalItem> ChatTranscriptModel::hostJournal() const {
+    if (!host_) return {};
+    auto it = host_->journals().find(sessionId_);
+    return it == host_->journals().end() ? std::span<const JournalItem>{} : std::span<const JournalItem>(it->second);
+}
+
+std::span<const JournalItem> ChatTranscriptModel::journal() const {
+    if (shownJournal_) return *shownJournal_;
+    return hostJournal();
+}
+
+bool ChatTranscriptModel::isLoading() const {
+    return !shownJournal_ && (!host_ || !host_->journals().contains(sessionId_));
+}
+
+bool ChatTranscriptModel::showsWork() const {
+    const auto* s = session();
+    if (s && s->activity == AgentActivity::Working) return true;
+    if (!pacer_->pacing().showsWorking()) return false;
+    auto lastSeq = [](std::span<const JournalItem> j) {
+        return j.empty() ? std::nullopt : std::optional<std::int64_t>(j.back().seq);
+    };
+    return lastSeq(journal()) != lastSeq(hostJournal());
+}
+
+bool ChatTranscriptModel::keepsHeight() const {
+    const auto* s = session();
+    return state_.keepsHeight(s && s->activity == AgentActivity::Working);
+}
+
+TranscriptParking::Mode ChatTranscriptModel::parkingMode() const {
+    return state_.parkingMode(showsWork(), pacer_->isStepping());
+}
+
+bool ChatTranscriptModel::showsAsleepBadge() const {
+    const auto* s = session();
+    return s && s->sleeping && s->activity == AgentActivity::Idle;
+}
+
+int ChatTranscriptModel::queuedPromptCount() const {
+    const auto* s = session();
+    return s ? static_cast<int>(s->queuedPrompts.size()) : 0;
+}
+
+bool ChatTranscriptModel::hasBackgroundTasks() const {
+    const auto* s = session();
+    return s && !s->backgroundTasks.empty();
+}
+
+bool ChatTranscriptModel::hasAlarms() const {
+    const auto* s = session();
+    return s && !s->alarms.empty();
+}
+
+QVariantList ChatTranscriptModel::workingActivities() const {
+    std::vector<ChatEntry> shown;
+    shown.reserve(rows_.size());
+    for (const auto& r : rows_) shown.push_back(r.entry);
+    QVariantList out;
+    for (const auto& a : ChatTranscript::workingActivities(shown)) {
+        QVariantMap m{{QStringLiteral("id"), QString::fromStdString(a.id)}, {QStringLiteral("title"), QString::fromStdString(a.title)}};
+        if (a.startedAt) m[QStringLiteral("startedAt")] = qlonglong(*a.startedAt);
+        out.push_back(m);
+    }
+    return out;
+}
+
+// ---- rows ----
+
+int ChatTranscriptModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QHash<int, QByteArray> ChatTranscriptModel::roleNames() const {
+    return {
+        {RowIdRole, "rowId"},         {EntryIdRole, "entryId"},           {ViewRole, "view"},
+        {IsLatestRole, "isLatest"},   {IsWorkingRole, "isWorking"},       {CanForkRole, "canFork"},
+        {IsGroupOpenRole, "isGroupOpen"}, {IsGroupSpacedRole, "isGroupSpaced"}, {IsStreamingRole, "isStreaming"},
+        {IsThinkingRole, "isThinking"}, {ForkSeqRole, "forkSeq"},         {IsParkedRole, "isParked"},
+        {ParkedHeightRole, "parkedHeight"}, {HeldHeightRole, "heldHeight"}, {AppearsRole, "appears"},
+        {IsRevealedRole, "isRevealed"}, {DetailsRole, "details"},
+    };
+}
+
+QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
+    const auto& r = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case RowIdRole: return QString::fromStdString(r.entry.rowId());
+    case EntryIdRole: return QString::fromStdString(r.entry.id());
+    case ViewRole: return viewName(r.route.view);
+    case IsLatestRole: return r.isLatest;
+    case IsWorkingRole: return r.isWorking;
+    case CanForkRole: return r.canFork;
+    case IsGroupOpenRole: return r.isGroupOpen;
+    case IsGroupSpacedRole: return r.isGroupSpaced;
+    case IsStreamingRole: return r.route.isStreaming;
+    case IsThinkingRole: return r.route.isThinking;
+    case ForkSeqRole: return r.route.forkSeq ? QVariant(qlonglong(*r.route.forkSeq)) : QVariant();
+    case IsParkedRole: return r.isParked;
+    case ParkedHeightRole: return r.parkedHeight;
+    case HeldHeightRole: return r.heldHeight ? *r.heldHeight : -1.0;
+    case AppearsRole: return r.appears;
+    case IsRevealedRole: return r.isRevealed;
+    case DetailsRole: {
+        const auto* s = session();
+        auto summaries = [this](const ToolCallEntry& c) {
+            return host_ ? host_->mgSummary(c, sessionId_) : std::optional<MGCallSummary>();
+        };
+        return EntryDetails::of(r.entry, r.route, s ? backgroundToolCalls(*s) : std::set<std::string>{}, summaries);
+    }
+    default: return {};
+    }
+}
+
+QString ChatTranscriptModel::thoughtLabel(int row, qint64 nowMs) const {
+    if (row < 0 || row >= count()) return {};
+    const auto& r = rows_[std::size_t(row)];
+    const auto* t = r.entry.as<ThoughtEntry>();
+    return t ? ThoughtText::label(*t, r.route.isThinking, nowMs) : QString();
+}
+
+// Rows keep their place: a shared head and tail by row id are changed in place, the middle is
+// replaced, so paging earlier entries in inserts rows at the top and streaming changes the last.
+void ChatTranscriptModel::applyRows(std::vector<Row> next) {
+    const std::size_t oldN = rows_.size(), newN = next.size();
+    std::size_t head = 0;
+    while (head < oldN && head < newN && rows_[head].entry.rowId() == next[head].entry.rowId()) ++head;
+    std::size_t tail = 0;
+    while (tail < oldN - head && tail < newN - head &&
+           rows_[oldN - 1 - tail].entry.rowId() == next[newN - 1 - tail].entry.rowId())
+        ++tail;
+    auto changeInPlace = [&](std::size_t from, std::size_t to, std::size_t shift) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (rows_[i] == next[i + shift]) continue;
+            rows_[i] = next[i + shift];
+            emit dataChanged(index(int(i)), index(int(i)));
+        }
+    };
+    changeInPlace(0, head, 0);
+    const std::size_t oldMid = oldN - head - tail, newMid = newN - head - tail;
+    if (oldMid > 0) {
+        beginRemoveRows({}, int(head), int(head + oldMid - 1));
+        rows_.erase(rows_.begin() + std::ptrdiff_t(head), rows_.begin() + std::ptrdiff_t(head + oldMid));
+        endRemoveRows();
+    }
+    if (newMid > 0) {
+        beginInsertRows({}, int(head), int(head + newMid - 1));
+        rows_.insert(rows_.begin() + std::ptrdiff_t(head), next.begin() + std::ptrdiff_t(head),
+                     next.begin() + std::ptrdiff_t(head + newMid));
+        endInsertRows();
+    }
+    // The tail now starts at head + newMid in both lists.
+    for (std::size_t i = head + newMid; i < newN; ++i) {
+        if (rows_[i] == next[i]) continue;
+        rows_[i] = next[i];
+        emit dataChanged(index(int(i)), index(int(i)));
+    }
+}
+
+// ---- the build ----
+
+void ChatTranscriptModel::refresh() {
+    if (!begun_) return;
+    if (refreshing_) {
+        dirty_ = true;
+        return;
+    }
+    refreshing_ = true;
+    // A prompt queued or taken in moves the view to the bottom, where the queue shows.
+    const int queued = queuedPromptCount();
+    if (queuedCount_ && *queuedCount_ != queued) emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom);
+    queuedCount_ = queued;
+    int guard = 0;
+    do {
+        dirty_ = false;
+        pacingChanged();
+        build();
+        evaluateEarlierLoad();
+    } while (dirty_ && ++guard < 8);
+    refreshing_ = false;
+    emit stateChanged();
+}
+
+void ChatTranscriptModel::pacingChanged() {
+    const auto j = journal();
+    PacingInput in{sessionId_,
+                   j.size(),
+                   j.empty() ? std::nullopt : std::optional<std::int64_t>(j.front().seq),
+                   j.empty() ? std::nullopt : std::optional<JournalItem>(j.back()),
+                   state_.pages,
+                   state_.pacesSteps(),
+                   host_ ? host_->connections() : 0,
+                   showsWork()};
+    if (pacingInput_ == in) return;
+    pacingInput_ = in;
+    const auto& all = folding_->entries(j);
+    auto page = TranscriptWindow::page(all, state_.pages, state_.pageStartId);
+    if (state_.pacesSteps()) {
+        if (!state_.pageStartId && !page.empty()) state_.pageStartId = page.front().rowId();
+    } else {
+        state_.pageStartId.reset();
+    }
+    const int connection = host_ ? host_->connections() : 0;
+    if (host_ && host_->isCreatedHere(sessionId_) && pacer_->pacing().key() != sessionId_) {
+        pacer_->start(sessionId_);
+        catchUp_.start(connection);
+    }
+    const bool caughtUp = catchUp_.paces(connection);
+    const bool animated = caughtUp && state_.pacesSteps();
+    pacer_->update(std::vector<ChatEntry>(page.begin(), page.end()), sessionId_, animated, in.isWorking);
+}
+
+void ChatTranscriptModel::build() {
+    const auto& all = folding_->entries(journal());
+    const auto page = TranscriptWindow::page(all, state_.pages, state_.pageStartId);
+    const auto shown = TranscriptWindow::shown(page, state_.builtScreenfuls);
+    const bool work = showsWork();
+    PacedTranscript paced = state_.pacesSteps() ? pacer_->pacing().shown(shown, sessionId_)
+                                                : TranscriptPacing::whole(shown, work);
+    const auto latestId = ChatTranscript::latestId(paced.entries);
+
+    std::vector<std::string> rowIds;
+    rowIds.reserve(paced.entries.size());
+    for (const auto& e : paced.entries) rowIds.push_back(e.rowId());
+    const auto mode = parkingMode();
+    parking_.update(rowIds, mode);
+    if (!releaseKey_ || releaseKey_->first != mode) restartRelease();
+
+    allCount_ = all.size();
+    shownCount_ = shown.size();
+    auto firstId = shown.empty() ? std::nullopt : std::optional<std::string>(shown.front().rowId());
+    // Nothing to hold in place when everything fits.
+    if (firstId != shownFirstId_ && state_.earlierAnchorId && state_.contentFits) {
+        state_.earlierAnchorId.reset();
+        anchorTimer_.reset();
+    }
+    shownFirstId_ = std::move(firstId);
+    hasEarlier_ = shown.size() < all.size() || (host_ && host_->journalsWithEarlier().contains(sessionId_));
+    showsWorking_ = paced.showsWorking;
+
+    const auto* s = session();
+    const bool working = s && s->activity == AgentActivity::Working;
+    const bool canFork = !(s && s->friend_);
+    std::vector<Row> next;
+    next.reserve(paced.entries.size());
+    for (auto& e : paced.entries) {
+        Row r(e);
+        const auto& rowId = e.rowId();
+        r.isLatest = latestId && *latestId == e.id();
+        r.isWorking = r.isLatest && working;
+        r.canFork = canFork;
+        r.isGroupOpen = paced.openGroups.contains(e.id());
+        r.isGroupSpaced = paced.spacedGroups.contains(e.id());
+        r.route = route(e, EntryFlags{r.isLatest, r.isWorking, r.canFork, r.isGroupOpen, r.isGroupSpaced,
+                                      state_.fadesStreamedText()});
+        r.isParked = parking_.parked().contains(rowId);
+        if (auto h = parking_.heights().find(rowId); r.isParked && h != parking_.heights().end()) r.parkedHeight = h->second;
+        if (const double* held = parking_.heldHeight(rowId)) r.heldHeight = *held;
+        r.appears = pacer_->steppedRows().contains(rowId) && !parking_.wereParked().contains(rowId);
+        r.isRevealed = state_.revealedRowId == rowId;
+        next.push_back(std::move(r));
+    }
+    applyRows(std::move(next));
+    stackHeight_ = stack_.height(viewportWidth_.value_or(0), naturalHeight_, keepsHeight(), pacer_->shrinkStep(), now());
+}
+
+void ChatTranscriptModel::noteParkingChange() {
+    ++parkingChanges_;
+    restartRelease();
+    refresh();
+}
+
+void ChatTranscriptModel::restartRelease() {
+    const auto mode = parking_.mode();
+    releaseKey_ = std::pair(mode, parkingChanges_);
+    releaseTimer_.reset();
+    if (parking_.holding().empty()) return;
+    releaseTimer_ = after(TranscriptParking::releaseDelay, [this] {
+        releaseTimer_.reset();
+        if (parking_.releaseHeld()) noteParkingChange();
+    });
+}
+
+} // namespace mgkit

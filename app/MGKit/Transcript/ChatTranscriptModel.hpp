@@ -1,0 +1,298 @@
+#pragma once
+// The transcript of one chat as the view draws it: which entries are built (the page window and,
+// while a long chat opens, its last screenfuls), which of them the pacer has revealed, which are
+// parked, where the viewport is held (pinned to the bottom, kept on a row while earlier rows are
+// inserted above it, centred on a revealed row), and when earlier journal pages are loaded.
+//
+// The view sets `host` and `sessionId`, reports its scroll phase, geometry and row heights, and
+// scrolls when `scrollRequested` asks; the rows are updated in place. All on the GUI thread;
+// every delay runs on the clock given at construction.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include "MGKit/Chat/ChatTranscriptFolding.hpp"
+#include "MGKit/Client/Clock.hpp"
+#include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Transcript/EntryRoute.hpp"
+#include "MGKit/Transcript/PromptCards.hpp"
+#include "MGKit/Transcript/TranscriptPacer.hpp"
+#include "MGKit/Transcript/TranscriptParking.hpp"
+#include "MGKit/Transcript/TranscriptReveal.hpp"
+#include "MGKit/Transcript/TranscriptScrolling.hpp"
+#include "MGKit/Transcript/TranscriptStack.hpp"
+
+namespace mgkit {
+
+
+class ChatTranscriptModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(mgkit::HostModel* host READ host WRITE setHost NOTIFY inputsChanged)
+    Q_PROPERTY(QString sessionId READ sessionIdText WRITE setSessionId NOTIFY inputsChanged)
+    Q_PROPERTY(mgkit::TranscriptReveal* reveal READ reveal WRITE setReveal NOTIFY inputsChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY inputsChanged)
+    Q_PROPERTY(bool screenReader READ screenReader WRITE setScreenReader NOTIFY inputsChanged)
+    Q_PROPERTY(int count READ count NOTIFY stateChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool isAtBottom READ isAtBottom NOTIFY stateChanged)
+    Q_PROPERTY(bool isPinnedToBottom READ isPinnedToBottom NOTIFY stateChanged)
+    Q_PROPERTY(bool showsJumpToLatest READ showsJumpToLatest NOTIFY stateChanged)
+    Q_PROPERTY(bool hasEarlier READ hasEarlier NOTIFY stateChanged)
+    Q_PROPERTY(bool showsWorking READ showsWorking NOTIFY stateChanged)
+    Q_PROPERTY(bool keepsHeight READ keepsHeight NOTIFY stateChanged)
+    Q_PROPERTY(bool fadesStreamedText READ fadesStreamedText NOTIFY stateChanged)
+    Q_PROPERTY(QString revealedRowId READ revealedRowIdText NOTIFY stateChanged)
+    Q_PROPERTY(bool showsAsleepBadge READ showsAsleepBadge NOTIFY stateChanged)
+    Q_PROPERTY(int queuedPromptCount READ queuedPromptCount NOTIFY stateChanged)
+    Q_PROPERTY(bool hasBackgroundTasks READ hasBackgroundTasks NOTIFY stateChanged)
+    Q_PROPERTY(bool hasAlarms READ hasAlarms NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList workingActivities READ workingActivities NOTIFY stateChanged)
+    Q_PROPERTY(qreal naturalHeight READ naturalHeight WRITE setNaturalHeight NOTIFY stateChanged)
+    Q_PROPERTY(qreal stackHeight READ stackHeight NOTIFY stateChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY stateChanged)
+
+public:
+    enum Role {
+        RowIdRole = Qt::UserRole + 1,
+        EntryIdRole,
+        ViewRole,
+        IsLatestRole,
+        IsWorkingRole,
+        CanForkRole,
+        IsGroupOpenRole,
+        IsGroupSpacedRole,
+        IsStreamingRole,
+        IsThinkingRole,
+        ForkSeqRole,
+        IsParkedRole,
+        ParkedHeightRole,
+        HeldHeightRole,
+        AppearsRole,
+        IsRevealedRole,
+        DetailsRole,
+    };
+    enum ScrollAnchor { AnchorTop, AnchorCenter, AnchorBottom };
+    Q_ENUM(ScrollAnchor)
+    enum Phase { PhaseIdle, PhaseInteracting, PhaseDecelerating };
+    Q_ENUM(Phase)
+
+    static constexpr const char* bottomId = "transcript-bottom";
+    static constexpr const char* loadingText = "Loading chat…";
+    static constexpr const char* jumpText = "Jump to Latest";
+    static constexpr const char* jumpSymbol = "arrow.down";
+    static constexpr const char* jumpIdentifier = "jump-to-latest";
+    static constexpr const char* queuedHelp = "Waiting for the agent to take this in";
+    static constexpr double settleDuration = 1.5;
+    static constexpr double revealSettleDuration = 1.5;
+    static constexpr double revealHighlightDuration = 2.5;
+    static constexpr double journalPoll = 0.1;
+    static constexpr double buildStep = 0.016;
+    static constexpr double earlierRetry = 2.0;
+    static constexpr double anchorHold = 0.5;
+
+    struct Row {
+        explicit Row(ChatEntry e) : entry(std::move(e)) {}
+        ChatEntry entry;
+        EntryRoute route;
+        bool isLatest = false;
+        bool isWorking = false;
+        bool canFork = false;
+        bool isGroupOpen = false;
+        bool isGroupSpaced = false;
+        bool isParked = false;
+        double parkedHeight = 0;
+        std::optional<double> heldHeight;
+        bool appears = false;
+        bool isRevealed = false;
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+
+    explicit ChatTranscriptModel(QObject* parent = nullptr);
+    explicit ChatTranscriptModel(Clock& clock, QObject* parent = nullptr);
+    ~ChatTranscriptModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    HostModel* host() const { return host_; }
+    void setHost(HostModel* host);
+    const std::string& sessionId() const noexcept { return sessionId_; }
+    QString sessionIdText() const { return QString::fromStdString(sessionId_); }
+    void setSessionId(const QString& id);
+    TranscriptReveal* reveal() const { return reveal_; }
+    void setReveal(TranscriptReveal* reveal);
+    bool reduceMotion() const noexcept { return state_.reduceMotion; }
+    void setReduceMotion(bool on);
+    bool screenReader() const noexcept { return state_.screenReader; }
+    void setScreenReader(bool on);
+
+    int count() const { return static_cast<int>(rows_.size()); }
+    const std::vector<Row>& rows() const noexcept { return rows_; }
+    bool isLoading() const;
+    bool isAtBottom() const noexcept { return state_.isAtBottom; }
+    bool isPinnedToBottom() const { return state_.isPinnedToBottom(); }
+    bool showsJumpToLatest() const noexcept { return !state_.isAtBottom; }
+    bool hasEarlier() const noexcept { return hasEarlier_; }
+    bool loadsEarlier() const { return state_.loadsEarlier(hasEarlier_); }
+    bool showsWorking() const noexcept { return showsWorking_; }
+    bool keepsHeight() const;
+    bool fadesStreamedText() const { return state_.fadesStreamedText(); }
+    QString revealedRowIdText() const { return QString::fromStdString(state_.revealedRowId.value_or("")); }
+    bool showsAsleepBadge() const;
+    int queuedPromptCount() const;
+    bool hasBackgroundTasks() const;
+    bool hasAlarms() const;
+    // The tool calls and subagents still running among the shown rows: id, title, startedAt.
+    QVariantList workingActivities() const;
+    qreal naturalHeight() const noexcept { return naturalHeight_; }
+    void setNaturalHeight(qreal height);
+    qreal stackHeight() const noexcept { return stackHeight_; }
+
+    const TranscriptScrollState& scrollState() const noexcept { return state_; }
+    TranscriptPacer& pacer() noexcept { return *pacer_; }
+    const TranscriptParking& parking() const noexcept { return parking_; }
+    bool showsWork() const;
+    TranscriptParking::Mode parkingMode() const;
+    // All folded entries of the shown journal, and how many of them are built.
+    std::size_t entryCount() const noexcept { return allCount_; }
+
+    // ---- what the view reports ----
+    Q_INVOKABLE void setScrollPhase(int phase);
+    // Content offset, visible height, content height and insets, on every scroll or resize.
+    Q_INVOKABLE void scrollGeometry(qreal contentY, qreal viewportHeight, qreal contentHeight, qreal topInset = 0,
+                                    qreal bottomInset = 0);
+    Q_INVOKABLE void setViewportWidth(qreal width);
+    Q_INVOKABLE void rowMeasured(const QString& rowId, qreal height);
+    Q_INVOKABLE void jumpToLatest();
+    Q_INVOKABLE void unpin();
+    Q_INVOKABLE void mediaOpened(const QString& sourceId);
+    Q_INVOKABLE bool isMediaOpened(const QString& sourceId) const;
+    Q_INVOKABLE void setToolCallExpanded(const QString& callId, bool expanded);
+    Q_INVOKABLE void toolGroupCollapsed(const QStringList& callIds);
+    // The thought row's header at a moment: the view asks once a second while it thinks.
+    Q_INVOKABLE QString thoughtLabel(int row, qint64 nowMs) const;
+    // Reveals the entry holding a journal position, loading earlier pages first when needed.
+    void show(std::int64_t seq);
+
+    // ---- the cards' answers, sent to the chat; a failure is kept in `lastError` ----
+    Q_INVOKABLE void choosePermission(const QString& promptId, const QString& optionId);
+    Q_INVOKABLE void answerTerminal(const QString& promptId, bool done);
+    Q_INVOKABLE void answerQuestion(const QString& promptId, mgkit::QuestionCardModel* card, bool submits);
+    QCoro::Task<void> answer(std::string promptId, PromptAnswer answer);
+    const QString& lastError() const noexcept { return lastError_; }
+
+signals:
+    void inputsChanged();
+    void stateChanged();
+    void scrollRequested(const QString& rowId, int anchor);
+    void openSubagentRequested(const QString& subagentId);
+
+private:
+    struct PacingInput {
+        std::string sessionId;
+        std::size_t count = 0;
+        std::optional<std::int64_t> firstSeq;
+        std::optional<JournalItem> last;
+        int pages = 1;
+        bool isPaced = false;
+        int connection = 0;
+        bool isWorking = false;
+        friend bool operator==(const PacingInput&, const PacingInput&) = default;
+    };
+
+    double now() const;
+    std::shared_ptr<void> after(double seconds, std::function<void()> fire);
+    const AgentSession* session() const;
+    std::span<const JournalItem> journal() const;
+    std::span<const JournalItem> hostJournal() const;
+
+    // ---- session lifetime ----
+    void begin();
+    void end();
+    void attachHost();
+
+    // ---- building ----
+    void refresh();
+    void build();
+    void pacingChanged();
+    void applyRows(std::vector<Row> rows);
+    void evaluateEarlierLoad();
+    void noteParkingChange();
+    void restartRelease();
+
+    // ---- journal take-up, page build, settling, reveal, earlier pages ----
+    void journalChanged();
+    void takeUpJournal();
+    void showHostJournal();
+    void buildStepDone();
+    void consumeReveal();
+    void showIn(std::int64_t seq, std::span<const ChatEntry> entries);
+    QCoro::Task<void> loadThrough(std::int64_t seq);
+    void showEarlier();
+    QCoro::Task<void> loadEarlier(int generation);
+    void continueEarlier(std::size_t oldCount, std::optional<std::string> oldFirstId);
+
+    Clock& clock_;
+    QPointer<HostModel> host_;
+    QPointer<TranscriptReveal> reveal_;
+    std::string sessionId_;
+    std::vector<QMetaObject::Connection> hostConnections_;
+    bool begun_ = false;
+    bool showing_ = false;
+
+    TranscriptScrollState state_;
+    std::optional<std::vector<JournalItem>> shownJournal_;
+    std::unique_ptr<ChatTranscriptFolding> folding_;
+    TranscriptPacer* pacer_;
+    TranscriptParking parking_;
+    TranscriptStack stack_;
+    TranscriptCatchUp catchUp_;
+    std::set<std::string> userExpandedCalls_;
+    std::set<std::string> openedMediaSources_;
+    std::optional<PacingInput> pacingInput_;
+
+    std::vector<Row> rows_;
+    std::size_t allCount_ = 0;
+    std::size_t shownCount_ = 0;
+    std::optional<std::string> shownFirstId_;
+    bool hasEarlier_ = false;
+    bool showsWorking_ = false;
+    qreal naturalHeight_ = 0;
+    qreal stackHeight_ = 0;
+    std::optional<ScrollSpot> spot_;
+    std::optional<double> visibleTop_;
+    std::optional<double> contentHeight_;
+    std::optional<double> viewportWidth_;
+    int parkingChanges_ = 0;
+    std::optional<std::pair<TranscriptParking::Mode, int>> releaseKey_;
+    std::optional<std::pair<std::optional<std::string>, int>> earlierKey_;
+    int earlierGeneration_ = 0;
+    int revealGeneration_ = 0;
+    bool refreshing_ = false;
+    bool dirty_ = false;
+    bool takeUpWaiting_ = false;
+    std::optional<int> queuedCount_;
+    QString lastError_;
+
+    std::shared_ptr<void> takeUpTimer_;
+    std::shared_ptr<void> buildTimer_;
+    std::shared_ptr<void> settleTimer_;
+    std::shared_ptr<void> revealTimer_;
+    std::shared_ptr<void> releaseTimer_;
+    std::shared_ptr<void> anchorTimer_;
+    std::shared_ptr<void> retryTimer_;
+};
+
+} // namespace mgkit

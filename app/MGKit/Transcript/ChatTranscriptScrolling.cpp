@@ -1,0 +1,112 @@
+// What the transcript view reports about its scrolling, and how the model answers: bottom
+// tracking, parking around the viewport, and keeping the viewport in place as content changes.
+#include <cmath>
+
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
+
+namespace mgkit {
+
+void ChatTranscriptModel::setScrollPhase(int phase) {
+    const auto p = phase == PhaseInteracting ? ScrollPhase::interacting
+                   : phase == PhaseDecelerating ? ScrollPhase::decelerating
+                                                : ScrollPhase::idle;
+    const bool wasBuilding = state_.builtScreenfuls.has_value();
+    state_.phaseChanged(p);
+    pacer_->setPaused(state_.isUserScrolling);
+    if (p == ScrollPhase::interacting) {
+        settleTimer_.reset();
+        anchorTimer_.reset();
+        if (wasBuilding) buildTimer_.reset();
+    }
+    refresh();
+}
+
+void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, qreal contentHeight, qreal topInset,
+                                         qreal bottomInset) {
+    if (!std::isfinite(contentY) || !std::isfinite(viewportHeight) || !std::isfinite(contentHeight)) return;
+    bool parkingChanged = false;
+    // Bottom tracking.
+    const auto spot = ScrollSpot::of(contentY, contentY + viewportHeight - bottomInset, contentHeight);
+    if (spot_) state_.spotChanged(*spot_, spot);
+    spot_ = spot;
+    // Visible top.
+    const double top = contentY + topInset;
+    if (visibleTop_ != top) {
+        visibleTop_ = top;
+        state_.isNearTop = top < TranscriptScrollState::nearTopDistance;
+        parkingChanged = parking_.scrolled(top) || parkingChanged;
+    }
+    // Visible height.
+    parking_.viewportHeight = viewportHeight;
+    // Whether everything fits, and holding the viewport as the content changes.
+    state_.contentFits = contentHeight <= viewportHeight;
+    if (contentHeight_ != contentHeight) {
+        contentHeight_ = contentHeight;
+        if (state_.earlierAnchorId) {
+            state_.isNearTop = false;
+            emit scrollRequested(QString::fromStdString(*state_.earlierAnchorId), AnchorTop);
+        } else if (state_.isRevealSettling && state_.revealedRowId) {
+            emit scrollRequested(QString::fromStdString(*state_.revealedRowId), AnchorCenter);
+        } else if ((state_.isSettling || state_.isAtBottom) && !state_.isPinnedToBottom()) {
+            emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom);
+        }
+    }
+    if (parkingChanged) {
+        ++parkingChanges_;
+        restartRelease();
+    }
+    refresh();
+}
+
+void ChatTranscriptModel::setViewportWidth(qreal width) {
+    if (viewportWidth_ == width) return;
+    viewportWidth_ = width;
+    // Row heights depend on the width.
+    if (parking_.reset()) {
+        ++parkingChanges_;
+        restartRelease();
+    }
+    refresh();
+}
+
+void ChatTranscriptModel::rowMeasured(const QString& rowId, qreal height) {
+    parking_.measured(rowId.toStdString(), height);
+}
+
+void ChatTranscriptModel::jumpToLatest() {
+    state_.isAtBottom = true;
+    refresh();
+    emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom);
+}
+
+void ChatTranscriptModel::unpin() {
+    state_.isAtBottom = false;
+    refresh();
+}
+
+void ChatTranscriptModel::mediaOpened(const QString& sourceId) {
+    state_.isAtBottom = false;
+    if (!sourceId.isEmpty()) openedMediaSources_.insert(sourceId.toStdString());
+    refresh();
+}
+
+bool ChatTranscriptModel::isMediaOpened(const QString& sourceId) const {
+    return openedMediaSources_.contains(sourceId.toStdString());
+}
+
+void ChatTranscriptModel::setToolCallExpanded(const QString& callId, bool expanded) {
+    const auto before = userExpandedCalls_;
+    if (expanded)
+        userExpandedCalls_.insert(callId.toStdString());
+    else
+        userExpandedCalls_.erase(callId.toStdString());
+    if (before != userExpandedCalls_) pacer_->setUserExpanded(userExpandedCalls_);
+}
+
+void ChatTranscriptModel::toolGroupCollapsed(const QStringList& callIds) {
+    const auto before = userExpandedCalls_;
+    for (const auto& id : callIds) userExpandedCalls_.erase(id.toStdString());
+    if (before != userExpandedCalls_) pacer_->setUserExpanded(userExpandedCalls_);
+}
+
+} // namespace mgkit

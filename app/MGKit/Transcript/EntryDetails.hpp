@@ -1,0 +1,31 @@
+#pragma once
+// What an entry's view shows, as the map its delegate binds to: texts, symbols, states and
+// accessibility identifiers, all worked out here so that the delegates only lay them out.
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QVariantMap>
+
+#include "MGKit/Chat/ChatEntry.hpp"
+#include "MGKit/Chat/MGCallSummary.hpp"
+#include "MGKit/Transcript/EntryRoute.hpp"
+
+namespace mgkit::EntryDetails {
+
+// The summary of a recognised `mg` call; none for every other call.
+using Summaries = std::function<std::optional<MGCallSummary>(const ToolCallEntry&)>;
+
+QVariantMap of(const ChatEntry& entry, const EntryRoute& route, const std::set<std::string>& backgroundCalls,
+               const Summaries& summaries = {});
+QVariantMap toolCall(const ToolCallEntry& call, const std::set<std::string>& backgroundCalls,
+                     const std::optional<MGCallSummary>& summary = std::nullopt);
+// A prompt's parts, one map each: "text", "image", "file", "fork", "panelEvent", "friendMention".
+QVariantList promptParts(const std::vector<PromptContent>& content);
+// "declined-message", "queued-message" or "user-message".
+QString messageIdentifier(bool isQueued, bool isDeclined);
+
+} // namespace mgkit::EntryDetails

@@ -1,0 +1,267 @@
+// The transcript model over a host model that holds a chat's journal, on a clock the test moves:
+// opening at the bottom, the first page built a screenful at a time, earlier entries paged in
+// near the top, the retry of a failed earlier load, pinning, reveal requests and paced rows.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
+#include "transcript_support.hpp"
+
+namespace mgkit {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::chunk;
+using testing::prompt;
+
+namespace ev = mg_proto::messages::events;
+
+// `turns` prompts, each answered with `size` characters.
+std::vector<JournalItem> modelTurns(int turns, int size = 400, std::int64_t from = 1) {
+    std::vector<JournalItem> out;
+    std::int64_t seq = from;
+    for (int i = 0; i < turns; ++i) {
+        out.push_back(prompt(seq++, "question " + std::to_string(i)));
+        out.push_back(chunk(seq++, std::string(std::size_t(size), 'a' + char(i % 26))));
+    }
+    return out;
+}
+
+struct TranscriptModel : ::testing::Test {
+    ManualClock clock;
+    HostModel host{HostRecord{"local", "Studio", std::nullopt, {}, std::nullopt, std::nullopt, true},
+                   mg_crypto::KeyPair::generate(), "mgkit test"};
+    ChatTranscriptModel model{clock};
+
+    void open(std::vector<JournalItem> items, bool hasEarlier = false) {
+        host.setJournal(JournalPage{std::move(items), hasEarlier, {}}, "c1");
+        model.setHost(&host);
+        model.setSessionId("c1");
+    }
+    std::string lastRow() const { return model.rows().empty() ? "" : model.rows().back().entry.rowId(); }
+    std::string firstRow() const { return model.rows().empty() ? "" : model.rows().front().entry.rowId(); }
+    // A viewport of 600 points over content of `height`, scrolled to `y`.
+    void scrollTo(double y, double height = 5000) { model.scrollGeometry(y, 600, height); }
+};
+
+TEST_F(TranscriptModel, AChatOpensAtItsBottomAndBuildsItsPageAScreenfulAFrame) {
+    QSignalSpy scrolls(&model, &ChatTranscriptModel::scrollRequested);
+    open(modelTurns(100));
+    EXPECT_FALSE(model.isLoading());
+    ASSERT_GE(scrolls.size(), 1);
+    EXPECT_EQ(scrolls.front().at(0).toString(), "transcript-bottom");
+    // The first frame holds the rows of the newest 2500 characters: 400 + 11 per turn.
+    EXPECT_EQ(lastRow(), "chunk-200");
+    EXPECT_EQ(model.rows().size(), 13u);
+    EXPECT_TRUE(model.scrollState().isSettling);
+    EXPECT_TRUE(model.hasEarlier());
+    EXPECT_FALSE(model.loadsEarlier()); // not while building
+    clock.advance(16ms);
+    EXPECT_EQ(model.rows().size(), 25u);
+    clock.advance(16ms);
+    // The page window: the last 15 user turns.
+    EXPECT_EQ(model.rows().size(), 30u);
+    EXPECT_FALSE(model.scrollState().builtScreenfuls);
+    EXPECT_TRUE(model.scrollState().isSettling);
+    clock.advance(1500ms);
+    EXPECT_FALSE(model.scrollState().isSettling);
+    EXPECT_TRUE(model.isPinnedToBottom());
+    EXPECT_EQ(lastRow(), "chunk-200");
+    EXPECT_EQ(firstRow(), "user-171");
+}
+
+TEST_F(TranscriptModel, EarlierEntriesArePagedInNearTheTopAndHeldInPlace) {
+    open(modelTurns(40));
+    clock.advance(2s);
+    ASSERT_EQ(model.rows().size(), 30u);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy scrolls(&model, &ChatTranscriptModel::scrollRequested);
+    scrollTo(2000);
+    EXPECT_EQ(model.rows().size(), 30u); // far from the top
+    scrollTo(100);
+    EXPECT_EQ(model.rows().size(), 60u);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.front().at(1).toInt(), 0); // inserted above the old rows
+    EXPECT_EQ(model.scrollState().earlierAnchorId, "user-51");
+    // While the anchor holds, growth keeps the old first row at the top.
+    scrollTo(100, 9000);
+    ASSERT_FALSE(scrolls.isEmpty());
+    EXPECT_EQ(scrolls.back().at(0).toString(), "user-51");
+    EXPECT_EQ(scrolls.back().at(1).toInt(), ChatTranscriptModel::AnchorTop);
+    EXPECT_FALSE(model.scrollState().isNearTop);
+    clock.advance(500ms);
+    EXPECT_FALSE(model.scrollState().earlierAnchorId);
+    // Near the top again: the rest comes in, and then there is nothing earlier.
+    scrollTo(50);
+    EXPECT_EQ(model.rows().size(), 80u);
+    clock.advance(500ms);
+    scrollTo(10);
+    EXPECT_EQ(model.rows().size(), 80u);
+    EXPECT_FALSE(model.hasEarlier());
+}
+
+TEST_F(TranscriptModel, AFailedEarlierLoadIsTriedAgainAfterTwoSeconds) {
+    open(modelTurns(3), true); // the host holds earlier pages, but there is no connection
+    clock.advance(2s);
+    ASSERT_TRUE(model.hasEarlier());
+    scrollTo(0, 800);
+    EXPECT_EQ(model.scrollState().earlierAttempts, 0);
+    clock.advance(1999ms);
+    EXPECT_EQ(model.scrollState().earlierAttempts, 0);
+    clock.advance(1ms);
+    EXPECT_EQ(model.scrollState().earlierAttempts, 1);
+    clock.advance(2s);
+    EXPECT_EQ(model.scrollState().earlierAttempts, 2);
+    // Leaving the top stops asking.
+    scrollTo(700, 2000);
+    clock.advance(10s);
+    EXPECT_EQ(model.scrollState().earlierAttempts, 2);
+    EXPECT_EQ(model.rows().size(), 6u);
+}
+
+TEST_F(TranscriptModel, AnUpwardDragUnpinsAndJumpingToTheLatestPinsAgain) {
+    open(modelTurns(20));
+    clock.advance(2s);
+    scrollTo(4400);
+    EXPECT_TRUE(model.isAtBottom());
+    model.setScrollPhase(ChatTranscriptModel::PhaseInteracting);
+    EXPECT_FALSE(model.isPinnedToBottom()); // a drag holds the view
+    scrollTo(4390);
+    EXPECT_FALSE(model.isAtBottom());
+    EXPECT_TRUE(model.showsJumpToLatest());
+    model.setScrollPhase(ChatTranscriptModel::PhaseIdle);
+    QSignalSpy scrolls(&model, &ChatTranscriptModel::scrollRequested);
+    model.jumpToLatest();
+    EXPECT_TRUE(model.isPinnedToBottom());
+    ASSERT_EQ(scrolls.size(), 1);
+    EXPECT_EQ(scrolls.front().at(0).toString(), "transcript-bottom");
+    model.unpin();
+    EXPECT_FALSE(model.isAtBottom());
+    model.mediaOpened("t7");
+    EXPECT_TRUE(model.isMediaOpened("t7"));
+}
+
+TEST_F(TranscriptModel, RevealRequestsBringTheirRowIntoViewAndUnknownOnesDoNothing) {
+    open(modelTurns(40));
+    clock.advance(2s);
+    TranscriptReveal reveal;
+    QSignalSpy scrolls(&model, &ChatTranscriptModel::scrollRequested);
+    reveal.request("c1", std::int64_t(9999));
+    model.setReveal(&reveal);
+    EXPECT_TRUE(reveal.pending().empty()); // taken, though no entry shows it
+    EXPECT_TRUE(scrolls.isEmpty());
+    EXPECT_TRUE(model.revealedRowIdText().isEmpty());
+    EXPECT_EQ(model.rows().size(), 30u);
+    EXPECT_TRUE(model.isAtBottom());
+
+    // A prompt far above the page: the page grows back to it, centred and highlighted.
+    reveal.request("c1", std::int64_t(5));
+    EXPECT_TRUE(reveal.pending().empty());
+    EXPECT_EQ(model.revealedRowIdText(), "user-5");
+    EXPECT_EQ(firstRow(), "user-1");
+    ASSERT_FALSE(scrolls.isEmpty());
+    EXPECT_EQ(scrolls.back().at(0).toString(), "user-5");
+    EXPECT_EQ(scrolls.back().at(1).toInt(), ChatTranscriptModel::AnchorCenter);
+    EXPECT_FALSE(model.isAtBottom());
+    auto revealed = std::find_if(model.rows().begin(), model.rows().end(), [](const auto& r) { return r.isRevealed; });
+    ASSERT_NE(revealed, model.rows().end());
+    EXPECT_EQ(revealed->entry.rowId(), "user-5");
+    clock.advance(1500ms);
+    EXPECT_FALSE(model.scrollState().isRevealSettling);
+    EXPECT_EQ(model.revealedRowIdText(), "user-5");
+    clock.advance(1000ms);
+    EXPECT_TRUE(model.revealedRowIdText().isEmpty());
+    // A subagent request is handed on.
+    QSignalSpy subagents(&model, &ChatTranscriptModel::openSubagentRequested);
+    reveal.request("c1", std::string("sub-1"));
+    ASSERT_EQ(subagents.size(), 1);
+    EXPECT_EQ(subagents.front().at(0).toString(), "sub-1");
+}
+
+TEST_F(TranscriptModel, AChatCreatedHerePacesItsRowsAndTheHostJournalIsTakenUpTenTimesASecond) {
+    AgentSession s;
+    s.id = "c1";
+    s.agentId = "claude";
+    s.title = "New chat";
+    s.activity = AgentActivity::Working;
+    host.noteCreated(s);
+    model.setHost(&host);
+    model.setSessionId("c1");
+    EXPECT_FALSE(model.scrollState().isSettling);
+    EXPECT_TRUE(model.rows().empty());
+    auto append = [&](const JournalItem& i) {
+        host.apply(HostEvent::read(mg_proto::json::to_value(mg_proto::messages::Event{ev::JournalAppended{i}})));
+    };
+    append(prompt(1, "go"));
+    // Taken up at once, then revealed by the pacer's first step.
+    EXPECT_EQ(model.rows().size(), 0u);
+    clock.advance(0ms);
+    EXPECT_EQ(model.rows().size(), 1u);
+    EXPECT_TRUE(model.rows().front().appears);
+    append(chunk(2, "one"));
+    append(chunk(3, " two"));
+    // The next take-up waits 0.1 s after the last.
+    clock.advance(99ms);
+    EXPECT_EQ(model.entryCount(), 1u);
+    clock.advance(1ms);
+    EXPECT_EQ(model.entryCount(), 2u);
+    clock.advance(1s);
+    ASSERT_EQ(model.rows().size(), 2u);
+    EXPECT_EQ(model.rows().back().route.view, EntryView::assistantMessage);
+    EXPECT_TRUE(model.rows().back().isLatest);
+    EXPECT_TRUE(model.rows().back().isWorking);
+    EXPECT_TRUE(model.showsWorking());
+    // While the user drags, the journal waits.
+    model.setScrollPhase(ChatTranscriptModel::PhaseInteracting);
+    append(prompt(4, "more"));
+    clock.advance(500ms);
+    EXPECT_EQ(model.entryCount(), 2u);
+    model.setScrollPhase(ChatTranscriptModel::PhaseIdle);
+    clock.advance(100ms);
+    EXPECT_EQ(model.entryCount(), 3u);
+}
+
+TEST_F(TranscriptModel, TrailingRowsFollowTheSessionAndAQueuedPromptScrollsToTheBottom) {
+    AgentSession s;
+    s.id = "c1";
+    s.agentId = "claude";
+    s.title = "Chat";
+    auto changed = [&] {
+        host.apply(HostEvent::read(mg_proto::json::to_value(mg_proto::messages::Event{ev::SessionChanged{s}})));
+    };
+    changed();
+    open(modelTurns(2));
+    clock.advance(2s);
+    EXPECT_FALSE(model.showsAsleepBadge());
+    EXPECT_EQ(model.queuedPromptCount(), 0);
+    QSignalSpy scrolls(&model, &ChatTranscriptModel::scrollRequested);
+    s.sleeping = true;
+    s.queuedPrompts.push_back({"q1", {mg_proto::domain::prompt::Text{"later"}}});
+    changed();
+    EXPECT_TRUE(model.showsAsleepBadge());
+    EXPECT_EQ(model.queuedPromptCount(), 1);
+    ASSERT_EQ(scrolls.size(), 1);
+    EXPECT_EQ(scrolls.front().at(0).toString(), "transcript-bottom");
+    // An agent that sleeps while working shows no badge.
+    s.activity = AgentActivity::Working;
+    changed();
+    EXPECT_FALSE(model.showsAsleepBadge());
+    EXPECT_EQ(scrolls.size(), 1); // the queue did not change
+    EXPECT_TRUE(model.rows().back().isWorking);
+    EXPECT_TRUE(model.showsWorking());
+}
+
+TEST_F(TranscriptModel, AJournalThatIsNotThereYetShowsTheLoadingPlaceholder) {
+    model.setHost(&host);
+    model.setSessionId("c1");
+    EXPECT_TRUE(model.isLoading());
+    host.setJournal(JournalPage{{}, false, {}}, "c1");
+    clock.advance(200ms);
+    EXPECT_FALSE(model.isLoading()); // an empty journal is a transcript
+    EXPECT_EQ(model.count(), 0);
+}
+
+} // namespace
+} // namespace mgkit

@@ -1,0 +1,261 @@
+// Parking, the kept height of the row stack, and the scroll rules: pinning, pacing, parking modes.
+#include <gtest/gtest.h>
+
+#include "MGKit/Transcript/CopyFeedback.hpp"
+#include "MGKit/Transcript/TranscriptParking.hpp"
+#include "MGKit/Transcript/TranscriptScrolling.hpp"
+#include "MGKit/Transcript/TranscriptStack.hpp"
+#include "MGKit/Transcript/WorkingRowState.hpp"
+
+namespace mgkit {
+namespace {
+
+std::vector<std::string> parkingRows(int n) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < n; ++i) ids.push_back("r" + std::to_string(i));
+    return ids;
+}
+
+TEST(TranscriptParking, EndModeKeepsTwoViewportsBuilt) {
+    TranscriptParking p;
+    const auto ids = parkingRows(20);
+    for (const auto& id : ids) p.measured(id, 100);
+    p.update(ids, TranscriptParking::Mode::end);
+    EXPECT_TRUE(p.parked().empty()); // no viewport yet
+    p.viewportHeight = 300;
+    p.update(ids, TranscriptParking::Mode::end);
+    // Rows with more than 600 points below them are parked; the last seven stay built.
+    EXPECT_EQ(p.parked().size(), 13u);
+    EXPECT_TRUE(p.parked().contains("r12"));
+    EXPECT_FALSE(p.parked().contains("r13"));
+    EXPECT_EQ(p.wereParked().size(), 13u);
+    // A parked or held row keeps its stored height.
+    p.measured("r0", 5);
+    EXPECT_EQ(p.heights().at("r0"), 100);
+    // Off unparks everything into holding; releasing ends the holding.
+    p.update(ids, TranscriptParking::Mode::off);
+    EXPECT_TRUE(p.parked().empty());
+    EXPECT_EQ(p.holding().size(), 13u);
+    ASSERT_NE(p.heldHeight("r0"), nullptr);
+    EXPECT_EQ(*p.heldHeight("r0"), 100);
+    EXPECT_TRUE(p.releaseHeld());
+    EXPECT_FALSE(p.releaseHeld());
+    EXPECT_EQ(p.heldHeight("r0"), nullptr);
+}
+
+TEST(TranscriptParking, AnUnmeasuredRowIsNeverParkedAndAddsNothing) {
+    TranscriptParking p;
+    p.viewportHeight = 100;
+    const auto ids = parkingRows(5);
+    for (int i = 0; i < 5; ++i)
+        if (i != 1) p.measured(ids[std::size_t(i)], 100);
+    p.update(ids, TranscriptParking::Mode::end);
+    EXPECT_EQ(p.parked(), (std::set<std::string>{"r0"})); // r1 unmeasured: r0 has 300 below
+}
+
+TEST(TranscriptParking, ViewModeParksFarRowsOnTheSecondPassWithTheSameHeight) {
+    TranscriptParking p;
+    p.viewportHeight = 100;
+    const auto ids = parkingRows(30);
+    for (const auto& id : ids) p.measured(id, 50);
+    p.update(ids, TranscriptParking::Mode::view);
+    EXPECT_FALSE(p.scrolled(10)); // under half a viewport
+    EXPECT_FALSE(p.scrolled(60)); // first pass: heights not seen before
+    EXPECT_TRUE(p.parked().empty());
+    EXPECT_TRUE(p.scrolled(0));  // second pass parks rows beyond 4 viewports below
+    EXPECT_TRUE(p.parked().contains("r29"));
+    EXPECT_FALSE(p.parked().contains("r7"));
+    // Scrolling back down brings them into the keep window: unparked and held.
+    EXPECT_TRUE(p.scrolled(1300));
+    EXPECT_FALSE(p.parked().contains("r27"));
+    EXPECT_TRUE(p.holding().contains("r27"));
+    EXPECT_TRUE(p.wereParked().contains("r27"));
+    // End mode never reparks around the viewport.
+    p.update(ids, TranscriptParking::Mode::end);
+    EXPECT_FALSE(p.scrolled(0));
+    // Reset forgets everything but who was ever parked.
+    EXPECT_TRUE(p.reset());
+    EXPECT_TRUE(p.heights().empty());
+    EXPECT_FALSE(p.wereParked().empty());
+    EXPECT_FALSE(p.reset());
+}
+
+TEST(TranscriptStack, KeepsItsHeightAcrossAShrinkUntilTheContentRefills) {
+    TranscriptStack s;
+    EXPECT_EQ(s.height(400, 1000, true, 3, 0), 1000);
+    EXPECT_EQ(s.height(400, 1000, true, 4, 1), 1000); // a new shrink step
+    EXPECT_EQ(s.height(400, 900, true, 4, 1.1), 1000);
+    EXPECT_EQ(TranscriptStack::tops({500, 300, 100}, 2, 1000), (std::vector<double>{0, 500, 900}));
+    EXPECT_EQ(s.height(400, 1000, true, 4, 2), 1000); // refilled: the kept height is dropped
+    EXPECT_EQ(s.height(400, 1050, true, 4, 2.1), 1050);
+    // Growth right after a shrink step raises the kept height; later growth drops it.
+    TranscriptStack g;
+    g.height(400, 1000, true, 1, 0);
+    g.height(400, 1000, true, 2, 5);
+    EXPECT_EQ(g.height(400, 1020, true, 2, 5.1), 1020);
+    EXPECT_EQ(g.height(400, 990, true, 2, 5.15), 1020);
+    TranscriptStack late;
+    late.height(400, 1000, true, 1, 0);
+    late.height(400, 1000, true, 2, 5);
+    EXPECT_EQ(late.height(400, 1020, true, 2, 5.3), 1020);
+    EXPECT_EQ(late.height(400, 990, true, 2, 5.4), 990); // nothing kept any more
+    // Off: always the natural height, and everything forgotten.
+    EXPECT_EQ(s.height(400, 10, false, 9, 3), 10);
+    EXPECT_EQ(TranscriptStack::tops({10, 20}, 2, 100), (std::vector<double>{0, 10}));
+}
+
+TEST(TranscriptScrolling, DerivedFlags) {
+    using M = TranscriptParking::Mode;
+    struct Case {
+        const char* name;
+        TranscriptScrollState s;
+        bool pinned, paces;
+        M mode;
+    };
+    auto with = [](auto f) {
+        TranscriptScrollState s;
+        s.isSettling = false;
+        f(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"at bottom", with([](auto&) {}), true, true, M::end},
+        {"settling", with([](auto& s) { s.isSettling = true; s.isAtBottom = false; }), true, false, M::view},
+        {"scrolling", with([](auto& s) { s.isUserScrolling = true; }), false, true, M::view},
+        {"anchored", with([](auto& s) { s.earlierAnchorId = "r"; }), false, false, M::view},
+        {"building", with([](auto& s) { s.builtScreenfuls = 2; }), true, false, M::view},
+        {"revealing", with([](auto& s) { s.isRevealSettling = true; }), false, false, M::view},
+        {"reduce motion", with([](auto& s) { s.reduceMotion = true; }), true, false, M::view},
+        {"screen reader", with([](auto& s) { s.screenReader = true; }), true, true, M::off},
+        {"scrolled up", with([](auto& s) { s.isAtBottom = false; }), false, true, M::view},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.s.isPinnedToBottom(), c.pinned) << c.name;
+        EXPECT_EQ(c.s.pacesSteps(), c.paces) << c.name;
+        EXPECT_EQ(c.s.parkingMode(true, false), c.mode) << c.name;
+    }
+    auto idle = with([](auto&) {});
+    EXPECT_EQ(idle.parkingMode(false, false), M::view); // no work, not stepping
+    EXPECT_EQ(idle.parkingMode(false, true), M::end);
+    EXPECT_FALSE(with([](auto& s) { s.reduceMotion = true; }).keepsHeight(true));
+    EXPECT_TRUE(with([](auto& s) { s.isAtBottom = false; }).keepsHeight(true));
+    EXPECT_FALSE(with([](auto& s) { s.isAtBottom = false; }).keepsHeight(false));
+}
+
+TEST(TranscriptScrolling, BottomTracking) {
+    TranscriptScrollState s;
+    const double content = 1000;
+    auto spot = [&](double offset, double viewport = 500) { return ScrollSpot::of(offset, offset + viewport, content); };
+    // A size change at the same offset changes nothing.
+    s.isAtBottom = false;
+    s.spotChanged(spot(500), spot(500, 300));
+    EXPECT_FALSE(s.isAtBottom);
+    // Scrolling down into the band pins.
+    s.spotChanged(spot(400), spot(470));
+    EXPECT_TRUE(s.isAtBottom);
+    // An upward drag of a few points at the end unpins, though still inside the band.
+    s.phaseChanged(ScrollPhase::interacting);
+    s.spotChanged(spot(500), spot(497));
+    EXPECT_FALSE(s.isAtBottom);
+    // Momentum moving up does the same; moving down into the band pins again.
+    s.phaseChanged(ScrollPhase::decelerating);
+    s.spotChanged(spot(497), spot(499));
+    EXPECT_TRUE(s.isAtBottom);
+    s.spotChanged(spot(499), spot(490));
+    EXPECT_FALSE(s.isAtBottom);
+    // Without a drag, a move up inside the band stays pinned.
+    s.phaseChanged(ScrollPhase::idle);
+    s.spotChanged(spot(490), spot(480));
+    EXPECT_TRUE(s.isAtBottom);
+    EXPECT_FALSE(s.isUserScrolling);
+}
+
+TEST(TranscriptScrolling, TheFirstDragEndsEveryAutomaticPosition) {
+    TranscriptScrollState s;
+    s.isSettling = true;
+    s.isRevealSettling = true;
+    s.earlierAnchorId = "r";
+    s.builtScreenfuls = 3;
+    s.phaseChanged(ScrollPhase::decelerating);
+    EXPECT_TRUE(s.isSettling);
+    s.phaseChanged(ScrollPhase::interacting);
+    EXPECT_FALSE(s.isSettling);
+    EXPECT_FALSE(s.isRevealSettling);
+    EXPECT_FALSE(s.earlierAnchorId);
+    EXPECT_FALSE(s.builtScreenfuls);
+    s.isNearTop = true;
+    s.phaseChanged(ScrollPhase::idle);
+    EXPECT_TRUE(s.loadsEarlier(true));
+    EXPECT_FALSE(s.loadsEarlier(false));
+}
+
+} // namespace
+} // namespace mgkit
+
+namespace mgkit {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(WorkingRowState, FadesKeepsItsSpaceThenLeaves) {
+    ManualClock clock;
+    WorkingRowState row(clock);
+    EXPECT_FALSE(row.keepsRow()); // created hidden: nothing, and no timers
+    EXPECT_EQ(clock.pending(), 0u);
+    row.setMotion(true);
+    row.setShown(true);
+    row.setShown(false);
+    EXPECT_TRUE(row.keepsSpace());
+    clock.advance(599ms);
+    EXPECT_TRUE(row.keepsSpace());
+    clock.advance(1ms);
+    EXPECT_FALSE(row.keepsSpace());
+    EXPECT_TRUE(row.keepsRow());
+    clock.advance(253ms);
+    EXPECT_FALSE(row.keepsRow());
+    // Work that resumes within the time never gives the space up.
+    row.setShown(true);
+    row.setShown(false);
+    clock.advance(300ms);
+    row.setShown(true);
+    clock.advance(2s);
+    EXPECT_TRUE(row.keepsSpace());
+    // Without motion the space goes at once, the row 0.253 s later.
+    row.setMotion(false);
+    row.setShown(false);
+    EXPECT_FALSE(row.keepsSpace());
+    EXPECT_TRUE(row.keepsRow());
+    clock.advance(253ms);
+    EXPECT_FALSE(row.keepsRow());
+}
+
+} // namespace
+} // namespace mgkit
+
+namespace mgkit {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CopyFeedback, CopiedShowsForOneAndAHalfSecondsAfterTheLatestClick) {
+    ManualClock clock;
+    CopyFeedback copy(clock);
+    EXPECT_EQ(copy.symbol(), "doc.on.doc");
+    EXPECT_EQ(copy.label(), "Copy");
+    copy.copied();
+    EXPECT_TRUE(copy.isCopied());
+    EXPECT_EQ(copy.label(), "Copied");
+    EXPECT_EQ(copy.symbol(), "checkmark");
+    clock.advance(1000ms);
+    copy.copied(); // a second click a second later
+    clock.advance(600ms);
+    EXPECT_TRUE(copy.isCopied()); // no flicker 1.5 s after the first
+    clock.advance(899ms);
+    EXPECT_TRUE(copy.isCopied());
+    clock.advance(1ms);
+    EXPECT_FALSE(copy.isCopied());
+    EXPECT_EQ(copy.symbol(), "doc.on.doc");
+}
+
+} // namespace
+} // namespace mgkit
