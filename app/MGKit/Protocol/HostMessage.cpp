@@ -11,21 +11,21 @@ namespace messages = mg_proto::messages;
 
 namespace {
 
-const json::Value& required(const json::Value& object, std::string_view key) {
+const json::Value& requiredMember(const json::Value& object, std::string_view key) {
     const auto* v = object.find(key);
     if (!v) throw json::Error("missing field `" + std::string(key) + "`");
     return *v;
 }
 
 std::string requiredString(const json::Value& object, std::string_view key) {
-    const auto& v = required(object, key);
+    const auto& v = requiredMember(object, key);
     if (!v.is_string()) throw json::Error("invalid type: " + json::describe(v) + ", expected a string");
     return v.as_string();
 }
 
 std::uint64_t requiredId(const json::Value& object) {
     // Ids are read as unsigned integers, never through doubles: all 64 bits are kept.
-    return json::from_value<std::uint64_t>(required(object, "id"));
+    return json::from_value<std::uint64_t>(requiredMember(object, "id"));
 }
 
 } // namespace
@@ -66,13 +66,13 @@ HostMessage readHostMessage(std::string_view text) {
     auto type = requiredString(v, "type");
     if (type == "response") {
         auto id = requiredId(v);
-        return HostResponse{id, JSONValue::fromProto(required(v, "result"))};
+        return HostResponse{id, JSONValue::fromProto(requiredMember(v, "result"))};
     }
     if (type == "error") {
         auto id = requiredId(v);
         return HostFailure{id, requiredString(v, "message")};
     }
-    const auto& event = required(v, "event");
+    const auto& event = requiredMember(v, "event");
     try {
         return HostEvent::read(event);
     } catch (const json::Error& e) {
