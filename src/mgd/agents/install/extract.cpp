@@ -62,7 +62,7 @@ std::string entry_path(const char* raw, const Texts& texts) {
     return rel.string();
 }
 
-void copy_data(archive* in, archive* out, std::uint64_t& written, const Texts& texts) {
+void copy_data(::archive* in, ::archive* out, std::uint64_t& written, const Texts& texts) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
@@ -84,8 +84,8 @@ void unpack(const fs::path& file, const fs::path& dest, Kind kind) {
     const Texts& texts = kind == Kind::zip ? zip_texts : tar_texts;
     // Links resolved, so the secure-symlink check of each entry's path meets none of ours.
     const fs::path root = os::canonical_or_throw(dest);
-    std::unique_ptr<archive, ReadFree> in(archive_read_new());
-    std::unique_ptr<archive, WriteFree> out(archive_write_disk_new());
+    std::unique_ptr<::archive, ReadFree> in(archive_read_new());
+    std::unique_ptr<::archive, WriteFree> out(archive_write_disk_new());
     if (!in || !out)
         throw std::runtime_error("out of memory");
     if (kind == Kind::zip) {
