@@ -1,6 +1,7 @@
 // One idle client beside a busy crowd, against the real mgd: 100 connections each send 100
 // folderCreate at once (each one a store write and an event to every client), while the idle
-// client asks hostInfo every 20 ms. Prints how long the idle client waits for its answers.
+// client asks hostInfo every 20 ms. Prints how long the idle client waits for its answers;
+// `--busy N` takes the figures again beside N spinning threads.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -33,13 +34,15 @@ asio::awaitable<void> one_create(ConnectionPtr c, std::string name, std::shared_
     ++*done;
 }
 
-} // namespace
-
-int main() {
+// One round against a fresh daemon; figure names end in `suffix`.
+void measure(const std::string& suffix) {
     Daemon daemon("fairness");
     asio::thread_pool pool(4);
+    // The idle client is a person's app, a process of its own: its replies are not read by the
+    // threads that take in the crowd's hundred event streams.
+    asio::thread_pool idle_pool(1);
     auto busy = connect(pool, daemon.url(), busy_clients, daemon.token());
-    auto idle = connect(pool, daemon.url(), 1, daemon.token()).front();
+    auto idle = connect(idle_pool, daemon.url(), 1, daemon.token()).front();
     const auto host_info = Request::make<K::HostInfo>();
 
     auto done = std::make_shared<std::atomic<int>>(0);
@@ -54,7 +57,7 @@ int main() {
     const int total = static_cast<int>(busy_clients) * requests_each;
     while (*done < total) {
         const auto asked = Clock::now();
-        wait(asio::co_spawn(pool, idle->request_value(host_info), asio::use_future));
+        wait(asio::co_spawn(idle_pool, idle->request_value(host_info), asio::use_future));
         waits.push_back(micros(Clock::now() - asked) / 1000.0);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -62,12 +65,19 @@ int main() {
     const double load_seconds = micros(Clock::now() - start) / 1e6;
 
     std::vector<double> sorted = waits;
-    std::printf("idle_client_samples %zu count\n", waits.size());
-    std::printf("idle_client_latency_p50 %.1f ms\n", quantile(sorted, 0.5));
-    std::printf("idle_client_latency_p99 %.1f ms\n", quantile(sorted, 0.99));
-    std::printf("idle_client_latency_max %.1f ms\n", sorted.empty() ? 0.0 : sorted.back());
-    std::printf("busy_load_total %.2f s\n", load_seconds);
+    const char* s = suffix.c_str();
+    std::printf("idle_client_samples%s %zu count\n", s, waits.size());
+    std::printf("idle_client_latency_p50%s %.1f ms\n", s, quantile(sorted, 0.5));
+    std::printf("idle_client_latency_p99%s %.1f ms\n", s, quantile(sorted, 0.99));
+    std::printf("idle_client_latency_max%s %.1f ms\n", s, sorted.empty() ? 0.0 : sorted.back());
+    std::printf("busy_load_total%s %.2f s\n", s, load_seconds);
     busy.clear();
     idle.reset();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    light_and_busy(busy_threads(argc, argv), measure);
     return 0;
 }

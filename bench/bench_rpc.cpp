@@ -2,7 +2,7 @@
 // side with a bare WebSocket host that runs the same hello and sealing and answers the same result
 // (bare_host.hpp): hostInfo, and preferencesGet, a kind that does almost no work of its own. Each client waits for its reply before it asks again.
 // Rounds alternate between the two hosts, so that load from elsewhere on the machine falls on
-// both alike.
+// both alike. `--busy N` takes the figures again beside N spinning threads.
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -80,10 +80,10 @@ Figures summarise(std::vector<Round>& runs) {
     return f;
 }
 
-void print(const char* kind, const char* host, std::size_t n, const Figures& f) {
-    std::printf("rpc_%s_%s_%zu_requests %.0f req/s\n", kind, host, n, f.per_second);
-    std::printf("rpc_%s_%s_%zu_p50 %.1f us\n", kind, host, n, f.p50);
-    std::printf("rpc_%s_%s_%zu_p99 %.1f us\n", kind, host, n, f.p99);
+void print(const char* kind, const char* host, std::size_t n, const Figures& f, const char* suffix) {
+    std::printf("rpc_%s_%s_%zu_requests%s %.0f req/s\n", kind, host, n, suffix, f.per_second);
+    std::printf("rpc_%s_%s_%zu_p50%s %.1f us\n", kind, host, n, suffix, f.p50);
+    std::printf("rpc_%s_%s_%zu_p99%s %.1f us\n", kind, host, n, suffix, f.p99);
 }
 
 struct Kind {
@@ -91,12 +91,12 @@ struct Kind {
     Request request;
 };
 
-} // namespace
-
-int main() {
+// Every kind and client count against a fresh daemon; figure names end in `suffix`.
+void measure_all(const std::string& suffix) {
     Daemon daemon("rpc");
     asio::thread_pool pool(4);
     const Kind kinds[] = {{"hostinfo", Request::make<K::HostInfo>()}, {"preferences", Request::make<K::PreferencesGet>()}};
+    const char* s = suffix.c_str();
 
     for (const auto& kind : kinds) {
         // The bare host answers exactly what mgd answers, so both seal replies of one size.
@@ -115,11 +115,17 @@ int main() {
             }
             auto m = summarise(mgd_rounds);
             auto b = summarise(bare_rounds);
-            print(kind.name, "mgd", n, m);
-            print(kind.name, "bare", n, b);
-            std::printf("rpc_%s_%zu_ratio %.2f\n", kind.name, n, m.per_second / b.per_second);
+            print(kind.name, "mgd", n, m, s);
+            print(kind.name, "bare", n, b, s);
+            std::printf("rpc_%s_%zu_ratio%s %.2f\n", kind.name, n, s, m.per_second / b.per_second);
             std::fflush(stdout);
         }
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    light_and_busy(busy_threads(argc, argv), measure_all);
     return 0;
 }

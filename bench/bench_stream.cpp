@@ -2,6 +2,9 @@
 // at which a client connected to the real mgd receives them as journalAppended events, beside the
 // rate at which the same agent writes them into a pipe drained by `cat`, and the ratio of the two.
 // Both runs play a short first turn, so that starting the agent is not counted.
+// Then the latency of a steady stream: 10 chats, each agent writing 200 chunks a second stamped
+// with the moment of writing, and how long each takes to reach the client as an event.
+// `--busy N` takes every figure again beside N spinning threads.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +15,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +33,9 @@ namespace asio = boost::asio;
 namespace evs = mg_proto::messages::events;
 
 constexpr std::size_t chunks = 20000;
+constexpr std::size_t steady_chats = 10;
+constexpr std::size_t steady_chunks = 1000; // each, 5 s at 200 a second
+constexpr int steady_every_ms = 5;
 
 // ---- through the daemon ----
 
@@ -254,26 +261,123 @@ double raw(const fs::path& script, const fs::path& cwd) {
     return std::chrono::duration<double>(end - start).count();
 }
 
-} // namespace
+// ---- latency of a steady stream ----
 
-int main() {
-    ::signal(SIGPIPE, SIG_IGN);
-    const fs::path dir = fs::temp_directory_path() / ("mgd-bench-stream-script-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+// The delay of every stamped chunk of the chats, from the agent's write to the client's event.
+struct Delays {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::string, std::size_t> turns; // ended turns per chat
+    std::vector<double> ms;
+    std::uint64_t lost = 0;
+
+    void add(const mg_proto::domain::JournalItem& item) {
+        const auto received = Clock::now();
+        std::lock_guard lock(mutex);
+        auto chat = turns.find(item.sessionId);
+        if (chat == turns.end()) return;
+        if (std::holds_alternative<mg_proto::domain::journal::TurnEnded>(item.body)) {
+            ++chat->second;
+            changed.notify_all();
+            return;
+        }
+        if (update_kind(item) != "agent_message_chunk") return;
+        const auto* content = std::get<dom::journal::Update>(item.body).update.find("content");
+        const auto* text = content && content->is_object() ? content->find("text") : nullptr;
+        if (!text || !text->is_string() || !text->as_string().starts_with("@")) return;
+        const Clock::time_point written{std::chrono::nanoseconds(std::stoll(std::string(text->as_string().substr(1))))};
+        ms.push_back(std::chrono::duration<double, std::milli>(received - written).count());
+    }
+    void wait_for_turns(std::size_t each, const char* what) {
+        std::unique_lock lock(mutex);
+        auto done = [&] {
+            for (auto& [chat, n] : turns)
+                if (n < each) return false;
+            return true;
+        };
+        if (!changed.wait_for(lock, std::chrono::seconds(300), done))
+            throw std::runtime_error(std::string("never happened: ") + what + " (" + std::to_string(ms.size()) +
+                                     " chunks, " + std::to_string(lost) + " lost)");
+    }
+};
+
+asio::awaitable<void> listen_delays(mg_client::channels::Subscription<mg_client::Event> events,
+                                    std::shared_ptr<Delays> delays) {
+    using Status = mg_client::channels::Received<mg_client::Event>::Status;
+    for (;;) {
+        auto r = co_await events.receive();
+        if (r.status == Status::Closed) co_return;
+        if (r.status == Status::Lagged) {
+            std::lock_guard lock(delays->mutex);
+            delays->lost += r.skipped;
+            continue;
+        }
+        if (auto* j = r.item->get<evs::JournalAppended>()) delays->add(j->item);
+    }
+}
+
+// Every chunk's delay in ms, all chats together.
+std::vector<double> steady_delays(const fs::path& script, std::uint64_t& lost) {
+    Daemon daemon("steady");
+    asio::thread_pool pool(2);
+    auto client = connect(pool, daemon.url(), 1, daemon.token())[0];
+    register_agent(pool, client, script);
+    auto delays = std::make_shared<Delays>();
+    std::vector<std::string> chats;
+    for (std::size_t i = 0; i < steady_chats; ++i) chats.push_back(create_chat(pool, client));
+    {
+        std::lock_guard lock(delays->mutex);
+        for (auto& c : chats) delays->turns[c] = 0;
+    }
+    asio::co_spawn(pool, listen_delays(client->events(pool.get_executor()), delays), asio::detached);
+    for (auto& c : chats) prompt(pool, client, c, "warm up");
+    delays->wait_for_turns(1, "the first turns' end");
+    for (auto& c : chats) prompt(pool, client, c, "steady");
+    delays->wait_for_turns(2, "the steady turns' end");
+    client.reset();
+    std::lock_guard lock(delays->mutex);
+    lost = delays->lost;
+    return std::move(delays->ms);
+}
+
+void measure(const fs::path& dir, const std::string& suffix) {
     const fs::path script = dir / "agent.json";
     write_script(script, json::Array{json::Value(text_turn(1)), json::Value(text_turn(chunks))});
+    const fs::path steady = dir / "steady.json";
+    write_script(steady,
+                 json::Array{json::Value(text_turn(1)),
+                             json::Value(json::Array{json::Value::object(
+                                 {{"stamps", steady_chunks}, {"every", steady_every_ms}})})});
 
     const double raw_seconds = raw(script, dir);
     std::uint64_t lost = 0;
     const double daemon_seconds = through_daemon(script, lost);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    std::uint64_t steady_lost = 0;
+    auto delays = steady_delays(steady, steady_lost);
 
     const double streamed = static_cast<double>(chunks) / daemon_seconds;
     const double emitted = static_cast<double>(chunks) / raw_seconds;
-    std::printf("stream_updates_per_s %.0f updates/s\n", streamed);
-    std::printf("stream_raw_updates_per_s %.0f updates/s\n", emitted);
-    std::printf("stream_ratio %.3f ratio\n", streamed / emitted);
-    std::printf("stream_lost %llu events\n", static_cast<unsigned long long>(lost));
+    const char* s = suffix.c_str();
+    std::printf("stream_updates_per_s%s %.0f updates/s\n", s, streamed);
+    std::printf("stream_raw_updates_per_s%s %.0f updates/s\n", s, emitted);
+    std::printf("stream_ratio%s %.3f ratio\n", s, streamed / emitted);
+    std::printf("stream_lost%s %llu events\n", s, static_cast<unsigned long long>(lost));
+    std::printf("stream_latency_samples%s %zu count\n", s, delays.size());
+    std::printf("stream_latency_p50_ms%s %.2f ms\n", s, quantile(delays, 0.5));
+    std::printf("stream_latency_p99_ms%s %.2f ms\n", s, quantile(delays, 0.99));
+    std::printf("stream_latency_max_ms%s %.2f ms\n", s, delays.empty() ? 0.0 : delays.back());
+    std::printf("stream_latency_lost%s %llu events\n", s, static_cast<unsigned long long>(steady_lost));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::signal(SIGPIPE, SIG_IGN);
+    const unsigned busy = busy_threads(argc, argv);
+    const fs::path dir = fs::temp_directory_path() / ("mgd-bench-stream-script-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    light_and_busy(busy, [&](const std::string& suffix) { measure(dir, suffix); });
+    std::error_code ec;
+    fs::remove_all(dir, ec);
     return 0;
 }

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
@@ -103,6 +107,62 @@ inline long resident_kib(pid_t pid) {
     while (std::getline(in, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     throw std::runtime_error("no VmRSS for process " + std::to_string(pid));
+}
+
+// Background load: threads that spin for as long as this lives, as compilers and test runs do
+// beside the daemon on a developer's machine. In this process, so in the daemon's scheduling group.
+class BusyLoad {
+public:
+    explicit BusyLoad(unsigned threads) {
+        for (unsigned i = 0; i < threads; ++i)
+            threads_.emplace_back([this] {
+                std::uint64_t spins = 0;
+                while (!stop_.load(std::memory_order_relaxed)) ++spins;
+                sink_.fetch_add(spins, std::memory_order_relaxed);
+            });
+    }
+    ~BusyLoad() {
+        stop_ = true;
+        for (auto& t : threads_) t.join();
+    }
+    BusyLoad(const BusyLoad&) = delete;
+    BusyLoad& operator=(const BusyLoad&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> sink_{0};
+    std::vector<std::thread> threads_;
+};
+
+// `--busy N`: the figures are taken without load, then again beside N spinning threads, with
+// "_busy" after each name. 0 (the default) takes the light figures only.
+inline unsigned busy_threads(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        std::string value;
+        if (a == "--busy" && i + 1 < argc) value = argv[++i];
+        else if (a.rfind("--busy=", 0) == 0) value = std::string(a.substr(7));
+        else throw std::runtime_error("usage: " + std::string(argv[0]) + " [--busy N]");
+        try {
+            return static_cast<unsigned>(std::stoul(value));
+        } catch (const std::exception&) {
+            throw std::runtime_error("--busy takes a number of threads, not " + value);
+        }
+    }
+    return 0;
+}
+
+// Calls `measure(suffix)` light (suffix ""), then, when `busy` > 0, beside that many spinning
+// threads (suffix "_busy"), with a line saying how many.
+template <class Measure>
+void light_and_busy(unsigned busy, Measure measure) {
+    measure(std::string());
+    std::fflush(stdout);
+    if (busy == 0) return;
+    BusyLoad load(busy);
+    std::printf("busy_threads %u threads\n", busy);
+    measure(std::string("_busy"));
+    std::fflush(stdout);
 }
 
 } // namespace host_bench

@@ -159,16 +159,16 @@ asio::awaitable<Value> session_share_media(Call& call) {
     if (p.paths.empty())
         throw RequestError("no file to share");
     // Every path is checked before anything is copied, so a bad one leaves no stray copies.
-    auto files = attachments::media_shares::checked_all(p.paths);
+    auto files = mgd::attachments::media_shares::checked_all(p.paths);
 
     auto app = call.app;
-    auto import = [app, files = std::move(files)]() mutable { return attachments::media_shares::share(*app, files); };
+    auto import = [app, files = std::move(files)]() mutable { return mgd::attachments::media_shares::share(*app, files); };
     auto stored = co_await os::offload::run(std::move(import));
 
     if (p.caption)
-        call.app->append_journal(p.sessionId, attachments::media_shares::update(attachments::media_shares::caption_block(*p.caption)));
+        call.app->append_journal(p.sessionId, mgd::attachments::media_shares::update(mgd::attachments::media_shares::caption_block(*p.caption)));
     for (const auto& attachment : stored)
-        call.app->append_journal(p.sessionId, attachments::media_shares::update(attachments::media_shares::media_block(attachment)));
+        call.app->append_journal(p.sessionId, mgd::attachments::media_shares::update(mgd::attachments::media_shares::media_block(attachment)));
     co_return ok(stored);
 }
 

@@ -16,21 +16,21 @@ asio::awaitable<Value> folders_list(Call& call) {
 
 asio::awaitable<Value> folder_create(Call& call) {
     const auto& p = call.params<RequestKind::FolderCreate>();
-    co_return ok(folders::create(*call.app, p.name, p.parentId, p.projectId));
+    co_return ok(mgd::folders::create(*call.app, p.name, p.parentId, p.projectId));
 }
 
 asio::awaitable<Value> folder_rename(Call& call) {
     const auto& p = call.params<RequestKind::FolderRename>();
-    co_return ok(folders::rename(*call.app, p.folderId, p.name));
+    co_return ok(mgd::folders::rename(*call.app, p.folderId, p.name));
 }
 
 asio::awaitable<Value> folder_move(Call& call) {
     const auto& p = call.params<RequestKind::FolderMove>();
-    co_return ok(folders::move_folder(*call.app, p.folderId, p.parentId));
+    co_return ok(mgd::folders::move_folder(*call.app, p.folderId, p.parentId));
 }
 
 asio::awaitable<Value> folder_remove(Call& call) {
-    folders::remove(*call.app, call.params<RequestKind::FolderRemove>().folderId);
+    mgd::folders::remove(*call.app, call.params<RequestKind::FolderRemove>().folderId);
     co_return none();
 }
 

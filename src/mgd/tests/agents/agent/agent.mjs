@@ -39,6 +39,9 @@
 //     {"hang": "untilCancel"}                the prompt ends "cancelled" once session/cancel arrives
 //     {"waitFile": "path"}                   waits until the file exists (the test's go-ahead)
 //     {"sleep": ms}                          waits that long
+//     {"stamps": count, "every": ms}         count agent_message_chunks, one every ms on a fixed
+//                                            schedule, each "@" and the monotonic clock in ns
+//                                            as it is written (the clock of C++'s steady_clock)
 //   Without a "stop", "error" or "hang" step a turn ends with "end_turn"; a prompt beyond the
 //   list ends at once with "end_turn". Prompts are played one after the other: a prompt that
 //   arrives during a turn waits for its end.
@@ -128,6 +131,18 @@ function sessionUpdate(client, sessionId, update) {
   return client.notify("session/update", { sessionId, update });
 }
 
+async function stamps(client, sessionId, count, every) {
+  const start = process.hrtime.bigint();
+  for (let i = 0; i < count; i++) {
+    const ahead = Number(start + BigInt(Math.round(i * every * 1e6)) - process.hrtime.bigint()) / 1e6;
+    if (ahead > 0) await new Promise((resolve) => setTimeout(resolve, ahead));
+    await sessionUpdate(client, sessionId, {
+      sessionUpdate: "agent_message_chunk",
+      content: { type: "text", text: "@" + process.hrtime.bigint() },
+    });
+  }
+}
+
 async function runStep(client, sessionId, step) {
   if ("text" in step)
     return sessionUpdate(client, sessionId, {
@@ -175,6 +190,7 @@ async function runStep(client, sessionId, step) {
     return;
   }
   if ("sleep" in step) return new Promise((resolve) => setTimeout(resolve, step.sleep));
+  if ("stamps" in step) return stamps(client, sessionId, step.stamps, step.every ?? 0);
   if ("permission" in step) {
     const answer = await client.request("session/request_permission", { sessionId, ...step.permission });
     log({ event: "permission", answer });
