@@ -1,0 +1,86 @@
+#pragma once
+// The built-in sample: whole hosts (projects, workspaces, chats, journals, schedules, inbox,
+// friends, pictures) that views are shown on without a daemon, for previews and screenshots.
+// Nothing on the app's normal path reads it. The records come from JSON fixtures compiled into
+// the program and are read through the same declarations as the wire.
+//
+// Fixed times count back from `referenceInstant`; records that must look recent (rate limits,
+// background tasks, schedules, runs, inbox) are aged from the current time on each build.
+// Builders return fresh values on every call.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+
+#include "MGKit/Records/HostSnapshot.hpp"
+#include "MGKit/Records/Providers.hpp"
+#include "MGKit/Records/RateLimits.hpp"
+#include "MGKit/Records/Reports.hpp"
+
+namespace mgkit::SampleData {
+
+inline constexpr std::int64_t referenceInstant = 1792000000000; // 2026-10-14 17:46:40 UTC
+
+inline const std::string hostId = "local";
+inline const std::string remoteHostId = "nas";
+inline const std::string chatSessionId = "session-chat";
+inline const std::string reviewSessionId = "session-review";
+inline const std::string forkSessionId = "session-fork";
+inline const std::string workingSessionId = "session-levels";
+inline const std::string workingSubagentId = "child-profiler";
+inline const std::string monitoringSessionId = "session-build";
+inline const std::string featureWorkspaceId = "workspace-feature";
+inline const std::string folderWorkspaceId = "workspace-notes";
+inline const std::string dependencyScheduleId = "schedule-dependencies";
+inline const std::string triageScheduleId = "schedule-triage";
+inline const std::string releaseNotesScheduleId = "schedule-release-notes";
+inline const std::string swapScheduleId = "schedule-swap";
+inline const std::string workingRunId = "run-dependencies-latest";
+inline const std::string friendHandle = "maya";
+inline const std::string friendSessionId = "session-friend-" + friendHandle;
+inline const std::string friendChatSessionId = "session-" + friendHandle + "-relay";
+inline const std::string archivedSessionId = "session-archived-flaky";
+inline const std::string freeChatSessionId = "session-free-concurrency";
+inline const std::string remoteFreeChatSessionId = "session-free-" + remoteHostId;
+inline const std::string gameProjectId = "project-starminer";
+
+// Shared values, made once.
+const OrchestratorRole& orchestratorRole();
+const std::vector<GitBranch>& branches();
+const std::vector<AvailableCommand>& commands();
+const QByteArray& orangePNG();
+const QByteArray& levelSelectPNG();
+
+// Built on every call; rate limits and schedules carry times from now.
+RateLimits rateLimits();
+std::vector<Schedule> schedules();
+std::vector<InboxMessage> inbox();
+FriendsState friends();
+
+// The main sample host: a chat waiting for the user, a working chat with a queued prompt, a
+// monitoring chat with background tasks, a pending fork, a friend's chat, free chats,
+// scheduled runs, workspaces in every lane, an orchestrator and its delegates, two Unity states.
+HostSnapshot host();
+// The main host with three archived chats; with a pull request on five workspaces; with folders.
+HostSnapshot archivedChatsHost();
+HostSnapshot pullRequestHost();
+HostSnapshot folderedHost();
+// A second host with one project, two workspaces and two chats; then with two pinned projects
+// among four; then with its project in a folder.
+HostSnapshot remoteHost();
+HostSnapshot pinnedRemoteHost();
+HostSnapshot folderedRemoteHost();
+DirectoryListing remoteDirectory();
+
+// Hosts with as many projects, workspaces and chats as asked, numbered across the hosts and
+// dealt out in turn; the same arguments give the same hosts. Counts below 0 count as 0.
+std::vector<HostSnapshot> busyHosts(int hostCount, int projectCount, int workspaceCount, int sessionsPerWorkspace);
+
+// Journals that exercise one transcript feature each, on any chat id.
+std::vector<JournalItem> friendJournal(const std::string& sessionId);
+// Six items a turn; fewer than one turn gives one.
+std::vector<JournalItem> longJournal(const std::string& sessionId, int turns);
+
+} // namespace mgkit::SampleData
