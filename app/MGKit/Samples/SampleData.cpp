@@ -121,6 +121,21 @@ Value body(const Value& e) {
     if (const Value* t = e.find("tool"))
         return update(fixture::merged(Value::object({{"sessionUpdate", "tool_call"}}), *t), of);
     if (const Value* u = e.find("update")) return update(*u, of);
+    if (const Value* id = e.find("bash")) {
+        const Value& command = *e.find("command");
+        Value call = Value::object({{"sessionUpdate", "tool_call"},
+                                    {"toolCallId", *id},
+                                    {"title", command},
+                                    {"kind", "execute"},
+                                    {"status", *e.find("status")},
+                                    {"_meta", Value::object({{"claudeCode", Value::object({{"toolName", "Bash"}})}})},
+                                    {"rawInput", Value::object({{"command", command}})}});
+        // Without output the call has no content at all, not an empty one.
+        if (const Value* out = e.find("output"))
+            fixture::set(call, "content",
+                         Value::array({Value::object({{"type", "content"}, {"content", text(out->as_string())}})}));
+        return update(std::move(call), nullptr);
+    }
     if (const Value* end = e.find("end")) return Value::object({{"kind", "turnEnded"}, {"stopReason", *end}});
     if (const Value* child = e.find("subagent")) {
         Value u = Value::object({{"sessionUpdate", "subagent_update"}, {"sessionId", *child}});
@@ -150,8 +165,9 @@ std::vector<JournalItem> numbered(const std::string& sessionId, const std::vecto
     return out;
 }
 
-std::vector<Value> journalBodies(const std::string& id, const std::map<std::string, Value>& given) {
-    static const Value all = fixture::read("journals");
+std::vector<Value> journalBodies(const std::string& id, const std::map<std::string, Value>& given,
+                                 const char* file = "journals") {
+    const Value all = fixture::read(file);
     const Value* list = all.find(id);
     if (!list) throw std::runtime_error("no sample journal " + id);
     Value copy = *list;
@@ -258,6 +274,42 @@ FriendsState friends() {
     return decodeRecord<FriendsState>(f);
 }
 
+namespace {
+
+Value panelFixture() {
+    static const Value raw = fixture::read("panels");
+    Value v = raw;
+    fixture::resolve(v, fixture::nowMs(), {{"levelProgress", Value(34.0 / 120.0)}});
+    return v;
+}
+
+} // namespace
+
+std::vector<AgentPanel> panels() { return records<AgentPanel>(panelFixture().find("panels")); }
+std::vector<mg_proto::panel::PanelEvent> panelEvents() {
+    return records<mg_proto::panel::PanelEvent>(panelFixture().find("events"));
+}
+
+std::vector<FriendProject> friendProjects() {
+    return records<FriendProject>(fixture::read("feature-journals").find("friendProjects"));
+}
+
+namespace {
+
+std::vector<JournalItem> featureJournal(const std::string& sessionId, const char* name) {
+    const std::map<std::string, Value> given{
+        {"sendCommand", Value("mg chat send " + chatSessionId + " \"Please post the relay test output.\"")},
+        {"friendProjects", *fixture::read("feature-journals").find("friendProjects")}};
+    return numbered(sessionId, journalBodies(name, given, "feature-journals"));
+}
+
+} // namespace
+
+std::vector<JournalItem> tableJournal(const std::string& sessionId) { return featureJournal(sessionId, "table"); }
+std::vector<JournalItem> mediaJournal(const std::string& sessionId) { return featureJournal(sessionId, "media"); }
+std::vector<JournalItem> mgJournal(const std::string& sessionId) { return featureJournal(sessionId, "mg"); }
+std::vector<JournalItem> mentionJournal(const std::string& sessionId) { return featureJournal(sessionId, "mention"); }
+
 std::vector<JournalItem> friendJournal(const std::string& sessionId) {
     return numbered(sessionId, journalBodies(friendSessionId, {}));
 }
@@ -277,6 +329,7 @@ HostSnapshot host() {
     s.inbox = records<InboxMessage>(v.find("inbox"));
     s.friends = friends();
     s.unityStates = records<UnityState>(v.find("unityStates"));
+    s.panels = panels();
     s.preferences = samplePreferences();
 
     const std::map<std::string, Value> given{{"dependencyPrompt", Value(dependencyPromptText(s.schedules))}};

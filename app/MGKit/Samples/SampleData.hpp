@@ -15,11 +15,15 @@
 #include <QByteArray>
 
 #include "MGKit/Records/HostSnapshot.hpp"
+#include "mg_proto/friends/project.hpp"
+#include "mg_proto/panel/event.hpp"
 #include "MGKit/Records/Providers.hpp"
 #include "MGKit/Records/RateLimits.hpp"
 #include "MGKit/Records/Reports.hpp"
 
 namespace mgkit::SampleData {
+
+using mg_proto::friends::FriendProject;
 
 inline constexpr std::int64_t referenceInstant = 1792000000000; // 2026-10-14 17:46:40 UTC
 
@@ -45,6 +49,10 @@ inline const std::string archivedSessionId = "session-archived-flaky";
 inline const std::string freeChatSessionId = "session-free-concurrency";
 inline const std::string remoteFreeChatSessionId = "session-free-" + remoteHostId;
 inline const std::string gameProjectId = "project-starminer";
+inline const std::string panelId = "panel-questions";
+inline const std::string pinnedPanelId = "panel-level-import";
+inline const std::string runPanelId = "panel-dependency-report";
+inline const std::string webPanelId = "panel-web-preview";
 
 // Shared values, made once.
 const OrchestratorRole& orchestratorRole();
@@ -58,6 +66,11 @@ RateLimits rateLimits();
 std::vector<Schedule> schedules();
 std::vector<InboxMessage> inbox();
 FriendsState friends();
+// The questions panel, the pinned level import with its glance, the run's report and a web
+// panel: every node kind, tone, button style and delivery among them; and three events of the
+// questions panel.
+std::vector<AgentPanel> panels();
+std::vector<mg_proto::panel::PanelEvent> panelEvents();
 
 // The main sample host: a chat waiting for the user, a working chat with a queued prompt, a
 // monitoring chat with background tasks, a pending fork, a friend's chat, free chats,
@@ -80,6 +93,14 @@ std::vector<HostSnapshot> busyHosts(int hostCount, int projectCount, int workspa
 
 // Journals that exercise one transcript feature each, on any chat id.
 std::vector<JournalItem> friendJournal(const std::string& sessionId);
+// A narrow and a wide Markdown table; screenshots as media; an orchestrator driving other chats
+// through `mg`; a prompt that mentions a friend.
+std::vector<JournalItem> tableJournal(const std::string& sessionId);
+std::vector<JournalItem> mediaJournal(const std::string& sessionId);
+std::vector<JournalItem> mgJournal(const std::string& sessionId);
+std::vector<JournalItem> mentionJournal(const std::string& sessionId);
+// The projects the sample friend shares.
+std::vector<FriendProject> friendProjects();
 // Six items a turn; fewer than one turn gives one.
 std::vector<JournalItem> longJournal(const std::string& sessionId, int turns);
 

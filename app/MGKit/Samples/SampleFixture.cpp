@@ -53,7 +53,7 @@ std::optional<std::int64_t> timeOf(std::string_view text, std::int64_t now) {
 void resolve(Value& value, std::int64_t now, const std::map<std::string, Value>& values) {
     if (value.is_string()) {
         const std::string& text = value.as_string();
-        if (text.starts_with('@')) {
+        if (text.starts_with("@ref") || text.starts_with("@now")) {
             auto t = timeOf(text, now);
             if (!t) throw std::runtime_error("not a sample time: " + text);
             value = Value(*t);

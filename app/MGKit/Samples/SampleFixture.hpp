@@ -21,7 +21,8 @@ Value read(std::string_view name);
 // The time a "@…" text names; nullopt when the text is no time.
 std::optional<std::int64_t> timeOf(std::string_view text, std::int64_t now);
 
-// Replaces every time text and every "$name" in the tree; throws on a name it was not given.
+// Replaces every time text and every "$name" in the tree; throws on a name it was not given or
+// on a text that starts like a time but is none. Other texts, "@maya" among them, stay.
 void resolve(Value& value, std::int64_t now, const std::map<std::string, Value>& values);
 
 // The member of an object, null when absent; setting replaces or appends.

@@ -1,3 +1,4 @@
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,15 @@ TEST(SampleData, TimeTextsCountFromTheSampleInstantOrNow) {
         {"@soon", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(S::fixture::timeOf(c.text, now), c.at) << c.text;
+
+    // A mention is no time; a time with a typo is refused, not taken as text.
+    auto v = mg_proto::json::parse(R"(["@maya", "@ref-2m", "$x"])");
+    S::fixture::resolve(v, now, {{"x", mg_proto::json::Value(7)}});
+    EXPECT_EQ(mg_proto::json::to_text(v), R"(["@maya",1791999880000,7])");
+    auto bad = mg_proto::json::parse(R"(["@ref-2y"])");
+    EXPECT_THROW(S::fixture::resolve(bad, now, {}), std::runtime_error);
+    auto unknown = mg_proto::json::parse(R"(["$nothing"])");
+    EXPECT_THROW(S::fixture::resolve(unknown, now, {}), std::runtime_error);
 }
 
 TEST(SampleData, TheMainHostHoldsTogether) {
@@ -163,6 +173,62 @@ TEST(SampleData, FurtherHostsChangeCopiesOnly) {
     EXPECT_EQ(withRequest, 5);
     EXPECT_EQ(S::folderedHost().folders.size(), 4u);
     EXPECT_EQ(S::remoteDirectory().entries.size(), 5u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SampleData, PanelsUseEveryNodeKindAndTheirEventsNameRealNodes) {
+    const auto panels = mgkit::SampleData::panels();
+    ASSERT_EQ(panels.size(), 4u);
+    const auto& questions = panels.front();
+    const auto& root = std::get<mg_proto::panel::PanelNode::Column>(questions.body.value);
+    EXPECT_EQ(root.children.size(), 11u);
+    EXPECT_TRUE(panels[1].pinned);
+    ASSERT_TRUE(panels[1].glanceSummary);
+    EXPECT_NEAR(*panels[1].glanceSummary->progress, 34.0 / 120.0, 1e-9);
+
+    // Every node kind appears somewhere.
+    std::set<std::size_t> kinds;
+    std::function<void(const mg_proto::panel::PanelNode&)> walk = [&](const mg_proto::panel::PanelNode& n) {
+        kinds.insert(n.value.index());
+        std::visit(
+            [&](const auto& v) {
+                if constexpr (requires { v.children; })
+                    for (const auto& c : v.children) walk(c);
+                if constexpr (requires { v.items; })
+                    for (const auto& item : v.items)
+                        for (const auto& a : item.actions) walk(a);
+            },
+            n.value);
+    };
+    for (const auto& p : panels) walk(p.body);
+    EXPECT_EQ(kinds.size(), std::variant_size_v<mg_proto::panel::PanelNode::Variant>);
+
+    for (const auto& e : mgkit::SampleData::panelEvents()) EXPECT_EQ(e.panelId, mgkit::SampleData::panelId);
+    EXPECT_EQ(mgkit::SampleData::host().panels.size(), 4u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SampleData, FeatureJournalsTakeTheCallersChat) {
+    namespace S = mgkit::SampleData;
+    EXPECT_EQ(S::tableJournal("t").size(), 3u);
+    EXPECT_EQ(S::mediaJournal("t").size(), 6u);
+    EXPECT_EQ(S::mentionJournal("t").size(), 3u);
+    const auto mg = S::mgJournal("t");
+    ASSERT_EQ(mg.size(), 13u);
+    for (const auto& item : mg) EXPECT_EQ(item.sessionId, "t");
+    // The send names the reconnect chat; the waiting call has no output and so no content.
+    const auto& send = std::get<mg_proto::domain::journal::Update>(mg[9].body).update;
+    EXPECT_EQ(send.find("title")->as_string(), "mg chat send " + S::chatSessionId + " \"Please post the relay test output.\"");
+    const auto& wait = std::get<mg_proto::domain::journal::Update>(mg[12].body).update;
+    EXPECT_EQ(wait.find("content"), nullptr);
+    EXPECT_EQ(wait.find("status")->as_string(), "in_progress");
+    EXPECT_EQ(S::friendProjects().size(), 2u);
 }
 
 } // namespace
