@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <map>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include "MGKit/Protocol/Error.hpp"
 #include "MGKit/Records/Coding.hpp"
 #include "MGKit/Samples/SampleFixture.hpp"
 
@@ -309,6 +315,63 @@ std::vector<JournalItem> tableJournal(const std::string& sessionId) { return fea
 std::vector<JournalItem> mediaJournal(const std::string& sessionId) { return featureJournal(sessionId, "media"); }
 std::vector<JournalItem> mgJournal(const std::string& sessionId) { return featureJournal(sessionId, "mg"); }
 std::vector<JournalItem> mentionJournal(const std::string& sessionId) { return featureJournal(sessionId, "mention"); }
+
+namespace {
+
+Value extras() {
+    static const Value raw = fixture::read("extras");
+    Value v = raw;
+    fixture::resolve(v, fixture::nowMs(), {{"levelProgress", Value(34.0 / 120.0)}});
+    return v;
+}
+
+} // namespace
+
+ChatDraft otherDeviceDraft() { return decodeRecord<ChatDraft>(*extras().find("otherDeviceDraft")); }
+std::vector<ChatSearchHit> chatSearchHits() { return records<ChatSearchHit>(extras().find("chatSearchHits")); }
+std::vector<mg_proto::live_activity::LiveActivityGlance> liveActivityGlances() {
+    return records<mg_proto::live_activity::LiveActivityGlance>(extras().find("liveActivityGlances"));
+}
+
+std::shared_ptr<AttachmentUpload> finishedUpload(const QByteArray& data, const QString& name) {
+    auto upload = AttachmentUpload::fromData(data, name);
+    if (upload->stored() != upload->size()) upload->setStored(upload->size());
+    upload->setFinished();
+    Attachment a;
+    a.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    a.name = upload->name().toStdString();
+    a.mimeType = upload->mimeType().toStdString();
+    a.size = upload->size();
+    a.path = upload->filePath().toStdString();
+    a.createdAt = referenceInstant;
+    upload->setAttachment(std::move(a));
+    return upload;
+}
+
+std::vector<std::shared_ptr<AttachmentUpload>> uploads() {
+    std::vector<std::shared_ptr<AttachmentUpload>> out;
+    out.push_back(finishedUpload(orangePNG(), QStringLiteral("orange.png")));
+
+    // A video file of 700 MiB that takes no room: extended, never written.
+    const QString path = AttachmentUpload::temporaryFile({}, QStringLiteral("screen recording.mov"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.resize(734'003'200)) {
+        const QString why = file.errorString();
+        file.close();
+        QDir(QFileInfo(path).path()).removeRecursively();
+        for (auto& u : out) u->end();
+        throw Error(QStringLiteral("Could not make the sample video: %1").arg(why));
+    }
+    file.close();
+    auto video = AttachmentUpload::fromTemporaryFile(path);
+    video->setStored(293'601'280);
+    out.push_back(std::move(video));
+
+    auto failed = AttachmentUpload::fromData(QByteArray(48'000, '\x01'), QStringLiteral("report.pdf"));
+    failed->setFailed(QStringLiteral("The connection closed."));
+    out.push_back(std::move(failed));
+    return out;
+}
 
 std::vector<JournalItem> friendJournal(const std::string& sessionId) {
     return numbered(sessionId, journalBodies(friendSessionId, {}));

@@ -9,13 +9,18 @@
 // Builders return fresh values on every call.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QByteArray>
 
 #include "MGKit/Records/HostSnapshot.hpp"
+#include "MGKit/Chat/AttachmentUpload.hpp"
+#include "mg_proto/domain/chat_search.hpp"
+#include "mg_proto/domain/draft.hpp"
 #include "mg_proto/friends/project.hpp"
+#include "mg_proto/live_activity/state.hpp"
 #include "mg_proto/panel/event.hpp"
 #include "MGKit/Records/Providers.hpp"
 #include "MGKit/Records/RateLimits.hpp"
@@ -23,6 +28,8 @@
 
 namespace mgkit::SampleData {
 
+using mg_proto::domain::ChatDraft;
+using mg_proto::domain::ChatSearchHit;
 using mg_proto::friends::FriendProject;
 
 inline constexpr std::int64_t referenceInstant = 1792000000000; // 2026-10-14 17:46:40 UTC
@@ -101,6 +108,15 @@ std::vector<JournalItem> mgJournal(const std::string& sessionId);
 std::vector<JournalItem> mentionJournal(const std::string& sessionId);
 // The projects the sample friend shares.
 std::vector<FriendProject> friendProjects();
+// A draft written on a phone; search hits for `searchQuery`; two phone glances.
+ChatDraft otherDeviceDraft();
+inline const std::string searchQuery = "relay";
+std::vector<ChatSearchHit> chatSearchHits();
+std::vector<mg_proto::live_activity::LiveActivityGlance> liveActivityGlances();
+// A finished picture, a 700 MiB video 40 % uploaded (a sparse file, not 700 MiB written) and a
+// failed upload; each in a temporary folder it removes. Throws the file system's error.
+std::vector<std::shared_ptr<AttachmentUpload>> uploads();
+std::shared_ptr<AttachmentUpload> finishedUpload(const QByteArray& data, const QString& name);
 // Six items a turn; fewer than one turn gives one.
 std::vector<JournalItem> longJournal(const std::string& sessionId, int turns);
 

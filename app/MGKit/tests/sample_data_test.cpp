@@ -1,5 +1,9 @@
+#include <sys/stat.h>
+
 #include <functional>
 #include <set>
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +233,39 @@ TEST(SampleData, FeatureJournalsTakeTheCallersChat) {
     EXPECT_EQ(wait.find("content"), nullptr);
     EXPECT_EQ(wait.find("status")->as_string(), "in_progress");
     EXPECT_EQ(S::friendProjects().size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SampleData, UploadsShowEachStateWithoutWritingTheBigVideo) {
+    namespace S = mgkit::SampleData;
+    using State = mgkit::AttachmentUpload::State;
+    auto list = S::uploads();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]->state(), State::finished);
+    ASSERT_TRUE(list[0]->attachment());
+    EXPECT_EQ(list[0]->attachment()->size, std::uint64_t(S::orangePNG().size()));
+    EXPECT_EQ(list[1]->size(), 734'003'200u);
+    EXPECT_EQ(list[1]->stored() * 100 / list[1]->size(), 40u);
+    EXPECT_EQ(list[1]->state(), State::uploading);
+    EXPECT_EQ(list[2]->state(), State::failed);
+    // Sparse: the video takes far less room on disk than its size.
+    struct stat st {};
+    ASSERT_EQ(::stat(list[1]->filePath().toLocal8Bit().constData(), &st), 0);
+    EXPECT_LT(std::uint64_t(st.st_blocks) * 512, 1'000'000u);
+    const QString folder = QFileInfo(list[1]->filePath()).path();
+    for (auto& u : list) u->end();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    auto a = S::finishedUpload("x", "a.txt"), b = S::finishedUpload("x", "a.txt");
+    EXPECT_NE(a->attachment()->id, b->attachment()->id);
+    a->end();
+    b->end();
+    for (const auto& hit : S::chatSearchHits()) EXPECT_NE(hit.snippet.find(S::searchQuery), std::string::npos);
+    EXPECT_EQ(S::otherDeviceDraft().author, "iphone");
+    EXPECT_EQ(S::liveActivityGlances().size(), 2u);
 }
 
 } // namespace
