@@ -282,12 +282,15 @@ FriendsState friends() {
 
 namespace {
 
-Value panelFixture() {
-    static const Value raw = fixture::read("panels");
-    Value v = raw;
+// A fixture with its times from now and the pinned panel's progress, which JSON cannot write.
+Value timedFixture(const char* name) {
+    Value v = fixture::read(name);
     fixture::resolve(v, fixture::nowMs(), {{"levelProgress", Value(34.0 / 120.0)}});
     return v;
 }
+
+Value panelFixture() { return timedFixture("panels"); }
+Value extras() { return timedFixture("extras"); }
 
 } // namespace
 
@@ -315,17 +318,6 @@ std::vector<JournalItem> tableJournal(const std::string& sessionId) { return fea
 std::vector<JournalItem> mediaJournal(const std::string& sessionId) { return featureJournal(sessionId, "media"); }
 std::vector<JournalItem> mgJournal(const std::string& sessionId) { return featureJournal(sessionId, "mg"); }
 std::vector<JournalItem> mentionJournal(const std::string& sessionId) { return featureJournal(sessionId, "mention"); }
-
-namespace {
-
-Value extras() {
-    static const Value raw = fixture::read("extras");
-    Value v = raw;
-    fixture::resolve(v, fixture::nowMs(), {{"levelProgress", Value(34.0 / 120.0)}});
-    return v;
-}
-
-} // namespace
 
 ChatDraft otherDeviceDraft() { return decodeRecord<ChatDraft>(*extras().find("otherDeviceDraft")); }
 std::vector<ChatSearchHit> chatSearchHits() { return records<ChatSearchHit>(extras().find("chatSearchHits")); }
