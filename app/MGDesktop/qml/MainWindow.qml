@@ -129,6 +129,14 @@ ApplicationWindow {
         }
     }
 
+    // Hosts still connecting or reconnecting, over the top of the window.
+    HostConnectionBanner {
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        z: 10
+        hosts: window.appModel.hosts.hosts
+    }
+
     Component {
         id: routedScreen
         // Schedules, inbox, chats, friends and the workspace view are built by their own screens.

@@ -27,6 +27,24 @@ inline AppEnvironment unstartedEnvironment(const QTemporaryDir& dir, std::string
     return e;
 }
 
+inline QObject* findItemNamed(QQuickItem* item, const QString& name) {
+    if (!item) return nullptr;
+    if (item->objectName() == name) return item;
+    if (auto* o = item->findChild<QObject*>(name)) return o;
+    for (auto* child : item->childItems())
+        if (auto* o = findItemNamed(child, name)) return o;
+    return nullptr;
+}
+
+// An item of the engine's first window by object name, through object children and the visual
+// tree (a Repeater's rows have no object parent).
+inline QObject* findIn(const QQmlApplicationEngine& engine, const QString& name) {
+    auto* root = engine.rootObjects().constFirst();
+    if (auto* o = root->findChild<QObject*>(name)) return o;
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    return window ? findItemNamed(window->contentItem(), name) : nullptr;
+}
+
 // The app started on a sandboxed daemon, with one window loaded offscreen.
 class ViewFixture : public ::testing::Test {
 protected:
@@ -57,20 +75,8 @@ protected:
     }
     // By object name, through object children and the visual tree (a Repeater's rows have no
     // object parent).
-    QObject* find(const QString& name) const {
-        auto* root = engine_->rootObjects().constFirst();
-        if (auto* o = root->findChild<QObject*>(name)) return o;
-        auto* window = qobject_cast<QQuickWindow*>(root);
-        return window ? findItem(window->contentItem(), name) : nullptr;
-    }
-    static QObject* findItem(QQuickItem* item, const QString& name) {
-        if (!item) return nullptr;
-        if (item->objectName() == name) return item;
-        if (auto* o = item->findChild<QObject*>(name)) return o;
-        for (auto* child : item->childItems())
-            if (auto* o = findItem(child, name)) return o;
-        return nullptr;
-    }
+    QObject* find(const QString& name) const { return findIn(*engine_, name); }
+    static QObject* findItem(QQuickItem* item, const QString& name) { return findItemNamed(item, name); }
     // The item of that name, once it is there.
     QObject* awaitItem(const QString& name) {
         QObject* found = nullptr;
