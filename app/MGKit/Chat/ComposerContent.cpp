@@ -59,8 +59,10 @@ std::vector<PromptContent> ComposerContent::promptContent() const {
 
 QString SelectionReply::markdown() const {
     QStringList lines;
-    for (const auto& line : QString(quote).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')))
-        lines << (line.isEmpty() ? QStringLiteral(">") : QStringLiteral("> ") + line);
+    // Carriage returns, alone or before a line feed, break lines as line feeds do.
+    QString normal = quote;
+    normal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const auto& line : normal.split(QLatin1Char('\n'))) lines << QStringLiteral("> ") + line;
     QString out = lines.join(QLatin1Char('\n'));
     if (!text.trimmed().isEmpty()) out += QStringLiteral("\n\n") + text.trimmed();
     return out;
