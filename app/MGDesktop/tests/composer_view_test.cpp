@@ -5,12 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QImage>
+#include <QMimeData>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "MGKit/Chat/ChatController.hpp"
+#include "MGUI/Composer/ComposerTextController.hpp"
 #include "MGKit/Chat/NewChatComposer.hpp"
 #include "agent_support.hpp"
 #include "git_support.hpp"
@@ -49,14 +53,89 @@ struct ComposerViewFixture : ViewFixture {
         chatId = await(host->createSession(std::nullopt, "scripted", std::nullopt)).id;
     }
     QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst()); }
+
     void type(const QString& text) {
         for (QChar c : text) QTest::keyClick(window(), c.toLatin1());
     }
-    void shot() {
-        const auto file = qEnvironmentVariable("MG_COMPOSER_SHOT");
-        if (!file.isEmpty()) window()->grabWindow().save(file);
+    // MG_COMPOSER_SHOT=/tmp/x saves /tmp/x-NAME.png, to look at.
+    void shot(const QString& name) {
+        const auto base = qEnvironmentVariable("MG_COMPOSER_SHOT");
+        if (!base.isEmpty()) window()->grabWindow().save(base + "-" + name + ".png");
     }
 };
+
+TEST(ComposerTextKeys, SuggestionKeysFirstThenReturnSendsAndTabMovesFocus) {
+    using O = mgui::ComposerTextController::Outcome;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool listShown, turnActive;
+        O outcome;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, false, false, O::send},
+        {Qt::Key_Enter, Qt::NoModifier, false, false, O::send},
+        {Qt::Key_Return, Qt::AltModifier, false, false, O::send},
+        {Qt::Key_Return, Qt::ControlModifier, false, false, O::send},
+        {Qt::Key_Return, Qt::ShiftModifier, false, false, O::unhandled},
+        {Qt::Key_Return, Qt::ShiftModifier, true, false, O::steered},
+        {Qt::Key_Return, Qt::NoModifier, true, false, O::steered},
+        {Qt::Key_Up, Qt::NoModifier, true, false, O::steered},
+        {Qt::Key_Up, Qt::NoModifier, false, false, O::unhandled},
+        {Qt::Key_Tab, Qt::NoModifier, false, false, O::focusNext},
+        {Qt::Key_Backtab, Qt::ShiftModifier, false, false, O::focusPrevious},
+        {Qt::Key_Tab, Qt::NoModifier, true, false, O::steered},
+        {Qt::Key_Escape, Qt::NoModifier, true, true, O::steered},
+        {Qt::Key_Escape, Qt::NoModifier, false, true, O::escape},
+        {Qt::Key_Escape, Qt::NoModifier, false, false, O::unhandled},
+        {Qt::Key_A, Qt::NoModifier, true, true, O::unhandled},
+    };
+    for (const auto& c : cases) {
+        std::vector<mgkit::ComposerKey> steered;
+        auto steer = [&](mgkit::ComposerKey k) {
+            steered.push_back(k);
+            return c.listShown;
+        };
+        EXPECT_EQ(mgui::ComposerTextController::classify(c.key, c.modifiers, steer, [&] { return c.turnActive; }), c.outcome)
+            << c.key << " " << int(c.modifiers);
+    }
+    // One line at least; twelve lines, or 40 % of the window, at most.
+    EXPECT_EQ(mgui::ComposerTextController::fieldHeight(0, 17, 1000), 17);
+    EXPECT_EQ(mgui::ComposerTextController::fieldHeight(50, 17, 1000), 50);
+    EXPECT_EQ(mgui::ComposerTextController::fieldHeight(400, 17, 1000), 204);
+    EXPECT_EQ(mgui::ComposerTextController::fieldHeight(400, 17, 300), 120);
+    EXPECT_EQ(mgui::ComposerTextController::fieldHeight(400, 17, 20), 17);
+}
+
+TEST(ComposerPaste, FilesThenAnImageThenText) {
+    QTemporaryDir dir;
+    QFile(dir.filePath("a.txt")).open(QIODevice::WriteOnly);
+    mgkit::HostModel host(mgkit::HostRecord{"local", "Studio", std::nullopt, {}, std::nullopt, std::nullopt, true},
+                          mg_crypto::KeyPair::generate(), "test");
+    mgkit::HostModelTimings quickly;
+    quickly.uploadWait = std::chrono::milliseconds(10);
+    host.setTimings(quickly);
+    mgkit::ComposerModel composer(mgkit::UploadDestination{&host, "chat"});
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(dir.filePath("a.txt"))});
+    files.setText("a.txt");
+    EXPECT_TRUE(mgui::ComposerTextController::stage(files, composer));
+    QMimeData image;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    image.setImageData(picture);
+    EXPECT_TRUE(mgui::ComposerTextController::stage(image, composer));
+    QMimeData text;
+    text.setText("just words");
+    EXPECT_FALSE(mgui::ComposerTextController::stage(text, composer));
+    ASSERT_EQ(composer.attachments().size(), 2u);
+    EXPECT_EQ(composer.attachments()[0]->name(), "a.txt");
+    EXPECT_EQ(composer.attachments()[1]->name(), "pasted.png");
+    EXPECT_EQ(composer.attachments()[1]->mimeType(), "image/png");
+    const auto staged = composer.attachments();
+    for (const auto& u : staged) composer.removeAttachment(u);
+    spinUntil([&] { return !staged[1]->isRunning() && !staged[0]->isRunning(); }, 5s);
+}
 
 TEST_F(ComposerViewFixture, TypingAndReturnSendAPromptThatTheAgentAnswers) {
     scriptedChat(R"({"turns": [[{"commands": [{"name": "help", "description": "Show help"},
@@ -111,7 +190,11 @@ TEST_F(ComposerViewFixture, TypingAndReturnSendAPromptThatTheAgentAnswers) {
     auto* chip = awaitItem("pending-attachment-notes.txt");
     ASSERT_NE(chip, nullptr);
     ASSERT_TRUE(spinUntil([&] { return composer->content().isUploaded(); }, 30s));
-    shot();
+    mgkit::testing::spinFor(std::chrono::milliseconds(400));
+    auto* chipItem = qobject_cast<QQuickItem*>(chip);
+    EXPECT_TRUE(chipItem->isVisible());
+    EXPECT_GT(chipItem->width(), 100);
+    shot("suggestions");
     QTest::keyClick(window(), Qt::Key_Return);
     EXPECT_EQ(composer->text(), "/hello ");
     EXPECT_FALSE(list->property("visible").toBool());
@@ -141,11 +224,16 @@ TEST_F(ComposerViewFixture, AReplyIsWrittenInItsSheetAndWaitsAsAChip) {
     EXPECT_FALSE(save->property("enabled").toBool()) << "an empty reply cannot be saved";
     composer->replyDraft()->composer()->setText("why this?");
     EXPECT_TRUE(save->property("enabled").toBool());
+    mgkit::testing::spinFor(std::chrono::milliseconds(300));
+    shot("reply");
     click(save);
     ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 5s));
     ASSERT_EQ(composer->replies().size(), 1u);
     EXPECT_EQ(composer->replies()[0].text, "why this?");
     EXPECT_NE(awaitItem("reply-chip"), nullptr);
+    composer->setText("About that:");
+    mgkit::testing::spinFor(std::chrono::milliseconds(300));
+    shot("reply-chip");
     // Cancel drops a new draft and leaves the saved reply.
     chat->reply("another");
     ASSERT_TRUE(spinUntil([&] { return sheet->property("visible").toBool(); }, 5s));
@@ -180,6 +268,8 @@ TEST_F(ComposerViewFixture, TheNewChatComposerStartsAChat) {
     EXPECT_FALSE(find("new-chat-send")->property("enabled").toBool());
     model->composer()->setText("start here");
     EXPECT_TRUE(find("new-chat-send")->property("enabled").toBool());
+    mgkit::testing::spinFor(std::chrono::milliseconds(300));
+    shot("new-chat");
     QSignalSpy opened(view, SIGNAL(opened(QString)));
     click(find("new-chat-send"));
     ASSERT_TRUE(spinUntil([&] { return opened.count() == 1; }, 30s));

@@ -61,3 +61,18 @@ QVariantList WorkingIndicatorModel::rows() const {
 }
 
 } // namespace mgkit
+
+namespace mgkit {
+
+QVariantMap WorkingIndicatorModel::firstRow() const {
+    const auto all = rows();
+    return all.isEmpty() ? QVariantMap() : all.front().toMap();
+}
+
+QVariantList WorkingIndicatorModel::laterRows() const {
+    auto all = rows();
+    if (!all.isEmpty()) all.removeFirst();
+    return all;
+}
+
+} // namespace mgkit

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include "MGKit/Chat/ChatEntry.hpp"
 #include "MGKit/Client/Clock.hpp"
@@ -28,6 +29,9 @@ class WorkingIndicatorModel : public QObject {
     // As the transcript model gives them: maps of id, title and, when known, startedAt.
     Q_PROPERTY(QVariantList activities READ activities WRITE setActivities NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(bool hasActivities READ hasActivities NOTIFY changed)
+    Q_PROPERTY(QVariantMap firstRow READ firstRow NOTIFY changed)
+    Q_PROPERTY(QVariantList laterRows READ laterRows NOTIFY changed)
     Q_PROPERTY(QString moreText READ moreText NOTIFY changed)
     Q_PROPERTY(QString workingText READ workingText CONSTANT)
     Q_PROPERTY(bool isRunning READ isRunning WRITE setRunning NOTIFY changed)
@@ -41,6 +45,9 @@ public:
     void setActivities(const QVariantList& list);
     // Each row: title, elapsed (empty without a start time); at most three.
     QVariantList rows() const;
+    bool hasActivities() const { return !activities_.isEmpty(); }
+    QVariantMap firstRow() const;
+    QVariantList laterRows() const;
     QString moreText() const { return WorkingIndicatorText::more(std::size_t(activities_.size())); }
     QString workingText() const { return WorkingIndicatorText::working; }
     // Ticks only while shown.

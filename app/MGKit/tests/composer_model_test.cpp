@@ -11,6 +11,8 @@
 #include "MGKit/Chat/ComposerDrafts.hpp"
 #include "MGKit/Chat/ComposerModel.hpp"
 #include "MGKit/Chat/SuggestionListModel.hpp"
+#include "MGKit/Chat/WorkingIndicator.hpp"
+#include "MGKit/Transcript/DurationText.hpp"
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit::testing {
@@ -377,6 +379,44 @@ TEST(ComposerDrafts, TypingSavesOnce0Point4SecondsAfterTheLastKey) {
     ComposerModel newChat(UploadDestination{&host, std::nullopt}, clock);
     newChat.setText("x");
     EXPECT_EQ(clock.pending(), 0u) << "no save waits";
+}
+
+} // namespace
+} // namespace mgkit::testing
+
+namespace mgkit::testing {
+namespace {
+
+TEST(WorkingIndicator, RowsElapsedTimesAndTheSummaryLine) {
+    ManualClock clock;
+    std::int64_t now = 1'000'000;
+    WorkingIndicatorModel m(clock, [&] { return now; });
+    QSignalSpy ticks(&m, &WorkingIndicatorModel::changed);
+    EXPECT_FALSE(m.hasActivities());
+    EXPECT_EQ(m.workingText(), "Working\u2026");
+    auto activity = [](QString id, std::optional<qlonglong> startedAt) {
+        QVariantMap a{{"id", id}, {"title", "Run " + id}};
+        if (startedAt) a["startedAt"] = *startedAt;
+        return QVariant(a);
+    };
+    m.setActivities({activity("a", now - 65'000), activity("b", std::nullopt), activity("c", now + 5'000)});
+    EXPECT_EQ(m.firstRow()["elapsed"].toString(), DurationText::format(65));
+    EXPECT_EQ(m.laterRows().size(), 2);
+    EXPECT_EQ(m.laterRows()[0].toMap()["elapsed"].toString(), "") << "no start time, no time";
+    EXPECT_EQ(m.laterRows()[1].toMap()["elapsed"].toString(), DurationText::format(0)) << "a start in the future reads 0";
+    EXPECT_EQ(m.moreText(), "");
+    ticks.clear();
+    now += 1000;
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(ticks.count(), 1);
+    EXPECT_EQ(m.firstRow()["elapsed"].toString(), DurationText::format(66));
+    m.setActivities({activity("a", 0), activity("b", 0), activity("c", 0), activity("d", 0), activity("e", 0)});
+    EXPECT_EQ(m.rows().size(), 3);
+    EXPECT_EQ(m.moreText(), "and 2 more");
+    m.setRunning(false);
+    ticks.clear();
+    clock.advance(std::chrono::seconds(3));
+    EXPECT_EQ(ticks.count(), 0) << "no ticks while hidden";
 }
 
 } // namespace

@@ -16,7 +16,8 @@ ComposerActionButton {
         width: 420
         padding: 12
         onOpened: paths.forceActiveFocus()
-        contentItem: Column {
+        Column {
+            width: parent.width
             spacing: 8
             TextArea {
                 id: paths

@@ -40,7 +40,7 @@ ListView {
         required property string tooltip
         required property string identifier
         required property int attachmentCount
-        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        y: Math.max(0, (row.height - height) / 2)
         sourceComponent: kind === "upload" ? uploadChip : kind === "preparing" ? preparingChip
                                                        : kind === "reply" ? replyChip : noteChip
         Component {

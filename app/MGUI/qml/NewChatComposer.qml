@@ -91,10 +91,10 @@ Item {
                         id: agentMenu
                         objectName: "new-chat-agent-picker"
                         anchors.verticalCenter: parent.verticalCenter
-                        implicitWidth: agentLabel.implicitWidth
+                        implicitWidth: contentItem.implicitWidth
                         implicitHeight: 24
                         Accessible.name: chatModel.agentName
-                        contentItem: ComposerPickerLabel { id: agentLabel; title: chatModel.agentName }
+                        contentItem: ComposerPickerLabel { title: chatModel.agentName }
                         background: null
                         onClicked: agents.open()
                         Menu {

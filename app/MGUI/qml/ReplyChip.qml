@@ -22,12 +22,11 @@ Rectangle {
         AbstractButton {
             objectName: "reply-chip"
             anchors.verticalCenter: parent.verticalCenter
-            implicitWidth: label.implicitWidth
-            implicitHeight: label.implicitHeight
+            implicitWidth: contentItem.implicitWidth
+            implicitHeight: contentItem.implicitHeight
             Accessible.name: chip.quote
             onClicked: chip.open()
             contentItem: Row {
-                id: label
                 spacing: 6
                 Symbol { anchors.verticalCenter: parent.verticalCenter; name: ComposerText.replySymbol; size: 14; color: chip.palette.placeholderText }
                 Column {

@@ -13,9 +13,9 @@ Item {
     implicitWidth: 520
     implicitHeight: column.implicitHeight + 40
 
-    ComposerChipsModel { id: replyChips }
+    readonly property ComposerChipsModel replyChips: ComposerChipsModel {}
     onReplyComposerChanged: {
-        replyChips.setComposer(replyComposer);
+        sheet.replyChips.setComposer(replyComposer);
         if (replyComposer) field.editor.forceActiveFocus();
     }
 
@@ -39,7 +39,7 @@ Item {
                 y: 12
                 width: parent.width - 24
                 spacing: 8
-                ComposerChips { width: parent.width; chips: replyChips }
+                ComposerChips { width: parent.width; chips: sheet.replyChips }
                 ComposerTextField {
                     id: field
                     width: parent.width

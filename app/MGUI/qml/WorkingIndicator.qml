@@ -18,14 +18,14 @@ Column {
         spacing: 8
         BusyIndicator { width: 16; height: 16; running: indicator.visible }
         Label {
-            visible: model.rows.length === 0
+            visible: !model.hasActivities
             text: model.workingText
             color: indicator.palette.placeholderText
         }
-        ActivityRow { visible: model.rows.length > 0; row: model.rows.length > 0 ? model.rows[0] : ({}) }
+        ActivityRow { visible: model.hasActivities; row: model.firstRow }
     }
     Repeater {
-        model: model.rows.slice(1)
+        model: model.laterRows
         delegate: ActivityRow {
             required property var modelData
             x: 24
