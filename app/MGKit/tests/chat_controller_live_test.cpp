@@ -206,6 +206,45 @@ TEST_F(LiveChat, ADraftReachesASecondClientAndARemoteEditReachesAnUnfocusedCompo
     second->stop();
 }
 
+TEST_F(LiveChat, ADraftWhoseSaveFailedIsSavedWhenTheHostComesBack) {
+    open(R"({"turns": []})");
+    ManualClock clock;
+    ComposerDrafts mine(clock);
+    auto chat = controller(*m, mine);
+    auto* composer = chat->composer();
+    d.stop();
+    ASSERT_TRUE(spinUntil([&] { return !m->isConnected(); }, 30s));
+    composer->setText("written offline");
+    clock.advance(std::chrono::milliseconds(400));
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(composer->isDirty());
+    d.start();
+    ASSERT_TRUE(spinUntil([&] { return m->isConnected(); }, 30s));
+    ASSERT_TRUE(spinUntil([&] { return m->sessions().at(id).draft && m->sessions().at(id).draft->text == "written offline"; }, 30s));
+    EXPECT_FALSE(composer->isDirty());
+}
+
+TEST_F(LiveChat, LeavingAWorkspaceSavesItsChatsDraftsAtOnce) {
+    saveScriptedAgent(d, *m, R"({"turns": []})");
+    const auto project = await(m->addProject(gitProject(std::filesystem::path(d.data().toStdString()).parent_path() / "repo").string()));
+    ASSERT_TRUE(spinUntil([&] { return !m->workspacesIn(project.id).empty(); }));
+    const auto workspace = m->workspacesIn(project.id).front();
+    std::vector<std::string> chats;
+    for (int i = 0; i < 3; ++i) chats.push_back(await(m->createSession(workspace.id, "scripted", std::nullopt)).id);
+    ManualClock clock;
+    ComposerDrafts mine(clock);
+    mine.composer(chats[0], *m)->setText("first");
+    mine.composer(chats[2], *m)->setText("third");
+    EXPECT_EQ(clock.pending(), 2u);
+    QSignalSpy first(mine.existing(chats[0]), &ComposerModel::draftSynced);
+    QSignalSpy third(mine.existing(chats[2]), &ComposerModel::draftSynced);
+    mine.leaveWorkspace({mine.existing(chats[0]), mine.existing(chats[2])}, m.get(), workspace.id);
+    ASSERT_TRUE(spinUntil([&] { return first.count() == 1 && third.count() == 1; }, 30s));
+    ASSERT_TRUE(spinUntil([&] { return m->sessions().at(chats[2]).draft.has_value(); }, 30s));
+    EXPECT_EQ(m->sessions().at(chats[0]).draft->text, "first");
+    EXPECT_FALSE(m->sessions().at(chats[1]).draft);
+}
+
 TEST_F(LiveChat, AStagedFileUploadsAtOnceAndGoesWithThePrompt) {
     open(R"({"turns": [[{"text": "Got the file."}]]})");
     auto chat = controller(*m, drafts);

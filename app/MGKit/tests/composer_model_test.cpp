@@ -421,3 +421,62 @@ TEST(WorkingIndicator, RowsElapsedTimesAndTheSummaryLine) {
 
 } // namespace
 } // namespace mgkit::testing
+
+namespace mgkit::testing {
+namespace {
+
+ChatDraft drafted(std::string text, std::string author) { return ChatDraft{std::move(text), {}, {}, std::move(author)}; }
+
+TEST(ComposerDraftReceive, WhoWroteADraftAndWhetherTheUserIsWritingDecide) {
+    ManualClock clock;
+    HostModel host(offlineRecord(), mg_crypto::KeyPair::generate(), "mgkit test");
+    ComposerModel m(UploadDestination{&host, "chat"}, clock);
+    // Another device's draft replaces an untouched composer.
+    m.receive(drafted("from there", "device-2"));
+    EXPECT_EQ(m.text(), "from there");
+    EXPECT_FALSE(m.isDirty());
+    EXPECT_EQ(clock.pending(), 0u) << "what came from the host is not saved back";
+    // Our own echo is ignored, whatever it says.
+    m.receive(drafted("stale echo", localAuthor()));
+    EXPECT_EQ(m.text(), "from there");
+    // Focused with changes of its own: the local text wins.
+    m.setFocused(true);
+    m.setText("mine");
+    m.receive(drafted("theirs", "device-2"));
+    EXPECT_EQ(m.text(), "mine");
+    // Focused but not dirty: the host's draft replaces the text.
+    m.receive(drafted("mine", "device-2"));
+    EXPECT_FALSE(m.isDirty());
+    m.receive(drafted("newer", "device-2"));
+    EXPECT_EQ(m.text(), "newer");
+    // A prompt the host could not send comes back in front of what is being written.
+    m.setText("newer and more");
+    m.receive(drafted("unsent prompt\n\nnewer", std::string(mg_proto::domain::daemon_draft_author)));
+    EXPECT_EQ(m.text(), "unsent prompt\n\nnewer and more");
+    EXPECT_TRUE(m.isDirty()) << "the merge is saved";
+    // No draft on the host empties an unfocused, untouched composer; uploads still running stay.
+    m.setFocused(false);
+    ComposerModel c(UploadDestination{&host, "chat"}, clock);
+    auto running = upload(State::uploading);
+    c.receive(ChatDraft{"with file", {Attachment{"f1", "f.png", "image/png", 10, "/h", 1, std::nullopt}}, {}, "device-2"});
+    ASSERT_EQ(c.attachments().size(), 1u);
+    EXPECT_EQ(c.attachments()[0]->state(), State::finished);
+    const auto held = c.attachments()[0];
+    c.setAttachments({running, held});
+    c.receive(ChatDraft{"with file", {Attachment{"f1", "f.png", "image/png", 10, "/h", 1, std::nullopt}},
+                        {DraftReply{"not-a-uuid", "q", "t", {}}}, "device-2"});
+    ASSERT_EQ(c.attachments().size(), 2u);
+    EXPECT_EQ(c.attachments()[0], running) << "uploads in flight stay, before the received ones";
+    EXPECT_EQ(c.attachments()[1], held) << "a held upload keeps its identity";
+    ASSERT_EQ(c.replies().size(), 1u);
+    EXPECT_FALSE(c.replies()[0].id.isNull()) << "a reply whose id is no UUID is kept with a new one";
+    c.receive(std::nullopt);
+    EXPECT_EQ(c.text(), "");
+    EXPECT_EQ(c.attachments().size(), 1u);
+    EXPECT_EQ(c.attachments()[0], running);
+    const auto all = c.attachments();
+    for (const auto& u : all) c.removeAttachment(u);
+}
+
+} // namespace
+} // namespace mgkit::testing
