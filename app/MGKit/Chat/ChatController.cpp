@@ -11,19 +11,6 @@ namespace mgkit {
 
 using mg_proto::domain::AgentActivity;
 
-std::vector<PromptContent> joiningAdjacentTexts(std::vector<PromptContent> parts) {
-    std::vector<PromptContent> out;
-    for (auto& part : parts) {
-        auto* text = std::get_if<mg_proto::domain::prompt::Text>(&part);
-        auto* last = out.empty() ? nullptr : std::get_if<mg_proto::domain::prompt::Text>(&out.back());
-        if (text && last)
-            last->text += "\n\n" + text->text;
-        else
-            out.push_back(std::move(part));
-    }
-    return out;
-}
-
 ChatController::ChatController(QObject* parent)
     : QObject(parent), suggestions_(new SuggestionListModel(this)), chips_(new ComposerChipsModel(this)) {}
 
@@ -228,7 +215,7 @@ QCoro::Task<void> ChatController::runSend(QString text, ComposerModel::Uploads a
     const auto id = sessionId_;
     // The host sees the last draft save before the prompt.
     if (composer) co_await composer->draftSaved();
-    const auto content = joiningAdjacentTexts(ComposerContent(text, attachments).promptContent(replies));
+    const auto content = ComposerContent(text, attachments).promptContent(replies);
     bool ok = false;
     QString failure;
     try {

@@ -39,9 +39,6 @@ public:
     virtual void openTerminal(std::uint32_t id) = 0;
 };
 
-// A text part that follows a text part joins it after a blank line; other parts keep their order.
-std::vector<PromptContent> joiningAdjacentTexts(std::vector<PromptContent> parts);
-
 class ChatController : public QObject, public ChatActions {
     Q_OBJECT
     Q_PROPERTY(mgkit::HostModel* host READ host WRITE setHost NOTIFY inputsChanged)

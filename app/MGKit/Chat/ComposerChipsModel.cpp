@@ -56,7 +56,7 @@ void ComposerChipsModel::bind(ComposerModel* composer, ChatController* chat) {
     chat_ = chat;
     if (composer) {
         for (auto signal : {&ComposerModel::attachmentsChanged, &ComposerModel::repliesChanged, &ComposerModel::preparingChanged,
-                            &ComposerModel::stateChanged})
+                            &ComposerModel::uploadsChanged})
             watches_.push_back(connect(composer, signal, this, &ComposerChipsModel::refresh));
     }
     refresh();

@@ -68,23 +68,28 @@ QString SelectionReply::markdown() const {
     return out;
 }
 
-std::vector<PromptContent> ComposerContent::promptContent(const std::vector<SelectionReply>& replies) const {
-    std::vector<PromptContent> parts;
-    auto add = [&parts](PromptContent part) {
+std::vector<PromptContent> joiningAdjacentTexts(std::vector<PromptContent> parts) {
+    std::vector<PromptContent> out;
+    for (auto& part : parts) {
         auto* text = std::get_if<mg_proto::domain::prompt::Text>(&part);
-        auto* last = parts.empty() ? nullptr : std::get_if<mg_proto::domain::prompt::Text>(&parts.back());
+        auto* last = out.empty() ? nullptr : std::get_if<mg_proto::domain::prompt::Text>(&out.back());
         if (text && last)
             last->text += "\n\n" + text->text;
         else
-            parts.push_back(std::move(part));
-    };
-    for (const auto& r : replies) {
-        add(mg_proto::domain::prompt::Text{r.markdown().toStdString()});
-        for (const auto& u : r.attachments)
-            if (auto part = u->promptContent()) add(std::move(*part));
+            out.push_back(std::move(part));
     }
-    for (auto& part : promptContent()) add(std::move(part));
-    return parts;
+    return out;
+}
+
+std::vector<PromptContent> ComposerContent::promptContent(const std::vector<SelectionReply>& replies) const {
+    std::vector<PromptContent> parts;
+    for (const auto& r : replies) {
+        parts.push_back(mg_proto::domain::prompt::Text{r.markdown().toStdString()});
+        for (const auto& u : r.attachments)
+            if (auto part = u->promptContent()) parts.push_back(std::move(*part));
+    }
+    for (auto& part : promptContent()) parts.push_back(std::move(part));
+    return joiningAdjacentTexts(std::move(parts));
 }
 
 } // namespace mgkit

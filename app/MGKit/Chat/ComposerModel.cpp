@@ -21,7 +21,10 @@ ComposerModel::ComposerModel(std::optional<UploadDestination> destination, Clock
         emit stagedChanged();
         contentChanged();
     });
-    connect(content_, &ComposerContent::uploadsChanged, this, &ComposerModel::contentChanged);
+    connect(content_, &ComposerContent::uploadsChanged, this, [this] {
+        emit uploadsChanged();
+        contentChanged();
+    });
 }
 
 ComposerModel::~ComposerModel() = default;

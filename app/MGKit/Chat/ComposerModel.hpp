@@ -224,6 +224,8 @@ signals:
     // hasDraft, isReady or canSend may have changed.
     void stateChanged();
     void attachmentsChanged();
+    // A staged upload's state or record changed.
+    void uploadsChanged();
     void repliesChanged();
     void preparingChanged();
     void stagedChanged();
@@ -248,7 +250,9 @@ private:
     void takeIn(const ChatDraft& incoming);
     void mergeRestored(const ChatDraft& incoming);
     void setHighlight(int highlight);
-    std::optional<qsizetype> graphemeCursor() const;
+    std::optional<SlashCommandQuery> slashQuery() const;
+    // The mention being typed and where its "@" stands in the text.
+    std::optional<std::pair<FriendMentionQuery, qsizetype>> mentionQuery() const;
 
     std::optional<UploadDestination> destination_;
     Clock& clock_;

@@ -14,23 +14,50 @@ QString presence(const mg_proto::friends::Friend& f) {
     return QStringLiteral("Online on ") + names.join(QStringLiteral(", "));
 }
 
-std::optional<qsizetype> ComposerModel::graphemeCursor() const {
-    auto c = cursor();
-    if (!c) return std::nullopt;
-    return graphemeOffset(text(), *c);
+// The queries look only at the word being typed, so a long draft costs no more than a short one.
+std::optional<SlashCommandQuery> ComposerModel::slashQuery() const {
+    const QString& t = text();
+    if (t.isEmpty() || t.front() != QLatin1Char('/')) return std::nullopt;
+    qsizetype end = 1;
+    while (end < t.size() && !t.at(end).isSpace()) ++end;
+    const qsizetype c = cursor().value_or(t.size());
+    if (c > end) return std::nullopt;
+    const QString word = t.left(end);
+    return SlashCommandQuery::at(word, graphemeOffset(word, c));
+}
+
+namespace {
+bool isHandleUnit(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+} // namespace
+
+std::optional<std::pair<FriendMentionQuery, qsizetype>> ComposerModel::mentionQuery() const {
+    const QString& t = text();
+    const qsizetype c = std::clamp<qsizetype>(cursor().value_or(t.size()), 0, t.size());
+    qsizetype s = c;
+    while (s > 0 && isHandleUnit(t.at(s - 1))) --s;
+    if (s == 0 || t.at(s - 1) != QChar(FriendMentionQuery::prefix)) return std::nullopt;
+    const qsizetype at = s - 1;
+    qsizetype e = c;
+    while (e < t.size() && isHandleUnit(t.at(e))) ++e;
+    // The handle is plain ASCII: within it positions and characters agree.
+    auto q = FriendMentionQuery::at(t.mid(at, e - at), c - at);
+    if (!q) return std::nullopt;
+    if (at > 0 && !t.at(at - 1).isSpace()) return std::nullopt;
+    return std::pair{*q, at};
 }
 
 std::optional<QString> ComposerModel::suggestionWord() const {
-    const auto c = graphemeCursor();
-    if (auto q = SlashCommandQuery::at(text(), c)) return QStringLiteral("/") + q->word;
-    if (auto q = FriendMentionQuery::at(text(), c)) return QString(QChar(FriendMentionQuery::prefix)) + q->word;
+    if (auto q = slashQuery()) return QStringLiteral("/") + q->word;
+    if (auto q = mentionQuery()) return QString(QChar(FriendMentionQuery::prefix)) + q->first.word;
     return std::nullopt;
 }
 
 QString ComposerModel::suggestionPrefix() const {
-    const auto c = graphemeCursor();
-    if (SlashCommandQuery::at(text(), c)) return QStringLiteral("/");
-    if (FriendMentionQuery::at(text(), c)) return QString(QChar(FriendMentionQuery::prefix));
+    if (slashQuery()) return QStringLiteral("/");
+    if (mentionQuery()) return QString(QChar(FriendMentionQuery::prefix));
     return QStringLiteral("/");
 }
 
@@ -44,14 +71,13 @@ std::vector<AvailableCommand> ComposerModel::friendSuggestions() const {
 
 std::vector<AvailableCommand> ComposerModel::suggestions(const std::vector<AvailableCommand>& commands) const {
     if (suggestionWord() == dismissedSuggestionWord_) return {};
-    const auto c = graphemeCursor();
-    if (auto q = SlashCommandQuery::at(text(), c)) return q->matches(commands);
-    if (auto q = FriendMentionQuery::at(text(), c)) {
+    if (auto q = slashQuery()) return q->matches(commands);
+    if (auto q = mentionQuery()) {
         const auto friends = friendSuggestions();
         QStringList handles;
         for (const auto& f : friends) handles << QString::fromStdString(f.name);
         std::vector<AvailableCommand> out;
-        for (const auto& handle : q->matches(handles)) {
+        for (const auto& handle : q->first.matches(handles)) {
             auto it = std::find_if(friends.begin(), friends.end(), [&](const auto& f) { return QString::fromStdString(f.name) == handle; });
             out.push_back(*it);
         }
@@ -77,15 +103,18 @@ AvailableCommand ComposerModel::highlightedSuggestion(const std::vector<Availabl
 }
 
 void ComposerModel::completeSuggestion(const AvailableCommand& entry) {
-    const auto c = graphemeCursor();
+    const QString t = text();
     std::optional<Completion> done;
-    if (auto q = SlashCommandQuery::at(text(), c))
-        done = q->complete(entry, text());
-    else if (auto m = FriendMentionQuery::at(text(), c))
-        done = m->complete(QString::fromStdString(entry.name), text());
+    qsizetype base = 0;
+    if (auto q = slashQuery()) {
+        done = q->complete(entry, t);
+    } else if (auto m = mentionQuery()) {
+        base = m->second;
+        done = m->first.complete(QString::fromStdString(entry.name), t.mid(base));
+    }
     if (!done) return; // nothing is being typed: the text stays as it is
-    setText(done->text);
-    const auto at = utf16Offset(done->text, done->cursor);
+    const auto at = base + utf16Offset(done->text, done->cursor);
+    setText(t.left(base) + done->text);
     setSelection(TextRange{at, at});
 }
 

@@ -60,7 +60,17 @@ void SuggestionListModel::refresh() {
                            {name, prefix_ + name, e.hint ? QString::fromStdString(*e.hint) : QString(),
                             QString::fromStdString(e.description), identifier(prefix_, e), int(i) == highlighted}});
     }
-    syncRows(std::move(rows));
+    // Typing a letter can drop hundreds of commands at once: past a few rows one reset is cheaper
+    // than moving row by row, and the highlight starts at the top again anyway.
+    QSet<QString> now;
+    for (const auto& r : rows) now.insert(r.id);
+    int changed = 0;
+    for (int i = 0; i < count(); ++i) changed += !now.contains(value(i, QStringLiteral("name")).toString());
+    changed += std::max(0, int(rows.size()) - (count() - changed));
+    if (changed > 16)
+        resetRows(std::move(rows));
+    else
+        syncRows(std::move(rows));
     emit listChanged();
 }
 
