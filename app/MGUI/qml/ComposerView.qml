@@ -35,13 +35,15 @@ Item {
         onHostChanged: loadLater()
     }
 
+    // Only the composer being written in answers them: a window may hold several.
     Shortcut {
         sequence: "Ctrl+Return"
+        enabled: text.editor.activeFocus
         onActivated: ctl.send()
     }
     Shortcut {
         sequence: "Ctrl+."
-        enabled: ctl.isTurnActive
+        enabled: ctl.isTurnActive && text.editor.activeFocus
         onActivated: ctl.stop()
     }
 
