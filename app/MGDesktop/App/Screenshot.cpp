@@ -54,6 +54,9 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
         complain(QStringLiteral("The view \u201c%1\u201d did not load.").arg(request.view));
         co_return 1;
     }
+    // A view that shows one chat takes the one asked for.
+    if (auto* root = engine.rootObjects().constLast(); !request.chatId.isEmpty() && root->metaObject()->indexOfProperty("chatId") >= 0)
+        root->setProperty("chatId", request.chatId);
     std::unique_ptr<QQuickWindow> made;
     QPointer<QQuickWindow> window = windowOf(engine.rootObjects().constLast(), made);
     if (!window) {

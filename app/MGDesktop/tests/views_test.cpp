@@ -215,7 +215,7 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
     const Case cases[] = {
         {"main", {"--chat", "c1", "--sample"}, 1280, ""},
         {"settings", {}, 760, ""},
-        {"sidebar", {}, 0, "Unknown view \u201csidebar\u201d; the views are: main, settings."},
+        {"sidebar", {}, 0, "Unknown view \u201csidebar\u201d; the views are: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.view);
@@ -230,7 +230,7 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
         if (auto p = LocalPairing::read(box.data() + "/local-pairing.json")) box.adopt(p->pid);
         if (!c.width) {
             EXPECT_NE(app.exitCode(), 0);
-            EXPECT_TRUE(errors.contains(QString::fromUtf8(c.error))) << errors.toStdString();
+            EXPECT_TRUE(errors.contains(QString::fromUtf8(c.error) + windowViewNames().join(", ") + ".")) << errors.toStdString();
             EXPECT_FALSE(QFile::exists(file));
             continue;
         }

@@ -20,7 +20,12 @@ AttachmentUpload::AttachmentUpload(QString filePath, QString name, QString mimeT
 // ---- making uploads ----
 
 QString AttachmentUpload::temporaryDirectory() {
-    static const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("mg-uploads"));
+    // The user's own cache, not the shared temporary folder, where others could see or plant files.
+    static const QString folder = [] {
+        QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.cache/mossy.gecko");
+        return QDir(base).filePath(QStringLiteral("mg-uploads"));
+    }();
     return folder;
 }
 
@@ -33,7 +38,10 @@ std::optional<QString> AttachmentUpload::plainName(const QString& name) {
 }
 
 QString AttachmentUpload::newTemporaryDirectory() {
-    const QString folder = QDir(temporaryDirectory()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const QString root = temporaryDirectory();
+    if (!QDir().mkpath(root) || !QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        throw Error(QStringLiteral("Could not make a folder for the upload."));
+    const QString folder = QDir(root).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     if (!QDir().mkpath(folder)) throw Error(QStringLiteral("Could not make a folder for the upload."));
     return folder;
 }

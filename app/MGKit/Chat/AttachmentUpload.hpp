@@ -40,7 +40,7 @@ public:
     // A file already on the host: finished, with no local file.
     static std::shared_ptr<AttachmentUpload> uploaded(const Attachment& attachment);
 
-    // <system temp>/mg-uploads; each owned file lies alone in a folder named by a new UUID.
+    // mg-uploads in the user's cache folder (0700); each owned file lies alone in a folder named by a new UUID.
     static QString temporaryDirectory();
     static QString temporaryCopy(const QString& source, const std::optional<QString>& name = std::nullopt);
     static QString temporaryFile(const QByteArray& data, const QString& name);

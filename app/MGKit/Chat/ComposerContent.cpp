@@ -59,30 +59,37 @@ std::vector<PromptContent> ComposerContent::promptContent() const {
 
 QString SelectionReply::markdown() const {
     QStringList lines;
-    for (const auto& line : QString(quote).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')))
-        lines << (line.isEmpty() ? QStringLiteral(">") : QStringLiteral("> ") + line);
+    // Carriage returns, alone or before a line feed, break lines as line feeds do.
+    QString normal = quote;
+    normal.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const auto& line : normal.split(QLatin1Char('\n'))) lines << QStringLiteral("> ") + line;
     QString out = lines.join(QLatin1Char('\n'));
     if (!text.trimmed().isEmpty()) out += QStringLiteral("\n\n") + text.trimmed();
     return out;
 }
 
-std::vector<PromptContent> ComposerContent::promptContent(const std::vector<SelectionReply>& replies) const {
-    std::vector<PromptContent> parts;
-    auto add = [&parts](PromptContent part) {
+std::vector<PromptContent> joiningAdjacentTexts(std::vector<PromptContent> parts) {
+    std::vector<PromptContent> out;
+    for (auto& part : parts) {
         auto* text = std::get_if<mg_proto::domain::prompt::Text>(&part);
-        auto* last = parts.empty() ? nullptr : std::get_if<mg_proto::domain::prompt::Text>(&parts.back());
+        auto* last = out.empty() ? nullptr : std::get_if<mg_proto::domain::prompt::Text>(&out.back());
         if (text && last)
             last->text += "\n\n" + text->text;
         else
-            parts.push_back(std::move(part));
-    };
-    for (const auto& r : replies) {
-        add(mg_proto::domain::prompt::Text{r.markdown().toStdString()});
-        for (const auto& u : r.attachments)
-            if (auto part = u->promptContent()) add(std::move(*part));
+            out.push_back(std::move(part));
     }
-    for (auto& part : promptContent()) add(std::move(part));
-    return parts;
+    return out;
+}
+
+std::vector<PromptContent> ComposerContent::promptContent(const std::vector<SelectionReply>& replies) const {
+    std::vector<PromptContent> parts;
+    for (const auto& r : replies) {
+        parts.push_back(mg_proto::domain::prompt::Text{r.markdown().toStdString()});
+        for (const auto& u : r.attachments)
+            if (auto part = u->promptContent()) parts.push_back(std::move(*part));
+    }
+    for (auto& part : promptContent()) parts.push_back(std::move(part));
+    return joiningAdjacentTexts(std::move(parts));
 }
 
 } // namespace mgkit

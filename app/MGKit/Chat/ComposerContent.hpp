@@ -23,6 +23,9 @@ struct SelectionReply {
     QString markdown() const;
 };
 
+// A text part that follows a text part joins it after a blank line; other parts keep their order.
+std::vector<PromptContent> joiningAdjacentTexts(std::vector<PromptContent> parts);
+
 class ComposerContent : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)

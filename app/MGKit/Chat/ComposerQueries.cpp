@@ -46,6 +46,24 @@ std::vector<T> ranked(const std::vector<T>& all, const QString& q, Key key) {
 
 } // namespace
 
+qsizetype graphemeOffset(const QString& text, qsizetype utf16) {
+    const auto chars = graphemes(text);
+    qsizetype at = 0, n = 0;
+    for (const auto& g : chars) {
+        if (at + g.size() > utf16) break;
+        at += g.size();
+        ++n;
+    }
+    return n;
+}
+
+qsizetype utf16Offset(const QString& text, qsizetype count) {
+    const auto chars = graphemes(text);
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < count && i < chars.size(); ++i) at += chars[i].size();
+    return at;
+}
+
 std::optional<SlashCommandQuery> SlashCommandQuery::at(const QString& text, std::optional<qsizetype> cursor) {
     const auto chars = graphemes(text);
     if (chars.isEmpty() || chars.front() != QLatin1String("/")) return std::nullopt;

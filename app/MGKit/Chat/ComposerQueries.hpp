@@ -27,6 +27,10 @@ struct Completion {
     friend bool operator==(const Completion&, const Completion&) = default;
 };
 
+// Between UTF-16 positions (what text fields report) and counts of user-perceived characters.
+qsizetype graphemeOffset(const QString& text, qsizetype utf16);
+qsizetype utf16Offset(const QString& text, qsizetype graphemes);
+
 struct SlashCommandQuery {
     QString word; // the name typed so far, without "/"
     TextRange range;

@@ -1,0 +1,282 @@
+// The composer's views offscreen on the app's own daemon with the scripted agent, found by their
+// identifiers and driven with keys: typing and Return send a prompt the agent answers, "/" shows
+// the agent's commands and Return completes one, a staged file shows its chip, a reply is written
+// in its sheet, and the new-chat composer starts a chat. MG_COMPOSER_SHOT=FILE saves a picture.
+#include <filesystem>
+#include <fstream>
+
+#include <QImage>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "MGKit/Chat/ChatController.hpp"
+#include "MGUI/Composer/ComposerTextController.hpp"
+#include "MGKit/Chat/NewChatComposer.hpp"
+#include "agent_support.hpp"
+#include "git_support.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+namespace journal = mg_proto::domain::journal;
+
+int endedTurns(const mgkit::HostModel& m, const std::string& id) {
+    auto it = m.journals().find(id);
+    if (it == m.journals().end()) return 0;
+    int n = 0;
+    for (const auto& i : it->second) n += std::holds_alternative<journal::TurnEnded>(i.body);
+    return n;
+}
+
+struct ComposerViewFixture : ViewFixture {
+    mgkit::HostModel* host = nullptr;
+    std::string chatId;
+
+    void scriptedChat(const std::string& turns) {
+        host = localHost();
+        ASSERT_NE(host, nullptr);
+        const auto script = std::filesystem::path(box_.path().toStdString()) / "agent.json";
+        std::ofstream(script) << turns;
+        mgkit::ProviderConfig config{"scripted", "Scripted", true, mgkit::testing::node(),
+                                     std::vector<std::string>{mgkit::testing::agentScript().string(), script.string()},
+                                     {}};
+        await(host->saveProvider(config));
+        ASSERT_TRUE(spinUntil([&] {
+            auto a = host->agents();
+            return std::any_of(a.begin(), a.end(), [](const auto& x) { return x.id == "scripted"; });
+        }));
+        chatId = await(host->createSession(std::nullopt, "scripted", std::nullopt)).id;
+    }
+    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst()); }
+
+    void type(const QString& text) {
+        for (QChar c : text) QTest::keyClick(window(), c.toLatin1());
+    }
+    // MG_COMPOSER_SHOT=/tmp/x saves /tmp/x-NAME.png, to look at.
+    void shot(const QString& name) {
+        const auto base = qEnvironmentVariable("MG_COMPOSER_SHOT");
+        if (!base.isEmpty()) window()->grabWindow().save(base + "-" + name + ".png");
+    }
+};
+
+TEST(ComposerTextKeys, SuggestionKeysFirstThenReturnSendsAndTabMovesFocus) {
+    using O = mgui::ComposerTextController::Outcome;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool listShown, turnActive;
+        O outcome;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, false, false, O::send},
+        {Qt::Key_Enter, Qt::NoModifier, false, false, O::send},
+        {Qt::Key_Return, Qt::AltModifier, false, false, O::send},
+        {Qt::Key_Return, Qt::ControlModifier, false, false, O::send},
+        {Qt::Key_Return, Qt::ShiftModifier, false, false, O::unhandled},
+        {Qt::Key_Return, Qt::ShiftModifier, true, false, O::steered},
+        {Qt::Key_Return, Qt::NoModifier, true, false, O::steered},
+        {Qt::Key_Up, Qt::NoModifier, true, false, O::steered},
+        {Qt::Key_Up, Qt::NoModifier, false, false, O::unhandled},
+        {Qt::Key_Tab, Qt::NoModifier, false, false, O::focusNext},
+        {Qt::Key_Backtab, Qt::ShiftModifier, false, false, O::focusPrevious},
+        {Qt::Key_Tab, Qt::NoModifier, true, false, O::steered},
+        {Qt::Key_Escape, Qt::NoModifier, true, true, O::steered},
+        {Qt::Key_Escape, Qt::NoModifier, false, true, O::escape},
+        {Qt::Key_Escape, Qt::NoModifier, false, false, O::unhandled},
+        {Qt::Key_A, Qt::NoModifier, true, true, O::unhandled},
+    };
+    for (const auto& c : cases) {
+        std::vector<mgkit::ComposerKey> steered;
+        auto steer = [&](mgkit::ComposerKey k) {
+            steered.push_back(k);
+            return c.listShown;
+        };
+        EXPECT_EQ(mgui::ComposerTextController::classify(c.key, c.modifiers, steer, [&] { return c.turnActive; }), c.outcome)
+            << c.key << " " << int(c.modifiers);
+    }
+    // One line at least; twelve lines, or 40 % of the window, at most.
+    EXPECT_EQ(mgui::ComposerTextController::fieldHeight(0, 17, 1000), 17);
+    EXPECT_EQ(mgui::ComposerTextController::fieldHeight(50, 17, 1000), 50);
+    EXPECT_EQ(mgui::ComposerTextController::fieldHeight(400, 17, 1000), 204);
+    EXPECT_EQ(mgui::ComposerTextController::fieldHeight(400, 17, 300), 120);
+    EXPECT_EQ(mgui::ComposerTextController::fieldHeight(400, 17, 20), 17);
+}
+
+TEST(ComposerPaste, FilesThenAnImageThenText) {
+    QTemporaryDir dir;
+    QFile(dir.filePath("a.txt")).open(QIODevice::WriteOnly);
+    mgkit::HostModel host(mgkit::HostRecord{"local", "Studio", std::nullopt, {}, std::nullopt, std::nullopt, true},
+                          mg_crypto::KeyPair::generate(), "test");
+    mgkit::HostModelTimings quickly;
+    quickly.uploadWait = std::chrono::milliseconds(10);
+    host.setTimings(quickly);
+    mgkit::ComposerModel composer(mgkit::UploadDestination{&host, "chat"});
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(dir.filePath("a.txt"))});
+    files.setText("a.txt");
+    EXPECT_TRUE(mgui::ComposerTextController::stage(files, composer));
+    QMimeData image;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    image.setImageData(picture);
+    EXPECT_TRUE(mgui::ComposerTextController::stage(image, composer));
+    QMimeData text;
+    text.setText("just words");
+    EXPECT_FALSE(mgui::ComposerTextController::stage(text, composer));
+    ASSERT_EQ(composer.attachments().size(), 2u);
+    EXPECT_EQ(composer.attachments()[0]->name(), "a.txt");
+    EXPECT_EQ(composer.attachments()[1]->name(), "pasted.png");
+    EXPECT_EQ(composer.attachments()[1]->mimeType(), "image/png");
+    const auto staged = composer.attachments();
+    for (const auto& u : staged) composer.removeAttachment(u);
+    spinUntil([&] { return !staged[1]->isRunning() && !staged[0]->isRunning(); }, 5s);
+}
+
+TEST_F(ComposerViewFixture, TypingAndReturnSendAPromptThatTheAgentAnswers) {
+    scriptedChat(R"({"turns": [[{"commands": [{"name": "help", "description": "Show help"},
+                                             {"name": "hello", "description": "Say hello"},
+                                             {"name": "the", "description": "Other"}]},
+                                {"text": "Answered."}], [{"text": "Second."}]]})");
+    auto* root = load(QUrl("qrc:/MossyGecko/Desktop/ComposerWindow.qml"));
+    ASSERT_NE(root, nullptr);
+    root->setProperty("chatId", QString::fromStdString(chatId));
+    auto* view = awaitItem("composer-view");
+    ASSERT_NE(view, nullptr);
+    auto* chat = view->property("controller").value<mgkit::ChatController*>();
+    ASSERT_TRUE(spinUntil([&] { return chat->composer() != nullptr; }));
+    auto* composer = chat->composer();
+    auto* field = qobject_cast<QQuickItem*>(find("composer-field"));
+    ASSERT_NE(field, nullptr);
+    window()->requestActivate();
+    field->forceActiveFocus();
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }, 5s));
+
+    EXPECT_TRUE(find("composer-field-placeholder")->property("visible").toBool());
+    EXPECT_EQ(find("composer-field-placeholder")->property("text").toString(), "Ask Claude\u2026");
+    auto* send = find("send-button");
+    ASSERT_NE(send, nullptr);
+    EXPECT_FALSE(send->property("enabled").toBool());
+    type("hello");
+    EXPECT_EQ(composer->text(), "hello");
+    EXPECT_TRUE(composer->isFocused());
+    EXPECT_FALSE(find("composer-field-placeholder")->property("visible").toBool());
+    EXPECT_TRUE(send->property("enabled").toBool());
+    QTest::keyClick(window(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(composer->text(), "hello\n") << "Shift+Return breaks the line";
+    QTest::keyClick(window(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return endedTurns(*host, chatId) == 1; }, 60s));
+    EXPECT_EQ(composer->text(), "");
+    EXPECT_EQ(field->property("text").toString(), "");
+
+    // The agent's commands: "/" lists them, Down moves the highlight, Return completes.
+    await(host->loadCommands(chatId));
+    ASSERT_TRUE(spinUntil([&] { return host->commands(chatId).size() == 3; }, 10s));
+    type("/he");
+    auto* list = find("slash-commands");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return list->property("visible").toBool(); }, 5s));
+    ASSERT_NE(awaitItem("slash-command-hello"), nullptr);
+    QTest::keyClick(window(), Qt::Key_Down);
+    EXPECT_EQ(composer->suggestionHighlight(), 1);
+    // A staged file shows its chip while the list is open.
+    const auto notes = box_.path() + "/notes.txt";
+    std::ofstream(notes.toStdString()) << "some notes";
+    composer->stage(QStringList{notes});
+    auto* chip = awaitItem("pending-attachment-notes.txt");
+    ASSERT_NE(chip, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return composer->content().isUploaded(); }, 30s));
+    mgkit::testing::spinFor(std::chrono::milliseconds(400));
+    auto* chipItem = qobject_cast<QQuickItem*>(chip);
+    EXPECT_TRUE(chipItem->isVisible());
+    EXPECT_GT(chipItem->width(), 100);
+    shot("suggestions");
+    QTest::keyClick(window(), Qt::Key_Return);
+    EXPECT_EQ(composer->text(), "/hello ");
+    EXPECT_FALSE(list->property("visible").toBool());
+    // Escape with no turn running and no list is left to the field.
+    EXPECT_FALSE(chat->escape());
+
+    // Remove the chip by its button.
+    click(find("pending-attachment-remove"));
+    EXPECT_TRUE(composer->attachments().empty());
+}
+
+TEST_F(ComposerViewFixture, AReplyIsWrittenInItsSheetAndWaitsAsAChip) {
+    scriptedChat(R"({"turns": []})");
+    auto* root = load(QUrl("qrc:/MossyGecko/Desktop/ComposerWindow.qml"));
+    ASSERT_NE(root, nullptr);
+    root->setProperty("chatId", QString::fromStdString(chatId));
+    auto* view = awaitItem("composer-view");
+    auto* chat = view->property("controller").value<mgkit::ChatController*>();
+    ASSERT_TRUE(spinUntil([&] { return chat->composer() != nullptr; }));
+    auto* composer = chat->composer();
+    chat->reply("the quoted passage");
+    auto* sheet = awaitItem("reply-sheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return sheet->property("visible").toBool(); }, 5s));
+    auto* save = awaitItem("reply-save");
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->property("enabled").toBool()) << "an empty reply cannot be saved";
+    composer->replyDraft()->composer()->setText("why this?");
+    EXPECT_TRUE(save->property("enabled").toBool());
+    mgkit::testing::spinFor(std::chrono::milliseconds(300));
+    shot("reply");
+    click(save);
+    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 5s));
+    ASSERT_EQ(composer->replies().size(), 1u);
+    EXPECT_EQ(composer->replies()[0].text, "why this?");
+    EXPECT_NE(awaitItem("reply-chip"), nullptr);
+    composer->setText("About that:");
+    mgkit::testing::spinFor(std::chrono::milliseconds(300));
+    shot("reply-chip");
+    // Cancel drops a new draft and leaves the saved reply.
+    chat->reply("another");
+    ASSERT_TRUE(spinUntil([&] { return sheet->property("visible").toBool(); }, 5s));
+    click(find("reply-cancel"));
+    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 5s));
+    EXPECT_EQ(composer->replies().size(), 1u);
+}
+
+TEST_F(ComposerViewFixture, TheNewChatComposerStartsAChat) {
+    scriptedChat(R"({"turns": [[{"text": "Hi."}]]})");
+    const auto project = await(host->addProject(gitRepository(box_.path() + "/repo").toStdString()));
+    ASSERT_TRUE(spinUntil([&] { return !host->workspacesIn(project.id).empty(); }));
+    const auto workspace = host->workspacesIn(project.id).front();
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    prepareEngine(*engine_);
+    engine_->loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import MossyGecko.UI
+        ApplicationWindow { width: 900; height: 600; visible: true
+            property alias composer: composer
+            NewChatComposer { id: composer; anchors.fill: parent } })");
+    ASSERT_FALSE(engine_->rootObjects().isEmpty());
+    auto* view = find("new-chat-composer");
+    ASSERT_NE(view, nullptr);
+    view->setProperty("host", QVariant::fromValue(host));
+    view->setProperty("workspaceId", QString::fromStdString(workspace.id));
+    EXPECT_EQ(find("new-chat-title")->property("text").toString(), "What should we do in main?");
+    EXPECT_FALSE(find("new-chat-account-picker")->property("visible").toBool());
+    auto* model = view->property("model").value<mgkit::NewChatComposerModel*>();
+    model->setAgentId("scripted");
+    EXPECT_FALSE(find("new-chat-send")->property("enabled").toBool());
+    model->composer()->setText("start here");
+    EXPECT_TRUE(find("new-chat-send")->property("enabled").toBool());
+    mgkit::testing::spinFor(std::chrono::milliseconds(300));
+    shot("new-chat");
+    QSignalSpy opened(view, SIGNAL(opened(QString)));
+    click(find("new-chat-send"));
+    ASSERT_TRUE(spinUntil([&] { return opened.count() == 1; }, 30s));
+    const auto id = opened.at(0).at(0).toString().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return endedTurns(*host, id) == 1; }, 60s));
+    EXPECT_EQ(model->composer()->text(), "");
+}
+
+} // namespace
+} // namespace mgdesktop::testing

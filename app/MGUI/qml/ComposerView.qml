@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// The card under a chat's transcript: chips, the text, the control row with attach and send or
+// stop, the suggestion list rising above it, and the reply sheet while a reply is written. It
+// keeps the composer and the chat's stored draft in step and loads the chat's commands.
+Item {
+    id: view
+    objectName: "composer-view"
+    property HostModel host: null
+    property string sessionId: ""
+    // The window's composers, so a draft survives switching chats; the view keeps its own without.
+    property ComposerDrafts drafts: null
+    readonly property alias controller: ctl
+    readonly property ComposerModel composer: ctl.composer
+    // Slots the chat screen fills with the chat's bars and buttons (limit retry, settings, usage,
+    // keep in review).
+    property alias barSlot: bars.data
+    property alias controlsSlot: extraControls.data
+    signal openSession(string sessionId)
+    signal openTerminal(int terminalId)
+
+    implicitWidth: 860
+    implicitHeight: card.implicitHeight + 16
+
+    ChatController {
+        id: ctl
+        host: view.host
+        sessionId: view.sessionId
+        drafts: view.drafts
+        onOpenSessionRequested: id => view.openSession(id)
+        onTerminalRequested: id => view.openTerminal(id)
+        onSessionIdChanged: loadLater()
+        onHostChanged: loadLater()
+    }
+
+    // Only the composer being written in answers them: a window may hold several.
+    Shortcut {
+        sequence: "Ctrl+Return"
+        enabled: text.editor.activeFocus
+        onActivated: ctl.send()
+    }
+    Shortcut {
+        sequence: "Ctrl+."
+        enabled: ctl.isTurnActive && text.editor.activeFocus
+        onActivated: ctl.stop()
+    }
+
+    SlashCommandList {
+        id: popup
+        suggestions: ctl.suggestions
+        x: card.x + 14
+        width: card.width - 28
+        y: card.y - height - 8
+        z: 2
+    }
+
+    Rectangle {
+        id: card
+        objectName: "composer-card"
+        width: Math.min(860, view.width - 40)
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        implicitHeight: column.implicitHeight + 28
+        height: implicitHeight
+        radius: 20
+        color: view.palette.base
+        border.color: view.palette.mid
+        border.width: 1
+
+        Column {
+            id: column
+            x: 14
+            y: 14
+            width: parent.width - 28
+            spacing: 8
+            Column { id: bars; width: parent.width; visible: children.length > 0 }
+            ComposerChips { width: parent.width; chips: ctl.chips }
+            ComposerTextField {
+                id: text
+                width: parent.width
+                composer: ctl.composer
+                suggestions: ctl.suggestions
+                chat: ctl
+                prompt: ctl.placeholder
+                identifier: "composer-field"
+                onSubmit: ctl.send()
+            }
+            Row {
+                id: controls
+                objectName: "composer-controls"
+                width: parent.width
+                height: 24
+                spacing: 12
+                AttachButton {
+                    objectName: "attach-button"
+                    anchors.verticalCenter: parent.verticalCenter
+                    composer: ctl.composer
+                }
+                Label {
+                    id: error
+                    objectName: "composer-error"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: ctl.composer !== null && ctl.composer.hasError
+                    text: ctl.composer ? ctl.composer.error : ""
+                    color: "red"
+                    font.pixelSize: 11
+                    elide: Text.ElideRight
+                    width: Math.min(implicitWidth, controls.width - 200)
+                    TapHandler { onTapped: ctl.composer.clearError() }
+                }
+                Item { width: Math.max(0, controls.width - x - extraControls.width - send.width - 24); height: 1 }
+                Row { id: extraControls; anchors.verticalCenter: parent.verticalCenter; spacing: 12 }
+                ComposerSendButton {
+                    id: send
+                    anchors.verticalCenter: parent.verticalCenter
+                    controller: ctl
+                    onSend: ctl.send()
+                }
+            }
+        }
+    }
+
+    AttachmentDrop {
+        anchors.fill: card
+        composer: ctl.composer
+    }
+
+    Popup {
+        id: replySheet
+        objectName: "reply-sheet"
+        modal: true
+        visible: ctl.composer !== null && ctl.composer.replyDraft !== null
+        anchors.centerIn: Overlay.overlay
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (ctl.composer && ctl.composer.replyDraft) ctl.composer.cancelReplyDraft()
+        contentItem: ReplyDraftView {
+            draft: ctl.composer ? ctl.composer.replyDraft : null
+            composer: ctl.composer
+        }
+    }
+
+    Component.onCompleted: text.editor.forceActiveFocus()
+}

@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// One staged upload: its icon, name and state line (progress, size or "Upload failed"), and a
+// remove button.
+Rectangle {
+    id: chip
+    property string name
+    property string detail
+    property string uploadState
+    property real progress
+    property string percentText
+    property string symbol
+    property bool canOpen
+    property string tooltip
+    signal remove()
+    signal open()
+    implicitWidth: content.implicitWidth + 12
+    implicitHeight: 36
+    radius: 11
+    color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.25)
+    Accessible.name: name
+    Accessible.description: uploadState
+    ToolTip.visible: hover.hovered
+    ToolTip.text: tooltip
+    HoverHandler { id: hover }
+    Row {
+        id: content
+        x: 4
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+        Rectangle {
+            width: 28
+            height: 28
+            radius: 7
+            color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.3)
+            Symbol { anchors.centerIn: parent; name: chip.symbol; size: 16; color: chip.palette.placeholderText }
+            TapHandler {
+                objectName: "pending-attachment-open"
+                enabled: chip.canOpen
+                onTapped: chip.open()
+            }
+        }
+        Column {
+            width: 120
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Label {
+                width: parent.width
+                text: chip.name
+                elide: Text.ElideMiddle
+                font.pixelSize: 11
+            }
+            Row {
+                visible: chip.uploadState === "uploading"
+                spacing: 6
+                UploadProgressBar { anchors.verticalCenter: parent.verticalCenter; progress: chip.progress }
+                Label {
+                    width: 30
+                    horizontalAlignment: Text.AlignRight
+                    text: chip.percentText
+                    font.pixelSize: 10
+                    color: chip.palette.placeholderText
+                }
+            }
+            Label {
+                objectName: "pending-attachment-state"
+                visible: chip.uploadState !== "uploading"
+                text: chip.detail
+                font.pixelSize: 10
+                color: chip.uploadState === "failed" ? "red" : chip.palette.placeholderText
+            }
+        }
+        ComposerActionButton {
+            objectName: "pending-attachment-remove"
+            anchors.verticalCenter: parent.verticalCenter
+            title: ComposerText.remove
+            symbol: ComposerText.removeSymbol
+            implicitWidth: 16
+            implicitHeight: 16
+            onClicked: chip.remove()
+        }
+    }
+}
