@@ -49,6 +49,8 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
     }
     const auto* view = windowView(request.view);
     if (view->prepare) view->prepare(app);
+    if (view->takesChat)
+        engine.setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&app)}, {QStringLiteral("chatId"), request.chatId}});
     engine.load(view->url);
     if (engine.rootObjects().isEmpty()) {
         complain(QStringLiteral("The view \u201c%1\u201d did not load.").arg(request.view));

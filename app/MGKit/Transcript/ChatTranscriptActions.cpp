@@ -3,6 +3,7 @@
 #include "MGKit/Chat/ChatMedia.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
+#include "MGKit/Transcript/EntryDetails.hpp"
 
 namespace mgkit {
 
@@ -43,6 +44,17 @@ MediaViewerModel* ChatTranscriptModel::openViewer(const QString& attachmentId, b
     if (viewer_) viewer_->deleteLater();
     viewer_ = new MediaViewerModel(MediaGallery::opening(attachmentId.toStdString(), isVideo, chatMedia()), this);
     return viewer_;
+}
+
+QVariantList ChatTranscriptModel::queuedPrompts() const {
+    QVariantList out;
+    const auto* s = session();
+    if (!s) return out;
+    for (const auto& q : s->queuedPrompts)
+        out.push_back(QVariantMap{{QStringLiteral("id"), QString::fromStdString(q.id)},
+                                  {QStringLiteral("parts"), EntryDetails::promptParts(q.content)},
+                                  {QStringLiteral("identifier"), EntryDetails::messageIdentifier(true, false)}});
+    return out;
 }
 
 void ChatTranscriptModel::fork(qint64 upToSeq) { forkTask(upToSeq); }

@@ -57,6 +57,9 @@ class ChatTranscriptModel : public QAbstractListModel {
     Q_PROPERTY(QString revealedRowId READ revealedRowIdText NOTIFY stateChanged)
     Q_PROPERTY(bool showsAsleepBadge READ showsAsleepBadge NOTIFY stateChanged)
     Q_PROPERTY(int queuedPromptCount READ queuedPromptCount NOTIFY stateChanged)
+    // The prompts waiting in the chat's queue: id, parts (as a user message shows them) and
+    // identifier.
+    Q_PROPERTY(QVariantList queuedPrompts READ queuedPrompts NOTIFY stateChanged)
     Q_PROPERTY(bool hasBackgroundTasks READ hasBackgroundTasks NOTIFY stateChanged)
     Q_PROPERTY(bool hasAlarms READ hasAlarms NOTIFY stateChanged)
     Q_PROPERTY(QVariantList workingActivities READ workingActivities NOTIFY stateChanged)
@@ -154,6 +157,7 @@ public:
     QString revealedRowIdText() const { return QString::fromStdString(state_.revealedRowId.value_or("")); }
     bool showsAsleepBadge() const;
     int queuedPromptCount() const;
+    QVariantList queuedPrompts() const;
     bool hasBackgroundTasks() const;
     bool hasAlarms() const;
     // The tool calls and subagents still running among the shown rows: id, title, startedAt.
@@ -183,6 +187,8 @@ public:
     Q_INVOKABLE bool isMediaOpened(const QString& sourceId) const;
     Q_INVOKABLE void setToolCallExpanded(const QString& callId, bool expanded);
     Q_INVOKABLE void toolGroupCollapsed(const QStringList& callIds);
+    // A call the person expanded stays expanded when its card is made again.
+    Q_INVOKABLE bool isToolCallExpanded(const QString& callId) const { return userExpandedCalls_.contains(callId.toStdString()); }
     // The thought row's header at a moment: the view asks once a second while it thinks.
     Q_INVOKABLE QString thoughtLabel(int row, qint64 nowMs) const;
     // Reveals the entry holding a journal position, loading earlier pages first when needed.

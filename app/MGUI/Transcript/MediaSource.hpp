@@ -23,6 +23,7 @@ class MediaSource : public QObject {
     Q_PROPERTY(QString attachmentId READ attachmentId WRITE setAttachmentId NOTIFY inputsChanged)
     Q_PROPERTY(QUrl file READ file NOTIFY stateChanged)
     Q_PROPERTY(QString name READ name NOTIFY stateChanged)
+    Q_PROPERTY(QString path READ path NOTIFY stateChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
     Q_PROPERTY(QString failedText READ failedText CONSTANT)
@@ -37,6 +38,7 @@ public:
     void setAttachmentId(const QString& id);
     QUrl file() const { return file_.isEmpty() ? QUrl() : QUrl::fromLocalFile(file_); }
     QString name() const;
+    const QString& path() const noexcept { return file_; }
     bool isLoading() const noexcept { return loading_; }
     bool failed() const noexcept { return loading_state_.failed; }
     static QString failedText() { return QString::fromUtf8(mgkit::MediaLoading::failedText); }

@@ -35,6 +35,8 @@ void TranscriptUi::copySelection(const QString& selection) const {
     copy(mgkit::SelectionCopy::plainText(selection));
 }
 
+QString TranscriptUi::plainSelection(const QString& selection) const { return mgkit::SelectionCopy::plainText(selection); }
+
 bool TranscriptUi::openLink(const QString& link) const {
     const auto url = mgkit::TranscriptLinks::openable(link);
     return url && QDesktopServices::openUrl(*url);

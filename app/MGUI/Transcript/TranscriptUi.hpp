@@ -39,6 +39,7 @@ public:
     Q_INVOKABLE void copy(const QString& text) const;
     // A selection's copy: one line loses its list marker.
     Q_INVOKABLE void copySelection(const QString& selection) const;
+    Q_INVOKABLE QString plainSelection(const QString& selection) const;
     // Opens a link of agent or host text after a click; false (and nothing opened) for any link
     // that is not http, https or mailto.
     Q_INVOKABLE bool openLink(const QString& link) const;

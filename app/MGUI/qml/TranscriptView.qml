@@ -1,0 +1,196 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// The scrolling transcript of one chat. The C++ model decides which rows exist, which are parked,
+// how tall the stack is and where the viewport goes; this view stacks the rows (sitting at the
+// bottom when they are fewer than a screenful), reports its scrolling and row heights, keeps the
+// end in view while pinned, and offers the jump to the latest row.
+Item {
+    id: transcriptView
+    property HostModel host: null
+    property string sessionId: ""
+    property real padding: 16
+    property real maxContentWidth: 820
+    readonly property ChatTranscriptModel model: transcript
+    signal openTarget(string kind, string id)
+    implicitWidth: 900
+    implicitHeight: 700
+
+    ChatTranscriptModel {
+        id: transcript
+        host: transcriptView.host
+        sessionId: transcriptView.sessionId
+        reduceMotion: TranscriptUi.reduceMotion
+        naturalHeight: entries.height + trailing.height
+        onScrollRequested: (rowId, anchor) => transcriptView.scrollTo(rowId, anchor)
+    }
+
+    function toEnd() {
+        flick.contentY = Math.max(0, flick.contentHeight - flick.height);
+    }
+    function scrollTo(rowId, anchor) {
+        if (rowId === "transcript-bottom") {
+            transcriptView.toEnd();
+            return;
+        }
+        const i = transcript.indexOfRow(rowId);
+        const item = i >= 0 ? rows.itemAt(i) : null;
+        if (!item) return;
+        const y = item.mapToItem(content, 0, 0).y;
+        let target = y;
+        if (anchor === ChatTranscriptModel.AnchorCenter) target = y + item.height / 2 - flick.height / 2;
+        else if (anchor === ChatTranscriptModel.AnchorBottom) target = y + item.height - flick.height;
+        flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height));
+    }
+    function report() {
+        transcript.scrollGeometry(flick.contentY, flick.height, flick.contentHeight);
+    }
+    function phase() {
+        if (flick.dragging) return ChatTranscriptModel.PhaseInteracting;
+        if (flick.flicking) return ChatTranscriptModel.PhaseDecelerating;
+        return ChatTranscriptModel.PhaseIdle;
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: palette.base
+    }
+    Column {
+        objectName: "chat-loading"
+        visible: transcript.isLoading
+        anchors.centerIn: parent
+        spacing: 8
+        BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
+        Label { text: TranscriptUi.loadingText; color: palette.placeholderText }
+    }
+    Flickable {
+        id: flick
+        objectName: "chat-transcript"
+        visible: !transcript.isLoading
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: content.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        pixelAligned: true
+        ScrollBar.vertical: ScrollBar {}
+        onContentYChanged: transcriptView.report()
+        onHeightChanged: {
+            if (transcript.isPinnedToBottom) transcriptView.toEnd();
+            transcriptView.report();
+        }
+        onWidthChanged: transcript.setViewportWidth(width)
+        onContentHeightChanged: {
+            if (transcript.isPinnedToBottom) transcriptView.toEnd();
+            transcriptView.report();
+        }
+        onDraggingChanged: transcript.setScrollPhase(transcriptView.phase())
+        onFlickingChanged: transcript.setScrollPhase(transcriptView.phase())
+        Component.onCompleted: transcript.setViewportWidth(width)
+        Connections {
+            target: transcript
+            function onStateChanged() {
+                if (transcript.isPinnedToBottom && flick.contentY !== Math.max(0, flick.contentHeight - flick.height)) transcriptView.toEnd();
+            }
+        }
+
+        Item {
+            id: content
+            width: flick.width
+            height: Math.max(flick.height, transcript.stackHeight + 2 * transcriptView.padding)
+            Item {
+                id: stack
+                width: Math.min(content.width, transcriptView.maxContentWidth)
+                x: (content.width - width) / 2
+                height: transcript.stackHeight
+                y: content.height - transcriptView.padding - height
+                Column {
+                    id: entries
+                    x: transcriptView.padding
+                    width: stack.width - 2 * transcriptView.padding
+                    BusyIndicator {
+                        objectName: "earlier-messages"
+                        visible: transcript.hasEarlier
+                        running: visible
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        implicitWidth: 24
+                        implicitHeight: 24
+                    }
+                    Repeater {
+                        id: rows
+                        model: transcript
+                        TranscriptRow {
+                            width: entries.width
+                            host: transcriptView.host
+                            transcript: transcript
+                            moves: !TranscriptUi.reduceMotion && !flick.dragging
+                        }
+                    }
+                }
+                Column {
+                    id: trailing
+                    x: transcriptView.padding
+                    width: stack.width - 2 * transcriptView.padding
+                    anchors.bottom: parent.bottom
+                    TranscriptWorkingRow {
+                        width: trailing.width
+                        isShown: transcript.showsWorking
+                        activities: transcript.workingActivities
+                    }
+                    Repeater {
+                        model: transcript.queuedPrompts
+                        Item {
+                            required property var modelData
+                            width: trailing.width
+                            height: queued.height + 10
+                            UserMessageView {
+                                id: queued
+                                y: 10
+                                width: parent.width
+                                details: parent.modelData
+                                host: transcriptView.host
+                                transcript: transcript
+                                isQueued: true
+                                ToolTip.text: TranscriptUi.queuedHelp
+                                ToolTip.visible: hover.hovered
+                                HoverHandler { id: hover }
+                            }
+                        }
+                    }
+                }
+            }
+            Item {
+                objectName: "transcript-bottom"
+                y: content.height - 1
+                width: 1
+                height: 1
+            }
+        }
+    }
+    RoundButton {
+        objectName: "jump-to-latest"
+        visible: !transcript.isLoading && transcript.showsJumpToLatest
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        width: 36
+        height: 36
+        Accessible.name: TranscriptUi.jumpText
+        ToolTip.text: TranscriptUi.jumpText
+        ToolTip.visible: hovered
+        contentItem: Symbol { name: TranscriptUi.jumpSymbol; size: 15; color: palette.buttonText }
+        onClicked: transcript.jumpToLatest()
+    }
+    Label {
+        objectName: "transcript-error"
+        visible: transcript.lastError !== ""
+        text: transcript.lastError
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.topMargin: 8
+        padding: 8
+        color: "white"
+        background: Rectangle { radius: 8; color: "#c0392b" }
+    }
+}
