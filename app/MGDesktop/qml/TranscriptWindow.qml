@@ -10,6 +10,8 @@ ApplicationWindow {
     objectName: "transcript-window"
     required property AppModel appModel
     property string chatId: ""
+    // For the screenshot: the chat's journal is shown.
+    readonly property bool shotReady: transcript.model !== null && !transcript.model.isLoading
     title: shown.title
     width: 1000
     height: 800
@@ -20,6 +22,7 @@ ApplicationWindow {
         chatId: window.chatId
     }
     TranscriptView {
+        id: transcript
         objectName: "transcript-view"
         anchors.fill: parent
         host: shown.host

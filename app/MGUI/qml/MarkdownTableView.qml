@@ -7,9 +7,9 @@ import MossyGecko.UI
 Flickable {
     id: view
     objectName: "markdown-table"
-    property var block: ({})
-    readonly property int columns: (block.headerHtml || []).length
-    readonly property real cellWidth: block.isWide ? 200 : Math.max(60, width / Math.max(1, columns))
+    property var table: ({})
+    readonly property int columns: (table.headerHtml || []).length
+    readonly property real cellWidth: table.isWide ? 200 : Math.max(60, width / Math.max(1, columns))
     implicitHeight: grid.height
     height: grid.height
     contentWidth: grid.width
@@ -21,7 +21,7 @@ Flickable {
     ScrollBar.horizontal: ScrollBar { policy: view.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
     function alignment(column) {
-        const a = (view.block.alignments || [])[column];
+        const a = (view.table.alignments || [])[column];
         return a === "center" ? Text.AlignHCenter : a === "right" ? Text.AlignRight : Text.AlignLeft;
     }
 
@@ -31,7 +31,7 @@ Flickable {
         rowSpacing: 0
         columnSpacing: 0
         Repeater {
-            model: view.block.headerHtml || []
+            model: view.table.headerHtml || []
             Label {
                 required property var modelData
                 required property int index
@@ -48,7 +48,7 @@ Flickable {
         Repeater {
             model: {
                 const cells = [];
-                for (const row of (view.block.rowsHtml || []))
+                for (const row of (view.table.rowsHtml || []))
                     for (let c = 0; c < view.columns; ++c) cells.push(row[c] || "");
                 return cells;
             }

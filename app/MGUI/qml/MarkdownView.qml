@@ -122,7 +122,7 @@ Column {
                 id: table
                 MarkdownTableView {
                     width: block.width
-                    block: block.modelData
+                    table: block.modelData
                 }
             }
             Component {

@@ -12,13 +12,13 @@ Item {
     property string sessionId: ""
     property real padding: 16
     property real maxContentWidth: 820
-    readonly property ChatTranscriptModel model: transcript
+    readonly property ChatTranscriptModel model: chatModel
     signal openTarget(string kind, string id)
     implicitWidth: 900
     implicitHeight: 700
 
     ChatTranscriptModel {
-        id: transcript
+        id: chatModel
         host: transcriptView.host
         sessionId: transcriptView.sessionId
         reduceMotion: TranscriptUi.reduceMotion
@@ -34,7 +34,7 @@ Item {
             transcriptView.toEnd();
             return;
         }
-        const i = transcript.indexOfRow(rowId);
+        const i = chatModel.indexOfRow(rowId);
         const item = i >= 0 ? rows.itemAt(i) : null;
         if (!item) return;
         const y = item.mapToItem(content, 0, 0).y;
@@ -44,7 +44,7 @@ Item {
         flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height));
     }
     function report() {
-        transcript.scrollGeometry(flick.contentY, flick.height, flick.contentHeight);
+        chatModel.scrollGeometry(flick.contentY, flick.height, flick.contentHeight);
     }
     function phase() {
         if (flick.dragging) return ChatTranscriptModel.PhaseInteracting;
@@ -58,7 +58,7 @@ Item {
     }
     Column {
         objectName: "chat-loading"
-        visible: transcript.isLoading
+        visible: chatModel.isLoading
         anchors.centerIn: parent
         spacing: 8
         BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
@@ -67,7 +67,7 @@ Item {
     Flickable {
         id: flick
         objectName: "chat-transcript"
-        visible: !transcript.isLoading
+        visible: !chatModel.isLoading
         anchors.fill: parent
         contentWidth: width
         contentHeight: content.height
@@ -75,35 +75,35 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         pixelAligned: true
         ScrollBar.vertical: ScrollBar {}
-        onContentYChanged: transcriptView.report()
+        onContentYChanged: Qt.callLater(transcriptView.report)
         onHeightChanged: {
-            if (transcript.isPinnedToBottom) transcriptView.toEnd();
-            transcriptView.report();
+            if (chatModel.isPinnedToBottom) transcriptView.toEnd();
+            Qt.callLater(transcriptView.report);
         }
-        onWidthChanged: transcript.setViewportWidth(width)
+        onWidthChanged: chatModel.setViewportWidth(width)
         onContentHeightChanged: {
-            if (transcript.isPinnedToBottom) transcriptView.toEnd();
-            transcriptView.report();
+            if (chatModel.isPinnedToBottom) transcriptView.toEnd();
+            Qt.callLater(transcriptView.report);
         }
-        onDraggingChanged: transcript.setScrollPhase(transcriptView.phase())
-        onFlickingChanged: transcript.setScrollPhase(transcriptView.phase())
-        Component.onCompleted: transcript.setViewportWidth(width)
+        onDraggingChanged: chatModel.setScrollPhase(transcriptView.phase())
+        onFlickingChanged: chatModel.setScrollPhase(transcriptView.phase())
+        Component.onCompleted: chatModel.setViewportWidth(width)
         Connections {
-            target: transcript
+            target: chatModel
             function onStateChanged() {
-                if (transcript.isPinnedToBottom && flick.contentY !== Math.max(0, flick.contentHeight - flick.height)) transcriptView.toEnd();
+                if (chatModel.isPinnedToBottom && flick.contentY !== Math.max(0, flick.contentHeight - flick.height)) transcriptView.toEnd();
             }
         }
 
         Item {
             id: content
             width: flick.width
-            height: Math.max(flick.height, transcript.stackHeight + 2 * transcriptView.padding)
+            height: Math.max(flick.height, chatModel.stackHeight + 2 * transcriptView.padding)
             Item {
                 id: stack
                 width: Math.min(content.width, transcriptView.maxContentWidth)
                 x: (content.width - width) / 2
-                height: transcript.stackHeight
+                height: chatModel.stackHeight
                 y: content.height - transcriptView.padding - height
                 Column {
                     id: entries
@@ -111,7 +111,7 @@ Item {
                     width: stack.width - 2 * transcriptView.padding
                     BusyIndicator {
                         objectName: "earlier-messages"
-                        visible: transcript.hasEarlier
+                        visible: chatModel.hasEarlier
                         running: visible
                         anchors.horizontalCenter: parent.horizontalCenter
                         implicitWidth: 24
@@ -119,11 +119,11 @@ Item {
                     }
                     Repeater {
                         id: rows
-                        model: transcript
+                        model: chatModel
                         TranscriptRow {
                             width: entries.width
                             host: transcriptView.host
-                            transcript: transcript
+                            transcript: chatModel
                             moves: !TranscriptUi.reduceMotion && !flick.dragging
                         }
                     }
@@ -135,11 +135,11 @@ Item {
                     anchors.bottom: parent.bottom
                     TranscriptWorkingRow {
                         width: trailing.width
-                        isShown: transcript.showsWorking
-                        activities: transcript.workingActivities
+                        isShown: chatModel.showsWorking
+                        activities: chatModel.workingActivities
                     }
                     Repeater {
-                        model: transcript.queuedPrompts
+                        model: chatModel.queuedPrompts
                         Item {
                             required property var modelData
                             width: trailing.width
@@ -150,7 +150,7 @@ Item {
                                 width: parent.width
                                 details: parent.modelData
                                 host: transcriptView.host
-                                transcript: transcript
+                                transcript: chatModel
                                 isQueued: true
                                 ToolTip.text: TranscriptUi.queuedHelp
                                 ToolTip.visible: hover.hovered
@@ -170,7 +170,7 @@ Item {
     }
     RoundButton {
         objectName: "jump-to-latest"
-        visible: !transcript.isLoading && transcript.showsJumpToLatest
+        visible: !chatModel.isLoading && chatModel.showsJumpToLatest
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 12
@@ -180,12 +180,12 @@ Item {
         ToolTip.text: TranscriptUi.jumpText
         ToolTip.visible: hovered
         contentItem: Symbol { name: TranscriptUi.jumpSymbol; size: 15; color: palette.buttonText }
-        onClicked: transcript.jumpToLatest()
+        onClicked: chatModel.jumpToLatest()
     }
     Label {
         objectName: "transcript-error"
-        visible: transcript.lastError !== ""
-        text: transcript.lastError
+        visible: chatModel.lastError !== ""
+        text: chatModel.lastError
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.topMargin: 8
