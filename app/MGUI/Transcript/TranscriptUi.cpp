@@ -26,6 +26,26 @@ QString TranscriptUi::replyText() { return QString::fromLatin1(mgkit::SelectionC
 QString TranscriptUi::forkText() { return QString::fromLatin1(mgkit::SelectionCopy::forkText); }
 QString TranscriptUi::copyText() { return QString::fromLatin1(mgkit::SelectionCopy::copyText); }
 
+QVariantMap TranscriptUi::texts() {
+    return {
+        {QStringLiteral("declined"), QStringLiteral("Declined")},
+        {QStringLiteral("attachedFile"), QStringLiteral("Attached file")},
+        {QStringLiteral("showInFolder"), QStringLiteral("Show in Folder")},
+        {QStringLiteral("close"), QStringLiteral("Close")},
+        {QStringLiteral("previous"), QStringLiteral("Previous")},
+        {QStringLiteral("next"), QStringLiteral("Next")},
+        {QStringLiteral("zoomIn"), QStringLiteral("Zoom In")},
+        {QStringLiteral("zoomOut"), QStringLiteral("Zoom Out")},
+        {QStringLiteral("zoomToFit"), QStringLiteral("Zoom to Fit")},
+        {QStringLiteral("fit"), QStringLiteral("Fit")},
+        {QStringLiteral("play"), QStringLiteral("Play")},
+        {QStringLiteral("pause"), QStringLiteral("Pause")},
+        {QStringLiteral("position"), QStringLiteral("Position")},
+        {QStringLiteral("image"), QStringLiteral("Image")},
+        {QStringLiteral("video"), QStringLiteral("Video")},
+    };
+}
+
 void TranscriptUi::copy(const QString& text) const {
     if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace mgui {
@@ -21,6 +22,8 @@ class TranscriptUi : public QObject {
     Q_PROPERTY(QString replyText READ replyText CONSTANT)
     Q_PROPERTY(QString forkText READ forkText CONSTANT)
     Q_PROPERTY(QString copyText READ copyText CONSTANT)
+    // The labels of the media views and the viewer, by name ("declined", "close", ...).
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
 
 public:
     explicit TranscriptUi(QObject* parent = nullptr);
@@ -34,6 +37,7 @@ public:
     static QString replyText();
     static QString forkText();
     static QString copyText();
+    static QVariantMap texts();
 
     // Puts the text on the clipboard as it is.
     Q_INVOKABLE void copy(const QString& text) const;

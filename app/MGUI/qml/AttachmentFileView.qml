@@ -18,14 +18,14 @@ Row {
     Symbol { anchors.verticalCenter: parent.verticalCenter; name: "doc"; size: 14; color: palette.text }
     Label {
         anchors.verticalCenter: parent.verticalCenter
-        text: source.name !== "" ? source.name : "Attached file"
+        text: source.name !== "" ? source.name : TranscriptUi.texts.attachedFile
         elide: Text.ElideMiddle
     }
     ToolButton {
         objectName: "media-share"
         visible: source.name !== ""
-        Accessible.name: "Show in Folder"
-        ToolTip.text: "Show in Folder"
+        Accessible.name: TranscriptUi.texts.showInFolder
+        ToolTip.text: TranscriptUi.texts.showInFolder
         ToolTip.visible: hovered
         contentItem: Symbol { name: "folder"; size: 13; color: palette.buttonText }
         onClicked: source.showInFolder()

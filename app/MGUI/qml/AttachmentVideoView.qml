@@ -17,7 +17,7 @@ Rectangle {
     height: implicitHeight
     radius: 10
     color: "#202020"
-    Accessible.name: "Video"
+    Accessible.name: TranscriptUi.texts.video
     MediaSource {
         id: source
         host: view.host

@@ -41,20 +41,20 @@ Item {
         spacing: 6
         RoundButton {
             objectName: "image-preview-zoom-out"
-            Accessible.name: "Zoom Out"
+            Accessible.name: TranscriptUi.texts.zoomOut
             enabled: preview.zoom > 1
             contentItem: Symbol { name: "minus.magnifyingglass"; size: 14; color: "white" }
             onClicked: preview.setZoom(preview.zoom / 1.5)
         }
         RoundButton {
             objectName: "image-preview-zoom"
-            Accessible.name: "Zoom to Fit"
-            text: "Fit"
+            Accessible.name: TranscriptUi.texts.zoomToFit
+            text: TranscriptUi.texts.fit
             onClicked: preview.setZoom(1)
         }
         RoundButton {
             objectName: "image-preview-zoom-in"
-            Accessible.name: "Zoom In"
+            Accessible.name: TranscriptUi.texts.zoomIn
             enabled: preview.zoom < 8
             contentItem: Symbol { name: "plus.magnifyingglass"; size: 14; color: "white" }
             onClicked: preview.setZoom(preview.zoom * 1.5)

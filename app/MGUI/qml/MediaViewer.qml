@@ -75,13 +75,13 @@ Popup {
         RoundButton {
             objectName: "media-share"
             enabled: viewer.model !== null && viewer.model.file !== ""
-            Accessible.name: "Show in Folder"
+            Accessible.name: TranscriptUi.texts.showInFolder
             contentItem: Symbol { name: "folder"; size: 15; color: "white" }
             onClicked: source.showInFolder()
         }
         RoundButton {
             objectName: viewer.model ? viewer.model.closeIdentifier : ""
-            Accessible.name: "Close"
+            Accessible.name: TranscriptUi.texts.close
             contentItem: Symbol { name: "xmark"; size: 15; color: "white" }
             onClicked: viewer.close()
         }
@@ -92,7 +92,7 @@ Popup {
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        Accessible.name: "Previous"
+        Accessible.name: TranscriptUi.texts.previous
         contentItem: Symbol { name: "chevron.left"; size: 15; color: "white" }
         onClicked: viewer.model.previous()
     }
@@ -102,7 +102,7 @@ Popup {
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        Accessible.name: "Next"
+        Accessible.name: TranscriptUi.texts.next
         contentItem: Symbol { name: "chevron.right"; size: 15; color: "white" }
         onClicked: viewer.model.next()
     }
