@@ -156,7 +156,9 @@ Window {
     host.apply(HostEvent{"sessionChanged", mg_proto::messages::Event{ev::SessionChanged{chat}}, std::nullopt});
     spin([] { return false; }, 1000);
     int over = 0, steps = 0;
-    for (; steps < 20000; ++steps) {
+    QElapsedTimer scrolling;
+    scrolling.start();
+    for (; scrolling.elapsed() < 120000; ++steps) {
         const double y = flick->property("contentY").toDouble();
         if (y <= 0 && !model->hasEarlier()) break;
         const auto before = swaps.size();
@@ -173,5 +175,6 @@ Window {
     std::printf("transcript_stream_dropped_frames %d frames\n", dropped);
     std::printf("transcript_scroll_frames_over_16ms %d frames\n", over);
     std::printf("transcript_scroll_steps %d steps\n", steps);
+    std::printf("transcript_scroll_reached_top %d bool\n", flick->property("contentY").toDouble() <= 0 && !model->hasEarlier() ? 1 : 0);
     return 0;
 }

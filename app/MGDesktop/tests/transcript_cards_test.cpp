@@ -2,6 +2,8 @@
 // journal shows "chat-loading"; a group of two calls reads "Used 2 tools" with their summed
 // time; a terminal ask offers Open terminal, Done and Cancel, and an answer that cannot be sent
 // is shown, not dropped; a resolved ask reads how it ended.
+#include <functional>
+
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -12,6 +14,7 @@
 #include "app_fixture.hpp"
 #include "client_support.hpp"
 #include "transcript_support.hpp"
+#include "view_support.hpp"
 
 namespace mgdesktop::testing {
 namespace {
@@ -30,17 +33,9 @@ protected:
         engine_->load(transcriptWindowUrl());
         return engine_->rootObjects().isEmpty() ? nullptr : engine_->rootObjects().constFirst();
     }
-    static QObject* findItem(QQuickItem* item, const QString& name) {
-        if (!item) return nullptr;
-        if (item->objectName() == name) return item;
-        if (auto* o = item->findChild<QObject*>(name)) return o;
-        for (auto* child : item->childItems())
-            if (auto* o = findItem(child, name)) return o;
-        return nullptr;
-    }
     QObject* find(const QString& name) const {
         auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
-        return findItem(window->contentItem(), name);
+        return findNamed(window->contentItem(), name);
     }
     QObject* awaitItem(const QString& name) {
         QObject* found = nullptr;
@@ -119,6 +114,37 @@ TEST_F(TranscriptCardsTest, ATerminalAskOffersItsButtonsAndShowsAnAnswerThatCoul
     EXPECT_EQ(resolved->property("text").toString(), "Ran in zsh");
     EXPECT_FALSE(find("terminalAskDone")->property("visible").toBool() &&
                  find("terminalAskDone")->property("width").toDouble() > 0);
+}
+
+TEST_F(TranscriptCardsTest, ASelectionOfAReplyIsQuotedIntoAReplyAndOffersAFork) {
+    journal({prompt(1, "list them"), mgkit::testing::chunk(2, "- Install the package\n- Restart"), mgkit::testing::turnEnded(3)});
+    ASSERT_NE(open("S"), nullptr);
+    auto* message = qobject_cast<QQuickItem*>(awaitItem("assistant-message"));
+    ASSERT_NE(message, nullptr);
+    auto* model = find("transcript-view")->property("model").value<mgkit::ChatTranscriptModel*>();
+    QString quoted;
+    QObject::connect(model, &mgkit::ChatTranscriptModel::replyRequested, [&](const QString& q) { quoted = q; });
+
+    // The first item's text, selected as the person would.
+    QObject* text = nullptr;
+    std::function<void(QQuickItem*)> look = [&](QQuickItem* i) {
+        if (!text && i->property("selectedText").isValid() && i->property("text").toString().contains("Install")) text = i;
+        for (auto* c : i->childItems()) look(c);
+    };
+    look(message);
+    ASSERT_NE(text, nullptr);
+    QMetaObject::invokeMethod(text, "selectAll");
+    auto* reply = findNamed(qobject_cast<QQuickItem*>(text), "selection-reply");
+    ASSERT_NE(reply, nullptr);
+    EXPECT_TRUE(reply->property("enabled").toBool());
+    EXPECT_EQ(reply->property("text").toString(), "Reply");
+    QMetaObject::invokeMethod(reply, "triggered");
+    EXPECT_EQ(quoted, "Install the package");
+    // The reply can be forked from: the selection's menu offers it.
+    auto* fork = findNamed(qobject_cast<QQuickItem*>(text), "selection-fork");
+    ASSERT_NE(fork, nullptr);
+    EXPECT_TRUE(text->property("forks").toBool()); // the item shows while the menu does
+    EXPECT_EQ(fork->property("text").toString(), "Fork from here");
 }
 
 } // namespace

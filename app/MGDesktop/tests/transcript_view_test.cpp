@@ -148,9 +148,9 @@ TEST_F(TranscriptViewTest, AChatStreamsItsReplyWithCodeAToolCallAndAPermissionCa
     f->setProperty("contentY", 0.0);
     model->setScrollPhase(mgkit::ChatTranscriptModel::PhaseIdle);
     auto* jump = find("jump-to-latest");
-    ASSERT_TRUE(spinUntil([&] { return jump->property("visible").toBool(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return jump->property("shown").toBool(); }, 5s));
     click(jump);
-    EXPECT_TRUE(spinUntil([&] { return atEnd(f) && !jump->property("visible").toBool(); }, 5s));
+    EXPECT_TRUE(spinUntil([&] { return atEnd(f) && !jump->property("shown").toBool(); }, 5s));
     EXPECT_TRUE(model->isPinnedToBottom());
 }
 

@@ -27,6 +27,17 @@ inline AppEnvironment unstartedEnvironment(const QTemporaryDir& dir, std::string
     return e;
 }
 
+// An item of that name at or below `item`, through object children and the visual tree (a
+// Repeater's rows have no object parent).
+inline QObject* findNamed(QQuickItem* item, const QString& name) {
+    if (!item) return nullptr;
+    if (item->objectName() == name) return item;
+    if (auto* o = item->findChild<QObject*>(name)) return o;
+    for (auto* child : item->childItems())
+        if (auto* o = findNamed(child, name)) return o;
+    return nullptr;
+}
+
 // The app started on a sandboxed daemon, with one window loaded offscreen.
 class ViewFixture : public ::testing::Test {
 protected:
@@ -63,14 +74,7 @@ protected:
         auto* window = qobject_cast<QQuickWindow*>(root);
         return window ? findItem(window->contentItem(), name) : nullptr;
     }
-    static QObject* findItem(QQuickItem* item, const QString& name) {
-        if (!item) return nullptr;
-        if (item->objectName() == name) return item;
-        if (auto* o = item->findChild<QObject*>(name)) return o;
-        for (auto* child : item->childItems())
-            if (auto* o = findItem(child, name)) return o;
-        return nullptr;
-    }
+    static QObject* findItem(QQuickItem* item, const QString& name) { return findNamed(item, name); }
     // The item of that name, once it is there.
     QObject* awaitItem(const QString& name) {
         QObject* found = nullptr;

@@ -8,6 +8,7 @@
 #include "host_model_support.hpp"
 #include "transcript_support.hpp"
 #include "MGKit/Markdown/MarkdownBlocks.hpp"
+#include "MGKit/Markdown/MarkdownDocument.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Transcript/SelectionCopy.hpp"
 
@@ -118,6 +119,35 @@ TEST(TranscriptViewGlue, AChatOpenedBeforeItsHostConnectedLoadsItsJournalOnceItD
     clock.advance(2s);
     EXPECT_GE(model.count(), 2);
     later->stop();
+}
+
+} // namespace
+} // namespace mgkit::testing
+
+namespace mgkit::testing {
+namespace {
+
+TEST(TranscriptViewGlue, AGrowingTextKeepsTheRowsOfItsSettledBlocks) {
+    MarkdownDocument doc;
+    auto* model = doc.model();
+    int inserted = 0, removed = 0, changed = 0, resets = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](auto, int first, int last) { inserted += last - first + 1; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&](auto, int first, int last) { removed += last - first + 1; });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, [&](auto, auto) { ++changed; });
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    doc.setText("First paragraph.\n\nSecond");
+    EXPECT_EQ(inserted, 2);
+    doc.setText("First paragraph.\n\nSecond grows");
+    EXPECT_EQ(changed, 1); // only the last block
+    doc.setText("First paragraph.\n\nSecond grows.\n\n```\ncode\n```");
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(inserted, 3);
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->data(model->index(2), Qt::UserRole + 1).toMap()["code"].toString(), "code");
+    doc.setText("Only one.");
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(model->rowCount(), 1);
 }
 
 } // namespace

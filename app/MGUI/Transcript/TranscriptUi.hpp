@@ -22,8 +22,6 @@ class TranscriptUi : public QObject {
     Q_PROPERTY(QString replyText READ replyText CONSTANT)
     Q_PROPERTY(QString forkText READ forkText CONSTANT)
     Q_PROPERTY(QString copyText READ copyText CONSTANT)
-    // The labels of the media views and the viewer, by name ("declined", "close", ...).
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
 
 public:
     explicit TranscriptUi(QObject* parent = nullptr);
@@ -38,6 +36,8 @@ public:
     static QString forkText();
     static QString copyText();
     static QVariantMap texts();
+    // A label of the media views and the viewer by name ("declined", "close", ...).
+    Q_INVOKABLE QString text(const QString& name) const { return texts().value(name).toString(); }
 
     // Puts the text on the clipboard as it is.
     Q_INVOKABLE void copy(const QString& text) const;

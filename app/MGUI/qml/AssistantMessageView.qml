@@ -23,7 +23,7 @@ Item {
     MarkdownView {
         id: blocks
         width: view.width
-        blocks: document.blocks
+        blocks: document.model
         transcript: view.transcript
         forks: view.canFork
         fades: view.isStreaming && !TranscriptUi.reduceMotion

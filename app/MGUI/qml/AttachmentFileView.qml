@@ -18,14 +18,14 @@ Row {
     Symbol { anchors.verticalCenter: parent.verticalCenter; name: "doc"; size: 14; color: palette.text }
     Label {
         anchors.verticalCenter: parent.verticalCenter
-        text: source.name !== "" ? source.name : TranscriptUi.texts.attachedFile
+        text: source.name !== "" ? source.name : TranscriptUi.text("attachedFile")
         elide: Text.ElideMiddle
     }
     ToolButton {
         objectName: "media-share"
         visible: source.name !== ""
-        Accessible.name: TranscriptUi.texts.showInFolder
-        ToolTip.text: TranscriptUi.texts.showInFolder
+        Accessible.name: TranscriptUi.text("showInFolder")
+        ToolTip.text: TranscriptUi.text("showInFolder")
         ToolTip.visible: hovered
         contentItem: Symbol { name: "folder"; size: 13; color: palette.buttonText }
         onClicked: source.showInFolder()

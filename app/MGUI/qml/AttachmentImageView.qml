@@ -20,7 +20,7 @@ Item {
     implicitHeight: image.status === Image.Ready ? image.implicitHeight * scale_ : Math.min(maxHeight, 120)
     width: implicitWidth
     height: implicitHeight
-    Accessible.name: TranscriptUi.texts.image
+    Accessible.name: TranscriptUi.text("image")
 
     MediaSource {
         id: source

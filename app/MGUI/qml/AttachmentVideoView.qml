@@ -17,7 +17,7 @@ Rectangle {
     height: implicitHeight
     radius: 10
     color: "#202020"
-    Accessible.name: TranscriptUi.texts.video
+    Accessible.name: TranscriptUi.text("video")
     MediaSource {
         id: source
         host: view.host

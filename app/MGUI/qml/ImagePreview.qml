@@ -41,20 +41,20 @@ Item {
         spacing: 6
         RoundButton {
             objectName: "image-preview-zoom-out"
-            Accessible.name: TranscriptUi.texts.zoomOut
+            Accessible.name: TranscriptUi.text("zoomOut")
             enabled: preview.zoom > 1
             contentItem: Symbol { name: "minus.magnifyingglass"; size: 14; color: "white" }
             onClicked: preview.setZoom(preview.zoom / 1.5)
         }
         RoundButton {
             objectName: "image-preview-zoom"
-            Accessible.name: TranscriptUi.texts.zoomToFit
-            text: TranscriptUi.texts.fit
+            Accessible.name: TranscriptUi.text("zoomToFit")
+            text: TranscriptUi.text("fit")
             onClicked: preview.setZoom(1)
         }
         RoundButton {
             objectName: "image-preview-zoom-in"
-            Accessible.name: TranscriptUi.texts.zoomIn
+            Accessible.name: TranscriptUi.text("zoomIn")
             enabled: preview.zoom < 8
             contentItem: Symbol { name: "plus.magnifyingglass"; size: 14; color: "white" }
             onClicked: preview.setZoom(preview.zoom * 1.5)

@@ -80,7 +80,12 @@ Column {
                         id: nested
                         width: block.width - 13
                         Component.onCompleted: setSource("MarkdownView.qml",
-                            { blocks: block.modelData.blocks, transcript: view.transcript })
+                            { blocks: block.modelData.blocks, transcript: view.transcript, forks: view.forks })
+                        Connections {
+                            target: nested.item
+                            ignoreUnknownSignals: true
+                            function onForkChosen() { view.forkChosen(); }
+                        }
                     }
                 }
             }
@@ -110,9 +115,15 @@ Column {
                                 color: item.modelData.checked ? palette.highlight : palette.placeholderText
                             }
                             Loader {
+                                id: itemBlocks
                                 width: block.width - 28
                                 Component.onCompleted: setSource("MarkdownView.qml",
-                                    { blocks: item.modelData.blocks, transcript: view.transcript })
+                                    { blocks: item.modelData.blocks, transcript: view.transcript, forks: view.forks })
+                                Connections {
+                                    target: itemBlocks.item
+                                    ignoreUnknownSignals: true
+                                    function onForkChosen() { view.forkChosen(); }
+                                }
                             }
                         }
                     }

@@ -75,13 +75,13 @@ Popup {
         RoundButton {
             objectName: "media-share"
             enabled: viewer.model !== null && viewer.model.file !== ""
-            Accessible.name: TranscriptUi.texts.showInFolder
+            Accessible.name: TranscriptUi.text("showInFolder")
             contentItem: Symbol { name: "folder"; size: 15; color: "white" }
             onClicked: source.showInFolder()
         }
         RoundButton {
             objectName: viewer.model ? viewer.model.closeIdentifier : ""
-            Accessible.name: TranscriptUi.texts.close
+            Accessible.name: TranscriptUi.text("close")
             contentItem: Symbol { name: "xmark"; size: 15; color: "white" }
             onClicked: viewer.close()
         }
@@ -92,7 +92,7 @@ Popup {
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        Accessible.name: TranscriptUi.texts.previous
+        Accessible.name: TranscriptUi.text("previous")
         contentItem: Symbol { name: "chevron.left"; size: 15; color: "white" }
         onClicked: viewer.model.previous()
     }
@@ -102,7 +102,7 @@ Popup {
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        Accessible.name: TranscriptUi.texts.next
+        Accessible.name: TranscriptUi.text("next")
         contentItem: Symbol { name: "chevron.right"; size: 15; color: "white" }
         onClicked: viewer.model.next()
     }

@@ -52,6 +52,12 @@ Item {
         return ChatTranscriptModel.PhaseIdle;
     }
 
+    // The geometry goes to the model after the bindings of this change have settled.
+    Timer {
+        id: reportLater
+        interval: 0
+        onTriggered: transcriptView.report()
+    }
     Rectangle {
         anchors.fill: parent
         color: palette.base
@@ -75,15 +81,15 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         pixelAligned: true
         ScrollBar.vertical: ScrollBar {}
-        onContentYChanged: Qt.callLater(transcriptView.report)
+        onContentYChanged: reportLater.restart()
         onHeightChanged: {
             if (chatModel.isPinnedToBottom) transcriptView.toEnd();
-            Qt.callLater(transcriptView.report);
+            reportLater.restart();
         }
         onWidthChanged: chatModel.setViewportWidth(width)
         onContentHeightChanged: {
             if (chatModel.isPinnedToBottom) transcriptView.toEnd();
-            Qt.callLater(transcriptView.report);
+            reportLater.restart();
         }
         onDraggingChanged: chatModel.setScrollPhase(transcriptView.phase())
         onFlickingChanged: chatModel.setScrollPhase(transcriptView.phase())
@@ -170,7 +176,12 @@ Item {
     }
     RoundButton {
         objectName: "jump-to-latest"
-        visible: !chatModel.isLoading && chatModel.showsJumpToLatest
+        readonly property bool shown: !chatModel.isLoading && chatModel.showsJumpToLatest
+        visible: opacity > 0
+        opacity: shown ? 1 : 0
+        scale: shown ? 1 : 0.8
+        Behavior on opacity { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        Behavior on scale { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 12

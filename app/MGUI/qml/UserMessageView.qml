@@ -32,7 +32,7 @@ Item {
                 visible: view.isDeclined
                 spacing: 4
                 Symbol { name: "hand.raised"; size: 12; color: palette.placeholderText }
-                Label { text: TranscriptUi.texts.declined; font.pixelSize: 11; color: palette.placeholderText }
+                Label { text: TranscriptUi.text("declined"); font.pixelSize: 11; color: palette.placeholderText }
             }
             Repeater {
                 model: view.details.parts || []

@@ -16,7 +16,7 @@ Row {
         objectName: "video-play"
         anchors.verticalCenter: parent.verticalCenter
         readonly property bool playing: controls.player.playbackState === MediaPlayer.PlayingState
-        Accessible.name: playing ? TranscriptUi.texts.pause : TranscriptUi.texts.play
+        Accessible.name: playing ? TranscriptUi.text("pause") : TranscriptUi.text("play")
         contentItem: Symbol { name: play.playing ? "pause.fill" : "play.fill"; size: 14; color: "white" }
         onClicked: playing ? controls.player.pause() : controls.player.play()
     }
@@ -27,7 +27,7 @@ Row {
         from: 0
         to: Math.max(1, controls.player.duration)
         value: controls.player.position
-        Accessible.name: TranscriptUi.texts.position
+        Accessible.name: TranscriptUi.text("position")
         onMoved: controls.player.position = value
     }
     Label {
