@@ -11,7 +11,7 @@ ApplicationWindow {
     required property AppModel appModel
     property string chatId: ""
     // For the screenshot: the chat's journal is shown.
-    readonly property bool shotReady: transcript.model !== null && !transcript.model.isLoading
+    readonly property bool shotReady: shown.sessionId === "" || (transcript.model !== null && !transcript.model.isLoading)
     title: shown.title
     width: 1000
     height: 800
