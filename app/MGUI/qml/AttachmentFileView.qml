@@ -19,6 +19,7 @@ Row {
     Label {
         anchors.verticalCenter: parent.verticalCenter
         text: source.name !== "" ? source.name : TranscriptUi.text("attachedFile")
+        textFormat: Text.PlainText
         elide: Text.ElideMiddle
     }
     ToolButton {

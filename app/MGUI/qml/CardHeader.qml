@@ -13,6 +13,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, header.width - 24)
         text: header.text
+        textFormat: Text.PlainText
         font.bold: true
         wrapMode: Text.Wrap
     }

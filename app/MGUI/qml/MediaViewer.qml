@@ -54,6 +54,7 @@ Popup {
         Label {
             objectName: "media-viewer-title"
             text: viewer.model ? viewer.model.title : ""
+            textFormat: Text.PlainText
             color: "white"
             font.bold: true
             elide: Text.ElideMiddle

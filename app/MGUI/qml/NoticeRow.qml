@@ -17,6 +17,7 @@ Row {
     Label {
         width: view.width - 20
         text: view.details.text || ""
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.pixelSize: 13
         color: view.details.isError ? "#d93025" : palette.placeholderText

@@ -37,6 +37,7 @@ Rectangle {
                 Label {
                     width: step.width - 22
                     text: step.modelData.content
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.strikeout: step.modelData.isCompleted
                     color: step.modelData.isCompleted ? palette.placeholderText : palette.text

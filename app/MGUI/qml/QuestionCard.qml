@@ -30,12 +30,14 @@ PromptCardFrame {
             Label {
                 visible: field.modelData.showsHeading && field.modelData.title !== ""
                 text: field.modelData.title
+                textFormat: Text.PlainText
                 font.bold: true
             }
             Label {
                 visible: field.modelData.detail !== ""
                 width: parent.width
                 text: field.modelData.detail
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: palette.placeholderText
             }
@@ -66,10 +68,11 @@ PromptCardFrame {
                         }
                         Column {
                             spacing: 2
-                            Label { text: option.modelData.title }
+                            Label { textFormat: Text.PlainText; text: option.modelData.title }
                             Label {
                                 visible: option.modelData.detail !== ""
                                 text: option.modelData.detail
+                                textFormat: Text.PlainText
                                 font.pixelSize: 11
                                 color: palette.placeholderText
                             }

@@ -14,6 +14,8 @@ TextEdit {
     property color fadeCover: palette.base
     signal forkChosen()
     readOnly: true
+    // Agent and host text is never markup unless the Markdown view made it so (escaped).
+    textFormat: TextEdit.PlainText
     selectByMouse: true
     persistentSelection: true
     wrapMode: TextEdit.Wrap

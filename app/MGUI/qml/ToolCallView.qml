@@ -58,6 +58,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         visible: !!view.call.mcpServer
                         text: view.call.mcpServer || ""
+                        textFormat: Text.PlainText
                         font.pixelSize: 11
                         font.bold: true
                         leftPadding: 6
@@ -72,6 +73,7 @@ Rectangle {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: view.call.title || ""
+                        textFormat: Text.PlainText
                         font.weight: view.call.isMG ? Font.Medium : Font.Normal
                         elide: Text.ElideMiddle
                         font.pixelSize: 13

@@ -26,10 +26,33 @@ Item {
     property var transcript: null
     property bool moves: false
     objectName: "transcript-row-" + rowId
-    height: isParked ? parkedHeight : heldHeight >= 0 ? heldHeight : (entry.item ? entry.height + 10 : 0)
-    clip: heldHeight >= 0
-    onHeightChanged: if (transcript) transcript.rowMeasured(rowId, height)
-    Component.onCompleted: if (transcript) transcript.rowMeasured(rowId, height)
+    // The row's natural height: the entry and the gap above it. Parking learns this one.
+    readonly property real natural: entry.item ? entry.item.implicitHeight + 10 : 0
+    // While rows move, the shown height follows the natural one over a pacing step, the content
+    // clipped at the bottom, so a row opens from the top; a new row also fades in and rises.
+    property real shown: natural
+    property bool measured: false
+    property real appearance: appears && moves ? 0 : 1
+    height: isParked ? parkedHeight : heldHeight >= 0 ? heldHeight : shown
+    clip: heldHeight >= 0 || shown < natural
+    Behavior on shown {
+        enabled: row.moves && (row.measured || row.appears)
+        NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+    }
+    onNaturalChanged: {
+        if (transcript && natural > 0) transcript.rowMeasured(rowId, natural);
+        if (natural > 0 && !measured) settle.start();
+        if (natural > 0 && appearance < 1) appearance = 1;
+    }
+    Behavior on appearance {
+        enabled: row.moves
+        NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+    }
+    Timer {
+        id: settle
+        interval: 0
+        onTriggered: row.measured = true
+    }
 
     Rectangle {
         objectName: "transcript-reveal-highlight"
@@ -45,7 +68,8 @@ Item {
     }
     ChatEntryView {
         id: entry
-        y: 10
+        y: 10 + (1 - row.appearance) * 10
+        opacity: row.appearance
         width: row.width
         active: !row.isParked
         view: row.view
@@ -59,14 +83,5 @@ Item {
         forkSeq: row.forkSeq
         host: row.host
         transcript: row.transcript
-        NumberAnimation on opacity {
-            id: appear
-            running: false
-            from: 0
-            to: 1
-            duration: 250
-            easing.type: Easing.OutCubic
-        }
-        Component.onCompleted: if (row.appears && row.moves) appear.start()
     }
 }

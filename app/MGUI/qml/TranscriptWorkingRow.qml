@@ -43,6 +43,7 @@ Item {
             Label {
                 required property var modelData
                 text: modelData.title + (modelData.startedAt !== undefined ? "  " + TranscriptUi.elapsed(modelData.startedAt, row.now) : "")
+                textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: palette.placeholderText
             }

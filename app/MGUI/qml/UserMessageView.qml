@@ -81,7 +81,7 @@ Item {
                     }
                     Component {
                         id: mention
-                        Label { text: "@" + part.modelData.handle; color: palette.highlight }
+                        Label { textFormat: Text.PlainText; text: "@" + part.modelData.handle; color: palette.highlight }
                     }
                 }
             }
