@@ -154,6 +154,30 @@ TEST_F(TranscriptViewTest, AChatStreamsItsReplyWithCodeAToolCallAndAPermissionCa
     EXPECT_TRUE(model->isPinnedToBottom());
 }
 
+TEST_F(TranscriptViewTest, AQuestionCardIsFilledInAndSubmittedAndThenReadsItsAnswer) {
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    scriptAgent(*host, R"({"turns": [[
+        {"elicitation": {"message": "Which one?", "requestedSchema": {"type": "object",
+            "properties": {"pick": {"type": "string", "title": "Pick", "enum": ["a", "b"]}}}}},
+        {"text": "done"}]]})");
+    auto chat = await(host->createSession(std::nullopt, "scripted", std::nullopt));
+    ASSERT_NE(openTranscript(chat.id), nullptr);
+    await(host->prompt(chat.id, {mg_proto::domain::prompt::Text{"ask"}}));
+    ASSERT_NE(awaitItem("question-card"), nullptr);
+    auto* b = awaitItem("question-option-b");
+    ASSERT_NE(b, nullptr);
+    click(b);
+    EXPECT_TRUE(b->property("selected").toBool());
+    EXPECT_FALSE(find("question-option-a")->property("selected").toBool());
+    click(find("question-submit"));
+    auto* resolved = awaitItem("question-resolved");
+    ASSERT_NE(resolved, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return resolved->property("visible").toBool(); }, 30s));
+    EXPECT_EQ(resolved->property("text").toString(), "Answered: b");
+    EXPECT_NE(agentLog().find("\"b\""), std::string::npos);
+}
+
 TEST_F(TranscriptViewTest, TheProgramRendersAChatsTranscriptToAPicture) {
     auto* host = localHost();
     ASSERT_NE(host, nullptr);

@@ -208,6 +208,8 @@ public:
     Q_INVOKABLE void reply(const QString& selection);
     // A terminal-ask card asks to see its terminal: the screen around the view shows it.
     Q_INVOKABLE void openTerminal(qint64 terminalId) { emit openTerminalRequested(terminalId); }
+    // A recognised `mg` call's Open link: the workspace, chat or panel it points to.
+    Q_INVOKABLE void openTarget(const QString& kind, const QString& id) { emit openTargetRequested(kind, id); }
 
     // ---- the cards' answers, sent to the chat; a failure is kept in `lastError` ----
     Q_INVOKABLE void choosePermission(const QString& promptId, const QString& optionId);
@@ -225,6 +227,7 @@ signals:
     void forked(const QString& sessionId);
     void replyRequested(const QString& quote);
     void openTerminalRequested(qint64 terminalId);
+    void openTargetRequested(const QString& kind, const QString& id);
 
 private:
     struct PacingInput {

@@ -113,6 +113,11 @@ PromptCardFrame {
             onClicked: card.transcript.answerQuestion(card.promptId, card.values, false)
         }
     }
+    ResolvedLine {
+        objectName: "question-resolved"
+        visible: card.answered
+        text: card.details.resolution || ""
+    }
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
         enabled: !card.answered && card.visible

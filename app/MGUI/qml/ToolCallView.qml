@@ -12,7 +12,6 @@ Rectangle {
     property var transcript: null
     property var expandedByUser: transcript && transcript.isToolCallExpanded(call.id || "") ? true : undefined
     readonly property bool expanded: expandedByUser === true
-    signal openTarget(string kind, string id)
     implicitHeight: column.height + 16
     radius: 10
     color: call.state === "running" ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.08)
@@ -121,7 +120,7 @@ Rectangle {
                 flat: true
                 text: view.call.openText || ""
                 Accessible.name: text
-                onClicked: view.openTarget(view.call.targetKind, view.call.targetId)
+                onClicked: if (view.transcript) view.transcript.openTarget(view.call.targetKind, view.call.targetId)
             }
         }
         SelectableText {

@@ -14,7 +14,6 @@ Column {
     readonly property bool alone: details.header === "alone"
     readonly property bool expanded: alone || (expandedByUser !== undefined ? expandedByUser : isOpen)
     readonly property bool mediaOpened: transcript ? transcript.isMediaOpened(details.runId || "") : false
-    signal openTarget(string kind, string id)
     spacing: alone ? 0 : 6
     onMediaOpenedChanged: if (expandedByUser === undefined) expandedByUser = expanded
 
@@ -85,7 +84,6 @@ Column {
                 width: parent.width
                 call: modelData
                 transcript: view.transcript
-                onOpenTarget: (kind, id) => view.openTarget(kind, id)
             }
         }
     }

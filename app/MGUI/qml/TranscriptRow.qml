@@ -27,7 +27,7 @@ Item {
     property bool moves: false
     objectName: "transcript-row-" + rowId
     // The row's natural height: the entry and the gap above it. Parking learns this one.
-    readonly property real natural: entry.item ? entry.item.implicitHeight + 10 : 0
+    readonly property real natural: entry.item ? entry.implicitHeight + 10 : 0
     // While rows move, the shown height follows the natural one over a pacing step, the content
     // clipped at the bottom, so a row opens from the top; a new row also fades in and rises.
     property real shown: natural

@@ -13,7 +13,6 @@ Item {
     property real padding: 16
     property real maxContentWidth: 820
     readonly property ChatTranscriptModel model: chatModel
-    signal openTarget(string kind, string id)
     implicitWidth: 900
     implicitHeight: 700
 
