@@ -175,6 +175,7 @@ Window {
     std::printf("transcript_stream_dropped_frames %d frames\n", dropped);
     std::printf("transcript_scroll_frames_over_16ms %d frames\n", over);
     std::printf("transcript_scroll_steps %d steps\n", steps);
+    std::printf("transcript_scroll_rows_built %d rows\n", model->count());
     std::printf("transcript_scroll_reached_top %d bool\n", flick->property("contentY").toDouble() <= 0 && !model->hasEarlier() ? 1 : 0);
     return 0;
 }
