@@ -49,6 +49,8 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
     }
     const auto* view = windowView(request.view);
     if (view->prepare) view->prepare(app);
+    if (view->takesChat)
+        engine.setInitialProperties({{QStringLiteral("appModel"), QVariant::fromValue(&app)}, {QStringLiteral("chatId"), request.chatId}});
     engine.load(view->url);
     if (engine.rootObjects().isEmpty()) {
         complain(QStringLiteral("The view \u201c%1\u201d did not load.").arg(request.view));
@@ -84,6 +86,9 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
         co_await pauseFor(step);
     // The first frames, then a moment for the bindings that followed.
     for (int i = 0; i < 50 && window && *frames < 2; ++i) co_await pauseFor(step);
+    // A view that loads its content after the start says when it is there ("shotReady").
+    if (QPointer<QObject> root = engine.rootObjects().constLast(); root && root->property("shotReady").isValid())
+        for (int i = 0; i < 100 && root && !root->property("shotReady").toBool(); ++i) co_await pauseFor(step);
     co_await pauseFor(std::chrono::milliseconds(300));
     if (!window) {
         complain(QStringLiteral("The window closed before it could be grabbed."));

@@ -17,12 +17,15 @@ class AppModel;
 
 QUrl mainWindowUrl();
 QUrl settingsWindowUrl();
+QUrl transcriptWindowUrl();
 
 struct WindowView {
     QString name;
     QUrl url;
     // Sets the app model up so that the view shows (the settings window opens, say).
     std::function<void(AppModel&)> prepare;
+    // The view shows one chat: the window takes the `--chat` id as its `chatId`.
+    bool takesChat = false;
 };
 
 const std::vector<WindowView>& windowViews();

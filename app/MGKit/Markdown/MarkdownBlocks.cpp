@@ -5,11 +5,14 @@
 #include <mutex>
 
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
+
+#include "MGKit/Transcript/TranscriptLinks.hpp"
 
 namespace mgkit::Markdown {
 
@@ -192,6 +195,12 @@ QVariantList runsVariant(const MarkdownRuns& runs) {
     return out;
 }
 
+QVariantList richTexts(const std::vector<MarkdownRuns>& cells) {
+    QVariantList out;
+    for (const auto& c : cells) out.push_back(richText(c));
+    return out;
+}
+
 QString kindName(MarkdownBlock::Kind k) {
     switch (k) {
     case MarkdownBlock::Kind::paragraph: return QStringLiteral("paragraph");
@@ -216,6 +225,24 @@ QString alignName(MarkdownBlock::Align a) {
 }
 
 } // namespace
+
+QString richText(const MarkdownRuns& runs) {
+    QString out;
+    for (const auto& r : runs) {
+        QString t = mdText(r.text).toHtmlEscaped();
+        t.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        if (r.style & MarkdownRun::code) t = QStringLiteral("<code>") + t + QStringLiteral("</code>");
+        if (r.style & MarkdownRun::strike) t = QStringLiteral("<s>") + t + QStringLiteral("</s>");
+        if (r.style & MarkdownRun::emphasis) t = QStringLiteral("<i>") + t + QStringLiteral("</i>");
+        if (r.style & MarkdownRun::strong) t = QStringLiteral("<b>") + t + QStringLiteral("</b>");
+        if (r.link)
+            if (auto url = TranscriptLinks::openable(mdText(*r.link)))
+                t = QStringLiteral("<a href=\"") + url->toString(QUrl::FullyEncoded).toHtmlEscaped() + QStringLiteral("\">") + t +
+                    QStringLiteral("</a>");
+        out += t;
+    }
+    return out;
+}
 
 std::string plainText(const MarkdownRuns& runs) {
     std::string out;
@@ -248,9 +275,11 @@ QVariantList toVariant(const std::vector<MarkdownBlock>& list) {
         switch (b.kind) {
         case MarkdownBlock::Kind::paragraph:
             m[QStringLiteral("runs")] = runsVariant(b.runs);
+            m[QStringLiteral("html")] = richText(b.runs);
             break;
         case MarkdownBlock::Kind::heading:
             m[QStringLiteral("runs")] = runsVariant(b.runs);
+            m[QStringLiteral("html")] = richText(b.runs);
             m[QStringLiteral("level")] = b.level;
             break;
         case MarkdownBlock::Kind::code:
@@ -284,6 +313,10 @@ QVariantList toVariant(const std::vector<MarkdownBlock>& list) {
             m[QStringLiteral("alignments")] = aligns;
             m[QStringLiteral("header")] = header;
             m[QStringLiteral("rows")] = rows;
+            m[QStringLiteral("headerHtml")] = richTexts(b.header);
+            QVariantList rowsHtml;
+            for (const auto& r : b.rows) rowsHtml.push_back(richTexts(r));
+            m[QStringLiteral("rowsHtml")] = rowsHtml;
             m[QStringLiteral("isWide")] = b.isWide;
             break;
         }

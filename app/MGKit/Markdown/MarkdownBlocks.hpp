@@ -60,6 +60,10 @@ inline constexpr std::size_t wideCharacters = 100;
 std::vector<MarkdownBlock> blocks(std::string_view text);
 // The plain text of runs, as copied or read aloud.
 std::string plainText(const MarkdownRuns& runs);
+// Runs as the rich text a text item draws: every character of the source escaped, so raw HTML
+// in agent text shows as text; a link becomes an anchor only when it may be opened (web and
+// mail addresses), otherwise its text stays plain.
+QString richText(const MarkdownRuns& runs);
 // The blocks as QML takes them: a list of maps with the field names above.
 QVariantList toVariant(const std::vector<MarkdownBlock>& blocks);
 

@@ -8,6 +8,7 @@ void MarkdownDocument::setText(const QString& text) {
     if (text == text_ && !blocks_.isEmpty()) return;
     text_ = text;
     blocks_ = Markdown::toVariant(Markdown::blocks(text.toStdString()));
+    model_->setBlocks(blocks_);
     emit changed();
 }
 

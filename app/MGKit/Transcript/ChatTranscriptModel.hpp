@@ -9,6 +9,7 @@
 // every delay runs on the clock given at construction.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -26,6 +27,7 @@
 #include "MGKit/Client/Clock.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Transcript/EntryRoute.hpp"
+#include "MGKit/Transcript/MediaGallery.hpp"
 #include "MGKit/Transcript/PromptCards.hpp"
 #include "MGKit/Transcript/TranscriptPacer.hpp"
 #include "MGKit/Transcript/TranscriptParking.hpp"
@@ -55,6 +57,9 @@ class ChatTranscriptModel : public QAbstractListModel {
     Q_PROPERTY(QString revealedRowId READ revealedRowIdText NOTIFY stateChanged)
     Q_PROPERTY(bool showsAsleepBadge READ showsAsleepBadge NOTIFY stateChanged)
     Q_PROPERTY(int queuedPromptCount READ queuedPromptCount NOTIFY stateChanged)
+    // The prompts waiting in the chat's queue: id, parts (as a user message shows them) and
+    // identifier.
+    Q_PROPERTY(QVariantList queuedPrompts READ queuedPrompts NOTIFY stateChanged)
     Q_PROPERTY(bool hasBackgroundTasks READ hasBackgroundTasks NOTIFY stateChanged)
     Q_PROPERTY(bool hasAlarms READ hasAlarms NOTIFY stateChanged)
     Q_PROPERTY(QVariantList workingActivities READ workingActivities NOTIFY stateChanged)
@@ -152,6 +157,7 @@ public:
     QString revealedRowIdText() const { return QString::fromStdString(state_.revealedRowId.value_or("")); }
     bool showsAsleepBadge() const;
     int queuedPromptCount() const;
+    QVariantList queuedPrompts() const;
     bool hasBackgroundTasks() const;
     bool hasAlarms() const;
     // The tool calls and subagents still running among the shown rows: id, title, startedAt.
@@ -181,16 +187,36 @@ public:
     Q_INVOKABLE bool isMediaOpened(const QString& sourceId) const;
     Q_INVOKABLE void setToolCallExpanded(const QString& callId, bool expanded);
     Q_INVOKABLE void toolGroupCollapsed(const QStringList& callIds);
+    // A call the person expanded stays expanded when its card is made again.
+    Q_INVOKABLE bool isToolCallExpanded(const QString& callId) const { return userExpandedCalls_.contains(callId.toStdString()); }
     // The thought row's header at a moment: the view asks once a second while it thinks.
     Q_INVOKABLE QString thoughtLabel(int row, qint64 nowMs) const;
     // Reveals the entry holding a journal position, loading earlier pages first when needed.
     void show(std::int64_t seq);
+    // The place of a row by its id; -1 when it is not built.
+    Q_INVOKABLE int indexOfRow(const QString& rowId) const;
+    // The values of an open question card, kept per prompt while the model lives.
+    Q_INVOKABLE mgkit::QuestionCardModel* questionCard(const QString& promptId);
+    // The viewer over the chat's images and videos, opened at the clicked one; owned by the model
+    // until the next one opens.
+    Q_INVOKABLE mgkit::MediaViewerModel* openViewer(const QString& attachmentId, bool isVideo);
+    // The chat's media in gallery order.
+    std::vector<ChatMediaItem> chatMedia() const;
+    // Forks the chat up to a journal position; the new chat comes back through `forked`.
+    Q_INVOKABLE void fork(qint64 upToSeq);
+    // A reply quoting text selected in the transcript: the composer beside the view takes it.
+    Q_INVOKABLE void reply(const QString& selection);
+    // A terminal-ask card asks to see its terminal: the screen around the view shows it.
+    Q_INVOKABLE void openTerminal(qint64 terminalId) { emit openTerminalRequested(terminalId); }
+    // A recognised `mg` call's Open link: the workspace, chat or panel it points to.
+    Q_INVOKABLE void openTarget(const QString& kind, const QString& id) { emit openTargetRequested(kind, id); }
 
     // ---- the cards' answers, sent to the chat; a failure is kept in `lastError` ----
     Q_INVOKABLE void choosePermission(const QString& promptId, const QString& optionId);
     Q_INVOKABLE void answerTerminal(const QString& promptId, bool done);
     Q_INVOKABLE void answerQuestion(const QString& promptId, mgkit::QuestionCardModel* card, bool submits);
     QCoro::Task<void> answer(std::string promptId, PromptAnswer answer);
+    QCoro::Task<void> forkTask(std::int64_t upToSeq);
     const QString& lastError() const noexcept { return lastError_; }
 
 signals:
@@ -198,6 +224,10 @@ signals:
     void stateChanged();
     void scrollRequested(const QString& rowId, int anchor);
     void openSubagentRequested(const QString& subagentId);
+    void forked(const QString& sessionId);
+    void replyRequested(const QString& quote);
+    void openTerminalRequested(qint64 terminalId);
+    void openTargetRequested(const QString& kind, const QString& id);
 
 private:
     struct PacingInput {
@@ -285,6 +315,8 @@ private:
     bool takeUpWaiting_ = false;
     std::optional<int> queuedCount_;
     QString lastError_;
+    std::map<std::string, QuestionCardModel*> questionCards_;
+    QPointer<MediaViewerModel> viewer_;
 
     std::shared_ptr<void> takeUpTimer_;
     std::shared_ptr<void> buildTimer_;

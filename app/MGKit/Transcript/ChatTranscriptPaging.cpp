@@ -94,6 +94,11 @@ void ChatTranscriptModel::attachHost() {
     hostConnections_.push_back(connect(host_, &HostModel::journalsChanged, this, [this] { journalChanged(); }));
     hostConnections_.push_back(connect(host_, &HostModel::sessionsChanged, this, refreshing));
     hostConnections_.push_back(connect(host_, &HostModel::connectionsChanged, this, refreshing));
+    // A chat opened before its host connected asks for its journal once it can.
+    hostConnections_.push_back(connect(host_, &HostModel::stateChanged, this, [this] {
+        if (host_ && host_->isConnected() && !shownJournal_ && !host_->journals().contains(sessionId_))
+            host_->loadJournal(sessionId_);
+    }));
     hostConnections_.push_back(connect(host_, &HostModel::journalsWithEarlierChanged, this, refreshing));
     hostConnections_.push_back(connect(host_, &QObject::destroyed, this, [this] {
         begun_ = false;

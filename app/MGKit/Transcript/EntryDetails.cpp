@@ -90,6 +90,20 @@ QVariantList promptParts(const std::vector<PromptContent>& content) {
         } else if (const auto* k = std::get_if<prompt::Fork>(&part)) {
             m[QStringLiteral("kind")] = QStringLiteral("fork");
             m[QStringLiteral("summary")] = summary(k->fork);
+            m[QStringLiteral("symbol")] = QStringLiteral("arrow.triangle.branch");
+            QVariantList messages;
+            for (const auto& message : k->fork.messages) {
+                QVariantList files;
+                for (const auto& a : message.attachments)
+                    files.push_back(QVariantMap{{QStringLiteral("name"), qs(a.name)},
+                                                {QStringLiteral("symbol"), a.mimeType.starts_with("image/") ? QStringLiteral("photo")
+                                                                                                            : QStringLiteral("doc")}});
+                messages.push_back(QVariantMap{
+                    {QStringLiteral("sender"), message.role == mg_proto::domain::ForkRole::User ? QStringLiteral("You") : QStringLiteral("Agent")},
+                    {QStringLiteral("text"), qs(message.text)},
+                    {QStringLiteral("attachments"), files}});
+            }
+            m[QStringLiteral("messages")] = messages;
         } else if (std::holds_alternative<prompt::PanelEvent>(part)) {
             m[QStringLiteral("kind")] = QStringLiteral("panelEvent");
         } else if (const auto* h = std::get_if<prompt::FriendMention>(&part)) {
@@ -123,6 +137,11 @@ QVariantMap toolCall(const ToolCallEntry& call, const std::set<std::string>& bac
                                   : status == ToolCallText::Status::background ? QStringLiteral("background")
                                                                                : QStringLiteral("none");
     if (auto mcp = call.mcpTool()) m[QStringLiteral("mcpServer")] = qs(mcp->server);
+    if (status == ToolCallText::Status::background) m[QStringLiteral("backgroundText")] = QString::fromLatin1(ToolCallText::backgroundText);
+    if (summary && summary->target) {
+        m[QStringLiteral("openText")] = QString::fromLatin1(ToolCallText::openText);
+        m[QStringLiteral("openSymbol")] = QString::fromLatin1(ToolCallText::openSymbol);
+    }
     QVariantList contents;
     for (const auto& c : call.contents) {
         QVariantMap part;
@@ -132,6 +151,10 @@ QVariantMap toolCall(const ToolCallEntry& call, const std::set<std::string>& bac
         } else if (const auto* d = std::get_if<toolcontent::Diff>(&c)) {
             part[QStringLiteral("kind")] = QStringLiteral("diff");
             part[QStringLiteral("path")] = qs(d->path);
+            part[QStringLiteral("oldText")] = d->oldText ? QVariant(qs(*d->oldText)) : QVariant();
+            part[QStringLiteral("newText")] = qs(d->newText);
+            // The diff's lines are worked out once per call and content.
+            part[QStringLiteral("key")] = qs(call.id) + QLatin1Char(':') + QString::number(contents.size());
         } else {
             continue; // media take no room in the card
         }
@@ -154,6 +177,8 @@ QVariantMap of(const ChatEntry& entry, const EntryRoute& route, const std::set<s
         m[QStringLiteral("isRunning")] = ToolRunText::isRunning(run.calls);
         m[QStringLiteral("hasBackgroundTask")] = ToolRunText::hasBackgroundTask(run.calls, backgroundCalls);
         m[QStringLiteral("state")] = ToolStates::name(ToolRunText::state(run.calls, backgroundCalls));
+        m[QStringLiteral("symbol")] = QString::fromLatin1(ToolRunText::symbol);
+        m[QStringLiteral("identifier")] = QString::fromLatin1(ToolRunText::identifier);
         QVariantList calls;
         for (const auto& c : run.calls) calls.push_back(toolCall(c, backgroundCalls, summaries ? summaries(c) : std::nullopt));
         m[QStringLiteral("calls")] = calls;
@@ -165,6 +190,8 @@ QVariantMap of(const ChatEntry& entry, const EntryRoute& route, const std::set<s
         m[QStringLiteral("text")] = qs(t->text);
         m[QStringLiteral("startedAt")] = qlonglong(t->startedAt);
         m[QStringLiteral("endedAt")] = qlonglong(t->endedAt);
+        m[QStringLiteral("symbol")] = QString::fromLatin1(ThoughtText::symbol);
+        m[QStringLiteral("identifier")] = QString::fromLatin1(ThoughtText::identifier);
     } else if (const auto* p = entry.as<entry::Plan>()) {
         QVariantList steps;
         for (const auto& s : p->steps)
@@ -172,10 +199,13 @@ QVariantMap of(const ChatEntry& entry, const EntryRoute& route, const std::set<s
                                         {QStringLiteral("symbol"), PlanText::symbol(s.status)},
                                         {QStringLiteral("isCompleted"), PlanText::isCompleted(s.status)}});
         m[QStringLiteral("steps")] = steps;
+        m[QStringLiteral("title")] = QString::fromLatin1(PlanText::title);
+        m[QStringLiteral("titleSymbol")] = QString::fromLatin1(PlanText::titleSymbol);
     } else if (const auto* n = entry.as<entry::Notice>()) {
         m[QStringLiteral("text")] = qs(n->text);
         m[QStringLiteral("symbol")] = NoticeText::symbol(n->kind);
         m[QStringLiteral("isError")] = n->kind == NoticeKind::error;
+        m[QStringLiteral("identifier")] = QString::fromLatin1(NoticeText::identifier);
     } else if (const auto* u = entry.as<entry::User>()) {
         m[QStringLiteral("parts")] = promptParts(u->content);
         m[QStringLiteral("identifier")] = messageIdentifier(false, false);
@@ -192,15 +222,25 @@ QVariantMap of(const ChatEntry& entry, const EntryRoute& route, const std::set<s
                                           {QStringLiteral("isProminent"), PromptCards::isProminent(o)},
                                           {QStringLiteral("identifier"), PromptCards::optionIdentifier(o)}});
         m[QStringLiteral("options")] = options;
+        m[QStringLiteral("symbol")] = QString::fromLatin1(PromptCards::permissionSymbol);
+        m[QStringLiteral("resolvedSymbol")] = QString::fromLatin1(PromptCards::resolvedSymbol);
         if (p->answer) m[QStringLiteral("resolution")] = PromptCards::resolution(*p, *p->answer);
     } else if (const auto* q = entry.as<QuestionEntry>()) {
         m[QStringLiteral("message")] = qs(q->message);
         m[QStringLiteral("fields")] = questionFields(*q);
+        m[QStringLiteral("symbol")] = QString::fromLatin1(PromptCards::questionSymbol);
+        m[QStringLiteral("submitText")] = QString::fromLatin1(PromptCards::submitText);
+        m[QStringLiteral("skipText")] = QString::fromLatin1(PromptCards::skipText);
         if (q->answer) m[QStringLiteral("resolution")] = PromptCards::summary(*q, *q->answer);
     } else if (const auto* t = entry.as<TerminalAskEntry>()) {
         m[QStringLiteral("title")] = qs(AgentTerminalText::askTitle(t->title));
         m[QStringLiteral("message")] = qs(t->message);
         m[QStringLiteral("terminalId")] = qlonglong(t->terminalId);
+        m[QStringLiteral("symbol")] = QString::fromLatin1(AgentTerminalText::symbol);
+        m[QStringLiteral("openText")] = QString::fromLatin1(AgentTerminalText::open);
+        m[QStringLiteral("doneText")] = QString::fromLatin1(AgentTerminalText::done);
+        m[QStringLiteral("cancelText")] = QString::fromLatin1(AgentTerminalText::cancel);
+        m[QStringLiteral("resolvedSymbol")] = QString::fromLatin1(PromptCards::resolvedSymbol);
         if (t->answer) m[QStringLiteral("resolution")] = qs(AgentTerminalText::outcome(*t->answer, t->title));
     } else if (const auto* media = entry.as<MediaEntry>()) {
         m[QStringLiteral("attachmentId")] = qs(media->attachmentId);

@@ -1,0 +1,151 @@
+// The transcript window over journals a host holds without a connection: a chat without a
+// journal shows "chat-loading"; a group of two calls reads "Used 2 tools" with their summed
+// time; a terminal ask offers Open terminal, Done and Cancel, and an answer that cannot be sent
+// is shown, not dropped; a resolved ask reads how it ended.
+#include <functional>
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "MGDesktop/App/WindowViews.hpp"
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
+#include "MGKit/Transcript/DurationText.hpp"
+#include "app_fixture.hpp"
+#include "client_support.hpp"
+#include "transcript_support.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using mgkit::testing::item;
+using mgkit::testing::prompt;
+using mgkit::testing::update;
+
+class TranscriptCardsTest : public AppFixture {
+protected:
+    QObject* open(const std::string& chatId) {
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        prepareEngine(*engine_);
+        engine_->setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}, {"chatId", QString::fromStdString(chatId)}});
+        engine_->load(transcriptWindowUrl());
+        return engine_->rootObjects().isEmpty() ? nullptr : engine_->rootObjects().constFirst();
+    }
+    QObject* find(const QString& name) const {
+        auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+        return findItemNamed(window->contentItem(), name);
+    }
+    QObject* awaitItem(const QString& name) {
+        QObject* found = nullptr;
+        mgkit::testing::spinUntil([&] { return (found = find(name)) != nullptr; }, 10s);
+        return found;
+    }
+    // A journal for chat S, stamped as the fixtures stamp it.
+    void journal(std::vector<mgkit::JournalItem> items) {
+        for (auto& i : items) i.sessionId = "S";
+        snapshot_.journals["S"] = std::move(items);
+        apply();
+    }
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+};
+
+TEST_F(TranscriptCardsTest, AChatWithoutAJournalShowsItsLoadingState) {
+    ASSERT_NE(open("S"), nullptr);
+    auto* loading = awaitItem("chat-loading");
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->property("visible").toBool());
+    EXPECT_FALSE(find("chat-transcript")->property("visible").toBool());
+}
+
+TEST_F(TranscriptCardsTest, AGroupOfTwoCallsReadsUsedTwoToolsWithTheirSummedTime) {
+    journal({prompt(1, "read both"),
+             update(2, "tool_call", R"("toolCallId":"t1","title":"Read a.txt","kind":"read","status":"pending")"),
+             update(3, "tool_call", R"("toolCallId":"t2","title":"Read b.txt","kind":"read","status":"pending")"),
+             update(5, "tool_call_update", R"("toolCallId":"t1","status":"completed")"),
+             update(7, "tool_call_update", R"("toolCallId":"t2","status":"completed")"),
+             mgkit::testing::chunk(8, "Both read."), mgkit::testing::turnEnded(9)});
+    ASSERT_NE(open("S"), nullptr);
+    auto* headline = awaitItem("tool-group-headline");
+    ASSERT_NE(headline, nullptr);
+    EXPECT_EQ(headline->property("text").toString(), "Used 2 tools");
+    // Stamped a second a seq: 3 s and 4 s.
+    EXPECT_EQ(find("tool-group-duration")->property("text").toString(), mgkit::DurationText::format(7.0));
+    // Folded as it is not the latest entry; a click opens it on both calls.
+    EXPECT_EQ(find("tool-call-Read a.txt"), nullptr);
+    QMetaObject::invokeMethod(find("tool-group-header"), "clicked");
+    EXPECT_NE(awaitItem("tool-call-Read a.txt"), nullptr);
+    EXPECT_NE(find("tool-call-Read b.txt"), nullptr);
+}
+
+TEST_F(TranscriptCardsTest, ATerminalAskOffersItsButtonsAndShowsAnAnswerThatCouldNotBeSent) {
+    journal({prompt(1, "deploy"),
+             item(2, R"({"kind":"terminalAsk","promptId":"ask1","terminalId":3,"title":"zsh","message":"Run the deploy."})")});
+    ASSERT_NE(open("S"), nullptr);
+    auto* card = awaitItem("terminalAskCard");
+    ASSERT_NE(card, nullptr);
+    auto* model = find("transcript-view")->property("model").value<mgkit::ChatTranscriptModel*>();
+    ASSERT_NE(model, nullptr);
+    for (const char* button : {"terminalAskOpen", "terminalAskDone", "terminalAskCancel"})
+        ASSERT_NE(find(button), nullptr) << button;
+    EXPECT_EQ(find("terminalAskOpen")->property("text").toString(), "Open terminal");
+    EXPECT_EQ(find("terminalAskDone")->property("text").toString(), "Done");
+    EXPECT_EQ(find("terminalAskCancel")->property("text").toString(), "Cancel");
+
+    qint64 opened = -1;
+    QObject::connect(model, &mgkit::ChatTranscriptModel::openTerminalRequested, [&](qint64 id) { opened = id; });
+    QMetaObject::invokeMethod(find("terminalAskOpen"), "clicked");
+    EXPECT_EQ(opened, 3);
+
+    // The host is not connected: Done fails, and the failure shows.
+    QMetaObject::invokeMethod(find("terminalAskDone"), "clicked");
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return !model->lastError().isEmpty(); }, 10s));
+    EXPECT_TRUE(find("transcript-error")->property("visible").toBool());
+    EXPECT_EQ(find("transcript-error")->property("text").toString(), model->lastError());
+
+    // Resolved by the host: the buttons give way to how it ended.
+    journal({prompt(1, "deploy"),
+             item(2, R"({"kind":"terminalAsk","promptId":"ask1","terminalId":3,"title":"zsh","message":"Run the deploy."})"),
+             item(3, R"({"kind":"promptResolved","promptId":"ask1","answer":{"type":"terminal","outcome":"entered"}})")});
+    auto* resolved = awaitItem("terminalAskResolved");
+    ASSERT_NE(resolved, nullptr);
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return resolved->property("visible").toBool(); }, 10s));
+    EXPECT_EQ(resolved->property("text").toString(), "Ran in zsh");
+    EXPECT_FALSE(find("terminalAskDone")->property("visible").toBool() &&
+                 find("terminalAskDone")->property("width").toDouble() > 0);
+}
+
+TEST_F(TranscriptCardsTest, ASelectionOfAReplyIsQuotedIntoAReplyAndOffersAFork) {
+    journal({prompt(1, "list them"), mgkit::testing::chunk(2, "- Install the package\n- Restart"), mgkit::testing::turnEnded(3)});
+    ASSERT_NE(open("S"), nullptr);
+    auto* message = qobject_cast<QQuickItem*>(awaitItem("assistant-message"));
+    ASSERT_NE(message, nullptr);
+    auto* model = find("transcript-view")->property("model").value<mgkit::ChatTranscriptModel*>();
+    QString quoted;
+    QObject::connect(model, &mgkit::ChatTranscriptModel::replyRequested, [&](const QString& q) { quoted = q; });
+
+    // The first item's text, selected as the person would.
+    QObject* text = nullptr;
+    std::function<void(QQuickItem*)> look = [&](QQuickItem* i) {
+        if (!text && i->property("selectedText").isValid() && i->property("text").toString().contains("Install")) text = i;
+        for (auto* c : i->childItems()) look(c);
+    };
+    look(message);
+    ASSERT_NE(text, nullptr);
+    QMetaObject::invokeMethod(text, "selectAll");
+    auto* reply = findItemNamed(qobject_cast<QQuickItem*>(text), "selection-reply");
+    ASSERT_NE(reply, nullptr);
+    EXPECT_TRUE(reply->property("enabled").toBool());
+    EXPECT_EQ(reply->property("text").toString(), "Reply");
+    QMetaObject::invokeMethod(reply, "triggered");
+    EXPECT_EQ(quoted, "Install the package");
+    // The reply can be forked from: the selection's menu offers it.
+    auto* fork = findItemNamed(qobject_cast<QQuickItem*>(text), "selection-fork");
+    ASSERT_NE(fork, nullptr);
+    EXPECT_TRUE(text->property("forks").toBool()); // the item shows while the menu does
+    EXPECT_EQ(fork->property("text").toString(), "Fork from here");
+}
+
+} // namespace
+} // namespace mgdesktop::testing

@@ -1,0 +1,79 @@
+#include "MGUI/Transcript/TranscriptUi.hpp"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QGuiApplication>
+
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
+#include "MGKit/Transcript/DurationText.hpp"
+#include "MGKit/Transcript/PromptCards.hpp"
+#include "MGKit/Transcript/SelectionCopy.hpp"
+#include "MGKit/Transcript/TranscriptLinks.hpp"
+
+namespace mgui {
+
+TranscriptUi::TranscriptUi(QObject* parent) : QObject(parent) {
+    const auto v = qEnvironmentVariable("MG_REDUCE_MOTION");
+    reduceMotion_ = !v.isEmpty() && v != QLatin1String("0");
+}
+
+QString TranscriptUi::loadingText() { return QString::fromUtf8(mgkit::ChatTranscriptModel::loadingText); }
+QString TranscriptUi::jumpText() { return QString::fromLatin1(mgkit::ChatTranscriptModel::jumpText); }
+QString TranscriptUi::jumpSymbol() { return QString::fromLatin1(mgkit::ChatTranscriptModel::jumpSymbol); }
+QString TranscriptUi::queuedHelp() { return QString::fromLatin1(mgkit::ChatTranscriptModel::queuedHelp); }
+QString TranscriptUi::replyText() { return QString::fromLatin1(mgkit::SelectionCopy::replyText); }
+QString TranscriptUi::forkText() { return QString::fromLatin1(mgkit::SelectionCopy::forkText); }
+QString TranscriptUi::copyText() { return QString::fromLatin1(mgkit::SelectionCopy::copyText); }
+
+QVariantMap TranscriptUi::texts() {
+    return {
+        {QStringLiteral("declined"), QStringLiteral("Declined")},
+        {QStringLiteral("attachedFile"), QStringLiteral("Attached file")},
+        {QStringLiteral("showInFolder"), QStringLiteral("Show in Folder")},
+        {QStringLiteral("close"), QStringLiteral("Close")},
+        {QStringLiteral("previous"), QStringLiteral("Previous")},
+        {QStringLiteral("next"), QStringLiteral("Next")},
+        {QStringLiteral("zoomIn"), QStringLiteral("Zoom In")},
+        {QStringLiteral("zoomOut"), QStringLiteral("Zoom Out")},
+        {QStringLiteral("zoomToFit"), QStringLiteral("Zoom to Fit")},
+        {QStringLiteral("fit"), QStringLiteral("Fit")},
+        {QStringLiteral("play"), QStringLiteral("Play")},
+        {QStringLiteral("pause"), QStringLiteral("Pause")},
+        {QStringLiteral("position"), QStringLiteral("Position")},
+        {QStringLiteral("image"), QStringLiteral("Image")},
+        {QStringLiteral("video"), QStringLiteral("Video")},
+    };
+}
+
+void TranscriptUi::copy(const QString& text) const {
+    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}
+
+void TranscriptUi::copySelection(const QString& selection) const {
+    if (selection.isEmpty()) return;
+    copy(mgkit::SelectionCopy::plainText(selection));
+}
+
+QString TranscriptUi::plainSelection(const QString& selection) const { return mgkit::SelectionCopy::plainText(selection); }
+
+bool TranscriptUi::openLink(const QString& link) const {
+    const auto url = mgkit::TranscriptLinks::openable(link);
+    return url && QDesktopServices::openUrl(*url);
+}
+
+QString TranscriptUi::linkShown(const QString& link) const { return mgkit::TranscriptLinks::shown(link); }
+
+QString TranscriptUi::duration(double seconds) const { return mgkit::DurationText::format(seconds); }
+
+QString TranscriptUi::elapsed(double startedAtMs, double nowMs) const {
+    return mgkit::DurationText::format((nowMs - startedAtMs) / 1000.0);
+}
+
+QString TranscriptUi::optionSymbol(bool isSelected, bool isMultiple) const {
+    return mgkit::PromptCards::optionSymbol(isSelected, isMultiple);
+}
+
+double TranscriptUi::nowMs() const { return double(QDateTime::currentMSecsSinceEpoch()); }
+
+} // namespace mgui

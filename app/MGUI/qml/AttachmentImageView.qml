@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// An image of the chat at its fitted size, decoded at that size off the GUI thread; a spinner
+// while it loads, a retry after a failure, and a click opens the media viewer on the chat's
+// images and videos.
+Item {
+    id: view
+    objectName: source.isLoading ? "attachment-image-loading" : "attachment-image"
+    property HostModel host: null
+    property var transcript: null
+    property string attachmentId: ""
+    property string sourceId: ""
+    property real maxWidth: 360
+    property real maxHeight: 280
+    readonly property real scale_: image.status === Image.Ready && image.implicitWidth > 0
+        ? Math.min(1, view.maxWidth / image.implicitWidth, view.maxHeight / image.implicitHeight) : 1
+    implicitWidth: image.status === Image.Ready ? image.implicitWidth * scale_ : Math.min(maxWidth, 160)
+    implicitHeight: image.status === Image.Ready ? image.implicitHeight * scale_ : Math.min(maxHeight, 120)
+    width: implicitWidth
+    height: implicitHeight
+    Accessible.name: TranscriptUi.text("image")
+
+    MediaSource {
+        id: source
+        host: view.host
+        attachmentId: view.attachmentId
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        visible: image.status !== Image.Ready
+        color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
+    }
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: source.isLoading || image.status === Image.Loading
+        visible: running
+    }
+    MediaLoadFailedView {
+        anchors.centerIn: parent
+        visible: source.failed || image.status === Image.Error
+        source: source
+    }
+    Image {
+        id: image
+        anchors.fill: parent
+        source: source.file
+        asynchronous: true
+        fillMode: Image.PreserveAspectFit
+        sourceSize.width: view.maxWidth * 2
+        sourceSize.height: view.maxHeight * 2
+        opacity: status === Image.Ready ? 1 : 0
+        Behavior on opacity { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 200 } }
+    }
+    TapHandler {
+        enabled: image.status === Image.Ready && view.transcript !== null
+        onTapped: {
+            view.transcript.mediaOpened(view.sourceId);
+            viewer.open(view.transcript.openViewer(view.attachmentId, false));
+        }
+    }
+    MediaViewerLoader { id: viewer; host: view.host }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import MossyGecko.UI
+
+// One transcript entry in the view of its kind; the row hands it the flags the model worked out.
+Loader {
+    id: entry
+    property string view: ""
+    property var details: ({})
+    property string entryId: ""
+    property int row: -1
+    property bool isStreaming: false
+    property bool isThinking: false
+    property bool isGroupOpen: false
+    property bool canFork: false
+    property var forkSeq: undefined
+    property HostModel host: null
+    property var transcript: null
+    sourceComponent: {
+        switch (view) {
+        case "userMessage": return user;
+        case "declinedMessage": return declined;
+        case "assistantMessage": return assistant;
+        case "thought": return thought;
+        case "toolRun": return toolRun;
+        case "media": return media;
+        case "plan": return plan;
+        case "permission": return permission;
+        case "question": return question;
+        case "terminalAsk": return terminalAsk;
+        case "notice": return notice;
+        default: return null;
+        }
+    }
+    Component { id: user; UserMessageView { details: entry.details; host: entry.host; transcript: entry.transcript } }
+    Component {
+        id: declined
+        UserMessageView { details: entry.details; host: entry.host; transcript: entry.transcript; isDeclined: true }
+    }
+    Component {
+        id: assistant
+        AssistantMessageView {
+            text: entry.details.text || ""
+            isStreaming: entry.isStreaming
+            canFork: entry.canFork && entry.forkSeq !== undefined
+            transcript: entry.transcript
+            onFork: entry.transcript.fork(entry.forkSeq)
+        }
+    }
+    Component {
+        id: thought
+        ThoughtView { details: entry.details; isThinking: entry.isThinking; transcript: entry.transcript; row: entry.row }
+    }
+    Component { id: toolRun; ToolGroupView { details: entry.details; isOpen: entry.isGroupOpen; transcript: entry.transcript } }
+    Component { id: media; AgentMediaView { details: entry.details; host: entry.host; transcript: entry.transcript } }
+    Component { id: plan; PlanView { details: entry.details } }
+    Component { id: permission; PermissionCard { details: entry.details; promptId: entry.entryId; transcript: entry.transcript } }
+    Component { id: question; QuestionCard { details: entry.details; promptId: entry.entryId; transcript: entry.transcript } }
+    Component { id: terminalAsk; TerminalAskCard { details: entry.details; promptId: entry.entryId; transcript: entry.transcript } }
+    Component { id: notice; NoticeRow { details: entry.details } }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// One fenced code block: its code in a monospaced face, scrolling sideways when a line is too
+// long, with its copy button at the top trailing corner.
+Rectangle {
+    id: block
+    objectName: "code-block"
+    property string code: ""
+    property string language: ""
+    implicitHeight: lines.height + 20
+    radius: 8
+    color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
+    border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.1)
+    Flickable {
+        id: scroller
+        x: 10
+        y: 10
+        width: parent.width - 20
+        height: lines.height
+        contentWidth: lines.width
+        contentHeight: lines.height
+        clip: true
+        interactive: contentWidth > width
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.horizontal: ScrollBar { policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+        TextEdit {
+            id: lines
+            objectName: "code-block-text"
+            width: Math.max(implicitWidth, scroller.width)
+            text: block.code
+            readOnly: true
+            selectByMouse: true
+            textFormat: TextEdit.PlainText
+            font.family: "monospace"
+            font.pixelSize: 13
+            color: block.palette.text
+            selectionColor: block.palette.highlight
+            selectedTextColor: block.palette.highlightedText
+        }
+    }
+    CopyButton {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 4
+        copiedText: block.code
+    }
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// The fork context of a prompt as a chip: "Forked from … · n messages"; a click opens the
+// preview of the copied messages.
+Rectangle {
+    id: chip
+    objectName: "fork-chip"
+    property var details: ({})
+    implicitWidth: button.implicitWidth + 16
+    implicitHeight: button.implicitHeight + 8
+    width: implicitWidth
+    height: implicitHeight
+    radius: height / 2
+    color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
+    AbstractButton {
+        id: button
+        objectName: "fork-preview-button"
+        x: 8
+        y: 4
+        Accessible.name: chip.details.summary || ""
+        onClicked: preview.open()
+        contentItem: Row {
+            spacing: 4
+            Symbol { anchors.verticalCenter: parent.verticalCenter; name: chip.details.symbol || ""; size: 12; color: palette.text }
+            Label { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; text: chip.details.summary || ""; font.pixelSize: 11; elide: Text.ElideRight }
+        }
+    }
+    Popup {
+        id: preview
+        objectName: "fork-preview"
+        width: 480
+        height: 520
+        padding: 14
+        ScrollView {
+            anchors.fill: parent
+            Column {
+                width: preview.availableWidth
+                spacing: 14
+                Label { textFormat: Text.PlainText; text: chip.details.summary || ""; font.bold: true }
+                Repeater {
+                    model: chip.details.messages || []
+                    Column {
+                        id: message
+                        required property var modelData
+                        width: preview.availableWidth
+                        spacing: 4
+                        Label { textFormat: Text.PlainText; text: message.modelData.sender; font.pixelSize: 11; font.bold: true; color: palette.placeholderText }
+                        MarkdownDocument { id: document; text: message.modelData.text }
+                        MarkdownView { width: parent.width; blocks: document.blocks }
+                        Repeater {
+                            model: message.modelData.attachments
+                            Row {
+                                required property var modelData
+                                spacing: 4
+                                Symbol { name: parent.modelData.symbol; size: 12; color: palette.placeholderText }
+                                Label { textFormat: Text.PlainText; text: parent.modelData.name; font.pixelSize: 11; color: palette.placeholderText }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

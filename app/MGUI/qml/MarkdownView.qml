@@ -1,0 +1,154 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// Markdown blocks from the C++ block model, one under the other: paragraphs, headings, lists,
+// quotes, code blocks with their copy button, tables (wide ones scroll sideways) and rules.
+// Inline text is escaped rich text, so raw HTML in agent text shows as text.
+Column {
+    id: view
+    property var blocks: []
+    property var transcript: null
+    property bool forks: false
+    property bool fades: false
+    signal forkChosen()
+    spacing: 8
+
+    Repeater {
+        model: view.blocks
+        Loader {
+            id: block
+            required property var modelData
+            width: view.width
+            sourceComponent: {
+                switch (modelData.kind) {
+                case "heading": return heading;
+                case "code": return code;
+                case "quote": return quote;
+                case "list": return list;
+                case "table": return table;
+                case "rule": return rule;
+                default: return paragraph;
+                }
+            }
+            Component {
+                id: paragraph
+                SelectableText {
+                    width: block.width
+                    textFormat: TextEdit.RichText
+                    text: block.modelData.html
+                    transcript: view.transcript
+                    forks: view.forks
+                    fades: view.fades
+                    onForkChosen: view.forkChosen()
+                }
+            }
+            Component {
+                id: heading
+                SelectableText {
+                    width: block.width
+                    textFormat: TextEdit.RichText
+                    text: block.modelData.html
+                    font.bold: true
+                    font.pixelSize: [0, 22, 19, 17, 15, 14, 13][block.modelData.level] || 14
+                    transcript: view.transcript
+                    forks: view.forks
+                    fades: view.fades
+                    onForkChosen: view.forkChosen()
+                }
+            }
+            Component {
+                id: code
+                CodeBlockView {
+                    width: block.width
+                    code: block.modelData.code
+                    language: block.modelData.language
+                }
+            }
+            Component {
+                id: quote
+                Row {
+                    width: block.width
+                    spacing: 10
+                    Rectangle {
+                        width: 3
+                        height: nested.height
+                        radius: 1.5
+                        color: palette.mid
+                    }
+                    Loader {
+                        id: nested
+                        width: block.width - 13
+                        Component.onCompleted: setSource("MarkdownView.qml",
+                            { blocks: block.modelData.blocks, transcript: view.transcript, forks: view.forks })
+                        Connections {
+                            target: nested.item
+                            ignoreUnknownSignals: true
+                            function onForkChosen() { view.forkChosen(); }
+                        }
+                    }
+                }
+            }
+            Component {
+                id: list
+                Column {
+                    width: block.width
+                    spacing: 4
+                    Repeater {
+                        model: block.modelData.items
+                        Row {
+                            id: item
+                            required property var modelData
+                            required property int index
+                            spacing: 6
+                            Label {
+                                width: 22
+                                horizontalAlignment: Text.AlignRight
+                                visible: !item.modelData.isTask
+                                text: block.modelData.ordered ? (block.modelData.start + item.index) + "." : "\u2022"
+                                font.pixelSize: 14
+                            }
+                            Symbol {
+                                visible: item.modelData.isTask
+                                name: item.modelData.checked ? "checkmark.square.fill" : "square"
+                                size: 15
+                                color: item.modelData.checked ? palette.highlight : palette.placeholderText
+                            }
+                            Loader {
+                                id: itemBlocks
+                                width: block.width - 28
+                                Component.onCompleted: setSource("MarkdownView.qml",
+                                    { blocks: item.modelData.blocks, transcript: view.transcript, forks: view.forks })
+                                Connections {
+                                    target: itemBlocks.item
+                                    ignoreUnknownSignals: true
+                                    function onForkChosen() { view.forkChosen(); }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            Component {
+                id: table
+                MarkdownTableView {
+                    width: block.width
+                    table: block.modelData
+                }
+            }
+            Component {
+                id: rule
+                Item {
+                    width: block.width
+                    height: 9
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        height: 1
+                        color: palette.mid
+                    }
+                }
+            }
+        }
+    }
+}

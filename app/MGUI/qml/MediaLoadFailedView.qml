@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// A media load that failed: "Couldn't load · Retry"; the error itself went to the log.
+Button {
+    id: button
+    objectName: "media-load-failed"
+    required property MediaSource source
+    flat: true
+    text: source.failedText
+    Accessible.name: text
+    icon.width: 0
+    contentItem: Row {
+        spacing: 4
+        Symbol { anchors.verticalCenter: parent.verticalCenter; name: button.source.failedSymbol; size: 13; color: palette.placeholderText }
+        Label { anchors.verticalCenter: parent.verticalCenter; text: button.text; font.pixelSize: 12; color: palette.placeholderText }
+    }
+    onClicked: source.retry()
+}

@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// The chat's images and videos large, one at a time, over the window: previous and next (also
+// the arrow keys), the title and position, show in folder, and close (also Escape). Images zoom
+// from 1 to 8 times; videos play with their controls.
+Popup {
+    id: viewer
+    objectName: "media-viewer"
+    required property HostModel host
+    required property MediaViewerModel model
+    parent: Overlay.overlay
+    x: parent ? parent.width * 0.05 : 0
+    y: parent ? parent.height * 0.05 : 0
+    width: parent ? parent.width * 0.9 : 800
+    height: parent ? parent.height * 0.9 : 600
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+    background: Rectangle { color: "#e0101010"; radius: 12 }
+
+    MediaSource {
+        id: source
+        host: viewer.host
+        attachmentId: viewer.model ? viewer.model.currentId : ""
+        onStateChanged: if (viewer.model) viewer.model.prepared(viewer.model.index, path)
+    }
+    Item {
+        id: page
+        anchors.fill: parent
+        anchors.margins: 60
+        focus: true
+        Keys.onLeftPressed: if (viewer.model.hasPrevious) viewer.model.previous()
+        Keys.onRightPressed: if (viewer.model.hasNext) viewer.model.next()
+        BusyIndicator { anchors.centerIn: parent; running: source.isLoading; visible: running }
+        MediaLoadFailedView { anchors.centerIn: parent; visible: source.failed; source: source }
+        ImagePreview {
+            anchors.fill: parent
+            visible: viewer.model && !viewer.model.isVideo
+            source: visible ? source.file : ""
+        }
+        Loader {
+            anchors.fill: parent
+            active: viewer.model !== null && viewer.model.isVideo && source.path !== ""
+            sourceComponent: VideoPreview { file: source.file }
+        }
+    }
+    Column {
+        x: 20
+        y: 20
+        spacing: 2
+        Label {
+            objectName: "media-viewer-title"
+            text: viewer.model ? viewer.model.title : ""
+            textFormat: Text.PlainText
+            color: "white"
+            font.bold: true
+            elide: Text.ElideMiddle
+            width: Math.min(implicitWidth, viewer.width / 2)
+        }
+        Label {
+            objectName: "media-viewer-position"
+            visible: text !== ""
+            text: viewer.model ? viewer.model.position : ""
+            color: "#c0ffffff"
+            font.pixelSize: 11
+        }
+    }
+    Row {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 20
+        spacing: 8
+        RoundButton {
+            objectName: "media-share"
+            enabled: viewer.model !== null && viewer.model.file !== ""
+            Accessible.name: TranscriptUi.text("showInFolder")
+            contentItem: Symbol { name: "folder"; size: 15; color: "white" }
+            onClicked: source.showInFolder()
+        }
+        RoundButton {
+            objectName: viewer.model ? viewer.model.closeIdentifier : ""
+            Accessible.name: TranscriptUi.text("close")
+            contentItem: Symbol { name: "xmark"; size: 15; color: "white" }
+            onClicked: viewer.close()
+        }
+    }
+    RoundButton {
+        objectName: "media-viewer-previous"
+        visible: viewer.model !== null && viewer.model.hasPrevious
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.name: TranscriptUi.text("previous")
+        contentItem: Symbol { name: "chevron.left"; size: 15; color: "white" }
+        onClicked: viewer.model.previous()
+    }
+    RoundButton {
+        objectName: "media-viewer-next"
+        visible: viewer.model !== null && viewer.model.hasNext
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.name: TranscriptUi.text("next")
+        contentItem: Symbol { name: "chevron.right"; size: 15; color: "white" }
+        onClicked: viewer.model.next()
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// A permission request: the headline, the command when there is one (with its copy button),
+// one button per option while open, and the option taken once answered.
+PromptCardFrame {
+    id: card
+    objectName: "permission-card"
+    property var details: ({})
+    property string promptId: ""
+    property var transcript: null
+    readonly property bool answered: details.resolution !== undefined
+    isOpen: !answered
+    tint: "orange"
+    Accessible.name: details.headline || ""
+
+    CardHeader { width: parent.width; symbol: card.details.symbol || ""; text: card.details.headline || "" }
+    Rectangle {
+        visible: !!card.details.command
+        width: parent.width
+        height: command.height + 16
+        radius: 8
+        color: Qt.rgba(palette.window.r, palette.window.g, palette.window.b, 0.6)
+        SelectableText {
+            id: command
+            objectName: "permission-command"
+            x: 8
+            y: 8
+            width: parent.width - 60
+            text: card.details.command || ""
+            font.family: "monospace"
+            font.pixelSize: 13
+        }
+        CopyButton {
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 2
+            copiedText: card.details.command || ""
+        }
+    }
+    Flow {
+        visible: !card.answered
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: card.answered ? [] : card.details.options
+            Button {
+                required property var modelData
+                objectName: modelData.identifier
+                text: modelData.name
+                Accessible.name: modelData.name
+                highlighted: modelData.isProminent
+                onClicked: card.transcript.choosePermission(card.promptId, modelData.id)
+            }
+        }
+    }
+    ResolvedLine {
+        objectName: "permission-resolved"
+        visible: card.answered
+        symbol: card.details.resolvedSymbol || ""
+        text: card.details.resolution || ""
+    }
+}

@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// A structured question of the agent: its fields (single or multiple choice, text, switch) and
+// Submit (Ctrl+Return) and Skip while open; the answer's summary once answered. The values live
+// in the card's model, kept by the transcript.
+PromptCardFrame {
+    id: card
+    objectName: "question-card"
+    property var details: ({})
+    property string promptId: ""
+    property var transcript: null
+    readonly property bool answered: details.resolution !== undefined
+    readonly property QuestionCardModel values: transcript && !answered ? transcript.questionCard(promptId) : null
+    isOpen: !answered
+    tint: "#3478f6"
+    Accessible.name: details.message || ""
+
+    function submit() { card.transcript.answerQuestion(card.promptId, card.values, true); }
+
+    CardHeader { width: parent.width; symbol: card.details.symbol || ""; text: card.details.message || "" }
+    Repeater {
+        model: card.answered ? [] : card.details.fields
+        Column {
+            id: field
+            required property var modelData
+            width: card.width - 28
+            spacing: 6
+            Label {
+                visible: field.modelData.showsHeading && field.modelData.title !== ""
+                text: field.modelData.title
+                textFormat: Text.PlainText
+                font.bold: true
+            }
+            Label {
+                visible: field.modelData.detail !== ""
+                width: parent.width
+                text: field.modelData.detail
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: palette.placeholderText
+            }
+            Repeater {
+                model: field.modelData.options
+                AbstractButton {
+                    id: option
+                    required property var modelData
+                    readonly property bool multiple: field.modelData.kind === "multiple"
+                    readonly property bool selected: card.values !== null && card.values.revision >= 0
+                        && card.values.isSelected(field.modelData.id, modelData.value)
+                    objectName: modelData.identifier
+                    width: field.width
+                    padding: 8
+                    Accessible.name: modelData.title
+                    Accessible.selected: selected
+                    onClicked: card.values.select(field.modelData.id, modelData.value)
+                    background: Rectangle {
+                        radius: 8
+                        color: option.selected ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.12) : "transparent"
+                    }
+                    contentItem: Row {
+                        spacing: 10
+                        Symbol {
+                            name: TranscriptUi.optionSymbol(option.selected, option.multiple)
+                            size: 15
+                            color: option.selected ? palette.highlight : palette.placeholderText
+                        }
+                        Column {
+                            spacing: 2
+                            Label { textFormat: Text.PlainText; text: option.modelData.title }
+                            Label {
+                                visible: option.modelData.detail !== ""
+                                text: option.modelData.detail
+                                textFormat: Text.PlainText
+                                font.pixelSize: 11
+                                color: palette.placeholderText
+                            }
+                        }
+                    }
+                }
+            }
+            TextField {
+                objectName: field.modelData.textIdentifier
+                visible: field.modelData.kind === "text"
+                width: parent.width
+                placeholderText: field.modelData.placeholder
+                Accessible.name: field.modelData.placeholder
+                onTextEdited: card.values.setText(field.modelData.id, text)
+            }
+            Switch {
+                visible: field.modelData.kind === "toggle"
+                text: field.modelData.title
+                Accessible.name: text
+                onToggled: card.values.setSwitch(field.modelData.id, checked)
+            }
+        }
+    }
+    Row {
+        visible: !card.answered
+        spacing: 8
+        Button {
+            objectName: "question-submit"
+            text: card.details.submitText || ""
+            Accessible.name: text
+            highlighted: true
+            onClicked: card.submit()
+        }
+        Button {
+            objectName: "question-skip"
+            text: card.details.skipText || ""
+            Accessible.name: text
+            onClicked: card.transcript.answerQuestion(card.promptId, card.values, false)
+        }
+    }
+    ResolvedLine {
+        objectName: "question-resolved"
+        visible: card.answered
+        text: card.details.resolution || ""
+    }
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: !card.answered && card.visible
+        onActivated: card.submit()
+    }
+}

@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// The agent's thought: a header that counts its time while it thinks (once a second), and the
+// text when expanded. Expanding or collapsing first unpins the transcript.
+Column {
+    id: view
+    objectName: details.identifier || "thought"
+    property var details: ({})
+    property bool isThinking: false
+    property var transcript: null
+    property int row: -1
+    property var expandedByUser: undefined
+    property double now: TranscriptUi.nowMs()
+    readonly property bool expanded: expandedByUser === true
+    spacing: 6
+
+    Timer {
+        interval: 1000
+        repeat: true
+        running: view.isThinking
+        onTriggered: view.now = TranscriptUi.nowMs()
+    }
+    AbstractButton {
+        id: header
+        objectName: "thought-header"
+        width: view.width
+        implicitHeight: 22
+        Accessible.name: label.text
+        onClicked: {
+            if (view.transcript) view.transcript.unpin();
+            view.expandedByUser = !view.expanded;
+        }
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: view.details.symbol || "brain"
+                size: 14
+                color: palette.placeholderText
+            }
+            Label {
+                id: label
+                anchors.verticalCenter: parent.verticalCenter
+                text: view.transcript ? view.transcript.thoughtLabel(view.row, view.now) : ""
+                color: palette.placeholderText
+                font.pixelSize: 13
+            }
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "chevron.right"
+                size: 10
+                rotation: view.expanded ? 90 : 0
+                color: palette.placeholderText
+            }
+        }
+    }
+    SelectableText {
+        visible: view.expanded
+        width: view.width
+        leftPadding: 20
+        text: view.details.text || ""
+        color: palette.placeholderText
+        font.pixelSize: 13
+        transcript: view.transcript
+    }
+}

@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// One tool call as a card: a header the person clicks to expand it (symbol, MCP server, title,
+// duration, status, chevron) and, expanded, the shell command, the text and diff results, or
+// the raw input. A recognised `mg` call offers an Open link to its target.
+Rectangle {
+    id: view
+    objectName: call.identifier || ""
+    property var call: ({})
+    property var transcript: null
+    property var expandedByUser: transcript && transcript.isToolCallExpanded(call.id || "") ? true : undefined
+    readonly property bool expanded: expandedByUser === true
+    implicitHeight: column.height + 16
+    radius: 10
+    color: call.state === "running" ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.08)
+         : call.state === "failed" ? Qt.rgba(0.85, 0.2, 0.2, 0.08)
+         : Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.04)
+    border.color: call.isMG ? palette.highlight : Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.1)
+    border.width: call.isMG ? 1 : 0.5
+    Accessible.name: call.title || ""
+
+    Column {
+        id: column
+        x: 12
+        y: 8
+        width: view.width - 24
+        spacing: 8
+        Row {
+            width: column.width
+            spacing: 8
+            AbstractButton {
+                id: header
+                objectName: "tool-call-header"
+                width: column.width - (open.visible ? open.width + 8 : 0)
+                implicitHeight: 22
+                Accessible.name: view.call.title || ""
+                onClicked: {
+                    if (view.transcript) view.transcript.unpin();
+                    view.expandedByUser = !view.expanded;
+                    if (view.transcript) view.transcript.setToolCallExpanded(view.call.id, view.expandedByUser);
+                }
+                Item {
+                    anchors.fill: parent
+                    Symbol {
+                        id: icon
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: view.call.isMG ? "sparkles" : view.call.symbol
+                        size: 14
+                        color: view.call.isMG ? palette.highlight : palette.placeholderText
+                    }
+                    Label {
+                        id: mcp
+                        anchors.left: icon.right
+                        anchors.leftMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: !!view.call.mcpServer
+                        text: view.call.mcpServer || ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        font.bold: true
+                        leftPadding: 6
+                        rightPadding: 6
+                        background: Rectangle { radius: height / 2; color: Qt.rgba(0.2, 0.4, 1, 0.2) }
+                    }
+                    Label {
+                        id: title
+                        anchors.left: mcp.visible ? mcp.right : icon.right
+                        anchors.leftMargin: 8
+                        anchors.right: trailing.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: view.call.title || ""
+                        textFormat: Text.PlainText
+                        font.weight: view.call.isMG ? Font.Medium : Font.Normal
+                        elide: Text.ElideMiddle
+                        font.pixelSize: 13
+                    }
+                    Row {
+                        id: trailing
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: !!view.call.duration
+                            text: view.call.duration || ""
+                            font.pixelSize: 11
+                            color: palette.placeholderText
+                        }
+                        BusyIndicator {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: view.call.status === "spinner"
+                            running: visible
+                            implicitWidth: 14
+                            implicitHeight: 14
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: view.call.status === "background"
+                            text: view.call.backgroundText || ""
+                            font.pixelSize: 11
+                            color: palette.placeholderText
+                        }
+                        Symbol {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "chevron.right"
+                            size: 10
+                            rotation: view.expanded ? 90 : 0
+                            color: palette.placeholderText
+                        }
+                    }
+                }
+            }
+            Button {
+                id: open
+                objectName: view.call.openIdentifier || ""
+                visible: !!view.call.openIdentifier
+                flat: true
+                text: view.call.openText || ""
+                Accessible.name: text
+                onClicked: if (view.transcript) view.transcript.openTarget(view.call.targetKind, view.call.targetId)
+            }
+        }
+        SelectableText {
+            visible: view.expanded && !!view.call.commandLine
+            width: column.width
+            text: view.call.commandLine || ""
+            font.family: "monospace"
+            font.pixelSize: 12
+            transcript: view.transcript
+        }
+        Repeater {
+            model: view.expanded ? view.call.contents : []
+            Loader {
+                id: part
+                required property var modelData
+                width: column.width
+                sourceComponent: modelData.kind === "diff" ? diffPart : textPart
+                Component {
+                    id: textPart
+                    SelectableText {
+                        width: part.width
+                        text: part.modelData.text
+                        font.family: "monospace"
+                        font.pixelSize: 12
+                        transcript: view.transcript
+                    }
+                }
+                Component {
+                    id: diffPart
+                    DiffView {
+                        width: part.width
+                        key: part.modelData.key
+                        path: part.modelData.path
+                        oldText: part.modelData.oldText
+                        newText: part.modelData.newText
+                    }
+                }
+            }
+        }
+        SelectableText {
+            visible: view.expanded && !!view.call.rawInput
+            width: column.width
+            text: view.call.rawInput || ""
+            font.family: "monospace"
+            font.pixelSize: 11
+            color: palette.placeholderText
+            transcript: view.transcript
+        }
+    }
+}

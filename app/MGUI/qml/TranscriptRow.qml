@@ -1,0 +1,87 @@
+import QtQuick
+import MossyGecko.UI
+
+// One row of the transcript's stack: the live entry view 10 points below the row before, or,
+// while parked, a spacer of its measured height; held at its old height just after unparking.
+// It reports its height, plays its appearance when the pacer revealed it, and is highlighted
+// while a reveal request points at it.
+Item {
+    id: row
+    required property int index
+    required property string rowId
+    required property string entryId
+    required property string view
+    required property var details
+    required property bool isParked
+    required property real parkedHeight
+    required property real heldHeight
+    required property bool appears
+    required property bool isRevealed
+    required property bool isStreaming
+    required property bool isThinking
+    required property bool isGroupOpen
+    required property bool canFork
+    required property var forkSeq
+    property HostModel host: null
+    property var transcript: null
+    property bool moves: false
+    objectName: "transcript-row-" + rowId
+    // The row's natural height: the entry and the gap above it. Parking learns this one.
+    readonly property real natural: entry.item ? entry.implicitHeight + 10 : 0
+    // While rows move, the shown height follows the natural one over a pacing step, the content
+    // clipped at the bottom, so a row opens from the top; a new row also fades in and rises.
+    property real shown: natural
+    property bool measured: false
+    property real appearance: appears && moves ? 0 : 1
+    height: isParked ? parkedHeight : heldHeight >= 0 ? heldHeight : shown
+    clip: heldHeight >= 0 || shown < natural
+    Behavior on shown {
+        enabled: row.moves && (row.measured || row.appears)
+        NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+    }
+    onNaturalChanged: {
+        if (transcript && natural > 0) transcript.rowMeasured(rowId, natural);
+        if (natural > 0 && !measured) settle.start();
+        if (natural > 0 && appearance < 1) appearance = 1;
+    }
+    Behavior on appearance {
+        enabled: row.moves
+        NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+    }
+    Timer {
+        id: settle
+        interval: 0
+        onTriggered: row.measured = true
+    }
+
+    Rectangle {
+        objectName: "transcript-reveal-highlight"
+        x: -6
+        y: 4
+        width: parent.width + 12
+        height: parent.height + 2
+        radius: 12
+        color: Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.12)
+        opacity: row.isRevealed ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 200 } }
+    }
+    ChatEntryView {
+        id: entry
+        y: 10 + (1 - row.appearance) * 10
+        opacity: row.appearance
+        width: row.width
+        active: !row.isParked
+        view: row.view
+        details: row.details
+        entryId: row.entryId
+        row: row.index
+        isStreaming: row.isStreaming
+        isThinking: row.isThinking
+        isGroupOpen: row.isGroupOpen
+        canFork: row.canFork
+        forkSeq: row.forkSeq
+        host: row.host
+        transcript: row.transcript
+    }
+}

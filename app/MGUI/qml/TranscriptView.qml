@@ -1,0 +1,206 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// The scrolling transcript of one chat. The C++ model decides which rows exist, which are parked,
+// how tall the stack is and where the viewport goes; this view stacks the rows (sitting at the
+// bottom when they are fewer than a screenful), reports its scrolling and row heights, keeps the
+// end in view while pinned, and offers the jump to the latest row.
+Item {
+    id: transcriptView
+    property HostModel host: null
+    property string sessionId: ""
+    property real padding: 16
+    property real maxContentWidth: 820
+    readonly property ChatTranscriptModel model: chatModel
+    implicitWidth: 900
+    implicitHeight: 700
+
+    ChatTranscriptModel {
+        id: chatModel
+        host: transcriptView.host
+        sessionId: transcriptView.sessionId
+        reduceMotion: TranscriptUi.reduceMotion
+        naturalHeight: entries.height + trailing.height
+        onScrollRequested: (rowId, anchor) => transcriptView.scrollTo(rowId, anchor)
+    }
+
+    function toEnd() {
+        flick.contentY = Math.max(0, flick.contentHeight - flick.height);
+    }
+    function scrollTo(rowId, anchor) {
+        if (rowId === "transcript-bottom") {
+            transcriptView.toEnd();
+            return;
+        }
+        const i = chatModel.indexOfRow(rowId);
+        const item = i >= 0 ? rows.itemAt(i) : null;
+        if (!item) return;
+        const y = item.mapToItem(content, 0, 0).y;
+        let target = y;
+        if (anchor === ChatTranscriptModel.AnchorCenter) target = y + item.height / 2 - flick.height / 2;
+        else if (anchor === ChatTranscriptModel.AnchorBottom) target = y + item.height - flick.height;
+        flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height));
+    }
+    function report() {
+        chatModel.scrollGeometry(flick.contentY, flick.height, flick.contentHeight);
+    }
+    function phase() {
+        if (flick.dragging) return ChatTranscriptModel.PhaseInteracting;
+        if (flick.flicking) return ChatTranscriptModel.PhaseDecelerating;
+        return ChatTranscriptModel.PhaseIdle;
+    }
+
+    // The geometry goes to the model after the bindings of this change have settled.
+    Timer {
+        id: reportLater
+        interval: 0
+        onTriggered: transcriptView.report()
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: palette.base
+    }
+    Column {
+        objectName: "chat-loading"
+        visible: chatModel.isLoading
+        anchors.centerIn: parent
+        spacing: 8
+        BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
+        Label { text: TranscriptUi.loadingText; color: palette.placeholderText }
+    }
+    Flickable {
+        id: flick
+        objectName: "chat-transcript"
+        visible: !chatModel.isLoading
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: content.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        pixelAligned: true
+        ScrollBar.vertical: ScrollBar {}
+        onContentYChanged: reportLater.restart()
+        onHeightChanged: {
+            if (chatModel.isPinnedToBottom) transcriptView.toEnd();
+            reportLater.restart();
+        }
+        onWidthChanged: chatModel.setViewportWidth(width)
+        onContentHeightChanged: {
+            if (chatModel.isPinnedToBottom) transcriptView.toEnd();
+            reportLater.restart();
+        }
+        onDraggingChanged: chatModel.setScrollPhase(transcriptView.phase())
+        onFlickingChanged: chatModel.setScrollPhase(transcriptView.phase())
+        Component.onCompleted: chatModel.setViewportWidth(width)
+        Connections {
+            target: chatModel
+            function onStateChanged() {
+                if (chatModel.isPinnedToBottom && flick.contentY !== Math.max(0, flick.contentHeight - flick.height)) transcriptView.toEnd();
+            }
+        }
+
+        Item {
+            id: content
+            width: flick.width
+            height: Math.max(flick.height, chatModel.stackHeight + 2 * transcriptView.padding)
+            Item {
+                id: stack
+                width: Math.min(content.width, transcriptView.maxContentWidth)
+                x: (content.width - width) / 2
+                height: chatModel.stackHeight
+                y: content.height - transcriptView.padding - height
+                Column {
+                    id: entries
+                    x: transcriptView.padding
+                    width: stack.width - 2 * transcriptView.padding
+                    BusyIndicator {
+                        objectName: "earlier-messages"
+                        visible: chatModel.hasEarlier
+                        running: visible
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        implicitWidth: 24
+                        implicitHeight: 24
+                    }
+                    Repeater {
+                        id: rows
+                        model: chatModel
+                        TranscriptRow {
+                            width: entries.width
+                            host: transcriptView.host
+                            transcript: chatModel
+                            moves: !TranscriptUi.reduceMotion && !flick.dragging
+                        }
+                    }
+                }
+                Column {
+                    id: trailing
+                    x: transcriptView.padding
+                    width: stack.width - 2 * transcriptView.padding
+                    anchors.bottom: parent.bottom
+                    TranscriptWorkingRow {
+                        width: trailing.width
+                        isShown: chatModel.showsWorking
+                        activities: chatModel.workingActivities
+                    }
+                    Repeater {
+                        model: chatModel.queuedPrompts
+                        Item {
+                            required property var modelData
+                            width: trailing.width
+                            height: queued.height + 10
+                            UserMessageView {
+                                id: queued
+                                y: 10
+                                width: parent.width
+                                details: parent.modelData
+                                host: transcriptView.host
+                                transcript: chatModel
+                                isQueued: true
+                                ToolTip.text: TranscriptUi.queuedHelp
+                                ToolTip.visible: hover.hovered
+                                HoverHandler { id: hover }
+                            }
+                        }
+                    }
+                }
+            }
+            Item {
+                objectName: "transcript-bottom"
+                y: content.height - 1
+                width: 1
+                height: 1
+            }
+        }
+    }
+    RoundButton {
+        objectName: "jump-to-latest"
+        readonly property bool shown: !chatModel.isLoading && chatModel.showsJumpToLatest
+        visible: opacity > 0
+        opacity: shown ? 1 : 0
+        scale: shown ? 1 : 0.8
+        Behavior on opacity { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        Behavior on scale { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        width: 36
+        height: 36
+        Accessible.name: TranscriptUi.jumpText
+        ToolTip.text: TranscriptUi.jumpText
+        ToolTip.visible: hovered
+        contentItem: Symbol { name: TranscriptUi.jumpSymbol; size: 15; color: palette.buttonText }
+        onClicked: chatModel.jumpToLatest()
+    }
+    Label {
+        objectName: "transcript-error"
+        visible: chatModel.lastError !== ""
+        text: chatModel.lastError
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.topMargin: 8
+        padding: 8
+        color: "white"
+        background: Rectangle { radius: 8; color: "#c0392b" }
+    }
+}

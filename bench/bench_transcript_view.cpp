@@ -1,0 +1,181 @@
+// The transcript view offscreen on the software renderer: a 10,000-entry chat opened (time to the
+// first frame at the bottom, resident memory added), 2,000 chunks streamed at 200 chunks/s into
+// the open view (intervals between frames, frames dropped), and a scroll from the bottom to the
+// top (steps whose frame took over 16 ms).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
+
+Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
+
+namespace {
+
+using namespace mgkit;
+using Steady = std::chrono::steady_clock;
+
+double rssMb() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return double(resident) * 4096.0 / (1024.0 * 1024.0);
+}
+
+JournalItem item(std::int64_t seq, const std::string& body) {
+    auto text = R"({"sessionId":"c1","seq":)" + std::to_string(seq) + R"(,"at":)" + std::to_string(seq * 1000) +
+                R"(,"body":)" + body + "}";
+    return JSONValue::parse(text).decode<JournalItem>();
+}
+
+std::string chunk(const std::string& text) {
+    return R"({"kind":"update","update":{"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":)" +
+           JSONValue(text).text() + "}}}";
+}
+
+// Spins the event loop until `done` or the limit.
+template <class F> bool spin(F done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+
+    // A chat of 10,000 entries: turns of a prompt and a Markdown reply.
+    HostModel host(HostRecord{"local", "Bench", std::nullopt, {}, std::nullopt, std::nullopt, true},
+                   mg_crypto::KeyPair::generate(), "bench");
+    HostSnapshot s;
+    AgentSession chat;
+    chat.id = "c1";
+    chat.agentId = "claude";
+    s.sessions.push_back(chat);
+    std::vector<JournalItem> journal;
+    std::int64_t seq = 0;
+    for (int turn = 0; turn < 5000; ++turn) {
+        journal.push_back(item(++seq, R"({"kind":"userPrompt","content":[{"type":"text","text":"question )" +
+                                          std::to_string(turn) + R"("}]})"));
+        journal.push_back(item(++seq, chunk("An **answer** to question " + std::to_string(turn) +
+                                            ", with a list:\n\n- one\n- two\n\nand `code`.")));
+        journal.push_back(item(++seq, R"({"kind":"turnEnded","stopReason":"end_turn"})"));
+    }
+    s.journals["c1"] = journal;
+    host.restore(s, ConnectionState::connected());
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+import MossyGecko.UI
+Window {
+    width: 1000; height: 800; visible: true
+    property alias view: transcript
+    TranscriptView { id: transcript; anchors.fill: parent }
+})",
+                      QUrl(QStringLiteral("qrc:/bench/Main.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    auto* view = root->property("view").value<QQuickItem*>();
+    auto* model = view->property("model").value<ChatTranscriptModel*>();
+    auto* flick = view->findChild<QQuickItem*>(QStringLiteral("chat-transcript"));
+    std::vector<Steady::time_point> swaps;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swaps.push_back(Steady::now()); }, Qt::DirectConnection);
+    spin([&] { return swaps.size() >= 2; }, 5000);
+    auto atBottom = [&] {
+        const double y = flick->property("contentY").toDouble(), ch = flick->property("contentHeight").toDouble();
+        return model->count() > 0 && y + flick->height() >= ch - 1;
+    };
+
+    // Open.
+    const double rss0 = rssMb();
+    const auto t0 = Steady::now();
+    view->setProperty("host", QVariant::fromValue(&host));
+    view->setProperty("sessionId", QStringLiteral("c1"));
+    swaps.clear();
+    spin([&] { return !swaps.empty() && atBottom(); }, 20000);
+    const double openMs = std::chrono::duration<double, std::milli>((swaps.empty() ? Steady::now() : swaps.back()) - t0).count();
+    spin([] { return false; }, 2500); // settled
+    const double openRss = rssMb() - rss0;
+
+    // Stream 2,000 chunks at 200 chunks/s into the open view, the chat working.
+    namespace ev = mg_proto::messages::events;
+    chat.activity = AgentActivity::Working;
+    host.apply(HostEvent{"sessionChanged", mg_proto::messages::Event{ev::SessionChanged{chat}}, std::nullopt});
+    journal.push_back(item(++seq, R"({"kind":"userPrompt","content":[{"type":"text","text":"stream"}]})"));
+    host.apply(HostEvent{"journalAppended", mg_proto::messages::Event{ev::JournalAppended{journal.back()}}, std::nullopt});
+    int sent = 0;
+    QTimer feed;
+    feed.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        auto i = item(++seq, chunk("word " + std::to_string(sent) + (sent % 20 == 19 ? "\n\n" : " ")));
+        host.apply(HostEvent{"journalAppended", mg_proto::messages::Event{ev::JournalAppended{i}}, std::nullopt});
+        if (++sent == 2000) feed.stop();
+    });
+    swaps.clear();
+    feed.start(5);
+    spin([&] { return sent >= 2000; }, 60000);
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < swaps.size(); ++i)
+        intervals.push_back(std::chrono::duration<double, std::milli>(swaps[i] - swaps[i - 1]).count());
+    int dropped = 0;
+    for (double d : intervals)
+        if (d > 1000.0 / 60.0 * 1.5) dropped += int(d / (1000.0 / 60.0)) - 1;
+
+    // Scroll from the bottom to the top, a screen's third a step, earlier pages loading on the way.
+    chat.activity = AgentActivity::Idle;
+    host.apply(HostEvent{"sessionChanged", mg_proto::messages::Event{ev::SessionChanged{chat}}, std::nullopt});
+    spin([] { return false; }, 1000);
+    int over = 0, steps = 0;
+    QElapsedTimer scrolling;
+    scrolling.start();
+    for (; scrolling.elapsed() < 120000; ++steps) {
+        const double y = flick->property("contentY").toDouble();
+        if (y <= 0 && !model->hasEarlier()) break;
+        const auto before = swaps.size();
+        const auto s0 = Steady::now();
+        flick->setProperty("contentY", std::max(0.0, y - 260.0));
+        spin([&] { return swaps.size() > before; }, 1000);
+        if (std::chrono::duration<double, std::milli>(Steady::now() - s0).count() > 16.0) ++over;
+    }
+
+    std::printf("transcript_open_10k_ms %.1f ms\n", openMs);
+    std::printf("transcript_open_10k_rss_mb %.1f MB\n", openRss);
+    std::printf("transcript_stream_frame_p50_ms %.1f ms\n", percentile(intervals, 0.5));
+    std::printf("transcript_stream_frame_p99_ms %.1f ms\n", percentile(intervals, 0.99));
+    std::printf("transcript_stream_dropped_frames %d frames\n", dropped);
+    std::printf("transcript_scroll_frames_over_16ms %d frames\n", over);
+    std::printf("transcript_scroll_steps %d steps\n", steps);
+    std::printf("transcript_scroll_rows_built %d rows\n", model->count());
+    std::printf("transcript_scroll_reached_top %d bool\n", flick->property("contentY").toDouble() <= 0 && !model->hasEarlier() ? 1 : 0);
+    return 0;
+}
