@@ -261,6 +261,8 @@ public:
     SidebarAppearance appearance() const;
     // One item per workspace of every host, schedule worktrees left out.
     std::vector<SidebarItem> sidebarItems() const;
+    // The items of one host; `tabs`: with their chat and panel rows.
+    std::vector<SidebarItem> sidebarItems(const HostModel& host, bool tabs) const;
     SidebarDefinition shownSidebarDefinition() const { return definition().shown(hostCount()); }
     // The folder kinds the appearance shows.
     std::set<FolderKind> shownFolders() const { return appearance().shownFolders(); }
@@ -277,6 +279,9 @@ public:
     std::optional<QString> hostLabel(const SidebarGroup& group) const;
     SidebarItemDetail detail(const SidebarItem& item) const;
     std::optional<UnityState> unityState(const SidebarItem& item) const;
+    // The same with the shown definition and the host flag read once for many rows.
+    std::optional<QString> hostLabel(const SidebarGroup& group, const SidebarDefinition& shown, bool showsHosts) const;
+    SidebarItemDetail detail(const SidebarItem& item, const SidebarDefinition& shown, bool showsHosts) const;
     std::optional<Workspace> workspace(const WorkspaceSelection& selection) const;
 
     // ---- search results' menus ----
