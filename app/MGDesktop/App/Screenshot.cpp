@@ -74,6 +74,10 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
     constexpr auto step = std::chrono::milliseconds(100);
     for (auto waited = std::chrono::milliseconds(0); !*started && waited < request.startWithin; waited += step)
         co_await pauseFor(step);
+    if (request.sample && view->sample && *started) {
+        co_await view->sample(app);
+        co_await pauseFor(std::chrono::milliseconds(500)); // the events of what was made
+    }
     // The first frames, then a moment for the bindings that followed.
     for (int i = 0; i < 50 && window && *frames < 2; ++i) co_await pauseFor(step);
     co_await pauseFor(std::chrono::milliseconds(300));

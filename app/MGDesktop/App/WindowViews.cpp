@@ -3,17 +3,20 @@
 #include <QQmlEngine>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Sidebar/SidebarSample.hpp"
 
 namespace mgdesktop {
 
 QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/MainWindow.qml")); }
 QUrl settingsWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SettingsWindow.qml")); }
+QUrl sidebarUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/DesktopSidebar.qml")); }
 
 const std::vector<WindowView>& windowViews() {
     static const std::vector<WindowView> views{
-        {QStringLiteral("main"), mainWindowUrl(), {}},
-        {QStringLiteral("settings"), settingsWindowUrl(), [](AppModel& app) { app.setSettingsVisible(true); }},
-        {QStringLiteral("symbols"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml")), {}},
+        {QStringLiteral("main"), mainWindowUrl(), {}, {}},
+        {QStringLiteral("settings"), settingsWindowUrl(), [](AppModel& app) { app.setSettingsVisible(true); }, {}},
+        {QStringLiteral("sidebar"), sidebarUrl(), {}, seedSidebarSample},
+        {QStringLiteral("symbols"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml")), {}, {}},
     };
     return views;
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <qcoro/qcorotask.h>
+
 class QQmlEngine;
 
 namespace mgdesktop {
@@ -17,12 +19,15 @@ class AppModel;
 
 QUrl mainWindowUrl();
 QUrl settingsWindowUrl();
+QUrl sidebarUrl();
 
 struct WindowView {
     QString name;
     QUrl url;
     // Sets the app model up so that the view shows (the settings window opens, say).
     std::function<void(AppModel&)> prepare;
+    // With --sample, once the app has started: makes the view's sample data.
+    std::function<QCoro::Task<void>(AppModel&)> sample;
 };
 
 const std::vector<WindowView>& windowViews();

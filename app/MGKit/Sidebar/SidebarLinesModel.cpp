@@ -48,6 +48,8 @@ SidebarLinesModel::SidebarLinesModel(QObject* parent) : QAbstractListModel(paren
 
 SidebarLinesModel::~SidebarLinesModel() = default;
 
+HostDirectory* SidebarLinesModel::directory() const { return directory_; }
+
 void SidebarLinesModel::setDirectory(HostDirectory* directory) {
     if (directory == directory_) return;
     for (auto& c : connections_) disconnect(c);

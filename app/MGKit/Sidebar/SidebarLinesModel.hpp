@@ -104,7 +104,7 @@ public:
 
     // Follows the directory's hosts and sidebar values; null shows nothing.
     void setDirectory(HostDirectory* directory);
-    HostDirectory* directory() const { return directory_; }
+    HostDirectory* directory() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
