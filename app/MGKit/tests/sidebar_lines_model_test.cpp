@@ -83,7 +83,9 @@ TEST_F(LinesFixture, RowsShowTheLanesProjectsAndWorkspacesWithTheirPlaces) {
     EXPECT_EQ(row.value("kind").toString(), "item");
     EXPECT_EQ(row.value("stateSymbol").toString(), "moon.fill");
     EXPECT_EQ(row.value("itemId").toString(), "local/w1");
-    EXPECT_EQ(row.value("contentX").toDouble(), 16 + 2 * 6.0); // two flat levels of narrow steps
+    // The lane is flat (a narrow step); the project group inside the block is a tree level.
+    EXPECT_EQ(row.value("contentX").toDouble(), 16 + 6 + 20.0);
+    EXPECT_TRUE(row.value("hasGuide").toBool());
     EXPECT_TRUE(m.get(4).value("blockEnd").toBool());
     EXPECT_EQ(m.get(4).value("bottomPad").toDouble(), 4.0);
     m.setDark(true);
@@ -179,7 +181,7 @@ TEST_F(LinesFixture, ALaneDragShowsTheDraggedOrderAndLiftsTheLane) {
     EXPECT_EQ(blocks[0].minY, 18.0);
     EXPECT_EQ(blocks[1].minY, blocks[0].minY + blocks[0].height + 18.0);
     SidebarLaneReorder r(WorkspaceStatus::Review, blocks, 18);
-    r.drag(-blocks[1].minY);
+    r.drag(-(blocks[0].height / 2 + 18 + 1)); // the top of review just above doing's middle
     ModelSignals spy(&m);
     m.setReorder(r);
     EXPECT_EQ(role(m, 0, "identifier"), "sidebar-group-Review");
@@ -223,9 +225,10 @@ TEST_F(LiveLines, AnAddedProjectShowsAndAWorkingChatChangesItsRowByTheEvent) {
     const int rows = m.count();
     await(l->prompt(chat.id, {mg_proto::domain::prompt::Text{"work"}}));
     EXPECT_TRUE(spinUntil([&] { return role(m, rowOf(m, "workspace-row-main"), "stateSymbol") == "hammer.fill"; }, 30s));
-    EXPECT_EQ(m.count(), rows);
-    EXPECT_EQ(spy.reset.count() + spy.inserted.count() + spy.removed.count(), 0);
-    EXPECT_GT(spy.changed.count(), 0);
+    // The workspace may move to the doing lane too; rows move, nothing is reset.
+    EXPECT_GE(m.count(), rows);
+    EXPECT_EQ(spy.reset.count(), 0);
+    EXPECT_GT(spy.changed.count() + spy.inserted.count(), 0);
     std::ofstream(gate) << "go";
     // Finished and unread: the review mark.
     EXPECT_TRUE(spinUntil([&] { return role(m, rowOf(m, "workspace-row-main"), "stateSymbol") == "magnifyingglass"; }, 30s));
