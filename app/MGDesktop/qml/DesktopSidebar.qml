@@ -104,9 +104,9 @@ Item {
                             visible: modelData.badge !== ""
                             radius: height / 2
                             color: "#ff3b30"
-                            implicitWidth: Math.max(16, badgeText.implicitWidth + 8)
+                            implicitWidth: Math.max(16, modelData.badge.length * 7 + 8)
                             implicitHeight: 16
-                            Label { id: badgeText; anchors.centerIn: parent; text: modelData.badge; color: "white"; font.pixelSize: 10; font.weight: Font.DemiBold }
+                            Label { anchors.centerIn: parent; text: modelData.badge; color: "white"; font.pixelSize: 10; font.weight: Font.DemiBold }
                         }
                     }
                 }

@@ -128,12 +128,75 @@ void SidebarLinesModel::refresh() {
     // The host names, pins and details of rows come from the appearance and the host list too.
     const bool hostsShown = directory_->showsHosts();
     if (inputs_ && *inputs_ == inputs && rows_.size() == lines_.size() && hostsShown_ == hostsShown) return;
+    if (inputs_ && hostsShown_ == hostsShown && !reorder_ && patch(inputs)) return;
     hostsShown_ = hostsShown;
     ++builds_;
     const auto nodes = SidebarBuilder::build(inputs.items, inputs.definition, inputs.laneOrder, inputs.folders);
     built_ = SidebarLayout::lines(nodes, inputs.collapsedGroups);
     inputs_ = std::move(inputs);
     showLines();
+}
+
+namespace {
+
+// Two items that differ at most in the marks of their chats: the same place in every tree.
+bool samePlace(const SidebarItem& a, const SidebarItem& b) {
+    if (a.activity == b.activity && a.unread == b.unread) return false; // not a change of marks
+    auto x = b;
+    x.activity = a.activity;
+    x.unread = a.unread;
+    return x == a;
+}
+
+} // namespace
+
+// A chat that starts or stops working changes no group, order or line unless a level groups by
+// activity: its item's lines get the new marks in place instead of a new build.
+bool SidebarLinesModel::patch(SidebarInputs& inputs) {
+    const auto& old = *inputs_;
+    if (old.items.size() != inputs.items.size() || !(old.definition == inputs.definition) ||
+        old.laneOrder != inputs.laneOrder || old.folders != inputs.folders || old.collapsedGroups != inputs.collapsedGroups ||
+        inputs.definition.groupsBy(GroupKey::activity))
+        return false;
+    std::map<std::string, const SidebarItem*> changed;
+    for (std::size_t i = 0; i < old.items.size(); ++i) {
+        const auto& a = old.items[i];
+        const auto& b = inputs.items[i];
+        if (a.hostId != b.hostId || a.workspace.id != b.workspace.id) return false;
+        if (a == b) continue;
+        if (!samePlace(a, b)) return false;
+        changed.emplace(b.id(), &b);
+    }
+    if (changed.empty()) return false;
+    SidebarRowContext context;
+    context.directory = directory_;
+    context.nowMs = clock_();
+    context.shown = inputs.definition;
+    context.collapsed = &inputs.collapsedGroups;
+    context.showsHosts = hostsShown_;
+    auto mark = [&](std::vector<SidebarLine>& lines) {
+        std::vector<std::size_t> touched;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            auto* item = std::get_if<SidebarItem>(&lines[i].content);
+            if (!item) continue;
+            auto it = changed.find(item->id());
+            if (it == changed.end()) continue;
+            item->activity = it->second->activity;
+            item->unread = it->second->unread;
+            touched.push_back(i);
+        }
+        return touched;
+    };
+    mark(built_);
+    for (auto i : mark(lines_)) {
+        auto row = sidebarRow(lines_[i], context);
+        if (row == rows_[i]) continue;
+        rows_[i] = std::move(row);
+        emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)));
+    }
+    inputs_ = std::move(inputs);
+    emit rowsRebuilt();
+    return true;
 }
 
 void SidebarLinesModel::showLines() {

@@ -158,6 +158,7 @@ private:
     void schedule();
     void sync(std::vector<SidebarRow> next);
     void showLines();
+    bool patch(SidebarInputs& inputs);
     QVariant color(const std::optional<PaletteColor>& color) const;
     StateIcon shownState(const SidebarRow& row) const;
     void rowsChanged(const std::vector<int>& rows, const QList<int>& roles);
