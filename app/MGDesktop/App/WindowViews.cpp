@@ -16,6 +16,8 @@ const std::vector<WindowView>& windowViews() {
         {QStringLiteral("main"), mainWindowUrl(), {}, {}},
         {QStringLiteral("settings"), settingsWindowUrl(), [](AppModel& app) { app.setSettingsVisible(true); }, {}},
         {QStringLiteral("sidebar"), sidebarUrl(), {}, seedSidebarSample},
+        {QStringLiteral("sidebar-options"), mainWindowUrl(), [](AppModel& app) { app.setSidebarPopover(QStringLiteral("viewOptions")); },
+         seedSidebarSample},
         {QStringLiteral("symbols"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml")), {}, {}},
     };
     return views;

@@ -192,6 +192,12 @@ Item {
         }
     }
 
+    SidebarViewOptionsEditor {
+        appModel: root.appModel
+        x: root.width - 24
+        y: 40
+    }
+
     Dialog {
         id: confirm
         objectName: "sidebar-confirm"

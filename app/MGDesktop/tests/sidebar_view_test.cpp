@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
+#include "MGDesktop/Sidebar/SidebarViewOptions.hpp"
 #include "MGDesktop/Sheets/AddProjectModel.hpp"
 #include "app_fixture.hpp"
 #include "git_support.hpp"
@@ -122,6 +123,42 @@ TEST_F(SidebarRules, MenusOfferWhatAppliesAndFailuresReachTheCommandError) {
     ASSERT_TRUE(spinUntil([&] { return !app_->commandError().isEmpty(); }, 10s));
     EXPECT_TRUE(app_->commandError().startsWith("Could not mark the workspaces as done: "));
     EXPECT_EQ(model.confirmation(review, "markAllDone"), "");
+}
+
+TEST_F(SidebarRules, ViewOptionsStoreEachEditAndKeepAViewsNameUntilItIsSaved) {
+    SidebarViewOptions options;
+    options.setAppModel(app_.get());
+    auto& d = app_->hosts()->directory();
+    const auto first = options.levels().front().toMap().value("id").toString();
+    EXPECT_FALSE(options.levels().front().toMap().value("canMoveUp").toBool());
+    options.setLevelKey(first, "tag");
+    options.setLevelOrder(first, "recent");
+    options.moveLevel(first, 1);
+    options.moveLevel(first, 10); // not possible: nothing changes
+    options.addLevel();
+    options.setItemOrder("manual");
+    options.setItemOrder("sideways");
+    options.setSwitch("status-done", false);
+    options.setSwitch("folders-workspace", false);
+    const auto def = d.definition();
+    ASSERT_EQ(def.levels.size(), 5u);
+    EXPECT_EQ(def.levels[1].key, mgkit::GroupKey::tag);
+    EXPECT_EQ(def.levels[1].order, mgkit::GroupOrder::recent);
+    EXPECT_EQ(def.levels[4].key, mgkit::GroupKey::status); // the first key no level uses now
+    EXPECT_EQ(def.itemOrder, mgkit::ItemOrder::manual);
+    EXPECT_FALSE(def.shows(mgkit::WorkspaceStatus::Done));
+    EXPECT_EQ(d.appearance().hiddenFolders, std::set<mgkit::FolderKind>{mgkit::FolderKind::workspace});
+    // The rows follow the stored definition.
+    model.lines()->refresh();
+    EXPECT_GE(row("sidebar-group-Untagged"), 0);
+
+    // The host cannot take the view: its name stays and the failure shows.
+    options.setNewViewName("  Mine ");
+    EXPECT_TRUE(options.canSave());
+    options.saveView();
+    ASSERT_TRUE(spinUntil([&] { return !options.saving(); }, 10s));
+    EXPECT_EQ(options.newViewName(), "  Mine ");
+    EXPECT_TRUE(app_->commandError().startsWith("Could not save the view: "));
 }
 
 } // namespace
