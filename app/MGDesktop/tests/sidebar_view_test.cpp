@@ -41,12 +41,15 @@ TEST_F(Sidebar, AnAddedProjectIsARowAtOnceAndAClickOpensItsWorkspace) {
     EXPECT_NE(find("sidebar-group-gecko"), nullptr);
     EXPECT_FALSE(find("sidebar-empty")->property("visible").toBool());
 
-    // The sheet selected the new workspace; clearing it and clicking the row opens it again.
+    // Once the sheet is done, clearing its selection and clicking the row opens it again.
     auto* sidebar = sidebarOf(root);
     ASSERT_NE(sidebar, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 10s));
+    ASSERT_EQ(localHost()->workspaces().size(), 1u);
+    const auto workspaceId = QString::fromStdString(localHost()->workspaces().begin()->first);
     app_->clearSelection();
     EXPECT_EQ(app_->detailRoute(), "empty");
-    const int row = sidebar->lines()->indexOf(QString("item:local/") + app_->lastSelection()->workspaceId.c_str());
+    const int row = sidebar->lines()->indexOf("item:local/" + workspaceId);
     ASSERT_GE(row, 0);
     sidebar->activate(row);
     EXPECT_EQ(app_->detailRoute(), "workspace");
@@ -59,7 +62,7 @@ TEST_F(Sidebar, AnAddedProjectIsARowAtOnceAndAClickOpensItsWorkspace) {
     app_->clearSelection();
     sidebar->search()->setQuery("gecko");
     ASSERT_TRUE(spinUntil([&] { return find("sidebar-search-results")->property("visible").toBool(); }));
-    ASSERT_NE(awaitItem(QString("search-result-workspace:local/") + app_->lastSelection()->workspaceId.c_str()), nullptr);
+    ASSERT_NE(awaitItem("search-result-workspace:local/" + workspaceId), nullptr);
     sidebar->openHighlighted();
     EXPECT_EQ(app_->detailRoute(), "workspace");
     EXPECT_FALSE(sidebar->search()->isActive());
