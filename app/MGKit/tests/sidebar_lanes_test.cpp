@@ -1,6 +1,7 @@
 // State icons and their cycling stacks, and the lane drag's reorder of the status blocks.
 #include <gtest/gtest.h>
 
+#include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Records/StateIcon.hpp"
 #include "MGKit/Sidebar/SidebarLaneReorder.hpp"
 #include "sidebar_support.hpp"
@@ -118,6 +119,23 @@ TEST(SidebarLaneReorder, LinesMoveWholeLaneBlocksAndLeaveTheRestInPlace) {
     EXPECT_EQ(ids, (std::vector<std::string>{"group:above", "group:status=done", "item:h/c", "item:h/d",
                                              "group:status=doing", "item:h/a", "group:status=review", "item:h/b",
                                              "group:below"}));
+}
+
+TEST(WorkspaceOrder, AMoveLandsJustBeforeItsTargetAndRenumbersOnlyWhenOrdersWouldTie) {
+    using Orders = std::vector<std::pair<std::string, std::int64_t>>;
+    struct Case {
+        Orders orders;
+        std::string moved, before;
+        Orders sent;
+    } cases[] = {
+        {{{"a", 0}, {"b", 10}, {"c", 20}}, "c", "b", {{"c", 9}}},           // a free number
+        {{{"a", 0}, {"b", 1}, {"c", 2}}, "c", "b", {{"c", 10}, {"b", 20}}}, // a tie: renumbered
+        {{{"a", 5}, {"b", 5}, {"c", 5}}, "a", "c", {{"b", 0}, {"a", 10}, {"c", 20}}},
+        {{{"a", 0}, {"b", 10}}, "b", "a", {{"b", -1}}},                   // before the first
+        {{{"a", 0}, {"b", 10}}, "b", "b", {}},
+        {{{"a", 0}}, "a", "gone", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(manualOrderMoves(c.orders, c.moved, c.before), c.sent) << c.moved << " before " << c.before;
 }
 
 } // namespace
