@@ -128,6 +128,18 @@ TEST_F(SidebarRules, MenusOfferWhatAppliesAndFailuresReachTheCommandError) {
     EXPECT_EQ(model.confirmation(review, "markAllDone"), "");
 }
 
+TEST_F(SidebarRules, OnlyTopLevelLaneHeadersDragAndTheDragShowsTheNewOrder) {
+    const int review = row("sidebar-group-Review");
+    ASSERT_GE(review, 0);
+    EXPECT_TRUE(model.canDragLane(review));
+    EXPECT_FALSE(model.canDragLane(row("sidebar-group-proj")));
+    EXPECT_FALSE(model.canDragLane(row("workspace-row-feature")));
+    model.dragLane(review, -10000); // clamped to the top
+    EXPECT_EQ(model.lines()->get(0).value("identifier").toString(), "sidebar-group-Review");
+    model.dropLane();
+    EXPECT_FALSE(model.lines()->reorder());
+}
+
 TEST_F(SidebarRules, ViewOptionsStoreEachEditAndKeepAViewsNameUntilItIsSaved) {
     SidebarViewOptions options;
     options.setAppModel(app_.get());
