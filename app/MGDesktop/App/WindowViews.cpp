@@ -9,13 +9,17 @@ namespace mgdesktop {
 QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/MainWindow.qml")); }
 QUrl transcriptWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TranscriptWindow.qml")); }
 QUrl settingsWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SettingsWindow.qml")); }
+QUrl sidebarUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/DesktopSidebar.qml")); }
 
 const std::vector<WindowView>& windowViews() {
     static const std::vector<WindowView> views{
-        {QStringLiteral("main"), mainWindowUrl(), {}},
-        {QStringLiteral("settings"), settingsWindowUrl(), [](AppModel& app) { app.setSettingsVisible(true); }},
-        {QStringLiteral("composer"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ComposerWindow.qml")), {}},
-        {QStringLiteral("symbols"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml")), {}},
+        {QStringLiteral("main"), mainWindowUrl(), {}, false},
+        {QStringLiteral("settings"), settingsWindowUrl(), [](AppModel& app) { app.setSettingsVisible(true); }, false},
+        {QStringLiteral("composer"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ComposerWindow.qml")), {}, false},
+        {QStringLiteral("sidebar"), sidebarUrl(), {}, false},
+        {QStringLiteral("sidebar-options"), mainWindowUrl(), [](AppModel& app) { app.setSidebarPopover(QStringLiteral("viewOptions")); },
+         false},
+        {QStringLiteral("symbols"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml")), {}, false},
         {QStringLiteral("transcript"), transcriptWindowUrl(), {}, true},
     };
     return views;

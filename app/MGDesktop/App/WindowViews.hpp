@@ -18,6 +18,7 @@ class AppModel;
 QUrl mainWindowUrl();
 QUrl settingsWindowUrl();
 QUrl transcriptWindowUrl();
+QUrl sidebarUrl();
 
 struct WindowView {
     QString name;

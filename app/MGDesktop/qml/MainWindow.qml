@@ -112,12 +112,18 @@ ApplicationWindow {
 
     SplitView {
         anchors.fill: parent
-        // The sidebar is built by its own screen; until then the column is empty.
         Pane {
             objectName: "sidebar"
             SplitView.minimumWidth: 240
             SplitView.preferredWidth: 290
             SplitView.maximumWidth: 420
+            padding: 0
+            DesktopSidebar {
+                anchors.fill: parent
+                appModel: window.appModel
+                onAddProjectRequested: addProjectSheet.open()
+                onNewWorkspaceRequested: (hostId) => newWorkspaceSheet.show(hostId, "")
+            }
         }
         Item {
             SplitView.fillWidth: true

@@ -215,7 +215,8 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
     const Case cases[] = {
         {"main", {"--chat", "c1", "--sample"}, 1280, ""},
         {"settings", {}, 760, ""},
-        {"sidebar", {}, 0, "Unknown view \u201csidebar\u201d; the views are: "},
+        {"sidebar", {}, 290, ""},
+        {"nowhere", {}, 0, "Unknown view \u201cnowhere\u201d; the views are: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.view);

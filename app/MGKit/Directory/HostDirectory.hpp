@@ -82,6 +82,11 @@ struct ProjectEmojiChoice {
     friend bool operator==(const ProjectEmojiChoice&, const ProjectEmojiChoice&) = default;
 };
 
+// The manual orders to send so that `moved` stands just before `before` among `orders` (id and
+// order): one change when a free number is there, else the list numbered anew in steps of 10.
+std::vector<std::pair<std::string, std::int64_t>> manualOrderMoves(std::vector<std::pair<std::string, std::int64_t>> orders,
+                                                                   const std::string& moved, const std::string& before);
+
 // A pairing link the user must confirm before it takes effect.
 struct PendingPairing {
     HostRecord record;
@@ -264,6 +269,8 @@ public:
     SidebarAppearance appearance() const;
     // One item per workspace of every host, schedule worktrees left out.
     std::vector<SidebarItem> sidebarItems() const;
+    // The items of one host; `tabs`: with their chat and panel rows.
+    std::vector<SidebarItem> sidebarItems(const HostModel& host, bool tabs) const;
     SidebarDefinition shownSidebarDefinition() const { return definition().shown(hostCount()); }
     // The folder kinds the appearance shows.
     std::set<FolderKind> shownFolders() const { return appearance().shownFolders(); }
@@ -280,6 +287,9 @@ public:
     std::optional<QString> hostLabel(const SidebarGroup& group) const;
     SidebarItemDetail detail(const SidebarItem& item) const;
     std::optional<UnityState> unityState(const SidebarItem& item) const;
+    // The same with the shown definition and the host flag read once for many rows.
+    std::optional<QString> hostLabel(const SidebarGroup& group, const SidebarDefinition& shown, bool showsHosts) const;
+    SidebarItemDetail detail(const SidebarItem& item, const SidebarDefinition& shown, bool showsHosts) const;
     std::optional<Workspace> workspace(const WorkspaceSelection& selection) const;
 
     // ---- search results' menus ----
@@ -305,8 +315,11 @@ public:
     // ---- sidebar row actions ----
     QCoro::Task<void> rename(SidebarGroup project, std::string name);
     QCoro::Task<void> setEmoji(ProjectEmojiChoice choice, SidebarGroup project);
-    // Gives the workspace the manual order just before the item's; another host's row takes nothing.
-    void move(const WorkspaceSelection& selection, const SidebarItem& before);
+    // Puts the workspace just before the item in the manual order: the number before the item's
+    // when it is free, else the project's workspaces numbered anew. Another host's row takes
+    // nothing; a failed request reaches `failed`.
+    void move(const WorkspaceSelection& selection, const SidebarItem& before,
+              std::function<void(const QString&)> failed = {});
 
     // ---- summaries for the section buttons and the status bar ----
     SectionBadge inboxBadge() const { return SectionBadge::counting(unreadInboxCount()); }

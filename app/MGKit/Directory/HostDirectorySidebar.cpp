@@ -26,34 +26,42 @@ std::vector<SidebarItem> HostDirectory::sidebarItems() const {
     const bool tabs = definition().showsTabsInTree;
     std::vector<SidebarItem> out;
     for (auto* h : hosts_) {
-        // Schedule runs and friends' chats count for no workspace row.
-        const auto byWorkspace = h->sessionsByWorkspace();
-        for (const auto& [id, w] : h->workspaces()) {
-            if (w.scheduleId) continue;
-            static const std::vector<AgentSession> none;
-            auto found = byWorkspace.find(id);
-            const auto& chats = found == byWorkspace.end() ? none : found->second;
-            SidebarItem item;
-            item.workspace = w;
-            const Project* p = nullptr;
-            if (auto it = h->projects().find(w.projectId); it != h->projects().end()) p = &it->second;
-            item.projectName = p ? (p->displayName ? *p->displayName : p->name) : "Unknown";
-            item.projectEmoji = p ? p->emoji : std::nullopt;
-            item.projectPinned = p && p->pinned;
-            item.hostId = h->id();
-            item.hostName = h->hostNameText().toStdString();
-            item.activity = mostUrgent(chats);
-            item.unread = std::any_of(chats.begin(), chats.end(), [](const AgentSession& s) { return s.unread; });
-            item.projectFolders = h->folderChain(p ? p->folderId : std::nullopt);
-            item.workspaceFolders = h->folderChain(w.folderId);
-            if (auto o = orchestrator(*h, w); o && o->workspace) item.orchestratorWorkspaceId = o->workspace->id;
-            item.subagents = sidebarSubagents(*h, chats);
-            if (tabs) {
-                item.chats = sidebarChats(*h, id);
-                item.panels = sidebarPanels(*h, id);
-            }
-            out.push_back(std::move(item));
+        auto items = sidebarItems(*h, tabs);
+        out.insert(out.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    }
+    return out;
+}
+
+std::vector<SidebarItem> HostDirectory::sidebarItems(const HostModel& host, bool tabs) const {
+    const auto* h = &host;
+    std::vector<SidebarItem> out;
+    // Schedule runs and friends' chats count for no workspace row.
+    const auto byWorkspace = h->sessionsByWorkspace();
+    for (const auto& [id, w] : h->workspaces()) {
+        if (w.scheduleId) continue;
+        static const std::vector<AgentSession> none;
+        auto found = byWorkspace.find(id);
+        const auto& chats = found == byWorkspace.end() ? none : found->second;
+        SidebarItem item;
+        item.workspace = w;
+        const Project* p = nullptr;
+        if (auto it = h->projects().find(w.projectId); it != h->projects().end()) p = &it->second;
+        item.projectName = p ? (p->displayName ? *p->displayName : p->name) : "Unknown";
+        item.projectEmoji = p ? p->emoji : std::nullopt;
+        item.projectPinned = p && p->pinned;
+        item.hostId = h->id();
+        item.hostName = h->hostNameText().toStdString();
+        item.activity = mostUrgent(chats);
+        item.unread = std::any_of(chats.begin(), chats.end(), [](const AgentSession& s) { return s.unread; });
+        item.projectFolders = h->folderChain(p ? p->folderId : std::nullopt);
+        item.workspaceFolders = h->folderChain(w.folderId);
+        if (auto o = orchestrator(*h, w); o && o->workspace) item.orchestratorWorkspaceId = o->workspace->id;
+        item.subagents = sidebarSubagents(*h, chats);
+        if (tabs) {
+            item.chats = sidebarChats(*h, id);
+            item.panels = sidebarPanels(*h, id);
         }
+        out.push_back(std::move(item));
     }
     return out;
 }
@@ -81,14 +89,22 @@ void HostDirectory::toggleCollapsed(const std::string& id) {
 bool HostDirectory::showsHosts() const { return appearance().shows(RowInfo::host) && hosts_.size() > 1; }
 
 std::optional<QString> HostDirectory::hostLabel(const SidebarGroup& group) const {
-    if (!showsHosts() || !group.hostId) return std::nullopt;
+    return hostLabel(group, shownSidebarDefinition(), showsHosts());
+}
+
+std::optional<QString> HostDirectory::hostLabel(const SidebarGroup& group, const SidebarDefinition& shown,
+                                                bool hostsShown) const {
+    if (!hostsShown || !group.hostId) return std::nullopt;
     if (auto* h = host(*group.hostId); h && h->record().isLocal) return std::nullopt;
-    if (shownSidebarDefinition().groupsBy(GroupKey::host) || !group.hostName) return std::nullopt;
+    if (shown.groupsBy(GroupKey::host) || !group.hostName) return std::nullopt;
     return qs(*group.hostName);
 }
 
 SidebarItemDetail HostDirectory::detail(const SidebarItem& item) const {
-    const auto shown = shownSidebarDefinition();
+    return detail(item, shownSidebarDefinition(), showsHosts());
+}
+
+SidebarItemDetail HostDirectory::detail(const SidebarItem& item, const SidebarDefinition& shown, bool hostsShown) const {
     const bool byProject = shown.groupsBy(GroupKey::project);
     SidebarItemDetail d;
     if (!byProject || item.isTracked) {
@@ -97,7 +113,7 @@ SidebarItemDetail HostDirectory::detail(const SidebarItem& item) const {
     }
     auto* h = host(item.hostId);
     const bool local = h && h->record().isLocal;
-    if (showsHosts() && !byProject && !shown.groupsBy(GroupKey::host) && !local) d.host = qs(item.hostName);
+    if (hostsShown && !byProject && !shown.groupsBy(GroupKey::host) && !local) d.host = qs(item.hostName);
     return d;
 }
 

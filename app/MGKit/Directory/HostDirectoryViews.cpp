@@ -1,6 +1,7 @@
 // The preferences the hosts share (lane order, archive-after time: the newest copy wins and is
 // handed to every connected host with an older one), the saved sidebar views on the first host,
 // and the sidebar's row actions.
+#include <map>
 #include <limits>
 
 #include <QDateTime>
@@ -102,20 +103,55 @@ QCoro::Task<void> HostDirectory::setEmoji(ProjectEmojiChoice choice, SidebarGrou
         co_await h.setEmoji(std::nullopt, *project.projectId);
 }
 
-void HostDirectory::move(const WorkspaceSelection& selection, const SidebarItem& before) {
+std::vector<std::pair<std::string, std::int64_t>> manualOrderMoves(std::vector<std::pair<std::string, std::int64_t>> orders,
+                                                                   const std::string& moved, const std::string& before) {
+    std::stable_sort(orders.begin(), orders.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
+    auto target = std::find_if(orders.begin(), orders.end(), [&](const auto& o) { return o.first == before; });
+    if (target == orders.end() || moved == before) return {};
+    const auto targetOrder = target->second;
+    std::vector<std::pair<std::string, std::int64_t>> others;
+    for (const auto& o : orders)
+        if (o.first != moved) others.push_back(o);
+    auto at = std::find_if(others.begin(), others.end(), [&](const auto& o) { return o.first == before; });
+    // A free number between the one before and the target: only the moved workspace changes.
+    const bool gap = at == others.begin() ? targetOrder > std::numeric_limits<std::int64_t>::min()
+                                          : std::prev(at)->second < targetOrder - 1;
+    if (gap) return {{moved, targetOrder - 1}};
+    // Orders would tie: the whole list is numbered anew with the moved one in its place.
+    others.insert(at, {moved, 0});
+    std::map<std::string, std::int64_t> was(orders.begin(), orders.end());
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        const auto order = static_cast<std::int64_t>(i) * 10;
+        if (was[others[i].first] != order || others[i].first == moved) out.emplace_back(others[i].first, order);
+    }
+    return out;
+}
+
+void HostDirectory::move(const WorkspaceSelection& selection, const SidebarItem& before,
+                         std::function<void(const QString&)> failed) {
     if (selection.hostId != before.hostId) return;
     auto* h = host(selection.hostId);
-    // Nothing sorts before the smallest order.
-    if (!h || before.workspace.manualOrder == std::numeric_limits<std::int64_t>::min()) return;
-    WorkspacePatch patch;
-    patch.manualOrder = before.workspace.manualOrder - 1;
-    [](QPointer<HostModel> host, std::string id, WorkspacePatch patch) -> QCoro::Task<void> {
+    if (!h) return;
+    std::vector<std::pair<std::string, std::int64_t>> orders;
+    for (const auto& [id, w] : h->workspaces())
+        if (w.projectId == before.workspace.projectId && !w.scheduleId) orders.emplace_back(id, w.manualOrder);
+    auto moves = manualOrderMoves(std::move(orders), selection.workspaceId, before.workspace.id);
+    if (moves.empty()) return;
+    [](QPointer<HostModel> host, std::vector<std::pair<std::string, std::int64_t>> moves,
+       std::function<void(const QString&)> failed) -> QCoro::Task<void> {
         try {
-            if (host) co_await host->updateWorkspace(std::move(id), std::move(patch));
-        } catch (const std::exception&) {
-            // The order stays as it was; the sidebar follows the host's events.
+            for (auto& [id, order] : moves) {
+                if (!host) co_return;
+                WorkspacePatch patch;
+                patch.manualOrder = order;
+                co_await host->updateWorkspace(id, std::move(patch));
+            }
+        } catch (const std::exception& e) {
+            // The order stays as the host has it; the sidebar follows the host's events.
+            if (failed) failed(QString::fromUtf8(e.what()));
         }
-    }(h, selection.workspaceId, std::move(patch));
+    }(h, std::move(moves), std::move(failed));
 }
 
 } // namespace mgkit

@@ -12,17 +12,14 @@ std::optional<RowInfo> rowInfoFrom(const std::string& s) {
     return std::nullopt;
 }
 
+// A missing key hides nothing; a value this version does not know is passed over.
 template <class T, class From>
-bool readSet(const json::Value& object, const char* key, std::set<T>& out, From from) {
+void readSet(const json::Value& object, const char* key, std::set<T>& out, From from) {
     const auto* v = object.find(key);
-    if (!v || !v->is_array()) return false;
-    for (const auto& e : v->as_array()) {
-        if (!e.is_string()) return false;
-        auto value = from(e.as_string());
-        if (!value) return false;
-        out.insert(*value);
-    }
-    return true;
+    if (!v || !v->is_array()) return;
+    for (const auto& e : v->as_array())
+        if (e.is_string())
+            if (auto value = from(e.as_string())) out.insert(*value);
 }
 
 } // namespace
@@ -37,9 +34,8 @@ std::set<FolderKind> SidebarAppearance::shownFolders() const {
 std::optional<SidebarAppearance> SidebarAppearance::decode(const json::Value& value) {
     if (!value.is_object()) return std::nullopt;
     SidebarAppearance a;
-    if (!readSet(value, "hiddenRowInfo", a.hiddenRowInfo, rowInfoFrom)) return std::nullopt;
-    if (!readSet(value, "hiddenFolders", a.hiddenFolders, [](const std::string& s) { return folderKindFrom(s); }))
-        return std::nullopt;
+    readSet(value, "hiddenRowInfo", a.hiddenRowInfo, rowInfoFrom);
+    readSet(value, "hiddenFolders", a.hiddenFolders, [](const std::string& s) { return folderKindFrom(s); });
     return a;
 }
 

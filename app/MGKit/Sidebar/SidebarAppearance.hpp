@@ -20,7 +20,8 @@ struct SidebarAppearance {
     bool shows(RowInfo info) const { return !hiddenRowInfo.contains(info); }
     bool shows(FolderKind kind) const { return !hiddenFolders.contains(kind); }
     std::set<FolderKind> shownFolders() const;
-    // None when a key is missing or a value is not a raw value.
+    // None only for a value that is no object; a missing key hides nothing and an unknown raw
+    // value is passed over, so an appearance stored by a newer version still reads.
     static std::optional<SidebarAppearance> decode(const mg_proto::json::Value& value);
     mg_proto::json::Value encode() const;
     friend bool operator==(const SidebarAppearance&, const SidebarAppearance&) = default;

@@ -65,11 +65,55 @@ const SidebarDefinition& SidebarDefinition::standard() {
     return d;
 }
 
+namespace {
+
+// A stored definition outlives the version that wrote it: a key that is missing or holds
+// something this version does not know takes its default instead of losing the whole view.
+template <class E>
+std::optional<E> enumAt(const json::Value& object, std::string_view key) {
+    const auto* v = object.find(key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return json::enum_from_text<E>(v->as_string());
+}
+
+bool boolAt(const json::Value& object, std::string_view key, bool fallback) {
+    const auto* v = object.find(key);
+    return v && v->is_bool() ? v->as_bool() : fallback;
+}
+
+bool isUuid(const std::string& id) {
+    return id.size() == 36 && !QUuid::fromString(QString::fromStdString(id)).isNull();
+}
+
+} // namespace
+
 SidebarDefinition SidebarDefinition::decode(const json::Value& value) {
-    auto d = json::from_value<SidebarDefinition>(value, json::ReadOptions{});
-    for (const auto& l : d.levels)
-        if (QUuid::fromString(QString::fromStdString(l.id)).isNull() || l.id.size() != 36)
-            throw json::Error("a level id is not a UUID");
+    if (!value.is_object()) throw json::Error("a sidebar definition is an object");
+    const auto& standard = SidebarDefinition::standard();
+    SidebarDefinition d;
+    if (const auto* levels = value.find("levels"); levels && levels->is_array()) {
+        for (const auto& l : levels->as_array()) {
+            if (!l.is_object()) continue;
+            auto key = enumAt<GroupKey>(l, "key");
+            if (!key) continue; // a grouping this version cannot make
+            auto level = GroupLevel::make(*key, enumAt<GroupOrder>(l, "order").value_or(GroupOrder::natural));
+            if (const auto* id = l.find("id"); id && id->is_string() && isUuid(id->as_string())) level.id = id->as_string();
+            d.levels.push_back(std::move(level));
+        }
+    } else {
+        d.levels = standard.levels;
+    }
+    d.itemOrder = enumAt<ItemOrder>(value, "itemOrder").value_or(standard.itemOrder);
+    d.pinnedFirst = boolAt(value, "pinnedFirst", standard.pinnedFirst);
+    d.showsTabsInTree = boolAt(value, "showsTabsInTree", standard.showsTabsInTree);
+    if (const auto* f = value.find("filter"); f && f->is_object()) {
+        if (const auto* hidden = f->find("hiddenStatuses"); hidden && hidden->is_array())
+            for (const auto& h : hidden->as_array())
+                if (h.is_string())
+                    if (auto s = json::enum_from_text<mg_proto::domain::WorkspaceStatus>(h.as_string()); s && d.shows(*s))
+                        d.filter.hiddenStatuses.push_back(*s);
+        d.filter.hideMainCheckouts = boolAt(*f, "hideMainCheckouts", false);
+    }
     return d;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // How the sidebar arranges workspaces: grouping levels (outermost first), the order inside a
 // group, pinned projects first, a filter, and whether chats and panels hang under workspaces.
-// Its JSON form is what the user defaults and saved sidebar views hold; every key is required.
+// Its JSON form is what the user defaults and saved sidebar views hold. It is read tolerantly: a
+// key that is missing or unknown to this version takes its default.
 
 #include <cstdint>
 #include <optional>
@@ -76,7 +77,7 @@ struct SidebarDefinition {
 
     // Built once, so its level ids stay the same while the app runs.
     static const SidebarDefinition& standard();
-    // Throws mg_proto::json::Error for a definition that does not read.
+    // Throws mg_proto::json::Error only for a value that is no object.
     static SidebarDefinition decode(const mg_proto::json::Value& value);
     static std::optional<SidebarDefinition> tryDecode(const mg_proto::json::Value& value);
     mg_proto::json::Value encode() const;

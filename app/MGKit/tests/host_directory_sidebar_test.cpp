@@ -190,26 +190,52 @@ TEST_F(Sidebar, SearchResultsResolveToTheSidebarsOwnMenuValues) {
     EXPECT_FALSE(d->projectGroup(T{T::Setting{"general"}}));
 }
 
-TEST(SidebarValues, DefinitionsAndAppearancesReadBackAndRefuseMissingKeys) {
+TEST(SidebarValues, DefinitionsAndAppearancesReadBackAndToleratePartsTheyDoNotKnow) {
     auto def = SidebarDefinition::standard();
     EXPECT_EQ(SidebarDefinition::decode(def.encode()), def);
     EXPECT_EQ(SidebarDefinition::standard(), def); // the same level ids every time
     EXPECT_EQ(def.shown(1).levels.size(), 3u);
     EXPECT_EQ(def.shown(2), def);
-    auto without = def.encode();
+
+    // A stored view is never lost to a key it lacks or one a newer version added: each part
+    // it cannot read takes its default, the rest stays.
+    auto custom = def;
+    custom.itemOrder = ItemOrder::manual;
+    custom.showsTabsInTree = true;
+    custom.setShows(WorkspaceStatus::Done, false);
+    auto without = custom.encode();
     auto& o = without.as_object();
     o.erase(std::remove_if(o.begin(), o.end(), [](const auto& m) { return m.key == "showsTabsInTree"; }), o.end());
-    EXPECT_FALSE(SidebarDefinition::tryDecode(without));
-    EXPECT_FALSE(SidebarDefinition::tryDecode(json::parse(R"({"levels":[{"id":"x","key":"status","order":"natural"}],
-        "itemOrder":"recent","pinnedFirst":true,"filter":{"hiddenStatuses":[],"hideMainCheckouts":false},"showsTabsInTree":false})")));
+    o.emplace_back("grouping", json::Value(std::string("new")));
+    auto read = SidebarDefinition::decode(without);
+    EXPECT_EQ(read.levels, custom.levels);
+    EXPECT_EQ(read.itemOrder, ItemOrder::manual);
+    EXPECT_FALSE(read.showsTabsInTree); // the default
+    EXPECT_FALSE(read.shows(WorkspaceStatus::Done));
+
+    const auto odd = SidebarDefinition::decode(json::parse(R"({"levels":[{"id":"x","key":"status","order":"soon"},
+        {"id":"7C5B0C4E-2B1A-4F2E-9C1D-0A1B2C3D4E5F","key":"priority","order":"name"}],
+        "itemOrder":"shuffled","filter":{"hiddenStatuses":["done","later","done"]}})"));
+    ASSERT_EQ(odd.levels.size(), 1u); // the unknown grouping is left out
+    EXPECT_EQ(odd.levels[0].key, GroupKey::status);
+    EXPECT_EQ(odd.levels[0].order, GroupOrder::natural);
+    EXPECT_EQ(odd.levels[0].id.size(), 36u); // a level without a real id gets a new one
+    EXPECT_EQ(odd.itemOrder, def.itemOrder);
+    EXPECT_EQ(odd.pinnedFirst, def.pinnedFirst);
+    EXPECT_EQ(odd.filter.hiddenStatuses, std::vector<WorkspaceStatus>{WorkspaceStatus::Done});
+    EXPECT_EQ(SidebarDefinition::decode(json::parse("{}")).levels, def.levels);
+    EXPECT_FALSE(SidebarDefinition::tryDecode(json::parse("[1]")));
 
     SidebarAppearance a;
     a.hiddenRowInfo = {RowInfo::host};
     a.hiddenFolders = {FolderKind::workspace};
     EXPECT_EQ(SidebarAppearance::decode(a.encode()), a);
     EXPECT_EQ(a.shownFolders(), std::set<FolderKind>{FolderKind::project});
-    EXPECT_FALSE(SidebarAppearance::decode(json::parse("{}")));
-    EXPECT_FALSE(SidebarAppearance::decode(json::parse(R"({"hiddenRowInfo":["hosts"],"hiddenFolders":[]})")));
+    EXPECT_EQ(SidebarAppearance::decode(json::parse("{}")), SidebarAppearance{});
+    auto partly = SidebarAppearance::decode(json::parse(R"({"hiddenRowInfo":["hosts","unity"],"hiddenFolders":7})"));
+    ASSERT_TRUE(partly);
+    EXPECT_EQ(partly->hiddenRowInfo, std::set<RowInfo>{RowInfo::unity});
+    EXPECT_FALSE(SidebarAppearance::decode(json::parse("3")));
 }
 
 // Every signal the directory has: remembering the lines must emit none of them.

@@ -64,7 +64,7 @@ TEST_F(LiveViews, ViewsAreSavedAppliedAndRemovedOnThePrimaryHost) {
     d->apply(tags);
     EXPECT_EQ(d->definition(), mine);
     auto broken = tags;
-    broken.definition = json::parse(R"({"levels":[]})");
+    broken.definition = json::parse(R"(["levels"])");
     d->apply(broken);
     EXPECT_EQ(d->definition(), mine);
 

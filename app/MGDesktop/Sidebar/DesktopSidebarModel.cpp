@@ -1,0 +1,346 @@
+#include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
+
+#include <algorithm>
+
+#include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Settings/MacSetting.hpp"
+#include "MGKit/Search/SearchCategories.hpp"
+#include "MGKit/Sidebar/SidebarMetrics.hpp"
+
+namespace mgdesktop {
+
+namespace {
+
+using mgkit::qs;
+
+QVariantMap entry(const QString& id, const QString& title, const QString& symbol, bool enabled = true,
+                  bool destructive = false) {
+    return {{"id", id}, {"title", title}, {"symbol", symbol}, {"enabled", enabled}, {"destructive", destructive},
+            {"separator", false}};
+}
+QVariantMap separator() { return {{"id", QString()}, {"separator", true}}; }
+
+std::vector<mgkit::SearchableSetting> settingsIndex() {
+    std::vector<mgkit::SearchableSetting> out;
+    for (const auto& s : MacSetting::searchable())
+        out.push_back({s.id, s.title, s.location, std::vector<QString>(s.keywords.begin(), s.keywords.end()), s.symbol});
+    return out;
+}
+
+} // namespace
+
+DesktopSidebarModel::DesktopSidebarModel(QObject* parent)
+    : QObject(parent), lines_(new mgkit::SidebarLinesModel(this)) {}
+
+DesktopSidebarModel::~DesktopSidebarModel() = default;
+
+mgkit::HostDirectory* DesktopSidebarModel::directory() const { return app_ ? &app_->hosts()->directory() : nullptr; }
+
+void DesktopSidebarModel::setAppModel(AppModel* app) {
+    if (app == app_) return;
+    for (auto& c : connections_) disconnect(c);
+    connections_.clear();
+    app_ = app;
+    delete search_;
+    search_ = nullptr;
+    lines_->setDirectory(directory());
+    if (auto* d = directory()) {
+        search_ = new mgkit::SearchModel({std::make_shared<mgkit::WorkspaceSearchCategory>(d),
+                                          std::make_shared<mgkit::ChatSearchCategory>(d),
+                                          std::make_shared<mgkit::SettingsSearchCategory>(settingsIndex())},
+                                         this);
+        // The instant sections read the sidebar again when it changed.
+        connections_.push_back(connect(lines_, &mgkit::SidebarLinesModel::rowsRebuilt, search_, &mgkit::SearchModel::refresh));
+        connections_.push_back(connect(app_, &AppModel::selectionChanged, this, &DesktopSidebarModel::syncSelection));
+        connections_.push_back(connect(app_, &AppModel::sectionChanged, this, &DesktopSidebarModel::sectionsChanged));
+        connections_.push_back(connect(app_, &AppModel::routeChanged, this, &DesktopSidebarModel::sectionsChanged));
+        connections_.push_back(connect(lines_, &mgkit::SidebarLinesModel::rowsRebuilt, this, [this] {
+            emit sectionsChanged();
+            emit hostsStatusChanged();
+        }));
+        auto watch = [this] {
+            for (auto* h : directory()->hosts())
+                connections_.push_back(connect(h, &mgkit::HostModel::stateChanged, this, &DesktopSidebarModel::hostsStatusChanged));
+            emit hostsStatusChanged();
+        };
+        connections_.push_back(connect(d, &mgkit::HostDirectory::hostsChanged, this, watch));
+        watch();
+    }
+    syncSelection();
+    emit appModelChanged();
+}
+
+void DesktopSidebarModel::syncSelection() {
+    const auto& s = app_ ? app_->selection() : std::nullopt;
+    lines_->setSelectedItemId(s ? qs(s->hostId + "/" + s->workspaceId) : QString());
+}
+
+QVariantList DesktopSidebarModel::sections() const {
+    QVariantList out;
+    auto* d = directory();
+    if (!d) return out;
+    struct Section {
+        const char *id, *title, *symbol, *shortcut;
+        mgkit::SectionBadge badge;
+        bool selected;
+    } all[] = {
+        {"chats", "Chats", "bubble.left.and.bubble.right", "Ctrl+1", d->chatsBadge(), app_->showsChats()},
+        {"schedules", "Schedules", "calendar", "Ctrl+2", d->schedulesBadge(), app_->showsSchedules()},
+        {"inbox", "Inbox", "tray", "Ctrl+3", d->inboxBadge(), app_->showsInbox()},
+        {"friends", "Friends", "person.2", "Ctrl+4", d->friendsSectionBadge(), app_->showsFriends()},
+    };
+    for (const auto& s : all)
+        out << QVariantMap{{"id", s.id},
+                           {"title", s.title},
+                           {"symbol", s.symbol},
+                           {"shortcut", s.shortcut},
+                           {"help", QString::fromLatin1(s.title) + " (" + s.shortcut + ")"},
+                           {"badge", s.badge.text().value_or(QString())},
+                           {"attention", s.badge.kind() == mgkit::SectionBadge::Case::attention},
+                           {"selected", s.selected}};
+    return out;
+}
+
+void DesktopSidebarModel::showSection(const QString& id) {
+    if (!app_) return;
+    if (id == "chats") app_->showChats();
+    else if (id == "schedules") app_->showSchedules();
+    else if (id == "inbox") app_->showInbox();
+    else if (id == "friends") app_->showFriends();
+}
+
+QVariantList DesktopSidebarModel::unhealthyHosts() const {
+    QVariantList out;
+    if (auto* d = directory())
+        for (auto* h : d->unhealthyHosts())
+            out << QVariantMap{{"id", qs(h->id())}, {"name", h->hostNameText()}, {"status", connectionStatusText(h->state())}};
+    return out;
+}
+
+bool DesktopSidebarModel::canAddWorkspace() const {
+    auto* d = directory();
+    if (!d) return false;
+    for (auto* h : d->hosts())
+        for (const auto& [id, p] : h->projects())
+            if (p.isGit) return true;
+    return false;
+}
+
+std::optional<mgkit::SidebarGroup> DesktopSidebarModel::groupAt(int row) const {
+    if (row < 0 || row >= static_cast<int>(lines_->lines().size())) return std::nullopt;
+    if (const auto* g = lines_->lines()[static_cast<std::size_t>(row)].group()) return *g;
+    return std::nullopt;
+}
+
+std::optional<mgkit::SidebarItem> DesktopSidebarModel::itemAt(int row) const {
+    if (row < 0 || row >= static_cast<int>(lines_->lines().size())) return std::nullopt;
+    if (const auto* i = lines_->lines()[static_cast<std::size_t>(row)].item()) return *i;
+    return std::nullopt;
+}
+
+void DesktopSidebarModel::activate(int row) {
+    if (!app_ || row < 0 || row >= lines_->count()) return;
+    const auto& r = lines_->rows()[static_cast<std::size_t>(row)];
+    const WorkspaceSelection selection{r.hostId, r.workspaceId};
+    using K = mgkit::SidebarRow::Kind;
+    switch (r.kind) {
+    case K::item: app_->setSelection(selection); break;
+    case K::chat:
+    case K::subagent: app_->open(selection, WorkspaceTab::session(r.sessionId)); break;
+    case K::panel: app_->open(selection, WorkspaceTab{WorkspaceTab::Kind::agentPanel, r.panelId}); break;
+    case K::group:
+    case K::section:
+        if (auto* d = directory()) d->toggleCollapsed(r.groupId);
+        break;
+    }
+}
+
+void DesktopSidebarModel::toggleFold(int row) {
+    auto* d = directory();
+    if (!d || row < 0 || row >= lines_->count()) return;
+    if (auto item = itemAt(row)) {
+        d->toggleTree(*item);
+    } else if (auto g = groupAt(row)) {
+        d->toggleCollapsed(*g);
+    }
+}
+
+bool DesktopSidebarModel::moveSelection(int step) {
+    if (!app_) return false;
+    std::vector<int> items;
+    for (int i = 0; i < lines_->count(); ++i)
+        if (lines_->rows()[static_cast<std::size_t>(i)].kind == mgkit::SidebarRow::Kind::item) items.push_back(i);
+    if (items.empty()) return false;
+    const auto current = lines_->selectedItemId().toStdString();
+    auto it = std::find_if(items.begin(), items.end(),
+                           [&](int i) { return lines_->rows()[static_cast<std::size_t>(i)].itemId == current; });
+    long long at;
+    if (it == items.end() || current.empty())
+        at = step <= 0 ? static_cast<long long>(items.size()) - 1 : 0;
+    else
+        at = std::clamp<long long>((it - items.begin()) + step, 0, static_cast<long long>(items.size()) - 1);
+    const auto& r = lines_->rows()[static_cast<std::size_t>(items[static_cast<std::size_t>(at)])];
+    app_->setSelection(WorkspaceSelection{r.hostId, r.workspaceId});
+    return true;
+}
+
+// ---- menus ----
+
+QVariantList DesktopSidebarModel::menu(int row) const {
+    QVariantList out;
+    auto* d = directory();
+    if (!d) return out;
+    if (auto g = groupAt(row)) {
+        const auto items = g->items();
+        if (std::any_of(items.begin(), items.end(), [](const mgkit::SidebarItem& i) { return i.workspace.status == mgkit::WorkspaceStatus::Review; })) {
+            out << entry("markAllDone", "Mark All as Done", "checkmark.circle") << separator();
+        }
+        if (g->key == mgkit::GroupKey::project)
+            out << (g->projectPinned ? entry("unpinProject", "Unpin Project", "pin.slash") : entry("pinProject", "Pin Project", "pin"));
+        if (g->folder && g->hostId) {
+            if (!out.isEmpty()) out << separator();
+            out << entry("deleteFolder", "Delete Folder", "trash", true, true);
+        }
+        if (auto member = mgkit::FolderMember::of(*g); member && d->containingFolderId(*member)) {
+            out << entry("moveOut", d->scope(*member) ? "Out of Folders" : "Top Level", "folder");
+        }
+        return out;
+    }
+    if (auto item = itemAt(row)) {
+        out << entry("open", "Open", "arrow.forward.circle");
+        if (item->workspace.status == mgkit::WorkspaceStatus::Review) out << entry("markDone", "Mark as Done", "checkmark.circle");
+        if (item->workspace.pullRequest && mgkit::isWebAddress(item->workspace.pullRequest->url))
+            out << entry("openPullRequest", "Open Pull Request", "arrow.up.forward.square");
+        if (item->hasTree()) out << entry("toggleTree", mgkit::SidebarRowText::fold(d->isTreeFolded(*item)), "chevron.right");
+        return out;
+    }
+    return out;
+}
+
+QString DesktopSidebarModel::confirmation(int row, const QString& action) const {
+    auto* d = directory();
+    auto g = groupAt(row);
+    if (!d || !g || action != "deleteFolder" || !g->folder || !g->hostId) return {};
+    int hosts = 1;
+    if (auto* h = d->host(*g->hostId); h && mgkit::kind(*g->folder) == mgkit::FolderKind::project)
+        hosts = std::max(1, static_cast<int>(d->projectFolderCopies(h->folderPath(*g->folder), *g->hostId).size()));
+    return QStringLiteral("Delete the folder \u201c%1\u201d on %2 %3? What it holds moves up a level.")
+        .arg(qs(g->folder->name))
+        .arg(hosts)
+        .arg(hosts == 1 ? QStringLiteral("host") : QStringLiteral("hosts"));
+}
+
+QCoro::Task<void> DesktopSidebarModel::run(QString failurePrefix, std::function<QCoro::Task<void>()> work) {
+    QPointer<AppModel> app = app_;
+    try {
+        co_await work();
+    } catch (const std::exception& e) {
+        if (app) app->setCommandError(failurePrefix + QString::fromUtf8(e.what()));
+    }
+}
+
+void DesktopSidebarModel::trigger(int row, const QString& action) {
+    auto* d = directory();
+    if (!d || !app_) return;
+    QPointer<mgkit::HostDirectory> dir = d;
+    if (auto g = groupAt(row)) {
+        if (action == "markAllDone") {
+            std::vector<mgkit::WorkspaceSelection> all;
+            for (const auto& i : g->items()) all.push_back(i.selection());
+            run(QStringLiteral("Could not mark the workspaces as done: "), [dir, all]() -> QCoro::Task<void> {
+                if (dir) co_await dir->markDone(all);
+            });
+        } else if ((action == "pinProject" || action == "unpinProject") && g->hostId && g->projectId) {
+            const bool pin = action == "pinProject";
+            run(QStringLiteral("Could not change the pin: "), [dir, pin, host = *g->hostId, project = *g->projectId]() -> QCoro::Task<void> {
+                if (dir) co_await dir->setPinned(pin, host, project);
+            });
+        } else if (action == "deleteFolder" && g->folder && g->hostId) {
+            run(QStringLiteral("Could not delete the folder: "), [dir, folder = *g->folder, host = *g->hostId]() -> QCoro::Task<void> {
+                if (dir) co_await dir->removeFolder(folder, host);
+            });
+        } else if (action == "moveOut") {
+            if (auto member = mgkit::FolderMember::of(*g))
+                run(QStringLiteral("Could not move it: "), [dir, m = *member]() -> QCoro::Task<void> {
+                    if (dir) co_await dir->move(m, std::nullopt);
+                });
+        }
+        return;
+    }
+    if (auto item = itemAt(row)) {
+        if (action == "open") {
+            app_->setSelection(WorkspaceSelection{item->hostId, item->workspace.id});
+        } else if (action == "markDone") {
+            std::vector<mgkit::WorkspaceSelection> one{item->selection()};
+            run(QStringLiteral("Could not mark the workspace as done: "), [dir, one]() -> QCoro::Task<void> {
+                if (dir) co_await dir->markDone(one);
+            });
+        } else if (action == "toggleTree") {
+            d->toggleTree(*item);
+        }
+    }
+}
+
+// ---- search ----
+
+void DesktopSidebarModel::selectResult(const QString& resultId, bool byClick) {
+    if (!search_) return;
+    search_->setHighlightedId(resultId);
+    if (byClick) openResult(resultId);
+}
+
+void DesktopSidebarModel::openHighlighted() {
+    if (!search_) return;
+    if (auto r = search_->highlightedResult()) openResult(qs(r->id));
+}
+
+void DesktopSidebarModel::openResult(const QString& resultId) {
+    if (!search_ || !app_) return;
+    std::optional<mgkit::SearchResult> found;
+    for (auto& r : search_->visibleResults())
+        if (qs(r.id) == resultId) found = r;
+    if (!found) return;
+    const auto& t = found->target.value;
+    if (const auto* w = std::get_if<mgkit::SearchTarget::Workspace>(&t)) {
+        app_->setSelection(WorkspaceSelection{w->selection.hostId, w->selection.workspaceId});
+    } else if (const auto* c = std::get_if<mgkit::SearchTarget::Chat>(&t)) {
+        app_->open(WorkspaceSelection{c->selection.hostId, c->selection.workspaceId}, WorkspaceTab::session(c->sessionId));
+    } else if (const auto* f = std::get_if<mgkit::SearchTarget::FreeChat>(&t)) {
+        app_->showChats();
+        app_->setSelectedFreeChat(FreeChatSelection{f->selection.hostId, f->selection.sessionId});
+    } else if (const auto* s = std::get_if<mgkit::SearchTarget::Setting>(&t)) {
+        app_->openSetting(s->id);
+    }
+    search_->clear();
+}
+
+// ---- lane drag ----
+
+bool DesktopSidebarModel::canDragLane(int row) const {
+    if (row < 0 || row >= static_cast<int>(lines_->lines().size())) return false;
+    const auto& l = lines_->lines()[static_cast<std::size_t>(row)];
+    return l.group() && l.group()->lane() && l.depth == 0 && !lines_->reorder();
+}
+
+void DesktopSidebarModel::dragLane(int row, double translation) {
+    auto reorder = lines_->reorder();
+    if (!reorder || reorder->isDropped()) {
+        if (row < 0 || row >= static_cast<int>(lines_->lines().size())) return;
+        const auto& l = lines_->lines()[static_cast<std::size_t>(row)];
+        if (!l.group() || !l.group()->lane() || l.depth != 0) return;
+        reorder.emplace(*l.group()->lane(), lines_->laneBlocks(), mgkit::SidebarMetrics::blockGap);
+    }
+    reorder->drag(translation);
+    lines_->setReorder(reorder);
+}
+
+void DesktopSidebarModel::dropLane() {
+    auto reorder = lines_->reorder();
+    if (!reorder) return;
+    if (auto target = reorder->target(); target && directory()) directory()->moveLane(reorder->lane(), *target);
+    // The rows settle at their new place once the preferences show the new order.
+    lines_->setReorder(std::nullopt);
+    lines_->refresh();
+}
+
+} // namespace mgdesktop

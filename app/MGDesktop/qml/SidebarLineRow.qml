@@ -1,0 +1,318 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.UI
+import MossyGecko.Desktop
+
+// One line of the sidebar, placed as its model row says: the space above it, its slice of the
+// block's tint, the tree guides, the selection, and by kind a host section header, a group
+// header, a workspace row or a chat, panel or sub-agent row. Clicks and menus go to the model.
+Item {
+    id: row
+    required property DesktopSidebarModel sidebar
+    required property int index
+    required property string kind
+    required property string title
+    required property bool bold
+    required property string identifier
+    required property string emoji
+    required property string symbol
+    required property string symbolColor
+    required property string titleColor
+    required property string stateSymbol
+    required property string stateColor
+    required property string stateLabel
+    required property bool stateAnimated
+    required property string detailProject
+    required property string detailHost
+    required property bool detailPinned
+    required property bool pinned
+    required property string hostBadge
+    required property int crownCount
+    required property string crownLabel
+    required property string roleBadge
+    required property string trackedLabel
+    required property bool pullRequestShown
+    required property string pullRequestLabel
+    required property string pullRequestColor
+    required property string pullRequestUrl
+    required property string accessibleValue
+    required property bool foldable
+    required property bool folded
+    required property string foldLabel
+    required property real topGap
+    required property real rowHeight
+    required property real bottomPad
+    required property real lineX
+    required property real contentX
+    required property real guideX
+    required property bool hasGuide
+    required property bool guideIsLast
+    required property var guideAncestors
+    required property bool hasStem
+    required property bool inBlock
+    required property bool blockStart
+    required property bool blockEnd
+    required property string blockTint
+    required property real blockOpacity
+    required property bool selected
+    required property real lift
+    signal clicked()
+    signal confirmRequested(int index, string action, string question)
+
+    readonly property color secondary: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
+    readonly property color tertiary: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.35)
+    readonly property real lineWidth: width - lineX - 14
+    readonly property bool isGroup: kind === "group" || kind === "section"
+    property bool dragging: false
+    property real pressY: 0
+
+    width: ListView.view ? ListView.view.width : 290
+    height: topGap + rowHeight + bottomPad
+    z: lift !== 0 ? 2 : 0
+    transform: Translate { y: row.lift }
+
+    SidebarBlockSlice {
+        visible: row.inBlock
+        x: row.lineX
+        width: row.lineWidth
+        y: row.blockStart ? row.topGap - 4 : 0
+        height: row.height - y
+        blockStart: row.blockStart
+        blockEnd: row.blockEnd
+        tint: row.blockTint === "" ? palette.text : row.blockTint
+        tintOpacity: row.blockOpacity
+        // A lifted lane covers the rows it passes.
+        Rectangle { anchors.fill: parent; z: -1; visible: row.lift !== 0; color: palette.window; radius: 14 }
+    }
+
+    SidebarTreeGuideView {
+        visible: row.hasGuide || row.hasStem
+        x: row.lineX + row.guideX
+        y: row.blockStart ? row.topGap : 0
+        height: row.rowHeight + (row.blockStart ? 0 : row.topGap)
+        above: row.blockStart ? 0 : row.topGap
+        ancestors: row.guideAncestors
+        hasGuide: row.hasGuide
+        isLast: row.guideIsLast
+        hasStem: row.hasStem
+    }
+
+    Rectangle {
+        objectName: row.selected ? "sidebar-selection" : ""
+        visible: row.selected
+        x: row.lineX + 6
+        width: row.lineWidth - 12
+        y: row.topGap
+        height: row.rowHeight
+        radius: 8
+        color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.1)
+    }
+
+    Item {
+        id: line
+        objectName: row.identifier
+        Accessible.role: Accessible.Button
+        Accessible.name: row.title
+        Accessible.description: row.kind === "item" ? row.accessibleValue : row.stateLabel
+        Accessible.selected: row.selected
+        x: row.lineX + row.contentX
+        y: row.topGap
+        width: row.lineWidth - row.contentX - 16
+        height: row.rowHeight
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.topMargin: 4
+            anchors.bottomMargin: 4
+            spacing: 8
+
+            // The icon column.
+            Item {
+                Layout.preferredWidth: 20
+                Layout.fillHeight: true
+                Label {
+                    anchors.centerIn: parent
+                    visible: row.emoji !== ""
+                    text: row.emoji
+                    font.pixelSize: 16
+                }
+                Symbol {
+                    anchors.centerIn: parent
+                    visible: row.emoji === "" && row.symbol !== "" && row.stateSymbol === ""
+                    name: row.symbol
+                    size: row.kind === "section" ? 15 : 14
+                    color: row.symbolColor === "" ? row.secondary : row.symbolColor
+                }
+                StateIconView {
+                    objectName: row.identifier + "-state"
+                    anchors.centerIn: parent
+                    visible: row.stateSymbol !== ""
+                    symbol: row.stateSymbol
+                    color: row.stateColor === "" ? row.secondary : row.stateColor
+                    animated: row.stateAnimated
+                    reduceMotion: row.sidebar.lines.reduceMotion
+                    Accessible.name: row.stateLabel
+                }
+            }
+
+            ColumnLayout {
+                spacing: 1
+                Layout.fillWidth: true
+                RowLayout {
+                    spacing: 4
+                    Layout.fillWidth: true
+                    Label {
+                        objectName: row.identifier + "-title"
+                        text: row.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.weight: row.bold || row.kind === "section" ? Font.DemiBold : Font.Normal
+                        font.pixelSize: row.kind === "section" ? 14 : 13
+                        color: row.titleColor !== "" ? row.titleColor
+                             : (row.isGroup || row.kind === "panel" || row.kind === "subagent") ? row.secondary : palette.text
+                        Layout.fillWidth: row.kind !== "item" && row.kind !== "group"
+                        Layout.maximumWidth: line.width - 60
+                    }
+                    Symbol {
+                        objectName: "project-pin"
+                        visible: row.pinned
+                        name: "pin.fill"
+                        size: 10
+                        color: row.tertiary
+                        ToolTip.text: "Pinned project"
+                        ToolTip.visible: pinHover.hovered
+                        HoverHandler { id: pinHover }
+                    }
+                    Symbol {
+                        objectName: "sidebar-group-host-" + row.hostBadge
+                        visible: row.hostBadge !== ""
+                        name: "server.rack"
+                        size: 11
+                        color: row.tertiary
+                        ToolTip.text: row.hostBadge
+                        ToolTip.visible: hostHover.hovered
+                        HoverHandler { id: hostHover }
+                    }
+                    Symbol {
+                        objectName: "pullRequestBadge"
+                        visible: row.pullRequestShown
+                        name: "arrow.triangle.branch"
+                        size: 12
+                        color: row.pullRequestColor === "" ? row.secondary : row.pullRequestColor
+                        Accessible.name: row.pullRequestLabel
+                        ToolTip.text: row.pullRequestLabel
+                        ToolTip.visible: prHover.hovered
+                        HoverHandler { id: prHover }
+                        // Opens only on a click, and only an http or https address.
+                        TapHandler {
+                            enabled: row.pullRequestUrl !== ""
+                            onTapped: Qt.openUrlExternally(row.pullRequestUrl)
+                        }
+                    }
+                    Label {
+                        objectName: "orchestrator-role-badge"
+                        visible: row.roleBadge !== ""
+                        text: "\u265b"
+                        color: "#ffab00"
+                        ToolTip.text: row.roleBadge
+                        ToolTip.visible: roleHover.hovered
+                        HoverHandler { id: roleHover }
+                    }
+                    Symbol {
+                        objectName: "orchestrator-crown"
+                        visible: row.crownCount > 0
+                        name: "crown.fill"
+                        size: 12
+                        color: "#ffab00"
+                        Accessible.name: row.crownLabel
+                        ToolTip.text: row.crownLabel
+                        ToolTip.visible: crownHover.hovered
+                        HoverHandler { id: crownHover }
+                    }
+                    Symbol {
+                        objectName: "tracked-badge"
+                        visible: row.trackedLabel !== ""
+                        name: "arrow.up.forward.square"
+                        size: 12
+                        color: row.secondary
+                        Accessible.name: row.trackedLabel
+                        ToolTip.text: row.trackedLabel
+                        ToolTip.visible: trackedHover.hovered
+                        HoverHandler { id: trackedHover }
+                    }
+                    Item { Layout.fillWidth: row.kind === "item" || row.kind === "group" }
+                }
+                RowLayout {
+                    objectName: row.identifier + "-detail"
+                    visible: row.detailProject !== "" || row.detailHost !== ""
+                    spacing: 3
+                    Label { text: row.detailProject; visible: row.detailProject !== ""; font.pixelSize: 11; color: row.secondary; elide: Text.ElideRight }
+                    Symbol { visible: row.detailPinned && row.detailProject !== ""; name: "pin.fill"; size: 9; color: row.tertiary }
+                    Label {
+                        visible: row.detailHost !== ""
+                        text: (row.detailProject !== "" ? "\u00b7 " : "") + row.detailHost
+                        font.pixelSize: 11
+                        color: row.secondary
+                    }
+                }
+            }
+
+            ToolButton {
+                objectName: "tree-toggle-" + row.title
+                visible: row.foldable
+                Accessible.name: row.foldLabel
+                implicitWidth: 20
+                implicitHeight: 20
+                padding: 0
+                onClicked: row.sidebar.toggleFold(row.index)
+                contentItem: Symbol {
+                    name: "chevron.right"
+                    size: 10
+                    rotation: row.folded ? 0 : 90
+                    color: row.tertiary
+                }
+            }
+        }
+
+        Rectangle {
+            visible: row.kind === "section"
+            anchors.bottom: parent.bottom
+            width: parent.width - 20
+            height: 1
+            color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.15)
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            anchors.rightMargin: row.foldable ? 24 : 0
+            acceptedButtons: Qt.LeftButton
+            onPressed: (mouse) => {
+                row.pressY = mapToGlobal(mouse.x, mouse.y).y;
+                row.dragging = false;
+            }
+            onPositionChanged: (mouse) => {
+                var dy = mapToGlobal(mouse.x, mouse.y).y - row.pressY;
+                if (!row.dragging && Math.abs(dy) >= 3 && row.sidebar.canDragLane(row.index)) row.dragging = true;
+                if (row.dragging) row.sidebar.dragLane(row.index, dy);
+            }
+            onReleased: {
+                if (row.dragging) row.sidebar.dropLane();
+            }
+            onClicked: {
+                if (row.dragging) return;
+                row.sidebar.activate(row.index);
+                row.clicked();
+            }
+        }
+
+        RightClickMenu {
+            entries: () => row.sidebar.menu(row.index)
+            onChosen: (entry) => {
+                var question = row.sidebar.confirmation(row.index, entry.id);
+                if (question === "") row.sidebar.trigger(row.index, entry.id);
+                else row.confirmRequested(row.index, entry.id, question);
+            }
+        }
+    }
+}

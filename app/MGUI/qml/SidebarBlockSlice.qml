@@ -1,0 +1,22 @@
+import QtQuick
+
+// One line's slice of its block's tinted background: rounded at the top on the block's first
+// line and at the bottom on its last, so stacked slices join into one rounded block.
+Item {
+    id: root
+    property bool blockStart: false
+    property bool blockEnd: false
+    property color tint: palette.text
+    property real tintOpacity: 0.07
+    property real radius: 14
+    clip: true
+
+    Rectangle {
+        x: 0
+        width: root.width
+        y: root.blockStart ? 0 : -root.radius
+        height: root.height + (root.blockStart ? 0 : root.radius) + (root.blockEnd ? 0 : root.radius)
+        radius: root.radius
+        color: Qt.rgba(root.tint.r, root.tint.g, root.tint.b, root.tintOpacity)
+    }
+}
