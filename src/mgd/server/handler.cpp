@@ -4,6 +4,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -11,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -26,6 +28,7 @@
 #include "mgd/logging/logging.hpp"
 #include "mgd/server/error_text.hpp"
 #include "mgd/server/log.hpp"
+#include "mgd/server/request_pool.hpp"
 
 namespace mgd::server {
 
@@ -150,7 +153,8 @@ awaitable<void> finish(std::shared_ptr<FrameSocket> socket, std::shared_ptr<Ling
 // The sending side of a connection, touched only on the socket's strand. Whoever finds it idle
 // (the writer task when its doorbell rings, or the reader with a reply it answered itself)
 // writes everything waiting, in the order it was queued, so frames are sealed and written in
-// one order and a reply answered on the strand leaves without waking another task.
+// one order and a reply answered on the strand leaves without waking another task. What waits
+// goes out in as few writes as the socket allows: one wake-up and one write for a run of events.
 struct Writer {
     Writer(std::shared_ptr<FrameSocket> s, std::shared_ptr<Receiver<Outbound>> o, mg_crypto::FrameSealer f,
            std::shared_ptr<Linger> l, std::shared_ptr<Backlog> b, std::shared_ptr<RequestSlots> r)
@@ -166,6 +170,13 @@ struct Writer {
     bool over = false; // nothing more is written: the connection finishes, or a send failed
     std::deque<Outbound> batch;
     std::vector<std::uint8_t> plain, sealed;
+    // Framed messages gathered for one write, and what each of them held.
+    std::vector<std::uint8_t> gathered;
+    struct Carried {
+        std::uint64_t bytes = 0;
+        bool reply = false;
+    };
+    std::vector<Carried> carried;
 
     void end() {
         over = true;
@@ -174,59 +185,99 @@ struct Writer {
     }
 };
 
-// Seals one frame of `kind` with `body` into w.sealed.
-void seal(Writer& w, std::uint8_t kind, std::span<const std::uint8_t> body) {
+// Messages up to this size are gathered, and a write goes out once this much is gathered; a
+// larger message is written from its own buffer.
+constexpr std::size_t gather_bytes = 256 * 1024;
+// What sealing adds to a frame: the tag.
+constexpr std::size_t seal_overhead = 16;
+
+// Puts the frame of `kind` with `body` into w.plain.
+void frame(Writer& w, std::uint8_t kind, std::span<const std::uint8_t> body) {
     w.plain.clear();
     w.plain.reserve(body.size() + 1);
     w.plain.push_back(kind);
     w.plain.insert(w.plain.end(), body.begin(), body.end());
+}
+
+std::span<const std::uint8_t> text_bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// An item is on the wire: its bytes leave the backlog, and a reply frees its request's slot.
+void sent(Writer& w, Writer::Carried item) {
+    w.backlog->bytes.fetch_sub(static_cast<std::int64_t>(item.bytes));
+    if (item.reply) w.slots->finished();
+}
+
+// Writes what is gathered.
+awaitable<void> write_gathered(Writer& w) {
+    if (w.gathered.empty()) co_return;
+    co_await w.socket->send_framed(w.gathered);
+    w.gathered.clear();
+    for (auto& item : w.carried) sent(w, item);
+    w.carried.clear();
+}
+
+// Seals w.plain and gathers it, or writes it at once when it cannot be gathered.
+awaitable<void> write_plain(Writer& w, Writer::Carried item) {
+    const std::size_t size = w.plain.size() + seal_overhead;
+    if (size <= gather_bytes) {
+        if (w.gathered.size() + size > gather_bytes) co_await write_gathered(w);
+        if (w.socket->binary_header(size, w.gathered)) {
+            const auto before = w.gathered.size();
+            w.sealer.seal(w.plain, w.gathered);
+            // The header promised `size` bytes; anything else would garble every frame after it.
+            if (w.gathered.size() - before != size) throw std::logic_error("a sealed frame is not the size framed");
+            w.carried.push_back(item);
+            co_return;
+        }
+    }
+    co_await write_gathered(w);
     w.sealed.clear();
     w.sealer.seal(w.plain, w.sealed);
+    co_await w.socket->send_binary(w.sealed);
+    sent(w, item);
 }
 
-void seal_text(Writer& w, std::string_view text) {
-    seal(w, static_cast<std::uint8_t>(mg_proto::FrameKind::Message),
-         {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-}
-
-// Writes one item; false when it ends the writing.
+// Writes (or gathers) one item; false when it ends the writing.
 awaitable<bool> write_item(Writer& w, Outbound& item) {
     if (std::holds_alternative<Outbound::Ping>(item.value)) {
+        co_await write_gathered(w);
         WireFrame ping{WireFrame::Control{}};
         co_await w.socket->send(std::move(ping));
         co_return true;
     }
     if (std::holds_alternative<Outbound::Finish>(item.value)) {
+        co_await write_gathered(w);
         // The wait for the client to leave runs apart, so that whoever writes here goes on.
         asio::co_spawn(w.socket->executor(), finish(w.socket, w.linger), asio::detached);
         co_return false;
     }
-    bool reply = false;
+    Writer::Carried carried{queued_size(item), false};
     if (auto* m = std::get_if<Outbound::Message>(&item.value)) {
-        seal_text(w, m->text);
-        reply = m->reply;
+        frame(w, static_cast<std::uint8_t>(mg_proto::FrameKind::Message), text_bytes(m->text));
+        carried.reply = m->reply;
     } else if (auto* e = std::get_if<Outbound::EventMessage>(&item.value)) {
-        seal_text(w, e->event->message);
+        frame(w, static_cast<std::uint8_t>(mg_proto::FrameKind::Message), text_bytes(e->event->message));
     } else {
         auto& f = std::get<Outbound::Frame>(item.value);
-        seal(w, f.kind, f.body);
+        frame(w, f.kind, f.body);
     }
-    co_await w.socket->send_binary(w.sealed);
-    w.backlog->bytes.fetch_sub(static_cast<std::int64_t>(queued_size(item)));
-    if (reply) w.slots->finished();
+    co_await write_plain(w, carried);
     co_return true;
 }
 
-// Writes what waits until nothing does, with `busy` set by the caller. It ends on a look that
-// finds the queue empty, with no wait after it: whatever is queued later rings the doorbell,
-// and the writer task finds the writer idle.
-awaitable<void> flush(Writer& w) {
+// Writes what waits until nothing does, with `busy` set by the caller; `last` goes after what
+// waits at the first look. It ends on a look that finds the queue empty, with no wait after it:
+// whatever is queued later rings the doorbell, and the writer task finds the writer idle.
+awaitable<void> flush(Writer& w, std::optional<Outbound> last = std::nullopt) {
     try {
         while (!w.over) {
             if (!w.outbound->drain(w.batch)) {
                 w.end(); // every sender is gone
                 break;
             }
+            if (last) w.batch.push_back(*std::exchange(last, std::nullopt));
             if (w.batch.empty()) break;
             for (auto& item : w.batch) {
                 if (!co_await write_item(w, item)) {
@@ -235,6 +286,7 @@ awaitable<void> flush(Writer& w) {
                 }
             }
             w.batch.clear();
+            if (!w.over) co_await write_gathered(w);
         }
     } catch (const std::exception&) {
         // A failed send ends the writing only; the reader goes on until the peer's side ends.
@@ -251,18 +303,15 @@ awaitable<void> reply_here(Writer& w, ClientConnection& conn, std::string text) 
     }
     if (!conn.respond_in_place(text)) co_return;
     w.busy = true;
-    co_await flush(w); // the events its request caused, and whatever else came first
-    if (!w.over && !text.empty()) {
-        try {
-            seal_text(w, text);
-            co_await w.socket->send_binary(w.sealed);
-            w.slots->finished();
-        } catch (const std::exception&) {
-            w.end();
-        }
+    std::optional<Outbound> reply;
+    if (!text.empty()) {
+        // Counted as a queued reply is, since it is written as one.
+        w.backlog->bytes.fetch_add(static_cast<std::int64_t>(text.size()));
+        reply = Outbound{Outbound::Message{std::move(text), true}};
     }
+    // The events its request caused, and whatever else came first, then the reply.
+    co_await flush(w, std::move(reply));
     conn.replied();
-    co_await flush(w);
     w.busy = false;
 }
 
@@ -629,8 +678,11 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     auto ping_timer = std::make_shared<asio::steady_timer>(socket->executor());
     auto linger = std::make_shared<Linger>(socket->executor());
     std::weak_ptr<ClientConnection> weak_conn = conn;
-    auto slots = std::make_shared<RequestSlots>([ctx, weak_conn](mg_proto::messages::RequestEnvelope envelope) {
-        if (auto c = weak_conn.lock()) asio::co_spawn(ctx->pool, request_task(ctx, std::move(c), std::move(envelope)), asio::detached);
+    // The connection's requests run on a strand of the App's request threads: a request that
+    // holds its thread (on the store's lock, say) keeps back this client's other requests only.
+    auto requests = asio::make_strand(request_pool(app).executor());
+    auto slots = std::make_shared<RequestSlots>([ctx, weak_conn, requests](mg_proto::messages::RequestEnvelope envelope) {
+        if (auto c = weak_conn.lock()) asio::co_spawn(requests, request_task(ctx, std::move(c), std::move(envelope)), asio::detached);
     });
     auto writer = start_writer(socket, writer_bell, outbound, std::move(admission->channel.sealer), linger,
                                conn->backlog(), slots);

@@ -25,6 +25,7 @@
 #include "mgd/server/error_text.hpp"
 #include "mgd/server/log.hpp"
 #include "mgd/server/pending_hellos.hpp"
+#include "mgd/server/wire_stream.hpp"
 
 namespace mgd::server {
 
@@ -38,7 +39,7 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-using Ws = websocket::stream<beast::tcp_stream>;
+using Ws = websocket::stream<WireStream>;
 
 constexpr std::chrono::seconds close_answer_wait{2};
 
@@ -82,6 +83,29 @@ public:
     awaitable<void> send_binary(std::span<const std::uint8_t> bytes) override {
         ws_.binary(true);
         co_await ws_.async_write(asio::buffer(bytes.data(), bytes.size()), use_awaitable);
+    }
+
+    // A final unmasked binary frame, as Beast writes it with fragmenting off.
+    bool binary_header(std::size_t size, std::vector<std::uint8_t>& out) const override {
+        out.push_back(0x82);
+        if (size < 126) {
+            out.push_back(static_cast<std::uint8_t>(size));
+        } else if (size <= 0xffff) {
+            out.push_back(126);
+            for (int shift = 8; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(size >> shift));
+        } else {
+            out.push_back(127);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(size) >> shift));
+        }
+        return true;
+    }
+
+    awaitable<void> send_framed(std::span<const std::uint8_t> bytes) override {
+        // Checked when its turn comes: nothing follows the close frame Beast answers a peer's with.
+        auto open = [this] { return ws_.is_open(); };
+        co_await ws_.next_layer().async_write_whole(asio::buffer(bytes.data(), bytes.size()), open, use_awaitable,
+                                                    websocket::error::closed);
     }
 
     void set_message_limit(std::size_t bytes) override { ws_.read_message_max(bytes); }

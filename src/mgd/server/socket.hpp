@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <utility>
@@ -43,6 +44,21 @@ public:
     virtual boost::asio::awaitable<void> send_binary(std::span<const std::uint8_t> bytes) {
         WireFrame frame{WireFrame::Binary{{bytes.begin(), bytes.end()}}};
         co_await send(std::move(frame));
+    }
+    // For a socket that can put several messages in one write: appends to `out` what goes on the
+    // wire before a binary message of `size` bytes, and true. send_framed() then writes a run of
+    // such headers, each followed by its message, as one. False (the default): every message goes
+    // through send_binary().
+    virtual bool binary_header(std::size_t size, std::vector<std::uint8_t>& out) const {
+        (void)size;
+        (void)out;
+        return false;
+    }
+    // Throws boost::system::system_error when the socket fails.
+    virtual boost::asio::awaitable<void> send_framed(std::span<const std::uint8_t> bytes) {
+        (void)bytes;
+        throw std::logic_error("this socket frames every message itself");
+        co_return;
     }
     // Largest message accepted from now on.
     virtual void set_message_limit(std::size_t bytes) = 0;
