@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGKit/Records/Projects.hpp"
 
 namespace mgdesktop {
 
@@ -13,8 +14,18 @@ const std::vector<WindowView>& windowViews() {
     static const std::vector<WindowView> views{
         {QStringLiteral("main"), mainWindowUrl(), {}},
         {QStringLiteral("settings"), settingsWindowUrl(), [](AppModel& app) { app.setSettingsVisible(true); }},
+        {QStringLiteral("workspace"), mainWindowUrl(), {}, selectFirstLocalWorkspace},
     };
     return views;
+}
+
+void selectFirstLocalWorkspace(AppModel& app) {
+    auto* host = app.hosts()->host("local");
+    if (!host) return;
+    const mgkit::Workspace* first = nullptr;
+    for (const auto& [id, w] : host->workspaces())
+        if (mgkit::showsInSidebar(w) && (!first || mgkit::title(w) < mgkit::title(*first))) first = &w;
+    if (first) app.selectWorkspace(QStringLiteral("local"), QString::fromStdString(first->id));
 }
 
 const WindowView* windowView(const QString& name) {

@@ -23,7 +23,12 @@ struct WindowView {
     QUrl url;
     // Sets the app model up so that the view shows (the settings window opens, say).
     std::function<void(AppModel&)> prepare;
+    // Once the app started and its hosts connected (a workspace is selected, say).
+    std::function<void(AppModel&)> started = {};
 };
+
+// The first workspace of the local host that the sidebar shows, by title; none without one.
+void selectFirstLocalWorkspace(AppModel& app);
 
 const std::vector<WindowView>& windowViews();
 // The view of that name; null for none.
