@@ -59,7 +59,7 @@ TEST_F(ViewFixture, TheMainWindowShowsTheNoProjectsStateAndAddsAProjectThroughIt
     ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "workspace"; }));
     EXPECT_EQ(model->error(), "");
     EXPECT_TRUE(app_->selectedWorkspace()->isMain);
-    EXPECT_NE(awaitItem("route-workspace"), nullptr);
+    EXPECT_NE(awaitItem("workspace-screen"), nullptr);
     EXPECT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 5s));
     EXPECT_EQ(find("toolbar-title")->property("text").toString(), "main");
 
@@ -215,7 +215,8 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
     const Case cases[] = {
         {"main", {"--chat", "c1", "--sample"}, 1280, ""},
         {"settings", {}, 760, ""},
-        {"sidebar", {}, 0, "Unknown view \u201csidebar\u201d; the views are: main, settings."},
+        {"workspace", {}, 1280, ""},
+        {"sidebar", {}, 0, "Unknown view \u201csidebar\u201d; the views are: main, settings, workspace."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.view);

@@ -108,8 +108,8 @@ protected:
         auto sessions = host_->sessionsIn(workspace_.id);
         std::sort(sessions.begin(), sessions.end(), [](auto& a, auto& b) { return a.createdAt < b.createdAt; });
         const auto tab = WorkspaceTab::session(sessions.back().id);
-        // Selected once the creation's reply came back.
-        EXPECT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == tab; }, 20s));
+        // Recorded as selected once the creation's reply came back.
+        EXPECT_TRUE(spinUntil([&] { return host_->selectedTab(workspace_.id) == tab; }, 20s));
         return tab;
     }
     WorkspaceTab newTerminal() {
@@ -117,7 +117,7 @@ protected:
         screen_->newTerminal();
         EXPECT_TRUE(spinUntil([&] { return host_->terminalsIn(workspace_.id).size() > before; }, 20s));
         const auto tab = WorkspaceTab::terminal(host_->terminalsIn(workspace_.id).back().id);
-        EXPECT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == tab; }, 20s));
+        EXPECT_TRUE(spinUntil([&] { return host_->selectedTab(workspace_.id) == tab; }, 20s));
         return tab;
     }
 
@@ -271,6 +271,40 @@ TEST_F(WorkspaceScreen, AFileLinkRevealsTheFileInTheFilesPanel) {
     EXPECT_TRUE(files()->expanded().contains("src"));
     EXPECT_TRUE(files()->expanded().contains("src/deep"));
     EXPECT_NE(item("file-src/deep/main.c"), nullptr);
+}
+
+} // namespace
+} // namespace mgdesktop::testing
+
+namespace mgdesktop::testing {
+namespace {
+
+// Not a check: a picture of a busy workspace (two panes, a chat, a terminal, changes) for a
+// person to look at. Run with --gtest_also_run_disabled_tests and MG_SCENE_PNG set.
+TEST_F(WorkspaceScreen, DISABLED_Scene) {
+    const auto file = qEnvironmentVariable("MG_SCENE_PNG");
+    if (file.isEmpty()) GTEST_SKIP() << "MG_SCENE_PNG names the picture";
+    window_->resize(1600, 1000);
+    {
+        QFile readme(worktree_ + "/README");
+        ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+        readme.write("hello\nchanged line\nand another\n");
+        QFile added(worktree_ + "/notes.txt");
+        ASSERT_TRUE(added.open(QIODevice::WriteOnly));
+        added.write("a new file\n");
+    }
+    const auto chat = newChat();
+    const auto terminal = newTerminal();
+    const auto right = WorkspaceTab::panel(mgkit::PanelKind::changes);
+    screen_->updateLayout([&](mgkit::WorkspaceLayout& l) {
+        l.split(terminal, mgkit::PaneEdge::right, l.panes->panes().front().id);
+        l.move(right, l.panes->panes().back().id, 1);
+        l.select(chat);
+    });
+    ASSERT_TRUE(spinUntil([&] { return paneTabs().size() == 2; }));
+    ASSERT_NE(item("changes-panel"), nullptr);
+    QTest::qWait(2500);
+    ASSERT_TRUE(window_->grabWindow().save(file));
 }
 
 } // namespace
