@@ -217,6 +217,9 @@ public:
     // the project of MG_OPEN_PROJECT. Every error ends it in startupError; it never throws.
     QCoro::Task<void> start();
     Q_INVOKABLE void startLater(); // start() from QML, not awaited
+    // Instead of start(), for previews and screenshots: the built-in sample hosts, no daemon, no
+    // saved hosts, a throwaway identity.
+    void startWithSamples();
     bool started() const noexcept { return started_; }
     // Shuts the local daemon down, waits for it to go, starts it again and waits to connect.
     QCoro::Task<void> restartLocalDaemon();

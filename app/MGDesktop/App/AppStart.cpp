@@ -10,6 +10,7 @@
 #include "MGKit/Client/Async.hpp"
 #include "MGKit/Client/HostConnection.hpp"
 #include "MGKit/Protocol/HostRequest.hpp"
+#include "MGKit/Samples/SampleData.hpp"
 
 namespace mgdesktop {
 
@@ -56,6 +57,16 @@ void AppModel::restartLocalDaemonLater() {
 }
 
 QCoro::Task<void> AppModel::sleep(std::chrono::milliseconds d) { co_await pauseFor(d); }
+
+void AppModel::startWithSamples() {
+    if (started_) return;
+    started_ = true;
+    startedAt_ = env_.now();
+    auto& directory = hosts_->directory();
+    directory.setIdentity(mg_crypto::KeyPair::generate());
+    directory.addSample(mgkit::SampleData::host());
+    directory.addSample(mgkit::SampleData::remoteHost());
+}
 
 QCoro::Task<void> AppModel::start() {
     if (started_) co_return;

@@ -70,7 +70,12 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
         if (m) co_await m->start();
         *done = true;
     };
-    run(&app, started);
+    if (request.sample) {
+        app.startWithSamples();
+        *started = true;
+    } else {
+        run(&app, started);
+    }
     constexpr auto step = std::chrono::milliseconds(100);
     for (auto waited = std::chrono::milliseconds(0); !*started && waited < request.startWithin; waited += step)
         co_await pauseFor(step);

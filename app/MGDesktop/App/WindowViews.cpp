@@ -14,6 +14,7 @@ const std::vector<WindowView>& windowViews() {
     static const std::vector<WindowView> views{
         {QStringLiteral("main"), mainWindowUrl(), {}},
         {QStringLiteral("settings"), settingsWindowUrl(), [](AppModel& app) { app.setSettingsVisible(true); }},
+        {QStringLiteral("symbols"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml")), {}},
         {QStringLiteral("workspace"), mainWindowUrl(), {}, selectFirstLocalWorkspace},
     };
     return views;

@@ -6,7 +6,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
-#include "MGKit/Protocol/Error.hpp"
+#include "MGKit/Workspace/Perform.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Workspace/ArchivedChats.hpp"
 #include "MGKit/Workspace/WorkspaceTabTexts.hpp"
@@ -76,23 +76,6 @@ QVariantMap menuItem(const char* action, const char* title) {
     return {{QStringLiteral("action"), QString::fromUtf8(action)}, {QStringLiteral("title"), QString::fromUtf8(title)}};
 }
 
-QCoro::Task<void> performTask(QPointer<WorkspaceScreenModel> self, std::function<QCoro::Task<void>()> action) {
-    try {
-        co_await action();
-    } catch (...) {
-        const auto text = QString::fromStdString(mgkit::describe(std::current_exception()));
-        if (self) self->setActionError(text);
-    }
-}
-
-QCoro::Task<void> quietly(std::function<QCoro::Task<void>()> action) {
-    try {
-        co_await action();
-    } catch (...) {
-    }
-}
-
-// "shown" is one value, so a view sees a new shown tab whole, never half changed.
 const QStringList paneRoles{"paneId",        "boxX",         "boxY",        "boxWidth", "boxHeight", "shown",
                             "isFocused",     "showsArchived", "hasShortcuts", "previewEdge", "tabs"};
 const QStringList dividerRoles{"path", "horizontal", "boxX", "boxY", "boxWidth", "boxHeight"};
@@ -237,11 +220,11 @@ void WorkspaceScreenModel::loadLayouts() {
     if (!host_ || !ws) return;
     QPointer<mgkit::HostModel> host = host_;
     const auto workspaceId = ws->id;
-    quietly([host, workspaceId]() -> QCoro::Task<void> {
+    mgkit::performQuietly([host, workspaceId]() -> QCoro::Task<void> {
         if (host) co_await host->refreshPullRequest(workspaceId);
     });
     const auto w = *ws;
-    quietly([host, w]() -> QCoro::Task<void> {
+    mgkit::performQuietly([host, w]() -> QCoro::Task<void> {
         if (host) co_await host->loadLayouts(w);
     });
 }
@@ -415,7 +398,9 @@ void WorkspaceScreenModel::syncPanes() {
 
 // ---- operations ----
 
-void WorkspaceScreenModel::perform(std::function<QCoro::Task<void>()> action) { performTask(this, std::move(action)); }
+void WorkspaceScreenModel::perform(std::function<QCoro::Task<void>()> action) {
+    mgkit::performReporting<WorkspaceScreenModel>(this, std::move(action), &WorkspaceScreenModel::setActionError);
+}
 
 void WorkspaceScreenModel::writeLayout(WorkspaceLayout layout) {
     held_.reset();
@@ -561,7 +546,7 @@ void WorkspaceScreenModel::focusPane(const QString& paneId) {
 
 void WorkspaceScreenModel::removeArchived(const QString& sessionId) {
     QPointer<mgkit::HostModel> host = host_;
-    quietly([host, id = sessionId.toStdString()]() -> QCoro::Task<void> {
+    mgkit::performQuietly([host, id = sessionId.toStdString()]() -> QCoro::Task<void> {
         if (host) co_await host->removeSession(id);
     });
 }

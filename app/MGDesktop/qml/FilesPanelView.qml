@@ -44,7 +44,7 @@ Item {
                 contentItem: RowLayout {
                     spacing: 6
                     Label { text: row.isDirectory ? (row.expanded ? "\u25be" : "\u25b8") : ""; Layout.preferredWidth: 10 }
-                    WorkspaceSymbol { name: row.isDirectory ? "folder" : "doc"; size: 14 }
+                    Symbol { name: row.isDirectory ? "folder" : "doc"; size: 14; color: row.palette.text }
                     Label { text: row.name; elide: Text.ElideRight; Layout.fillWidth: true }
                 }
                 onClicked: row.isDirectory ? files.toggle(row.path) : files.select(row.path)

@@ -33,9 +33,10 @@ RowLayout {
                 visible: !group.controls.isBusy
                 implicitWidth: 16
                 implicitHeight: 16
-                WorkspaceSymbol {
+                Symbol {
                     anchors.fill: parent
                     name: "cube.fill"
+                    color: group.palette.text
                     opacity: group.controls.isOpen ? 1 : 0.6
                 }
                 Rectangle {
@@ -51,8 +52,9 @@ RowLayout {
             Label { text: group.controls.editorTitle }
         }
     }
-    WorkspaceSymbol {
+    Symbol {
         objectName: "unity-notice"
+        color: group.palette.text
         visible: group.controls.notice !== ""
         name: "info.circle"
         opacity: 0.6
@@ -70,7 +72,7 @@ RowLayout {
         ToolTip.text: group.controls.playTitle
         ToolTip.visible: hovered
         onClicked: group.controls.play()
-        contentItem: WorkspaceSymbol {
+        contentItem: Symbol {
             name: group.controls.playSymbol
             color: group.controls.playColor === "green" ? "#2e9d4a" : group.controls.playColor === "orange" ? "#d9822b" : group.palette.text
         }
@@ -83,6 +85,6 @@ RowLayout {
         ToolTip.text: "Stop"
         ToolTip.visible: hovered
         onClicked: group.controls.stop()
-        contentItem: WorkspaceSymbol { name: "stop.fill" }
+        contentItem: Symbol { name: "stop.fill"; color: group.palette.text }
     }
 }

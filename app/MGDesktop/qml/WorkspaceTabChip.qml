@@ -79,9 +79,10 @@ Rectangle {
             width: 16
             height: 16
             anchors.verticalCenter: parent.verticalCenter
-            WorkspaceSymbol {
+            Symbol {
                 anchors.centerIn: parent
                 name: chip.symbol
+                color: chip.palette.text
                 size: 14
                 opacity: chip.hovering ? 0 : 1
             }
@@ -93,7 +94,7 @@ Rectangle {
                 ToolTip.text: chip.closeHelp
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
-                contentItem: WorkspaceSymbol { name: chip.closeSymbol; size: 12 }
+                contentItem: Symbol { name: chip.closeSymbol; size: 12; color: chip.palette.text }
                 onClicked: chip.screenModel.menuAction(chip.tabId, chip.kind === "agentPanel" && chip.paneId !== "" ? "closeTab" : "close")
             }
         }
@@ -103,8 +104,9 @@ Rectangle {
             width: Math.min(implicitWidth, 180)
             anchors.verticalCenter: parent.verticalCenter
         }
-        WorkspaceSymbol {
+        Symbol {
             visible: chip.openerLabel !== ""
+            color: chip.palette.text
             name: "sparkles"
             size: 10
             opacity: 0.6

@@ -216,7 +216,7 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
         {"main", {"--chat", "c1", "--sample"}, 1280, ""},
         {"settings", {}, 760, ""},
         {"workspace", {}, 1280, ""},
-        {"sidebar", {}, 0, "Unknown view \u201csidebar\u201d; the views are: main, settings, workspace."},
+        {"sidebar", {}, 0, "Unknown view \u201csidebar\u201d; the views are: main, settings, symbols, workspace."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.view);

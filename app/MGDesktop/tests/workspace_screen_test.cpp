@@ -4,7 +4,9 @@
 // diff; the files panel reveals and previews a file.
 #include <fstream>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -23,6 +25,14 @@ namespace mgdesktop::testing {
 namespace {
 
 using mgkit::WorkspaceTab;
+
+// Writes a file of the worktree, its folders made first.
+void write(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
 
 class WorkspaceScreen : public ViewFixture {
 protected:
@@ -157,8 +167,12 @@ TEST_F(WorkspaceScreen, ShowsTheNewChatComposerThenItsChatsAndTerminalsAsTabs) {
     EXPECT_TRUE(holds(terminal));
 
     // A click on the chat's chip selects it again, and the host records it.
-    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(chip(chat)));
-    EXPECT_TRUE(spinUntil([&] { return host_->selectedTab(workspace_.id) == chat; }));
+    auto* chatChip = chip(chat);
+    QTest::mouseMove(window_, centre(chatChip));
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(chatChip));
+    EXPECT_TRUE(spinUntil([&] { return host_->selectedTab(workspace_.id) == chat; }))
+        << describe(screen_->storedLayout()) << " chip at " << centre(chatChip).x() << "," << centre(chatChip).y()
+        << " " << chatChip->objectName().toStdString();
     EXPECT_EQ(screen_->actionError(), "");
 }
 
@@ -204,16 +218,8 @@ TEST_F(WorkspaceScreen, DraggedTabsSplitPanesAndMoveBetweenThemAndTheHostKeepsTh
 
 TEST_F(WorkspaceScreen, TheChangesPanelShowsTheWorktreesDiffFileByFile) {
     newChat();
-    {
-        QFile readme(worktree_ + "/README");
-        ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
-        readme.write("hello\nchanged line\n");
-    }
-    {
-        QFile added(worktree_ + "/notes.txt");
-        ASSERT_TRUE(added.open(QIODevice::WriteOnly));
-        added.write("a new file\n");
-    }
+    write(worktree_ + "/README", "hello\nchanged line\n");
+    write(worktree_ + "/notes.txt", "a new file\n");
     screen_->openPanel("changes");
     ASSERT_NE(item("changes-panel"), nullptr);
     auto changes = [&] { return panelModel<mgkit::ChangesPanelModel>("changes-panel"); };
@@ -251,12 +257,7 @@ TEST_F(WorkspaceScreen, TheChangesPanelShowsTheWorktreesDiffFileByFile) {
 
 TEST_F(WorkspaceScreen, AFileLinkRevealsTheFileInTheFilesPanel) {
     newChat();
-    QDir().mkpath(worktree_ + "/src/deep");
-    {
-        QFile f(worktree_ + "/src/deep/main.c");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("int main() { return 0; }\n");
-    }
+    write(worktree_ + "/src/deep/main.c", "int main() { return 0; }\n");
     screen_->openFile(worktree_ + "/src/deep/main.c");
     EXPECT_EQ(screen_->revealedFile(), "src/deep/main.c");
     ASSERT_NE(item("files-panel"), nullptr);
@@ -285,14 +286,8 @@ TEST_F(WorkspaceScreen, DISABLED_Scene) {
     const auto file = qEnvironmentVariable("MG_SCENE_PNG");
     if (file.isEmpty()) GTEST_SKIP() << "MG_SCENE_PNG names the picture";
     window_->resize(1600, 1000);
-    {
-        QFile readme(worktree_ + "/README");
-        ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
-        readme.write("hello\nchanged line\nand another\n");
-        QFile added(worktree_ + "/notes.txt");
-        ASSERT_TRUE(added.open(QIODevice::WriteOnly));
-        added.write("a new file\n");
-    }
+    write(worktree_ + "/README", "hello\nchanged line\nand another\n");
+    write(worktree_ + "/notes.txt", "a new file\n");
     const auto chat = newChat();
     const auto terminal = newTerminal();
     const auto right = WorkspaceTab::panel(mgkit::PanelKind::changes);

@@ -79,6 +79,23 @@ QCoro::Task<void> HostDirectory::start() {
 }
 
 HostModel* HostDirectory::add(HostRecord record, bool atFront) {
+    auto* h = adopt(std::move(record), atFront);
+    h->start();
+    return h;
+}
+
+HostModel* HostDirectory::addSample(const HostSnapshot& snapshot) {
+    HostRecord record;
+    record.id = snapshot.info.hostId;
+    record.name = snapshot.info.hostName;
+    record.isLocal = record.id == "local";
+    sampleHosts_.insert(record.id);
+    auto* h = adopt(std::move(record), false);
+    h->restore(snapshot, ConnectionState::connected());
+    return h;
+}
+
+HostModel* HostDirectory::adopt(HostRecord record, bool atFront) {
     if (!identity_) throw Error(QStringLiteral("The device identity is not loaded yet."));
     auto* h = new HostModel(std::move(record), *identity_, clientName_.toStdString(), this);
     QPointer<HostModel> host(h);
@@ -113,7 +130,6 @@ HostModel* HostDirectory::add(HostRecord record, bool atFront) {
     else
         hosts_.push_back(h);
     emit hostsChanged();
-    h->start();
     return h;
 }
 
@@ -128,7 +144,7 @@ void HostDirectory::saveRemoteRecords() {
     wantedTokens_.clear();
     for (auto* h : hosts_) {
         auto r = h->record();
-        if (r.isLocal) continue;
+        if (r.isLocal || sampleHosts_.count(r.id)) continue;
         // The token stays out of the settings file.
         if (r.pairingToken) wantedTokens_[r.id] = *std::exchange(r.pairingToken, std::nullopt);
         records.push_back(std::move(r));

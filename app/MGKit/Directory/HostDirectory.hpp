@@ -111,6 +111,9 @@ public:
     void setKeyStore(std::shared_ptr<KeyStore> store) { keyStore_ = std::move(store); }
     // Creates, wires and starts a model for the record; the directory owns it.
     HostModel* add(HostRecord record, bool atFront = false);
+    // A model that never connects, holding the snapshot as if its host had sent it: for the
+    // built-in sample. It is never saved with the remote hosts.
+    HostModel* addSample(const HostSnapshot& snapshot);
 
     const std::vector<HostModel*>& hosts() const noexcept { return hosts_; }
     int hostCount() const noexcept { return static_cast<int>(hosts_.size()); }
@@ -336,6 +339,7 @@ signals:
 
 private:
     void saveRemoteRecords();
+    HostModel* adopt(HostRecord record, bool atFront);
     // Brings the key store to the wanted tokens, one call at a time, in a task of its own.
     static QCoro::Task<void> syncTokens(QPointer<HostDirectory> self);
     struct TokenStep {
@@ -366,6 +370,7 @@ private:
     DirectoryPreferences preferences_;
     std::optional<mg_crypto::KeyPair> identity_;
     std::vector<HostModel*> hosts_;
+    std::set<std::string> sampleHosts_;
     std::vector<PendingPairing> pending_;
     std::optional<PushRegistration> pushRegistration_;
     mg_proto::json::Value sidebarDefinition_;

@@ -1,21 +1,8 @@
 #include "MGKit/Workspace/UnityToolbarModel.hpp"
 
-#include "MGKit/Protocol/Error.hpp"
+#include "MGKit/Workspace/Perform.hpp"
 
 namespace mgkit {
-
-namespace {
-
-QCoro::Task<void> run(QPointer<UnityToolbarModel> self, std::function<QCoro::Task<void>()> action) {
-    try {
-        co_await action();
-    } catch (...) {
-        const auto text = QString::fromStdString(describe(std::current_exception()));
-        if (self) self->setActionError(text);
-    }
-}
-
-} // namespace
 
 void UnityToolbarModel::setHost(HostModel* host) {
     if (host == host_) return;
@@ -65,17 +52,17 @@ void UnityToolbarModel::useEditor() {
     auto action = controls_.editorAction();
     QPointer<HostModel> host = host_;
     if (!action || !host) return;
-    run(this, [host, a = *action, id = workspaceId_]() -> QCoro::Task<void> {
+    performReporting<UnityToolbarModel>(this, [host, a = *action, id = workspaceId_]() -> QCoro::Task<void> {
         if (host) co_await host->performUnityEditorAction(a, id);
-    });
+    }, &UnityToolbarModel::setActionError);
 }
 
 void UnityToolbarModel::setPlayMode(UnityPlayMode mode) {
     QPointer<HostModel> host = host_;
     if (!host) return;
-    run(this, [host, mode, id = workspaceId_]() -> QCoro::Task<void> {
+    performReporting<UnityToolbarModel>(this, [host, mode, id = workspaceId_]() -> QCoro::Task<void> {
         if (host) co_await host->setUnityPlayMode(mode, id);
-    });
+    }, &UnityToolbarModel::setActionError);
 }
 
 void UnityToolbarModel::play() {

@@ -62,14 +62,14 @@ std::optional<QString> openerLabel(const HostModel& host, const WorkspaceTab& ta
 
 std::string symbol(StateIcon icon) {
     switch (icon) {
-    case StateIcon::doing: return "circle.dotted";
+    case StateIcon::doing: return "ellipsis";
     case StateIcon::monitoring: return "eye";
-    case StateIcon::needsInput: return "exclamationmark.bubble.fill";
-    case StateIcon::review: return "eye.circle";
+    case StateIcon::needsInput: return "exclamationmark.circle";
+    case StateIcon::review: return "eye";
     case StateIcon::done: return "checkmark.circle.fill";
-    case StateIcon::failed: return "xmark.octagon.fill";
+    case StateIcon::failed: return "xmark.circle.fill";
     case StateIcon::scheduledRun: return "clock";
-    case StateIcon::merged: return "arrow.triangle.merge";
+    case StateIcon::merged: return "arrow.triangle.pull";
     case StateIcon::removed: return "trash";
     case StateIcon::idle: return chatTabSymbol;
     case StateIcon::sleeping: return "moon.zzz.fill";
