@@ -176,6 +176,26 @@ TEST_F(WorkspaceScreen, ShowsTheNewChatComposerThenItsChatsAndTerminalsAsTabs) {
     EXPECT_EQ(screen_->actionError(), "");
 }
 
+TEST_F(WorkspaceScreen, AShownChatIsMarkedReadWheneverItTurnsUnread) {
+    const auto chat = newChat();
+    ASSERT_NE(item("chat-view"), nullptr);
+    auto unread = [&] { return host_->sessions().at(chat.name()).unread; };
+    ASSERT_TRUE(spinUntil([&] { return !unread(); }));
+    await(host_->markSessionUnread(chat.name()));
+    // The view sees it turn unread and marks it read again.
+    EXPECT_TRUE(spinUntil([&] { return !unread(); }, 20s));
+
+    // Closing the chat's tab archives it; once another tab is selected it is offered among the
+    // archived chats instead.
+    screen_->close(QString::fromStdString(chat.id()));
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chat.name()).archived; }));
+    screen_->openPanel("changes");
+    ASSERT_TRUE(spinUntil([&] { return screen_->archivedCount() == 1; }));
+    EXPECT_EQ(screen_->archivedTitle(), "Archived (1)");
+    EXPECT_FALSE(holds(chat));
+    ASSERT_NE(item("archived-chats"), nullptr);
+}
+
 TEST_F(WorkspaceScreen, DraggedTabsSplitPanesAndMoveBetweenThemAndTheHostKeepsTheLayout) {
     const auto chat = newChat();
     const auto terminal = newTerminal();
