@@ -15,6 +15,7 @@
 
 #include "MGDesktop/Workspace/FilesPanelModel.hpp"
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
+#include "MGKit/Model/TypingActivity.hpp"
 #include "MGKit/Workspace/ChangesPanelModel.hpp"
 #include "MGKit/Workspace/WorkspaceTabTexts.hpp"
 #include "agent_support.hpp"
@@ -194,6 +195,32 @@ TEST_F(WorkspaceScreen, AShownChatIsMarkedReadWheneverItTurnsUnread) {
     EXPECT_EQ(screen_->archivedTitle(), "Archived (1)");
     EXPECT_FALSE(holds(chat));
     ASSERT_NE(item("archived-chats"), nullptr);
+}
+
+TEST_F(WorkspaceScreen, WhileTheUserTypesALayoutFromTheHostDoesNotMoveTheTabs) {
+    mgkit::ManualClock clock;
+    mgkit::TypingActivity typing(clock);
+    screen_->setTyping(&typing);
+    const auto chat = newChat();
+    const auto terminal = newTerminal();
+    ASSERT_EQ(screen_->storedLayout().selected, terminal);
+
+    typing.note();
+    // Another window selects the chat: the host's layout moves, the held one does not.
+    auto elsewhere = host_->workspaceLayout(workspace_);
+    elsewhere.select(chat);
+    await(host_->focusWorkspaceLayout(elsewhere, workspace_.id));
+    ASSERT_EQ(host_->selectedTab(workspace_.id), chat);
+    EXPECT_EQ(screen_->storedLayout().selected, terminal);
+    // A terminal opened elsewhere still shows as a tab while held.
+    const auto second = WorkspaceTab::terminal(await(host_->createTerminal(workspace_.id, 80, 24)).id);
+    EXPECT_TRUE(spinUntil([&] { return holds(second); }));
+    EXPECT_EQ(screen_->storedLayout().selected, terminal);
+
+    // Three seconds after the last keystroke the host's layout shows again.
+    clock.advance(mgkit::TypingActivity::idleDelay);
+    EXPECT_FALSE(typing.isTyping());
+    EXPECT_EQ(screen_->storedLayout().selected, host_->selectedTab(workspace_.id));
 }
 
 TEST_F(WorkspaceScreen, DraggedTabsSplitPanesAndMoveBetweenThemAndTheHostKeepsTheLayout) {
