@@ -75,6 +75,7 @@ class AppModel : public QObject {
     Q_PROPERTY(QString detailRoute READ detailRoute NOTIFY routeChanged)
     Q_PROPERTY(QString selectionHostId READ selectionHostId NOTIFY selectionChanged)
     Q_PROPERTY(QString selectionWorkspaceId READ selectionWorkspaceId NOTIFY selectionChanged)
+    Q_PROPERTY(mgkit::HostModel* selectedHost READ selectedHost NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedWorkspaceTitle READ selectedWorkspaceTitle NOTIFY routeChanged)
     Q_PROPERTY(QString settingsPane READ settingsPane WRITE setSettingsPane NOTIFY settingsPaneChanged)
     // The settings window's tabs, {id, title}, the shown one's place among them, and the size the
@@ -154,6 +155,8 @@ public:
     QString selectionHostId() const { return selection_ ? QString::fromStdString(selection_->hostId) : QString(); }
     QString selectionWorkspaceId() const { return selection_ ? QString::fromStdString(selection_->workspaceId) : QString(); }
     std::optional<mgkit::Workspace> selectedWorkspace() const;
+    // The host of the selected workspace; null without a selection.
+    mgkit::HostModel* selectedHost() const { return selection_ ? hosts_->host(selection_->hostId) : nullptr; }
     QString selectedWorkspaceTitle() const;
     // At least one host is connected and none has a project.
     bool hasNoProjects() const;

@@ -84,6 +84,11 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
     constexpr auto step = std::chrono::milliseconds(100);
     for (auto waited = std::chrono::milliseconds(0); !*started && waited < request.startWithin; waited += step)
         co_await pauseFor(step);
+    if (view->started && *started) {
+        view->started(app);
+        // The screen's own loads (layouts, panels) answer within a moment.
+        co_await pauseFor(std::chrono::milliseconds(1500));
+    }
     // The first frames, then a moment for the bindings that followed.
     for (int i = 0; i < 50 && window && *frames < 2; ++i) co_await pauseFor(step);
     // A view that loads its content after the start says when it is there ("shotReady").

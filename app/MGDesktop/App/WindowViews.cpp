@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGKit/Records/Projects.hpp"
 
 namespace mgdesktop {
 
@@ -13,16 +14,27 @@ QUrl sidebarUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/DesktopS
 
 const std::vector<WindowView>& windowViews() {
     static const std::vector<WindowView> views{
-        {QStringLiteral("main"), mainWindowUrl(), {}, false},
-        {QStringLiteral("settings"), settingsWindowUrl(), [](AppModel& app) { app.setSettingsVisible(true); }, false},
-        {QStringLiteral("composer"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ComposerWindow.qml")), {}, false},
-        {QStringLiteral("sidebar"), sidebarUrl(), {}, false},
-        {QStringLiteral("sidebar-options"), mainWindowUrl(), [](AppModel& app) { app.setSidebarPopover(QStringLiteral("viewOptions")); },
-         false},
-        {QStringLiteral("symbols"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml")), {}, false},
-        {QStringLiteral("transcript"), transcriptWindowUrl(), {}, true},
+        {.name = QStringLiteral("main"), .url = mainWindowUrl()},
+        {.name = QStringLiteral("settings"), .url = settingsWindowUrl(), .prepare = [](AppModel& app) { app.setSettingsVisible(true); }},
+        {.name = QStringLiteral("composer"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ComposerWindow.qml"))},
+        {.name = QStringLiteral("sidebar"), .url = sidebarUrl()},
+        {.name = QStringLiteral("sidebar-options"),
+         .url = mainWindowUrl(),
+         .prepare = [](AppModel& app) { app.setSidebarPopover(QStringLiteral("viewOptions")); }},
+        {.name = QStringLiteral("symbols"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml"))},
+        {.name = QStringLiteral("transcript"), .url = transcriptWindowUrl(), .takesChat = true},
+        {.name = QStringLiteral("workspace"), .url = mainWindowUrl(), .started = selectFirstLocalWorkspace},
     };
     return views;
+}
+
+void selectFirstLocalWorkspace(AppModel& app) {
+    auto* host = app.hosts()->host("local");
+    if (!host) return;
+    const mgkit::Workspace* first = nullptr;
+    for (const auto& [id, w] : host->workspaces())
+        if (mgkit::showsInSidebar(w) && (!first || mgkit::title(w) < mgkit::title(*first))) first = &w;
+    if (first) app.selectWorkspace(QStringLiteral("local"), QString::fromStdString(first->id));
 }
 
 const WindowView* windowView(const QString& name) {

@@ -27,7 +27,12 @@ struct WindowView {
     std::function<void(AppModel&)> prepare;
     // The view shows one chat: the window takes the `--chat` id as its `chatId`.
     bool takesChat = false;
+    // Once the app started and its hosts connected (a workspace is selected, say).
+    std::function<void(AppModel&)> started = {};
 };
+
+// The first workspace of the local host that the sidebar shows, by title; none without one.
+void selectFirstLocalWorkspace(AppModel& app);
 
 const std::vector<WindowView>& windowViews();
 // The view of that name; null for none.

@@ -47,7 +47,7 @@ QCoro::Task<void> AppModel::newTerminal() {
     if (!target) co_return;
     QPointer<AppModel> self(this);
     try {
-        auto terminal = co_await target->host->createTerminal(target->selection.workspaceId, 80, 24);
+        auto terminal = co_await target->host->createTerminal(target->selection.workspaceId, 120, 32);
         if (!self || !target->host) co_return;
         const auto id = std::to_string(terminal.id);
         open(target->selection, WorkspaceTab{WorkspaceTab::Kind::terminal, id});

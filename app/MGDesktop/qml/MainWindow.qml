@@ -52,6 +52,13 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 elide: Text.ElideRight
             }
+            UnityControlsView {
+                controls: UnityToolbarModel {
+                    id: unityControls
+                    host: window.appModel.selectedHost
+                    workspaceId: window.appModel.selectionWorkspaceId
+                }
+            }
         }
     }
 
@@ -130,7 +137,9 @@ ApplicationWindow {
             Loader {
                 objectName: "detail"
                 anchors.fill: parent
-                sourceComponent: window.appModel.detailRoute === "empty" ? emptyWorkspace : routedScreen
+                sourceComponent: window.appModel.detailRoute === "empty" ? emptyWorkspace
+                               : window.appModel.detailRoute === "workspace" ? workspaceScreen
+                               : routedScreen
             }
         }
     }
@@ -148,6 +157,23 @@ ApplicationWindow {
         // Schedules, inbox, chats, friends and the workspace view are built by their own screens.
         Item {
             objectName: "route-" + window.appModel.detailRoute
+        }
+    }
+
+    Component {
+        id: workspaceScreen
+        // A fresh screen for each selected workspace.
+        Item {
+            Repeater {
+                model: [window.appModel.selectionHostId + "/" + window.appModel.selectionWorkspaceId]
+                WorkspaceScreen {
+                    width: parent ? parent.width : 0
+                    height: parent ? parent.height : 0
+                    appModel: window.appModel
+                    hostId: window.appModel.selectionHostId
+                    workspaceId: window.appModel.selectionWorkspaceId
+                }
+            }
         }
     }
 
@@ -251,6 +277,17 @@ ApplicationWindow {
         standardButtons: Dialog.Ok
         Label { text: window.appModel.commandError }
         onClosed: window.appModel.commandError = ""
+    }
+
+    Dialog {
+        objectName: "unity-error-alert"
+        title: "Something went wrong"
+        modal: true
+        anchors.centerIn: parent
+        visible: unityControls.actionError !== ""
+        standardButtons: Dialog.Ok
+        Label { text: unityControls.actionError }
+        onClosed: unityControls.actionError = ""
     }
 
     Dialog {

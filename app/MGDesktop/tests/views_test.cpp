@@ -59,7 +59,7 @@ TEST_F(ViewFixture, TheMainWindowShowsTheNoProjectsStateAndAddsAProjectThroughIt
     ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "workspace"; }));
     EXPECT_EQ(model->error(), "");
     EXPECT_TRUE(app_->selectedWorkspace()->isMain);
-    EXPECT_NE(awaitItem("route-workspace"), nullptr);
+    EXPECT_NE(awaitItem("workspace-screen"), nullptr);
     EXPECT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 5s));
     EXPECT_EQ(find("toolbar-title")->property("text").toString(), "main");
 
@@ -216,6 +216,7 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
         {"main", {"--chat", "c1", "--sample"}, 1280, ""},
         {"settings", {}, 760, ""},
         {"sidebar", {}, 290, ""},
+        {"workspace", {}, 1280, ""},
         {"nowhere", {}, 0, "Unknown view \u201cnowhere\u201d; the views are: "},
     };
     for (const auto& c : cases) {

@@ -12,6 +12,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcHostModel)
 // Keys of the records whose replies must not overwrite what a later event brought.
 inline std::string sessionKey(const std::string& id) { return "session:" + id; }
 inline std::string projectKey(const std::string& id) { return "project:" + id; }
+inline std::string layoutKey(const std::string& scopeId) { return "layout:" + scopeId; }
 inline std::string terminalKey(std::uint32_t id) { return "terminal:" + std::to_string(id); }
 
 template <class T>

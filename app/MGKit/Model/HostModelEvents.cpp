@@ -70,7 +70,10 @@ void HostModel::apply(const HostEvent& event) {
                 noteEvent(terminalKey(e.terminalId));
                 removeEntry(terminals_, e.terminalId, &HostModel::terminalsChanged, terminalList_);
             },
-            [&](const ev::LayoutChanged& e) { upsert(layouts_, e.layout.scopeId, e.layout, &HostModel::layoutsChanged); },
+            [&](const ev::LayoutChanged& e) {
+                noteEvent(layoutKey(e.layout.scopeId));
+                upsert(layouts_, e.layout.scopeId, e.layout, &HostModel::layoutsChanged);
+            },
             [&](const ev::PanelChanged& e) { upsert(panels_, e.panel.id, e.panel, &HostModel::panelsChanged); },
             [&](const ev::PanelRemoved& e) { removeEntry(panels_, e.panelId, &HostModel::panelsChanged); },
             [&](const ev::ScheduleChanged& e) {

@@ -27,9 +27,12 @@ void HostModel::storeTerminal(const TerminalInfo& t, std::uint64_t serial) {
 
 QCoro::Task<std::optional<LayoutDocument>> HostModel::loadLayout(std::string scopeId) {
     QPointer<HostModel> self(this);
+    auto serial = eventSerial_;
     auto r = HostRequest::layoutGet(scopeId);
     auto doc = co_await request<std::optional<LayoutDocument>>(std::move(r));
     if (!self) co_return doc;
+    // A layout saved here or announced while the reply was on its way is newer than it.
+    if (self->changedSince(layoutKey(scopeId), serial)) co_return doc;
     if (doc)
         upsert(layouts_, scopeId, *doc, &HostModel::layoutsChanged);
     else
@@ -53,6 +56,7 @@ QCoro::Task<void> HostModel::selectTab(std::string scopeId, std::string tab) {
     auto it = layouts_.find(scopeId);
     if (it == layouts_.end()) it = layouts_.emplace(scopeId, LayoutDocument{scopeId, mg_proto::json::Value(), std::nullopt}).first;
     it->second.selectedTab = tab;
+    noteEvent(layoutKey(scopeId));
     emit layoutsChanged();
     auto r = HostRequest::layoutSelect(std::move(scopeId), std::move(tab));
     co_await send(std::move(r));
@@ -62,6 +66,7 @@ QCoro::Task<void> HostModel::saveLayout(LayoutDocument document) {
     auto local = document;
     if (!local.selectedTab)
         if (auto held = layouts_.find(document.scopeId); held != layouts_.end()) local.selectedTab = held->second.selectedTab;
+    noteEvent(layoutKey(local.scopeId));
     upsert(layouts_, local.scopeId, local, &HostModel::layoutsChanged);
     auto r = HostRequest::layoutSet(std::move(document));
     co_await send(std::move(r));

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.UI
+
+// A small browser for the workspace's web pages: back, reload, the address and the page. The
+// page view is loaded only where the web engine is installed.
+Item {
+    id: panel
+    objectName: "browser-panel"
+    required property string url
+    signal save(string address)
+
+    BrowserPanelModel {
+        id: browser
+        savedUrl: panel.url
+        onSaveRequested: (address) => panel.save(address)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 8
+            spacing: 8
+            ToolButton {
+                objectName: "browser-back"
+                text: "\u2039"
+                Accessible.name: "Back"
+                enabled: browser.canGoBack
+                onClicked: browser.goBack()
+            }
+            ToolButton {
+                objectName: "browser-reload"
+                text: "\u21bb"
+                Accessible.name: "Reload"
+                onClicked: browser.reload()
+            }
+            TextField {
+                objectName: "browser-address"
+                Layout.fillWidth: true
+                text: browser.address
+                placeholderText: browser.placeholder
+                Accessible.name: "Address"
+                onAccepted: browser.open(text)
+            }
+            BusyIndicator {
+                visible: browser.isLoading
+                running: visible
+                Layout.preferredWidth: 20
+                Layout.preferredHeight: 20
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: panel.palette.mid }
+        Item {
+            objectName: "browser-web-view"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Label {
+                anchors.centerIn: parent
+                visible: browser.notice !== ""
+                text: browser.notice
+                opacity: 0.6
+                wrapMode: Text.Wrap
+                width: Math.min(parent.width - 32, 420)
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+    }
+}

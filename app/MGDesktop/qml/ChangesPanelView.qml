@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.UI
+
+// The changed files of the workspace beside the diff of all of them or of the one selected,
+// fetched from the host every 4 seconds while shown.
+Item {
+    id: panel
+    objectName: "changes-panel"
+    required property HostModel host
+    required property string workspaceId
+
+    ChangesPanelModel {
+        id: changes
+        host: panel.host
+        workspaceId: panel.workspaceId
+        active: panel.visible
+    }
+
+    SplitView {
+        anchors.fill: parent
+        ColumnLayout {
+            SplitView.minimumWidth: 180
+            SplitView.preferredWidth: 240
+            SplitView.maximumWidth: 400
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 8
+                Label {
+                    objectName: "changes-header"
+                    text: changes.header
+                    font.weight: Font.DemiBold
+                    Layout.fillWidth: true
+                }
+                ToolButton {
+                    objectName: "changes-refresh"
+                    text: "\u21bb"
+                    Accessible.name: "Refresh"
+                    ToolTip.text: "Refresh"
+                    ToolTip.visible: hovered
+                    onClicked: changes.refresh()
+                }
+            }
+            ListView {
+                objectName: "changes-file-list"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: changes.files
+                delegate: ItemDelegate {
+                    id: row
+                    required property string path
+                    required property string status
+                    required property string statusColor
+                    required property string additions
+                    required property string deletions
+                    objectName: "changed-file-" + path
+                    width: ListView.view.width
+                    highlighted: changes.selectedPath === path
+                    Accessible.name: path
+                    onClicked: changes.selectedPath = (changes.selectedPath === path ? "" : path)
+                    contentItem: RowLayout {
+                        spacing: 8
+                        Label {
+                            text: row.status
+                            font.family: "monospace"
+                            font.bold: true
+                            font.pixelSize: 11
+                            color: row.statusColor === "green" ? "#2e9d4a" : row.statusColor === "red" ? "#d0383b"
+                                 : row.statusColor === "purple" ? "#8a4fd0" : "#d9822b"
+                            Layout.preferredWidth: 22
+                        }
+                        Label { text: row.path; elide: Text.ElideLeft; Layout.fillWidth: true }
+                        Label { text: row.additions; color: "#2e9d4a" }
+                        Label { text: row.deletions; color: "#d0383b" }
+                    }
+                }
+            }
+        }
+        Item {
+            SplitView.minimumWidth: 240
+            SplitView.fillWidth: true
+            UnifiedDiffView {
+                anchors.fill: parent
+                visible: changes.detail === "diff"
+                lines: changes.lines
+            }
+            EmptyStateView {
+                objectName: changes.detail === "error" ? "changes-error" : "changes-empty"
+                anchors.fill: parent
+                visible: changes.detail !== "diff"
+                title: changes.detailTitle
+                message: changes.detailMessage
+            }
+        }
+    }
+}

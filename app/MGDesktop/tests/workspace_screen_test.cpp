@@ -1,0 +1,353 @@
+// The workspace screen in the main window, offscreen, against the real mgd: a selected workspace
+// shows its new-chat composer, then its chats and terminals as tabs; tabs dragged with the mouse
+// move between panes and the host stores the layout; the changes panel shows the worktree's git
+// diff; the files panel reveals and previews a file.
+#include <fstream>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "MGDesktop/Workspace/FilesPanelModel.hpp"
+#include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
+#include "MGKit/Model/TypingActivity.hpp"
+#include "MGKit/Workspace/ChangesPanelModel.hpp"
+#include "MGKit/Workspace/WorkspaceTabTexts.hpp"
+#include "agent_support.hpp"
+#include "git_support.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+using mgkit::WorkspaceTab;
+
+// Writes a file of the worktree, its folders made first.
+void write(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+class WorkspaceScreen : public ViewFixture {
+protected:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        host_ = localHost();
+        ASSERT_NE(host_, nullptr);
+        // The scripted agent stands in for a real one.
+        mgkit::ProviderConfig config{"scripted", "Scripted", true, mgkit::testing::node(),
+                                     std::vector<std::string>{mgkit::testing::agentScript().string(),
+                                                              (box_.path() + "/agent.json").toStdString()},
+                                     {}};
+        std::ofstream((box_.path() + "/agent.json").toStdString()) << R"({"turns": [[{"text": "hello"}]]})";
+        await(host_->saveProvider(config));
+        ASSERT_TRUE(spinUntil([&] {
+            for (const auto& a : host_->agents())
+                if (a.id == "scripted") return true;
+            return false;
+        }));
+        repo_ = gitRepository(box_.path() + "/repo");
+        project_ = await(host_->addProject(repo_.toStdString()));
+        ASSERT_TRUE(spinUntil([&] { return !host_->workspacesIn(project_.id).empty(); }));
+        workspace_ = host_->workspacesIn(project_.id).front();
+        worktree_ = QString::fromStdString(workspace_.worktreePath);
+        window_ = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
+        ASSERT_NE(window_, nullptr);
+        app_->selectWorkspace("local", QString::fromStdString(workspace_.id));
+        auto* screen = awaitItem("workspace-screen");
+        ASSERT_NE(screen, nullptr);
+        screen_ = screen->property("model").value<WorkspaceScreenModel*>();
+        ASSERT_NE(screen_, nullptr);
+    }
+
+    QQuickItem* item(const QString& name) { return qobject_cast<QQuickItem*>(awaitItem(name)); }
+    static QPoint centre(QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
+    QString titleOf(const WorkspaceTab& tab) const { return mgkit::title(*host_, tab); }
+    // The tab's chip, once it is laid out.
+    QQuickItem* chip(const WorkspaceTab& tab) {
+        QQuickItem* found = nullptr;
+        spinUntil([&] { return (found = qobject_cast<QQuickItem*>(find("tab-" + titleOf(tab)))) && found->width() > 0; }, 20s);
+        return found;
+    }
+    // The model of a panel view, looked up afresh: a panel's view is rebuilt when its tab is.
+    template <class M>
+    M* panelModel(const QString& view) const {
+        auto* panel = qobject_cast<QQuickItem*>(find(view));
+        return panel ? panel->findChild<M*>() : nullptr;
+    }
+    bool holds(const WorkspaceTab& tab) const {
+        return screen_->storedLayout().panes && screen_->storedLayout().panes->contains(tab);
+    }
+    std::vector<std::vector<WorkspaceTab>> paneTabs() const {
+        std::vector<std::vector<WorkspaceTab>> out;
+        if (screen_->storedLayout().panes)
+            for (const auto& p : screen_->storedLayout().panes->panes()) out.push_back(p.tabs);
+        return out;
+    }
+    static std::string describe(const mgkit::WorkspaceLayout& l) {
+        std::string out = "selected " + (l.selected ? l.selected->id() : "none") + " panels";
+        for (auto k : l.panels) out += " " + std::string(mgkit::rawValue(k));
+        if (l.panes)
+            for (const auto& p : l.panes->panes()) {
+                out += " [";
+                for (const auto& t : p.tabs) out += t.id() + " ";
+                out += "]";
+            }
+        return out;
+    }
+    // Presses on `from`, moves in steps to `to` and lets go there.
+    void drag(QPoint from, QPoint to) {
+        QTest::mousePress(window_, Qt::LeftButton, {}, from);
+        const int steps = 12;
+        for (int i = 1; i <= steps; ++i) {
+            QTest::mouseMove(window_, from + (to - from) * i / steps);
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(window_, Qt::LeftButton, {}, to);
+    }
+    WorkspaceTab newChat() {
+        const auto before = host_->sessionsIn(workspace_.id).size();
+        screen_->newChat("scripted");
+        EXPECT_TRUE(spinUntil([&] { return host_->sessionsIn(workspace_.id).size() > before; }, 20s));
+        auto sessions = host_->sessionsIn(workspace_.id);
+        std::sort(sessions.begin(), sessions.end(), [](auto& a, auto& b) { return a.createdAt < b.createdAt; });
+        const auto tab = WorkspaceTab::session(sessions.back().id);
+        // Recorded as selected once the creation's reply came back.
+        EXPECT_TRUE(spinUntil([&] { return host_->selectedTab(workspace_.id) == tab; }, 20s));
+        return tab;
+    }
+    WorkspaceTab newTerminal() {
+        const auto before = host_->terminalsIn(workspace_.id).size();
+        screen_->newTerminal();
+        EXPECT_TRUE(spinUntil([&] { return host_->terminalsIn(workspace_.id).size() > before; }, 20s));
+        const auto tab = WorkspaceTab::terminal(host_->terminalsIn(workspace_.id).back().id);
+        EXPECT_TRUE(spinUntil([&] { return host_->selectedTab(workspace_.id) == tab; }, 20s));
+        return tab;
+    }
+
+    mgkit::HostModel* host_ = nullptr;
+    QString repo_, worktree_;
+    mgkit::Project project_;
+    mgkit::Workspace workspace_;
+    QQuickWindow* window_ = nullptr;
+    WorkspaceScreenModel* screen_ = nullptr;
+};
+
+TEST_F(WorkspaceScreen, ShowsTheNewChatComposerThenItsChatsAndTerminalsAsTabs) {
+    EXPECT_EQ(screen_->title(), mgkit::title(workspace_));
+    ASSERT_NE(item("new-chat-composer-slot"), nullptr);
+    EXPECT_TRUE(screen_->showsNewChatComposer());
+    EXPECT_TRUE(item("new-chat-composer-slot")->isVisible());
+    // The flat bar has no drop target and no chips: only its menu.
+    ASSERT_NE(item("flat-tab-bar"), nullptr);
+
+    const auto chat = newChat();
+    ASSERT_NE(chip(chat), nullptr);
+    EXPECT_FALSE(screen_->showsNewChatComposer());
+    EXPECT_TRUE(screen_->showsPanes());
+    EXPECT_EQ(screen_->storedLayout().selected, chat);
+    ASSERT_NE(item("chat-view"), nullptr);
+    EXPECT_NE(item("chat-transcript-slot"), nullptr);
+    EXPECT_NE(item("chat-composer-slot"), nullptr);
+
+    const auto terminal = newTerminal();
+    ASSERT_NE(chip(terminal), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == terminal; }));
+    ASSERT_NE(item("terminal-panel"), nullptr);
+    EXPECT_NE(item("terminal-view-slot"), nullptr);
+    // One pane with both, beside the project's default changes panel.
+    EXPECT_EQ(paneTabs().size(), 1u);
+    EXPECT_TRUE(holds(chat));
+    EXPECT_TRUE(holds(terminal));
+
+    // A click on the chat's chip selects it again, and the host records it.
+    auto* chatChip = chip(chat);
+    QTest::mouseMove(window_, centre(chatChip));
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(chatChip));
+    EXPECT_TRUE(spinUntil([&] { return host_->selectedTab(workspace_.id) == chat; }))
+        << describe(screen_->storedLayout()) << " chip at " << centre(chatChip).x() << "," << centre(chatChip).y()
+        << " " << chatChip->objectName().toStdString();
+    EXPECT_EQ(screen_->actionError(), "");
+}
+
+TEST_F(WorkspaceScreen, AShownChatIsMarkedReadWheneverItTurnsUnread) {
+    const auto chat = newChat();
+    ASSERT_NE(item("chat-view"), nullptr);
+    auto unread = [&] { return host_->sessions().at(chat.name()).unread; };
+    ASSERT_TRUE(spinUntil([&] { return !unread(); }));
+    await(host_->markSessionUnread(chat.name()));
+    // The view sees it turn unread and marks it read again.
+    EXPECT_TRUE(spinUntil([&] { return !unread(); }, 20s));
+
+    // Closing the chat's tab archives it; once another tab is selected it is offered among the
+    // archived chats instead.
+    screen_->close(QString::fromStdString(chat.id()));
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chat.name()).archived; }));
+    screen_->openPanel("changes");
+    ASSERT_TRUE(spinUntil([&] { return screen_->archivedCount() == 1; }));
+    EXPECT_EQ(screen_->archivedTitle(), "Archived (1)");
+    EXPECT_FALSE(holds(chat));
+    ASSERT_NE(item("archived-chats"), nullptr);
+}
+
+TEST_F(WorkspaceScreen, WhileTheUserTypesALayoutFromTheHostDoesNotMoveTheTabs) {
+    mgkit::ManualClock clock;
+    mgkit::TypingActivity typing(clock);
+    screen_->setTyping(&typing);
+    const auto chat = newChat();
+    const auto terminal = newTerminal();
+    ASSERT_EQ(screen_->storedLayout().selected, terminal);
+
+    typing.note();
+    // Another window selects the chat: the host's layout moves, the held one does not.
+    auto elsewhere = host_->workspaceLayout(workspace_);
+    elsewhere.select(chat);
+    await(host_->focusWorkspaceLayout(elsewhere, workspace_.id));
+    ASSERT_EQ(host_->selectedTab(workspace_.id), chat);
+    EXPECT_EQ(screen_->storedLayout().selected, terminal);
+    // A terminal opened elsewhere still shows as a tab while held.
+    const auto second = WorkspaceTab::terminal(await(host_->createTerminal(workspace_.id, 80, 24)).id);
+    EXPECT_TRUE(spinUntil([&] { return holds(second); }));
+    EXPECT_EQ(screen_->storedLayout().selected, terminal);
+
+    // Three seconds after the last keystroke the host's layout shows again.
+    clock.advance(mgkit::TypingActivity::idleDelay);
+    EXPECT_FALSE(typing.isTyping());
+    EXPECT_EQ(screen_->storedLayout().selected, host_->selectedTab(workspace_.id));
+}
+
+TEST_F(WorkspaceScreen, DraggedTabsSplitPanesAndMoveBetweenThemAndTheHostKeepsTheLayout) {
+    const auto chat = newChat();
+    const auto terminal = newTerminal();
+    const auto changes = WorkspaceTab::panel(mgkit::PanelKind::changes);
+    ASSERT_NE(chip(terminal), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return paneTabs().size() == 1 && holds(chat) && holds(terminal) && holds(changes); }));
+    const auto root = screen_->storedLayout().panes->panes().front().id;
+
+    // The terminal onto the right edge of the pane's content: a pane of its own on the right.
+    auto* content = item(QString::fromStdString("pane-content-" + root));
+    ASSERT_NE(content, nullptr);
+    const QPoint rightEdge = content->mapToScene(QPointF(content->width() - 20, content->height() / 2)).toPoint();
+    drag(centre(chip(terminal)), rightEdge);
+    ASSERT_TRUE(spinUntil([&] { return paneTabs().size() == 2; }, 20s)) << screen_->actionError().toStdString();
+    EXPECT_EQ(paneTabs(), (std::vector<std::vector<WorkspaceTab>>{{chat, changes}, {terminal}}));
+    EXPECT_EQ(screen_->storedLayout().panes->axis(), mgkit::SplitAxis::horizontal);
+    EXPECT_EQ(screen_->storedLayout().selected, terminal);
+
+    // The changes tab dragged onto the right pane's tab bar, after the terminal.
+    const auto right = screen_->storedLayout().panes->panes()[1].id;
+    ASSERT_NE(item(QString::fromStdString("pane-tab-bar-" + right)), nullptr);
+    auto* terminalChip = chip(terminal);
+    const QPoint afterTerminal =
+        terminalChip->mapToScene(QPointF(terminalChip->width() + 4, terminalChip->height() / 2)).toPoint();
+    drag(centre(chip(changes)), afterTerminal);
+    ASSERT_TRUE(spinUntil([&] { return paneTabs().size() == 2 && paneTabs()[1].size() == 2; }, 20s));
+    EXPECT_EQ(paneTabs(), (std::vector<std::vector<WorkspaceTab>>{{chat}, {terminal, changes}}));
+    EXPECT_EQ(screen_->storedLayout().selected, changes);
+    EXPECT_EQ(screen_->draggedTab(), "");
+
+    // The host stored it: read back fresh from the daemon, the layout is the same.
+    const auto expected = screen_->storedLayout();
+    ASSERT_TRUE(spinUntil([&] {
+        auto doc = await(host_->loadLayout("workspace:" + workspace_.id));
+        if (!doc) return false;
+        auto stored = mgkit::WorkspaceLayout::fromJson(doc->layout);
+        return stored.panes == expected.panes;
+    }, 20s));
+}
+
+TEST_F(WorkspaceScreen, TheChangesPanelShowsTheWorktreesDiffFileByFile) {
+    newChat();
+    write(worktree_ + "/README", "hello\nchanged line\n");
+    write(worktree_ + "/notes.txt", "a new file\n");
+    screen_->openPanel("changes");
+    ASSERT_NE(item("changes-panel"), nullptr);
+    auto changes = [&] { return panelModel<mgkit::ChangesPanelModel>("changes-panel"); };
+    ASSERT_TRUE(spinUntil([&] { return changes() && changes()->files()->count() >= 2; }, 20s))
+        << (changes() ? changes()->error().toStdString() : std::string("no panel"));
+    ASSERT_NE(item("changed-file-README"), nullptr);
+    EXPECT_NE(item("changed-file-notes.txt"), nullptr);
+    EXPECT_EQ(changes()->header(), "2 changed");
+
+    const auto texts = [&] {
+        std::vector<std::string> out;
+        if (auto* c = changes())
+            for (const auto& l : c->lines()->lines()) out.push_back(l.text);
+        return out;
+    };
+    auto has = [&](const std::string& text) {
+        auto all = texts();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    };
+    ASSERT_TRUE(spinUntil([&] { return has("+changed line") && has("+a new file"); }));
+
+    // Selecting the file shows its section only, its added line tinted.
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(item("changed-file-README")));
+    ASSERT_TRUE(spinUntil([&] { return changes()->selectedPath() == "README"; }));
+    ASSERT_TRUE(spinUntil([&] {
+        auto all = texts();
+        return !all.empty() && all.front().starts_with("diff --git a/README b/README") && !has("+a new file");
+    }));
+    for (const auto& l : changes()->lines()->lines())
+        if (l.text == "+changed line") {
+            EXPECT_EQ(l.tint, mgkit::unifiedDiff::Tint::added);
+        }
+    EXPECT_NE(item("unified-diff"), nullptr);
+}
+
+TEST_F(WorkspaceScreen, AFileLinkRevealsTheFileInTheFilesPanel) {
+    newChat();
+    write(worktree_ + "/src/deep/main.c", "int main() { return 0; }\n");
+    screen_->openFile(worktree_ + "/src/deep/main.c");
+    EXPECT_EQ(screen_->revealedFile(), "src/deep/main.c");
+    ASSERT_NE(item("files-panel"), nullptr);
+    auto files = [&] { return panelModel<FilesPanelModel>("files-panel"); };
+    ASSERT_TRUE(spinUntil([&] { return files() && files()->preview() == "text"; }, 20s))
+        << (files() ? files()->selectedPath().toStdString() + " " + files()->preview().toStdString() + " " +
+                          std::to_string(files()->rows()->count())
+                    : std::string("no panel ") + describe(screen_->storedLayout()) + " host: " +
+                          describe(host_->workspaceLayout(workspace_)));
+    EXPECT_EQ(files()->selectedPath(), "src/deep/main.c");
+    EXPECT_EQ(files()->previewText(), "int main() { return 0; }\n");
+    EXPECT_TRUE(files()->expanded().contains("src"));
+    EXPECT_TRUE(files()->expanded().contains("src/deep"));
+    EXPECT_NE(item("file-src/deep/main.c"), nullptr);
+}
+
+} // namespace
+} // namespace mgdesktop::testing
+
+namespace mgdesktop::testing {
+namespace {
+
+// Not a check: a picture of a busy workspace (two panes, a chat, a terminal, changes) for a
+// person to look at. Run with --gtest_also_run_disabled_tests and MG_SCENE_PNG set.
+TEST_F(WorkspaceScreen, DISABLED_Scene) {
+    const auto file = qEnvironmentVariable("MG_SCENE_PNG");
+    if (file.isEmpty()) GTEST_SKIP() << "MG_SCENE_PNG names the picture";
+    window_->resize(1600, 1000);
+    write(worktree_ + "/README", "hello\nchanged line\nand another\n");
+    write(worktree_ + "/notes.txt", "a new file\n");
+    const auto chat = newChat();
+    const auto terminal = newTerminal();
+    const auto right = WorkspaceTab::panel(mgkit::PanelKind::changes);
+    screen_->updateLayout([&](mgkit::WorkspaceLayout& l) {
+        l.split(terminal, mgkit::PaneEdge::right, l.panes->panes().front().id);
+        l.move(right, l.panes->panes().back().id, 1);
+        l.select(chat);
+    });
+    ASSERT_TRUE(spinUntil([&] { return paneTabs().size() == 2; }));
+    ASSERT_NE(item("changes-panel"), nullptr);
+    QTest::qWait(2500);
+    ASSERT_TRUE(window_->grabWindow().save(file));
+}
+
+} // namespace
+} // namespace mgdesktop::testing
