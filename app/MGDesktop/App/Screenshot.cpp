@@ -76,7 +76,7 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
         co_await pauseFor(step);
     // The first frames, then a moment for the bindings that followed.
     for (int i = 0; i < 50 && window && *frames < 2; ++i) co_await pauseFor(step);
-    co_await pauseFor(std::chrono::milliseconds(300));
+    co_await pauseFor(std::chrono::milliseconds(300) + view->settle);
     if (!window) {
         complain(QStringLiteral("The window closed before it could be grabbed."));
         co_return 1;

@@ -14,6 +14,9 @@ const std::vector<WindowView>& windowViews() {
         {QStringLiteral("main"), mainWindowUrl(), {}},
         {QStringLiteral("settings"), settingsWindowUrl(), [](AppModel& app) { app.setSettingsVisible(true); }},
         {QStringLiteral("symbols"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml")), {}},
+        // A live shell: the shot waits for the prompt and the commands typed into it.
+        {QStringLiteral("terminal"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")), {}, std::chrono::milliseconds(3000)},
+        {QStringLiteral("chat-extras"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ChatExtrasWindow.qml")), {}},
     };
     return views;
 }

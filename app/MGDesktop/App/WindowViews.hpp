@@ -2,6 +2,7 @@
 // The screens the program can show by name (the screenshot option renders any of them): one
 // table, one line per view. A view is a window of its own, or an item the caller puts into one.
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct WindowView {
     QUrl url;
     // Sets the app model up so that the view shows (the settings window opens, say).
     std::function<void(AppModel&)> prepare;
+    // How long a screenshot waits after the start for what the view shows to settle.
+    std::chrono::milliseconds settle{0};
 };
 
 const std::vector<WindowView>& windowViews();

@@ -215,7 +215,7 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
     const Case cases[] = {
         {"main", {"--chat", "c1", "--sample"}, 1280, ""},
         {"settings", {}, 760, ""},
-        {"sidebar", {}, 0, "Unknown view \u201csidebar\u201d; the views are: main, settings."},
+        {"sidebar", {}, 0, "Unknown view \u201csidebar\u201d; the views are: main, settings"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.view);

@@ -28,7 +28,7 @@ QString title(int count);
 QString lastActivity(const AgentSession& session, std::int64_t nowMs);
 } // namespace ArchivedChats
 
-class ChatMenuModel : public SessionBoundModel {
+class ChatMenuModel : public mgkit::SessionBoundModel {
     Q_OBJECT
     Q_PROPERTY(bool showsOrchestrator READ showsOrchestrator NOTIFY changed)
     Q_PROPERTY(bool orchestrator READ orchestrator NOTIFY changed)

@@ -34,7 +34,7 @@ QString panelSymbol(const std::optional<std::string>& symbol);
 QStringList stateIconNames(const StateStack& stack);
 std::vector<ChatTabChip> chatTabChips(const HostModel& host, const AgentSession& session);
 
-class ChatTabBarModel : public SessionBoundModel {
+class ChatTabBarModel : public mgkit::SessionBoundModel {
     Q_OBJECT
     Q_PROPERTY(mgkit::RecordListModel* chips READ chipRows CONSTANT)
     Q_PROPERTY(QString selected READ selected WRITE setSelected NOTIFY selectedChanged)

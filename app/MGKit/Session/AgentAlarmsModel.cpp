@@ -13,13 +13,6 @@ AgentAlarmsModel::AgentAlarmsModel(QObject* parent)
                           QStringLiteral("cancelling")},
                          this)) {}
 
-void AgentAlarmsModel::setClock(Clock* clock) {
-    clock_ = clock ? clock : &Clock::system();
-    refresh();
-}
-
-std::int64_t AgentAlarmsModel::nowMs() const { return wallClock ? wallClock() : QDateTime::currentMSecsSinceEpoch(); }
-
 void AgentAlarmsModel::refresh() {
     std::vector<ViewRows::Item> items;
     const auto ms = nowMs();
@@ -34,7 +27,7 @@ void AgentAlarmsModel::refresh() {
     emit changed();
     // Again at the start of the next minute.
     const auto untilMinute = std::chrono::milliseconds(60000 - ((ms % 60000) + 60000) % 60000);
-    timer_ = visible() ? clock_->after(untilMinute, [this] { refresh(); }) : nullptr;
+    timer_ = visible() ? clock().after(untilMinute, [this] { refresh(); }) : nullptr;
 }
 
 void AgentAlarmsModel::cancel(const QString& alarmId) {

@@ -14,7 +14,7 @@
 
 namespace mgkit {
 
-class AgentAlarmsModel : public SessionBoundModel {
+class AgentAlarmsModel : public mgkit::SessionBoundModel {
     Q_OBJECT
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(mgkit::RecordListModel* alarms READ alarmRows CONSTANT)
@@ -34,9 +34,6 @@ public:
     // Failures are dropped; the row keeps its button.
     Q_INVOKABLE void cancel(const QString& alarmId);
 
-    // For tests: the clock of the minute refresh, the wall clock and the time zone of the titles.
-    void setClock(Clock* clock);
-    std::function<std::int64_t()> wallClock;
     QTimeZone zone = QTimeZone::systemTimeZone();
 
 signals:
@@ -46,10 +43,8 @@ protected:
     void refresh() override;
 
 private:
-    std::int64_t nowMs() const;
 
     ViewRows* rows_;
-    Clock* clock_ = &Clock::system();
     std::shared_ptr<void> timer_;
 };
 

@@ -34,13 +34,6 @@ BackgroundTasksModel::BackgroundTasksModel(QObject* parent)
                           QStringLiteral("identifier"), QStringLiteral("timing")},
                          this)) {}
 
-void BackgroundTasksModel::setClock(Clock* clock) {
-    clock_ = clock ? clock : &Clock::system();
-    refresh();
-}
-
-std::int64_t BackgroundTasksModel::nowMs() const { return wallClock ? wallClock() : QDateTime::currentMSecsSinceEpoch(); }
-
 QString BackgroundTasksModel::heading() const {
     if (!visible()) return {};
     return backgroundTasksHeading(session()->backgroundTasks.size(), session()->activity == AgentActivity::Monitoring);
@@ -62,7 +55,7 @@ void BackgroundTasksModel::refresh() {
     rows_->sync(std::move(items));
     emit changed();
     // The times move on every second while the block is shown.
-    timer_ = visible() ? clock_->after(std::chrono::seconds(1), [this] { tick(); }) : nullptr;
+    timer_ = visible() ? clock().after(std::chrono::seconds(1), [this] { tick(); }) : nullptr;
 }
 
 void BackgroundTasksModel::tick() { refresh(); }

@@ -18,7 +18,7 @@ QString backgroundTasksHeading(std::size_t count, bool isMonitoring);
 // "5.3s", "2m 05s · 1m 05s left"; negative spans count as 0.
 QString backgroundTaskTiming(const AgentBackgroundTask& task, std::int64_t nowMs);
 
-class BackgroundTasksModel : public SessionBoundModel {
+class BackgroundTasksModel : public mgkit::SessionBoundModel {
     Q_OBJECT
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(QString heading READ heading NOTIFY changed)
@@ -38,9 +38,6 @@ public:
     // Failures are dropped; the task stays listed until the host removes it.
     Q_INVOKABLE void stop(const QString& taskId);
 
-    // For tests: the clock of the one-second refresh and the wall clock of the times.
-    void setClock(Clock* clock);
-    std::function<std::int64_t()> wallClock;
 
 signals:
     void changed();
@@ -50,10 +47,8 @@ protected:
 
 private:
     void tick();
-    std::int64_t nowMs() const;
 
     ViewRows* rows_;
-    Clock* clock_ = &Clock::system();
     std::shared_ptr<void> timer_;
 };
 

@@ -1,5 +1,7 @@
 #include "MGKit/Session/LimitRetryModel.hpp"
 
+#include <QRegularExpression>
+
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Records/ChatParts.hpp"
 
@@ -7,9 +9,13 @@ namespace mgkit {
 
 QString limitResetTime(const QDateTime& resetsAt, const QDateTime& now, const QLocale& locale, const QTimeZone& zone) {
     const auto at = resetsAt.toTimeZone(zone);
-    if (at.date() == now.toTimeZone(zone).date()) return locale.toString(at.time(), QLocale::ShortFormat);
-    return locale.toString(at.date(), QStringLiteral("MMM d")) + QLatin1Char(' ') +
-           locale.toString(at.time(), QLocale::ShortFormat);
+    // The locale's short time, without seconds where its short form still has them.
+    auto format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    format.remove(seconds);
+    const auto time = locale.toString(at.time(), format);
+    if (at.date() == now.toTimeZone(zone).date()) return time;
+    return locale.toString(at.date(), QStringLiteral("MMM d")) + QLatin1Char(' ') + time;
 }
 
 LimitRetryModel::LimitRetryModel(QObject* parent) : SessionBoundModel(parent) {}

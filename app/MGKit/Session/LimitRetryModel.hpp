@@ -14,7 +14,7 @@ namespace mgkit {
 // "14:05" on the day of `now`, else "Mar 5 2:05 PM" (month, day and time in the locale's forms).
 QString limitResetTime(const QDateTime& resetsAt, const QDateTime& now, const QLocale& locale, const QTimeZone& zone);
 
-class LimitRetryModel : public SessionBoundModel {
+class LimitRetryModel : public mgkit::SessionBoundModel {
     Q_OBJECT
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(bool enabled READ isEnabled NOTIFY changed)

@@ -1,5 +1,7 @@
 #include "MGKit/Session/SessionBoundModel.hpp"
 
+#include <QDateTime>
+
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit {
@@ -28,6 +30,13 @@ void SessionBoundModel::setError(const QString& text) {
     error_ = text;
     emit errorChanged();
 }
+
+void SessionBoundModel::setClock(Clock* clock) {
+    clock_ = clock ? clock : &Clock::system();
+    refresh();
+}
+
+std::int64_t SessionBoundModel::nowMs() const { return wallClock ? wallClock() : QDateTime::currentMSecsSinceEpoch(); }
 
 void SessionBoundModel::reload() {
     std::optional<AgentSession> next;

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "MGKit/Client/Clock.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Records/Sessions.hpp"
 
@@ -40,6 +41,11 @@ public:
     const QString& error() const noexcept { return error_; }
     void setError(const QString& text);
 
+    // For tests: the clock of the models' refresh timers and the wall clock of their times
+    // (milliseconds since 1970).
+    void setClock(Clock* clock);
+    std::function<std::int64_t()> wallClock;
+
 signals:
     void inputsChanged();
     void errorChanged();
@@ -50,6 +56,8 @@ protected:
     // Starts the host request `make` builds (with the host and the chat id); a failure's text
     // goes to `error` when `reports`, else it is dropped.
     void perform(std::function<QCoro::Task<void>(HostModel&, std::string)> make, bool reports);
+    Clock& clock() const noexcept { return *clock_; }
+    std::int64_t nowMs() const;
 
 private:
     void reload();
@@ -59,6 +67,7 @@ private:
     std::optional<AgentSession> session_;
     QString error_;
     QMetaObject::Connection watch_;
+    Clock* clock_ = &Clock::system();
 };
 
 } // namespace mgkit

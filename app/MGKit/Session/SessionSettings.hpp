@@ -43,7 +43,7 @@ struct SettingsMenu {
 };
 std::vector<SettingsMenu> settingsMenus(const AgentSession& session, const ClaudeAccounts& accounts);
 
-class SessionSettingsModel : public SessionBoundModel {
+class SessionSettingsModel : public mgkit::SessionBoundModel {
     Q_OBJECT
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)

@@ -78,13 +78,6 @@ SubagentTray::SubagentTray(QObject* parent)
     });
 }
 
-void SubagentTray::setClock(Clock* clock) {
-    clock_ = clock ? clock : &Clock::system();
-    rebuild();
-}
-
-std::int64_t SubagentTray::nowMs() const { return wallClock ? wallClock() : QDateTime::currentMSecsSinceEpoch(); }
-
 void SubagentTray::refresh() {
     // Another chat starts from nothing.
     if (trayChat_ != sessionId()) {
@@ -140,7 +133,7 @@ void SubagentTray::rebuild() {
     if (detail_ && loadingFor_ != detail_->id) loadStart();
     emit changed();
     // Elapsed times of running sub-agents move on every second.
-    timer_ = ticking ? clock_->after(std::chrono::seconds(1), [this] { rebuild(); }) : nullptr;
+    timer_ = ticking ? clock().after(std::chrono::seconds(1), [this] { rebuild(); }) : nullptr;
 }
 
 QString SubagentTray::expandedIdText() const { return tray_.expandedId() ? qs(*tray_.expandedId()) : QString(); }

@@ -22,7 +22,7 @@ struct SubagentLine {
 };
 SubagentLine subagentLine(const ChatEntry& entry);
 
-class SubagentTray : public SessionBoundModel {
+class SubagentTray : public mgkit::SessionBoundModel {
     Q_OBJECT
     Q_PROPERTY(bool visible READ visible NOTIFY changed)
     Q_PROPERTY(mgkit::RecordListModel* chips READ chipRows CONSTANT)
@@ -66,9 +66,6 @@ public:
     Q_INVOKABLE void stopExpanded();
     Q_INVOKABLE void retryLoad();
 
-    void setClock(Clock* clock);
-    std::function<std::int64_t()> wallClock;
-
 signals:
     void changed();
 
@@ -79,7 +76,6 @@ private:
     void rebuild();
     void loadStart();
     static QCoro::Task<void> finishLoad(QPointer<SubagentTray> self, QCoro::Task<void> load, std::uint64_t generation);
-    std::int64_t nowMs() const;
 
     SubagentTrayModel tray_;
     std::vector<ChatEntry> entries_;
@@ -92,7 +88,6 @@ private:
     std::uint64_t loadGeneration_ = 0;
     ViewRows* chips_;
     ViewRows* detailRows_;
-    Clock* clock_ = &Clock::system();
     std::shared_ptr<void> timer_;
     QMetaObject::Connection journalWatch_;
 };
