@@ -58,6 +58,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     });
     lastRoute_ = routeState();
     lastNavigation_ = navigationState();
+    startNotifications();
 }
 
 AppModel::~AppModel() { daemon_.cancel(); }

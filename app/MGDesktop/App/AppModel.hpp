@@ -30,6 +30,7 @@
 #include "MGDesktop/Permissions/PermissionsModel.hpp"
 #include "MGDesktop/App/UpdateController.hpp"
 #include "MGDesktop/Settings/MacSetting.hpp"
+#include "MGUI/Notifications/AgentNotifier.hpp"
 
 namespace mgdesktop {
 
@@ -267,6 +268,11 @@ private:
     QCoro::Task<void> restartLocalDaemonIfOutdated();
     QCoro::Task<void> openProjectAt(QString path);
     QCoro::Task<void> sleep(std::chrono::milliseconds d);
+    // The desktop notifications about chats: what the directory's hosts raise is posted; a click
+    // opens its target (AppNotifications.cpp).
+    void startNotifications();
+    bool isShowing(const mgkit::NotificationTarget& target) const;
+    void openTarget(const mgkit::NotificationTarget& target);
 
     AppEnvironment env_;
     AppTimings timings_;
@@ -295,6 +301,7 @@ private:
     RouteState lastRoute_;
     NavigationState lastNavigation_;
     std::optional<std::chrono::steady_clock::time_point> startedAt_;
+    std::unique_ptr<mgui::AgentNotifier> notifier_;
 };
 
 } // namespace mgdesktop

@@ -94,7 +94,7 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
     // A view that loads its content after the start says when it is there ("shotReady").
     if (QPointer<QObject> root = engine.rootObjects().constLast(); root && root->property("shotReady").isValid())
         for (int i = 0; i < 100 && root && !root->property("shotReady").toBool(); ++i) co_await pauseFor(step);
-    co_await pauseFor(std::chrono::milliseconds(300));
+    co_await pauseFor(std::chrono::milliseconds(300) + view->settle);
     if (!window) {
         complain(QStringLiteral("The window closed before it could be grabbed."));
         co_return 1;

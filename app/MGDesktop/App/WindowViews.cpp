@@ -24,6 +24,11 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("symbols"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml"))},
         {.name = QStringLiteral("transcript"), .url = transcriptWindowUrl(), .takesChat = true},
         {.name = QStringLiteral("workspace"), .url = mainWindowUrl(), .started = selectFirstLocalWorkspace},
+        // A live shell: the shot waits for the prompt and the commands typed into it.
+        {.name = QStringLiteral("terminal"),
+         .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")),
+         .settle = std::chrono::milliseconds(3000)},
+        {.name = QStringLiteral("chat-extras"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ChatExtrasWindow.qml"))},
     };
     return views;
 }

@@ -2,6 +2,7 @@
 // The screens the program can show by name (the screenshot option renders any of them): one
 // table, one line per view. A view is a window of its own, or an item the caller puts into one.
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct WindowView {
     bool takesChat = false;
     // Once the app started and its hosts connected (a workspace is selected, say).
     std::function<void(AppModel&)> started = {};
+    // How long a screenshot waits after the start for what the view shows to settle.
+    std::chrono::milliseconds settle{0};
 };
 
 // The first workspace of the local host that the sidebar shows, by title; none without one.

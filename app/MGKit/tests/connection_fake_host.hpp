@@ -65,6 +65,7 @@ public:
     std::optional<std::string> answerText; // sent instead of the hello when set
     std::function<void(Peer&, const Request&)> onRequest = [](Peer& p, const Request& r) { p.reply(r.id, "{}"); };
     std::function<void(Peer&, const UploadFrame&)> onUpload = [](Peer&, const UploadFrame&) {};
+    std::function<void(Peer&, const TerminalFrame&)> onTerminal = [](Peer&, const TerminalFrame&) {};
 
     std::vector<std::unique_ptr<Peer>>& peers() { return peers_; }
     int connections() const { return int(peers_.size()); }
@@ -128,6 +129,8 @@ private:
             onRequest(p, r);
         } else if (plain[0] == 3) {
             if (auto f = UploadFrame::decoding(body)) onUpload(p, *f);
+        } else if (plain[0] == 2) {
+            if (auto f = TerminalFrame::decoding(body)) onTerminal(p, *f);
         }
     }
 

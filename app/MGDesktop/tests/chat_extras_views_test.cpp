@@ -1,0 +1,69 @@
+// The views around a chat, loaded offscreen and found by their accessibility identifiers: the
+// sample chat's tab bar, panels, tray and badges, and a live shell typed into through the
+// window's keyboard.
+#include <QQuickItem>
+#include <QTest>
+
+#include "MGUI/Controls/TerminalView.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+struct ChatExtrasViews : ViewFixture {
+    QVariant value(const QString& name, const char* property) {
+        auto* o = awaitItem(name);
+        EXPECT_NE(o, nullptr) << name.toStdString();
+        return o ? o->property(property) : QVariant();
+    }
+};
+
+TEST_F(ChatExtrasViews, TheSampleChatsPiecesShowByTheirIdentifiers) {
+    ASSERT_TRUE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ChatExtrasWindow.qml"))));
+    for (auto name : {"chat-tab-Chat", "chat-tab-npm test", "chat-background-tasks", "background-task-monitor",
+                      "background-task", "chat-alarms", "chat-alarm-a1", "chat-alarm-cancel-a1", "chat-alarm-cancelling-a2",
+                      "limitRetryBar", "limitRetryButton", "session-settings", "keep-in-review-button", "chat-asleep",
+                      "subagent-tray", "subagent-detail", "subagent-chip-Explore", "subagent-stop", "agent-terminal-header",
+                      "agent-terminal-command", "config-model", "mode-menu"})
+        EXPECT_NE(awaitItem(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_TRUE(value("chat-alarm-cancel-a1", "visible").toBool());
+    EXPECT_FALSE(value("chat-alarm-cancel-a2", "visible").toBool()); // cancelling
+    EXPECT_TRUE(value("chat-alarm-cancelling-a2", "visible").toBool());
+    EXPECT_TRUE(value("limitRetryButton", "text").toString().startsWith("Resend when the limit resets ("));
+    EXPECT_FALSE(value("limitRetryCancel", "visible").toBool());
+    EXPECT_TRUE(value("session-settings", "text").toString().startsWith("Opus 4.1"));
+    EXPECT_EQ(value("agent-terminal-command", "text").toString(), "npm test -- --watch=false --reporter=dot");
+    EXPECT_TRUE(value("agent-terminal-status", "text").toString().startsWith("Opened by Fix the login tests"));
+
+    // The stopped review sub-agent has a dismiss button; collapsing closes the detail.
+    click(awaitItem("subagent-collapse"));
+    ASSERT_TRUE(spinUntil([&] { return !value("subagent-detail", "visible").toBool(); }));
+}
+
+TEST_F(ChatExtrasViews, ALiveShellRunsWhatIsTypedIntoTheWindow) {
+    auto* root = load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")));
+    ASSERT_TRUE(root);
+    root->setProperty("demo", false);
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    ASSERT_TRUE(window);
+    window->requestActivate();
+    auto* screen = qobject_cast<mgui::TerminalView*>(awaitItem("terminal-screen"));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(spinUntil([&] { return screen->isVisible() && !screen->screenText().trimmed().isEmpty(); }, 60s))
+        << "no prompt";
+    ASSERT_TRUE(spinUntil([&] { return screen->hasActiveFocus(); }, 10s)) << "the screen does not have the keyboard";
+    EXPECT_GT(screen->columns(), 20);
+    for (char c : std::string("echo hi-$((40+2))")) QTest::keyClick(window, c);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return screen->screenText().contains("hi-42"); }, 30s)) << screen->screenText().toStdString();
+    // A drag selects, and the selection reads back as text.
+    const auto cell = screen->cellSize();
+    QTest::mousePress(window, Qt::LeftButton, {}, screen->mapToScene({1, cell.height() / 2}).toPoint());
+    QTest::mouseMove(window, screen->mapToScene({cell.width() * 6, cell.height() * 3}).toPoint());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, screen->mapToScene({cell.width() * 6, cell.height() * 3}).toPoint());
+    EXPECT_TRUE(screen->hasSelection());
+    EXPECT_FALSE(screen->selectedText().isEmpty());
+}
+
+} // namespace
+} // namespace mgdesktop::testing

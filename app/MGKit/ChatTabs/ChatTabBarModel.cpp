@@ -1,0 +1,106 @@
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
+
+#include <algorithm>
+
+#include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Model/Orchestration.hpp"
+#include "MGKit/Records/AgentTerminalText.hpp"
+#include "MGKit/Records/Coding.hpp"
+#include "MGKit/Terminal/TerminalPanelModel.hpp"
+
+namespace mgkit {
+
+QString panelSymbol(const std::optional<std::string>& symbol) {
+    return symbol && !symbol->empty() ? qs(*symbol) : QStringLiteral("rectangle.3.group");
+}
+
+QStringList stateIconNames(const StateStack& stack) {
+    static constexpr std::array<const char*, 12> names{"doing", "monitoring", "needsInput", "review", "done", "failed",
+                                                       "scheduledRun", "merged", "removed", "idle", "sleeping", "orchestrator"};
+    QStringList out;
+    for (auto icon : stack.icons()) out << QString::fromLatin1(names[static_cast<std::size_t>(icon)]);
+    return out;
+}
+
+std::vector<ChatTabChip> chatTabChips(const HostModel& host, const AgentSession& session) {
+    std::vector<ChatTabChip> out;
+    const QString chatTitle = QStringLiteral("Chat");
+    const auto stack = stateStack(session);
+    const bool idle = stack == StateStack{StateIcon::idle};
+    const auto chatTab = WorkspaceTab::session(session.id);
+    out.push_back({ChatTabChip::chat, chatTab.id(), chatTitle, QStringLiteral("chat-tab-") + chatTitle, qs(chatTabStateLabel(host, session)),
+                   idle ? QStringLiteral("sparkles") : QString(), idle ? QStringList() : stateIconNames(stack), 0});
+    for (const auto& t : host.chatTerminals(session.id)) {
+        const auto icon = terminalTabIcon(t);
+        const auto title = tabTitle(t);
+        out.push_back({ChatTabChip::terminal, WorkspaceTab::terminal(t.id).id(), title, QStringLiteral("chat-tab-") + title,
+                       host.terminalStateLabel(t.id), icon.symbol, {}, int(icon.kind)});
+    }
+    using namespace mg_proto::panel;
+    std::vector<AgentPanel> panels;
+    for (const auto& [id, p] : host.panels()) {
+        if (const auto* s = std::get_if<ChatScope>(&p.scope)) {
+            if (s->sessionId == session.id) panels.push_back(p);
+        } else if (session.workspaceId) {
+            const auto w = host.workspaces().find(*session.workspaceId);
+            if (const auto* ws = std::get_if<WorkspaceScope>(&p.scope)) {
+                if (ws->workspaceId == *session.workspaceId) panels.push_back(p);
+            } else if (const auto* ps = std::get_if<ProjectScope>(&p.scope)) {
+                if (w != host.workspaces().end() && ps->projectId == w->second.projectId) panels.push_back(p);
+            }
+        }
+    }
+    std::stable_sort(panels.begin(), panels.end(), [](const AgentPanel& a, const AgentPanel& b) {
+        return std::tie(a.createdAt, a.id) < std::tie(b.createdAt, b.id);
+    });
+    if (!panels.empty()) out.push_back({ChatTabChip::divider, {}, {}, {}, {}, {}, {}, 0});
+    for (const auto& p : panels) {
+        const auto title = qs(p.title);
+        out.push_back({ChatTabChip::panel, WorkspaceTab::agentPanel(p.id).id(), title, QStringLiteral("chat-tab-") + title, QString(),
+                       panelSymbol(p.symbol), {}, 0});
+    }
+    return out;
+}
+
+ChatTabBarModel::ChatTabBarModel(QObject* parent)
+    : SessionBoundModel(parent),
+      rows_(new ViewRows({QStringLiteral("kind"), QStringLiteral("tab"), QStringLiteral("title"), QStringLiteral("identifier"),
+                          QStringLiteral("stateLabel"), QStringLiteral("symbol"), QStringLiteral("stateIcons"),
+                          QStringLiteral("terminalIcon"), QStringLiteral("terminalId")},
+                         this)) {
+    connect(this, &SessionBoundModel::inputsChanged, this, [this] {
+        if (!host()) return;
+        connect(host(), &HostModel::terminalsChanged, this, &ChatTabBarModel::refresh, Qt::UniqueConnection);
+        connect(host(), &HostModel::panelsChanged, this, &ChatTabBarModel::refresh, Qt::UniqueConnection);
+    });
+}
+
+void ChatTabBarModel::setSelected(const QString& tab) {
+    if (selected_ == tab) return;
+    selected_ = tab;
+    emit selectedChanged();
+}
+
+void ChatTabBarModel::refresh() {
+    chips_ = session() && host() ? chatTabChips(*host(), *session()) : std::vector<ChatTabChip>{};
+    std::vector<ViewRows::Item> items;
+    int dividers = 0;
+    for (const auto& c : chips_) {
+        // Two terminals may share a title; the tab keeps the rows apart.
+        const auto id = c.kind == ChatTabChip::divider ? QStringLiteral("divider-%1").arg(dividers++) : qs(c.tab);
+        const auto tab = WorkspaceTab::fromId(c.tab);
+        const int terminalId = tab && tab->kind() == WorkspaceTab::Kind::terminal ? int(tab->terminalId()) : -1;
+        items.push_back({id, {int(c.kind), qs(c.tab), c.title, c.identifier, c.stateLabel, c.symbol, c.stateIcons,
+                              c.terminalIcon, terminalId}});
+    }
+    rows_->sync(std::move(items));
+}
+
+QString ChatTabBarModel::closeTitle() const { return QString::fromLatin1(AgentTerminalText::close); }
+
+void ChatTabBarModel::closeTerminal(int terminalId) {
+    if (terminalId < 0) return;
+    perform([id = std::uint32_t(terminalId)](HostModel& h, std::string) { return h.closeTerminal(id); }, true);
+}
+
+} // namespace mgkit

@@ -1,0 +1,69 @@
+#pragma once
+// The strip of tabs above a chat outside a workspace's panes (a free chat, a scheduled run's
+// chat): the chat itself, the terminals it drives and the agent panels of the chat and its
+// workspace, as chips. The model holds no selection: the screen owns it and passes the selected
+// tab's text form in; a chip is selected when its tab equals that one.
+
+#include <string>
+#include <vector>
+
+#include "MGKit/Layout/WorkspaceLayout.hpp"
+#include "MGKit/Records/ViewRows.hpp"
+#include "MGKit/Session/SessionBoundModel.hpp"
+
+namespace mgkit {
+
+struct ChatTabChip {
+    enum Kind { chat, terminal, divider, panel };
+    Kind kind = chat;
+    std::string tab; // the tab's text form; empty for the divider
+    QString title;
+    QString identifier; // "chat-tab-" + the title
+    QString stateLabel;
+    // The chat: "sparkles" while idle alone, else empty and `stateIcons` holds the stack; a panel:
+    // its symbol; a terminal: its tab icon's symbol (empty while running).
+    QString symbol;
+    QStringList stateIcons;
+    int terminalIcon = 0; // TerminalTabIcon::Kind for a terminal
+    friend bool operator==(const ChatTabChip&, const ChatTabChip&) = default;
+};
+
+// A panel's symbol, "rectangle.3.group" when it has none.
+QString panelSymbol(const std::optional<std::string>& symbol);
+// The names of a stack's icons ("doing", "monitoring", …).
+QStringList stateIconNames(const StateStack& stack);
+std::vector<ChatTabChip> chatTabChips(const HostModel& host, const AgentSession& session);
+
+class ChatTabBarModel : public mgkit::SessionBoundModel {
+    Q_OBJECT
+    Q_PROPERTY(mgkit::RecordListModel* chips READ chipRows CONSTANT)
+    Q_PROPERTY(QString selected READ selected WRITE setSelected NOTIFY selectedChanged)
+
+public:
+    explicit ChatTabBarModel(QObject* parent = nullptr);
+
+    RecordListModel* chipRows() const { return rows_; }
+    const std::vector<ChatTabChip>& chips() const noexcept { return chips_; }
+    const QString& selected() const noexcept { return selected_; }
+    void setSelected(const QString& tab);
+
+    // Selecting writes the binding the screen owns.
+    Q_INVOKABLE void select(const QString& tab) { setSelected(tab); }
+    // "Close Terminal": a failure's text goes to `error`; the chip stays until the host drops
+    // the terminal.
+    Q_INVOKABLE void closeTerminal(int terminalId);
+    Q_INVOKABLE QString closeTitle() const;
+
+signals:
+    void selectedChanged();
+
+protected:
+    void refresh() override;
+
+private:
+    ViewRows* rows_;
+    std::vector<ChatTabChip> chips_;
+    QString selected_;
+};
+
+} // namespace mgkit

@@ -1,0 +1,73 @@
+#pragma once
+// The base of the small models that show one chat record beside its transcript or composer: the
+// `host` and `sessionId` inputs, the record as the host last reported it, and the chat's actions
+// as fire-and-forget host requests. An action either leaves its failure's text in `error` or
+// drops it, fixed per action; nothing on screen changes until the host's changed record arrives.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "MGKit/Client/Clock.hpp"
+#include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Records/Sessions.hpp"
+
+namespace mgkit {
+
+
+class SessionBoundModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(mgkit::HostModel* host READ host WRITE setHost NOTIFY inputsChanged)
+    Q_PROPERTY(QString sessionId READ sessionIdText WRITE setSessionId NOTIFY inputsChanged)
+    Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
+
+public:
+    explicit SessionBoundModel(QObject* parent = nullptr);
+
+    HostModel* host() const { return host_; }
+    void setHost(HostModel* host);
+    const std::string& sessionId() const noexcept { return sessionId_; }
+    QString sessionIdText() const { return QString::fromStdString(sessionId_); }
+    void setSessionId(const QString& id);
+    // The chat record, none while the host has no such chat.
+    const std::optional<AgentSession>& session() const noexcept { return session_; }
+
+    const QString& error() const noexcept { return error_; }
+    void setError(const QString& text);
+
+    // For tests: the clock of the models' refresh timers and the wall clock of their times
+    // (milliseconds since 1970).
+    void setClock(Clock* clock);
+    std::function<std::int64_t()> wallClock;
+
+signals:
+    void inputsChanged();
+    void errorChanged();
+
+protected:
+    // Called whenever the record may have changed (it has when `session()` differs).
+    virtual void refresh() = 0;
+    // Starts the host request `make` builds (with the host and the chat id); a failure's text
+    // goes to `error` when `reports`, else it is dropped.
+    void perform(std::function<QCoro::Task<void>(HostModel&, std::string)> make, bool reports);
+    Clock& clock() const noexcept { return *clock_; }
+    std::int64_t nowMs() const;
+
+private:
+    void reload();
+
+    QPointer<HostModel> host_;
+    std::string sessionId_;
+    std::optional<AgentSession> session_;
+    QString error_;
+    QMetaObject::Connection watch_;
+    Clock* clock_ = &Clock::system();
+};
+
+} // namespace mgkit

@@ -1,0 +1,142 @@
+#include "MGKit/Terminal/TerminalBridge.hpp"
+
+#include <deque>
+#include <mutex>
+
+#include <QLoggingCategory>
+
+namespace mgkit {
+
+Q_LOGGING_CATEGORY(lcTerminal, "orvel.mossy.gecko.terminal")
+
+namespace {
+
+// The host calls of a view leave nothing on screen when they fail.
+QCoro::Task<void> dropTerminalFailure(QCoro::Task<void> task, const char* what) {
+    try {
+        co_await std::move(task);
+    } catch (const std::exception& e) {
+        qCDebug(lcTerminal, "%s failed: %s", what, e.what());
+    }
+}
+
+} // namespace
+
+// Shared with the handler the host connection holds, which may run on any thread and may outlive
+// the bridge: it queues frames and wakes the bridge once per batch.
+struct TerminalBridge::Inbox {
+    std::mutex lock;
+    std::deque<TerminalFrame> frames;
+    TerminalBridge* receiver = nullptr; // cleared under the lock when the bridge stops reading
+    bool woken = false;
+
+    void put(const TerminalFrame& frame) {
+        std::lock_guard g(lock);
+        if (!receiver) return;
+        frames.push_back(frame);
+        if (woken) return;
+        woken = true;
+        // Queued calls to an object that is gone by then are dropped by Qt.
+        QMetaObject::invokeMethod(receiver, [r = receiver] { r->drain(); }, Qt::QueuedConnection);
+    }
+    std::deque<TerminalFrame> take() {
+        std::lock_guard g(lock);
+        woken = false;
+        return std::exchange(frames, {});
+    }
+    void close() {
+        std::lock_guard g(lock);
+        receiver = nullptr;
+        frames.clear();
+    }
+};
+
+TerminalBridge::TerminalBridge(HostModel* host, std::uint32_t terminalId, int rows, int cols, QObject* parent)
+    : QObject(parent), host_(host), terminalId_(terminalId), screen_(rows, cols) {
+    screen_.onInput = [this](const QByteArray& bytes) { sendInput(bytes); };
+    screen_.onReply = [this](const QByteArray& bytes) { sendReply(bytes); };
+    screen_.onBell = [this] { emit bell(); };
+}
+
+TerminalBridge::~TerminalBridge() { detach(); }
+
+void TerminalBridge::attach() {
+    if (inbox_ || !host_) return;
+    inbox_ = std::make_shared<Inbox>();
+    inbox_->receiver = this;
+    host_->showTerminal(terminalId_, viewer_);
+    // The host's terminal takes the size of this view, before its snapshot is drawn.
+    sendSize();
+    HostConnection::TerminalHandler handler = [weak = std::weak_ptr<Inbox>(inbox_)](const TerminalFrame& frame) {
+        if (auto inbox = weak.lock()) inbox->put(frame);
+    };
+    dropTerminalFailure(host_->attachTerminal(terminalId_, std::move(handler)), "terminalAttach");
+}
+
+void TerminalBridge::detach() {
+    if (!inbox_) return;
+    inbox_->close();
+    inbox_.reset();
+    if (host_) host_->detachTerminal(terminalId_, viewer_);
+}
+
+void TerminalBridge::drain() {
+    if (!inbox_) return;
+    auto frames = inbox_->take();
+    if (frames.empty()) return;
+    for (const auto& f : frames) {
+        screen_.feed(f.payload, f.op == TerminalFrame::Op::Snapshot);
+        ++framesFed_;
+    }
+    emit screenChanged();
+}
+
+void TerminalBridge::feed(const TerminalFrame& frame) {
+    screen_.feed(frame.payload, frame.op == TerminalFrame::Op::Snapshot);
+    ++framesFed_;
+    emit screenChanged();
+}
+
+void TerminalBridge::sendInput(const QByteArray& bytes) {
+    if (!host_) return;
+    try {
+        host_->sendTerminalInput(terminalId_, bytes);
+    } catch (const std::exception& e) {
+        qCDebug(lcTerminal, "terminal input lost: %s", e.what());
+    }
+}
+
+void TerminalBridge::sendReply(const QByteArray& bytes) {
+    if (!host_) return;
+    try {
+        host_->sendTerminalReply(terminalId_, bytes);
+    } catch (const std::exception& e) {
+        qCDebug(lcTerminal, "terminal reply lost: %s", e.what());
+    }
+}
+
+void TerminalBridge::claim() {
+    if (!host_) return;
+    try {
+        host_->claimTerminal(terminalId_);
+    } catch (const std::exception& e) {
+        qCDebug(lcTerminal, "terminal claim lost: %s", e.what());
+    }
+}
+
+void TerminalBridge::resize(int rows, int cols) {
+    if (rows < 1 || cols < 1) return;
+    if (rows == screen_.rows() && cols == screen_.cols()) return;
+    screen_.resize(rows, cols);
+    emit screenChanged();
+    sendSize();
+}
+
+void TerminalBridge::sendSize() {
+    const int rows = screen_.rows();
+    const int cols = screen_.cols();
+    if (!host_ || rows > 0xffff || cols > 0xffff) return;
+    dropTerminalFailure(host_->resizeTerminal(terminalId_, std::uint16_t(cols), std::uint16_t(rows)), "terminalResize");
+}
+
+} // namespace mgkit

@@ -1,0 +1,265 @@
+#include "MGKit/Terminal/TerminalScreen.hpp"
+
+#include <algorithm>
+
+#include <QStringList>
+
+#include <vterm.h>
+
+namespace mgkit {
+
+namespace {
+
+VTermColor rgb(std::uint32_t c) {
+    VTermColor v;
+    vterm_color_rgb(&v, std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c));
+    return v;
+}
+
+VTermModifier modifier(TerminalScreen::Modifiers m) {
+    int out = VTERM_MOD_NONE;
+    if (m.shift) out |= VTERM_MOD_SHIFT;
+    if (m.alt) out |= VTERM_MOD_ALT;
+    if (m.ctrl) out |= VTERM_MOD_CTRL;
+    return VTermModifier(out);
+}
+
+VTermKey vtermKey(TerminalScreen::Key k) {
+    using K = TerminalScreen::Key;
+    switch (k) {
+    case K::enter: return VTERM_KEY_ENTER;
+    case K::tab: return VTERM_KEY_TAB;
+    case K::backspace: return VTERM_KEY_BACKSPACE;
+    case K::escape: return VTERM_KEY_ESCAPE;
+    case K::up: return VTERM_KEY_UP;
+    case K::down: return VTERM_KEY_DOWN;
+    case K::left: return VTERM_KEY_LEFT;
+    case K::right: return VTERM_KEY_RIGHT;
+    case K::insert: return VTERM_KEY_INS;
+    case K::del: return VTERM_KEY_DEL;
+    case K::home: return VTERM_KEY_HOME;
+    case K::end: return VTERM_KEY_END;
+    case K::pageUp: return VTERM_KEY_PAGEUP;
+    case K::pageDown: return VTERM_KEY_PAGEDOWN;
+    }
+    return VTERM_KEY_NONE;
+}
+
+QString trimmedRight(QString s) {
+    auto n = s.size();
+    while (n > 0 && s.at(n - 1).isSpace()) --n;
+    s.truncate(n);
+    return s;
+}
+
+} // namespace
+
+struct TerminalScreenCallbacks {
+    static int moveCursor(VTermPos pos, VTermPos, int visible, void* user) {
+        auto* s = static_cast<TerminalScreen*>(user);
+        s->cursor_ = {pos.row, pos.col};
+        s->cursorVisible_ = visible != 0;
+        return 1;
+    }
+    static int setProp(VTermProp prop, VTermValue* val, void* user) {
+        auto* s = static_cast<TerminalScreen*>(user);
+        switch (prop) {
+        case VTERM_PROP_CURSORVISIBLE: s->cursorVisible_ = val->boolean != 0; break;
+        case VTERM_PROP_ALTSCREEN: s->altScreen_ = val->boolean != 0; break;
+        case VTERM_PROP_TITLE: s->title_ = val->string ? QString::fromUtf8(val->string) : QString(); break;
+        case VTERM_PROP_MOUSE: s->mouseMode_ = val->number; break;
+        default: break;
+        }
+        return 1;
+    }
+    static int bell(void* user) {
+        auto* s = static_cast<TerminalScreen*>(user);
+        if (s->onBell) s->onBell();
+        return 1;
+    }
+    static int pushLine(int cols, const VTermScreenCell* cells, void* user) {
+        auto* s = static_cast<TerminalScreen*>(user);
+        std::vector<TerminalCell> line;
+        line.reserve(std::size_t(cols));
+        for (int c = 0; c < cols; ++c) line.push_back(s->convert(&cells[c]));
+        s->scrollback_.push_front(std::move(line));
+        if (s->scrollback_.size() > TerminalScreen::scrollbackLimit) s->scrollback_.pop_back();
+        return 1;
+    }
+};
+
+TerminalScreen::TerminalScreen(int rows, int cols, const TerminalPalette& palette)
+    : rows_(std::max(rows, 1)), cols_(std::max(cols, 1)), palette_(palette) {
+    vt_ = vterm_new(rows_, cols_);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &TerminalScreen::output, this);
+    auto* state = vterm_obtain_state(vt_);
+    for (int i = 0; i < 16; ++i) {
+        auto c = rgb(palette_.ansi[std::size_t(i)]);
+        vterm_state_set_palette_color(state, i, &c);
+    }
+    auto fg = rgb(palette_.foreground);
+    auto bg = rgb(palette_.background);
+    vterm_state_set_default_colors(state, &fg, &bg);
+    screen_ = vterm_obtain_screen(vt_);
+    static const VTermScreenCallbacks callbacks{
+        nullptr, nullptr, &TerminalScreenCallbacks::moveCursor, &TerminalScreenCallbacks::setProp,
+        &TerminalScreenCallbacks::bell, nullptr, &TerminalScreenCallbacks::pushLine, nullptr,
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_SCROLL);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+}
+
+TerminalScreen::~TerminalScreen() { vterm_free(vt_); }
+
+void TerminalScreen::output(const char* bytes, std::size_t len, void* user) {
+    static_cast<TerminalScreen*>(user)->pending_.append(bytes, qsizetype(len));
+}
+
+void TerminalScreen::feed(const QByteArray& bytes, bool replaying) {
+    pending_.clear();
+    vterm_input_write(vt_, bytes.constData(), std::size_t(bytes.size()));
+    vterm_screen_flush_damage(screen_);
+    QByteArray answers;
+    answers.swap(pending_);
+    if (!replaying && !answers.isEmpty() && onReply) onReply(answers);
+}
+
+void TerminalScreen::flushInput() {
+    QByteArray bytes;
+    bytes.swap(pending_);
+    if (!bytes.isEmpty() && onInput) onInput(bytes);
+}
+
+void TerminalScreen::resize(int rows, int cols) {
+    rows = std::max(rows, 1);
+    cols = std::max(cols, 1);
+    if (rows == rows_ && cols == cols_) return;
+    rows_ = rows;
+    cols_ = cols;
+    pending_.clear();
+    vterm_set_size(vt_, rows, cols);
+    vterm_screen_flush_damage(screen_);
+    pending_.clear();
+}
+
+TerminalCell TerminalScreen::convert(const void* raw) const {
+    const auto& c = *static_cast<const VTermScreenCell*>(raw);
+    TerminalCell out;
+    if (c.chars[0] != 0) {
+        int n = 0;
+        while (n < VTERM_MAX_CHARS_PER_CELL && c.chars[n] != 0) ++n;
+        out.text = QString::fromUcs4(reinterpret_cast<const char32_t*>(c.chars), n);
+    }
+    out.width = std::uint8_t(std::max<int>(c.width, 1));
+    out.bold = c.attrs.bold;
+    out.italic = c.attrs.italic;
+    out.underline = c.attrs.underline != 0;
+    out.strike = c.attrs.strike;
+    out.reverse = c.attrs.reverse;
+    VTermColor fg = c.fg;
+    VTermColor bg = c.bg;
+    out.defaultFg = VTERM_COLOR_IS_DEFAULT_FG(&fg);
+    out.defaultBg = VTERM_COLOR_IS_DEFAULT_BG(&bg);
+    vterm_screen_convert_color_to_rgb(screen_, &fg);
+    vterm_screen_convert_color_to_rgb(screen_, &bg);
+    out.fg = (std::uint32_t(fg.rgb.red) << 16) | (std::uint32_t(fg.rgb.green) << 8) | fg.rgb.blue;
+    out.bg = (std::uint32_t(bg.rgb.red) << 16) | (std::uint32_t(bg.rgb.green) << 8) | bg.rgb.blue;
+    return out;
+}
+
+TerminalCell TerminalScreen::cell(int row, int col) const {
+    if (col < 0) return {};
+    if (row < 0) {
+        const auto back = std::size_t(-row - 1);
+        if (back >= scrollback_.size()) return {};
+        const auto& line = scrollback_[back];
+        return std::size_t(col) < line.size() ? line[std::size_t(col)] : TerminalCell{};
+    }
+    if (row >= rows_ || col >= cols_) return {};
+    VTermScreenCell c;
+    if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &c)) return {};
+    return convert(&c);
+}
+
+QString TerminalScreen::slice(int row, int first, int last) const {
+    QString out;
+    for (int c = std::max(first, 0); c <= last && c < cols_; ++c) {
+        auto cell = this->cell(row, c);
+        if (!cell.text.isEmpty())
+            out += cell.text;
+        else if (c == 0 || this->cell(row, c - 1).width != 2) // the right half of a wide character holds nothing
+            out += QLatin1Char(' ');
+    }
+    return trimmedRight(out);
+}
+
+QString TerminalScreen::rowText(int row) const { return slice(row, 0, cols_ - 1); }
+
+QString TerminalScreen::text() const {
+    QStringList rows;
+    for (int r = 0; r < rows_; ++r) rows << rowText(r);
+    return rows.join(QLatin1Char('\n'));
+}
+
+QString TerminalScreen::text(Pos from, Pos to) const {
+    if (to.row < from.row || (to.row == from.row && to.col < from.col)) std::swap(from, to);
+    QStringList lines;
+    for (int r = from.row; r <= to.row; ++r)
+        lines << slice(r, r == from.row ? from.col : 0, r == to.row ? to.col : cols_ - 1);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TerminalScreen::type(const QString& text, Modifiers mods) {
+    pending_.clear();
+    for (char32_t c : text.toUcs4()) {
+        if (c == '\r' || c == '\n')
+            vterm_keyboard_key(vt_, VTERM_KEY_ENTER, modifier(mods));
+        else
+            vterm_keyboard_unichar(vt_, std::uint32_t(c), modifier(mods));
+    }
+    flushInput();
+}
+
+void TerminalScreen::press(Key key, Modifiers mods) {
+    pending_.clear();
+    vterm_keyboard_key(vt_, vtermKey(key), modifier(mods));
+    flushInput();
+}
+
+void TerminalScreen::pressFunction(int n, Modifiers mods) {
+    if (n < 1 || n > 24) return;
+    pending_.clear();
+    vterm_keyboard_key(vt_, VTermKey(VTERM_KEY_FUNCTION(n)), modifier(mods));
+    flushInput();
+}
+
+void TerminalScreen::paste(const QString& text) {
+    pending_.clear();
+    vterm_keyboard_start_paste(vt_);
+    // Line ends paste as carriage returns, as a terminal's own paste does.
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\r")).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    pending_.append(normalized.toUtf8());
+    vterm_keyboard_end_paste(vt_);
+    flushInput();
+}
+
+void TerminalScreen::mouseButton(Pos at, int button, bool pressed, Modifiers mods) {
+    if (!reportsMouse()) return;
+    pending_.clear();
+    vterm_mouse_move(vt_, std::clamp(at.row, 0, rows_ - 1), std::clamp(at.col, 0, cols_ - 1), modifier(mods));
+    vterm_mouse_button(vt_, button, pressed, modifier(mods));
+    flushInput();
+}
+
+void TerminalScreen::mouseMove(Pos at, Modifiers mods) {
+    if (!reportsMouse()) return;
+    pending_.clear();
+    vterm_mouse_move(vt_, std::clamp(at.row, 0, rows_ - 1), std::clamp(at.col, 0, cols_ - 1), modifier(mods));
+    flushInput();
+}
+
+} // namespace mgkit

@@ -1,0 +1,133 @@
+#pragma once
+// One terminal's emulator: libvterm fed with the bytes a host terminal's program wrote, the cells
+// it holds for painting, the lines that scrolled off the top, and the bytes keys, pastes and
+// mouse clicks turn into. Bytes the engine writes while it is fed are its answers to the
+// program's queries (replies); bytes it writes for a key, a paste or a click are input. The two
+// never mix, so a caller can route them to different frames.
+//
+// Not thread-safe; one owner on one thread.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "MGKit/Terminal/TerminalTheme.hpp"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace mgkit {
+
+struct TerminalCell {
+    QString text; // empty for a blank or for the right half of a wide character
+    std::uint32_t fg = 0; // 0xRRGGBB
+    std::uint32_t bg = 0;
+    bool defaultFg = true;
+    bool defaultBg = true;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool reverse = false;
+    std::uint8_t width = 1;
+    friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
+};
+
+struct TerminalPalette {
+    std::array<std::uint32_t, 16> ansi = TerminalTheme::ansiColors;
+    std::uint32_t foreground = TerminalTheme::foreground;
+    std::uint32_t background = TerminalTheme::background;
+};
+
+struct TerminalModifiers {
+    bool shift = false;
+    bool alt = false;
+    bool ctrl = false;
+};
+
+class TerminalScreen {
+public:
+    enum class Key { enter, tab, backspace, escape, up, down, left, right, insert, del, home, end, pageUp, pageDown };
+    using Modifiers = TerminalModifiers;
+    struct Pos {
+        int row = 0;
+        int col = 0;
+        friend bool operator==(const Pos&, const Pos&) = default;
+    };
+
+    static constexpr std::size_t scrollbackLimit = 5000;
+
+    TerminalScreen(int rows, int cols, const TerminalPalette& palette = {});
+    ~TerminalScreen();
+    TerminalScreen(const TerminalScreen&) = delete;
+    TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+    // The program's output. While `replaying` (a snapshot redraws the screen), the engine's
+    // answers to queries inside the bytes are dropped; otherwise they go to `onReply`.
+    void feed(const QByteArray& bytes, bool replaying = false);
+    // At least one row and one column.
+    void resize(int rows, int cols);
+    int rows() const noexcept { return rows_; }
+    int cols() const noexcept { return cols_; }
+
+    // Row 0 is the top visible row; negative rows reach into the scrollback (-1 is the line that
+    // scrolled off last). Cells outside are blank.
+    TerminalCell cell(int row, int col) const;
+    // The row's characters, trailing blanks dropped.
+    QString rowText(int row) const;
+    // The visible rows joined with line feeds.
+    QString text() const;
+    // Text from `from` to `to` (either order, both included, rows may be negative), rows
+    // joined with line feeds, each row's trailing blanks dropped.
+    QString text(Pos from, Pos to) const;
+    int scrollbackSize() const noexcept { return int(scrollback_.size()); }
+
+    Pos cursor() const noexcept { return cursor_; }
+    bool cursorVisible() const noexcept { return cursorVisible_; }
+    const QString& title() const noexcept { return title_; }
+    // The program asked for mouse reports.
+    bool reportsMouse() const noexcept { return mouseMode_ != 0; }
+    bool altScreen() const noexcept { return altScreen_; }
+
+    // Input: each call hands its bytes to `onInput` at once.
+    void type(const QString& text, Modifiers mods = {});
+    void press(Key key, Modifiers mods = {});
+    void pressFunction(int n, Modifiers mods = {});
+    void paste(const QString& text);
+    // A button (1 left, 2 middle, 3 right, 4 and 5 the wheel) at a cell; sends a report only
+    // when the program asked for them.
+    void mouseButton(Pos at, int button, bool pressed, Modifiers mods = {});
+    void mouseMove(Pos at, Modifiers mods = {});
+
+    std::function<void(const QByteArray&)> onInput;
+    std::function<void(const QByteArray&)> onReply;
+    std::function<void()> onBell;
+
+private:
+    static void output(const char* bytes, std::size_t len, void* user);
+    void flushInput();
+    QString slice(int row, int first, int last) const;
+    TerminalCell convert(const void* vtermCell) const;
+
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    int rows_;
+    int cols_;
+    QByteArray pending_;
+    std::deque<std::vector<TerminalCell>> scrollback_;
+    Pos cursor_;
+    bool cursorVisible_ = true;
+    bool altScreen_ = false;
+    int mouseMode_ = 0;
+    QString title_;
+    TerminalPalette palette_;
+
+    friend struct TerminalScreenCallbacks;
+};
+
+} // namespace mgkit

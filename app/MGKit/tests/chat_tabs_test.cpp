@@ -1,0 +1,189 @@
+// The chrome around a chat and its terminals: the tab bar's chips, the chat menu, the
+// keep-in-review toggle, the Unity badge, and the terminal panel's header and tab icon.
+#include "chat_extras_support.hpp"
+#include "MGKit/ChatTabs/ChatBadges.hpp"
+#include "MGKit/ChatTabs/ChatMenus.hpp"
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
+#include "MGKit/Terminal/TerminalPanelModel.hpp"
+
+namespace mgkit::testing {
+namespace {
+
+namespace ev = mg_proto::messages::events;
+
+TerminalInfo chatTerminal(std::uint32_t id, std::optional<std::string> drivenBy = std::nullopt, std::string title = "zsh") {
+    TerminalInfo t;
+    t.id = id;
+    t.title = std::move(title);
+    t.cols = 80;
+    t.rows = 24;
+    t.drivenBy = std::move(drivenBy);
+    return t;
+}
+
+struct Chrome : OfflineHost {};
+
+TEST(TerminalTabIcon, ChecksInOrder) {
+    auto t = chatTerminal(1);
+    EXPECT_EQ(terminalTabIcon(std::nullopt), (TerminalTabIcon{TerminalTabIcon::plain, "terminal", {}}));
+    EXPECT_EQ(terminalTabIcon(t).symbol, "terminal");
+    t.running = true;
+    EXPECT_EQ(terminalTabIcon(t).kind, TerminalTabIcon::running);
+    t.agentTyping = true;
+    EXPECT_EQ(terminalTabIcon(t), (TerminalTabIcon{TerminalTabIcon::typing, "keyboard", "Agent typing"}));
+    t.exitCode = 2; // still marked running and typing
+    EXPECT_EQ(terminalTabIcon(t), (TerminalTabIcon{TerminalTabIcon::exited, "terminal.fill", {}}));
+}
+
+TEST_F(Chrome, TerminalPanelHeaderAndStatusLine) {
+    TerminalPanelModel panel;
+    panel.setHost(&m);
+    panel.setTerminalId(3);
+    EXPECT_FALSE(panel.exists());
+    EXPECT_FALSE(panel.hasHeader());
+    apply(ev::TerminalChanged{chatTerminal(3)});
+    EXPECT_TRUE(panel.exists());
+    EXPECT_FALSE(panel.hasHeader()); // nobody drives it
+    EXPECT_EQ(panel.tabTitle(), "zsh 3");
+    auto driven = chatTerminal(3, "c");
+    driven.running = true;
+    apply(ev::TerminalChanged{driven});
+    EXPECT_TRUE(panel.hasHeader());
+    EXPECT_FALSE(panel.hasAgentCommand());
+    EXPECT_EQ(panel.statusLine(), "Opened by a chat \u00b7 Running");
+    auto s = chat("c");
+    put(s);
+    driven.agentCommand = "npm test";
+    driven.exitCode = 1;
+    apply(ev::TerminalChanged{driven});
+    EXPECT_EQ(panel.agentCommand(), "npm test");
+    EXPECT_EQ(panel.statusLine(), "Opened by Fix the tests \u00b7 Exited 1");
+    EXPECT_EQ(panel.iconSymbol(), "terminal.fill");
+    EXPECT_EQ(panel.tabTitle(), "zsh");
+}
+
+TEST_F(Chrome, TabBarChipsChatTerminalsAndPanels) {
+    ChatTabBarModel bar;
+    bar.setHost(&m);
+    bar.setSessionId("c");
+    auto s = chat("c");
+    put(s);
+    ASSERT_EQ(bar.chips().size(), 1u); // the chat alone, no divider
+    EXPECT_EQ(bar.chips()[0].identifier, "chat-tab-Chat");
+    EXPECT_EQ(bar.chips()[0].symbol, "sparkles");
+    EXPECT_EQ(bar.chips()[0].tab, "session:c");
+    s.activity = AgentActivity::Working;
+    put(s);
+    EXPECT_EQ(bar.chips()[0].symbol, "");
+    EXPECT_EQ(bar.chips()[0].stateIcons, QStringList{"doing"});
+    s.activity = AgentActivity::Idle;
+    s.backgroundTasks = {AgentBackgroundTask{"t", "n", "bash", "d", std::nullopt, std::nullopt, 0, std::nullopt}};
+    put(s);
+    EXPECT_EQ(bar.chips()[0].symbol, ""); // idle with background work is more than idle
+    EXPECT_FALSE(bar.chips()[0].stateIcons.isEmpty());
+
+    // Two terminals of the chat with one title: one identifier, two tabs.
+    apply(ev::TerminalChanged{chatTerminal(4, "c", "build")});
+    apply(ev::TerminalChanged{chatTerminal(5, "c", "build")});
+    apply(ev::TerminalChanged{chatTerminal(6, "other", "build")});
+    AgentPanel p;
+    p.id = "P";
+    p.title = "Dashboard";
+    p.scope = mg_proto::panel::ChatScope{"c"};
+    apply(ev::PanelChanged{p});
+    const auto& chips = bar.chips();
+    ASSERT_EQ(chips.size(), 5u);
+    EXPECT_EQ(chips[1].identifier, "chat-tab-build");
+    EXPECT_EQ(chips[2].identifier, "chat-tab-build");
+    EXPECT_EQ(chips[1].tab, "terminal:4");
+    EXPECT_EQ(chips[2].tab, "terminal:5");
+    EXPECT_EQ(chips[1].stateLabel, "At the prompt");
+    EXPECT_EQ(chips[3].kind, ChatTabChip::divider);
+    EXPECT_EQ(chips[4].tab, "agentPanel:P");
+    EXPECT_EQ(chips[4].symbol, "rectangle.3.group");
+    EXPECT_EQ(bar.chipRows()->count(), 5);
+
+    // Selection is the screen's: the bar only writes it.
+    bar.select("terminal:5");
+    EXPECT_EQ(bar.selected(), "terminal:5");
+    // Closing without a connection leaves the chip and says why.
+    bar.closeTerminal(4);
+    ASSERT_TRUE(spinUntil([&] { return bar.error() == "The connection closed."; }));
+    EXPECT_EQ(bar.chips().size(), 5u);
+}
+
+TEST_F(Chrome, ChatMenuOffersTheOrchestratorOnlyWithARole) {
+    ChatMenuModel menu;
+    menu.setHost(&m);
+    menu.setSessionId("c");
+    EXPECT_FALSE(menu.showsOrchestrator()); // unknown chat
+    auto s = chat("c", std::string("w"));
+    put(s);
+    auto w = workspace("w", std::string("main"));
+    put(w);
+    EXPECT_FALSE(menu.showsOrchestrator()); // no role
+    w.orchestratorRole = mg_proto::domain::OrchestratorRole{};
+    put(w);
+    EXPECT_TRUE(menu.showsOrchestrator());
+    EXPECT_FALSE(menu.orchestrator());
+    menu.setOrchestrator(true);
+    spinFor(50ms);
+    EXPECT_EQ(menu.error(), ""); // dropped
+    EXPECT_EQ(menu.archiveTitle(), "Archive Chat");
+}
+
+TEST(ArchivedChats, Texts) {
+    auto s = OfflineHost::chat("c");
+    s.title = "  spaced ";
+    EXPECT_EQ(ArchivedChats::removeQuestion(s), "Remove \u201c  spaced \u201d?");
+    s.title = "";
+    EXPECT_EQ(ArchivedChats::removeQuestion(s), "Remove \u201c\u201d?");
+    EXPECT_EQ(ArchivedChats::title(0), "Archived (0)");
+    s.lastActivityAt = 1'000'000'000;
+    struct Case {
+        std::int64_t after;
+        const char* text;
+    };
+    for (auto c : {Case{-5000, "just now"}, Case{30'000, "just now"}, Case{5 * 60'000, "5 minutes ago"},
+                   Case{3'600'000, "1 hour ago"}, Case{26 * 3'600'000LL, "yesterday"}, Case{3 * 86'400'000LL, "3 days ago"},
+                   Case{8 * 86'400'000LL, "last week"}, Case{60 * 86'400'000LL, "2 months ago"}})
+        EXPECT_EQ(ArchivedChats::lastActivity(s, s.lastActivityAt + c.after), c.text) << c.after;
+}
+
+TEST_F(Chrome, KeepInReviewReadsTheFlagAndSendsItsOpposite) {
+    KeepInReviewModel button;
+    button.setHost(&m);
+    button.setWorkspaceId("w");
+    EXPECT_FALSE(button.isOn());
+    EXPECT_EQ(button.symbol(), "flag");
+    EXPECT_EQ(button.value(), "Off");
+    auto w = workspace("w");
+    w.keepInReview = true;
+    put(w);
+    EXPECT_TRUE(button.isOn());
+    EXPECT_EQ(button.symbol(), "flag.fill");
+    EXPECT_EQ(button.value(), "On");
+    button.toggle(); // fails quietly without a connection
+    spinFor(50ms);
+    EXPECT_TRUE(button.isOn());
+}
+
+TEST(UnityBadge, FirstRuleThatHolds) {
+    UnityState s;
+    EXPECT_FALSE(unityBadge(s));
+    s.librarySkipped = true;
+    EXPECT_EQ(unityBadge(s)->label, "Library not cloned: the project was open in Unity");
+    s.editor = mg_proto::domain::UnityEditor{1, "6000.0.1f1", "ready", mg_proto::domain::UnityPlayMode::Stopped};
+    EXPECT_EQ(*unityBadge(s), (UnityBadgeText{"Open in Unity 6000.0.1f1", "cube", "secondary", false}));
+    s.editor->playMode.reset();
+    EXPECT_EQ(unityBadge(s)->label, "Open in Unity 6000.0.1f1");
+    s.editor->playMode = mg_proto::domain::UnityPlayMode::Playing;
+    EXPECT_EQ(*unityBadge(s), (UnityBadgeText{"Unity is playing", "play.fill", "green", false}));
+    s.editor->playMode = mg_proto::domain::UnityPlayMode::Paused;
+    EXPECT_EQ(unityBadge(s)->color, "orange");
+    s.copyingLibrary = true;
+    EXPECT_EQ(*unityBadge(s), (UnityBadgeText{"Copying Library", "square.on.square.dashed", "secondary", true}));
+}
+
+} // namespace
+} // namespace mgkit::testing

@@ -1,0 +1,132 @@
+// The terminal emulator over libvterm: what it holds after output, which bytes keys and clicks
+// become, and that its answers to queries are told apart from input.
+#include <gtest/gtest.h>
+
+#include "MGKit/Terminal/TerminalLinks.hpp"
+#include "MGKit/Terminal/TerminalScreen.hpp"
+
+namespace mgkit {
+namespace {
+
+struct Captured {
+    std::vector<QByteArray> input, replies;
+};
+
+Captured& capture(TerminalScreen& s, Captured& c) {
+    s.onInput = [&c](const QByteArray& b) { c.input.push_back(b); };
+    s.onReply = [&c](const QByteArray& b) { c.replies.push_back(b); };
+    return c;
+}
+
+TEST(TerminalScreen, OutputLinesColoursAndScrollback) {
+    TerminalScreen s(3, 20);
+    s.feed("one\r\ntwo\r\n\x1b[31mred\x1b[0m plain\r\nfour");
+    EXPECT_EQ(s.rowText(0), "two");
+    EXPECT_EQ(s.rowText(1), "red plain");
+    EXPECT_EQ(s.rowText(2), "four");
+    EXPECT_EQ(s.scrollbackSize(), 1);
+    EXPECT_EQ(s.rowText(-1), "one");
+    EXPECT_EQ(s.cursor(), (TerminalScreen::Pos{2, 4}));
+    const auto red = s.cell(1, 0);
+    EXPECT_EQ(red.text, "r");
+    EXPECT_FALSE(red.defaultFg);
+    EXPECT_EQ(red.fg, TerminalTheme::ansiColors[1]);
+    EXPECT_TRUE(s.cell(1, 4).defaultFg);
+    EXPECT_TRUE(s.cell(1, 4).defaultBg);
+    // A selection across rows, each row's trailing blanks dropped, either direction.
+    EXPECT_EQ(s.text({1, 4}, {2, 1}), "plain\nfo");
+    EXPECT_EQ(s.text({2, 1}, {1, 4}), "plain\nfo");
+    EXPECT_EQ(s.text(), "two\nred plain\nfour");
+}
+
+TEST(TerminalScreen, QueriesInASnapshotAreNotAnsweredButInOutputTheyAre) {
+    TerminalScreen s(24, 80);
+    Captured c;
+    capture(s, c);
+    s.feed("ab\x1b[6n", true);
+    EXPECT_TRUE(c.replies.empty());
+    s.feed("\x1b[6n");
+    ASSERT_EQ(c.replies.size(), 1u);
+    EXPECT_EQ(c.replies[0], QByteArray("\x1b[1;3R"));
+    EXPECT_TRUE(c.input.empty());
+    // Typing gives input, never replies.
+    s.type("x");
+    EXPECT_EQ(c.input, std::vector<QByteArray>{"x"});
+    EXPECT_EQ(c.replies.size(), 1u);
+}
+
+TEST(TerminalScreen, KeysBecomeTheirBytes) {
+    using K = TerminalScreen::Key;
+    struct Case {
+        const char* name;
+        std::function<void(TerminalScreen&)> act;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"enter", [](TerminalScreen& s) { s.press(K::enter); }, "\r"},
+        {"newline typed", [](TerminalScreen& s) { s.type("a\n"); }, "a\r"},
+        {"backspace", [](TerminalScreen& s) { s.press(K::backspace); }, "\x7f"},
+        {"tab", [](TerminalScreen& s) { s.press(K::tab); }, "\t"},
+        {"escape", [](TerminalScreen& s) { s.press(K::escape); }, "\x1b"},
+        {"up", [](TerminalScreen& s) { s.press(K::up); }, "\x1b[A"},
+        {"ctrl+c", [](TerminalScreen& s) { s.type("c", {false, false, true}); }, "\x03"},
+        {"alt+x", [](TerminalScreen& s) { s.type("x", {false, true, false}); }, "\x1bx"},
+        {"unicode", [](TerminalScreen& s) { s.type(QStringLiteral("é")); }, "\xc3\xa9"},
+        {"f1", [](TerminalScreen& s) { s.pressFunction(1); }, "\x1bOP"},
+    };
+    for (const auto& c : cases) {
+        TerminalScreen s(24, 80);
+        Captured got;
+        capture(s, got);
+        c.act(s);
+        ASSERT_EQ(got.input.size(), 1u) << c.name;
+        EXPECT_EQ(got.input[0], c.bytes) << c.name;
+        EXPECT_TRUE(got.replies.empty()) << c.name;
+    }
+}
+
+TEST(TerminalScreen, PasteAndMouseFollowWhatTheProgramAskedFor) {
+    TerminalScreen s(24, 80);
+    Captured c;
+    capture(s, c);
+    s.paste("a\nb");
+    s.mouseButton({0, 0}, 1, true);
+    EXPECT_EQ(c.input, std::vector<QByteArray>{"a\rb"}); // no reports before the program asks
+    s.feed("\x1b[?2004h\x1b[?1000h");
+    EXPECT_TRUE(s.reportsMouse());
+    c.input.clear();
+    s.paste("x");
+    s.mouseButton({2, 4}, 1, true);
+    ASSERT_EQ(c.input.size(), 2u);
+    EXPECT_EQ(c.input[0], QByteArray("\x1b[200~x\x1b[201~"));
+    EXPECT_EQ(c.input[1], QByteArray("\x1b[M\x20\x25\x23")); // button 1 at column 5, row 3
+    EXPECT_TRUE(c.replies.empty());
+}
+
+TEST(TerminalScreen, ResizeKeepsAtLeastOneCell) {
+    TerminalScreen s(24, 80);
+    s.resize(0, -3);
+    EXPECT_EQ(s.rows(), 1);
+    EXPECT_EQ(s.cols(), 1);
+    s.resize(10, 40);
+    s.feed("hello");
+    EXPECT_EQ(s.rowText(0), "hello");
+    EXPECT_EQ(s.cell(0, 99).text, "");
+    EXPECT_EQ(s.cell(-99, 0).text, "");
+}
+
+TEST(TerminalLinks, OnlyHttpAddressesUnderTheClick) {
+    const QString row = QStringLiteral("see https://example.com/a?b=1. or file:///etc/passwd and javascript:alert(1)");
+    EXPECT_EQ(TerminalLinks::linkAt(row, 6), QStringLiteral("https://example.com/a?b=1"));
+    EXPECT_EQ(TerminalLinks::linkAt(row, 30), std::nullopt); // the full stop after it
+    EXPECT_EQ(TerminalLinks::linkAt(row, 0), std::nullopt);
+    EXPECT_EQ(TerminalLinks::linkAt(row, int(row.indexOf("file")) + 2), std::nullopt);
+    EXPECT_EQ(TerminalLinks::linkAt(row, int(row.indexOf("javascript")) + 2), std::nullopt);
+    EXPECT_EQ(TerminalLinks::linkAt(QStringLiteral("(http://h.example/x)"), 3), QStringLiteral("http://h.example/x"));
+    EXPECT_TRUE(TerminalLinks::isOpenable(QStringLiteral("HTTPS://example.com")));
+    for (auto bad : {"mailto:a@b.c", "file:///x", "mossygecko://open", "http://", "javascript:x"})
+        EXPECT_FALSE(TerminalLinks::isOpenable(QString::fromLatin1(bad))) << bad;
+}
+
+} // namespace
+} // namespace mgkit

@@ -1,0 +1,460 @@
+#include "MGUI/Controls/TerminalView.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QUrl>
+
+#include "MGKit/Terminal/TerminalLinks.hpp"
+#include "MGKit/Terminal/TerminalTheme.hpp"
+
+namespace mgui {
+
+namespace {
+
+using Screen = mgkit::TerminalScreen;
+
+QColor color(std::uint32_t rgb) { return QColor::fromRgb(QRgb(0xff000000u | rgb)); }
+
+Screen::Modifiers modifiers(Qt::KeyboardModifiers m) {
+    return {m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::AltModifier), m.testFlag(Qt::ControlModifier)};
+}
+
+std::optional<Screen::Key> keyOf(int key) {
+    using K = Screen::Key;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return K::enter;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return K::tab;
+    case Qt::Key_Backspace: return K::backspace;
+    case Qt::Key_Escape: return K::escape;
+    case Qt::Key_Up: return K::up;
+    case Qt::Key_Down: return K::down;
+    case Qt::Key_Left: return K::left;
+    case Qt::Key_Right: return K::right;
+    case Qt::Key_Insert: return K::insert;
+    case Qt::Key_Delete: return K::del;
+    case Qt::Key_Home: return K::home;
+    case Qt::Key_End: return K::end;
+    case Qt::Key_PageUp: return K::pageUp;
+    case Qt::Key_PageDown: return K::pageDown;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+TerminalView::TerminalView(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setFlag(ItemIsFocusScope, false);
+    setFlag(ItemAcceptsInputMethod, false);
+    setAcceptedMouseButtons(Qt::AllButtons);
+    setActiveFocusOnTab(true);
+    setFillColor(color(mgkit::TerminalTheme::background));
+    setOpaquePainting(true);
+    measureFont();
+    connect(this, &QQuickItem::activeFocusChanged, this, [this] { update(); });
+}
+
+TerminalView::~TerminalView() = default;
+
+void TerminalView::setHost(mgkit::HostModel* host) {
+    if (host_ == host) return;
+    host_ = host;
+    emit inputsChanged();
+    rebuild();
+}
+
+void TerminalView::setTerminalId(int id) {
+    if (terminalId_ == id) return;
+    terminalId_ = id;
+    emit inputsChanged();
+    rebuild();
+}
+
+void TerminalView::setFontPixelSize(int size) {
+    size = std::clamp(size, 6, 72);
+    if (fontPixelSize_ == size) return;
+    fontPixelSize_ = size;
+    measureFont();
+    emit fontChanged();
+    fitGrid();
+    update();
+}
+
+void TerminalView::measureFont() {
+    font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font_.setStyleHint(QFont::Monospace);
+    font_.setFixedPitch(true);
+    font_.setPixelSize(fontPixelSize_);
+    const QFontMetricsF m(font_);
+    cell_ = QSizeF(std::max<qreal>(1, m.horizontalAdvance(QLatin1Char('M'))), std::max<qreal>(1, std::ceil(m.height())));
+    ascent_ = m.ascent();
+}
+
+void TerminalView::componentComplete() {
+    QQuickPaintedItem::componentComplete();
+    complete_ = true;
+    rebuild();
+}
+
+// A new host or terminal needs a new bridge: the old one detaches (only while it is still the
+// terminal's current viewer). It attaches once the view has a size, so that the host's snapshot
+// comes at the size the view shows.
+void TerminalView::rebuild() {
+    if (!complete_) return;
+    bridge_.reset();
+    scrollOffset_ = 0;
+    clearSelection();
+    // Without a host the screen stays blank and sends nothing.
+    if (terminalId_ >= 0) {
+        bridge_ = std::make_unique<mgkit::TerminalBridge>(host_, std::uint32_t(terminalId_));
+        connect(bridge_.get(), &mgkit::TerminalBridge::screenChanged, this, [this] {
+            update();
+            emit screenChanged();
+        });
+        connect(bridge_.get(), &mgkit::TerminalBridge::bell, this, &TerminalView::bell);
+        fitGrid();
+    }
+    emit gridChanged();
+    emit screenChanged();
+    update();
+}
+
+void TerminalView::fitGrid() {
+    if (!bridge_ || width() < cell_.width() || height() < cell_.height()) return;
+    const int cols = int(width() / cell_.width());
+    const int rows = int(height() / cell_.height());
+    if (cols != bridge_->screen().cols() || rows != bridge_->screen().rows()) {
+        bridge_->resize(rows, cols);
+        emit gridChanged();
+    }
+    if (!bridge_->isAttached()) bridge_->attach();
+}
+
+void TerminalView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) fitGrid();
+}
+
+void TerminalView::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    // Placed in a window, the view takes the keyboard (on the next turn, once it is laid out).
+    if ((change == ItemSceneChange && value.window) || (change == ItemVisibleHasChanged && value.boolValue)) {
+        QPointer<TerminalView> self(this);
+        QMetaObject::invokeMethod(
+            this, [self] {
+                if (self && self->window()) self->forceActiveFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+int TerminalView::columns() const { return bridge_ ? bridge_->screen().cols() : 0; }
+int TerminalView::rows() const { return bridge_ ? bridge_->screen().rows() : 0; }
+QString TerminalView::screenText() const { return bridge_ ? bridge_->screen().text() : QString(); }
+
+Screen::Pos TerminalView::cellAt(QPointF p) const {
+    const int rows = bridge_ ? bridge_->screen().rows() : 1;
+    const int cols = bridge_ ? bridge_->screen().cols() : 1;
+    const int row = std::clamp(int(p.y() / cell_.height()), 0, rows - 1);
+    const int col = std::clamp(int(p.x() / cell_.width()), 0, cols - 1);
+    return {row - scrollOffset_, col};
+}
+
+bool TerminalView::isSelected(int row, int col) const {
+    if (!hasSelection_ && !selecting_) return false;
+    auto a = selFrom_, b = selTo_;
+    if (b.row < a.row || (b.row == a.row && b.col < a.col)) std::swap(a, b);
+    if (row < a.row || row > b.row) return false;
+    if (row == a.row && col < a.col) return false;
+    if (row == b.row && col > b.col) return false;
+    return true;
+}
+
+void TerminalView::clearSelection() {
+    if (!hasSelection_ && !selecting_) return;
+    hasSelection_ = selecting_ = false;
+    emit selectionChanged();
+    update();
+}
+
+QString TerminalView::selectedText() const {
+    if (!bridge_ || (!hasSelection_ && !selecting_)) return {};
+    return bridge_->screen().text(selFrom_, selTo_);
+}
+
+void TerminalView::copySelection() {
+    const auto text = selectedText();
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+void TerminalView::paste() {
+    if (!bridge_) return;
+    const auto text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty()) bridge_->screen().paste(text);
+}
+
+void TerminalView::setPendingLink(QString link) {
+    if (pendingLink_ == link) return;
+    pendingLink_ = std::move(link);
+    emit pendingLinkChanged();
+}
+
+void TerminalView::openPendingLink() {
+    if (mgkit::TerminalLinks::isOpenable(pendingLink_)) QDesktopServices::openUrl(QUrl(pendingLink_));
+    setPendingLink({});
+}
+
+void TerminalView::dismissPendingLink() { setPendingLink({}); }
+
+bool TerminalView::event(QEvent* e) {
+    // Tab and Backtab belong to the program, not to focus changes.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QQuickPaintedItem::event(e);
+}
+
+void TerminalView::keyPressEvent(QKeyEvent* event) {
+    if (!bridge_) {
+        event->ignore();
+        return;
+    }
+    auto& screen = bridge_->screen();
+    const auto mods = event->modifiers();
+    const bool ctrl = mods.testFlag(Qt::ControlModifier);
+    const bool shift = mods.testFlag(Qt::ShiftModifier);
+    if (ctrl && shift && event->key() == Qt::Key_C) {
+        copySelection();
+        return;
+    }
+    if ((ctrl && shift && event->key() == Qt::Key_V) || (shift && event->key() == Qt::Key_Insert)) {
+        paste();
+        return;
+    }
+    if (shift && !ctrl && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        const int step = std::max(1, screen.rows() - 1) * (event->key() == Qt::Key_PageUp ? 1 : -1);
+        scrollOffset_ = std::clamp(scrollOffset_ + step, 0, screen.scrollbackSize());
+        emit screenChanged();
+        update();
+        return;
+    }
+    if (scrollOffset_ != 0) {
+        scrollOffset_ = 0;
+        emit screenChanged();
+        update();
+    }
+    auto m = modifiers(mods);
+    if (event->key() == Qt::Key_Backtab) m.shift = true;
+    if (auto key = keyOf(event->key())) {
+        screen.press(*key, m);
+        return;
+    }
+    if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F24) {
+        screen.pressFunction(event->key() - Qt::Key_F1 + 1, m);
+        return;
+    }
+    if (ctrl && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
+        screen.type(QString(QChar(char16_t(u'a' + (event->key() - Qt::Key_A)))), m);
+        return;
+    }
+    auto text = event->text();
+    if (ctrl && !text.isEmpty() && text.at(0).unicode() < 0x20) {
+        // Ctrl with punctuation ([, \, ], ^, _) already gives its control character.
+        m.ctrl = false;
+    }
+    if (text.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    m.shift = false; // the text already carries the shift
+    screen.type(text, m);
+}
+
+void TerminalView::mousePressEvent(QMouseEvent* event) {
+    forceActiveFocus(Qt::MouseFocusReason);
+    if (!bridge_) return;
+    // A click takes the terminal over from an agent before it selects or reports.
+    bridge_->claim();
+    auto& screen = bridge_->screen();
+    const auto at = cellAt(event->position());
+    if (event->modifiers().testFlag(Qt::ControlModifier) && event->button() == Qt::LeftButton) {
+        if (auto link = mgkit::TerminalLinks::linkAt(screen.rowText(at.row), at.col)) {
+            setPendingLink(*link);
+            return;
+        }
+    }
+    if (screen.reportsMouse() && !event->modifiers().testFlag(Qt::ShiftModifier) && scrollOffset_ == 0) {
+        const int button = event->button() == Qt::LeftButton ? 1 : event->button() == Qt::MiddleButton ? 2 : 3;
+        screen.mouseButton(at, button, true, modifiers(event->modifiers()));
+        reportingPress_ = true;
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        const auto text = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        if (!text.isEmpty()) screen.paste(text);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    const bool had = hasSelection_;
+    hasSelection_ = false;
+    selecting_ = true;
+    selFrom_ = selTo_ = at;
+    if (had) emit selectionChanged();
+    update();
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent* event) {
+    if (!bridge_) return;
+    const auto at = cellAt(event->position());
+    if (reportingPress_) {
+        bridge_->screen().mouseMove(at, modifiers(event->modifiers()));
+        return;
+    }
+    if (!selecting_) return;
+    if (at != selTo_) {
+        selTo_ = at;
+        emit selectionChanged();
+        update();
+    }
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!bridge_) return;
+    if (reportingPress_) {
+        reportingPress_ = false;
+        const int button = event->button() == Qt::LeftButton ? 1 : event->button() == Qt::MiddleButton ? 2 : 3;
+        bridge_->screen().mouseButton(cellAt(event->position()), button, false, modifiers(event->modifiers()));
+        return;
+    }
+    if (!selecting_) return;
+    selecting_ = false;
+    hasSelection_ = selFrom_ != selTo_;
+    emit selectionChanged();
+    if (hasSelection_) {
+        // The X11 primary selection, as terminals keep it.
+        if (auto* clip = QGuiApplication::clipboard(); clip->supportsSelection())
+            clip->setText(selectedText(), QClipboard::Selection);
+    }
+    update();
+}
+
+void TerminalView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!bridge_ || event->button() != Qt::LeftButton || bridge_->screen().reportsMouse()) {
+        mousePressEvent(event);
+        return;
+    }
+    // The word under the pointer.
+    const auto at = cellAt(event->position());
+    const auto text = bridge_->screen().rowText(at.row);
+    auto isWord = [&](int c) { return c >= 0 && c < text.size() && !text.at(c).isSpace(); };
+    if (!isWord(at.col)) return;
+    int from = at.col, to = at.col;
+    while (isWord(from - 1)) --from;
+    while (isWord(to + 1)) ++to;
+    selFrom_ = {at.row, from};
+    selTo_ = {at.row, to};
+    selecting_ = false;
+    hasSelection_ = true;
+    emit selectionChanged();
+    update();
+}
+
+void TerminalView::wheelEvent(QWheelEvent* event) {
+    if (!bridge_) return;
+    auto& screen = bridge_->screen();
+    const int notches = event->angleDelta().y() / 120;
+    if (notches == 0) return;
+    if (screen.reportsMouse()) {
+        const auto at = cellAt(event->position());
+        for (int i = 0; i < std::abs(notches); ++i) screen.mouseButton(at, notches > 0 ? 4 : 5, true);
+        return;
+    }
+    scrollOffset_ = std::clamp(scrollOffset_ + notches * 3, 0, screen.scrollbackSize());
+    emit screenChanged();
+    update();
+}
+
+void TerminalView::paint(QPainter* painter) {
+    namespace theme = mgkit::TerminalTheme;
+    const QColor background = color(theme::background);
+    painter->fillRect(QRectF(0, 0, width(), height()), background);
+    if (!bridge_) return;
+    const auto& screen = bridge_->screen();
+    painter->setFont(font_);
+    const QColor selection = color(theme::selection);
+    const QColor caret = color(theme::caret);
+    const qreal cw = cell_.width();
+    const qreal ch = cell_.height();
+
+    for (int viewRow = 0; viewRow < screen.rows(); ++viewRow) {
+        const int row = viewRow - scrollOffset_;
+        const qreal y = viewRow * ch;
+        int col = 0;
+        while (col < screen.cols()) {
+            // One run of cells that share their look.
+            const auto first = screen.cell(row, col);
+            const bool selected = isSelected(row, col);
+            QString text;
+            int end = col;
+            auto look = [&](const mgkit::TerminalCell& c) {
+                return std::tuple(c.fg, c.bg, c.defaultFg, c.defaultBg, c.bold, c.italic, c.underline, c.strike, c.reverse);
+            };
+            while (end < screen.cols()) {
+                const auto c = end == col ? first : screen.cell(row, end);
+                if (end != col && (look(c) != look(first) || isSelected(row, end) != selected)) break;
+                text += c.text.isEmpty() ? (end > 0 && screen.cell(row, end - 1).width == 2 ? QString() : QStringLiteral(" "))
+                                         : c.text;
+                ++end;
+            }
+            QColor fg = first.defaultFg ? color(theme::foreground) : color(first.fg);
+            QColor bg = first.defaultBg ? background : color(first.bg);
+            if (first.reverse) std::swap(fg, bg);
+            if (selected) bg = selection;
+            const QRectF box(col * cw, y, (end - col) * cw, ch);
+            if (bg != background) painter->fillRect(box, bg);
+            if (!text.trimmed().isEmpty()) {
+                QFont f = font_;
+                f.setBold(first.bold);
+                f.setItalic(first.italic);
+                f.setUnderline(first.underline);
+                f.setStrikeOut(first.strike);
+                painter->setFont(f);
+                painter->setPen(fg);
+                painter->drawText(QPointF(col * cw, y + ascent_), text);
+            }
+            col = end;
+        }
+    }
+
+    const auto cursor = screen.cursor();
+    if (screen.cursorVisible() && scrollOffset_ + cursor.row < screen.rows()) {
+        const QRectF box(cursor.col * cw, (cursor.row + scrollOffset_) * ch, cw, ch);
+        if (hasActiveFocus()) {
+            painter->fillRect(box, caret);
+            const auto under = screen.cell(cursor.row, cursor.col);
+            if (!under.text.isEmpty()) {
+                painter->setFont(font_);
+                painter->setPen(background);
+                painter->drawText(QPointF(box.left(), box.top() + ascent_), under.text);
+            }
+        } else {
+            painter->setPen(caret);
+            painter->drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+    }
+}
+
+} // namespace mgui

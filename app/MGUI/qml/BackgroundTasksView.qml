@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.UI
+
+// At the end of a chat's transcript: the work the agent left running, with times that move on
+// every second, each with a stop button.
+ColumnLayout {
+    id: block
+    objectName: "chat-background-tasks"
+    required property HostModel host
+    required property string sessionId
+    property alias model: tasks
+    visible: tasks.visible
+    spacing: 4
+
+    BackgroundTasksModel {
+        id: tasks
+        host: block.host
+        sessionId: block.sessionId
+    }
+
+    RowLayout {
+        spacing: 8
+        Symbol {
+            name: ChatLook.markSymbol("monitoring")
+            color: ChatLook.markColor("monitoring")
+            size: 14
+            Layout.preferredWidth: 16
+        }
+        Label { text: tasks.heading; color: block.palette.placeholderText }
+    }
+    Repeater {
+        model: tasks.tasks
+        delegate: RowLayout {
+            id: row
+            required property string taskId
+            required property string title
+            required property string detail
+            required property string symbol
+            required property string identifier
+            required property string timing
+            objectName: row.identifier
+            spacing: 8
+            Symbol { name: row.symbol; size: 13; color: block.palette.placeholderText; Layout.preferredWidth: 16 }
+            Label { text: row.title; elide: Text.ElideMiddle; color: block.palette.placeholderText; Layout.maximumWidth: 260 }
+            Label {
+                visible: row.detail !== ""
+                text: row.detail
+                elide: Text.ElideMiddle
+                opacity: 0.6
+                Layout.maximumWidth: 260
+            }
+            Label { text: row.timing; font.family: "monospace"; opacity: 0.6 }
+            ToolButton {
+                objectName: "background-task-stop"
+                Accessible.name: tasks.stopTitle
+                ToolTip.text: tasks.stopHelp
+                ToolTip.visible: hovered
+                contentItem: Symbol { name: "stop.circle"; size: 14; color: block.palette.text }
+                onClicked: tasks.stop(row.taskId)
+            }
+        }
+    }
+}

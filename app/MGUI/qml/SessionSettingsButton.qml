@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.UI
+
+// The composer's button that names the chat's model or mode; it opens the settings panel in a
+// popover. Nothing shows for a chat without modes or options.
+Item {
+    id: button
+    required property HostModel host
+    required property string sessionId
+    property alias model: settings
+    // Where a failed account change leaves its text (the composer shows it).
+    readonly property string error: settings.error
+    visible: settings.visible
+    implicitWidth: visible ? trigger.implicitWidth : 0
+    implicitHeight: visible ? trigger.implicitHeight : 0
+
+    SessionSettingsModel {
+        id: settings
+        host: button.host
+        sessionId: button.sessionId
+    }
+
+    ToolButton {
+        id: trigger
+        objectName: "session-settings"
+        text: settings.title + " \u25be"
+        Accessible.name: settings.title
+        onClicked: popup.open()
+    }
+
+    Popup {
+        id: popup
+        y: -height - 4
+        padding: 12
+        SessionSettingsPanel {
+            model: settings
+        }
+    }
+}

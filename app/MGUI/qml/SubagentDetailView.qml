@@ -1,0 +1,140 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.UI
+
+// The expanded sub-agent above the tray's chips: its header with a stop button while it runs,
+// and its own transcript's rows in an area of at most 320 points that keeps the newest in view.
+Rectangle {
+    id: detail
+    objectName: "subagent-detail"
+    required property SubagentTray tray
+    radius: 16
+    color: Qt.rgba(0.69, 0.32, 0.87, 0.12)
+    border.color: detail.palette.mid
+    border.width: 0.5
+    implicitHeight: column.implicitHeight + 24
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 10
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            ItemDelegate {
+                objectName: "subagent-header"
+                Accessible.name: detail.tray.detailTitle
+                ToolTip.text: "Collapse"
+                ToolTip.visible: hovered
+                Layout.fillWidth: true
+                onClicked: detail.tray.collapse()
+                contentItem: RowLayout {
+                    spacing: 8
+                    Symbol { name: "person.2.wave.2"; size: 16; color: ChatLook.purple }
+                    ColumnLayout {
+                        spacing: 2
+                        Label { text: detail.tray.detailTitle; font.bold: true }
+                        Label {
+                            visible: detail.tray.detailDescription !== ""
+                            text: detail.tray.detailDescription
+                            opacity: 0.7
+                            font.pixelSize: 11
+                            maximumLineCount: 2
+                            wrapMode: Text.Wrap
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                    Label { text: detail.tray.detailElapsed; font.pixelSize: 11; font.family: "monospace" }
+                    BusyIndicator {
+                        visible: detail.tray.detailRunning
+                        running: visible
+                        implicitWidth: 16
+                        implicitHeight: 16
+                    }
+                    Label {
+                        visible: !detail.tray.detailRunning
+                        text: detail.tray.detailStateText
+                        opacity: 0.7
+                        font.pixelSize: 11
+                    }
+                }
+            }
+            ToolButton {
+                objectName: "subagent-stop"
+                visible: detail.tray.detailRunning
+                Accessible.name: "Stop"
+                ToolTip.text: "Stop this sub-agent"
+                ToolTip.visible: hovered
+                implicitWidth: 28
+                implicitHeight: 28
+                contentItem: Symbol { name: "stop.circle"; size: 16; color: detail.palette.highlight }
+                onClicked: detail.tray.stopExpanded()
+            }
+            ToolButton {
+                objectName: "subagent-collapse"
+                Accessible.name: "Collapse"
+                implicitWidth: 28
+                implicitHeight: 28
+                contentItem: Symbol { name: "chevron.down"; size: 14; color: detail.palette.highlight }
+                onClicked: detail.tray.collapse()
+            }
+        }
+        ListView {
+            id: rows
+            clip: true
+            spacing: 10
+            model: detail.tray.detailRows
+            verticalLayoutDirection: ListView.TopToBottom
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(contentHeight, 320)
+            onCountChanged: positionViewAtEnd()
+            header: ColumnLayout {
+                width: rows.width
+                spacing: 6
+                BusyIndicator {
+                    objectName: "subagent-earlier"
+                    visible: detail.tray.showsEarlier
+                    running: visible
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                Button {
+                    objectName: "subagent-earlier-retry"
+                    visible: detail.tray.loadFailed
+                    text: "Load earlier messages again"
+                    Accessible.name: text
+                    Layout.alignment: Qt.AlignHCenter
+                    onClicked: detail.tray.retryLoad()
+                }
+                Label {
+                    visible: detail.tray.detailEmptyText !== ""
+                    text: detail.tray.detailEmptyText
+                    opacity: 0.7
+                }
+            }
+            delegate: RowLayout {
+                id: entry
+                required property string kind
+                required property string text
+                width: rows.width
+                spacing: 8
+                Symbol {
+                    name: entry.kind === "tool" ? "wrench" : entry.kind === "thought" ? "brain"
+                        : entry.kind === "user" ? "person" : entry.kind === "subagent" ? "person.2.wave.2" : "bubble.left"
+                    size: 12
+                    color: entry.palette.placeholderText
+                }
+                Label {
+                    text: entry.text
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+        }
+    }
+}

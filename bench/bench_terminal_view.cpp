@@ -1,0 +1,74 @@
+// The terminal view fed 10 MiB of output with colours and cursor moves, offscreen: how fast the
+// emulator takes it in, and how long painting a frame of the screen takes while it is fed.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "MGUI/Controls/TerminalView.hpp"
+
+Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
+
+namespace {
+
+QByteArray chunkOfOutput(int n) {
+    QByteArray out;
+    for (int line = 0; line < 40; ++line) {
+        out += "\x1b[" + QByteArray::number(30 + (line + n) % 8) + "m";
+        out += "line " + QByteArray::number(n * 40 + line) + " \x1b[1mbold\x1b[0m ";
+        out += QByteArray(60, char('a' + line % 26));
+        if (line % 10 == 0) out += "\x1b[5;10H\x1b[K\x1b[42mmoved\x1b[0m\x1b[40;1H";
+        out += "\r\n";
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import MossyGecko.UI\nTerminalView { width: 1200; height: 800; terminalId: 1 }", QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    auto* view = qobject_cast<mgui::TerminalView*>(root.get());
+    if (!view || !view->bridge()) {
+        std::fprintf(stderr, "the view did not load: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    constexpr qsizetype total = 10 * 1024 * 1024;
+    QImage frame(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> frameMs;
+    qsizetype fed = 0;
+    int n = 0;
+    double feedSeconds = 0;
+    while (fed < total) {
+        const auto chunk = chunkOfOutput(n++);
+        const auto start = std::chrono::steady_clock::now();
+        view->bridge()->feed(mgkit::TerminalFrame{mgkit::TerminalFrame::Op::Output, 1, chunk});
+        feedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        fed += chunk.size();
+        // One frame for every 64 KiB or so, as a 60 Hz screen would see a fast stream.
+        if (n % 16 == 0) {
+            const auto paintStart = std::chrono::steady_clock::now();
+            QPainter p(&frame);
+            view->paint(&p);
+            p.end();
+            frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - paintStart).count());
+        }
+    }
+    std::sort(frameMs.begin(), frameMs.end());
+    const double p99 = frameMs.empty() ? 0 : frameMs[std::min(frameMs.size() - 1, frameMs.size() * 99 / 100)];
+    std::printf("terminal_view_mib_per_s %.1f MiB/s\n", double(fed) / (1024.0 * 1024.0) / feedSeconds);
+    std::printf("terminal_view_frame_p99_ms %.2f ms\n", p99);
+    return 0;
+}
