@@ -1,11 +1,11 @@
 import QtQuick
 import MossyGecko.UI
 
-// A terminal tab: the host's terminal in the shared terminal view, dropped in here; a new
-// terminal gets a new view.
+// A terminal tab: the host's terminal in the shared terminal panel; a new terminal gets a new
+// view.
 Item {
     id: tab
-    objectName: "terminal-panel"
+    objectName: "terminal-tab"
     required property HostModel host
     required property int terminalId
     Accessible.name: "Terminal"
@@ -14,5 +14,10 @@ Item {
         objectName: "terminal-view-slot"
         anchors.fill: parent
         property int terminalId: tab.terminalId
+        TerminalPanelView {
+            anchors.fill: parent
+            host: tab.host
+            terminalId: tab.terminalId
+        }
     }
 }

@@ -41,11 +41,18 @@ Item {
             Layout.fillWidth: true
         }
         Rectangle { Layout.fillWidth: true; height: 1; color: screen.palette.mid }
-        // The new-chat composer is dropped in here.
         Item {
             objectName: "new-chat-composer-slot"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            NewChatComposer {
+                anchors.fill: parent
+                host: screenModel.host
+                workspaceId: screen.workspaceId
+                // The chat it started opens as this workspace's tab.
+                onOpened: sessionId => screenModel.select("session:" + sessionId)
+                onNewTerminal: screenModel.newTerminal()
+            }
         }
     }
 

@@ -60,30 +60,12 @@ std::optional<QString> openerLabel(const HostModel& host, const WorkspaceTab& ta
     return host.terminalOpenerLabel(tab.terminalId());
 }
 
-std::string symbol(StateIcon icon) {
-    switch (icon) {
-    case StateIcon::doing: return "ellipsis";
-    case StateIcon::monitoring: return "eye";
-    case StateIcon::needsInput: return "exclamationmark.circle";
-    case StateIcon::review: return "eye";
-    case StateIcon::done: return "checkmark.circle.fill";
-    case StateIcon::failed: return "xmark.circle.fill";
-    case StateIcon::scheduledRun: return "clock";
-    case StateIcon::merged: return "arrow.triangle.pull";
-    case StateIcon::removed: return "trash";
-    case StateIcon::idle: return chatTabSymbol;
-    case StateIcon::sleeping: return "moon.zzz.fill";
-    case StateIcon::orchestrator: return orchestratorSymbol;
-    }
-    return chatTabSymbol;
-}
-
 std::string tabSymbol(const HostModel& host, const WorkspaceTab& tab) {
     switch (tab.kind()) {
     case WorkspaceTab::Kind::session:
         if (const auto* s = chat(host, tab)) {
             const auto stack = stateStack(*s);
-            if (!stack.icons().empty() && stack.icons().front() != StateIcon::idle) return symbol(stack.icons().front());
+            if (!stack.icons().empty() && stack.icons().front() != StateIcon::idle) return std::string(mgkit::symbol(stack.icons().front()));
         }
         return idleChatSymbol(host, tab.name());
     case WorkspaceTab::Kind::terminal: return "terminal";

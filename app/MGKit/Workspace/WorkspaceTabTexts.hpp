@@ -27,6 +27,5 @@ std::string tabSymbol(const HostModel& host, const WorkspaceTab& tab);
 // The close button: chats are archived ("archivebox", "Archive Chat"), the rest closed.
 std::string closeSymbol(const WorkspaceTab& tab);
 QString closeHelp(const WorkspaceTab& tab);
-std::string symbol(StateIcon icon);
 
 } // namespace mgkit

@@ -11,6 +11,12 @@ Item {
     required property string sessionId
     readonly property ChatViewModel model: viewModel
 
+    // A reply picked in the transcript goes to this chat's composer.
+    Connections {
+        target: transcript.model
+        function onReplyRequested(quote) { composer.controller.reply(quote) }
+    }
+
     ChatViewModel {
         id: viewModel
         host: chat.host
@@ -20,18 +26,29 @@ Item {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        // The transcript and the composer are dropped in here.
         Item {
             objectName: "chat-transcript-slot"
             Layout.fillWidth: true
             Layout.fillHeight: true
             property string sessionId: chat.sessionId
+            TranscriptView {
+                id: transcript
+                anchors.fill: parent
+                host: chat.host
+                sessionId: chat.sessionId
+            }
         }
         Item {
             objectName: "chat-composer-slot"
             Layout.fillWidth: true
-            Layout.preferredHeight: 120
+            Layout.preferredHeight: composer.implicitHeight
             property string sessionId: chat.sessionId
+            ComposerView {
+                id: composer
+                anchors.fill: parent
+                host: chat.host
+                sessionId: chat.sessionId
+            }
         }
     }
 }
