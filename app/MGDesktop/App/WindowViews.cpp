@@ -14,6 +14,7 @@ const std::vector<WindowView>& windowViews() {
         {QStringLiteral("main"), mainWindowUrl(), {}},
         {QStringLiteral("settings"), settingsWindowUrl(), [](AppModel& app) { app.setSettingsVisible(true); }},
         {QStringLiteral("composer"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ComposerWindow.qml")), {}},
+        {QStringLiteral("schedules"), mainWindowUrl(), [](AppModel& app) { app.showSchedules(); }},
         {QStringLiteral("symbols"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml")), {}},
     };
     return views;
