@@ -30,6 +30,8 @@ void SchedulesSectionModel::setAppModel(AppModel* app) {
             refresh();
         }));
         connections_.push_back(connect(app_, &AppModel::routeChanged, this, &SchedulesSectionModel::refresh));
+        connections_.push_back(
+            connect(app_, &AppModel::routeChanged, this, &SchedulesSectionModel::markShownRunRead));
         connections_.push_back(connect(&ScheduleFolds::of(*app_), &ScheduleFolds::changed, this, &SchedulesSectionModel::refresh));
         for (auto* h : app_->hosts()->hosts()) watch(h);
     }
@@ -67,6 +69,26 @@ void SchedulesSectionModel::refresh() {
     cards_->update(app_->hosts()->directory(), ScheduleFolds::of(*app_), app_->selectedRun(), now_(), zone_);
     emit listChanged();
     emit runChanged();
+}
+
+void SchedulesSectionModel::markShownRunRead() {
+    mgkit::HostModel* host = nullptr;
+    const auto* run = selectedSession(&host);
+    if (!run || !app_->showsSchedules()) {
+        markedRun_.reset();
+        return;
+    }
+    const RunSelection shown{host->id(), run->id};
+    if (markedRun_ == shown) return;
+    markedRun_ = shown;
+    if (!run->unread) return;
+    QPointer<mgkit::HostModel> h(host);
+    [](QPointer<mgkit::HostModel> h, std::string id) -> QCoro::Task<void> {
+        try {
+            if (h) co_await h->markSessionRead(id);
+        } catch (const std::exception&) {
+        }
+    }(h, run->id);
 }
 
 bool SchedulesSectionModel::canMarkAllRead() const { return app_ && app_->hosts()->directory().unreadRunCount() > 0; }

@@ -107,6 +107,9 @@ signals:
 
 private:
     void refresh();
+    // Showing a run marks it read, once per time it is shown; a failure is let go, and the run is
+    // marked again the next time it shows.
+    void markShownRunRead();
     void tickEachMinute();
     void watch(mgkit::HostModel* host);
     void setConfirmation(QString kind, std::optional<mgkit::ScheduleItem> item, std::optional<RunSelection> run);
@@ -124,6 +127,7 @@ private:
     std::optional<mgkit::ScheduleItem> confirmItem_;
     std::optional<RunSelection> confirmRun_;
     QString notice_, actionError_;
+    std::optional<RunSelection> markedRun_;
     std::vector<QMetaObject::Connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -249,6 +249,16 @@ TEST_F(LiveSchedules, CreatedSchedulesReadBackPauseRunNowAndGo) {
     EXPECT_EQ(section_.cards()->value(section_.cards()->indexOf(key(daily)), "location").toString(),
               "repo \u00B7 New worktree per run");
 
+    // Showing an unread run marks it read.
+    auto unread = host_->createSession(std::nullopt, "scripted", std::nullopt);
+    const auto chat = await(std::move(unread));
+    await(host_->markSessionUnread(chat.id));
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chat.id).unread; }, 10s));
+    app_->showSchedules();
+    app_->setSelectedRun(RunSelection{"local", chat.id});
+    EXPECT_TRUE(spinUntil([&] { return !host_->sessions().at(chat.id).unread; }, 10s));
+    app_->setSelectedRun(std::nullopt);
+
     // Pausing shows once the host answers.
     section_.setEnabled(key(every), false);
     ASSERT_TRUE(spinUntil([&] { return !host_->schedules().at(every.id).settings.enabled; }, 10s));
