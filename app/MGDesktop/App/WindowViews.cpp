@@ -29,6 +29,7 @@ const std::vector<WindowView>& windowViews() {
          .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")),
          .settle = std::chrono::milliseconds(3000)},
         {.name = QStringLiteral("chat-extras"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ChatExtrasWindow.qml"))},
+        {.name = QStringLiteral("schedules"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showSchedules(); }},
     };
     return views;
 }

@@ -24,6 +24,20 @@ struct SampleViews : ::testing::Test {
         return engine->rootObjects().isEmpty() ? nullptr : engine->rootObjects().constFirst();
     }
     QObject* find(const QString& name) const { return findIn(*engine, name); }
+    bool shown(const QString& name) const {
+        auto* item = qobject_cast<QQuickItem*>(find(name));
+        return item && item->isVisible();
+    }
+    bool opened(const QString& popup) const {
+        auto* p = find(popup);
+        return p && p->property("opened").toBool();
+    }
+    void showSchedules() {
+        ASSERT_NE(load(mainWindowUrl()), nullptr);
+        app->showSchedules();
+        // The list lays its cards out once the window is polished.
+        ASSERT_TRUE(spinUntil([&] { return shown("archived-schedules"); }, 5s));
+    }
     void TearDown() override {
         engine.reset();
         app.reset();
@@ -43,6 +57,44 @@ TEST_F(SampleViews, TheConnectionBannerShowsOnlyHostsThatAreNotConnected) {
 
     nas->restore(mgkit::SampleData::remoteHost(), mgkit::ConnectionState::connected());
     EXPECT_TRUE(spinUntil([&] { return find("host-connection-nas") == nullptr; }, 5s));
+}
+
+TEST_F(SampleViews, SchedulesCardsRunsAndTheArchivedGroup) {
+    showSchedules();
+    EXPECT_TRUE(shown("schedule-Dependency updates"));
+    EXPECT_TRUE(shown("schedule-run-now-Triage open issues"));
+    EXPECT_TRUE(shown("schedule-enabled-Weekly release notes"));
+    // Only schedules with a check offer to run without it.
+    EXPECT_FALSE(shown("schedule-run-without-check-Dependency updates"));
+    EXPECT_TRUE(shown("schedule-run-without-check-Triage open issues"));
+    EXPECT_TRUE(shown("schedule-unread-badge-Dependency updates"));
+    EXPECT_TRUE(shown("schedule-earlier-runs-Dependency updates"));
+    EXPECT_TRUE(shown("no-run-selected"));
+    EXPECT_FALSE(shown("run-detail"));
+
+    ASSERT_TRUE(shown("archived-schedules"));
+    QMetaObject::invokeMethod(find("archived-schedules"), "clicked");
+    EXPECT_TRUE(spinUntil([&] { return shown("schedule-actions-Swap progress"); }, 5s));
+    // An archived card has no action bar.
+    EXPECT_FALSE(shown("schedule-run-now-Swap progress"));
+}
+
+TEST_F(SampleViews, SchedulesPickingARunShowsItsDetail) {
+    showSchedules();
+    auto* run = qobject_cast<QQuickItem*>(find("schedule-run-Dependency updates"));
+    ASSERT_NE(run, nullptr);
+    QMetaObject::invokeMethod(run, "clicked");
+    ASSERT_TRUE(spinUntil([&] { return shown("run-detail"); }, 5s));
+    EXPECT_FALSE(shown("no-run-selected"));
+    EXPECT_TRUE(shown("open-run-in-workspace"));
+    EXPECT_FALSE(find("run-title")->property("text").toString().isEmpty());
+    EXPECT_TRUE(app->selectedRun().has_value());
+
+    QMetaObject::invokeMethod(find("open-run-in-workspace"), "clicked");
+    ASSERT_TRUE(spinUntil([&] { return opened("schedule-confirmation"); }, 5s));
+    EXPECT_TRUE(shown("confirm-open-run-in-workspace"));
+    QMetaObject::invokeMethod(find("cancel-schedule-confirmation"), "clicked");
+    EXPECT_TRUE(spinUntil([&] { return !opened("schedule-confirmation"); }, 5s));
 }
 
 } // namespace

@@ -59,9 +59,7 @@ StateStack stateStack(const AgentSession& session) {
 }
 
 QString runStartText(const AgentSession& session, const QDateTime& now, const QTimeZone& zone) {
-    const auto date = ScheduleTimeText::dateOf(session.createdAt);
-    QString text = ScheduleTimeText::day(date, now, zone) + QStringLiteral(" at ") +
-                   ScheduleTimeText::format(QStringLiteral("HH:mm"), date, zone);
+    QString text = ScheduleTimeText::dayAndTime(session.createdAt, now, zone);
     if (!text.isEmpty()) text[0] = text[0].toUpper();
     return text;
 }

@@ -16,11 +16,16 @@ QString day(const QDateTime& date, const QDateTime& now, const QTimeZone& zone) 
     return format(QStringLiteral("ddd d MMM"), date, zone);
 }
 
+QString dayAndTime(std::int64_t ms, const QDateTime& now, const QTimeZone& zone) {
+    const auto date = dateOf(ms);
+    return day(date, now, zone) + QStringLiteral(" at ") + format(QStringLiteral("HH:mm"), date, zone);
+}
+
 QString timeOrDayAndTime(std::int64_t ms, const QDateTime& now, const QTimeZone& zone) {
     const auto date = dateOf(ms);
     const auto time = format(QStringLiteral("HH:mm"), date, zone);
     if (now.toTimeZone(zone).date() == date.toTimeZone(zone).date()) return QStringLiteral("at ") + time;
-    return day(date, now, zone) + QStringLiteral(" at ") + time;
+    return dayAndTime(ms, now, zone);
 }
 
 } // namespace mgkit::ScheduleTimeText

@@ -15,6 +15,9 @@ QString format(const QString& pattern, const QDateTime& date, const QTimeZone& z
 // "today", "tomorrow", "yesterday", else the date as "Wed 3 Jan".
 QString day(const QDateTime& date, const QDateTime& now, const QTimeZone& zone);
 
+// "today at 09:05", "tomorrow at 07:30", "Wed 3 Jan at 09:05".
+QString dayAndTime(std::int64_t ms, const QDateTime& now, const QTimeZone& zone);
+
 // "at 09:05" on the day of now, else "tomorrow at 09:05", "Wed 3 Jan at 09:05".
 QString timeOrDayAndTime(std::int64_t ms, const QDateTime& now, const QTimeZone& zone);
 

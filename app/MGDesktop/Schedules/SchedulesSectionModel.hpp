@@ -1,0 +1,135 @@
+#pragma once
+// The schedules section: the list of every host's schedules with their runs, the selected run's
+// header, the toolbar's two buttons, the confirmations (archive, delete, move a run into its
+// workspace) and the two alerts (a notice, a failed action). Every request runs through
+// perform(), which turns a failure into actionError. The texts are redrawn at each minute.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QTimeZone>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Schedules/ScheduleCardList.hpp"
+#include "MGKit/Client/Clock.hpp"
+
+namespace mgdesktop {
+
+class SchedulesSectionModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(mgdesktop::AppModel* appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
+    Q_PROPERTY(mgkit::RecordListModel* cards READ cards CONSTANT)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY listChanged)
+    Q_PROPERTY(bool canMarkAllRead READ canMarkAllRead NOTIFY listChanged)
+    Q_PROPERTY(bool canCreate READ canCreate NOTIFY listChanged)
+    Q_PROPERTY(bool hasRun READ hasRun NOTIFY runChanged)
+    Q_PROPERTY(QString runTitle READ runTitle NOTIFY runChanged)
+    Q_PROPERTY(QString runSubtitle READ runSubtitle NOTIFY runChanged)
+    Q_PROPERTY(QString confirmation READ confirmation NOTIFY confirmationChanged)
+    Q_PROPERTY(QString confirmationTitle READ confirmationTitle NOTIFY confirmationChanged)
+    Q_PROPERTY(QString confirmationMessage READ confirmationMessage NOTIFY confirmationChanged)
+    Q_PROPERTY(QString confirmationAction READ confirmationAction NOTIFY confirmationChanged)
+    Q_PROPERTY(QString notice READ notice NOTIFY alertChanged)
+    Q_PROPERTY(QString actionError READ actionError NOTIFY alertChanged)
+    // The section's fixed labels and symbols, by name.
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+
+public:
+    explicit SchedulesSectionModel(QObject* parent = nullptr);
+    ~SchedulesSectionModel() override;
+
+    AppModel* appModel() const { return app_; }
+    void setAppModel(AppModel* app);
+    mgkit::RecordListModel* cards() const { return cards_; }
+    // For tests: the time and zone the texts read against.
+    void setTimeSource(std::function<QDateTime()> now, QTimeZone zone, mgkit::Clock& clock);
+
+    bool isEmpty() const { return cards_->count() == 0; }
+    bool canMarkAllRead() const;
+    bool canCreate() const;
+    bool hasRun() const;
+    QString runTitle() const;
+    QString runSubtitle() const;
+    // "archive", "delete", "promote" or empty.
+    QString confirmation() const { return confirmation_; }
+    QString confirmationTitle() const;
+    QString confirmationMessage() const;
+    QString confirmationAction() const;
+    QString notice() const { return notice_; }
+    QString actionError() const { return actionError_; }
+
+    static QVariantMap texts();
+
+    // ---- the cards ----
+    // A card's menu entries, {title, action, symbol, objectName, destructive}: the header menu's
+    // or the whole card's context menu. A chosen entry comes back through choose().
+    Q_INVOKABLE QVariantList cardMenu(const QString& key, bool header) const;
+    Q_INVOKABLE void choose(const QString& key, const QString& action);
+    Q_INVOKABLE void selectRun(const QString& key, const QString& sessionId);
+    Q_INVOKABLE void runNow(const QString& key);
+    Q_INVOKABLE void runWithoutCheck(const QString& key);
+    Q_INVOKABLE void setEnabled(const QString& key, bool enabled);
+    Q_INVOKABLE void markRunsRead(const QString& key);
+    Q_INVOKABLE void setRunUnread(const QString& key, const QString& sessionId, bool unread);
+    Q_INVOKABLE void toggleEarlierRuns(const QString& key);
+    Q_INVOKABLE void toggleArchived();
+    Q_INVOKABLE void askArchive(const QString& key);
+    Q_INVOKABLE void askDelete(const QString& key);
+    // ---- the run detail and the toolbar ----
+    Q_INVOKABLE void askOpenInWorkspace();
+    Q_INVOKABLE void markAllRead();
+    // ---- dialogs ----
+    Q_INVOKABLE void confirm();
+    Q_INVOKABLE void cancelConfirmation();
+    Q_INVOKABLE void clearNotice();
+    Q_INVOKABLE void clearActionError();
+
+    // Runs the action; a failure becomes actionError. Returns at once.
+    void perform(std::function<QCoro::Task<void>()> action);
+    // Awaitable form, for tests.
+    QCoro::Task<void> performed(std::function<QCoro::Task<void>()> action);
+
+signals:
+    void appModelChanged();
+    void listChanged();
+    void runChanged();
+    void confirmationChanged();
+    void alertChanged();
+
+private:
+    void refresh();
+    // Showing a run marks it read, once per time it is shown; a failure is let go, and the run is
+    // marked again the next time it shows.
+    void markShownRunRead();
+    void tickEachMinute();
+    void watch(mgkit::HostModel* host);
+    void setConfirmation(QString kind, std::optional<mgkit::ScheduleItem> item, std::optional<RunSelection> run);
+    void setNotice(const QString& n);
+    void setActionError(const QString& e);
+    const mgkit::AgentSession* selectedSession(mgkit::HostModel** host = nullptr) const;
+
+    QPointer<AppModel> app_;
+    ScheduleCardList* cards_;
+    std::function<QDateTime()> now_;
+    QTimeZone zone_;
+    mgkit::Clock* clock_;
+    std::shared_ptr<void> tick_;
+    QString confirmation_;
+    std::optional<mgkit::ScheduleItem> confirmItem_;
+    std::optional<RunSelection> confirmRun_;
+    QString notice_, actionError_;
+    std::optional<RunSelection> markedRun_;
+    std::vector<QMetaObject::Connection> connections_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace mgdesktop

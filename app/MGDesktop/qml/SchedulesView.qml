@@ -1,0 +1,257 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.UI
+import MossyGecko.Desktop
+
+// The schedules section: every host's schedules with their runs on the left, the selected run
+// on the right, the toolbar's two buttons, the confirmations and the alerts.
+Item {
+    id: view
+    objectName: "schedules-view"
+    required property AppModel appModel
+    readonly property var texts: schedules.texts
+
+    SchedulesSectionModel {
+        id: schedules
+        appModel: view.appModel
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            Layout.preferredWidth: 360
+            Layout.maximumWidth: 360
+            Layout.fillHeight: true
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 8
+                spacing: 6
+                Label {
+                    text: view.texts.section
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    Layout.fillWidth: true
+                }
+                SymbolButton {
+                    objectName: "schedules-mark-all-read"
+                    symbol: "envelope.open"
+                    Accessible.name: view.texts.markAllRead
+                    enabled: schedules.canMarkAllRead
+                    ToolTip.visible: hovered
+                    ToolTip.text: view.texts.markAllReadHelp
+                    onClicked: schedules.markAllRead()
+                }
+                SymbolButton {
+                    objectName: "new-schedule-button"
+                    symbol: "plus"
+                    Accessible.name: view.texts.newSchedule
+                    enabled: schedules.canCreate
+                    ToolTip.visible: hovered
+                    ToolTip.text: view.texts.newSchedule
+                }
+            }
+            Flickable {
+                id: list
+                objectName: "schedule-list"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                contentHeight: cardColumn.implicitHeight + 24
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                Column {
+                    id: cardColumn
+                    y: 12
+                    width: list.width
+                    spacing: 12
+                    Repeater {
+                        model: schedules.cards
+                delegate: Item {
+                    id: entry
+                    required property var model
+                    x: 12
+                    width: cardColumn.width - 24
+                    implicitHeight: entry.model.kind === "card" ? cardView.height : header.height
+                    height: implicitHeight
+                    Loader {
+                        id: cardView
+                        active: entry.model.kind === "card"
+                        width: parent.width
+                        sourceComponent: ScheduleCard {
+                            width: entry.width
+                            section: schedules
+                            row: entry.model
+                        }
+                    }
+                    Loader {
+                        id: header
+                        active: entry.model.kind === "archivedHeader"
+                        width: parent.width
+                        sourceComponent: AbstractButton {
+                        objectName: "archived-schedules"
+                        width: entry.width
+                        topPadding: 4
+                        Accessible.name: entry.model.name
+                        onClicked: schedules.toggleArchived()
+                        contentItem: RowLayout {
+                            spacing: 6
+                            Symbol {
+                                name: "chevron.right"
+                                size: 11
+                                color: view.palette.text
+                                rotation: entry.model.expanded ? 90 : 0
+                            }
+                            Label { text: entry.model.name; font.pixelSize: 14; font.weight: Font.DemiBold }
+                            Label { text: entry.model.count; opacity: 0.6 }
+                            Item { Layout.fillWidth: true }
+                        }
+                        }
+                    }
+                }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            color: view.palette.mid
+        }
+
+        Item {
+            objectName: "run-detail-pane"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ColumnLayout {
+                objectName: "run-detail"
+                visible: schedules.hasRun
+                anchors.fill: parent
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.topMargin: 10
+                    Layout.bottomMargin: 10
+                    spacing: 12
+                    Column {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            objectName: "run-title"
+                            width: parent.width
+                            text: schedules.runTitle
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            objectName: "run-subtitle"
+                            width: parent.width
+                            text: schedules.runSubtitle
+                            font.pixelSize: 11
+                            opacity: 0.7
+                            elide: Text.ElideRight
+                        }
+                    }
+                    SymbolButton {
+                        objectName: "open-run-in-workspace"
+                        text: view.texts.openInWorkspace
+                        symbol: "arrow.up.forward.square"
+                        ToolTip.visible: hovered
+                        ToolTip.text: view.texts.openInWorkspaceHelp
+                        onClicked: schedules.askOpenInWorkspace()
+                    }
+                }
+                Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: view.palette.mid }
+                Item { Layout.fillWidth: true; Layout.fillHeight: true }
+            }
+
+            Column {
+                objectName: "no-run-selected"
+                visible: !schedules.hasRun
+                anchors.centerIn: parent
+                spacing: 8
+                Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: view.texts.symbol; size: 36; color: view.palette.placeholderText }
+                Label { anchors.horizontalCenter: parent.horizontalCenter; text: view.texts.noRun; font.pixelSize: 16; font.weight: Font.DemiBold }
+                Label { anchors.horizontalCenter: parent.horizontalCenter; text: view.texts.noRunMessage; opacity: 0.7 }
+            }
+        }
+    }
+
+    Column {
+        objectName: "no-schedules"
+        visible: schedules.isEmpty
+        x: (360 - width) / 2
+        anchors.verticalCenter: parent.verticalCenter
+        width: 300
+        spacing: 8
+        Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: view.texts.symbol; size: 36; color: view.palette.placeholderText }
+        Label { anchors.horizontalCenter: parent.horizontalCenter; text: view.texts.noSchedules; font.pixelSize: 16; font.weight: Font.DemiBold }
+        Label { width: parent.width; text: view.texts.empty; opacity: 0.7; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter }
+    }
+
+    Dialog {
+        objectName: "schedule-confirmation"
+        anchors.centerIn: parent
+        modal: true
+        visible: schedules.confirmation !== ""
+        title: schedules.confirmationTitle
+        onRejected: schedules.cancelConfirmation()
+        onClosed: if (schedules.confirmation !== "") schedules.cancelConfirmation()
+        contentItem: Label { text: schedules.confirmationMessage; wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirm-" + (schedules.confirmation === "promote" ? "open-run-in-workspace" : schedules.confirmation + "-schedule")
+                text: schedules.confirmationAction
+                Accessible.name: text
+                onClicked: schedules.confirm()
+            }
+            Button {
+                objectName: "cancel-schedule-confirmation"
+                text: view.texts.cancel
+                Accessible.name: text
+                onClicked: schedules.cancelConfirmation()
+            }
+        }
+    }
+
+    Dialog {
+        objectName: "schedule-notice"
+        anchors.centerIn: parent
+        modal: true
+        visible: schedules.notice !== ""
+        title: schedules.notice
+        onClosed: schedules.clearNotice()
+        footer: DialogButtonBox {
+            Button {
+                objectName: "schedule-notice-ok"
+                text: view.texts.ok
+                Accessible.name: text
+                onClicked: schedules.clearNotice()
+            }
+        }
+    }
+
+    Dialog {
+        objectName: "schedule-error-alert"
+        anchors.centerIn: parent
+        modal: true
+        visible: schedules.actionError !== ""
+        title: view.texts.failed
+        onClosed: schedules.clearActionError()
+        contentItem: Label { objectName: "schedule-error-message"; text: schedules.actionError; wrapMode: Text.Wrap }
+        footer: DialogButtonBox {
+            Button {
+                text: view.texts.ok
+                Accessible.name: text
+                onClicked: schedules.clearActionError()
+            }
+        }
+    }
+}

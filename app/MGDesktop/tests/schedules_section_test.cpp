@@ -1,0 +1,290 @@
+// The schedules section: its cards, folds, menus, confirmations and alerts over a host held as a
+// snapshot (zone and time pinned), and its requests against the real daemon.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "MGDesktop/Schedules/ScheduleFolds.hpp"
+#include "MGDesktop/Schedules/SchedulesController.hpp"
+#include "MGDesktop/Schedules/SchedulesSectionModel.hpp"
+#include "MGKit/Client/Clock.hpp"
+#include "MGKit/Schedules/ScheduleTexts.hpp"
+#include "agent_support.hpp"
+#include "app_fixture.hpp"
+#include "git_support.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+namespace sch = mg_proto::schedule;
+
+const QTimeZone zone("America/New_York");
+const QDateTime now(QDate(2026, 3, 11), QTime(12, 0, 30), zone);
+std::int64_t at(int day, int h, int m) { return QDateTime(QDate(2026, 3, day), QTime(h, m), zone).toMSecsSinceEpoch(); }
+
+mgkit::Schedule schedule(const char* id, const char* name, sch::ScheduleFrequency f) {
+    mgkit::Schedule s;
+    s.id = id;
+    s.settings.name = name;
+    s.settings.projectId = "p";
+    s.settings.agentId = "agent";
+    s.settings.target = sch::WorkspaceTarget{"A"};
+    s.settings.frequency = std::move(f);
+    s.settings.keepRuns = mgkit::defaultKeepRuns;
+    s.settings.enabled = true;
+    return s;
+}
+
+class Section : public AppFixture {
+protected:
+    void SetUp() override {
+        auto ten = schedule("s10", "Digest 10", sch::DailyFrequency{"09:00", {}});
+        ten.nextRunAt = at(12, 9, 0);
+        auto two = schedule("s2", "Digest 2", sch::EveryFrequency{45, std::nullopt});
+        two.settings.check = sch::ScheduleCheck{"./check", mgkit::defaultCheckTimeoutSecs};
+        two.lastCheck = sch::ScheduleCheckResult{at(11, 8, 55), sch::CheckFailed{1, false, "no network"}};
+        two.checkFailureUnseen = true;
+        two.lastError = "The agent failed to start.";
+        auto old = schedule("s0", "Old", sch::DailyFrequency{"07:00", {}});
+        old.archivedAt = at(10, 18, 0);
+        snapshot_.schedules = {ten, two, old};
+        for (auto [id, day, unread] : {std::tuple{"r1", 11, true}, {"r2", 10, true}, {"r3", 9, false}}) {
+            mgkit::AgentSession run;
+            run.id = id;
+            run.title = std::string("Run ") + id;
+            run.workspaceId = "A";
+            run.scheduleId = "s10";
+            run.createdAt = at(day, 9, 0);
+            run.unread = unread;
+            snapshot_.sessions.push_back(run);
+        }
+        apply();
+        section_.setAppModel(app_.get());
+        section_.setTimeSource([this] { return now_; }, zone, clock_);
+    }
+    QVariant value(const QString& key, const QString& role) const {
+        auto* cards = section_.cards();
+        return cards->value(cards->indexOf(key), role);
+    }
+    QStringList keys() const {
+        QStringList out;
+        for (int i = 0; i < section_.cards()->count(); ++i) out << section_.cards()->value(i, "key").toString();
+        return out;
+    }
+    QStringList runIds(const QString& key) const {
+        QStringList out;
+        for (const auto& r : value(key, "runs").toList()) out << r.toMap().value("sessionId").toString();
+        return out;
+    }
+    QStringList menu(const QString& key, bool header) const {
+        QStringList out;
+        for (const auto& e : section_.cardMenu(key, header)) out << e.toMap().value("title").toString();
+        return out;
+    }
+
+    QDateTime now_ = now;
+    mgkit::ManualClock clock_;
+    SchedulesSectionModel section_;
+};
+
+TEST_F(Section, CardsByNameInNumericOrderThenTheFoldedArchivedGroup) {
+    EXPECT_EQ(keys(), (QStringList{"h/s2", "h/s10", "archived"}));
+    EXPECT_EQ(value("archived", "count").toInt(), 1);
+    EXPECT_EQ(value("h/s10", "timing").toString(), "Daily at 09:00 \u00B7 Next run tomorrow at 09:00");
+    EXPECT_EQ(value("h/s10", "location").toString(), "proj \u00B7 main");
+    EXPECT_EQ(value("h/s2", "lastCheck").toString(), "Last check today at 08:55: failed (exit 1)");
+    EXPECT_EQ(value("h/s2", "failureOutput").toString(), "no network");
+    EXPECT_TRUE(value("h/s2", "checkUnseen").toBool());
+    EXPECT_EQ(value("h/s2", "lastError").toString(), "The agent failed to start.");
+    EXPECT_TRUE(value("h/s2", "runs").toList().isEmpty());
+
+    section_.toggleArchived();
+    EXPECT_EQ(keys(), (QStringList{"h/s2", "h/s10", "archived", "h/s0"}));
+    EXPECT_EQ(value("h/s0", "timing").toString(), "Daily at 07:00 \u00B7 Archived yesterday at 18:00");
+    section_.toggleArchived();
+    EXPECT_EQ(keys(), (QStringList{"h/s2", "h/s10", "archived"}));
+}
+
+TEST_F(Section, TheNewestRunShowsAndTheEarlierOnesUnfold) {
+    EXPECT_EQ(runIds("h/s10"), (QStringList{"r1"}));
+    EXPECT_EQ(value("h/s10", "earlierText").toString(), "2 earlier runs");
+    EXPECT_EQ(value("h/s10", "unreadEarlier").toInt(), 1);
+    EXPECT_EQ(value("h/s10", "unreadCount").toInt(), 2);
+    section_.toggleEarlierRuns("h/s10");
+    EXPECT_EQ(runIds("h/s10"), (QStringList{"r1", "r2", "r3"}));
+    section_.toggleEarlierRuns("h/s10");
+
+    // Selecting an earlier run from elsewhere unfolds its schedule.
+    SchedulesController(*app_).showRun(RunSelection{"h", "r3"});
+    EXPECT_TRUE(app_->showsSchedules());
+    EXPECT_EQ(runIds("h/s10"), (QStringList{"r1", "r2", "r3"}));
+    EXPECT_TRUE(value("h/s10", "runs").toList().at(2).toMap().value("selected").toBool());
+    EXPECT_TRUE(section_.hasRun());
+    EXPECT_EQ(section_.runTitle(), "Run r3");
+    EXPECT_EQ(section_.runSubtitle(), "Mon 9 Mar at 09:00 \u00B7 main");
+}
+
+TEST_F(Section, TimesAreRedrawnAtTheMinute) {
+    EXPECT_EQ(runIds("h/s10"), (QStringList{"r1"}));
+    EXPECT_EQ(value("h/s10", "runs").toList().at(0).toMap().value("start").toString(), "Today at 09:00");
+    now_ = QDateTime(QDate(2026, 3, 12), QTime(0, 0, 5), zone);
+    clock_.advance(std::chrono::milliseconds(29000));
+    EXPECT_EQ(value("h/s10", "runs").toList().at(0).toMap().value("start").toString(), "Today at 09:00");
+    clock_.advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(value("h/s10", "runs").toList().at(0).toMap().value("start").toString(), "Yesterday at 09:00");
+    EXPECT_EQ(value("h/s10", "timing").toString(), "Daily at 09:00 \u00B7 Next run today at 09:00");
+}
+
+TEST_F(Section, MenusFollowUnreadRunsChecksAndArchiving) {
+    EXPECT_EQ(menu("h/s10", true), (QStringList{"Mark All Runs Read", "Archive Schedule\u2026"}));
+    EXPECT_EQ(menu("h/s10", false),
+              (QStringList{"Mark All Runs Read", "Run Now", "Edit\u2026", "Archive Schedule\u2026"}));
+    EXPECT_EQ(menu("h/s2", false), (QStringList{"Run Now", "Run Without Check", "Edit\u2026", "Archive Schedule\u2026"}));
+    EXPECT_TRUE(value("h/s2", "hasCheck").toBool());
+    section_.toggleArchived();
+    EXPECT_EQ(menu("h/s0", true), (QStringList{"Delete Permanently\u2026"}));
+    EXPECT_EQ(menu("h/s0", false), (QStringList{"Delete Permanently\u2026"}));
+    EXPECT_EQ(section_.cardMenu("h/s0", true).at(0).toMap().value("objectName").toString(), "schedule-delete-Old");
+}
+
+TEST_F(Section, ConfirmationsSayWhatTheyDoAndCancellingSendsNothing) {
+    section_.askArchive("h/s10");
+    EXPECT_EQ(section_.confirmation(), "archive");
+    EXPECT_EQ(section_.confirmationTitle(), "Archive Digest 10?");
+    EXPECT_EQ(section_.confirmationAction(), "Archive Schedule");
+    section_.cancelConfirmation();
+    EXPECT_EQ(section_.confirmation(), "");
+    EXPECT_EQ(section_.actionError(), "");
+
+    app_->setSelectedRun(RunSelection{"h", "r1"});
+    section_.askOpenInWorkspace();
+    EXPECT_EQ(section_.confirmationTitle(), "Move this run into its workspace?");
+    EXPECT_EQ(section_.confirmationMessage(),
+              "The chat moves into the tabs of main and leaves the Schedules section.");
+    section_.cancelConfirmation();
+
+    section_.askDelete("h/s10");
+    EXPECT_EQ(section_.confirmationTitle(), "Delete Digest 10?");
+}
+
+TEST_F(Section, FailedRequestsLandInTheAlertAndChangeNothing) {
+    // The host holds a snapshot and has no connection: each request fails as a closed one.
+    section_.setEnabled("h/s10", false);
+    ASSERT_TRUE(spinUntil([&] { return !section_.actionError().isEmpty(); }, 5s));
+    EXPECT_EQ(section_.actionError(), "The connection closed.");
+    EXPECT_TRUE(value("h/s10", "enabled").toBool());
+    section_.clearActionError();
+
+    // Deleting the schedule of the open run clears the run even though the delete fails.
+    app_->setSelectedRun(RunSelection{"h", "r2"});
+    section_.askDelete("h/s10");
+    section_.confirm();
+    EXPECT_EQ(section_.confirmation(), "");
+    EXPECT_FALSE(app_->selectedRun());
+    ASSERT_TRUE(spinUntil([&] { return !section_.actionError().isEmpty(); }, 5s));
+    section_.clearActionError();
+
+    // Marking the open run unread clears it; a failed "Run Now" leaves the selection alone.
+    app_->setSelectedRun(RunSelection{"h", "r1"});
+    section_.setRunUnread("h/s10", "r1", true);
+    EXPECT_FALSE(app_->selectedRun());
+    ASSERT_TRUE(spinUntil([&] { return !section_.actionError().isEmpty(); }, 5s));
+    section_.clearActionError();
+    app_->setSelectedRun(RunSelection{"h", "r1"});
+    section_.runNow("h/s2");
+    ASSERT_TRUE(spinUntil([&] { return !section_.actionError().isEmpty(); }, 5s));
+    EXPECT_EQ(app_->selectedRun(), (RunSelection{"h", "r1"}));
+    EXPECT_EQ(section_.notice(), "");
+}
+
+// ---- against the real daemon ----
+
+class LiveSchedules : public ViewFixture {
+protected:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        host_ = localHost();
+        ASSERT_NE(host_, nullptr);
+        const auto script = std::filesystem::path(box_.path().toStdString()) / "agent.json";
+        std::ofstream(script) << R"({"turns": []})";
+        mgkit::ProviderConfig config{"scripted", "Scripted", true, mgkit::testing::node(),
+                                     std::vector<std::string>{mgkit::testing::agentScript().string(), script.string()},
+                                     {}};
+        await(host_->saveProvider(config));
+        project_ = await(host_->addProject(gitRepository(box_.path() + "/repo").toStdString()));
+        section_.setAppModel(app_.get());
+    }
+    mgkit::ScheduleSettings settings(const char* name, sch::ScheduleFrequency f, sch::ScheduleTarget t) const {
+        mgkit::ScheduleSettings s;
+        s.name = name;
+        s.projectId = project_.id;
+        s.agentId = "scripted";
+        s.prompt = {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Say hello"}}};
+        s.target = std::move(t);
+        s.frequency = std::move(f);
+        s.keepRuns = mgkit::defaultKeepRuns;
+        s.enabled = true;
+        return s;
+    }
+    QString key(const mgkit::Schedule& s) const { return QString::fromStdString("local/" + s.id); }
+
+    mgkit::HostModel* host_ = nullptr;
+    mgkit::Project project_;
+    SchedulesSectionModel section_;
+};
+
+TEST_F(LiveSchedules, CreatedSchedulesReadBackPauseRunNowAndGo) {
+    using W = mgkit::Weekday;
+    const auto every = await(host_->createSchedule(settings(
+        "Every 45", sch::EveryFrequency{45, sch::ScheduleWindow{"09:00", "17:00", mgkit::workdays()}},
+        sch::NewWorktreeTarget{"main"})));
+    const auto daily = await(host_->createSchedule(
+        settings("Twice daily", sch::DailyFrequency{"08:30", {W::Monday, W::Thursday}}, sch::NewWorktreeTarget{})));
+    ASSERT_TRUE(spinUntil([&] { return section_.cards()->indexOf(key(daily)) >= 0; }, 10s));
+    EXPECT_EQ(host_->schedules().at(every.id).settings, every.settings);
+    EXPECT_EQ(section_.cards()->value(section_.cards()->indexOf(key(every)), "timing").toString().section(" \u00B7 ", 0, 0),
+              "Every 45 min, 09:00\u201317:00 weekdays");
+    EXPECT_EQ(section_.cards()->value(section_.cards()->indexOf(key(daily)), "location").toString(),
+              "repo \u00B7 New worktree per run");
+
+    // Showing an unread run marks it read.
+    auto unread = host_->createSession(std::nullopt, "scripted", std::nullopt);
+    const auto chat = await(std::move(unread));
+    await(host_->markSessionUnread(chat.id));
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chat.id).unread; }, 10s));
+    app_->showSchedules();
+    app_->setSelectedRun(RunSelection{"local", chat.id});
+    EXPECT_TRUE(spinUntil([&] { return !host_->sessions().at(chat.id).unread; }, 10s));
+    app_->setSelectedRun(std::nullopt);
+
+    // Pausing shows once the host answers.
+    section_.setEnabled(key(every), false);
+    ASSERT_TRUE(spinUntil([&] { return !host_->schedules().at(every.id).settings.enabled; }, 10s));
+    EXPECT_FALSE(section_.cards()->value(section_.cards()->indexOf(key(every)), "enabled").toBool());
+    EXPECT_EQ(section_.cards()->value(section_.cards()->indexOf(key(every)), "timing").toString().section(" \u00B7 ", 1),
+              "Off");
+
+    // Run Now starts a run that becomes the selected run, shown in the detail.
+    section_.runNow(key(daily));
+    ASSERT_TRUE(spinUntil([&] { return app_->selectedRun().has_value() || !section_.actionError().isEmpty(); }, 30s));
+    ASSERT_EQ(section_.actionError(), "");
+    EXPECT_TRUE(app_->showsSchedules());
+    EXPECT_TRUE(spinUntil([&] { return section_.hasRun(); }, 10s));
+    EXPECT_EQ(host_->sessions().at(app_->selectedRun()->sessionId).scheduleId, daily.id);
+
+    // Archive, then delete for good: the open run goes with it.
+    section_.askArchive(key(daily));
+    section_.confirm();
+    ASSERT_TRUE(spinUntil([&] { return host_->schedules().at(daily.id).archivedAt.has_value(); }, 10s));
+    section_.toggleArchived();
+    section_.askDelete(key(daily));
+    section_.confirm();
+    EXPECT_FALSE(app_->selectedRun());
+    ASSERT_TRUE(spinUntil([&] { return !host_->schedules().contains(daily.id); }, 10s));
+    EXPECT_EQ(section_.actionError(), "");
+}
+
+} // namespace
+} // namespace mgdesktop::testing

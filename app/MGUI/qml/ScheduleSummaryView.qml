@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// One schedule at a glance: name, location, timing, its last error and its last check.
+Column {
+    id: summary
+    property string name
+    property string location
+    property string timing
+    property string lastError
+    property string lastCheck
+    property bool checkFailed
+    property bool checkUnseen
+    property string failureOutput
+    spacing: 3
+    objectName: "schedule-" + summary.name
+    Accessible.name: summary.name
+    Label {
+        width: summary.width
+        text: summary.name
+        font.pixelSize: 14
+        font.weight: Font.DemiBold
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+    Label {
+        width: summary.width
+        text: summary.location
+        font.pixelSize: 11
+        opacity: 0.7
+        elide: Text.ElideRight
+    }
+    Label {
+        width: summary.width
+        text: summary.timing
+        font.pixelSize: 11
+        opacity: 0.7
+        elide: Text.ElideRight
+    }
+    Row {
+        objectName: "schedule-error"
+        visible: summary.lastError !== ""
+        spacing: 4
+        Symbol { name: "exclamationmark.triangle.fill"; size: 12; color: "#e5484d" }
+        Label {
+            width: summary.width - 16
+            text: summary.lastError
+            color: "#e5484d"
+            font.pixelSize: 11
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+    }
+    Column {
+        objectName: "schedule-last-check"
+        visible: summary.lastCheck !== ""
+        spacing: 1
+        Accessible.name: summary.lastCheck
+        Row {
+            spacing: 4
+            Symbol {
+                visible: summary.checkUnseen
+                name: "exclamationmark.triangle.fill"
+                size: 12
+                color: "#e5484d"
+            }
+            Label {
+                text: summary.lastCheck
+                font.pixelSize: 11
+                color: summary.checkFailed || summary.checkUnseen ? "#e5484d" : summary.palette.text
+                opacity: summary.checkFailed || summary.checkUnseen ? 1 : 0.7
+            }
+        }
+        Label {
+            visible: summary.failureOutput !== ""
+            width: summary.width
+            text: summary.failureOutput
+            font.family: "monospace"
+            font.pixelSize: 10
+            opacity: 0.7
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+        }
+    }
+}
