@@ -25,7 +25,7 @@ struct WindowView {
     QString name;
     QUrl url;
     // Sets the app model up so that the view shows (the settings window opens, say).
-    std::function<void(AppModel&)> prepare;
+    std::function<void(AppModel&)> prepare = {};
     // The view shows one chat: the window takes the `--chat` id as its `chatId`.
     bool takesChat = false;
     // Once the app started and its hosts connected (a workspace is selected, say).
