@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGKit/Model/HostModel.hpp"
 
 namespace mgdesktop {
 
@@ -10,6 +11,12 @@ QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/MainW
 QUrl transcriptWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TranscriptWindow.qml")); }
 QUrl settingsWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SettingsWindow.qml")); }
 QUrl sidebarUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/DesktopSidebar.qml")); }
+
+void showFirstFreeChat(AppModel& app) {
+    app.showChats();
+    const auto chats = app.hosts()->directory().freeChatItems();
+    if (!chats.empty()) app.setSelectedFreeChat(FreeChatSelection{chats.front().host->id(), chats.front().session.id});
+}
 
 const std::vector<WindowView>& windowViews() {
     static const std::vector<WindowView> views{
@@ -21,6 +28,7 @@ const std::vector<WindowView>& windowViews() {
          false},
         {QStringLiteral("symbols"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml")), {}, false},
         {QStringLiteral("transcript"), transcriptWindowUrl(), {}, true},
+        {QStringLiteral("free-chats"), mainWindowUrl(), [](AppModel& app) { showFirstFreeChat(app); }, false},
     };
     return views;
 }

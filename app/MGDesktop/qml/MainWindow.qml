@@ -146,9 +146,15 @@ ApplicationWindow {
     Component {
         id: routedScreen
         // Schedules, inbox, chats, friends and the workspace view are built by their own screens.
-        Item {
+        Loader {
             objectName: "route-" + window.appModel.detailRoute
+            sourceComponent: window.appModel.detailRoute === "chats" ? chatsScreen : null
         }
+    }
+
+    Component {
+        id: chatsScreen
+        FreeChatsView { appModel: window.appModel }
     }
 
     Component {
