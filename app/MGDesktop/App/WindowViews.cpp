@@ -14,8 +14,18 @@ QUrl sidebarUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/DesktopS
 
 void showFirstFreeChat(AppModel& app) {
     app.showChats();
-    const auto chats = app.hosts()->directory().freeChatItems();
-    if (!chats.empty()) app.setSelectedFreeChat(FreeChatSelection{chats.front().host->id(), chats.front().session.id});
+    auto pick = [&app] {
+        const auto chats = app.hosts()->directory().freeChatItems();
+        if (chats.empty()) return false;
+        app.setSelectedFreeChat(FreeChatSelection{chats.front().host->id(), chats.front().session.id});
+        return true;
+    };
+    if (pick()) return;
+    // Before the start the hosts are not there yet: pick once the first of them holds a chat.
+    auto* once = new QObject(&app);
+    QObject::connect(app.hosts(), &HostList::hostsChanged, once, [pick, once] {
+        if (pick()) once->deleteLater();
+    });
 }
 
 const std::vector<WindowView>& windowViews() {

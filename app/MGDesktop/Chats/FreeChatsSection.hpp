@@ -18,6 +18,7 @@ namespace mgdesktop {
 // Rows of the list: kind is "header", "terminal", "divider", "chat" or "archived".
 class FreeChatList : public mgkit::RecordListModel {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     explicit FreeChatList(QObject* parent = nullptr);
     void show(const AppModel& app);

@@ -61,8 +61,8 @@ Item {
                     rightMargin: 12
                     bottomMargin: 12
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                    delegate: Loader {
-                        id: rowLoader
+                    delegate: Item {
+                        id: entry
                         required property int index
                         required property string kind
                         required property string title
@@ -70,8 +70,83 @@ Item {
                         required property bool unread
                         required property bool selected
                         required property string symbol
+                        readonly property bool isItem: kind !== "header" && kind !== "divider"
                         width: ListView.view.width - 24
-                        sourceComponent: kind === "header" ? headerRow : kind === "divider" ? dividerRow : itemRow
+                        implicitHeight: kind === "header" ? header.implicitHeight
+                                      : kind === "divider" ? 17 : row.implicitHeight
+                        height: implicitHeight
+
+                        Label {
+                            id: header
+                            objectName: "free-chats-header"
+                            visible: entry.kind === "header"
+                            text: entry.title
+                            leftPadding: 8
+                            topPadding: 6
+                            bottomPadding: 4
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            color: view.palette.placeholderText
+                        }
+                        Rectangle {
+                            visible: entry.kind === "divider"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width
+                            height: 1
+                            color: view.palette.mid
+                        }
+                        Rectangle {
+                            id: row
+                            visible: entry.isItem
+                            objectName: !entry.isItem ? "" : entry.kind === "terminal" ? "free-terminal-row" : "free-chat-row"
+                            width: parent.width
+                            implicitHeight: rowContent.implicitHeight + 10
+                            radius: 8
+                            color: entry.selected ? Qt.alpha(view.palette.highlight, 0.25) : "transparent"
+                            Accessible.role: Accessible.Button
+                            Accessible.name: entry.title
+                            Accessible.description: entry.unread ? section.unreadText : ""
+                            RowLayout {
+                                id: rowContent
+                                anchors.fill: parent
+                                anchors.leftMargin: 8
+                                anchors.rightMargin: 8
+                                spacing: 8
+                                Symbol {
+                                    name: entry.symbol
+                                    size: 16
+                                    color: view.palette.text
+                                }
+                                ColumnLayout {
+                                    spacing: 1
+                                    Layout.fillWidth: true
+                                    Label {
+                                        objectName: "free-row-title"
+                                        text: entry.title
+                                        elide: Text.ElideRight
+                                        font.weight: entry.unread ? Font.DemiBold : Font.Normal
+                                        Layout.fillWidth: true
+                                    }
+                                    Label {
+                                        text: entry.detail
+                                        elide: Text.ElideRight
+                                        font.pixelSize: 11
+                                        color: view.palette.placeholderText
+                                        Layout.fillWidth: true
+                                    }
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: entry.isItem
+                                onClicked: section.open(entry.index)
+                            }
+                            RightClickMenu {
+                                enabled: entry.isItem
+                                entries: function() { return section.menu(entry.index); }
+                                onChosen: (choice) => section.choose(entry.index, choice.action)
+                            }
+                        }
                     }
                 }
             }
@@ -131,81 +206,6 @@ Item {
     }
 
     Component {
-        id: headerRow
-        Label {
-            objectName: "free-chats-header"
-            text: parent ? parent.title : ""
-            leftPadding: 8
-            topPadding: 6
-            bottomPadding: 4
-            font.pixelSize: 11
-            font.weight: Font.DemiBold
-            color: view.palette.placeholderText
-        }
-    }
-
-    Component {
-        id: dividerRow
-        Item {
-            implicitHeight: 17
-            Rectangle { anchors.centerIn: parent; width: parent.width; height: 1; color: view.palette.mid }
-        }
-    }
-
-    Component {
-        id: itemRow
-        Rectangle {
-            id: row
-            readonly property Item entry: parent
-            objectName: entry.kind === "terminal" ? "free-terminal-row" : "free-chat-row"
-            implicitHeight: rowContent.implicitHeight + 10
-            radius: 8
-            color: entry.selected ? Qt.alpha(view.palette.highlight, 0.25) : "transparent"
-            Accessible.role: Accessible.Button
-            Accessible.name: entry.title
-            Accessible.description: entry.unread ? section.unreadText : ""
-            RowLayout {
-                id: rowContent
-                anchors.fill: parent
-                anchors.leftMargin: 8
-                anchors.rightMargin: 8
-                spacing: 8
-                Symbol {
-                    name: row.entry.symbol
-                    size: 16
-                    color: view.palette.text
-                }
-                ColumnLayout {
-                    spacing: 1
-                    Layout.fillWidth: true
-                    Label {
-                        objectName: "free-row-title"
-                        text: row.entry.title
-                        elide: Text.ElideRight
-                        font.weight: row.entry.unread ? Font.DemiBold : Font.Normal
-                        Layout.fillWidth: true
-                    }
-                    Label {
-                        text: row.entry.detail
-                        elide: Text.ElideRight
-                        font.pixelSize: 11
-                        color: view.palette.placeholderText
-                        Layout.fillWidth: true
-                    }
-                }
-            }
-            MouseArea {
-                anchors.fill: parent
-                onClicked: section.open(row.entry.index)
-            }
-            RightClickMenu {
-                entries: function() { return section.menu(row.entry.index); }
-                onChosen: (entry) => section.choose(row.entry.index, entry.action)
-            }
-        }
-    }
-
-    Component {
         id: chatDetail
         ColumnLayout {
             objectName: "free-chat-detail-chat"
@@ -255,12 +255,16 @@ Item {
                 }
             }
             Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: view.palette.mid }
-            TranscriptView {
-                objectName: "free-chat-transcript"
+            // Sized by anchors: the transcript lays its rows out for the width it has.
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                host: section.detailHost
-                sessionId: section.detailSessionId
+                TranscriptView {
+                    objectName: "free-chat-transcript"
+                    anchors.fill: parent
+                    host: section.detailHost
+                    sessionId: section.detailSessionId
+                }
             }
             ComposerView {
                 objectName: "free-chat-composer"
