@@ -4,6 +4,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGKit/Records/Projects.hpp"
+#include "MGKit/Model/HostModel.hpp"
 
 namespace mgdesktop {
 
@@ -11,6 +12,22 @@ QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/MainW
 QUrl transcriptWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TranscriptWindow.qml")); }
 QUrl settingsWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SettingsWindow.qml")); }
 QUrl sidebarUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/DesktopSidebar.qml")); }
+
+void showFirstFreeChat(AppModel& app) {
+    app.showChats();
+    auto pick = [&app] {
+        const auto chats = app.hosts()->directory().freeChatItems();
+        if (chats.empty()) return false;
+        app.setSelectedFreeChat(FreeChatSelection{chats.front().host->id(), chats.front().session.id});
+        return true;
+    };
+    if (pick()) return;
+    // Before the start the hosts are not there yet: pick once the first of them holds a chat.
+    auto* once = new QObject(&app);
+    QObject::connect(app.hosts(), &HostList::hostsChanged, once, [pick, once] {
+        if (pick()) once->deleteLater();
+    });
+}
 
 const std::vector<WindowView>& windowViews() {
     static const std::vector<WindowView> views{
@@ -30,6 +47,7 @@ const std::vector<WindowView>& windowViews() {
          .settle = std::chrono::milliseconds(3000)},
         {.name = QStringLiteral("chat-extras"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ChatExtrasWindow.qml"))},
         {.name = QStringLiteral("schedules"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showSchedules(); }},
+        {.name = QStringLiteral("free-chats"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { showFirstFreeChat(app); }},
     };
     return views;
 }

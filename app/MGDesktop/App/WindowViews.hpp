@@ -42,6 +42,9 @@ const std::vector<WindowView>& windowViews();
 const WindowView* windowView(const QString& name);
 QStringList windowViewNames();
 
+// The chats section with its first free chat selected, when there is one.
+void showFirstFreeChat(AppModel& app);
+
 // Lets the engine find the app's QML modules, which are linked into the program.
 void prepareEngine(QQmlEngine& engine);
 

@@ -154,15 +154,18 @@ ApplicationWindow {
 
     Component {
         id: routedScreen
-        // Schedules, inbox, chats, friends and the workspace view are built by their own screens.
-        Item {
+        // Schedules, inbox, chats and friends: each section is a screen of its own.
+        Loader {
             objectName: "route-" + window.appModel.detailRoute
-            Loader {
-                anchors.fill: parent
-                active: window.appModel.detailRoute === "schedules"
-                sourceComponent: SchedulesView { appModel: window.appModel }
-            }
+            sourceComponent: window.appModel.detailRoute === "chats" ? chatsScreen
+                           : window.appModel.detailRoute === "schedules" ? schedulesScreen
+                           : null
         }
+    }
+
+    Component {
+        id: schedulesScreen
+        SchedulesView { appModel: window.appModel }
     }
 
     Component {
@@ -180,6 +183,11 @@ ApplicationWindow {
                 }
             }
         }
+    }
+
+    Component {
+        id: chatsScreen
+        FreeChatsView { appModel: window.appModel }
     }
 
     Component {

@@ -1,0 +1,280 @@
+#include "MGDesktop/Chats/FreeChatsSection.hpp"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include "MGDesktop/Chats/FreeChatsController.hpp"
+#include "MGDesktop/Chats/FreeChatsModel.hpp"
+#include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Records/AgentTerminalText.hpp"
+#include "MGKit/Records/Sessions.hpp"
+#include "MGKit/Records/Terminals.hpp"
+#include "MGKit/Schedules/ScheduleText.hpp"
+
+namespace mgdesktop {
+namespace {
+
+const QStringList listRoles{"kind",   "title",     "detail",   "unread",     "selected",
+                            "movable", "symbol",   "hostId",   "sessionId", "terminalId"};
+
+QString joined(QString first, const QString& hostName, bool showsHost) {
+    if (showsHost && !hostName.isEmpty()) first += QStringLiteral(" \u00b7 ") + hostName;
+    return first;
+}
+
+QString startText(const mgkit::AgentSession& s) {
+    return mgkit::runStartText(s, QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
+}
+
+QString terminalLine(const mgkit::FreeTerminalItem& t, bool showsHost) {
+    return joined(QString::fromStdString(mgkit::label(mgkit::activity(t.terminal))),
+                  t.host->hostNameText(), showsHost);
+}
+
+QString iconSymbol(const mgkit::AgentSession& s) {
+    const auto sv = mgkit::symbol(mgkit::stateIcon(s));
+    return QString::fromUtf8(sv.data(), static_cast<qsizetype>(sv.size()));
+}
+
+} // namespace
+
+FreeChatList::FreeChatList(QObject* parent) : RecordListModel(listRoles, parent) {}
+
+void FreeChatList::show(const AppModel& app) {
+    const auto& dir = app.hosts()->directory();
+    const bool showsHost = dir.showsHosts();
+    const auto& chatSel = app.selectedFreeChat();
+    const auto& termSel = app.selectedFreeTerminal();
+    std::vector<Row> rows;
+    auto chatRow = [&](const mgkit::FreeChatItem& c, const QString& kind) {
+        const bool selected = chatSel && chatSel->hostId == c.host->id() && chatSel->sessionId == c.session.id;
+        rows.push_back({QString::fromStdString(c.id()),
+                        {kind, QString::fromStdString(c.session.title),
+                         joined(startText(c.session), c.host->hostNameText(), showsHost), c.session.unread, selected,
+                         mgkit::isMovable(c.session),
+                         iconSymbol(c.session),
+                         QString::fromStdString(c.host->id()), QString::fromStdString(c.session.id), 0}});
+    };
+    const auto terminals = dir.freeTerminalItems();
+    if (!terminals.empty()) {
+        rows.push_back({QStringLiteral("header:terminals"),
+                        {"header", mgkit::FreeChatText::terminals, "", false, false, false, "", "", "", 0}});
+        for (const auto& t : terminals) {
+            const bool selected = termSel && termSel->hostId == t.host->id() && termSel->terminalId == t.terminal.id;
+            rows.push_back({QString::fromStdString(t.id()),
+                            {"terminal", mgkit::tabTitle(t.terminal), terminalLine(t, showsHost), false, selected, false,
+                             QStringLiteral("terminal"), QString::fromStdString(t.host->id()), "",
+                             static_cast<int>(t.terminal.id)}});
+        }
+        rows.push_back({QStringLiteral("divider:terminals"), {"divider", "", "", false, false, false, "", "", "", 0}});
+    }
+    for (const auto& c : dir.freeChatItems()) chatRow(c, QStringLiteral("chat"));
+    const auto archived = dir.archivedFreeChatItems();
+    if (!archived.empty()) {
+        rows.push_back({QStringLiteral("header:archived"),
+                        {"header", QStringLiteral("Archived (%1)").arg(archived.size()), "", false, false, false, "",
+                         "", "", 0}});
+        for (const auto& c : archived) chatRow(c, QStringLiteral("archived"));
+    }
+    syncRows(std::move(rows));
+}
+
+FreeChatsSection::FreeChatsSection(QObject* parent) : QObject(parent), rows_(new FreeChatList(this)) {}
+
+void FreeChatsSection::setAppModel(AppModel* app) {
+    if (app_ == app) return;
+    app_ = app;
+    emit inputsChanged();
+    watch();
+}
+
+void FreeChatsSection::watch() {
+    for (auto& c : watched_) disconnect(c);
+    watched_.clear();
+    if (app_) {
+        watched_.push_back(connect(app_->hosts(), &HostList::hostsChanged, this, [this] { watch(); }));
+        watched_.push_back(connect(app_, &AppModel::routeChanged, this, [this] { update(); }));
+        for (auto* host : app_->hosts()->hosts()) {
+            for (auto signal : {&mgkit::HostModel::sessionsChanged, &mgkit::HostModel::terminalsChanged,
+                                &mgkit::HostModel::infoChanged, &mgkit::HostModel::stateChanged})
+                watched_.push_back(connect(host, signal, this, [this] { update(); }));
+        }
+    }
+    update();
+}
+
+void FreeChatsSection::update() {
+    if (app_) rows_->show(*app_);
+    emit changed();
+    markShownRead();
+}
+
+// Best effort: a failure leaves the chat unread until it is shown again.
+void FreeChatsSection::markShownRead() {
+    const auto chat = shownChat();
+    if (!chat) {
+        markedRead_.clear();
+        return;
+    }
+    if (chat->id() == markedRead_) return;
+    markedRead_ = chat->id();
+    if (!chat->session.unread) return;
+    [](QPointer<mgkit::HostModel> host, std::string id) -> QCoro::Task<void> {
+        try {
+            if (host) co_await host->markSessionRead(id);
+        } catch (const std::exception&) {
+        }
+    }(chat->host, chat->session.id);
+}
+
+std::optional<mgkit::FreeChatItem> FreeChatsSection::shownChat() const {
+    if (!app_ || !app_->selectedFreeChat()) return std::nullopt;
+    const auto& s = *app_->selectedFreeChat();
+    return app_->hosts()->directory().freeChatItem({s.hostId, s.sessionId});
+}
+
+std::optional<mgkit::FreeTerminalItem> FreeChatsSection::shownTerminal() const {
+    if (!app_ || !app_->selectedFreeTerminal()) return std::nullopt;
+    const auto& s = *app_->selectedFreeTerminal();
+    return app_->hosts()->directory().freeTerminalItem({s.hostId, s.terminalId});
+}
+
+bool FreeChatsSection::canStartChat() const { return app_ && app_->canStartFreeChat(); }
+
+QString FreeChatsSection::detailKind() const {
+    if (shownChat()) return QStringLiteral("chat");
+    if (shownTerminal()) return QStringLiteral("terminal");
+    return QStringLiteral("empty");
+}
+
+QString FreeChatsSection::detailTitle() const {
+    if (auto c = shownChat()) return QString::fromStdString(c->session.title);
+    if (auto t = shownTerminal()) return mgkit::tabTitle(t->terminal);
+    return {};
+}
+
+QString FreeChatsSection::detailSubtitle() const {
+    if (auto c = shownChat()) return joined(startText(c->session), c->host->hostNameText(), true);
+    if (auto t = shownTerminal()) return terminalLine(*t, true);
+    return {};
+}
+
+mgkit::HostModel* FreeChatsSection::detailHost() const {
+    if (auto c = shownChat()) return c->host;
+    if (auto t = shownTerminal()) return t->host;
+    return nullptr;
+}
+
+QString FreeChatsSection::detailSessionId() const {
+    auto c = shownChat();
+    return c ? QString::fromStdString(c->session.id) : QString();
+}
+
+bool FreeChatsSection::detailMovable() const {
+    auto c = shownChat();
+    return c && mgkit::isMovable(c->session);
+}
+
+QString FreeChatsSection::moveHelp() const { return detailMovable() ? mgkit::FreeChatText::moveHint : busyHint(); }
+
+QString FreeChatsSection::title() { return mgkit::FreeChatText::title; }
+QString FreeChatsSection::symbol() { return mgkit::FreeChatText::symbol; }
+QString FreeChatsSection::newChatTitle() { return mgkit::FreeChatText::newChat; }
+QString FreeChatsSection::newChatHelp() { return mgkit::FreeChatText::newChat + QStringLiteral(" (Ctrl+Alt+N)"); }
+QString FreeChatsSection::emptyTitle() { return mgkit::FreeChatText::emptyTitle; }
+QString FreeChatsSection::emptyDescription() { return mgkit::FreeChatText::emptyDescription; }
+QString FreeChatsSection::noChatSelected() { return mgkit::FreeChatText::noChatSelected; }
+QString FreeChatsSection::noChatSelectedHint() { return mgkit::FreeChatText::noChatSelectedHint; }
+QString FreeChatsSection::moveTitle() { return mgkit::FreeChatText::moveToWorkspace; }
+QString FreeChatsSection::busyHint() { return mgkit::FreeChatText::busyHint; }
+QString FreeChatsSection::archiveTitle() { return mgkit::FreeChatText::archive; }
+QString FreeChatsSection::removeTitle() { return QStringLiteral("Remove"); }
+QString FreeChatsSection::closeTerminalTitle() { return QString::fromUtf8(mgkit::AgentTerminalText::close); }
+QString FreeChatsSection::unreadText() { return mgkit::ScheduleText::unread; }
+
+std::optional<mgkit::FreeChatItem> FreeChatsSection::chatAt(int row) const {
+    if (!app_ || row < 0 || row >= rows_->count()) return std::nullopt;
+    const auto kind = rows_->value(row, "kind").toString();
+    if (kind != "chat" && kind != "archived") return std::nullopt;
+    return app_->hosts()->directory().freeChatItem(
+        {rows_->value(row, "hostId").toString().toStdString(), rows_->value(row, "sessionId").toString().toStdString()});
+}
+
+void FreeChatsSection::open(int row) {
+    if (!app_ || row < 0 || row >= rows_->count()) return;
+    const auto kind = rows_->value(row, "kind").toString();
+    const auto hostId = rows_->value(row, "hostId").toString().toStdString();
+    if (kind == "terminal") {
+        app_->showChats();
+        app_->setSelectedFreeChat(std::nullopt);
+        app_->setSelectedFreeTerminal(
+            FreeTerminalSelection{hostId, static_cast<std::uint32_t>(rows_->value(row, "terminalId").toInt())});
+    } else if (kind == "chat" || kind == "archived") {
+        app_->showChats();
+        app_->setSelectedFreeTerminal(std::nullopt);
+        app_->setSelectedFreeChat(FreeChatSelection{hostId, rows_->value(row, "sessionId").toString().toStdString()});
+    }
+}
+
+void FreeChatsSection::archive(int row) {
+    if (auto item = chatAt(row)) {
+        FreeChatsController c(*app_);
+        c.perform([c, item = *item]() mutable { return c.archive(item); });
+    }
+}
+
+void FreeChatsSection::remove(int row) {
+    if (auto item = chatAt(row)) {
+        FreeChatsController c(*app_);
+        c.perform([c, item = *item]() mutable { return c.remove(item); });
+    }
+}
+
+void FreeChatsSection::closeTerminal(int row) {
+    if (!app_ || row < 0 || row >= rows_->count() || rows_->value(row, "kind").toString() != "terminal") return;
+    auto item = app_->hosts()->directory().freeTerminalItem(
+        {rows_->value(row, "hostId").toString().toStdString(),
+         static_cast<std::uint32_t>(rows_->value(row, "terminalId").toInt())});
+    if (!item) return;
+    FreeChatsController c(*app_);
+    c.perform([c, item = *item]() mutable { return c.close(item); });
+}
+
+void FreeChatsSection::moveToWorkspace(int row) {
+    auto item = chatAt(row);
+    if (!item || !mgkit::isMovable(item->session)) return;
+    app_->freeChats()->setSheet(FreeChatSheet::moveSheet({item->host->id(), item->session.id}));
+}
+
+void FreeChatsSection::moveShown() {
+    auto item = shownChat();
+    if (!item || !mgkit::isMovable(item->session)) return;
+    app_->freeChats()->setSheet(FreeChatSheet::moveSheet({item->host->id(), item->session.id}));
+}
+
+QVariantList FreeChatsSection::menu(int row) const {
+    auto entry = [](const QString& title, const char* action, bool enabled, const char* name) {
+        return QVariantMap{{"title", title}, {"action", action}, {"enabled", enabled}, {"objectName", name}};
+    };
+    if (!app_ || row < 0 || row >= rows_->count()) return {};
+    const auto kind = rows_->value(row, "kind").toString();
+    if (kind == "terminal") return {entry(closeTerminalTitle(), "close", true, "free-terminal-close")};
+    auto item = chatAt(row);
+    if (!item) return {};
+    if (kind == "archived") return {entry(removeTitle(), "remove", true, "free-chat-remove")};
+    return {entry(moveTitle(), "move", mgkit::isMovable(item->session), "free-chat-move"),
+            entry(archiveTitle(), "archive", true, "free-chat-archive")};
+}
+
+void FreeChatsSection::choose(int row, const QString& action) {
+    if (action == "close") closeTerminal(row);
+    else if (action == "remove") remove(row);
+    else if (action == "move") moveToWorkspace(row);
+    else if (action == "archive") archive(row);
+}
+
+void FreeChatsSection::newFreeChat() {
+    if (app_) app_->newFreeChat();
+}
+
+} // namespace mgdesktop

@@ -1,0 +1,119 @@
+#pragma once
+// The "Chats" section for QML: the list of free terminals, free chats and archived free chats of
+// every host (rows updated in place as the hosts change), and the detail of the selected one.
+// Every rule and text is here; the view only lays the rows out and calls back with a row index.
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "MGDesktop/App/AppModel.hpp"
+#include "MGKit/Records/RecordListModel.hpp"
+
+namespace mgdesktop {
+
+// Rows of the list: kind is "header", "terminal", "divider", "chat" or "archived".
+class FreeChatList : public mgkit::RecordListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    explicit FreeChatList(QObject* parent = nullptr);
+    void show(const AppModel& app);
+};
+
+class FreeChatsSection : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(mgdesktop::AppModel* appModel READ appModel WRITE setAppModel NOTIFY inputsChanged)
+    Q_PROPERTY(mgdesktop::FreeChatList* rows READ rows CONSTANT)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
+    Q_PROPERTY(bool canStartChat READ canStartChat NOTIFY changed)
+    // "chat", "terminal" or "empty".
+    Q_PROPERTY(QString detailKind READ detailKind NOTIFY changed)
+    Q_PROPERTY(QString detailTitle READ detailTitle NOTIFY changed)
+    Q_PROPERTY(QString detailSubtitle READ detailSubtitle NOTIFY changed)
+    Q_PROPERTY(mgkit::HostModel* detailHost READ detailHost NOTIFY changed)
+    Q_PROPERTY(QString detailSessionId READ detailSessionId NOTIFY changed)
+    Q_PROPERTY(bool detailMovable READ detailMovable NOTIFY changed)
+    Q_PROPERTY(QString moveHelp READ moveHelp NOTIFY changed)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString symbol READ symbol CONSTANT)
+    Q_PROPERTY(QString newChatTitle READ newChatTitle CONSTANT)
+    Q_PROPERTY(QString newChatHelp READ newChatHelp CONSTANT)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle CONSTANT)
+    Q_PROPERTY(QString emptyDescription READ emptyDescription CONSTANT)
+    Q_PROPERTY(QString noChatSelected READ noChatSelected CONSTANT)
+    Q_PROPERTY(QString noChatSelectedHint READ noChatSelectedHint CONSTANT)
+    Q_PROPERTY(QString moveTitle READ moveTitle CONSTANT)
+    Q_PROPERTY(QString busyHint READ busyHint CONSTANT)
+    Q_PROPERTY(QString archiveTitle READ archiveTitle CONSTANT)
+    Q_PROPERTY(QString removeTitle READ removeTitle CONSTANT)
+    Q_PROPERTY(QString closeTerminalTitle READ closeTerminalTitle CONSTANT)
+    Q_PROPERTY(QString unreadText READ unreadText CONSTANT)
+
+public:
+    explicit FreeChatsSection(QObject* parent = nullptr);
+    AppModel* appModel() const { return app_; }
+    void setAppModel(AppModel* app);
+    FreeChatList* rows() const { return rows_; }
+
+    bool isEmpty() const { return rows_->count() == 0; }
+    bool canStartChat() const;
+    QString detailKind() const;
+    QString detailTitle() const;
+    QString detailSubtitle() const;
+    mgkit::HostModel* detailHost() const;
+    QString detailSessionId() const;
+    bool detailMovable() const;
+    QString moveHelp() const;
+
+    static QString title();
+    static QString symbol();
+    static QString newChatTitle();
+    static QString newChatHelp();
+    static QString emptyTitle();
+    static QString emptyDescription();
+    static QString noChatSelected();
+    static QString noChatSelectedHint();
+    static QString moveTitle();
+    static QString busyHint();
+    static QString archiveTitle();
+    static QString removeTitle();
+    static QString closeTerminalTitle();
+    static QString unreadText();
+
+    // Selecting a row: a chat clears the terminal selection and the other way round.
+    Q_INVOKABLE void open(int row);
+    Q_INVOKABLE void archive(int row);
+    Q_INVOKABLE void remove(int row);
+    Q_INVOKABLE void closeTerminal(int row);
+    Q_INVOKABLE void moveToWorkspace(int row);
+    // The detail's own "Move to Workspace…".
+    Q_INVOKABLE void moveShown();
+    Q_INVOKABLE void newFreeChat();
+    // The context menu of a row: entries with title, action, enabled and objectName.
+    Q_INVOKABLE QVariantList menu(int row) const;
+    Q_INVOKABLE void choose(int row, const QString& action);
+
+signals:
+    void inputsChanged();
+    void changed();
+
+private:
+    void watch();
+    void update();
+    void markShownRead();
+    std::optional<mgkit::FreeChatItem> chatAt(int row) const;
+    std::optional<mgkit::FreeChatItem> shownChat() const;
+    std::optional<mgkit::FreeTerminalItem> shownTerminal() const;
+
+    QPointer<AppModel> app_;
+    FreeChatList* rows_;
+    std::vector<QMetaObject::Connection> watched_;
+    std::string markedRead_; // the chat whose detail last asked to be marked read
+};
+
+} // namespace mgdesktop

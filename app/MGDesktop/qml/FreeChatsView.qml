@@ -1,0 +1,347 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.UI
+import MossyGecko.Desktop
+
+// The "Chats" section: free terminals, free chats and archived free chats of every host on the
+// left, the selected one on the right. Rules and texts are FreeChatsSection's.
+Item {
+    id: view
+    objectName: "free-chats-view"
+    required property AppModel appModel
+    readonly property alias section: section
+
+    FreeChatsSection {
+        id: section
+        appModel: view.appModel
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            objectName: "free-chats"
+            Accessible.name: section.title
+            Layout.preferredWidth: 360
+            Layout.fillHeight: true
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 12
+                    Label {
+                        text: section.title
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                        Layout.fillWidth: true
+                    }
+                    ToolButton {
+                        objectName: "new-free-chat-button"
+                        enabled: section.canStartChat
+                        Accessible.name: section.newChatTitle
+                        ToolTip.text: section.newChatHelp
+                        ToolTip.visible: hovered
+                        onClicked: section.newFreeChat()
+                        contentItem: Symbol { name: "plus"; size: 16; color: view.palette.buttonText }
+                    }
+                }
+
+                ListView {
+                    id: list
+                    objectName: "free-chat-list"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: section.rows
+                    leftMargin: 12
+                    rightMargin: 12
+                    bottomMargin: 12
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    delegate: Item {
+                        id: entry
+                        required property int index
+                        required property string kind
+                        required property string title
+                        required property string detail
+                        required property bool unread
+                        required property bool selected
+                        required property string symbol
+                        readonly property bool isItem: kind !== "header" && kind !== "divider"
+                        width: ListView.view.width - 24
+                        implicitHeight: kind === "header" ? header.implicitHeight
+                                      : kind === "divider" ? 17 : row.implicitHeight
+                        height: implicitHeight
+
+                        Label {
+                            id: header
+                            objectName: "free-chats-header"
+                            visible: entry.kind === "header"
+                            text: entry.title
+                            leftPadding: 8
+                            topPadding: 6
+                            bottomPadding: 4
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            color: view.palette.placeholderText
+                        }
+                        Rectangle {
+                            visible: entry.kind === "divider"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width
+                            height: 1
+                            color: view.palette.mid
+                        }
+                        Rectangle {
+                            id: row
+                            visible: entry.isItem
+                            objectName: !entry.isItem ? "" : entry.kind === "terminal" ? "free-terminal-row" : "free-chat-row"
+                            width: parent.width
+                            implicitHeight: rowContent.implicitHeight + 10
+                            radius: 8
+                            color: entry.selected ? Qt.alpha(view.palette.highlight, 0.25) : "transparent"
+                            Accessible.role: Accessible.Button
+                            Accessible.name: entry.title
+                            Accessible.description: entry.unread ? section.unreadText : ""
+                            RowLayout {
+                                id: rowContent
+                                anchors.fill: parent
+                                anchors.leftMargin: 8
+                                anchors.rightMargin: 8
+                                spacing: 8
+                                Symbol {
+                                    name: entry.symbol
+                                    size: 16
+                                    color: view.palette.text
+                                }
+                                ColumnLayout {
+                                    spacing: 1
+                                    Layout.fillWidth: true
+                                    Label {
+                                        objectName: "free-row-title"
+                                        text: entry.title
+                                        elide: Text.ElideRight
+                                        font.weight: entry.unread ? Font.DemiBold : Font.Normal
+                                        Layout.fillWidth: true
+                                    }
+                                    Label {
+                                        text: entry.detail
+                                        elide: Text.ElideRight
+                                        font.pixelSize: 11
+                                        color: view.palette.placeholderText
+                                        Layout.fillWidth: true
+                                    }
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: entry.isItem
+                                onClicked: section.open(entry.index)
+                            }
+                            RightClickMenu {
+                                enabled: entry.isItem
+                                entries: function() { return section.menu(entry.index); }
+                                onChosen: (choice) => section.choose(entry.index, choice.action)
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Nothing on any host.
+            ColumnLayout {
+                objectName: "free-chats-empty"
+                visible: section.isEmpty
+                anchors.centerIn: parent
+                width: parent.width - 48
+                spacing: 10
+                Symbol {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: section.symbol
+                    size: 32
+                    color: view.palette.placeholderText
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: section.emptyTitle
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: section.emptyDescription
+                    color: view.palette.placeholderText
+                }
+                Button {
+                    objectName: "free-chats-empty-new"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: section.newChatTitle
+                    Accessible.name: section.newChatTitle
+                    enabled: section.canStartChat
+                    ToolTip.text: section.newChatHelp
+                    ToolTip.visible: hovered
+                    onClicked: section.newFreeChat()
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: view.palette.mid
+        }
+
+        Loader {
+            objectName: "free-chat-detail"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: section.detailKind === "chat" ? chatDetail
+                           : section.detailKind === "terminal" ? terminalDetail : emptyDetail
+        }
+    }
+
+    Component {
+        id: chatDetail
+        ColumnLayout {
+            objectName: "free-chat-detail-chat"
+            spacing: 0
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 10
+                Layout.bottomMargin: 10
+                spacing: 12
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Label {
+                        objectName: "free-chat-title"
+                        text: section.detailTitle
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "free-chat-subtitle"
+                        text: section.detailSubtitle
+                        font.pixelSize: 11
+                        color: view.palette.placeholderText
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                }
+                Label {
+                    objectName: "free-chat-busy"
+                    visible: !section.detailMovable
+                    text: section.busyHint
+                    font.pixelSize: 11
+                    color: view.palette.placeholderText
+                }
+                Button {
+                    objectName: "move-free-chat"
+                    text: section.moveTitle
+                    Accessible.name: section.moveTitle
+                    enabled: section.detailMovable
+                    ToolTip.text: section.moveHelp
+                    ToolTip.visible: hovered
+                    onClicked: section.moveShown()
+                }
+            }
+            Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: view.palette.mid }
+            // Sized by anchors: the transcript lays its rows out for the width it has.
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                TranscriptView {
+                    objectName: "free-chat-transcript"
+                    anchors.fill: parent
+                    host: section.detailHost
+                    sessionId: section.detailSessionId
+                }
+            }
+            ComposerView {
+                objectName: "free-chat-composer"
+                Layout.fillWidth: true
+                host: section.detailHost
+                sessionId: section.detailSessionId
+            }
+        }
+    }
+
+    Component {
+        id: terminalDetail
+        ColumnLayout {
+            objectName: "free-terminal-detail"
+            spacing: 0
+            ColumnLayout {
+                spacing: 2
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 10
+                Layout.bottomMargin: 10
+                Label {
+                    objectName: "free-terminal-title"
+                    text: section.detailTitle
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: section.detailSubtitle
+                    font.pixelSize: 11
+                    color: view.palette.placeholderText
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+            }
+            Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: view.palette.mid }
+            // The live terminal goes here.
+            Item {
+                objectName: "terminal-view-slot"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+        }
+    }
+
+    Component {
+        id: emptyDetail
+        Item {
+            objectName: "free-chat-detail-empty"
+            ColumnLayout {
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                spacing: 8
+                Symbol {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: section.symbol
+                    size: 32
+                    color: view.palette.placeholderText
+                }
+                Label {
+                    objectName: "no-chat-selected"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: section.noChatSelected
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: section.noChatSelectedHint
+                    color: view.palette.placeholderText
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,259 @@
+// The chats section: its rows and detail over a host snapshot, the controller's choice of host
+// and its actions (selection cleared before sending, failures reaching the action error), the
+// view over the built-in sample, and archive and move against the real mgd.
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "MGDesktop/Chats/FreeChatsController.hpp"
+#include "MGDesktop/Chats/FreeChatsModel.hpp"
+#include "MGDesktop/Chats/FreeChatsSection.hpp"
+#include "MGKit/Samples/SampleData.hpp"
+#include "app_fixture.hpp"
+#include "desktop_support.hpp"
+#include "host_model_support.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+struct FreeChats : AppFixture {
+    FreeChatsSection section;
+    FreeChats() {
+        mgkit::AgentSession busy;
+        busy.id = "W";
+        busy.title = "Busy chat";
+        busy.activity = mgkit::AgentActivity::Working;
+        busy.unread = true;
+        busy.createdAt = 10;
+        snapshot_.sessions.push_back(busy);
+        mgkit::AgentSession old;
+        old.id = "O";
+        old.title = "Old chat";
+        old.archived = true;
+        snapshot_.sessions.push_back(old);
+        mgkit::TerminalInfo t;
+        t.id = 4;
+        t.title = "shell";
+        snapshot_.terminals.push_back(t);
+        apply();
+        section.setAppModel(app_.get());
+    }
+    QStringList column(const char* role) const {
+        QStringList out;
+        for (int i = 0; i < section.rows()->count(); ++i) out << section.rows()->value(i, role).toString();
+        return out;
+    }
+    int rowOf(const char* id) const { return section.rows()->indexOf(id); }
+};
+
+TEST_F(FreeChats, ListsTerminalsThenChatsNewestFirstThenTheArchived) {
+    EXPECT_EQ(column("kind"), (QStringList{"header", "terminal", "divider", "chat", "chat", "header", "archived"}));
+    EXPECT_EQ(column("title")[0], "Terminals");
+    EXPECT_EQ(column("title")[3], "Busy chat");
+    EXPECT_EQ(column("title")[4], "Loose chat");
+    EXPECT_EQ(column("title")[6], "Old chat");
+    // One host: no host names in the rows.
+    EXPECT_FALSE(column("detail")[3].contains(QStringLiteral("\u00b7")));
+    EXPECT_FALSE(section.isEmpty());
+    EXPECT_EQ(section.detailKind(), "empty");
+
+    // The workspace chat never shows; a chat moved into a workspace leaves the list in place.
+    QSignalSpy reset(section.rows(), &QAbstractItemModel::modelReset);
+    snapshot_.sessions[1].workspaceId = "A";
+    apply();
+    EXPECT_EQ(rowOf("h/F"), -1);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+TEST_F(FreeChats, SelectingAChatOrATerminalClearsTheOtherAndFillsTheDetail) {
+    section.open(rowOf("h/F"));
+    EXPECT_TRUE(app_->showsChats());
+    EXPECT_EQ(section.detailKind(), "chat");
+    EXPECT_EQ(section.detailTitle(), "Loose chat");
+    EXPECT_FALSE(section.detailSubtitle().isEmpty());
+    EXPECT_EQ(section.detailSessionId(), "F");
+    EXPECT_TRUE(section.detailMovable());
+    EXPECT_EQ(section.moveHelp(), mgkit::FreeChatText::moveHint);
+    EXPECT_TRUE(section.rows()->value(rowOf("h/F"), "selected").toBool());
+
+    section.open(rowOf("h/terminal-4"));
+    EXPECT_FALSE(app_->selectedFreeChat());
+    EXPECT_EQ(section.detailKind(), "terminal");
+    EXPECT_FALSE(section.rows()->value(rowOf("h/F"), "selected").toBool());
+    EXPECT_TRUE(section.rows()->value(rowOf("h/terminal-4"), "selected").toBool());
+
+    // A busy chat cannot move, from the detail nor from its menu.
+    section.open(rowOf("h/W"));
+    EXPECT_FALSE(app_->selectedFreeTerminal());
+    EXPECT_FALSE(section.detailMovable());
+    EXPECT_EQ(section.moveHelp(), "Stop the chat before moving it.");
+    section.moveShown();
+    EXPECT_FALSE(app_->freeChats()->sheet());
+    const auto menu = section.menu(rowOf("h/W"));
+    ASSERT_EQ(menu.size(), 2);
+    EXPECT_FALSE(menu[0].toMap()["enabled"].toBool());
+    EXPECT_TRUE(menu[1].toMap()["enabled"].toBool());
+
+    // The gone item shows the empty state; the selection stays.
+    snapshot_.sessions.erase(snapshot_.sessions.begin() + 2);
+    apply();
+    EXPECT_EQ(section.detailKind(), "empty");
+    EXPECT_TRUE(app_->selectedFreeChat());
+}
+
+TEST_F(FreeChats, MenusOfferWhatEachRowTakes) {
+    struct Case {
+        const char* row;
+        QStringList actions;
+    } cases[] = {{"h/F", {"move", "archive"}}, {"h/O", {"remove"}}, {"h/terminal-4", {"close"}}, {"header:terminals", {}}};
+    for (const auto& c : cases) {
+        QStringList actions;
+        for (const auto& e : section.menu(rowOf(c.row))) actions << e.toMap()["action"].toString();
+        EXPECT_EQ(actions, c.actions) << c.row;
+    }
+    section.choose(rowOf("h/F"), "move");
+    ASSERT_TRUE(app_->freeChats()->sheet());
+    EXPECT_EQ(*app_->freeChats()->sheet(), FreeChatSheet::moveSheet({"h", "F"}));
+}
+
+TEST_F(FreeChats, ActionsClearTheirOwnSelectionFirstAndReportTheFailure) {
+    // The snapshot host has no connection: every request fails.
+    app_->setSelectedFreeChat(FreeChatSelection{"h", "F"});
+    section.archive(rowOf("h/W"));
+    EXPECT_TRUE(app_->selectedFreeChat()); // another chat: the selection stays
+    EXPECT_TRUE(spinUntil([&] { return !app_->freeChats()->actionError().isEmpty(); }, 5s));
+    app_->freeChats()->setActionError({});
+
+    section.archive(rowOf("h/F"));
+    EXPECT_FALSE(app_->selectedFreeChat());
+    EXPECT_TRUE(spinUntil([&] { return !app_->freeChats()->actionError().isEmpty(); }, 5s));
+    EXPECT_NE(rowOf("h/F"), -1); // still listed
+
+    // A terminal of the same host with another id leaves the selection alone.
+    app_->setSelectedFreeTerminal(FreeTerminalSelection{"h", 9});
+    section.closeTerminal(rowOf("h/terminal-4"));
+    EXPECT_TRUE(app_->selectedFreeTerminal());
+    app_->setSelectedFreeTerminal(FreeTerminalSelection{"h", 4});
+    section.closeTerminal(rowOf("h/terminal-4"));
+    EXPECT_FALSE(app_->selectedFreeTerminal());
+}
+
+TEST_F(FreeChats, PreferredHostFollowsTheSelectionThenLocalThenTheFirstConnected) {
+    FreeChatsController c(*app_);
+    EXPECT_EQ(c.preferredHost(), host_); // no local host: the first connected
+    mgkit::HostRecord r;
+    r.id = "local";
+    r.name = "This Mac";
+    r.endpoints = {QUrl("ws://127.0.0.1:1")};
+    auto* local = app_->hosts()->add(r, true, false);
+    local->restore(mgkit::HostSnapshot{}, mgkit::ConnectionState::disconnected("off"));
+    EXPECT_EQ(c.preferredHost(), host_); // local is not connected
+    local->restore(mgkit::HostSnapshot{}, mgkit::ConnectionState::connected());
+    EXPECT_EQ(c.preferredHost(), local);
+    app_->setSelection(sel("A"));
+    EXPECT_EQ(c.preferredHost(), host_);
+    host_->restore(snapshot_, mgkit::ConnectionState::disconnected("off"));
+    local->restore(mgkit::HostSnapshot{}, mgkit::ConnectionState::disconnected("off"));
+    EXPECT_TRUE(c.hosts().empty());
+    EXPECT_EQ(c.preferredHost(), nullptr);
+    EXPECT_FALSE(section.canStartChat());
+}
+
+// ---- the view, over the built-in sample ----
+
+struct FreeChatsViews : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<AppModel> app = std::make_unique<AppModel>(unstartedEnvironment(dir));
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+    QObject* find(const QString& name) const { return findIn(*engine, name); }
+    void TearDown() override {
+        engine.reset();
+        app.reset();
+    }
+};
+
+TEST_F(FreeChatsViews, TheSectionShowsTheSampleChatsAndTheSelectedOne) {
+    app->startWithSamples();
+    showFirstFreeChat(*app);
+    ASSERT_TRUE(app->selectedFreeChat());
+    prepareEngine(*engine);
+    engine->setInitialProperties({{"appModel", QVariant::fromValue(app.get())}});
+    engine->load(mainWindowUrl());
+    ASSERT_FALSE(engine->rootObjects().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return find("free-chats-view") != nullptr; }, 5s));
+    EXPECT_TRUE(spinUntil([&] { return find("free-chat-row") != nullptr; }, 5s));
+    EXPECT_NE(find("free-chat-transcript"), nullptr);
+    EXPECT_NE(find("free-chat-composer"), nullptr);
+    auto* move = find("move-free-chat");
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->property("text").toString(), mgkit::FreeChatText::moveToWorkspace);
+    auto* title = find("free-chat-title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->property("text").toString().isEmpty());
+
+    app->setSelectedFreeChat(std::nullopt);
+    EXPECT_TRUE(spinUntil([&] { return find("no-chat-selected") != nullptr; }, 5s));
+    EXPECT_EQ(find("no-chat-selected")->property("text").toString(), "No chat selected");
+}
+
+// ---- against the real mgd ----
+
+struct LiveFreeChats : ::testing::Test {
+    mgkit::testing::Daemon d;
+    QTemporaryDir dir;
+    std::unique_ptr<AppModel> app = std::make_unique<AppModel>(unstartedEnvironment(dir));
+    mgkit::HostModel* host = nullptr;
+    FreeChatsSection section;
+
+    void SetUp() override {
+        host = app->hosts()->add(d.localRecord(), true, true);
+        ASSERT_TRUE(spinUntil([&] { return host->isConnected(); }, 30s));
+        mgkit::testing::saveScriptedAgent(d, *host, R"({"turns": []})");
+        section.setAppModel(app.get());
+    }
+    void TearDown() override {
+        section.setAppModel(nullptr);
+        app.reset();
+    }
+};
+
+TEST_F(LiveFreeChats, ArchiveThenMoveAFreeChat) {
+    auto chat = mgkit::testing::await(host->createSession(std::nullopt, "scripted", std::nullopt));
+    auto rowId = QString::fromStdString(host->id() + "/" + chat.id);
+    ASSERT_TRUE(spinUntil([&] { return section.rows()->indexOf(rowId) >= 0; }, 10s));
+    section.open(section.rows()->indexOf(rowId));
+    EXPECT_EQ(section.detailKind(), "chat");
+
+    section.archive(section.rows()->indexOf(rowId));
+    EXPECT_FALSE(app->selectedFreeChat());
+    ASSERT_TRUE(spinUntil([&] {
+        const int r = section.rows()->indexOf(rowId);
+        return r >= 0 && section.rows()->value(r, "kind").toString() == "archived";
+    }, 10s));
+    EXPECT_TRUE(app->freeChats()->actionError().isEmpty());
+
+    // Into a workspace: the chat leaves the list and opens in its workspace.
+    auto project = mgkit::testing::await(
+        host->addProject(mgkit::testing::gitProject(std::filesystem::path(dir.path().toStdString()) / "site").string()));
+    auto ws = mgkit::testing::await(host->createWorkspace(project.id, "topic", std::nullopt));
+    auto other = mgkit::testing::await(host->createSession(std::nullopt, "scripted", std::nullopt));
+    auto otherRow = QString::fromStdString(host->id() + "/" + other.id);
+    ASSERT_TRUE(spinUntil([&] { return section.rows()->indexOf(otherRow) >= 0; }, 10s));
+    app->setSelectedFreeChat(FreeChatSelection{host->id(), other.id});
+    FreeChatsController c(*app);
+    mgkit::testing::await(c.move({host->id(), other.id}, ws.id));
+    EXPECT_FALSE(app->selectedFreeChat());
+    ASSERT_TRUE(app->selection());
+    EXPECT_EQ(app->selection()->workspaceId, ws.id);
+    EXPECT_TRUE(spinUntil([&] { return section.rows()->indexOf(otherRow) < 0; }, 10s));
+
+    // A host the app no longer knows: an error, and nothing is sent.
+    EXPECT_THROW(mgkit::testing::await(c.move({"gone", other.id}, ws.id)), std::exception);
+}
+
+} // namespace
+} // namespace mgdesktop::testing
