@@ -19,6 +19,7 @@ const std::vector<WindowView>& windowViews() {
         {QStringLiteral("sidebar"), sidebarUrl(), {}, false},
         {QStringLiteral("sidebar-options"), mainWindowUrl(), [](AppModel& app) { app.setSidebarPopover(QStringLiteral("viewOptions")); },
          false},
+        {QStringLiteral("inbox"), mainWindowUrl(), [](AppModel& app) { app.showInbox(); }, false},
         {QStringLiteral("symbols"), QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml")), {}, false},
         {QStringLiteral("transcript"), transcriptWindowUrl(), {}, true},
     };

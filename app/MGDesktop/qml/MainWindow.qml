@@ -148,6 +148,11 @@ ApplicationWindow {
         // Schedules, inbox, chats, friends and the workspace view are built by their own screens.
         Item {
             objectName: "route-" + window.appModel.detailRoute
+            Loader {
+                anchors.fill: parent
+                active: window.appModel.detailRoute === "inbox"
+                sourceComponent: InboxView { appModel: window.appModel }
+            }
         }
     }
 
