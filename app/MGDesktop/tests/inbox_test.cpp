@@ -98,7 +98,7 @@ TEST_F(SampleInbox, AFailedMarkReadKeepsTheSelectionAndShowsTheError) {
     inbox->trigger(2, "delete");
     EXPECT_FALSE(app->selectedInboxMessage().has_value());
     ASSERT_TRUE(spinUntil([&] { return !app->commandError().isEmpty(); }, 5s));
-    EXPECT_TRUE(spinUntil([&] { return shows("inbox-no-message-placeholder"); }, 5s));
+    EXPECT_TRUE(inbox->detail().isEmpty());
 }
 
 TEST_F(SampleInbox, OpenChatGoesWhereTheSendingChatLives) {
