@@ -55,6 +55,7 @@ class InboxModel : public QObject {
     // The selected message: {id, source, caption, title, body, hasChat, openTitle, openHint,
     // goneText}; empty when nothing is selected or the message is gone.
     Q_PROPERTY(QVariantMap detail READ detail NOTIFY changed)
+    Q_PROPERTY(bool hasDetail READ hasDetail NOTIFY changed)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString markAllReadTitle READ markAllReadTitle CONSTANT)
     Q_PROPERTY(QString emptyTitle READ emptyTitle CONSTANT)
@@ -73,6 +74,7 @@ public:
     QString showReadTitle() const;
     bool canMarkAllRead() const;
     QVariantMap detail() const;
+    bool hasDetail() const { return !detail().isEmpty(); }
     QString title() const { return mgkit::InboxText::title; }
     QString markAllReadTitle() const { return mgkit::InboxText::markAllRead; }
     QString emptyTitle() const { return mgkit::InboxText::emptyTitle; }

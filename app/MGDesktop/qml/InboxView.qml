@@ -129,7 +129,7 @@ Item {
             Loader {
                 anchors.fill: parent
                 // A different message builds a fresh view.
-                sourceComponent: inbox.detail.id === undefined ? noMessage : message
+                sourceComponent: inbox.hasDetail ? message : noMessage
                 Component {
                     id: message
                     InboxMessageView {
