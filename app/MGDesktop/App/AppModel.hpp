@@ -135,6 +135,13 @@ public:
     void setSelectedRun(std::optional<RunSelection> r);
     const std::optional<InboxSelection>& selectedInboxMessage() const noexcept { return selectedInbox_; }
     void setSelectedInboxMessage(std::optional<InboxSelection> m);
+    // Read messages are listed in the inbox too; off at start.
+    bool showsReadInbox() const noexcept { return showsReadInbox_; }
+    void setShowsReadInbox(bool shows) {
+        if (shows == showsReadInbox_) return;
+        showsReadInbox_ = shows;
+        emit showsReadInboxChanged();
+    }
     const std::optional<FreeChatSelection>& selectedFreeChat() const noexcept { return selectedFreeChat_; }
     void setSelectedFreeChat(std::optional<FreeChatSelection> c);
     const std::optional<FreeTerminalSelection>& selectedFreeTerminal() const noexcept { return selectedFreeTerminal_; }
@@ -240,6 +247,7 @@ signals:
     void navigationChanged();
     void settingsVisibleChanged();
     void sidebarPopoverChanged();
+    void showsReadInboxChanged();
     void preferencesChanged(); // a host's user preferences, or the hosts
 
 private:
@@ -289,6 +297,7 @@ private:
     std::optional<WorkspaceSelection> selection_, lastSelection_;
     std::optional<RunSelection> selectedRun_;
     std::optional<InboxSelection> selectedInbox_;
+    bool showsReadInbox_ = false;
     std::optional<FreeChatSelection> selectedFreeChat_;
     std::optional<FreeTerminalSelection> selectedFreeTerminal_;
     QString settingsPane_ = QStringLiteral("hosts");

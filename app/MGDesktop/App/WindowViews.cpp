@@ -48,6 +48,7 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("chat-extras"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ChatExtrasWindow.qml"))},
         {.name = QStringLiteral("schedules"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showSchedules(); }},
         {.name = QStringLiteral("free-chats"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { showFirstFreeChat(app); }},
+        {.name = QStringLiteral("inbox"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showInbox(); }},
     };
     return views;
 }

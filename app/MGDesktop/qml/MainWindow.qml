@@ -159,8 +159,14 @@ ApplicationWindow {
             objectName: "route-" + window.appModel.detailRoute
             sourceComponent: window.appModel.detailRoute === "chats" ? chatsScreen
                            : window.appModel.detailRoute === "schedules" ? schedulesScreen
+                           : window.appModel.detailRoute === "inbox" ? inboxScreen
                            : null
         }
+    }
+
+    Component {
+        id: inboxScreen
+        InboxView { appModel: window.appModel }
     }
 
     Component {
