@@ -21,12 +21,6 @@ InboxMessage message(std::string id, std::int64_t at, std::string session, bool 
     return m;
 }
 
-template <class T>
-std::string list(const std::vector<T>& records) {
-    std::string out = "[";
-    for (const auto& r : records) out += (out.size() > 1 ? "," : "") + encodeRecordText(r);
-    return out + "]";
-}
 
 struct DirectoryInbox : FakeHostModel {
     QTemporaryDir dir;

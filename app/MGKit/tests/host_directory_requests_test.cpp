@@ -7,12 +7,6 @@
 namespace mgkit::testing {
 namespace {
 
-template <class T>
-std::string list(const std::vector<T>& records) {
-    std::string out = "[";
-    for (const auto& r : records) out += (out.size() > 1 ? "," : "") + encodeRecordText(r);
-    return out + "]";
-}
 
 // A fake host serving a fixture state, recording each request and refusing the listed kinds.
 struct Served {

@@ -18,7 +18,7 @@ void apply(HostModel& m, const E& e) {
     m.apply(HostEvent::read(json::to_value(mg_proto::messages::Event{e})));
 }
 
-AgentPanel panel(std::string id, std::int64_t at, PanelScope scope) {
+AgentPanel titledPanel(std::string id, std::int64_t at, PanelScope scope) {
     AgentPanel p;
     p.id = std::move(id);
     p.title = p.id + " title";
@@ -353,9 +353,9 @@ TEST_F(SidebarOneHost, ChatRowsAreTheWorkspacesTabsWithTheirPanels) {
     s.sessions = {at("c-sel", 4, true), running, at("c-arch", 2, true), at("c-old", 1)};
     // The archived chat the user is looking at keeps its tab, and so its row.
     s.layouts = {LayoutDocument{"workspace:w1", json::Value(nullptr), std::string("session:c-sel")}};
-    s.panels = {panel("pw", 1, WorkspaceScope{"w1"}), panel("pp", 2, ProjectScope{"p1"}), panel("pc", 3, ChatScope{"c-new"}),
-                panel("pw0", 0, WorkspaceScope{"w1"}), panel("pa", 4, ChatScope{"c-arch"}),
-                panel("px", 5, WorkspaceScope{"w2"})};
+    s.panels = {titledPanel("pw", 1, WorkspaceScope{"w1"}), titledPanel("pp", 2, ProjectScope{"p1"}), titledPanel("pc", 3, ChatScope{"c-new"}),
+                titledPanel("pw0", 0, WorkspaceScope{"w1"}), titledPanel("pa", 4, ChatScope{"c-arch"}),
+                titledPanel("px", 5, WorkspaceScope{"w2"})};
     auto* h = add("local", s);
 
     const auto chats = sidebarChats(*h, "w1");

@@ -22,6 +22,14 @@ inline AgentSession chat(std::string id, AgentActivity a) {
     return s;
 }
 
+// Records as the JSON array a host replies with.
+template <class T>
+std::string list(const std::vector<T>& records) {
+    std::string out = "[";
+    for (const auto& r : records) out += (out.size() > 1 ? "," : "") + encodeRecordText(r);
+    return out + "]";
+}
+
 inline std::string event(const std::string& name, const std::string& data) {
     return R"({"type":"event","event":{"name":")" + name + R"(","data":)" + data + "}}";
 }
