@@ -10,11 +10,12 @@
 #include "MGKit/Protocol/Error.hpp"
 #include "MGKit/Records/ClaudeAccounts.hpp"
 #include "MGKit/Records/Host.hpp"
+#include "MGKit/Records/Coding.hpp"
 
 namespace mgdesktop {
 
 namespace {
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using mgkit::qs;
 } // namespace
 
 void HostSectionModel::setHost(mgkit::HostModel* host) {

@@ -1,5 +1,7 @@
 #include "MGDesktop/Workspace/FilesPanelModel.hpp"
 
+#include "MGKit/Records/Coding.hpp"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -10,7 +12,7 @@ namespace mgdesktop {
 namespace {
 const QStringList rowRoles{"path", "name", "isDirectory", "depth", "expanded"};
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using mgkit::qs;
 } // namespace
 
 FilesPanelModel::FilesPanelModel(QObject* parent) : QObject(parent), rows_(new mgkit::RowList(rowRoles, this)) {}

@@ -10,6 +10,7 @@
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Workspace/ArchivedChats.hpp"
 #include "MGKit/Workspace/WorkspaceTabTexts.hpp"
+#include "MGKit/Records/Coding.hpp"
 
 namespace mgdesktop {
 
@@ -21,7 +22,7 @@ using Tab = mgkit::WorkspaceTab;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using mgkit::qs;
 
 bool listed(const std::vector<Tab>& tabs, const Tab& t) { return std::find(tabs.begin(), tabs.end(), t) != tabs.end(); }
 
