@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 import MossyGecko.Desktop
 
 // The detail of the main window for one workspace: its tabs flat above the new-chat composer,

@@ -13,12 +13,13 @@ Item {
     property bool isQueued: false
     property bool isDeclined: false
     implicitHeight: bubble.height
+    readonly property real maxPartWidth: Math.max(view.width - 108, 40)
     opacity: isQueued || isDeclined ? 0.5 : 1
 
     Rectangle {
         id: bubble
         anchors.right: parent.right
-        width: Math.min(view.width - 80, Math.max(parts.implicitWidth, 20) + 28)
+        width: Math.max(parts.implicitWidth, 20) + 28
         height: parts.height + 20
         radius: 18
         color: Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.25)
@@ -39,7 +40,9 @@ Item {
                 Loader {
                     id: part
                     required property var modelData
-                    width: parts.width
+                    // Each part is as wide as it wants up to the row's limit; the column, and so
+                    // the bubble, is as wide as the widest part.
+                    width: Math.min(implicitWidth, view.maxPartWidth)
                     sourceComponent: {
                         switch (modelData.kind) {
                         case "image": return image;
@@ -52,10 +55,25 @@ Item {
                     }
                     Component {
                         id: text
-                        SelectableText {
-                            width: Math.min(implicitWidth, part.width)
-                            text: part.modelData.text
-                            transcript: view.transcript
+                        // The bubble is as wide as the text's longest line, up to the row: a
+                        // wrapping text's own implicit width follows its width, so it is measured
+                        // unwrapped.
+                        Item {
+                            implicitWidth: natural.implicitWidth + 2
+                            implicitHeight: body.implicitHeight
+                            Text {
+                                id: natural
+                                visible: false
+                                text: part.modelData.text
+                                textFormat: Text.PlainText
+                                font: body.font
+                            }
+                            SelectableText {
+                                id: body
+                                width: parent.width
+                                text: part.modelData.text
+                                transcript: view.transcript
+                            }
                         }
                     }
                     Component {
@@ -65,7 +83,7 @@ Item {
                             transcript: view.transcript
                             attachmentId: part.modelData.attachmentId
                             maxHeight: 220
-                            maxWidth: part.width
+                            maxWidth: view.maxPartWidth
                         }
                     }
                     Component {
