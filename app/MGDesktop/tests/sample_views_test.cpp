@@ -2,6 +2,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,11 @@ struct SampleViews : ::testing::Test {
     std::unique_ptr<AppModel> app = std::make_unique<AppModel>(unstartedEnvironment(dir));
     std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
 
-    QObject* load(const QUrl& url) {
+    QObject* load(const QUrl& url, QVariantMap properties = {}) {
         app->startWithSamples();
         prepareEngine(*engine);
-        engine->setInitialProperties({{"appModel", QVariant::fromValue(app.get())}});
+        properties.insert("appModel", QVariant::fromValue(app.get()));
+        engine->setInitialProperties(properties);
         engine->load(url);
         return engine->rootObjects().isEmpty() ? nullptr : engine->rootObjects().constFirst();
     }
@@ -95,6 +97,17 @@ TEST_F(SampleViews, SchedulesPickingARunShowsItsDetail) {
     EXPECT_TRUE(shown("confirm-open-run-in-workspace"));
     QMetaObject::invokeMethod(find("cancel-schedule-confirmation"), "clicked");
     EXPECT_TRUE(spinUntil([&] { return !opened("schedule-confirmation"); }, 5s));
+}
+
+// The sample chat holds a picture its host cannot send (the sample never connects), a plan, a
+// permission request and a question: its media row fails to load and says so, and the cards
+// still show.
+TEST_F(SampleViews, ASampleChatShowsItsCardsBesideAPictureThatFailsToLoad) {
+    ASSERT_NE(load(transcriptWindowUrl(), {{"chatId", QString::fromStdString(mgkit::SampleData::chatSessionId)}}), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return find("permission-card") != nullptr && find("question-card") != nullptr; }, 10s));
+    // The failed picture load settles on the view's own message.
+    QTest::qWait(500);
+    EXPECT_NE(find("permission-card"), nullptr);
 }
 
 } // namespace

@@ -33,6 +33,16 @@ bool MediaSource::showInFolder() const {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file_).path()));
 }
 
+namespace {
+
+// A coroutine of its own, its arguments copied into its frame, rather than a coroutine lambda
+// whose captures live outside it.
+QCoro::Task<void> saveInto(QString id, QPointer<mgkit::HostModel> host, std::shared_ptr<QString> saved) {
+    *saved = co_await mgkit::MediaFile::save(id, host.data());
+}
+
+} // namespace
+
 void MediaSource::load() {
     const int generation = ++generation_;
     file_.clear();
@@ -46,9 +56,10 @@ QCoro::Task<void> MediaSource::run(int generation) {
     QPointer<mgkit::HostModel> host(host_);
     const QString id = attachmentId_;
     auto saved = std::make_shared<QString>();
-    const bool failed = co_await mgkit::MediaLoading::fails(loading_state_.key(id), [id, host, saved]() -> QCoro::Task<void> {
-        *saved = co_await mgkit::MediaFile::save(id, host.data());
-    });
+    // Named, not temporaries of the awaited call: GCC 12 mishandles those across the suspension.
+    QString key = loading_state_.key(id);
+    std::function<QCoro::Task<void>()> load = [id, host, saved] { return saveInto(id, host, saved); };
+    const bool failed = co_await mgkit::MediaLoading::fails(std::move(key), std::move(load));
     // A newer load, or the view, took over meanwhile.
     if (!self || generation != generation_) co_return;
     loading_ = false;
