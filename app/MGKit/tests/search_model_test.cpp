@@ -114,6 +114,8 @@ TEST_F(Search, HighlightMovesWithoutWrappingAndStartsOverOnRestart) {
     EXPECT_EQ(m->highlightedResultId(), "ap-0b");
     m->setQuery("apr");
     EXPECT_EQ(m->highlightedResultId(), "apricot");
+    // The new query's page, in flight, ends before the test does.
+    ASSERT_TRUE(spinUntil([&] { return loaded(); }));
 }
 
 TEST_F(Search, FoldedSectionsKeepTheirHeaderAcrossQueries) {
