@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Model/ReduceMotion.hpp"
 #include "MGKit/Sidebar/SidebarBuilder.hpp"
 #include "MGKit/Sidebar/SidebarLayout.hpp"
 #include "MGKit/Sidebar/SidebarMetrics.hpp"
@@ -40,7 +41,7 @@ const QList<int> stateRoles{SidebarLinesModel::StateSymbolRole, SidebarLinesMode
 } // namespace
 
 SidebarLinesModel::SidebarLinesModel(QObject* parent) : QAbstractListModel(parent) {
-    reduceMotion_ = qEnvironmentVariableIsSet("MG_REDUCE_MOTION") && qEnvironmentVariable("MG_REDUCE_MOTION") != "0";
+    reduceMotion_ = reduceMotionRequested();
     clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
     cycle_.setSingleShot(true);
     connect(&cycle_, &QTimer::timeout, this, &SidebarLinesModel::tick);

@@ -7,16 +7,14 @@
 
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Transcript/DurationText.hpp"
+#include "MGKit/Model/ReduceMotion.hpp"
 #include "MGKit/Transcript/PromptCards.hpp"
 #include "MGKit/Transcript/SelectionCopy.hpp"
 #include "MGKit/Transcript/TranscriptLinks.hpp"
 
 namespace mgui {
 
-TranscriptUi::TranscriptUi(QObject* parent) : QObject(parent) {
-    const auto v = qEnvironmentVariable("MG_REDUCE_MOTION");
-    reduceMotion_ = !v.isEmpty() && v != QLatin1String("0");
-}
+TranscriptUi::TranscriptUi(QObject* parent) : QObject(parent), reduceMotion_(mgkit::reduceMotionRequested()) {}
 
 QString TranscriptUi::loadingText() { return QString::fromUtf8(mgkit::ChatTranscriptModel::loadingText); }
 QString TranscriptUi::jumpText() { return QString::fromLatin1(mgkit::ChatTranscriptModel::jumpText); }
