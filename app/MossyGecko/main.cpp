@@ -23,7 +23,7 @@ namespace {
 QCoro::Task<void> screenshotThenQuit(mgdesktop::AppModel& model, QQmlApplicationEngine& engine,
                                      mgdesktop::ScreenshotRequest request) {
     const int status = co_await mgdesktop::takeScreenshot(model, engine, std::move(request));
-    QCoreApplication::exit(status);
+    mgdesktop::exitOnceRunning(status);
 }
 
 QCommandLineOption hiddenOption(const char* name, const char* description, const char* value = nullptr) {

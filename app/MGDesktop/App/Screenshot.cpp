@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -105,6 +106,10 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
         co_return 1;
     }
     co_return 0;
+}
+
+void exitOnceRunning(int status) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
 }
 
 } // namespace mgdesktop

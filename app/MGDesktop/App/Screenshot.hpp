@@ -29,4 +29,8 @@ QString screenshotRequestError(const ScreenshotRequest& request);
 // exit status: 0 once saved; otherwise the reason goes to the standard error.
 QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, ScreenshotRequest request);
 
+// Ends the event loop with `status`, also when it has not started yet: a screenshot that fails
+// before its first wait would otherwise call exit() before exec() and leave the program running.
+void exitOnceRunning(int status);
+
 } // namespace mgdesktop

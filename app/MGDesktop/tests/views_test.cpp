@@ -6,10 +6,12 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/App/Screenshot.hpp"
 #include "MGKit/Crypto/DeviceIdentity.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGDesktop/Settings/HostsSettingsModel.hpp"
@@ -241,6 +243,14 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.width(), c.width);
     }
+}
+
+// A screenshot that fails before the event loop runs (a view that does not load) still ends
+// the program with its status instead of leaving it running.
+TEST(Screenshot, AFailureBeforeTheLoopRunsStillEndsIt) {
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); }); // guard: a hang fails, not stalls
+    exitOnceRunning(3);
+    EXPECT_EQ(QCoreApplication::exec(), 3);
 }
 
 } // namespace
