@@ -20,6 +20,9 @@ TEST(SampleStart, TheSampleHostsShowWithoutADaemonAndAreNeverSaved) {
     EXPECT_TRUE(local->isConnected());
     EXPECT_EQ(local->sessions().size(), 15u);
     EXPECT_EQ(local->journals().at(mgkit::SampleData::chatSessionId).size(), 16u);
+    // Nothing answers a sample host's reads: every chat shows a journal, empty where the sample
+    // gives none, rather than loading forever.
+    for (const auto& [id, session] : local->sessions()) EXPECT_TRUE(local->journals().contains(id)) << id;
     EXPECT_NE(directory.host(mgkit::SampleData::remoteHostId), nullptr);
     EXPECT_FALSE(app.daemon().lastPairing());
     // A second start does nothing.

@@ -90,8 +90,12 @@ HostModel* HostDirectory::addSample(const HostSnapshot& snapshot) {
     record.name = snapshot.info.hostName;
     record.isLocal = record.id == "local";
     sampleHosts_.insert(record.id);
+    // Nothing answers a sample host's journal reads, so a chat the sample gives no journal holds
+    // an empty one instead of loading forever.
+    HostSnapshot shown = snapshot;
+    for (const auto& session : shown.sessions) shown.journals.try_emplace(session.id);
     auto* h = adopt(std::move(record), false);
-    h->restore(snapshot, ConnectionState::connected());
+    h->restore(shown, ConnectionState::connected());
     return h;
 }
 
