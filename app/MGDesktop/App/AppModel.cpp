@@ -161,10 +161,43 @@ void AppModel::selectWorkspace(const QString& hostId, const QString& workspaceId
     setSelection(WorkspaceSelection{hostId.toStdString(), workspaceId.toStdString()});
 }
 
+namespace {
+
+// Selects the tab in the workspace's stored layout once it is loaded; the screen already shows the
+// workspace meanwhile. A failed write keeps the selection where it is, so it is not reported.
+QCoro::Task<void> selectTabInLayout(QPointer<mgkit::HostModel> host, mgkit::Workspace workspace, mgkit::WorkspaceTab tab) {
+    co_await host->loadLayouts(workspace);
+    if (!host) co_return;
+    auto layout = host->workspaceLayout(workspace);
+    layout.select(tab);
+    try {
+        co_await host->focusWorkspaceLayout(std::move(layout), workspace.id);
+    } catch (const std::exception&) {
+    }
+}
+
+// The layout's tab for the history's: the same kind and id text.
+std::optional<mgkit::WorkspaceTab> layoutTab(const WorkspaceTab& tab) {
+    const char* kind = "session";
+    switch (tab.kind) {
+    case WorkspaceTab::Kind::session: kind = "session"; break;
+    case WorkspaceTab::Kind::terminal: kind = "terminal"; break;
+    case WorkspaceTab::Kind::panel: kind = "panel"; break;
+    case WorkspaceTab::Kind::agentPanel: kind = "agentPanel"; break;
+    }
+    return mgkit::WorkspaceTab::fromId(std::string(kind) + ":" + tab.id);
+}
+
+} // namespace
+
 void AppModel::open(const WorkspaceSelection& selection, const WorkspaceTab& tab) {
     setSelection(selection);
     history_.record(NavigationEntry{selection, tab});
-    // The layout that holds the selected tab belongs to the workspace view.
+    auto* host = hosts_->host(selection.hostId);
+    if (!host) return;
+    auto it = host->workspaces().find(selection.workspaceId);
+    if (it == host->workspaces().end()) return;
+    if (auto shown = layoutTab(tab)) selectTabInLayout(host, it->second, *shown);
 }
 
 void AppModel::openLink(const QString& link) {

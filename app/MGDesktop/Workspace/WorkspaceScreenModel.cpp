@@ -420,7 +420,8 @@ void WorkspaceScreenModel::updateLayout(const std::function<void(WorkspaceLayout
 }
 
 void WorkspaceScreenModel::recordInHistory(const Tab& tab) {
-    if (app_ && host_) app_->open(WorkspaceSelection{hostId_, workspaceId_}, historyTab(tab));
+    // The screen writes its own layout (with the pane); the app's open() would write a second one.
+    if (app_ && host_) app_->history().record(NavigationEntry{WorkspaceSelection{hostId_, workspaceId_}, historyTab(tab)});
 }
 
 void WorkspaceScreenModel::select(const QString& text, const QString& paneId) {

@@ -197,6 +197,17 @@ TEST_F(WorkspaceScreen, AShownChatIsMarkedReadWheneverItTurnsUnread) {
     ASSERT_NE(item("archived-chats"), nullptr);
 }
 
+// Opening a tab through the app model (a notification, a link, the inbox) selects it in the
+// workspace's stored layout, not only the workspace.
+TEST_F(WorkspaceScreen, OpeningATabThroughTheAppSelectsItInTheLayout) {
+    const auto chat = newChat();
+    const auto terminal = newTerminal();
+    ASSERT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == terminal; }));
+    app_->open(WorkspaceSelection{"local", workspace_.id}, mgdesktop::WorkspaceTab::session(chat.name()));
+    EXPECT_TRUE(spinUntil([&] { return host_->workspaceLayout(workspace_).selected == chat; }, 20s));
+    EXPECT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == chat; }));
+}
+
 TEST_F(WorkspaceScreen, WhileTheUserTypesALayoutFromTheHostDoesNotMoveTheTabs) {
     mgkit::ManualClock clock;
     mgkit::TypingActivity typing(clock);
