@@ -28,13 +28,7 @@ std::shared_ptr<spdlog::logger> log() { return logging::get("mgd::agents::titles
 
 constexpr std::size_t summary_input_chars = 2000;
 
-std::string trimmed(std::string_view s) {
-    constexpr std::string_view blank = " \t\r\n\f\v";
-    auto first = s.find_first_not_of(blank);
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(s.substr(first, s.find_last_not_of(blank) - first + 1));
-}
+std::string trimmed(std::string_view s) { return std::string(text::trim_ascii(s)); }
 
 asio::awaitable<std::string> read_all(asio::posix::stream_descriptor& from) {
     std::string out;

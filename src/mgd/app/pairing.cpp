@@ -21,6 +21,7 @@
 #include "mgd/logging/logging.hpp"
 #include "mgd/os/descriptors.hpp"
 #include "mgd/store/store.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::app::pairing {
 
@@ -63,12 +64,7 @@ bool valid_utf8(std::string_view s) {
     return true;
 }
 
-std::string_view trim(std::string_view s) {
-    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && ws(s.front())) s.remove_prefix(1);
-    while (!s.empty() && ws(s.back())) s.remove_suffix(1);
-    return s;
-}
+std::string_view trim(std::string_view s) { return text::trim_ascii(s); }
 
 // Equal texts, compared without an early exit and without revealing where they differ or how
 // long the secret is.

@@ -55,11 +55,6 @@ std::string_view strip_prefixes(std::string_view s, std::string_view prefix) {
     return s;
 }
 
-bool is_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 std::optional<std::string> read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in) return std::nullopt;
@@ -96,15 +91,7 @@ fs::path worktree_path(const fs::path& repository, std::string_view branch) {
     return worktrees_dir(repository) / name;
 }
 
-std::string trim(std::string_view text) {
-    auto cps = text::decode_lossy(text);
-    std::size_t b = 0, e = cps.size();
-    while (b < e && is_space(cps[b])) ++b;
-    while (e > b && is_space(cps[e - 1])) --e;
-    // Decoding replaced bad bytes; keep the original bytes when nothing needed trimming.
-    if (b == 0 && e == cps.size()) return text::utf8_lossy(text);
-    return text::encode(std::u32string_view(cps).substr(b, e - b));
-}
+std::string trim(std::string_view text) { return text::trim_space(text); }
 
 std::string path_text(const fs::path& path) { return text::utf8_lossy(path.native()); }
 

@@ -85,4 +85,28 @@ std::string encode(std::u32string_view s) {
 
 std::string utf8_lossy(std::string_view s) { return encode(decode_lossy(s)); }
 
+namespace {
+
+bool is_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+} // namespace
+
+std::string trim_space(std::string_view s) {
+    std::u32string chars = decode_lossy(s);
+    std::size_t begin = 0, end = chars.size();
+    while (begin < end && is_space(chars[begin])) ++begin;
+    while (end > begin && is_space(chars[end - 1])) --end;
+    return encode(std::u32string_view(chars).substr(begin, end - begin));
+}
+
+std::string_view trim_ascii(std::string_view s) {
+    constexpr std::string_view blank = " \t\r\n\f\v";
+    const auto first = s.find_first_not_of(blank);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(blank) - first + 1);
+}
+
 } // namespace mgd::text

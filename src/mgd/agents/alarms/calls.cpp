@@ -8,6 +8,7 @@
 
 #include "mgd/agents/cron.hpp"
 #include "mgd/agents/json_lookup.hpp"
+#include "mgd/text/text.hpp"
 
 namespace mgd::agents::alarms {
 
@@ -39,12 +40,7 @@ std::optional<std::int64_t> signed_number(std::string_view text) {
     return n;
 }
 
-std::string_view trim(std::string_view s) {
-    auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
+std::string_view trim(std::string_view s) { return text::trim_ascii(s); }
 
 AlarmChange refused(std::string why) {
     AlarmChange c;
