@@ -35,11 +35,12 @@ std::vector<SidebarItem> HostDirectory::sidebarItems() const {
 std::vector<SidebarItem> HostDirectory::sidebarItems(const HostModel& host, bool tabs) const {
     const auto* h = &host;
     std::vector<SidebarItem> out;
-    // Schedule runs and friends' chats count for no workspace row.
-    const auto byWorkspace = h->sessionsByWorkspace();
+    // Schedule runs and friends' chats count for no workspace row. Pointers, not copies: this runs
+    // on every change of the host's chats.
+    const auto byWorkspace = h->sessionPointersByWorkspace();
     for (const auto& [id, w] : h->workspaces()) {
         if (w.scheduleId) continue;
-        static const std::vector<AgentSession> none;
+        static const std::vector<const AgentSession*> none;
         auto found = byWorkspace.find(id);
         const auto& chats = found == byWorkspace.end() ? none : found->second;
         SidebarItem item;
@@ -52,7 +53,7 @@ std::vector<SidebarItem> HostDirectory::sidebarItems(const HostModel& host, bool
         item.hostId = h->id();
         item.hostName = h->hostNameText().toStdString();
         item.activity = mostUrgent(chats);
-        item.unread = std::any_of(chats.begin(), chats.end(), [](const AgentSession& s) { return s.unread; });
+        item.unread = std::any_of(chats.begin(), chats.end(), [](const AgentSession* s) { return s->unread; });
         item.projectFolders = h->folderChain(p ? p->folderId : std::nullopt);
         item.workspaceFolders = h->folderChain(w.folderId);
         if (auto o = orchestrator(*h, w); o && o->workspace) item.orchestratorWorkspaceId = o->workspace->id;

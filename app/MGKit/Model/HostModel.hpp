@@ -243,6 +243,8 @@ public:
     std::vector<AgentSession> sessionsIn(const std::string& workspaceId) const;
     bool hasUnread(const std::string& workspaceId) const;
     std::map<std::string, std::vector<AgentSession>> sessionsByWorkspace() const;
+    // The same without copies, for what runs on every change of the chats; valid until they change.
+    std::map<std::string, std::vector<const AgentSession*>> sessionPointersByWorkspace() const;
     std::vector<Workspace> workspacesIn(const std::string& projectId) const;
     std::optional<Workspace> workspaceShowing(const AgentPanel& panel) const;
     std::vector<AgentPanel> panelsIn(const std::string& workspaceId) const;

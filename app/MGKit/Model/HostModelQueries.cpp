@@ -47,6 +47,13 @@ bool HostModel::hasUnread(const std::string& workspaceId) const {
     });
 }
 
+std::map<std::string, std::vector<const AgentSession*>> HostModel::sessionPointersByWorkspace() const {
+    std::map<std::string, std::vector<const AgentSession*>> out;
+    for (const auto& [id, s] : sessions_)
+        if (isWorkspaceChat(s)) out[*s.workspaceId].push_back(&s);
+    return out;
+}
+
 std::map<std::string, std::vector<AgentSession>> HostModel::sessionsByWorkspace() const {
     std::map<std::string, std::vector<AgentSession>> out;
     for (const auto& [id, s] : sessions_)

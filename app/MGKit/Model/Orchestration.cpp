@@ -77,8 +77,12 @@ std::string chatTabStateLabel(const HostModel& host, const AgentSession& session
 }
 
 std::vector<SidebarSubagent> sidebarSubagents(const HostModel& host, const std::vector<AgentSession>& chats) {
-    std::vector<const AgentSession*> sorted;
-    for (const auto& c : chats) sorted.push_back(&c);
+    std::vector<const AgentSession*> all;
+    for (const auto& c : chats) all.push_back(&c);
+    return sidebarSubagents(host, std::move(all));
+}
+
+std::vector<SidebarSubagent> sidebarSubagents(const HostModel& host, std::vector<const AgentSession*> sorted) {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const AgentSession* a, const AgentSession* b) { return a->createdAt < b->createdAt; });
     std::vector<SidebarSubagent> out;

@@ -34,6 +34,7 @@ std::string chatTabStateLabel(const HostModel& host, const AgentSession& session
 // The running sub-agents of the chats, oldest chat first (a stable sort, so equal times keep
 // the list's order); a chat without a workspace gives none.
 std::vector<SidebarSubagent> sidebarSubagents(const HostModel& host, const std::vector<AgentSession>& chats);
+std::vector<SidebarSubagent> sidebarSubagents(const HostModel& host, std::vector<const AgentSession*> chats);
 std::string delegatedSummary(int count);
 std::string trackedSummary(const std::string& projectName);
 

@@ -64,13 +64,19 @@ QString runStartText(const AgentSession& session, const QDateTime& now, const QT
     return text;
 }
 
-AgentActivity mostUrgent(const std::vector<AgentSession>& sessions) {
+AgentActivity mostUrgent(const std::vector<const AgentSession*>& sessions) {
     static constexpr std::array order{AgentActivity::NeedsInput, AgentActivity::Error, AgentActivity::Working,
                                       AgentActivity::Monitoring};
     for (auto activity : order)
-        if (std::any_of(sessions.begin(), sessions.end(), [&](const auto& s) { return s.activity == activity; }))
+        if (std::any_of(sessions.begin(), sessions.end(), [&](const auto* s) { return s->activity == activity; }))
             return activity;
     return AgentActivity::Idle;
+}
+
+AgentActivity mostUrgent(const std::vector<AgentSession>& sessions) {
+    std::vector<const AgentSession*> all;
+    for (const auto& s : sessions) all.push_back(&s);
+    return mostUrgent(all);
 }
 
 std::optional<SessionAlert> sessionAlert(AgentActivity from, AgentActivity to) {

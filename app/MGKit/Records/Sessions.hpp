@@ -38,6 +38,7 @@ QString runStartText(const AgentSession& session, const QDateTime& now, const QT
 StateIcon stateIcon(AgentActivity activity, bool unread);
 // The most pressing activity among the chats: needs input, error, working, monitoring, else idle.
 AgentActivity mostUrgent(const std::vector<AgentSession>& sessions);
+AgentActivity mostUrgent(const std::vector<const AgentSession*>& sessions);
 inline constexpr PaletteColor needsInputColor = PaletteColor::orange;
 inline constexpr PaletteColor failedColor = PaletteColor::red;
 
