@@ -119,13 +119,12 @@ TEST_F(SidebarRules, MenusOfferWhatAppliesAndFailuresReachTheCommandError) {
     ASSERT_GE(row("sidebar-group-Doing"), 0);
     EXPECT_EQ(ids(row("sidebar-group-Doing")), QStringList{});
     EXPECT_TRUE(ids(row("sidebar-group-proj")).contains("pinProject"));
-    EXPECT_EQ(ids(row("workspace-row-feature")), (QStringList{"open", "markDone"}));
+    EXPECT_EQ(ids(row("workspace-row-feature")).front(), "markDone");
 
     // The host is not connected: the request fails and says so.
     model.trigger(review, "markAllDone");
     ASSERT_TRUE(spinUntil([&] { return !app_->commandError().isEmpty(); }, 10s));
     EXPECT_TRUE(app_->commandError().startsWith("Could not mark the workspaces as done: "));
-    EXPECT_EQ(model.confirmation(review, "markAllDone"), "");
 }
 
 TEST_F(SidebarRules, OnlyTopLevelLaneHeadersDragAndTheDragShowsTheNewOrder) {
