@@ -209,6 +209,45 @@ TEST_F(SidebarMenus, SearchResultsOfferTheMenusOfWhatTheyPointTo) {
     EXPECT_TRUE(model.menuOf("result:no-such-result").isEmpty());
 }
 
+TEST_F(SidebarMenus, DropsMoveWorkspacesUnderTheManualOrderAndFileMembersIntoGroups) {
+    const int feature = model.lines()->indexOf(QStringLiteral("item:h/B"));
+    ASSERT_GE(feature, 0);
+    EXPECT_EQ(model.dragPayload(feature), "workspace:h/B");
+    const auto a = QStringLiteral("workspace:h/A");
+    // Not under the manual order: a row refuses workspaces.
+    EXPECT_FALSE(model.drop(feature, {a}));
+    auto d = app_->hosts()->directory().definition();
+    d.itemOrder = mgkit::ItemOrder::manual;
+    app_->hosts()->directory().setSidebarDefinition(d.encode());
+    start();
+    const int row = model.lines()->indexOf(QStringLiteral("item:h/B"));
+    ASSERT_GE(row, 0);
+    // Taken, also with a text that is no member; the host cannot be reached and says so.
+    EXPECT_TRUE(model.drop(row, {"not a member", a}));
+    ASSERT_TRUE(spinUntil([&] { return !app_->commandError().isEmpty(); }, 10s));
+    EXPECT_TRUE(app_->commandError().startsWith("Could not move it: "));
+    // A group takes only members it may hold; nothing readable is refused.
+    int group = -1;
+    for (int i = 0; i < model.lines()->count(); ++i)
+        if (model.lines()->get(i).value("identifier") == "sidebar-group-proj") group = i;
+    ASSERT_GE(group, 0);
+    EXPECT_EQ(model.dragPayload(group), "project:h/p");
+    EXPECT_FALSE(model.drop(group, {"nothing", "at all"}));
+}
+
+TEST_F(SidebarMenus, TheHostStatusListsTheHostsNotConnectedWithTheirNotice) {
+    host_->restore(snapshot_, mgkit::ConnectionState::disconnected("The host refused the connection."));
+    const auto hosts = model.unhealthyHosts();
+    ASSERT_EQ(hosts.size(), 1);
+    const auto h = hosts.front().toMap();
+    EXPECT_EQ(h.value("id"), "h");
+    EXPECT_TRUE(h.value("failed").toBool());
+    EXPECT_EQ(h.value("notice"), host_->connectionNotice());
+    EXPECT_EQ(h.value("help"), "The host refused the connection.");
+    host_->restore(snapshot_, mgkit::ConnectionState::connected());
+    EXPECT_TRUE(model.unhealthyHosts().isEmpty());
+}
+
 // ---- the emoji picker ----
 
 const char* catalogJson = R"({"common": ["😀", "🦎"],
@@ -291,6 +330,24 @@ TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
     };
     auto projectNow = [&] { return host->projects().at(project.id); };
     ASSERT_TRUE(spinUntil([&] { return rowOf("sidebar-group-gecko") >= 0; }, 10s));
+
+    // A right click on the group header opens its menu.
+    auto* header = qobject_cast<QQuickItem*>(awaitItem("sidebar-group-gecko"));
+    ASSERT_NE(header, nullptr);
+    const auto centre = header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint();
+    QTest::mouseClick(header->window(), Qt::RightButton, {}, centre);
+    ASSERT_NE(awaitItem("rename-project"), nullptr);
+    EXPECT_NE(find("change-project-emoji"), nullptr);
+    EXPECT_NE(find("edit-clone-folders"), nullptr);
+    if (auto* menu = find("context-menu")) QMetaObject::invokeMethod(menu, "close");
+
+    // A sidebar setting opened from the search shows the view options with the setting marked.
+    app_->openSetting("pinnedFirst");
+    EXPECT_EQ(app_->sidebarPopover(), "viewOptions");
+    auto* mark = awaitItem("setting-highlight-pinnedFirst");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return mark->property("opacity").toDouble() > 0; }, 5s));
+    app_->setSidebarPopover({});
 
     // Renamed through its prompt's answer, as typed.
     sidebar->trigger(rowOf("sidebar-group-gecko"), "renameProject", "Lizard");
