@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QTimer>
+
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Settings/MacSetting.hpp"
 #include "MGKit/Search/SearchCategories.hpp"
@@ -230,7 +232,7 @@ void DesktopSidebarModel::openResult(const QString& resultId) {
 bool DesktopSidebarModel::canDragLane(int row) const {
     if (row < 0 || row >= static_cast<int>(lines_->lines().size())) return false;
     const auto& l = lines_->lines()[static_cast<std::size_t>(row)];
-    return l.group() && l.group()->lane() && l.depth == 0 && !lines_->reorder();
+    return l.group() && l.group()->lane() && l.depth == 0 && (!lines_->reorder() || lines_->reorder()->isDropped());
 }
 
 void DesktopSidebarModel::dragLane(int row, double translation) {
@@ -249,9 +251,18 @@ void DesktopSidebarModel::dropLane() {
     auto reorder = lines_->reorder();
     if (!reorder) return;
     if (auto target = reorder->target(); target && directory()) directory()->moveLane(reorder->lane(), *target);
-    // The rows settle at their new place once the preferences show the new order.
-    lines_->setReorder(std::nullopt);
-    lines_->refresh();
+    // The block settles into its slot, still drawn above the others, and lets go half a second
+    // later unless a new drag has lifted a lane meanwhile.
+    reorder->drop();
+    lines_->setReorder(reorder);
+    QPointer<DesktopSidebarModel> self = this;
+    auto settle = [self, dropped = *reorder] {
+        if (!self || self->lines_->reorder() != dropped) return;
+        self->lines_->setReorder(std::nullopt);
+        self->lines_->refresh();
+    };
+    if (after) after(laneSettle, settle);
+    else QTimer::singleShot(laneSettle, this, settle);
 }
 
 } // namespace mgdesktop

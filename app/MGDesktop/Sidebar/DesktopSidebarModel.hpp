@@ -5,6 +5,7 @@
 //
 // Every request a row or menu sends reports its failure through the app model's commandError.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -103,6 +104,9 @@ public:
     Q_INVOKABLE bool canDragLane(int row) const;
     Q_INVOKABLE void dragLane(int row, double translation);
     Q_INVOKABLE void dropLane();
+    static constexpr std::chrono::milliseconds laneSettle{500};
+    // Runs the settle after the pause; tests end the pause at once.
+    std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
 
     // ---- dragging workspaces, projects and folders onto rows and group headers ----
     // The row's drag text ("workspace:host/id" and the like), or empty when it cannot be dragged.

@@ -133,9 +133,25 @@ TEST_F(SidebarRules, OnlyTopLevelLaneHeadersDragAndTheDragShowsTheNewOrder) {
     EXPECT_TRUE(model.canDragLane(review));
     EXPECT_FALSE(model.canDragLane(row("sidebar-group-proj")));
     EXPECT_FALSE(model.canDragLane(row("workspace-row-feature")));
+    std::function<void()> settle;
+    model.after = [&](std::chrono::milliseconds, std::function<void()> f) { settle = std::move(f); };
     model.dragLane(review, -10000); // clamped to the top
     EXPECT_EQ(model.lines()->get(0).value("identifier").toString(), "sidebar-group-Review");
     model.dropLane();
+    // Settling: dropped, no longer lifted, until the pause ends.
+    ASSERT_TRUE(model.lines()->reorder());
+    EXPECT_TRUE(model.lines()->reorder()->isDropped());
+    EXPECT_EQ(model.lines()->reorder()->liftOffset(), 0);
+    ASSERT_TRUE(settle);
+    // A new drag within the pause lifts afresh, and the old settle leaves it alone.
+    model.dragLane(row("sidebar-group-Review"), 5);
+    EXPECT_FALSE(model.lines()->reorder()->isDropped());
+    settle();
+    ASSERT_TRUE(model.lines()->reorder());
+    settle = {};
+    model.dropLane();
+    ASSERT_TRUE(settle);
+    settle();
     EXPECT_FALSE(model.lines()->reorder());
 }
 
