@@ -1,6 +1,6 @@
 #include "MGDesktop/Sidebar/CloneFoldersSheetModel.hpp"
 
-#include <QPointer>
+#include "MGDesktop/Sidebar/EditorSheet.hpp"
 
 #include "MGKit/Records/Coding.hpp"
 
@@ -48,10 +48,7 @@ void CloneFoldersSheetModel::removeFolder(const QString& folder) { editor_->remo
 
 void CloneFoldersSheetModel::save() {
     if (editor_->isSaving()) return;
-    [](QPointer<CloneFoldersSheetModel> self) -> QCoro::Task<void> {
-        const bool saved = co_await self->editor_->save();
-        if (saved && self) emit self->closed();
-    }(this);
+    saveAndClose(this);
 }
 
 } // namespace mgdesktop

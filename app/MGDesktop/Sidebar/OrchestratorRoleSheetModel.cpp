@@ -2,9 +2,7 @@
 
 #include <array>
 
-#include <QPointer>
-#include <QVariantMap>
-
+#include "MGDesktop/Sidebar/EditorSheet.hpp"
 #include "MGKit/Records/Coding.hpp"
 
 namespace mgdesktop {
@@ -74,10 +72,7 @@ void OrchestratorRoleSheetModel::setRolloverModeIndex(int index) {
 
 void OrchestratorRoleSheetModel::save() {
     if (!editor_->canSave()) return;
-    [](QPointer<OrchestratorRoleSheetModel> self) -> QCoro::Task<void> {
-        const bool saved = co_await self->editor_->save();
-        if (saved && self) emit self->closed();
-    }(this);
+    saveAndClose(this);
 }
 
 } // namespace mgdesktop
