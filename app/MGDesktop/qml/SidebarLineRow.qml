@@ -210,18 +210,9 @@ Item {
                             onTapped: Qt.openUrlExternally(row.pullRequestUrl)
                         }
                     }
-                    Loader {
-                        id: unitySlot
-                        objectName: "unity-badge-slot"
-                        property bool shows: false
-                        active: row.kind === "item"
-                        visible: active && unitySlot.shows
-                        sourceComponent: UnityBadge {
-                            host: row.sidebar.hostOf(row.hostId)
-                            workspaceId: row.workspaceId
-                            onVisibleChanged: unitySlot.shows = visible
-                            Component.onCompleted: unitySlot.shows = visible
-                        }
+                    UnityBadge {
+                        host: row.kind === "item" ? row.sidebar.hostOf(row.hostId) : null
+                        workspaceId: row.kind === "item" ? row.workspaceId : ""
                     }
                     Label {
                         objectName: "orchestrator-role-badge"
