@@ -336,9 +336,23 @@ TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
     ASSERT_NE(header, nullptr);
     const auto centre = header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint();
     QTest::mouseClick(header->window(), Qt::RightButton, {}, centre);
-    ASSERT_NE(awaitItem("rename-project"), nullptr);
+    auto* renameEntry = awaitItem("rename-project");
+    ASSERT_NE(renameEntry, nullptr);
     EXPECT_NE(find("change-project-emoji"), nullptr);
     EXPECT_NE(find("edit-clone-folders"), nullptr);
+
+    // "Rename…" asks for the name in its prompt; the answer is sent as typed.
+    QMetaObject::invokeMethod(renameEntry, "triggered");
+    auto* prompt = awaitItem("sidebar-prompt");
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return prompt->property("visible").toBool(); }, 5s));
+    auto* field = awaitItem("project-name-field");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->property("text").toString(), "gecko");
+    EXPECT_EQ(field->property("placeholderText").toString(), "gecko");
+    field->setProperty("text", "Lizard");
+    QMetaObject::invokeMethod(prompt, "accept");
+    ASSERT_TRUE(spinUntil([&] { return rowOf("sidebar-group-Lizard") >= 0; }, 10s)) << app_->commandError().toStdString();
     if (auto* menu = find("context-menu")) QMetaObject::invokeMethod(menu, "close");
 
     // A sidebar setting opened from the search shows the view options with the setting marked.
@@ -349,24 +363,21 @@ TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
     EXPECT_TRUE(spinUntil([&] { return mark->property("opacity").toDouble() > 0; }, 5s));
     app_->setSidebarPopover({});
 
-    // Renamed through its prompt's answer, as typed.
-    sidebar->trigger(rowOf("sidebar-group-gecko"), "renameProject", "Lizard");
-    ASSERT_TRUE(spinUntil([&] { return rowOf("sidebar-group-Lizard") >= 0; }, 10s)) << app_->commandError().toStdString();
-
     // The emoji picker's choice, shown by the emoji picker as the current one.
-    const auto group = sidebar->lineSubject(rowOf("sidebar-group-Lizard"));
-    sidebar->chooseEmoji(group, "emoji", QStringLiteral("🦎"));
-    ASSERT_TRUE(spinUntil([&] { return projectNow().emoji == std::optional<std::string>("🦎"); }, 10s));
-    EXPECT_EQ(sidebar->emojiOf(sidebar->lineSubject(rowOf("sidebar-group-Lizard"))), QStringLiteral("🦎"));
-
-    // The emoji picker opens as a popover of the sidebar.
+    // The emoji picker opens as a popover of the sidebar; a click on a cell sends it and closes.
     app_->setSidebarPopover("emoji:" + sidebar->lineSubject(rowOf("sidebar-group-Lizard")));
     auto* picker = awaitItem("emoji-picker-popover");
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(spinUntil([&] { return picker->property("visible").toBool(); }, 5s));
-    EXPECT_NE(awaitItem("emoji-search"), nullptr);
-    EXPECT_NE(awaitItem("emoji-auto"), nullptr);
-    QMetaObject::invokeMethod(picker, "close");
+    auto* search = awaitItem("emoji-search");
+    ASSERT_NE(search, nullptr);
+    EXPECT_NE(find("emoji-auto"), nullptr);
+    auto* cell = awaitItem(QStringLiteral("emoji-option-😀"));
+    ASSERT_NE(cell, nullptr);
+    click(cell);
+    EXPECT_FALSE(picker->property("visible").toBool());
+    ASSERT_TRUE(spinUntil([&] { return projectNow().emoji == std::optional<std::string>("😀"); }, 10s));
+    EXPECT_EQ(sidebar->emojiOf(sidebar->lineSubject(rowOf("sidebar-group-Lizard"))), QStringLiteral("😀"));
 
     // The copy-on-write folders, saved: the sheet closes once the host has the list.
     sidebar->trigger(rowOf("sidebar-group-Lizard"), "cloneFolders");
