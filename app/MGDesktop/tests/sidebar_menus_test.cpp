@@ -416,6 +416,19 @@ TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
     ASSERT_TRUE(ids(sidebar->menuOf(item)).contains("removeOrchestrator"));
     sidebar->perform(item, "removeOrchestrator");
     ASSERT_TRUE(spinUntil([&] { return !host->workspaces().at(workspaceId).orchestratorRole.has_value(); }, 10s));
+
+    // Under the manual order a workspace dropped on another lands just before it.
+    const auto feature = await(host->createWorkspace(project.id, "feature", std::nullopt));
+    auto d = app_->hosts()->directory().definition();
+    d.itemOrder = mgkit::ItemOrder::manual;
+    app_->hosts()->directory().setSidebarDefinition(d.encode());
+    auto order = [&](const std::string& id) { return host->workspaces().at(id).manualOrder; };
+    ASSERT_TRUE(spinUntil([&] { return sidebar->lines()->refresh(), sidebar->lines()->indexOf(QStringLiteral("item:local/") + QString::fromStdString(feature.id)) >= 0; }, 10s));
+    const auto before = order(feature.id) < order(workspaceId) ? workspaceId : feature.id;
+    const auto moved = before == workspaceId ? feature.id : workspaceId;
+    const int target = sidebar->lines()->indexOf(QStringLiteral("item:local/") + QString::fromStdString(before));
+    ASSERT_TRUE(sidebar->drop(target, {QStringLiteral("workspace:local/") + QString::fromStdString(moved)}));
+    ASSERT_TRUE(spinUntil([&] { return order(moved) < order(before); }, 10s)) << app_->commandError().toStdString();
     EXPECT_EQ(app_->commandError(), "");
 }
 
