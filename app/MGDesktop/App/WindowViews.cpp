@@ -5,6 +5,7 @@
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Directory/HostDirectory.hpp"
 
 namespace mgdesktop {
 
@@ -29,6 +30,22 @@ void showFirstFreeChat(AppModel& app) {
     });
 }
 
+namespace {
+
+// The first project group of the sidebar, or its first workspace row; previews open their
+// menus, the emoji picker and the editor sheets through the sidebar's popover.
+std::optional<mgkit::SidebarLine> firstLine(AppModel& app, bool project) {
+    for (const auto& l : *app.hosts()->directory().sidebarLines())
+        if (project ? (l.group() && l.group()->key == mgkit::GroupKey::project) : l.item() != nullptr) return l;
+    return std::nullopt;
+}
+
+void showSidebarPopover(AppModel& app, const char* kind, bool project = true) {
+    if (const auto l = firstLine(app, project)) app.setSidebarPopover(QString::fromLatin1(kind) + "line:" + QString::fromStdString(l->id));
+}
+
+} // namespace
+
 const std::vector<WindowView>& windowViews() {
     static const std::vector<WindowView> views{
         {.name = QStringLiteral("main"), .url = mainWindowUrl()},
@@ -38,6 +55,11 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("sidebar-options"),
          .url = mainWindowUrl(),
          .prepare = [](AppModel& app) { app.setSidebarPopover(QStringLiteral("viewOptions")); }},
+        {.name = QStringLiteral("sidebar-menu"), .url = mainWindowUrl(), .started = [](AppModel& app) { showSidebarPopover(app, "menu:"); }},
+        {.name = QStringLiteral("workspace-menu"), .url = mainWindowUrl(), .started = [](AppModel& app) { showSidebarPopover(app, "menu:", false); }},
+        {.name = QStringLiteral("emoji-picker"), .url = mainWindowUrl(), .started = [](AppModel& app) { showSidebarPopover(app, "emoji:"); }},
+        {.name = QStringLiteral("clone-folders"), .url = mainWindowUrl(), .started = [](AppModel& app) { showSidebarPopover(app, "cloneFolders:"); }},
+        {.name = QStringLiteral("orchestrator-role"), .url = mainWindowUrl(), .started = [](AppModel& app) { showSidebarPopover(app, "orchestratorRole:", false); }},
         {.name = QStringLiteral("symbols"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml"))},
         {.name = QStringLiteral("transcript"), .url = transcriptWindowUrl(), .takesChat = true},
         {.name = QStringLiteral("workspace"), .url = mainWindowUrl(), .started = selectFirstLocalWorkspace},

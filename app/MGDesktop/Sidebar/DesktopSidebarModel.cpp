@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QTimer>
+
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Settings/MacSetting.hpp"
 #include "MGKit/Search/SearchCategories.hpp"
@@ -12,13 +14,6 @@ namespace mgdesktop {
 namespace {
 
 using mgkit::qs;
-
-QVariantMap entry(const QString& id, const QString& title, const QString& symbol, bool enabled = true,
-                  bool destructive = false) {
-    return {{"id", id}, {"title", title}, {"symbol", symbol}, {"enabled", enabled}, {"destructive", destructive},
-            {"separator", false}};
-}
-QVariantMap separator() { return {{"id", QString()}, {"separator", true}}; }
 
 std::vector<mgkit::SearchableSetting> settingsIndex() {
     std::vector<mgkit::SearchableSetting> out;
@@ -113,7 +108,13 @@ QVariantList DesktopSidebarModel::unhealthyHosts() const {
     QVariantList out;
     if (auto* d = directory())
         for (auto* h : d->unhealthyHosts())
-            out << QVariantMap{{"id", qs(h->id())}, {"name", h->hostNameText()}, {"status", connectionStatusText(h->state())}};
+            out << QVariantMap{{"id", qs(h->id())},
+                               {"name", h->hostNameText()},
+                               {"status", connectionStatusText(h->state())},
+                               {"notice", h->connectionNotice()},
+                               {"failed", h->state().kind == mgkit::ConnectionState::Case::disconnected},
+                               // The disconnection's reason while it failed, else the notice.
+                               {"help", h->state().kind == mgkit::ConnectionState::Case::disconnected ? connectionStatusText(h->state()) : h->connectionNotice()}};
     return out;
 }
 
@@ -184,100 +185,12 @@ bool DesktopSidebarModel::moveSelection(int step) {
     return true;
 }
 
-// ---- menus ----
-
-QVariantList DesktopSidebarModel::menu(int row) const {
-    QVariantList out;
-    auto* d = directory();
-    if (!d) return out;
-    if (auto g = groupAt(row)) {
-        const auto items = g->items();
-        if (std::any_of(items.begin(), items.end(), [](const mgkit::SidebarItem& i) { return i.workspace.status == mgkit::WorkspaceStatus::Review; })) {
-            out << entry("markAllDone", "Mark All as Done", "checkmark.circle") << separator();
-        }
-        if (g->key == mgkit::GroupKey::project)
-            out << (g->projectPinned ? entry("unpinProject", "Unpin Project", "pin.slash") : entry("pinProject", "Pin Project", "pin"));
-        if (g->folder && g->hostId) {
-            if (!out.isEmpty()) out << separator();
-            out << entry("deleteFolder", "Delete Folder", "trash", true, true);
-        }
-        if (auto member = mgkit::FolderMember::of(*g); member && d->containingFolderId(*member)) {
-            out << entry("moveOut", d->scope(*member) ? "Out of Folders" : "Top Level", "folder");
-        }
-        return out;
-    }
-    if (auto item = itemAt(row)) {
-        out << entry("open", "Open", "arrow.forward.circle");
-        if (item->workspace.status == mgkit::WorkspaceStatus::Review) out << entry("markDone", "Mark as Done", "checkmark.circle");
-        if (item->workspace.pullRequest && mgkit::isWebAddress(item->workspace.pullRequest->url))
-            out << entry("openPullRequest", "Open Pull Request", "arrow.up.forward.square");
-        if (item->hasTree()) out << entry("toggleTree", mgkit::SidebarRowText::fold(d->isTreeFolded(*item)), "chevron.right");
-        return out;
-    }
-    return out;
-}
-
-QString DesktopSidebarModel::confirmation(int row, const QString& action) const {
-    auto* d = directory();
-    auto g = groupAt(row);
-    if (!d || !g || action != "deleteFolder" || !g->folder || !g->hostId) return {};
-    int hosts = 1;
-    if (auto* h = d->host(*g->hostId); h && mgkit::kind(*g->folder) == mgkit::FolderKind::project)
-        hosts = std::max(1, static_cast<int>(d->projectFolderCopies(h->folderPath(*g->folder), *g->hostId).size()));
-    return QStringLiteral("Delete the folder \u201c%1\u201d on %2 %3? What it holds moves up a level.")
-        .arg(qs(g->folder->name))
-        .arg(hosts)
-        .arg(hosts == 1 ? QStringLiteral("host") : QStringLiteral("hosts"));
-}
-
 QCoro::Task<void> DesktopSidebarModel::run(QString failurePrefix, std::function<QCoro::Task<void>()> work) {
     QPointer<AppModel> app = app_;
     try {
         co_await work();
     } catch (const std::exception& e) {
         if (app) app->setCommandError(failurePrefix + QString::fromUtf8(e.what()));
-    }
-}
-
-void DesktopSidebarModel::trigger(int row, const QString& action) {
-    auto* d = directory();
-    if (!d || !app_) return;
-    QPointer<mgkit::HostDirectory> dir = d;
-    if (auto g = groupAt(row)) {
-        if (action == "markAllDone") {
-            std::vector<mgkit::WorkspaceSelection> all;
-            for (const auto& i : g->items()) all.push_back(i.selection());
-            run(QStringLiteral("Could not mark the workspaces as done: "), [dir, all]() -> QCoro::Task<void> {
-                if (dir) co_await dir->markDone(all);
-            });
-        } else if ((action == "pinProject" || action == "unpinProject") && g->hostId && g->projectId) {
-            const bool pin = action == "pinProject";
-            run(QStringLiteral("Could not change the pin: "), [dir, pin, host = *g->hostId, project = *g->projectId]() -> QCoro::Task<void> {
-                if (dir) co_await dir->setPinned(pin, host, project);
-            });
-        } else if (action == "deleteFolder" && g->folder && g->hostId) {
-            run(QStringLiteral("Could not delete the folder: "), [dir, folder = *g->folder, host = *g->hostId]() -> QCoro::Task<void> {
-                if (dir) co_await dir->removeFolder(folder, host);
-            });
-        } else if (action == "moveOut") {
-            if (auto member = mgkit::FolderMember::of(*g))
-                run(QStringLiteral("Could not move it: "), [dir, m = *member]() -> QCoro::Task<void> {
-                    if (dir) co_await dir->move(m, std::nullopt);
-                });
-        }
-        return;
-    }
-    if (auto item = itemAt(row)) {
-        if (action == "open") {
-            app_->setSelection(WorkspaceSelection{item->hostId, item->workspace.id});
-        } else if (action == "markDone") {
-            std::vector<mgkit::WorkspaceSelection> one{item->selection()};
-            run(QStringLiteral("Could not mark the workspace as done: "), [dir, one]() -> QCoro::Task<void> {
-                if (dir) co_await dir->markDone(one);
-            });
-        } else if (action == "toggleTree") {
-            d->toggleTree(*item);
-        }
     }
 }
 
@@ -319,7 +232,7 @@ void DesktopSidebarModel::openResult(const QString& resultId) {
 bool DesktopSidebarModel::canDragLane(int row) const {
     if (row < 0 || row >= static_cast<int>(lines_->lines().size())) return false;
     const auto& l = lines_->lines()[static_cast<std::size_t>(row)];
-    return l.group() && l.group()->lane() && l.depth == 0 && !lines_->reorder();
+    return l.group() && l.group()->lane() && l.depth == 0 && (!lines_->reorder() || lines_->reorder()->isDropped());
 }
 
 void DesktopSidebarModel::dragLane(int row, double translation) {
@@ -338,9 +251,18 @@ void DesktopSidebarModel::dropLane() {
     auto reorder = lines_->reorder();
     if (!reorder) return;
     if (auto target = reorder->target(); target && directory()) directory()->moveLane(reorder->lane(), *target);
-    // The rows settle at their new place once the preferences show the new order.
-    lines_->setReorder(std::nullopt);
-    lines_->refresh();
+    // The block settles into its slot, still drawn above the others, and lets go half a second
+    // later unless a new drag has lifted a lane meanwhile.
+    reorder->drop();
+    lines_->setReorder(reorder);
+    QPointer<DesktopSidebarModel> self = this;
+    auto settle = [self, dropped = *reorder] {
+        if (!self || self->lines_->reorder() != dropped) return;
+        self->lines_->setReorder(std::nullopt);
+        self->lines_->refresh();
+    };
+    if (after) after(laneSettle, settle);
+    else QTimer::singleShot(laneSettle, this, settle);
 }
 
 } // namespace mgdesktop

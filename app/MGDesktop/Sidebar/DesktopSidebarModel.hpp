@@ -5,7 +5,10 @@
 //
 // Every request a row or menu sends reports its failure through the app model's commandError.
 
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <variant>
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +18,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "MGDesktop/Sidebar/CloneFoldersSheetModel.hpp"
+#include "MGDesktop/Sidebar/OrchestratorRoleSheetModel.hpp"
+#include "MGKit/Directory/FolderMember.hpp"
 #include "MGKit/Search/SearchModel.hpp"
 #include "MGKit/Sidebar/SidebarLinesModel.hpp"
 
@@ -30,11 +36,14 @@ class DesktopSidebarModel : public QObject {
     Q_PROPERTY(mgkit::SearchModel* search READ search NOTIFY appModelChanged)
     // {id, title, symbol, shortcut, badge, attention, selected} of Chats, Schedules, Inbox, Friends.
     Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
-    // {id, name, status} of the hosts not connected, local first.
+    // {id, name, status, notice, failed, help} of the hosts not connected, local first.
     Q_PROPERTY(QVariantList unhealthyHosts READ unhealthyHosts NOTIFY hostsStatusChanged)
     Q_PROPERTY(bool canAddWorkspace READ canAddWorkspace NOTIFY sectionsChanged)
     Q_PROPERTY(QString searchPrompt READ searchPrompt CONSTANT)
     Q_PROPERTY(QString searchShortcut READ searchShortcut CONSTANT)
+    // The editor sheets the menus open; the window shows each while it is set.
+    Q_PROPERTY(mgdesktop::CloneFoldersSheetModel* cloneFoldersEditor READ cloneFoldersEditor NOTIFY cloneFoldersEditorChanged)
+    Q_PROPERTY(mgdesktop::OrchestratorRoleSheetModel* orchestratorRoleEditor READ orchestratorRoleEditor NOTIFY orchestratorRoleEditorChanged)
 
 public:
     explicit DesktopSidebarModel(QObject* parent = nullptr);
@@ -57,11 +66,34 @@ public:
     Q_INVOKABLE void toggleFold(int row);
     // Up (-1) and down (+1) move the selection among workspace rows only; false when there is none.
     Q_INVOKABLE bool moveSelection(int step);
-    // The row's context menu: {id, title, symbol, enabled, destructive, separator} entries.
-    Q_INVOKABLE QVariantList menu(int row) const;
-    Q_INVOKABLE void trigger(int row, const QString& action);
-    // "Delete Folder" asks first: the question names the hosts that hold the folder.
-    Q_INVOKABLE QString confirmation(int row, const QString& action) const;
+    // ---- context menus ----
+    // A menu's subject: "line:" and a line id, "result:" and a search result id, or
+    // "resultGroup:" and the id of the first result under a search group heading.
+    // Entries: {id, title, symbol, objectName, enabled, destructive, separator, checkable,
+    // checked, children, prompt}; an entry whose prompt has a kind is run only after the view
+    // asked (a name, a confirmation, an emoji) and with the answer.
+    Q_INVOKABLE QVariantList menuOf(const QString& subject) const;
+    Q_INVOKABLE void perform(const QString& subject, const QString& action, const QString& text = QString());
+    // The project emoji a group's picker marks as the current one.
+    Q_INVOKABLE QString emojiOf(const QString& subject) const;
+    // The picker's choice: "emoji" with the emoji, "none" or "automatic".
+    Q_INVOKABLE void chooseEmoji(const QString& subject, const QString& kind, const QString& emoji = QString());
+    Q_INVOKABLE QString lineSubject(int row) const;
+    // The row's menu, and running one of its entries.
+    Q_INVOKABLE QVariantList menu(int row) const { return menuOf(lineSubject(row)); }
+    Q_INVOKABLE void trigger(int row, const QString& action, const QString& text = QString()) {
+        perform(lineSubject(row), action, text);
+    }
+    // ---- editor sheets: the model owns the shown one; it goes when its sheet closes ----
+    CloneFoldersSheetModel* cloneFoldersEditor() const { return cloneFoldersEditor_; }
+    void setCloneFoldersEditor(CloneFoldersSheetModel* editor);
+    Q_INVOKABLE void closeCloneFoldersEditor() { setCloneFoldersEditor(nullptr); }
+    OrchestratorRoleSheetModel* orchestratorRoleEditor() const { return orchestratorRoleEditor_; }
+    void setOrchestratorRoleEditor(OrchestratorRoleSheetModel* editor);
+    Q_INVOKABLE void closeOrchestratorRoleEditor() { setOrchestratorRoleEditor(nullptr); }
+
+    // Shows the worktree folder in the file manager; tests watch it instead.
+    std::function<void(const QString&)> reveal;
 
     // ---- search: a keyboard move highlights, a click or Return opens and ends the search ----
     Q_INVOKABLE void selectResult(const QString& resultId, bool byClick);
@@ -72,6 +104,20 @@ public:
     Q_INVOKABLE bool canDragLane(int row) const;
     Q_INVOKABLE void dragLane(int row, double translation);
     Q_INVOKABLE void dropLane();
+    static constexpr std::chrono::milliseconds laneSettle{500};
+    // Runs the settle after the pause; tests end the pause at once.
+    std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
+
+    // ---- dragging workspaces, projects and folders onto rows and group headers ----
+    // The row's drag text ("workspace:host/id" and the like), or empty when it cannot be dragged.
+    Q_INVOKABLE QString dragPayload(int row) const;
+    // A workspace row takes workspaces before itself under the manual order; a group header
+    // takes the members it may hold. False when the drop is refused; a failed move reaches the
+    // command error.
+    Q_INVOKABLE bool drop(int row, const QStringList& payloads);
+
+    // The host of a row, for the views that bind to a host model (the Unity badge).
+    Q_INVOKABLE mgkit::HostModel* hostOf(const QString& hostId) const;
 
     Q_INVOKABLE void showSection(const QString& id);
 
@@ -79,6 +125,8 @@ signals:
     void appModelChanged();
     void sectionsChanged();
     void hostsStatusChanged();
+    void cloneFoldersEditorChanged();
+    void orchestratorRoleEditorChanged();
 
 private:
     mgkit::HostDirectory* directory() const;
@@ -86,11 +134,25 @@ private:
     QCoro::Task<void> run(QString failurePrefix, std::function<QCoro::Task<void>()> work);
     std::optional<mgkit::SidebarGroup> groupAt(int row) const;
     std::optional<mgkit::SidebarItem> itemAt(int row) const;
+    // What a menu subject stands for now.
+    struct ChatSubject {
+        QPointer<mgkit::HostModel> host;
+        mgkit::AgentSession session;
+    };
+    using Subject = std::variant<std::monostate, mgkit::SidebarGroup, mgkit::SidebarItem, ChatSubject>;
+    Subject resolve(const QString& subject) const;
+    std::optional<mgkit::SearchResult> result(const QString& id) const;
+    void performOnGroup(const mgkit::SidebarGroup& group, const QString& action, const QString& text);
+    void performOnItem(const mgkit::SidebarItem& item, const QString& action, const QString& text);
+    void performOnChat(const ChatSubject& chat, const QString& action);
+    void performFolderMove(const mgkit::FolderMember& member, const QString& action, const QString& text);
 
     QPointer<AppModel> app_;
     mgkit::SidebarLinesModel* lines_;
     mgkit::SearchModel* search_ = nullptr;
     std::vector<QMetaObject::Connection> connections_;
+    QPointer<CloneFoldersSheetModel> cloneFoldersEditor_;
+    QPointer<OrchestratorRoleSheetModel> orchestratorRoleEditor_;
 };
 
 } // namespace mgdesktop

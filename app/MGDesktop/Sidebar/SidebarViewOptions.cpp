@@ -110,16 +110,17 @@ QVariantList SidebarViewOptions::switches() const {
     const auto d = definition();
     const auto a = app_ ? app_->hosts()->directory().appearance() : mgkit::SidebarAppearance{};
     QVariantList out;
-    auto add = [&](const QString& id, const QString& title, bool on) {
-        out << QVariantMap{{"id", id}, {"title", title}, {"on", on}};
+    // `setting`: the searchable setting the switch belongs to, flashed when search opens it.
+    auto add = [&](const QString& id, const QString& title, bool on, const QString& setting) {
+        out << QVariantMap{{"id", id}, {"title", title}, {"on", on}, {"setting", setting}};
     };
-    add("pinnedFirst", "Pinned first", d.pinnedFirst);
-    add("hideMainCheckouts", "Hide main checkouts", d.filter.hideMainCheckouts);
-    add("tabsInTree", "Show chats and panels in tree", d.showsTabsInTree);
-    for (auto lane : lanes) add("status-" + raw(lane), mgkit::title(lane), d.shows(lane));
-    add("row-info-host", "Host", a.shows(mgkit::RowInfo::host));
-    add("row-info-unity", "Unity status", a.shows(mgkit::RowInfo::unity));
-    for (auto k : mgkit::allFolderKinds) add("folders-" + qs(mgkit::id(k)), mgkit::title(k), a.shows(k));
+    add("pinnedFirst", "Pinned first", d.pinnedFirst, "pinnedFirst");
+    add("hideMainCheckouts", "Hide main checkouts", d.filter.hideMainCheckouts, "hideMainCheckouts");
+    add("tabsInTree", "Show chats and panels in tree", d.showsTabsInTree, "tabsInTree");
+    for (auto lane : lanes) add("status-" + raw(lane), mgkit::title(lane), d.shows(lane), "showStatuses");
+    add("row-info-host", "Host", a.shows(mgkit::RowInfo::host), "rowInfo.host");
+    add("row-info-unity", "Unity status", a.shows(mgkit::RowInfo::unity), "rowInfo.unity");
+    for (auto k : mgkit::allFolderKinds) add("folders-" + qs(mgkit::id(k)), mgkit::title(k), a.shows(k), "folders." + qs(mgkit::id(k)));
     return out;
 }
 

@@ -54,16 +54,14 @@ Item {
             ToolButton {
                 objectName: "add-project-button"
                 Accessible.name: "Add Project"
-                ToolTip.text: "Add Project"
-                ToolTip.visible: hovered
+                HoverLabel { text: "Add Project" }
                 contentItem: Symbol { name: "folder.badge.plus"; size: 16; color: palette.buttonText }
                 onClicked: root.addProjectRequested()
             }
             ToolButton {
                 objectName: "new-workspace-button"
                 Accessible.name: "New Workspace"
-                ToolTip.text: "New Workspace"
-                ToolTip.visible: hovered
+                HoverLabel { text: "New Workspace" }
                 enabled: sideModel.canAddWorkspace
                 contentItem: Symbol { name: "plus"; size: 16; color: palette.buttonText; opacity: parent.enabled ? 1 : 0.4 }
                 onClicked: root.newWorkspaceRequested(root.appModel.selectionHostId)
@@ -71,8 +69,7 @@ Item {
             ToolButton {
                 objectName: "view-options-button"
                 Accessible.name: "View Options"
-                ToolTip.text: "View Options"
-                ToolTip.visible: hovered
+                HoverLabel { text: "View Options" }
                 contentItem: Symbol { name: "line.3.horizontal.decrease"; size: 16; color: palette.buttonText }
                 onClicked: root.appModel.sidebarPopover = "viewOptions"
             }
@@ -93,8 +90,7 @@ Item {
                     flat: !modelData.selected
                     highlighted: modelData.selected
                     Accessible.name: modelData.title
-                    ToolTip.text: modelData.help
-                    ToolTip.visible: hovered
+                    HoverLabel { text: modelData.help }
                     onClicked: sideModel.showSection(modelData.id)
                     contentItem: RowLayout {
                         spacing: 4
@@ -133,13 +129,9 @@ Item {
                 displaced: Transition { NumberAnimation { properties: "y"; duration: 250; easing.type: Easing.OutCubic } }
                 delegate: SidebarLineRow {
                     sidebar: sideModel
+                    dragProxy: memberDrag
                     onClicked: lanes.forceActiveFocus()
-                    onConfirmRequested: (index, action, question) => {
-                        confirm.row = index;
-                        confirm.action = action;
-                        confirmText.text = question;
-                        confirm.open();
-                    }
+                    onMenuChosen: (subject, entry) => root.menuChosen(subject, entry)
                 }
             }
 
@@ -160,6 +152,8 @@ Item {
                 visible: sideModel.search !== null && sideModel.search.isActive
                 search: sideModel.search
                 onResultClicked: (resultId) => sideModel.selectResult(resultId, true)
+                menuEntries: (subject) => sideModel.menuOf(subject)
+                onMenuChosen: (subject, entry) => root.menuChosen(subject, entry)
             }
 
             Label {
@@ -171,25 +165,85 @@ Item {
             }
         }
 
-        // The hosts that are not connected.
-        ColumnLayout {
+        // The hosts that are not connected: a spinner while connecting, a red dot once failed.
+        Rectangle {
             objectName: "host-status-bar"
             visible: sideModel.unhealthyHosts.length > 0
             Layout.fillWidth: true
-            Layout.margins: 10
-            spacing: 4
-            Repeater {
-                model: sideModel.unhealthyHosts
-                delegate: RowLayout {
-                    required property var modelData
-                    objectName: "host-status-" + modelData.id
-                    spacing: 6
-                    Symbol { name: "exclamationmark.triangle.fill"; size: 13; color: "#ff9500" }
-                    Label { text: modelData.name; font.weight: Font.DemiBold; elide: Text.ElideRight }
-                    Label { text: modelData.status; opacity: 0.6; elide: Text.ElideRight; Layout.fillWidth: true }
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            implicitHeight: statusLines.implicitHeight + 12
+            radius: 8
+            color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Host status"
+            ColumnLayout {
+                id: statusLines
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                anchors.topMargin: 6
+                anchors.bottomMargin: 6
+                spacing: 4
+                Repeater {
+                    model: sideModel.unhealthyHosts
+                    delegate: RowLayout {
+                        required property var modelData
+                        objectName: "host-status-" + modelData.id
+                        Accessible.name: modelData.notice
+                        spacing: 6
+                        Item {
+                            implicitWidth: 12
+                            implicitHeight: 12
+                            Rectangle {
+                                anchors.centerIn: parent
+                                visible: modelData.failed
+                                width: 7
+                                height: 7
+                                radius: 3.5
+                                color: "#ff3b30"
+                            }
+                            BusyIndicator {
+                                anchors.centerIn: parent
+                                visible: !modelData.failed
+                                running: visible
+                                width: 12
+                                height: 12
+                                padding: 0
+                            }
+                        }
+                        Label {
+                            text: modelData.notice
+                            font.pixelSize: 11
+                            opacity: 0.6
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                            HoverLabel { text: modelData.help }
+                        }
+                    }
                 }
             }
         }
+    }
+
+    // What follows the pointer while a workspace, project or folder is dragged onto a row.
+    Rectangle {
+        id: memberDrag
+        objectName: "sidebar-member-drag"
+        property string payload: ""
+        property string title: ""
+        visible: Drag.active
+        z: 10
+        width: Math.min(220, dragLabel.implicitWidth + 20)
+        height: 24
+        radius: 6
+        color: Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.85)
+        Drag.keys: ["mossygecko-member"]
+        Drag.hotSpot.x: 12
+        Drag.hotSpot.y: 12
+        Label { id: dragLabel; anchors.centerIn: parent; text: memberDrag.title; color: palette.highlightedText; elide: Text.ElideRight; width: parent.width - 12 }
     }
 
     SidebarViewOptionsEditor {
@@ -198,16 +252,75 @@ Item {
         y: 40
     }
 
-    Dialog {
-        id: confirm
-        objectName: "sidebar-confirm"
-        property int row: -1
-        property string action: ""
-        title: "Delete Folder"
-        modal: true
+    // A chosen menu entry runs at once, or after its prompt or the emoji picker answered.
+    function menuChosen(subject, entry) {
+        var kind = entry.prompt ? entry.prompt.kind : "";
+        if (kind === "name" || kind === "confirm") prompt.ask(subject, entry);
+        else if (kind === "emoji") emojiPopup.openFor(subject);
+        else sideModel.perform(subject, entry.id, "");
+    }
+    // Previews name a menu or the emoji picker to show through the app model's popover.
+    Connections {
+        target: root.appModel
+        function onSidebarPopoverChanged() { root.showPopover(root.appModel.sidebarPopover); }
+    }
+    Component.onCompleted: root.showPopover(root.appModel.sidebarPopover)
+    function showPopover(name) {
+        sideModel.lines.refresh();
+        if (name.startsWith("emoji:")) emojiPopup.openFor(name.substring(6));
+        else if (name.startsWith("menu:")) previewMenu.show(sideModel.menuOf(name.substring(5)));
+        else if (name.startsWith("cloneFolders:")) sideModel.perform(name.substring(13), "cloneFolders", "");
+        else if (name.startsWith("orchestratorRole:")) sideModel.perform(name.substring(17), "editOrchestrator", "");
+    }
+    ContextMenuArea {
+        id: previewMenu
+        enabled: false
+        onChosen: (entry) => root.menuChosen("", entry)
+    }
+
+    CloneFoldersSheet {
+        sidebar: sideModel
+        parent: Overlay.overlay
         anchors.centerIn: parent
-        standardButtons: Dialog.Ok | Dialog.Cancel
-        Label { id: confirmText; wrapMode: Text.Wrap; width: 300 }
-        onAccepted: sideModel.trigger(confirm.row, confirm.action)
+    }
+
+    OrchestratorRoleSheet {
+        sidebar: sideModel
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+    }
+
+    SidebarPrompt {
+        id: prompt
+        sidebar: sideModel
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+    }
+
+    Popup {
+        id: emojiPopup
+        objectName: "emoji-picker-popover"
+        property string subject: ""
+        x: 24
+        y: 60
+        padding: 12
+        width: 364
+        height: 404
+        function openFor(subject) {
+            emojiPopup.subject = subject;
+            emojiPopup.open();
+        }
+        onOpened: picker.focusSearch()
+        onClosed: if (root.appModel.sidebarPopover.startsWith("emoji:")) root.appModel.sidebarPopover = ""
+        ProjectEmojiPicker {
+            id: picker
+            anchors.fill: parent
+            currentEmoji: emojiPopup.visible ? sideModel.emojiOf(emojiPopup.subject) : ""
+            // The popover closes at once; the host's answer arrives later.
+            onChosen: (kind, emoji) => {
+                sideModel.chooseEmoji(emojiPopup.subject, kind, emoji);
+                emojiPopup.close();
+            }
+        }
     }
 }

@@ -57,14 +57,20 @@ Item {
     required property real blockOpacity
     required property bool selected
     required property real lift
+    required property string hostId
+    required property string workspaceId
+    // The item that follows the pointer while a workspace, project or folder is dragged.
+    property Item dragProxy: null
     signal clicked()
-    signal confirmRequested(int index, string action, string question)
+    signal menuChosen(string subject, var entry)
 
     readonly property color secondary: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
     readonly property color tertiary: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.35)
     readonly property real lineWidth: width - lineX - 14
     readonly property bool isGroup: kind === "group" || kind === "section"
     property bool dragging: false
+    property bool memberDragging: false
+    property string payload: ""
     property real pressY: 0
 
     width: ListView.view ? ListView.view.width : 290
@@ -180,9 +186,7 @@ Item {
                         name: "pin.fill"
                         size: 10
                         color: row.tertiary
-                        ToolTip.text: "Pinned project"
-                        ToolTip.visible: pinHover.hovered
-                        HoverHandler { id: pinHover }
+                        HoverLabel { text: "Pinned project" }
                     }
                     Symbol {
                         objectName: "sidebar-group-host-" + row.hostBadge
@@ -190,9 +194,7 @@ Item {
                         name: "server.rack"
                         size: 11
                         color: row.tertiary
-                        ToolTip.text: row.hostBadge
-                        ToolTip.visible: hostHover.hovered
-                        HoverHandler { id: hostHover }
+                        HoverLabel { text: row.hostBadge }
                     }
                     Symbol {
                         objectName: "pullRequestBadge"
@@ -201,23 +203,23 @@ Item {
                         size: 12
                         color: row.pullRequestColor === "" ? row.secondary : row.pullRequestColor
                         Accessible.name: row.pullRequestLabel
-                        ToolTip.text: row.pullRequestLabel
-                        ToolTip.visible: prHover.hovered
-                        HoverHandler { id: prHover }
+                        HoverLabel { text: row.pullRequestLabel }
                         // Opens only on a click, and only an http or https address.
                         TapHandler {
                             enabled: row.pullRequestUrl !== ""
                             onTapped: Qt.openUrlExternally(row.pullRequestUrl)
                         }
                     }
+                    UnityBadge {
+                        host: row.kind === "item" ? row.sidebar.hostOf(row.hostId) : null
+                        workspaceId: row.kind === "item" ? row.workspaceId : ""
+                    }
                     Label {
                         objectName: "orchestrator-role-badge"
                         visible: row.roleBadge !== ""
                         text: "\u265b"
                         color: "#ffab00"
-                        ToolTip.text: row.roleBadge
-                        ToolTip.visible: roleHover.hovered
-                        HoverHandler { id: roleHover }
+                        HoverLabel { text: row.roleBadge }
                     }
                     Symbol {
                         objectName: "orchestrator-crown"
@@ -226,9 +228,7 @@ Item {
                         size: 12
                         color: "#ffab00"
                         Accessible.name: row.crownLabel
-                        ToolTip.text: row.crownLabel
-                        ToolTip.visible: crownHover.hovered
-                        HoverHandler { id: crownHover }
+                        HoverLabel { text: row.crownLabel }
                     }
                     Symbol {
                         objectName: "tracked-badge"
@@ -237,9 +237,7 @@ Item {
                         size: 12
                         color: row.secondary
                         Accessible.name: row.trackedLabel
-                        ToolTip.text: row.trackedLabel
-                        ToolTip.visible: trackedHover.hovered
-                        HoverHandler { id: trackedHover }
+                        HoverLabel { text: row.trackedLabel }
                     }
                     Item { Layout.fillWidth: row.kind === "item" || row.kind === "group" }
                 }
@@ -290,29 +288,53 @@ Item {
             onPressed: (mouse) => {
                 row.pressY = mapToGlobal(mouse.x, mouse.y).y;
                 row.dragging = false;
+                row.memberDragging = false;
+                row.payload = row.sidebar.dragPayload(row.index);
             }
             onPositionChanged: (mouse) => {
                 var dy = mapToGlobal(mouse.x, mouse.y).y - row.pressY;
-                if (!row.dragging && Math.abs(dy) >= 3 && row.sidebar.canDragLane(row.index)) row.dragging = true;
+                if (!row.dragging && !row.memberDragging && Math.abs(dy) >= 3) {
+                    if (row.sidebar.canDragLane(row.index)) {
+                        row.dragging = true;
+                    } else if (row.payload !== "" && row.dragProxy) {
+                        row.memberDragging = true;
+                        row.dragProxy.payload = row.payload;
+                        row.dragProxy.title = row.title;
+                        row.dragProxy.Drag.active = true;
+                    }
+                }
                 if (row.dragging) row.sidebar.dragLane(row.index, dy);
+                if (row.memberDragging) {
+                    var p = mapToItem(row.dragProxy.parent, mouse.x, mouse.y);
+                    row.dragProxy.x = p.x - 12;
+                    row.dragProxy.y = p.y - row.dragProxy.height / 2;
+                }
             }
             onReleased: {
                 if (row.dragging) row.sidebar.dropLane();
+                if (row.memberDragging) {
+                    row.dragProxy.Drag.drop();
+                    row.dragProxy.Drag.active = false;
+                }
             }
             onClicked: {
-                if (row.dragging) return;
+                if (row.dragging || row.memberDragging) return;
                 row.sidebar.activate(row.index);
                 row.clicked();
             }
         }
 
-        RightClickMenu {
+        // Workspaces dropped on a workspace go before it; members dropped on a group go into it.
+        DropArea {
+            objectName: row.identifier + "-drop"
+            anchors.fill: parent
+            keys: ["mossygecko-member"]
+            onDropped: (drop) => { drop.accepted = row.sidebar.drop(row.index, [drop.source.payload]); }
+        }
+
+        ContextMenuArea {
             entries: () => row.sidebar.menu(row.index)
-            onChosen: (entry) => {
-                var question = row.sidebar.confirmation(row.index, entry.id);
-                if (question === "") row.sidebar.trigger(row.index, entry.id);
-                else row.confirmRequested(row.index, entry.id, question);
-            }
+            onChosen: (entry) => row.menuChosen(row.sidebar.lineSubject(row.index), entry)
         }
     }
 }

@@ -30,7 +30,11 @@ Popup {
             width: root.availableWidth
             spacing: 8
 
-            Label { text: "Group by"; font.weight: Font.DemiBold }
+            SettingRow {
+                setting: "groupBy"
+                flashing: root.appModel.settingFlash.current
+                Label { text: "Group by"; font.weight: Font.DemiBold }
+            }
             Repeater {
                 model: options.levels
                 delegate: RowLayout {
@@ -64,7 +68,11 @@ Popup {
             }
             Button { objectName: "add-group-level"; text: "Add Level"; Accessible.name: text; onClicked: options.addLevel() }
 
-            Label { text: "Sort workspaces by"; font.weight: Font.DemiBold }
+            SettingRow {
+                setting: "sortBy"
+                flashing: root.appModel.settingFlash.current
+                Label { text: "Sort workspaces by"; font.weight: Font.DemiBold }
+            }
             ComboBox {
                 objectName: "sort-workspaces"
                 Accessible.name: "Sort workspaces by"
@@ -78,17 +86,26 @@ Popup {
 
             Repeater {
                 model: options.switches
-                delegate: Switch {
+                delegate: SettingRow {
+                    id: switchRow
                     required property var modelData
-                    objectName: modelData.id
-                    text: modelData.title
-                    Accessible.name: modelData.title
-                    checked: modelData.on
-                    onToggled: options.setSwitch(modelData.id, checked)
+                    setting: switchRow.modelData.setting
+                    flashing: root.appModel.settingFlash.current
+                    Switch {
+                        objectName: switchRow.modelData.id
+                        text: switchRow.modelData.title
+                        Accessible.name: switchRow.modelData.title
+                        checked: switchRow.modelData.on
+                        onToggled: options.setSwitch(switchRow.modelData.id, checked)
+                    }
                 }
             }
 
-            Label { text: "Saved views"; font.weight: Font.DemiBold }
+            SettingRow {
+                setting: "savedViews"
+                flashing: root.appModel.settingFlash.current
+                Label { text: "Saved views"; font.weight: Font.DemiBold }
+            }
             Repeater {
                 model: options.savedViews
                 delegate: RowLayout {

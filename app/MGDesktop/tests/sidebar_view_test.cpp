@@ -119,13 +119,12 @@ TEST_F(SidebarRules, MenusOfferWhatAppliesAndFailuresReachTheCommandError) {
     ASSERT_GE(row("sidebar-group-Doing"), 0);
     EXPECT_EQ(ids(row("sidebar-group-Doing")), QStringList{});
     EXPECT_TRUE(ids(row("sidebar-group-proj")).contains("pinProject"));
-    EXPECT_EQ(ids(row("workspace-row-feature")), (QStringList{"open", "markDone"}));
+    EXPECT_EQ(ids(row("workspace-row-feature")).front(), "markDone");
 
     // The host is not connected: the request fails and says so.
     model.trigger(review, "markAllDone");
     ASSERT_TRUE(spinUntil([&] { return !app_->commandError().isEmpty(); }, 10s));
     EXPECT_TRUE(app_->commandError().startsWith("Could not mark the workspaces as done: "));
-    EXPECT_EQ(model.confirmation(review, "markAllDone"), "");
 }
 
 TEST_F(SidebarRules, OnlyTopLevelLaneHeadersDragAndTheDragShowsTheNewOrder) {
@@ -134,9 +133,25 @@ TEST_F(SidebarRules, OnlyTopLevelLaneHeadersDragAndTheDragShowsTheNewOrder) {
     EXPECT_TRUE(model.canDragLane(review));
     EXPECT_FALSE(model.canDragLane(row("sidebar-group-proj")));
     EXPECT_FALSE(model.canDragLane(row("workspace-row-feature")));
+    std::function<void()> settle;
+    model.after = [&](std::chrono::milliseconds, std::function<void()> f) { settle = std::move(f); };
     model.dragLane(review, -10000); // clamped to the top
     EXPECT_EQ(model.lines()->get(0).value("identifier").toString(), "sidebar-group-Review");
     model.dropLane();
+    // Settling: dropped, no longer lifted, until the pause ends.
+    ASSERT_TRUE(model.lines()->reorder());
+    EXPECT_TRUE(model.lines()->reorder()->isDropped());
+    EXPECT_EQ(model.lines()->reorder()->liftOffset(), 0);
+    ASSERT_TRUE(settle);
+    // A new drag within the pause lifts afresh, and the old settle leaves it alone.
+    model.dragLane(row("sidebar-group-Review"), 5);
+    EXPECT_FALSE(model.lines()->reorder()->isDropped());
+    settle();
+    ASSERT_TRUE(model.lines()->reorder());
+    settle = {};
+    model.dropLane();
+    ASSERT_TRUE(settle);
+    settle();
     EXPECT_FALSE(model.lines()->reorder());
 }
 

@@ -10,6 +10,10 @@ ListView {
     id: root
     required property SearchModel search
     signal resultClicked(string resultId)
+    // The context menus of result rows ("result:" and the id) and group headings ("resultGroup:"
+    // and the id of the group's first result): the caller gives the entries and runs the chosen one.
+    property var menuEntries: function(subject) { return []; }
+    signal menuChosen(string subject, var entry)
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     model: root.search ? root.search.rows : null
@@ -123,6 +127,13 @@ ListView {
             anchors.fill: parent
             enabled: row.kind === "section" || row.kind === "result"
             onClicked: row.kind === "section" ? root.search.toggleCollapsed(row.sectionId) : root.resultClicked(row.resultId)
+        }
+        ContextMenuArea {
+            readonly property string subject: row.kind === "result" ? "result:" + row.resultId
+                                            : row.kind === "group" ? "resultGroup:" + row.resultId : ""
+            enabled: subject !== ""
+            entries: () => root.menuEntries(subject)
+            onChosen: (entry) => root.menuChosen(subject, entry)
         }
     }
 }

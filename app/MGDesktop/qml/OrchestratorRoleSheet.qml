@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.UI
+import MossyGecko.Desktop
+
+// A workspace's orchestrator role: what it looks after, its instructions, where it takes
+// requests in and when its chat rolls over. Shown while the sidebar holds an editor; Save
+// closes it only once the host took the role.
+Dialog {
+    id: root
+    objectName: "orchestrator-role-sheet"
+    required property DesktopSidebarModel sidebar
+    readonly property OrchestratorRoleSheetModel model: root.sidebar.orchestratorRoleEditor
+    modal: true
+    width: 460
+    visible: root.model !== null
+    title: root.model ? root.model.title : ""
+    closePolicy: Popup.CloseOnEscape
+    onRejected: root.sidebar.closeOrchestratorRoleEditor()
+
+    contentItem: ColumnLayout {
+        spacing: 8
+
+        Label { text: root.model ? root.model.responsibilityLabel : ""; font.weight: Font.DemiBold }
+        TextField {
+            objectName: "orchestrator-role-responsibility"
+            Layout.fillWidth: true
+            placeholderText: root.model ? root.model.responsibilityPromptLabel : ""
+            Accessible.name: root.model ? root.model.responsibilityLabel : ""
+            text: root.model ? root.model.responsibility : ""
+            onTextEdited: root.model.responsibility = text
+        }
+        Label { text: root.model ? root.model.instructionsLabel : ""; font.weight: Font.DemiBold }
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 160
+            TextArea {
+                objectName: "orchestrator-role-instructions"
+                background: Rectangle { color: palette.base; border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.2); radius: 4 }
+                wrapMode: TextEdit.Wrap
+                Accessible.name: root.model ? root.model.instructionsLabel : ""
+                text: root.model ? root.model.instructions : ""
+                onTextChanged: if (root.model && text !== root.model.instructions) root.model.instructions = text
+            }
+        }
+        GridLayout {
+            columns: 2
+            columnSpacing: 10
+            Layout.fillWidth: true
+            Label { text: root.model ? root.model.intakeLabel : "" }
+            ComboBox {
+                objectName: "orchestrator-role-intake"
+                Layout.fillWidth: true
+                Accessible.name: root.model ? root.model.intakeLabel : ""
+                model: root.model ? root.model.intakeChoices : []
+                currentIndex: root.model ? root.model.intakeIndex : 0
+                onActivated: (index) => root.model.intakeIndex = index
+            }
+            Label { text: root.model ? root.model.rolloverLabel : "" }
+            SpinBox {
+                objectName: "orchestrator-role-rollover"
+                from: 0
+                to: 2000000
+                stepSize: 10000
+                editable: true
+                Accessible.name: root.model ? root.model.rolloverLabel : ""
+                value: root.model ? root.model.rolloverAtTokens : 0
+                onValueModified: root.model.rolloverAtTokens = value
+            }
+            Label { text: root.model ? root.model.rolloverModeLabel : "" }
+            ComboBox {
+                objectName: "orchestrator-role-mode"
+                Layout.fillWidth: true
+                Accessible.name: root.model ? root.model.rolloverModeLabel : ""
+                model: root.model ? root.model.rolloverModes : []
+                currentIndex: root.model ? root.model.rolloverModeIndex : 0
+                onActivated: (index) => root.model.rolloverModeIndex = index
+            }
+        }
+        CheckBox {
+            objectName: "orchestrator-role-archive"
+            text: root.model ? root.model.archiveLabel : ""
+            Accessible.name: text
+            checked: root.model !== null && root.model.archivesPreviousChat
+            onToggled: root.model.archivesPreviousChat = checked
+        }
+        Label {
+            objectName: "orchestrator-role-error"
+            visible: text !== ""
+            text: root.model ? root.model.error : ""
+            color: "#d70015"
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "orchestrator-role-cancel"
+            text: root.model ? root.model.cancelLabel : ""
+            Accessible.name: text
+            onClicked: root.model.cancel()
+        }
+        Button {
+            objectName: "orchestrator-role-save"
+            text: root.model ? root.model.saveTitle : ""
+            Accessible.name: text
+            enabled: root.model !== null && root.model.canSave
+            onClicked: root.model.save()
+        }
+    }
+}

@@ -1,0 +1,436 @@
+// The sidebar's context menus, their prompts, the emoji picker and the editor sheets: which
+// entries a group, a workspace and a search result offer, that a failed request reaches the
+// command error, and, against the real mgd, that renaming, the emoji, a new folder, the clone
+// folders and the orchestrator role reach the host and come back into the sidebar.
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
+#include "MGDesktop/Sidebar/SidebarMenus.hpp"
+#include "MGUI/Emoji/ProjectEmojiPickerModel.hpp"
+#include "app_fixture.hpp"
+#include "git_support.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+QStringList ids(const QVariantList& entries) {
+    QStringList out;
+    for (const auto& e : entries) out << e.toMap().value("id").toString();
+    return out;
+}
+
+QVariantMap entryOf(const QVariantList& entries, const QString& id) {
+    for (const auto& e : entries) {
+        const auto m = e.toMap();
+        if (m.value("id") == id) return m;
+        if (auto inner = entryOf(m.value("children").toList(), id); !inner.isEmpty()) return inner;
+    }
+    return {};
+}
+
+struct SidebarMenus : AppFixture {
+    DesktopSidebarModel model;
+    std::vector<QString> revealed;
+    SidebarMenus() {
+        model.reveal = [this](const QString& path) { revealed.push_back(path); };
+        start();
+    }
+    void start() {
+        apply();
+        model.setAppModel(app_.get());
+        model.lines()->refresh();
+    }
+    QString subject(const QString& identifier) {
+        for (int i = 0; i < model.lines()->count(); ++i)
+            if (model.lines()->get(i).value("identifier").toString() == identifier) return model.lineSubject(i);
+        ADD_FAILURE() << "no row " << identifier.toStdString();
+        return {};
+    }
+    mgkit::Workspace& workspace(const char* id) {
+        for (auto& w : snapshot_.workspaces)
+            if (w.id == id) return w;
+        throw std::runtime_error("no workspace");
+    }
+};
+
+TEST_F(SidebarMenus, AWorkspaceMenuOffersWhatItsWorkspaceAllows) {
+    workspace("A").isMain = true;
+    workspace("B").status = mgkit::WorkspaceStatus::Review;
+    mgkit::OrchestratorRole role;
+    role.responsibility = "Builds";
+    workspace("C").orchestratorRole = role;
+    model.lines()->refresh();
+    start();
+    struct Case {
+        const char* row;
+        QStringList ids;
+        QString orchestratorTitle;
+    } cases[] = {
+        {"workspace-row-feature", {"markDone", "editOrchestrator", "moveToFolder", "", "reveal", "removeWorkspace"}, "Make Orchestrator\u2026"},
+        {"workspace-row-C-tree", {"editOrchestrator", "removeOrchestrator", "moveToFolder", "", "reveal", "removeWorkspace"}, "Edit Orchestrator\u2026"},
+    };
+    for (const auto& c : cases) {
+        const auto menu = model.menuOf(subject(c.row));
+        EXPECT_EQ(ids(menu), c.ids) << c.row;
+        EXPECT_EQ(entryOf(menu, "editOrchestrator").value("title").toString(), c.orchestratorTitle) << c.row;
+        // Another host's worktree is not on this machine.
+        EXPECT_FALSE(entryOf(menu, "reveal").value("enabled").toBool()) << c.row;
+    }
+    // The main checkout is never removed from here.
+    const auto main = ids(model.menuOf(subject("workspace-row-main")));
+    EXPECT_FALSE(main.contains("removeWorkspace"));
+    EXPECT_FALSE(main.contains("markDone"));
+
+    // The removal asks first, naming the branch, or the worktree's folder without one.
+    EXPECT_EQ(entryOf(model.menuOf(subject("workspace-row-feature")), "removeWorkspace").value("prompt").toMap().value("title"), "Remove feature?");
+    const auto prompt = entryOf(model.menuOf(subject("workspace-row-C-tree")), "removeWorkspace").value("prompt").toMap();
+    EXPECT_EQ(prompt.value("kind"), "confirm");
+    EXPECT_EQ(prompt.value("title"), "Remove C-tree?");
+
+    // A disabled entry does not run.
+    model.perform(subject("workspace-row-feature"), "reveal");
+    EXPECT_TRUE(revealed.empty());
+}
+
+TEST_F(SidebarMenus, AProjectGroupMenuOffersPinNameEmojiCloneFoldersAndFiling) {
+    const auto menu = model.menuOf(subject("sidebar-group-proj"));
+    EXPECT_EQ(ids(menu), (QStringList{"pinProject", "renameProject", "changeEmoji", "cloneFolders", "moveToFolder"}));
+    const auto rename = entryOf(menu, "renameProject").value("prompt").toMap();
+    EXPECT_EQ(rename.value("kind"), "name");
+    EXPECT_EQ(rename.value("initial"), "proj");
+    EXPECT_EQ(rename.value("placeholder"), "proj");
+    EXPECT_EQ(rename.value("field"), "project-name-field");
+    EXPECT_EQ(entryOf(menu, "changeEmoji").value("prompt").toMap().value("kind"), "emoji");
+    // No folders yet: only "New Folder…", and no way out of a folder it is not in.
+    EXPECT_EQ(ids(entryOf(menu, "moveToFolder").value("children").toList()), QStringList{"newFolder"});
+    EXPECT_TRUE(entryOf(menu, "newFolder").value("enabled").toBool());
+
+    // A plain folder has no copy-on-write folders.
+    snapshot_.projects[0].isGit = false;
+    start();
+    EXPECT_FALSE(ids(model.menuOf(subject("sidebar-group-proj"))).contains("cloneFolders"));
+}
+
+TEST_F(SidebarMenus, AFolderGroupOffersRenameMoveAndDeleteThatAsksFirst) {
+    mgkit::Folder f;
+    f.id = "f1";
+    f.name = "Work";
+    snapshot_.folders.push_back(f);
+    snapshot_.projects[0].folderId = "f1";
+    start();
+    const auto menu = model.menuOf(subject("sidebar-group-Work"));
+    EXPECT_EQ(ids(menu), (QStringList{"renameFolder", "moveToFolder", "", "deleteFolder"}));
+    const auto ask = entryOf(menu, "deleteFolder").value("prompt").toMap();
+    EXPECT_EQ(ask.value("kind"), "confirm");
+    EXPECT_TRUE(ask.value("message").toString().contains("on 1 host?"));
+    // The project inside the folder can go back to the top level.
+    const auto project = model.menuOf(subject("sidebar-group-proj"));
+    EXPECT_EQ(entryOf(project, "moveOut").value("title"), "Top Level");
+}
+
+TEST_F(SidebarMenus, FailedRequestsReachTheCommandErrorAndTheSelectionStays) {
+    app_->setSelection(sel("B"));
+    struct Case {
+        QString row, action, text, prefix;
+    } cases[] = {
+        {"sidebar-group-proj", "renameProject", "New", "Could not rename the project: "},
+        {"sidebar-group-proj", "pinProject", "", "Could not change the pin: "},
+        {"sidebar-group-proj", "newFolder", "Later", "Could not create the folder: "},
+        {"workspace-row-feature", "removeWorkspace", "", "Could not remove the workspace: "},
+    };
+    for (const auto& c : cases) {
+        app_->setCommandError({});
+        model.perform(subject(c.row), c.action, c.text);
+        ASSERT_TRUE(spinUntil([&] { return !app_->commandError().isEmpty(); }, 10s)) << c.action.toStdString();
+        EXPECT_TRUE(app_->commandError().startsWith(c.prefix)) << app_->commandError().toStdString();
+    }
+    // The workspace was not removed: it stays selected.
+    ASSERT_TRUE(app_->selection());
+    EXPECT_EQ(app_->selection()->workspaceId, "B");
+
+    app_->setCommandError({});
+    model.chooseEmoji(subject("sidebar-group-proj"), "emoji", QStringLiteral("\U0001F98E"));
+    ASSERT_TRUE(spinUntil([&] { return !app_->commandError().isEmpty(); }, 10s));
+    EXPECT_TRUE(app_->commandError().startsWith("Could not change the emoji: "));
+}
+
+TEST_F(SidebarMenus, TheEditorsOpenForTheirSubjectAndCloseOnlyWhenTheHostTookTheChange) {
+    model.perform(subject("sidebar-group-proj"), "cloneFolders");
+    auto* sheet = model.cloneFoldersEditor();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), "Copy-on-write Folders of proj");
+    EXPECT_EQ(sheet->choice(), 0); // no stored list: by project type
+    EXPECT_FALSE(sheet->showsFolders());
+    sheet->setChoice(2);
+    EXPECT_TRUE(sheet->showsFolders());
+    sheet->setNewFolder(" /build/");
+    EXPECT_TRUE(sheet->canAddFolder());
+    sheet->addFolder();
+    sheet->setNewFolder("ios/Pods");
+    sheet->addFolder();
+    EXPECT_EQ(sheet->folders(), (QStringList{"build", "ios/Pods"}));
+    sheet->setNewFolder("build");
+    EXPECT_FALSE(sheet->canAddFolder());
+    sheet->addFolder(); // Return with a folder already listed does nothing
+    EXPECT_EQ(sheet->folders().size(), 2);
+    // The host cannot be reached: the sheet stays with the error.
+    sheet->save();
+    ASSERT_TRUE(spinUntil([&] { return !sheet->isSaving(); }, 10s));
+    EXPECT_FALSE(sheet->error().isEmpty());
+    EXPECT_EQ(model.cloneFoldersEditor(), sheet);
+    sheet->cancel();
+    EXPECT_EQ(model.cloneFoldersEditor(), nullptr);
+
+    model.perform(subject("workspace-row-feature"), "editOrchestrator");
+    auto* role = model.orchestratorRoleEditor();
+    ASSERT_NE(role, nullptr);
+    EXPECT_EQ(role->title(), "Make Orchestrator");
+    role->save();
+    ASSERT_TRUE(spinUntil([&] { return role->canSave(); }, 10s));
+    EXPECT_FALSE(role->error().isEmpty());
+    EXPECT_EQ(model.orchestratorRoleEditor(), role);
+    role->cancel();
+    EXPECT_EQ(model.orchestratorRoleEditor(), nullptr);
+}
+
+TEST_F(SidebarMenus, SearchResultsOfferTheMenusOfWhatTheyPointTo) {
+    model.search()->setQuery("feature");
+    ASSERT_TRUE(spinUntil([&] { return !model.search()->visibleResults().empty(); }, 10s));
+    QString workspaceResult;
+    for (const auto& r : model.search()->visibleResults())
+        if (std::holds_alternative<mgkit::SearchTarget::Workspace>(r.target.value)) workspaceResult = mgkit::qs(r.id);
+    ASSERT_FALSE(workspaceResult.isEmpty());
+    EXPECT_EQ(ids(model.menuOf("result:" + workspaceResult)), ids(model.menuOf(subject("workspace-row-feature"))));
+    EXPECT_EQ(ids(model.menuOf("resultGroup:" + workspaceResult)), ids(model.menuOf(subject("sidebar-group-proj"))));
+    EXPECT_TRUE(model.menuOf("result:no-such-result").isEmpty());
+}
+
+TEST_F(SidebarMenus, DropsMoveWorkspacesUnderTheManualOrderAndFileMembersIntoGroups) {
+    const int feature = model.lines()->indexOf(QStringLiteral("item:h/B"));
+    ASSERT_GE(feature, 0);
+    EXPECT_EQ(model.dragPayload(feature), "workspace:h/B");
+    const auto a = QStringLiteral("workspace:h/A");
+    // Not under the manual order: a row refuses workspaces.
+    EXPECT_FALSE(model.drop(feature, {a}));
+    auto d = app_->hosts()->directory().definition();
+    d.itemOrder = mgkit::ItemOrder::manual;
+    app_->hosts()->directory().setSidebarDefinition(d.encode());
+    start();
+    const int row = model.lines()->indexOf(QStringLiteral("item:h/B"));
+    ASSERT_GE(row, 0);
+    // Taken, also with a text that is no member; the host cannot be reached and says so.
+    EXPECT_TRUE(model.drop(row, {"not a member", a}));
+    ASSERT_TRUE(spinUntil([&] { return !app_->commandError().isEmpty(); }, 10s));
+    EXPECT_TRUE(app_->commandError().startsWith("Could not move it: "));
+    // A group takes only members it may hold; nothing readable is refused.
+    int group = -1;
+    for (int i = 0; i < model.lines()->count(); ++i)
+        if (model.lines()->get(i).value("identifier") == "sidebar-group-proj") group = i;
+    ASSERT_GE(group, 0);
+    EXPECT_EQ(model.dragPayload(group), "project:h/p");
+    EXPECT_FALSE(model.drop(group, {"nothing", "at all"}));
+}
+
+TEST_F(SidebarMenus, TheHostStatusListsTheHostsNotConnectedWithTheirNotice) {
+    host_->restore(snapshot_, mgkit::ConnectionState::disconnected("The host refused the connection."));
+    const auto hosts = model.unhealthyHosts();
+    ASSERT_EQ(hosts.size(), 1);
+    const auto h = hosts.front().toMap();
+    EXPECT_EQ(h.value("id"), "h");
+    EXPECT_TRUE(h.value("failed").toBool());
+    EXPECT_EQ(h.value("notice"), host_->connectionNotice());
+    EXPECT_EQ(h.value("help"), "The host refused the connection.");
+    host_->restore(snapshot_, mgkit::ConnectionState::connected());
+    EXPECT_TRUE(model.unhealthyHosts().isEmpty());
+}
+
+// ---- the emoji picker ----
+
+const char* catalogJson = R"({"common": ["😀", "🦎"],
+  "groups": [
+    {"name": "Smileys", "emojis": [
+      {"emoji": "😀", "name": "grinning face", "keywords": ["smile", "happy"]},
+      {"emoji": "😂", "name": "face with tears of joy", "keywords": ["laugh"]},
+      {"emoji": "🙂", "name": "slightly smiling face", "keywords": ["smile"]}]},
+    {"name": "Animals", "emojis": [
+      {"emoji": "🦎", "name": "lizard", "keywords": ["reptile", "gecko"]}]}]})";
+
+TEST(ProjectEmojiPicker, SectionsFollowTheQueryAndReturnPicksTheBestMatch) {
+    const auto catalog = mgkit::EmojiCatalog::decode(catalogJson);
+    mgui::ProjectEmojiPickerModel picker(catalog);
+    picker.setColumns(2);
+    auto headers = [&] {
+        QStringList out;
+        for (int i = 0; i < picker.rowCount(); ++i)
+            if (picker.get(i).value("kind") == "header") out << picker.get(i).value("title").toString();
+        return out;
+    };
+    struct Case {
+        QString query;
+        QStringList headers;
+        QString best;
+    } cases[] = {
+        {"", {"Common", "Smileys", "Animals"}, ""},
+        {"   ", {"Common", "Smileys", "Animals"}, ""},
+        {"gecko", {"Results"}, QStringLiteral("🦎")},
+        {"zzqq", {}, ""},
+    };
+    for (const auto& c : cases) {
+        picker.setQuery(c.query);
+        EXPECT_EQ(headers(), c.headers) << c.query.toStdString();
+        EXPECT_EQ(picker.bestMatch(), c.best) << c.query.toStdString();
+        EXPECT_EQ(picker.hasMatches(), !c.headers.isEmpty());
+    }
+    EXPECT_EQ(picker.noMatchText(), QStringLiteral("No emoji matches \u201czzqq\u201d"));
+
+    // Two columns: the three smileys take two rows under their header.
+    picker.setQuery("");
+    ASSERT_EQ(picker.rowCount(), 1 + 1 + 1 + 2 + 1 + 1);
+    EXPECT_EQ(picker.get(3).value("cells").toList().size(), 2);
+    EXPECT_EQ(picker.get(4).value("cells").toList().size(), 1);
+
+    // The current emoji is marked wherever it is listed, and nowhere without one.
+    auto marked = [&] {
+        int n = 0;
+        for (int i = 0; i < picker.rowCount(); ++i)
+            for (const auto& cell : picker.get(i).value("cells").toList()) n += cell.toMap().value("current").toBool();
+        return n;
+    };
+    EXPECT_EQ(marked(), 0);
+    picker.setCurrentEmoji(QStringLiteral("🦎"));
+    EXPECT_EQ(marked(), 2); // in Common and in Animals
+}
+
+// ---- against the real mgd ----
+
+using SidebarMenusLive = ViewFixture;
+
+DesktopSidebarModel* sidebarOf(QObject* root) {
+    auto* item = root->findChild<QObject*>("desktop-sidebar");
+    return item ? item->property("model").value<DesktopSidebarModel*>() : nullptr;
+}
+
+TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
+    auto* root = load(mainWindowUrl());
+    ASSERT_NE(root, nullptr);
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    const auto project = await(host->addProject(gitRepository(box_.path() + "/gecko").toStdString()));
+    auto* sidebar = sidebarOf(root);
+    ASSERT_NE(sidebar, nullptr);
+    auto rowOf = [&](const QString& identifier) {
+        sidebar->lines()->refresh();
+        for (int i = 0; i < sidebar->lines()->count(); ++i)
+            if (sidebar->lines()->get(i).value("identifier").toString() == identifier) return i;
+        return -1;
+    };
+    auto projectNow = [&] { return host->projects().at(project.id); };
+    ASSERT_TRUE(spinUntil([&] { return rowOf("sidebar-group-gecko") >= 0; }, 10s));
+
+    // A right click on the group header opens its menu.
+    auto* header = qobject_cast<QQuickItem*>(awaitItem("sidebar-group-gecko"));
+    ASSERT_NE(header, nullptr);
+    const auto centre = header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint();
+    QTest::mouseClick(header->window(), Qt::RightButton, {}, centre);
+    auto* renameEntry = awaitItem("rename-project");
+    ASSERT_NE(renameEntry, nullptr);
+    EXPECT_NE(find("change-project-emoji"), nullptr);
+    EXPECT_NE(find("edit-clone-folders"), nullptr);
+
+    // "Rename…" asks for the name in its prompt; the answer is sent as typed.
+    QMetaObject::invokeMethod(renameEntry, "triggered");
+    auto* prompt = awaitItem("sidebar-prompt");
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return prompt->property("visible").toBool(); }, 5s));
+    auto* field = awaitItem("project-name-field");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->property("text").toString(), "gecko");
+    EXPECT_EQ(field->property("placeholderText").toString(), "gecko");
+    field->setProperty("text", "Lizard");
+    QMetaObject::invokeMethod(prompt, "accept");
+    ASSERT_TRUE(spinUntil([&] { return rowOf("sidebar-group-Lizard") >= 0; }, 10s)) << app_->commandError().toStdString();
+    if (auto* menu = find("context-menu")) QMetaObject::invokeMethod(menu, "close");
+
+    // A sidebar setting opened from the search shows the view options with the setting marked.
+    app_->openSetting("pinnedFirst");
+    EXPECT_EQ(app_->sidebarPopover(), "viewOptions");
+    auto* mark = awaitItem("setting-highlight-pinnedFirst");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return mark->property("opacity").toDouble() > 0; }, 5s));
+    app_->setSidebarPopover({});
+
+    // The emoji picker's choice, shown by the emoji picker as the current one.
+    // The emoji picker opens as a popover of the sidebar; a click on a cell sends it and closes.
+    app_->setSidebarPopover("emoji:" + sidebar->lineSubject(rowOf("sidebar-group-Lizard")));
+    auto* picker = awaitItem("emoji-picker-popover");
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return picker->property("visible").toBool(); }, 5s));
+    auto* search = awaitItem("emoji-search");
+    ASSERT_NE(search, nullptr);
+    EXPECT_NE(find("emoji-auto"), nullptr);
+    auto* cell = awaitItem(QStringLiteral("emoji-option-😀"));
+    ASSERT_NE(cell, nullptr);
+    click(cell);
+    EXPECT_FALSE(picker->property("visible").toBool());
+    ASSERT_TRUE(spinUntil([&] { return projectNow().emoji == std::optional<std::string>("😀"); }, 10s));
+    EXPECT_EQ(sidebar->emojiOf(sidebar->lineSubject(rowOf("sidebar-group-Lizard"))), QStringLiteral("😀"));
+
+    // The copy-on-write folders, saved: the sheet closes once the host has the list.
+    sidebar->trigger(rowOf("sidebar-group-Lizard"), "cloneFolders");
+    auto* sheet = sidebar->cloneFoldersEditor();
+    ASSERT_NE(sheet, nullptr);
+    auto* sheetView = awaitItem("clone-folders-sheet");
+    ASSERT_NE(sheetView, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return sheetView->property("visible").toBool(); }, 5s));
+    sheet->setChoice(2);
+    sheet->setNewFolder("build/");
+    sheet->addFolder();
+    click(find("clone-folders-save"));
+    ASSERT_TRUE(spinUntil([&] { return sidebar->cloneFoldersEditor() == nullptr; }, 10s)) << sheet->error().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return projectNow().cloneFolders == std::optional<std::vector<std::string>>({"build"}); }, 10s));
+    EXPECT_FALSE(sheetView->property("visible").toBool());
+
+    // A new folder, its name trimmed, holds the project.
+    sidebar->trigger(rowOf("sidebar-group-Lizard"), "newFolder", "  Work  ");
+    ASSERT_TRUE(spinUntil([&] { return rowOf("sidebar-group-Work") >= 0; }, 10s)) << app_->commandError().toStdString();
+    EXPECT_TRUE(projectNow().folderId.has_value());
+
+    // The main workspace becomes an orchestrator, then is one no more.
+    ASSERT_EQ(host->workspaces().size(), 1u);
+    const auto workspaceId = host->workspaces().begin()->first;
+    const auto item = QStringLiteral("line:item:local/") + QString::fromStdString(workspaceId);
+    ASSERT_GE(sidebar->lines()->indexOf(item.mid(5)), 0);
+    sidebar->perform(item, "editOrchestrator");
+    auto* role = sidebar->orchestratorRoleEditor();
+    ASSERT_NE(role, nullptr);
+    EXPECT_EQ(role->title(), "Make Orchestrator");
+    role->setResponsibility("Builds");
+    role->save();
+    ASSERT_TRUE(spinUntil([&] { return sidebar->orchestratorRoleEditor() == nullptr; }, 10s)) << role->error().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return host->workspaces().at(workspaceId).orchestratorRole.has_value(); }, 10s));
+    sidebar->lines()->refresh();
+    ASSERT_TRUE(ids(sidebar->menuOf(item)).contains("removeOrchestrator"));
+    sidebar->perform(item, "removeOrchestrator");
+    ASSERT_TRUE(spinUntil([&] { return !host->workspaces().at(workspaceId).orchestratorRole.has_value(); }, 10s));
+
+    // Under the manual order a workspace dropped on another lands just before it.
+    const auto feature = await(host->createWorkspace(project.id, "feature", std::nullopt));
+    auto d = app_->hosts()->directory().definition();
+    d.itemOrder = mgkit::ItemOrder::manual;
+    app_->hosts()->directory().setSidebarDefinition(d.encode());
+    auto order = [&](const std::string& id) { return host->workspaces().at(id).manualOrder; };
+    ASSERT_TRUE(spinUntil([&] { return sidebar->lines()->refresh(), sidebar->lines()->indexOf(QStringLiteral("item:local/") + QString::fromStdString(feature.id)) >= 0; }, 10s));
+    const auto before = order(feature.id) < order(workspaceId) ? workspaceId : feature.id;
+    const auto moved = before == workspaceId ? feature.id : workspaceId;
+    const int target = sidebar->lines()->indexOf(QStringLiteral("item:local/") + QString::fromStdString(before));
+    ASSERT_TRUE(sidebar->drop(target, {QStringLiteral("workspace:local/") + QString::fromStdString(moved)}));
+    ASSERT_TRUE(spinUntil([&] { return order(moved) < order(before); }, 10s)) << app_->commandError().toStdString();
+    EXPECT_EQ(app_->commandError(), "");
+}
+
+} // namespace
+} // namespace mgdesktop::testing
