@@ -1,5 +1,8 @@
 #include "MGDesktop/Schedules/SchedulesSectionModel.hpp"
 
+#include <cmath>
+
+#include "MGDesktop/Schedules/ScheduleEditorLaunch.hpp"
 #include "MGDesktop/Schedules/ScheduleFolds.hpp"
 #include "MGDesktop/Schedules/SchedulesController.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
@@ -33,11 +36,14 @@ void SchedulesSectionModel::setAppModel(AppModel* app) {
         connections_.push_back(
             connect(app_, &AppModel::routeChanged, this, &SchedulesSectionModel::markShownRunRead));
         connections_.push_back(connect(&ScheduleFolds::of(*app_), &ScheduleFolds::changed, this, &SchedulesSectionModel::refresh));
+        connections_.push_back(connect(&ScheduleEditorLaunch::of(*app_), &ScheduleEditorLaunch::requested, this,
+                                       &SchedulesSectionModel::takeLaunch));
         for (auto* h : app_->hosts()->hosts()) watch(h);
     }
     refresh();
     tickEachMinute();
     emit appModelChanged();
+    takeLaunch();
 }
 
 void SchedulesSectionModel::watch(mgkit::HostModel* host) {
@@ -66,6 +72,8 @@ void SchedulesSectionModel::tickEachMinute() {
 
 void SchedulesSectionModel::refresh() {
     if (!app_) return;
+    // A launch asked for before any host had a project opens once one has.
+    if (!editor_ && canCreate()) takeLaunch();
     cards_->update(app_->hosts()->directory(), ScheduleFolds::of(*app_), app_->selectedRun(), now_(), zone_);
     emit listChanged();
     emit runChanged();
@@ -105,6 +113,51 @@ const mgkit::AgentSession* SchedulesSectionModel::selectedSession(mgkit::HostMod
 }
 
 bool SchedulesSectionModel::hasRun() const { return selectedSession() != nullptr; }
+
+mgkit::HostModel* SchedulesSectionModel::runHost() const {
+    mgkit::HostModel* host = nullptr;
+    return selectedSession(&host) ? host : nullptr;
+}
+
+QString SchedulesSectionModel::runSessionId() const {
+    const auto* s = selectedSession();
+    return s ? QString::fromStdString(s->id) : QString();
+}
+
+// ---- the editor sheet ----
+
+qreal SchedulesSectionModel::editorHeight(qreal contentHeight) {
+    const qreal most = contentHeight - 96;
+    if (!std::isfinite(most)) return 760;
+    return std::min(most, qreal(760));
+}
+
+void SchedulesSectionModel::openEditor(mgkit::ScheduleEditorModel* editor) {
+    if (editor_) editor_->deleteLater();
+    editor_ = editor;
+    if (editor_) connect(editor_, &mgkit::ScheduleEditorModel::saved, this, &SchedulesSectionModel::closeEditor);
+    emit editorChanged();
+}
+
+void SchedulesSectionModel::newSchedule() {
+    if (!app_ || !canCreate()) return;
+    openEditor(new mgkit::ScheduleEditorModel(app_->hosts()->directory(), std::nullopt, std::nullopt, this));
+}
+
+void SchedulesSectionModel::edit(const QString& key) {
+    auto item = cards_->item(key);
+    if (!item || !app_) return;
+    openEditor(SchedulesController(*app_).edit(*item, this));
+}
+
+void SchedulesSectionModel::closeEditor() {
+    if (!editor_) return;
+    openEditor(nullptr);
+}
+
+void SchedulesSectionModel::takeLaunch() {
+    if (app_ && canCreate() && ScheduleEditorLaunch::of(*app_).take()) newSchedule();
+}
 
 QString SchedulesSectionModel::runTitle() const {
     const auto* s = selectedSession();
@@ -191,6 +244,7 @@ void SchedulesSectionModel::choose(const QString& key, const QString& action) {
     else if (action == QLatin1String("delete")) askDelete(key);
     else if (action == QLatin1String("runNow")) runNow(key);
     else if (action == QLatin1String("runWithoutCheck")) runWithoutCheck(key);
+    else if (action == QLatin1String("edit")) edit(key);
 }
 
 // ---- actions ----
