@@ -1,11 +1,13 @@
 #include "MGDesktop/Schedules/SchedulesSectionModel.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "MGDesktop/Schedules/ScheduleEditorLaunch.hpp"
 #include "MGDesktop/Schedules/ScheduleFolds.hpp"
 #include "MGDesktop/Schedules/SchedulesController.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Schedules/ScheduleText.hpp"
@@ -74,6 +76,10 @@ void SchedulesSectionModel::refresh() {
     if (!app_) return;
     // A launch asked for before any host had a project opens once one has.
     if (!editor_ && canCreate()) takeLaunch();
+    if (tabRun_ && tabRun_ != app_->selectedRun()) {
+        tabRun_.reset();
+        runTab_.clear();
+    }
     cards_->update(app_->hosts()->directory(), ScheduleFolds::of(*app_), app_->selectedRun(), now_(), zone_);
     emit listChanged();
     emit runChanged();
@@ -122,6 +128,38 @@ mgkit::HostModel* SchedulesSectionModel::runHost() const {
 QString SchedulesSectionModel::runSessionId() const {
     const auto* s = selectedSession();
     return s ? QString::fromStdString(s->id) : QString();
+}
+
+bool SchedulesSectionModel::runShowsTabs() const {
+    mgkit::HostModel* host = nullptr;
+    const auto* s = selectedSession(&host);
+    if (!s) return false;
+    const auto chips = mgkit::chatTabChips(*host, *s);
+    return std::count_if(chips.begin(), chips.end(), [](const auto& c) { return c.kind != mgkit::ChatTabChip::divider; }) >= 2;
+}
+
+QString SchedulesSectionModel::runTab() const {
+    if (app_ && tabRun_ == app_->selectedRun() && !runTab_.isEmpty()) return runTab_;
+    const auto* s = selectedSession();
+    return s ? QString::fromStdString(mgkit::WorkspaceTab::session(s->id).id()) : QString();
+}
+
+void SchedulesSectionModel::setRunTab(const QString& tab) {
+    if (!app_ || (tabRun_ == app_->selectedRun() && runTab_ == tab)) return;
+    tabRun_ = app_->selectedRun();
+    runTab_ = tab;
+    emit runChanged();
+}
+
+int SchedulesSectionModel::runTerminalId() const {
+    mgkit::HostModel* host = nullptr;
+    const auto* s = selectedSession(&host);
+    if (!s) return -1;
+    const auto tab = mgkit::WorkspaceTab::fromId(runTab().toStdString());
+    if (!tab || tab->kind() != mgkit::WorkspaceTab::Kind::terminal) return -1;
+    for (const auto& c : mgkit::chatTabChips(*host, *s))
+        if (c.tab == tab->id() && host->terminals().contains(tab->terminalId())) return int(tab->terminalId());
+    return -1;
 }
 
 // ---- the editor sheet ----

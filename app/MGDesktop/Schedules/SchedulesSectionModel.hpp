@@ -38,6 +38,11 @@ class SchedulesSectionModel : public QObject {
     // The run's chat, for the transcript and the composer of the detail.
     Q_PROPERTY(mgkit::HostModel* runHost READ runHost NOTIFY runChanged)
     Q_PROPERTY(QString runSessionId READ runSessionId NOTIFY runChanged)
+    // The tab bar over the run (the chat, its terminals and panels), shown when there is more
+    // than the chat; the tab shown, and the terminal shown instead of the chat (-1 for none).
+    Q_PROPERTY(bool runShowsTabs READ runShowsTabs NOTIFY runChanged)
+    Q_PROPERTY(QString runTab READ runTab WRITE setRunTab NOTIFY runChanged)
+    Q_PROPERTY(int runTerminalId READ runTerminalId NOTIFY runChanged)
     // The draft of the open editor sheet; none while the sheet is closed.
     Q_PROPERTY(mgkit::ScheduleEditorModel* editor READ editor NOTIFY editorChanged)
     Q_PROPERTY(QString confirmation READ confirmation NOTIFY confirmationChanged)
@@ -67,6 +72,11 @@ public:
     QString runSubtitle() const;
     mgkit::HostModel* runHost() const;
     QString runSessionId() const;
+    bool runShowsTabs() const;
+    QString runTab() const;
+    void setRunTab(const QString& tab);
+    // A chosen terminal that has gone, or a panel, shows the chat.
+    int runTerminalId() const;
     mgkit::ScheduleEditorModel* editor() const { return editor_; }
     // The sheet's height for a window content this high: at most the content less 96 points,
     // ideally 760 (560 at least, where the window has room).
@@ -150,6 +160,9 @@ private:
     QString notice_, actionError_;
     std::optional<RunSelection> markedRun_;
     QPointer<mgkit::ScheduleEditorModel> editor_;
+    // The tab chosen over the shown run; empty for the chat. Another run starts on its chat.
+    QString runTab_;
+    std::optional<RunSelection> tabRun_;
     std::vector<QMetaObject::Connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -169,13 +169,38 @@ Item {
                         onClicked: schedules.askOpenInWorkspace()
                     }
                 }
+                Loader {
+                    objectName: "run-tabs"
+                    Layout.fillWidth: true
+                    active: schedules.hasRun && schedules.runShowsTabs
+                    visible: active
+                    sourceComponent: ChatTabBar {
+                        host: schedules.runHost
+                        sessionId: schedules.runSessionId
+                        selected: schedules.runTab
+                        onSelectedChanged: if (selected !== schedules.runTab) schedules.runTab = selected
+                    }
+                }
                 Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: view.palette.mid }
+                // A terminal of the run, chosen in the tab bar.
+                Loader {
+                    objectName: "run-terminal"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    active: schedules.hasRun && schedules.runTerminalId >= 0
+                    visible: active
+                    sourceComponent: TerminalTabView {
+                        host: schedules.runHost
+                        terminalId: schedules.runTerminalId
+                    }
+                }
                 // The run's chat, read and continued like any chat; a new detail per run.
                 Loader {
                     objectName: "run-chat"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    active: schedules.hasRun
+                    visible: active
+                    active: schedules.hasRun && schedules.runTerminalId < 0
                     sourceComponent: ColumnLayout {
                         spacing: 0
                         // Sized by anchors: the transcript lays its rows out for the width it has.

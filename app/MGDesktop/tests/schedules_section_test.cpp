@@ -10,6 +10,7 @@
 #include "MGDesktop/Schedules/SchedulesController.hpp"
 #include "MGDesktop/Schedules/SchedulesSectionModel.hpp"
 #include "MGKit/Client/Clock.hpp"
+#include "MGKit/Layout/WorkspaceLayout.hpp"
 #include "MGKit/Schedules/ScheduleTexts.hpp"
 #include "agent_support.hpp"
 #include "app_fixture.hpp"
@@ -225,6 +226,35 @@ TEST_F(Section, EditAndNewScheduleOpenTheEditorSheet) {
     EXPECT_EQ(section_.editor()->hostId, "h");
     EXPECT_EQ(section_.editor()->projectId, "p");
     EXPECT_EQ(section_.editor()->problemText(), "Name the schedule.");
+}
+
+TEST_F(Section, ARunWithATerminalShowsTabsAndEachRunStartsOnItsChat) {
+    app_->setSelectedRun(RunSelection{"h", "r1"});
+    EXPECT_FALSE(section_.runShowsTabs());
+    mgkit::TerminalInfo t;
+    t.id = 7;
+    t.title = "tests";
+    t.drivenBy = "r1";
+    snapshot_.terminals.push_back(t);
+    apply();
+    EXPECT_TRUE(section_.runShowsTabs());
+    EXPECT_EQ(section_.runTab(), QString::fromStdString(mgkit::WorkspaceTab::session("r1").id()));
+    EXPECT_EQ(section_.runTerminalId(), -1);
+    section_.setRunTab(QString::fromStdString(mgkit::WorkspaceTab::terminal(7).id()));
+    EXPECT_EQ(section_.runTerminalId(), 7);
+
+    // Another run starts on its chat; coming back too.
+    app_->setSelectedRun(RunSelection{"h", "r2"});
+    EXPECT_FALSE(section_.runShowsTabs());
+    EXPECT_EQ(section_.runTerminalId(), -1);
+    app_->setSelectedRun(RunSelection{"h", "r1"});
+    EXPECT_EQ(section_.runTerminalId(), -1);
+
+    // A chosen terminal that is gone falls back to the chat.
+    section_.setRunTab(QString::fromStdString(mgkit::WorkspaceTab::terminal(7).id()));
+    snapshot_.terminals.clear();
+    apply();
+    EXPECT_EQ(section_.runTerminalId(), -1);
 }
 
 TEST_F(Section, TheSheetFitsTheWindow) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <QFile>
+
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Schedules/ScheduleEditorModel.hpp"
 #include "agent_support.hpp"
@@ -430,6 +432,32 @@ TEST_F(LiveScheduleHost, ADailyScheduleOnChosenDaysIsEditedInPlace) {
     EXPECT_EQ(h->schedules().size(), 1u);
     EXPECT_EQ(h->schedules().at(id).settings.frequency,
               (sch::ScheduleFrequency{sch::DailyFrequency{"18:15", {W::Monday, W::Thursday}}}));
+}
+
+TEST_F(LiveScheduleHost, PromptAttachmentsUploadToTheHostAndTravelWithTheSchedule) {
+    auto m = draft("With notes");
+    const auto file = repos.filePath("notes.txt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("remember the milk\n");
+    }
+    m->composer()->stage(QStringList{file});
+    ASSERT_EQ(m->composer()->attachments().size(), 1u);
+    ASSERT_TRUE(spinUntil([&] { return m->problem() != "Wait for the attachments to upload, or remove those that failed."; }, 20s));
+    ASSERT_EQ(m->problem(), std::nullopt);
+    ASSERT_TRUE(await(m->save())) << m->errorText().toStdString();
+    const auto& stored = h->schedules().at(*m->scheduleId());
+    ASSERT_EQ(stored.attachments.size(), 1u);
+    EXPECT_EQ(stored.attachments[0].name, "notes.txt");
+    ASSERT_EQ(stored.settings.prompt.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<mg_proto::domain::prompt::File>(stored.settings.prompt[0]));
+
+    // Read back, the attachment is there and already uploaded.
+    E edit(*d, ScheduleItem{h, stored});
+    ASSERT_EQ(edit.composer()->attachments().size(), 1u);
+    EXPECT_EQ(edit.problem(), std::nullopt);
+    EXPECT_EQ(edit.settings().prompt, stored.settings.prompt);
 }
 
 TEST_F(LiveScheduleHost, TheCheckTestRunsTheCommandOnTheHost) {

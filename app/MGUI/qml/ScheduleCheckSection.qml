@@ -33,6 +33,12 @@ ScheduleFormSection {
             placeholderText: section.texts.checkCommandPrompt
             wrapMode: TextEdit.Wrap
             font.family: "monospace"
+            background: Rectangle {
+                radius: 4
+                color: section.palette.base
+                border.color: section.palette.mid
+                border.width: 1
+            }
             text: section.model.checkCommand
             onTextChanged: if (text !== section.model.checkCommand) section.model.checkCommand = text
         }

@@ -21,6 +21,7 @@ RowLayout {
     SpinBox {
         id: hours
         objectName: row.objectName + "-hour"
+        Layout.preferredWidth: 110
         Accessible.name: row.hourText
         from: 0
         to: 23
@@ -36,6 +37,7 @@ RowLayout {
     SpinBox {
         id: minutes
         objectName: row.objectName + "-minute"
+        Layout.preferredWidth: 110
         Accessible.name: row.minuteText
         from: 0
         to: 59
