@@ -1,5 +1,7 @@
 // The editor's requests besides saving: the project's branches, the agent's slash commands and
 // the check test. A reply is kept only while the draft still asks for what it answers.
+#include <functional>
+
 #include "MGKit/Client/HostConnectionError.hpp"
 #include "MGKit/Schedules/ScheduleEditorModel.hpp"
 
@@ -17,55 +19,64 @@ void ScheduleEditorModel::reload() {
     if (targetKind == TargetKind::newWorktree && branchesAsked_ != branchesKey()) loadBranches();
 }
 
-QCoro::Task<void> ScheduleEditorModel::loadBranches() {
-    QPointer<ScheduleEditorModel> self(this);
-    QPointer<HostModel> h(host());
-    const auto key = branchesKey();
-    const auto ask = ++branchesAsk_;
-    branchesAsked_ = key;
-    const auto id = projectId;
-    std::optional<std::vector<GitBranch>> got;
+namespace {
+
+// One load that a later load, or a draft that has moved to another key, takes over: the reply
+// comes back only while the load is still the latest for the key the draft has now.
+template <class T>
+QCoro::Task<std::optional<T>> keyedLoad(QPointer<ScheduleEditorModel> self, std::uint64_t& latest,
+                                        std::function<std::string()> key,
+                                        std::function<QCoro::Task<T>(HostModel&)> request,
+                                        std::function<void(QString)> failed) {
+    // The caller's functions are copied into this frame; `latest` is read only while self lives.
+    QPointer<HostModel> h(self->host());
+    const auto asked = key();
+    const auto ask = ++latest;
+    std::optional<T> got;
     QString failure;
     try {
         if (!h) throw HostConnectionError::closed();
-        got = co_await h->branches(id);
+        got = co_await request(*h);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    // A later load, or another host or project, has taken over.
-    if (!self || self->branchesAsk_ != ask || self->branchesKey() != key) co_return;
-    if (!got) {
-        self->setError(failure);
-        co_return;
-    }
-    self->branches_ = std::move(*got);
-    emit self->choicesChanged();
-    emit self->changed();
+    if (!self || latest != ask || key() != asked) co_return std::nullopt;
+    if (!got) failed(failure);
+    co_return got;
+}
+
+} // namespace
+
+QCoro::Task<void> ScheduleEditorModel::loadBranches() {
+    QPointer<ScheduleEditorModel> self(this);
+    branchesAsked_ = branchesKey();
+    // Named, not temporaries: the compiler's coroutines destroy temporary arguments twice.
+    std::function<std::string()> key = [this] { return branchesKey(); };
+    std::function<QCoro::Task<std::vector<GitBranch>>(HostModel&)> request = [id = projectId](HostModel& h) {
+        return h.branches(id);
+    };
+    std::function<void(QString)> failed = [this](QString e) { setError(std::move(e)); };
+    auto task = keyedLoad(self, branchesAsk_, key, request, failed);
+    auto got = co_await std::move(task);
+    if (!self || !got) co_return;
+    branches_ = std::move(*got);
+    emit choicesChanged();
+    emit changed();
 }
 
 QCoro::Task<void> ScheduleEditorModel::loadCommands() {
     QPointer<ScheduleEditorModel> self(this);
-    QPointer<HostModel> h(host());
-    const auto key = commandsKey();
-    const auto ask = ++commandsAsk_;
-    commandsAsked_ = key;
-    const auto agent = agentId, project = projectId;
-    std::optional<std::vector<AvailableCommand>> got;
-    QString failure;
-    try {
-        if (!h) throw HostConnectionError::closed();
-        got = co_await h->agentCommands(agent, project);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!self || self->commandsAsk_ != ask || self->commandsKey() != key) co_return;
-    if (!got) {
-        self->setError(failure);
-        co_return;
-    }
-    self->commands_ = std::move(*got);
-    self->suggestions_->setCommands(self->commands_);
-    emit self->changed();
+    commandsAsked_ = commandsKey();
+    std::function<std::string()> key = [this] { return commandsKey(); };
+    std::function<QCoro::Task<std::vector<AvailableCommand>>(HostModel&)> request =
+        [agent = agentId, project = projectId](HostModel& h) { return h.agentCommands(agent, project); };
+    std::function<void(QString)> failed = [this](QString e) { setError(std::move(e)); };
+    auto task = keyedLoad(self, commandsAsk_, key, request, failed);
+    auto got = co_await std::move(task);
+    if (!self || !got) co_return;
+    commands_ = std::move(*got);
+    suggestions_->setCommands(commands_);
+    emit changed();
 }
 
 // The host and the check as sent: a report of another command or host no longer applies.
