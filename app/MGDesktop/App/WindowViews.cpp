@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Schedules/ScheduleEditorLaunch.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
@@ -69,6 +70,14 @@ const std::vector<WindowView>& windowViews() {
          .settle = std::chrono::milliseconds(3000)},
         {.name = QStringLiteral("chat-extras"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ChatExtrasWindow.qml"))},
         {.name = QStringLiteral("schedules"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showSchedules(); }},
+        // The editor sheet of a new schedule, open over the schedules section.
+        {.name = QStringLiteral("schedule-editor"),
+         .url = mainWindowUrl(),
+         .prepare =
+             [](AppModel& app) {
+                 app.showSchedules();
+                 ScheduleEditorLaunch::of(app).requestNew();
+             }},
         {.name = QStringLiteral("free-chats"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { showFirstFreeChat(app); }},
         {.name = QStringLiteral("inbox"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showInbox(); }},
     };

@@ -24,6 +24,17 @@ void SchedulesController::showRun(const RunSelection& run) {
     ScheduleFolds::of(app_).unfoldRuns(run);
 }
 
+mgkit::ScheduleEditorModel* SchedulesController::edit(const mgkit::ScheduleItem& item, QObject* parent) {
+    if (item.schedule.checkFailureUnseen)
+        [](QPointer<mgkit::HostModel> host, std::string id) -> QCoro::Task<void> {
+            try {
+                if (host) co_await host->markScheduleCheckSeen(id);
+            } catch (const std::exception&) {
+            }
+        }(item.host, item.schedule.id);
+    return new mgkit::ScheduleEditorModel(app_.hosts()->directory(), item, parent);
+}
+
 QCoro::Task<bool> SchedulesController::runNow(mgkit::ScheduleItem item, bool skipCheck) {
     QPointer<mgkit::HostModel> host(item.host);
     QPointer<AppModel> app(&app_);

@@ -7,6 +7,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGKit/Directory/CrossHostItems.hpp"
+#include "MGKit/Schedules/ScheduleEditorModel.hpp"
 
 namespace mgdesktop {
 
@@ -16,6 +17,9 @@ public:
 
     // The schedules section with the run selected, its schedule unfolded where needed.
     void showRun(const RunSelection& run);
+    // The editor on the schedule. An unseen check failure is marked seen on the way, without
+    // waiting and whatever comes of it.
+    mgkit::ScheduleEditorModel* edit(const mgkit::ScheduleItem& item, QObject* parent);
     // Whether a run started: none when the pre-run check found nothing. An unseen check failure
     // is marked seen first; when that fails nothing runs.
     QCoro::Task<bool> runNow(mgkit::ScheduleItem item, bool skipCheck);

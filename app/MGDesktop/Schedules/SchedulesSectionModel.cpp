@@ -1,8 +1,13 @@
 #include "MGDesktop/Schedules/SchedulesSectionModel.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "MGDesktop/Schedules/ScheduleEditorLaunch.hpp"
 #include "MGDesktop/Schedules/ScheduleFolds.hpp"
 #include "MGDesktop/Schedules/SchedulesController.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Schedules/ScheduleText.hpp"
@@ -33,11 +38,14 @@ void SchedulesSectionModel::setAppModel(AppModel* app) {
         connections_.push_back(
             connect(app_, &AppModel::routeChanged, this, &SchedulesSectionModel::markShownRunRead));
         connections_.push_back(connect(&ScheduleFolds::of(*app_), &ScheduleFolds::changed, this, &SchedulesSectionModel::refresh));
+        connections_.push_back(connect(&ScheduleEditorLaunch::of(*app_), &ScheduleEditorLaunch::requested, this,
+                                       &SchedulesSectionModel::takeLaunch));
         for (auto* h : app_->hosts()->hosts()) watch(h);
     }
     refresh();
     tickEachMinute();
     emit appModelChanged();
+    takeLaunch();
 }
 
 void SchedulesSectionModel::watch(mgkit::HostModel* host) {
@@ -66,6 +74,12 @@ void SchedulesSectionModel::tickEachMinute() {
 
 void SchedulesSectionModel::refresh() {
     if (!app_) return;
+    // A launch asked for before any host had a project opens once one has.
+    if (!editor_ && canCreate()) takeLaunch();
+    if (tabRun_ && tabRun_ != app_->selectedRun()) {
+        tabRun_.reset();
+        runTab_.clear();
+    }
     cards_->update(app_->hosts()->directory(), ScheduleFolds::of(*app_), app_->selectedRun(), now_(), zone_);
     emit listChanged();
     emit runChanged();
@@ -105,6 +119,83 @@ const mgkit::AgentSession* SchedulesSectionModel::selectedSession(mgkit::HostMod
 }
 
 bool SchedulesSectionModel::hasRun() const { return selectedSession() != nullptr; }
+
+mgkit::HostModel* SchedulesSectionModel::runHost() const {
+    mgkit::HostModel* host = nullptr;
+    return selectedSession(&host) ? host : nullptr;
+}
+
+QString SchedulesSectionModel::runSessionId() const {
+    const auto* s = selectedSession();
+    return s ? QString::fromStdString(s->id) : QString();
+}
+
+bool SchedulesSectionModel::runShowsTabs() const {
+    mgkit::HostModel* host = nullptr;
+    const auto* s = selectedSession(&host);
+    if (!s) return false;
+    const auto chips = mgkit::chatTabChips(*host, *s);
+    return std::count_if(chips.begin(), chips.end(), [](const auto& c) { return c.kind != mgkit::ChatTabChip::divider; }) >= 2;
+}
+
+QString SchedulesSectionModel::runTab() const {
+    if (app_ && tabRun_ == app_->selectedRun() && !runTab_.isEmpty()) return runTab_;
+    const auto* s = selectedSession();
+    return s ? QString::fromStdString(mgkit::WorkspaceTab::session(s->id).id()) : QString();
+}
+
+void SchedulesSectionModel::setRunTab(const QString& tab) {
+    if (!app_ || (tabRun_ == app_->selectedRun() && runTab_ == tab)) return;
+    tabRun_ = app_->selectedRun();
+    runTab_ = tab;
+    emit runChanged();
+}
+
+int SchedulesSectionModel::runTerminalId() const {
+    mgkit::HostModel* host = nullptr;
+    const auto* s = selectedSession(&host);
+    if (!s) return -1;
+    const auto tab = mgkit::WorkspaceTab::fromId(runTab().toStdString());
+    if (!tab || tab->kind() != mgkit::WorkspaceTab::Kind::terminal) return -1;
+    for (const auto& c : mgkit::chatTabChips(*host, *s))
+        if (c.tab == tab->id() && host->terminals().contains(tab->terminalId())) return int(tab->terminalId());
+    return -1;
+}
+
+// ---- the editor sheet ----
+
+qreal SchedulesSectionModel::editorHeight(qreal contentHeight) {
+    const qreal most = contentHeight - 96;
+    if (!std::isfinite(most)) return 760;
+    return std::min(most, qreal(760));
+}
+
+void SchedulesSectionModel::openEditor(mgkit::ScheduleEditorModel* editor) {
+    if (editor_) editor_->deleteLater();
+    editor_ = editor;
+    if (editor_) connect(editor_, &mgkit::ScheduleEditorModel::saved, this, &SchedulesSectionModel::closeEditor);
+    emit editorChanged();
+}
+
+void SchedulesSectionModel::newSchedule() {
+    if (!app_ || !canCreate()) return;
+    openEditor(new mgkit::ScheduleEditorModel(app_->hosts()->directory(), std::nullopt, std::nullopt, this));
+}
+
+void SchedulesSectionModel::edit(const QString& key) {
+    auto item = cards_->item(key);
+    if (!item || !app_) return;
+    openEditor(SchedulesController(*app_).edit(*item, this));
+}
+
+void SchedulesSectionModel::closeEditor() {
+    if (!editor_) return;
+    openEditor(nullptr);
+}
+
+void SchedulesSectionModel::takeLaunch() {
+    if (app_ && canCreate() && ScheduleEditorLaunch::of(*app_).take()) newSchedule();
+}
 
 QString SchedulesSectionModel::runTitle() const {
     const auto* s = selectedSession();
@@ -191,6 +282,7 @@ void SchedulesSectionModel::choose(const QString& key, const QString& action) {
     else if (action == QLatin1String("delete")) askDelete(key);
     else if (action == QLatin1String("runNow")) runNow(key);
     else if (action == QLatin1String("runWithoutCheck")) runWithoutCheck(key);
+    else if (action == QLatin1String("edit")) edit(key);
 }
 
 // ---- actions ----

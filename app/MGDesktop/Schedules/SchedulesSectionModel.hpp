@@ -20,6 +20,7 @@
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Schedules/ScheduleCardList.hpp"
 #include "MGKit/Client/Clock.hpp"
+#include "MGKit/Schedules/ScheduleEditorModel.hpp"
 
 namespace mgdesktop {
 
@@ -34,6 +35,16 @@ class SchedulesSectionModel : public QObject {
     Q_PROPERTY(bool hasRun READ hasRun NOTIFY runChanged)
     Q_PROPERTY(QString runTitle READ runTitle NOTIFY runChanged)
     Q_PROPERTY(QString runSubtitle READ runSubtitle NOTIFY runChanged)
+    // The run's chat, for the transcript and the composer of the detail.
+    Q_PROPERTY(mgkit::HostModel* runHost READ runHost NOTIFY runChanged)
+    Q_PROPERTY(QString runSessionId READ runSessionId NOTIFY runChanged)
+    // The tab bar over the run (the chat, its terminals and panels), shown when there is more
+    // than the chat; the tab shown, and the terminal shown instead of the chat (-1 for none).
+    Q_PROPERTY(bool runShowsTabs READ runShowsTabs NOTIFY runChanged)
+    Q_PROPERTY(QString runTab READ runTab WRITE setRunTab NOTIFY runChanged)
+    Q_PROPERTY(int runTerminalId READ runTerminalId NOTIFY runChanged)
+    // The draft of the open editor sheet; none while the sheet is closed.
+    Q_PROPERTY(mgkit::ScheduleEditorModel* editor READ editor NOTIFY editorChanged)
     Q_PROPERTY(QString confirmation READ confirmation NOTIFY confirmationChanged)
     Q_PROPERTY(QString confirmationTitle READ confirmationTitle NOTIFY confirmationChanged)
     Q_PROPERTY(QString confirmationMessage READ confirmationMessage NOTIFY confirmationChanged)
@@ -59,6 +70,17 @@ public:
     bool hasRun() const;
     QString runTitle() const;
     QString runSubtitle() const;
+    mgkit::HostModel* runHost() const;
+    QString runSessionId() const;
+    bool runShowsTabs() const;
+    QString runTab() const;
+    void setRunTab(const QString& tab);
+    // A chosen terminal that has gone, or a panel, shows the chat.
+    int runTerminalId() const;
+    mgkit::ScheduleEditorModel* editor() const { return editor_; }
+    // The sheet's height for a window content this high: at most the content less 96 points,
+    // ideally 760 (560 at least, where the window has room).
+    Q_INVOKABLE static qreal editorHeight(qreal contentHeight);
     // "archive", "delete", "promote" or empty.
     QString confirmation() const { return confirmation_; }
     QString confirmationTitle() const;
@@ -84,6 +106,12 @@ public:
     Q_INVOKABLE void toggleArchived();
     Q_INVOKABLE void askArchive(const QString& key);
     Q_INVOKABLE void askDelete(const QString& key);
+    Q_INVOKABLE void edit(const QString& key);
+    // ---- the editor sheet ----
+    // A new schedule, on the first host with a project; nothing while no host has one.
+    Q_INVOKABLE void newSchedule();
+    // Cancel, or the sheet closed: the draft is dropped.
+    Q_INVOKABLE void closeEditor();
     // ---- the run detail and the toolbar ----
     Q_INVOKABLE void askOpenInWorkspace();
     Q_INVOKABLE void markAllRead();
@@ -104,6 +132,7 @@ signals:
     void runChanged();
     void confirmationChanged();
     void alertChanged();
+    void editorChanged();
 
 private:
     void refresh();
@@ -114,6 +143,8 @@ private:
     void watch(mgkit::HostModel* host);
     void setConfirmation(QString kind, std::optional<mgkit::ScheduleItem> item, std::optional<RunSelection> run);
     void setNotice(const QString& n);
+    void openEditor(mgkit::ScheduleEditorModel* editor);
+    void takeLaunch();
     void setActionError(const QString& e);
     const mgkit::AgentSession* selectedSession(mgkit::HostModel** host = nullptr) const;
 
@@ -128,6 +159,10 @@ private:
     std::optional<RunSelection> confirmRun_;
     QString notice_, actionError_;
     std::optional<RunSelection> markedRun_;
+    QPointer<mgkit::ScheduleEditorModel> editor_;
+    // The tab chosen over the shown run; empty for the chat. Another run starts on its chat.
+    QString runTab_;
+    std::optional<RunSelection> tabRun_;
     std::vector<QMetaObject::Connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

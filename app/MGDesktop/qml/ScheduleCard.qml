@@ -90,6 +90,7 @@ Rectangle {
             texts: card.texts
             onRunNow: card.section.runNow(card.row.key)
             onRunWithoutCheck: card.section.runWithoutCheck(card.row.key)
+            onEdit: card.section.edit(card.row.key)
             onToggled: (enabled) => card.section.setEnabled(card.row.key, enabled)
         }
 

@@ -52,6 +52,7 @@ Item {
                     enabled: schedules.canCreate
                     ToolTip.visible: hovered
                     ToolTip.text: view.texts.newSchedule
+                    onClicked: schedules.newSchedule()
                 }
             }
             Flickable {
@@ -168,8 +169,59 @@ Item {
                         onClicked: schedules.askOpenInWorkspace()
                     }
                 }
+                Loader {
+                    objectName: "run-tabs"
+                    Layout.fillWidth: true
+                    active: schedules.hasRun && schedules.runShowsTabs
+                    visible: active
+                    sourceComponent: ChatTabBar {
+                        host: schedules.runHost
+                        sessionId: schedules.runSessionId
+                        selected: schedules.runTab
+                        onSelectedChanged: if (selected !== schedules.runTab) schedules.runTab = selected
+                    }
+                }
                 Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: view.palette.mid }
-                Item { Layout.fillWidth: true; Layout.fillHeight: true }
+                // A terminal of the run, chosen in the tab bar.
+                Loader {
+                    objectName: "run-terminal"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    active: schedules.hasRun && schedules.runTerminalId >= 0
+                    visible: active
+                    sourceComponent: TerminalTabView {
+                        host: schedules.runHost
+                        terminalId: schedules.runTerminalId
+                    }
+                }
+                // The run's chat, read and continued like any chat; a new detail per run.
+                Loader {
+                    objectName: "run-chat"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    visible: active
+                    active: schedules.hasRun && schedules.runTerminalId < 0
+                    sourceComponent: ColumnLayout {
+                        spacing: 0
+                        // Sized by anchors: the transcript lays its rows out for the width it has.
+                        Item {
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            TranscriptView {
+                                objectName: "run-transcript"
+                                anchors.fill: parent
+                                host: schedules.runHost
+                                sessionId: schedules.runSessionId
+                            }
+                        }
+                        ComposerView {
+                            objectName: "run-composer"
+                            Layout.fillWidth: true
+                            host: schedules.runHost
+                            sessionId: schedules.runSessionId
+                        }
+                    }
+                }
             }
 
             Column {
@@ -194,6 +246,12 @@ Item {
         Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: view.texts.symbol; size: 36; color: view.palette.placeholderText }
         Label { anchors.horizontalCenter: parent.horizontalCenter; text: view.texts.noSchedules; font.pixelSize: 16; font.weight: Font.DemiBold }
         Label { width: parent.width; text: view.texts.empty; opacity: 0.7; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter }
+    }
+
+    ScheduleEditorSheet {
+        model: schedules.editor
+        sheetHeight: schedules.editorHeight(view.Window.height)
+        onCancelled: schedules.closeEditor()
     }
 
     Dialog {

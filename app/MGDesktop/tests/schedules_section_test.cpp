@@ -1,6 +1,7 @@
 // The schedules section: its cards, folds, menus, confirmations and alerts over a host held as a
 // snapshot (zone and time pinned), and its requests against the real daemon.
 #include <filesystem>
+#include <limits>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "MGDesktop/Schedules/SchedulesController.hpp"
 #include "MGDesktop/Schedules/SchedulesSectionModel.hpp"
 #include "MGKit/Client/Clock.hpp"
+#include "MGKit/Layout/WorkspaceLayout.hpp"
 #include "MGKit/Schedules/ScheduleTexts.hpp"
 #include "agent_support.hpp"
 #include "app_fixture.hpp"
@@ -199,6 +201,78 @@ TEST_F(Section, FailedRequestsLandInTheAlertAndChangeNothing) {
     EXPECT_EQ(section_.notice(), "");
 }
 
+TEST_F(Section, EditAndNewScheduleOpenTheEditorSheet) {
+    EXPECT_EQ(section_.editor(), nullptr);
+    section_.choose("h/s2", "edit");
+    auto* editor = section_.editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isNew());
+    EXPECT_EQ(editor->title(), "Edit Schedule");
+    EXPECT_EQ(editor->saveTitle(), "Save");
+    EXPECT_EQ(editor->nameText(), "Digest 2");
+    EXPECT_TRUE(editor->checkEnabled);
+    EXPECT_EQ(editor->intervalLabel(), "Every 45 minutes");
+    // Marking the unseen check failure seen fails here without a connection: the editor opens
+    // all the same, and no alert shows.
+    EXPECT_EQ(section_.actionError(), "");
+    section_.closeEditor();
+    EXPECT_EQ(section_.editor(), nullptr);
+
+    section_.newSchedule();
+    ASSERT_NE(section_.editor(), nullptr);
+    EXPECT_TRUE(section_.editor()->isNew());
+    EXPECT_EQ(section_.editor()->title(), "New Schedule");
+    EXPECT_EQ(section_.editor()->saveTitle(), "Create");
+    EXPECT_EQ(section_.editor()->hostId, "h");
+    EXPECT_EQ(section_.editor()->projectId, "p");
+    EXPECT_EQ(section_.editor()->problemText(), "Name the schedule.");
+}
+
+TEST_F(Section, ARunWithATerminalShowsTabsAndEachRunStartsOnItsChat) {
+    app_->setSelectedRun(RunSelection{"h", "r1"});
+    EXPECT_FALSE(section_.runShowsTabs());
+    mgkit::TerminalInfo t;
+    t.id = 7;
+    t.title = "tests";
+    t.drivenBy = "r1";
+    snapshot_.terminals.push_back(t);
+    apply();
+    EXPECT_TRUE(section_.runShowsTabs());
+    EXPECT_EQ(section_.runTab(), QString::fromStdString(mgkit::WorkspaceTab::session("r1").id()));
+    EXPECT_EQ(section_.runTerminalId(), -1);
+    section_.setRunTab(QString::fromStdString(mgkit::WorkspaceTab::terminal(7).id()));
+    EXPECT_EQ(section_.runTerminalId(), 7);
+
+    // Another run starts on its chat; coming back too.
+    app_->setSelectedRun(RunSelection{"h", "r2"});
+    EXPECT_FALSE(section_.runShowsTabs());
+    EXPECT_EQ(section_.runTerminalId(), -1);
+    app_->setSelectedRun(RunSelection{"h", "r1"});
+    EXPECT_EQ(section_.runTerminalId(), -1);
+
+    // A chosen terminal that is gone falls back to the chat.
+    section_.setRunTab(QString::fromStdString(mgkit::WorkspaceTab::terminal(7).id()));
+    snapshot_.terminals.clear();
+    apply();
+    EXPECT_EQ(section_.runTerminalId(), -1);
+}
+
+TEST_F(Section, TheSheetFitsTheWindow) {
+    EXPECT_EQ(SchedulesSectionModel::editorHeight(std::numeric_limits<qreal>::infinity()), 760);
+    EXPECT_EQ(SchedulesSectionModel::editorHeight(600), 504);
+    EXPECT_EQ(SchedulesSectionModel::editorHeight(1000), 760);
+}
+
+TEST_F(Section, TheRunDetailShowsTheSelectedRunsChat) {
+    EXPECT_EQ(section_.runHost(), nullptr);
+    app_->setSelectedRun(RunSelection{"h", "r2"});
+    EXPECT_EQ(section_.runHost(), host_);
+    EXPECT_EQ(section_.runSessionId(), "r2");
+    app_->setSelectedRun(RunSelection{"h", "gone"});
+    EXPECT_EQ(section_.runHost(), nullptr);
+    EXPECT_EQ(section_.runSessionId(), "");
+}
+
 // ---- against the real daemon ----
 
 class LiveSchedules : public ViewFixture {
@@ -286,5 +360,109 @@ TEST_F(LiveSchedules, CreatedSchedulesReadBackPauseRunNowAndGo) {
     EXPECT_EQ(section_.actionError(), "");
 }
 
+
+TEST_F(LiveSchedules, TheEditorCreatesAndEditsThroughTheSection) {
+    using W = mgkit::Weekday;
+    section_.newSchedule();
+    auto* editor = section_.editor();
+    ASSERT_NE(editor, nullptr);
+    editor->setName("Every 45");
+    editor->composer()->setText("Say hello");
+    editor->setFrequencyKind("every");
+    editor->setInterval(45);
+    editor->setLimitsToWindow(true);
+    editor->setTime("windowStart", 9, 0);
+    editor->setTime("windowEnd", 17, 0);
+    for (const auto* day : {"saturday", "sunday"}) editor->toggle(QString(day));
+    ASSERT_TRUE(editor->canSave());
+    editor->submit();
+    ASSERT_TRUE(spinUntil([&] { return section_.editor() == nullptr; }, 10s)) << editor->errorText().toStdString();
+    ASSERT_EQ(host_->schedules().size(), 1u);
+    const auto stored = host_->schedules().begin()->second;
+    EXPECT_EQ(stored.settings.frequency, (sch::ScheduleFrequency{sch::EveryFrequency{
+                                            45, sch::ScheduleWindow{"09:00", "17:00", mgkit::workdays()}}}));
+    ASSERT_TRUE(spinUntil([&] { return section_.cards()->indexOf(key(stored)) >= 0; }, 10s));
+
+    section_.edit(key(stored));
+    ASSERT_NE(section_.editor(), nullptr);
+    section_.editor()->setFrequencyKind("daily");
+    section_.editor()->setTime("daily", 7, 5);
+    section_.editor()->toggle(QString("friday"));
+    section_.editor()->submit();
+    ASSERT_TRUE(spinUntil([&] { return section_.editor() == nullptr; }, 10s));
+    EXPECT_EQ(host_->schedules().size(), 1u);
+    EXPECT_EQ(host_->schedules().at(stored.id).settings.frequency,
+              (sch::ScheduleFrequency{sch::DailyFrequency{"07:05", {W::Monday, W::Tuesday, W::Wednesday, W::Thursday}}}));
+}
+
+TEST_F(LiveSchedules, InTheWindowAScheduleIsCreatedItsCheckTestedAndItsRunOpened) {
+    ASSERT_NE(load(mainWindowUrl()), nullptr);
+    app_->showSchedules();
+    auto* button = awaitItem("new-schedule-button");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return button->property("enabled").toBool(); }, 10s));
+    click(button);
+    auto* sheet = awaitItem("schedule-editor-sheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->property("visible").toBool());
+    auto* view = find("schedules-view");
+    auto* section = view->findChild<SchedulesSectionModel*>();
+    ASSERT_NE(section, nullptr);
+    auto* editor = section->editor();
+    ASSERT_NE(editor, nullptr);
+
+    EXPECT_EQ(awaitItem("schedule-editor-title")->property("text").toString(), "New Schedule");
+    auto* save = awaitItem("schedule-save");
+    EXPECT_EQ(save->property("text").toString(), "Create");
+    EXPECT_FALSE(save->property("enabled").toBool());
+    EXPECT_EQ(awaitItem("schedule-problem")->property("text").toString(), "Name the schedule.");
+    for (const auto* id : {"schedule-name-field", "schedule-enabled-toggle", "schedule-project-picker",
+                           "schedule-target-picker", "schedule-agent-picker", "schedule-frequency-picker",
+                           "schedule-time-picker", "schedule-check-toggle", "schedule-new-runs-picker",
+                           "schedule-keep-runs-stepper", "schedule-prompt-field", "schedule-attach-button"})
+        EXPECT_NE(find(id), nullptr) << id;
+
+    // The days: Monday off and on again by its button.
+    auto* monday = find("schedule-weekday-monday");
+    ASSERT_NE(monday, nullptr);
+    click(monday);
+    EXPECT_FALSE(editor->weekdays.contains(mgkit::Weekday::Monday));
+    click(monday);
+    EXPECT_TRUE(editor->weekdays.contains(mgkit::Weekday::Monday));
+
+    editor->setName("Watch");
+    editor->composer()->setText("Summarise what is new");
+    ASSERT_TRUE(spinUntil([&] { return save->property("enabled").toBool(); }, 5s));
+    EXPECT_FALSE(find("schedule-problem")->property("visible").toBool());
+
+    // The check: its rows show once it is on, and its test runs on the host.
+    EXPECT_FALSE(find("schedule-check-command")->property("visible").toBool());
+    editor->setCheckEnabled(true);
+    editor->setCheckCommand("echo two new items");
+    auto* test = find("schedule-check-test");
+    ASSERT_TRUE(spinUntil([&] { return test->property("visible").toBool() && test->property("enabled").toBool(); }, 5s));
+    click(test);
+    auto* summary = awaitItem("schedule-check-report-summary");
+    ASSERT_TRUE(spinUntil([&] { return summary->property("text").toString() == "Exit code 0"; }, 20s))
+        << editor->errorText().toStdString();
+    EXPECT_EQ(find("schedule-check-report-stdout")->property("text").toString(), "two new items\n");
+
+    click(save);
+    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 10s));
+    ASSERT_EQ(host_->schedules().size(), 1u);
+    const auto stored = host_->schedules().begin()->second;
+    EXPECT_EQ(stored.settings.check, (sch::ScheduleCheck{"echo two new items", 120}));
+
+    // Run Now (without the check): the run's chat opens in the detail.
+    auto* runNow = awaitItem("schedule-run-without-check-Watch");
+    ASSERT_NE(runNow, nullptr);
+    click(runNow);
+    ASSERT_TRUE(spinUntil([&] { return section->hasRun(); }, 30s)) << section->actionError().toStdString();
+    auto* transcript = awaitItem("run-transcript");
+    ASSERT_NE(transcript, nullptr);
+    EXPECT_EQ(transcript->property("sessionId").toString(), section->runSessionId());
+    EXPECT_EQ(host_->sessions().at(section->runSessionId().toStdString()).scheduleId, stored.id);
+    EXPECT_NE(awaitItem("run-composer"), nullptr);
+}
 } // namespace
 } // namespace mgdesktop::testing

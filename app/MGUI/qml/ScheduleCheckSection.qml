@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.UI
+
+// The pre-run check: on or off, its command and timeout, a test run on the host and its report.
+ScheduleFormSection {
+    id: section
+    required property ScheduleEditorModel model
+    readonly property var texts: section.model.texts
+    readonly property var shownReport: section.model.checkReport
+    header: section.texts.check
+    footer: section.model.checkEnabled ? section.texts.checkFootnote : ""
+
+    ScheduleSwitch {
+        Layout.fillWidth: true
+        title: section.texts.checkToggle
+        identifier: "schedule-check-toggle"
+        on: section.model.checkEnabled
+        onSwitched: on => section.model.checkEnabled = on
+    }
+    ColumnLayout {
+        visible: section.model.checkEnabled
+        Layout.fillWidth: true
+        spacing: 8
+        Label { text: section.texts.checkCommand }
+        TextArea {
+            objectName: "schedule-check-command"
+            Accessible.name: section.texts.checkCommand
+            Layout.fillWidth: true
+            Layout.minimumHeight: 3 * font.pixelSize * 1.5
+            Layout.maximumHeight: 8 * font.pixelSize * 1.5
+            placeholderText: section.texts.checkCommandPrompt
+            wrapMode: TextEdit.Wrap
+            font.family: "monospace"
+            background: Rectangle {
+                radius: 4
+                color: section.palette.base
+                border.color: section.palette.mid
+                border.width: 1
+            }
+            text: section.model.checkCommand
+            onTextChanged: if (text !== section.model.checkCommand) section.model.checkCommand = text
+        }
+        ScheduleStepper {
+            objectName: "schedule-check-timeout"
+            Layout.fillWidth: true
+            title: section.texts.checkTimeout
+            valueText: section.model.checkTimeoutText
+            increaseText: section.texts.increase
+            decreaseText: section.texts.decrease
+            onStep: by => section.model.stepCheckTimeout(by)
+        }
+        Button {
+            objectName: "schedule-check-test"
+            Accessible.name: section.texts.testCheck
+            enabled: section.model.canTestCheck
+            onClicked: section.model.startCheckTest()
+            contentItem: Row {
+                spacing: 6
+                Label { anchors.verticalCenter: parent.verticalCenter; text: section.texts.testCheck }
+                BusyIndicator {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: section.model.isTestingCheck
+                    running: visible
+                    width: 16
+                    height: 16
+                }
+            }
+        }
+        ScheduleCheckReportView {
+            visible: section.shownReport.summary !== undefined
+            Layout.fillWidth: true
+            report: section.shownReport
+            texts: section.texts
+        }
+    }
+}
