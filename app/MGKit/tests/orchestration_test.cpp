@@ -130,7 +130,7 @@ TEST_F(Relations, SidebarSubagentsOldestChatFirst) {
     for (const auto& r : rows) ids.push_back(r.sessionId + ":" + r.subagentId + ":" + r.title);
     EXPECT_EQ(ids, (std::vector<std::string>{"first:f1:Find", "first:f2:Fetch", "second:s1:Sort", "late:l1:Lint"}));
     EXPECT_EQ(rows.front(), (SidebarSubagent{"local", "w", "first", "f1", "Find"}));
-    EXPECT_TRUE(sidebarSubagents(m, {}).empty());
+    EXPECT_TRUE(sidebarSubagents(m, std::vector<AgentSession>{}).empty());
 }
 
 TEST_F(Relations, RoleEditorDefaultsTextsAndChoices) {

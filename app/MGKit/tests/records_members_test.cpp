@@ -261,7 +261,7 @@ TEST(RecordMembers, ChatPlacesMovesAndMarks) {
 }
 
 TEST(RecordMembers, UrgencyAndAlerts) {
-    EXPECT_EQ(mostUrgent({}), A::Idle);
+    EXPECT_EQ(mostUrgent(std::vector<AgentSession>{}), A::Idle);
     EXPECT_EQ(mostUrgent({chat(A::Working), chat(A::Error)}), A::Error);
     EXPECT_EQ(mostUrgent({chat(A::Monitoring), chat(A::Working)}), A::Working);
     EXPECT_EQ(mostUrgent({chat(A::Error), chat(A::NeedsInput)}), A::NeedsInput);
