@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Model/HostModel.hpp"
 
@@ -49,6 +50,7 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("schedules"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showSchedules(); }},
         {.name = QStringLiteral("free-chats"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { showFirstFreeChat(app); }},
         {.name = QStringLiteral("inbox"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showInbox(); }},
+        {.name = QStringLiteral("dashboard"), .url = mainWindowUrl(), .started = showDashboard},
     };
     return views;
 }
@@ -60,6 +62,14 @@ void selectFirstLocalWorkspace(AppModel& app) {
     for (const auto& [id, w] : host->workspaces())
         if (mgkit::showsInSidebar(w) && (!first || mgkit::title(w) < mgkit::title(*first))) first = &w;
     if (first) app.selectWorkspace(QStringLiteral("local"), QString::fromStdString(first->id));
+}
+
+void showDashboard(AppModel& app) {
+    const auto items = app.hosts()->directory().dashboardItems();
+    if (items.empty()) return;
+    // The newest pinned panel in the side panel, the oldest in the sidebar's popover.
+    app.dashboard()->setSidePanel(items.back().selection());
+    app.dashboard()->setPopover(items.front().selection());
 }
 
 const WindowView* windowView(const QString& name) {
