@@ -51,6 +51,15 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("free-chats"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { showFirstFreeChat(app); }},
         {.name = QStringLiteral("inbox"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showInbox(); }},
         {.name = QStringLiteral("dashboard"), .url = mainWindowUrl(), .started = showDashboard},
+        {.name = QStringLiteral("new-free-chat"), .url = mainWindowUrl(), .started = [](AppModel& app) { app.newFreeChat(); }},
+        {.name = QStringLiteral("move-to-workspace"),
+         .url = mainWindowUrl(),
+         .started =
+             [](AppModel& app) {
+                 const auto chats = app.hosts()->directory().freeChatItems();
+                 if (!chats.empty())
+                     app.freeChats()->setSheet(FreeChatSheet::moveSheet({chats.front().host->id(), chats.front().session.id}));
+             }},
     };
     return views;
 }
