@@ -28,7 +28,7 @@ Dialog {
             Accessible.name: "Path"
             text: picker.pathText
             onTextEdited: picker.pathText = text
-            onAccepted: picker.openTyped()
+            onAccepted: picker.openPath(text)
         }
         RowLayout {
             Layout.fillWidth: true
