@@ -1,4 +1,5 @@
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Dashboard/DashboardController.hpp"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -40,7 +41,8 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
       hosts_(new HostList(env_.clientName.empty() ? std::string("Linux") : env_.clientName, env_.settingsFile, this)),
       permissions_(new PermissionsModel(PermissionChecks::launch(env_.env), env_.settingsFile, this)),
       updates_(new UpdateController(env_.appVersion, env_.settingsFile, this)), settingFlash_(new SettingFlash(this)),
-      freeChats_(new FreeChatsModel(this)) {
+      freeChats_(new FreeChatsModel(this)),
+      dashboard_(new DashboardModel(this)) {
     if (env_.identity) hosts_->setIdentity(*env_.identity);
     hosts_->onHostAdded = [this](mgkit::HostModel* h) { watchHost(h); };
     // What was last told is what later table changes compare with.
@@ -55,6 +57,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     connect(hosts_, &HostList::hostsChanged, this, [this] {
         emit preferencesChanged();
         hostTablesChanged();
+        keepDashboard();
     });
     lastRoute_ = routeState();
     lastNavigation_ = navigationState();
@@ -74,6 +77,13 @@ void AppModel::watchHost(mgkit::HostModel* h) {
     connect(h, &mgkit::HostModel::terminalsChanged, this, changed);
     connect(h, &mgkit::HostModel::infoChanged, this, changed);
     connect(h, &mgkit::HostModel::preferencesChanged, this, &AppModel::preferencesChanged);
+    connect(h, &mgkit::HostModel::panelsChanged, this, &AppModel::keepDashboard);
+}
+
+void AppModel::keepDashboard() {
+    std::vector<mgkit::DashboardSelection> kept;
+    for (const auto& item : hosts_->directory().dashboardItems()) kept.push_back(item.selection());
+    DashboardController(*this).keepOnly(kept);
 }
 
 void AppModel::hostTablesChanged() {

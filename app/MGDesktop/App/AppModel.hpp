@@ -24,6 +24,7 @@
 
 #include "MGDesktop/App/DaemonController.hpp"
 #include "MGDesktop/Chats/FreeChatsModel.hpp"
+#include "MGDesktop/Dashboard/DashboardModel.hpp"
 #include "MGDesktop/App/Selections.hpp"
 #include "MGDesktop/Hosts/HostList.hpp"
 #include "MGDesktop/Navigation/NavigationHistory.hpp"
@@ -68,6 +69,7 @@ class AppModel : public QObject {
     Q_PROPERTY(mgdesktop::UpdateController* updates READ updates CONSTANT)
     Q_PROPERTY(mgdesktop::SettingFlash* settingFlash READ settingFlash CONSTANT)
     Q_PROPERTY(mgdesktop::FreeChatsModel* freeChats READ freeChats CONSTANT)
+    Q_PROPERTY(mgdesktop::DashboardModel* dashboard READ dashboard CONSTANT)
     Q_PROPERTY(QString sidebarPopover READ sidebarPopover WRITE setSidebarPopover NOTIFY sidebarPopoverChanged)
     Q_PROPERTY(bool showsFriends READ showsFriends NOTIFY sectionChanged)
     Q_PROPERTY(bool showsSchedules READ showsSchedules NOTIFY sectionChanged)
@@ -108,6 +110,7 @@ public:
     UpdateController* updates() const noexcept { return updates_; }
     SettingFlash* settingFlash() const noexcept { return settingFlash_; }
     FreeChatsModel* freeChats() const noexcept { return freeChats_; }
+    DashboardModel* dashboard() const noexcept { return dashboard_; }
     // "viewOptions" while the sidebar's view options show, else empty.
     QString sidebarPopover() const { return sidebarPopover_; }
     void setSidebarPopover(const QString& p) {
@@ -258,6 +261,8 @@ private:
     // After a change of the hosts' tables: the route and the history's availability are told
     // only when what they show moved.
     void hostTablesChanged();
+    // A popover or side panel whose panel left the Dashboard closes.
+    void keepDashboard();
 
     // What the route's properties show, to tell a table change that moves them from one that
     // does not.
@@ -291,6 +296,7 @@ private:
     UpdateController* updates_;
     SettingFlash* settingFlash_;
     FreeChatsModel* freeChats_;
+    DashboardModel* dashboard_;
     QString sidebarPopover_;
 
     bool showsFriends_ = false, showsSchedules_ = false, showsInbox_ = false, showsChats_ = false;

@@ -4,6 +4,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Schedules/ScheduleEditorLaunch.hpp"
+#include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
@@ -80,6 +81,16 @@ const std::vector<WindowView>& windowViews() {
              }},
         {.name = QStringLiteral("free-chats"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { showFirstFreeChat(app); }},
         {.name = QStringLiteral("inbox"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showInbox(); }},
+        {.name = QStringLiteral("dashboard"), .url = mainWindowUrl(), .started = showDashboard},
+        {.name = QStringLiteral("new-free-chat"), .url = mainWindowUrl(), .started = [](AppModel& app) { app.newFreeChat(); }},
+        {.name = QStringLiteral("move-to-workspace"),
+         .url = mainWindowUrl(),
+         .started =
+             [](AppModel& app) {
+                 const auto chats = app.hosts()->directory().freeChatItems();
+                 if (!chats.empty())
+                     app.freeChats()->setSheet(FreeChatSheet::moveSheet({chats.front().host->id(), chats.front().session.id}));
+             }},
     };
     return views;
 }
@@ -91,6 +102,14 @@ void selectFirstLocalWorkspace(AppModel& app) {
     for (const auto& [id, w] : host->workspaces())
         if (mgkit::showsInSidebar(w) && (!first || mgkit::title(w) < mgkit::title(*first))) first = &w;
     if (first) app.selectWorkspace(QStringLiteral("local"), QString::fromStdString(first->id));
+}
+
+void showDashboard(AppModel& app) {
+    const auto items = app.hosts()->directory().dashboardItems();
+    if (items.empty()) return;
+    // The newest pinned panel in the side panel, the oldest in the sidebar's popover.
+    app.dashboard()->setSidePanel(items.back().selection());
+    app.dashboard()->setPopover(items.front().selection());
 }
 
 const WindowView* windowView(const QString& name) {

@@ -42,6 +42,9 @@ const std::vector<WindowView>& windowViews();
 const WindowView* windowView(const QString& name);
 QStringList windowViewNames();
 
+// The Dashboard's pinned panels in the popover and the side panel, when there are any.
+void showDashboard(AppModel& app);
+
 // The chats section with its first free chat selected, when there is one.
 void showFirstFreeChat(AppModel& app);
 

@@ -37,6 +37,9 @@ class FreeChatsModel : public QObject {
     QML_UNCREATABLE("The app model owns it.")
     // "", "newChat" or "move": which sheet the window presents.
     Q_PROPERTY(QString sheetKind READ sheetKind NOTIFY sheetChanged)
+    // The chat the move sheet moves.
+    Q_PROPERTY(QString sheetHostId READ sheetHostId NOTIFY sheetChanged)
+    Q_PROPERTY(QString sheetSessionId READ sheetSessionId NOTIFY sheetChanged)
     Q_PROPERTY(QString actionError READ actionError WRITE setActionError NOTIFY actionErrorChanged)
 
 public:
@@ -44,6 +47,8 @@ public:
     const std::optional<FreeChatSheet>& sheet() const noexcept { return sheet_; }
     void setSheet(std::optional<FreeChatSheet> sheet);
     QString sheetKind() const;
+    QString sheetHostId() const { return sheet_ ? QString::fromStdString(sheet_->chat.hostId) : QString(); }
+    QString sheetSessionId() const { return sheet_ ? QString::fromStdString(sheet_->chat.sessionId) : QString(); }
     // The sheet was dismissed.
     Q_INVOKABLE void clearSheet() { setSheet(std::nullopt); }
     QString actionError() const { return actionError_; }

@@ -2,6 +2,8 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 
+#include <algorithm>
+
 namespace mgdesktop {
 
 bool selectMainWorkspace(AppModel& app, mgkit::HostModel& host, const std::string& projectId) {
@@ -29,6 +31,17 @@ QString AddProjectModel::hostId() const {
     return hosts.empty() ? QString() : hosts.front()->hostIdText();
 }
 
+QVariantList AddProjectModel::hosts() const {
+    QVariantList out;
+    if (!app_) return out;
+    std::vector<mgkit::HostModel*> list(app_->hosts()->hosts().begin(), app_->hosts()->hosts().end());
+    std::stable_partition(list.begin(), list.end(), [](mgkit::HostModel* h) { return h->id() == "local"; });
+    for (auto* h : list) out << QVariantMap{{"id", h->hostIdText()}, {"title", h->hostNameText()}};
+    return out;
+}
+
+mgkit::HostModel* AddProjectModel::host() const { return app_ ? app_->hosts()->host(hostId().toStdString()) : nullptr; }
+
 void AddProjectModel::setHostId(const QString& id) {
     if (id == hostId_) return;
     hostId_ = id;
@@ -51,7 +64,7 @@ QCoro::Task<bool> AddProjectModel::add() {
     std::optional<mgkit::Project> project;
     QString failure;
     try {
-        project = co_await host->addProject(path_.trimmed().toStdString());
+        project = co_await host->addProject(path_.toStdString());
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

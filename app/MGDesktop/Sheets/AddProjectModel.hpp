@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
@@ -30,6 +31,11 @@ class AddProjectModel : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY changed)
+    // Every known host, this machine's first: {id, title}; the picker shows from two on.
+    Q_PROPERTY(QVariantList hosts READ hosts NOTIFY changed)
+    Q_PROPERTY(bool showsHostPicker READ showsHostPicker NOTIFY changed)
+    // The chosen host, for the folder picker; "Choose…" needs one.
+    Q_PROPERTY(mgkit::HostModel* host READ host NOTIFY changed)
 
 public:
     explicit AddProjectModel(QObject* parent = nullptr) : QObject(parent) {}
@@ -43,7 +49,11 @@ public:
     void setPath(const QString& p);
     QString error() const { return error_; }
     bool busy() const noexcept { return busy_; }
-    bool canAdd() const { return !busy_ && !path_.trimmed().isEmpty() && !hostId().isEmpty(); }
+    // A path of blanks is the host's to judge: it is sent as typed.
+    bool canAdd() const { return !busy_ && !path_.isEmpty() && !hostId().isEmpty(); }
+    QVariantList hosts() const;
+    bool showsHostPicker() const { return hosts().size() >= 2; }
+    mgkit::HostModel* host() const;
 
     QCoro::Task<bool> add();
     Q_INVOKABLE void addLater() { add(); }

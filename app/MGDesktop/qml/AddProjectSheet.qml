@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import MossyGecko.UI
 import MossyGecko.Desktop
 
-// A folder on a host becomes a project; the main window then shows its main workspace.
+// A folder on a host becomes a project; the main window then shows its main workspace. The folder
+// is typed or browsed on the chosen host with the folder picker.
 Dialog {
     id: sheet
     objectName: "add-project-sheet"
@@ -20,20 +21,33 @@ Dialog {
         anchors.fill: parent
         spacing: 8
         ComboBox {
-            objectName: "add-project-host"
+            objectName: "project-host-picker"
+            visible: sheet.model.showsHostPicker
             Layout.fillWidth: true
-            model: sheet.appModel.hosts.hosts
-            textRole: "hostName"
-            valueRole: "hostId"
+            Accessible.name: "Host"
+            model: sheet.model.hosts
+            textRole: "title"
+            valueRole: "id"
             currentIndex: indexOfValue(sheet.model.hostId)
             onActivated: sheet.model.hostId = currentValue
         }
-        TextField {
-            objectName: "add-project-path"
+        RowLayout {
             Layout.fillWidth: true
-            placeholderText: "Folder on the host, such as /home/me/src/app"
-            text: sheet.model.path
-            onTextEdited: sheet.model.path = text
+            TextField {
+                objectName: "project-path-field"
+                Layout.fillWidth: true
+                placeholderText: "/path/to/folder"
+                Accessible.name: "Folder path"
+                text: sheet.model.path
+                onTextEdited: sheet.model.path = text
+            }
+            Button {
+                objectName: "project-choose-button"
+                text: "Choose\u2026"
+                Accessible.name: text
+                enabled: sheet.model.host !== null
+                onClicked: picker.open()
+            }
         }
         Label {
             objectName: "add-project-error"
@@ -47,13 +61,25 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             text: "Cancel"
+            Accessible.name: text
             onClicked: sheet.reject()
         }
         Button {
-            objectName: "add-project-add"
-            text: "Add Project"
+            objectName: "add-project-confirm"
+            text: "Add"
+            Accessible.name: text
+            highlighted: true
             enabled: sheet.model.canAdd
             onClicked: sheet.model.addLater()
         }
+    }
+
+    // Each opening starts again on the host's default folder.
+    FolderPickerView {
+        id: picker
+        host: sheet.model.host
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        onChosen: (path) => sheet.model.path = path
     }
 }

@@ -126,20 +126,51 @@ ApplicationWindow {
             SplitView.maximumWidth: 420
             padding: 0
             DesktopSidebar {
-                anchors.fill: parent
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: dashboardCard.top
                 appModel: window.appModel
                 onAddProjectRequested: addProjectSheet.open()
                 onNewWorkspaceRequested: (hostId) => newWorkspaceSheet.show(hostId, "")
+            }
+            // The Dashboard's pinned panels, at the sidebar's bottom edge; its popover beside it.
+            DashboardSidebarSection {
+                id: dashboardCard
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: implicitHeight
+                appModel: window.appModel
+                DashboardPopover {
+                    appModel: window.appModel
+                    x: dashboardCard.width
+                    y: dashboardCard.height - height
+                    maxHeight: window.height - 80
+                }
             }
         }
         Item {
             SplitView.fillWidth: true
             Loader {
                 objectName: "detail"
-                anchors.fill: parent
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.bottom: parent.bottom
+                anchors.right: sidePanel.shown ? sidePanel.left : parent.right
                 sourceComponent: window.appModel.detailRoute === "empty" ? emptyWorkspace
                                : window.appModel.detailRoute === "workspace" ? workspaceScreen
                                : routedScreen
+            }
+            // A pinned panel kept open beside whatever the window shows.
+            DashboardSidePanel {
+                id: sidePanel
+                appModel: window.appModel
+                visible: shown
+                width: 400
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.right: parent.right
             }
         }
     }
@@ -200,9 +231,18 @@ ApplicationWindow {
         id: emptyWorkspace
         Item {
             objectName: "empty-workspace"
-            // While no host has a project the texts sit on a card of their own.
+            // While no host has a project the texts sit on a card of their own, on the waves.
+            NoProjectsCard {
+                anchors.fill: parent
+                visible: window.appModel.hasNoProjects
+                title: window.appModel.emptyStateTitle
+                message: window.appModel.emptyStateMessage
+                action: window.appModel.emptyStateAction
+                onAddProject: addProjectSheet.open()
+            }
             Rectangle {
-                objectName: window.appModel.hasNoProjects ? "no-projects" : "empty-state"
+                objectName: "empty-state"
+                visible: !window.appModel.hasNoProjects
                 anchors.centerIn: parent
                 width: Math.min(420, parent.width - 32)
                 height: emptyColumn.implicitHeight + 48
@@ -320,16 +360,20 @@ ApplicationWindow {
         onClosed: window.appModel.freeChats.actionError = ""
     }
 
-    // The sheets of the chats outside workspaces are built with their screen; until then the
-    // window presents an empty sheet that closes like theirs will.
-    Dialog {
-        objectName: "free-chat-sheet"
-        title: window.appModel.freeChats.sheetKind === "move" ? "Move to Workspace" : "New Free Chat"
-        modal: true
+    // The sheets of the chats outside workspaces; closing one clears the request for it.
+    NewFreeChatSheet {
+        appModel: window.appModel
         anchors.centerIn: parent
-        visible: window.appModel.freeChats.sheetKind !== ""
-        standardButtons: Dialog.Close
-        Item { objectName: "free-chat-sheet-empty"; implicitWidth: 360; implicitHeight: 120 }
+        visible: window.appModel.freeChats.sheetKind === "newChat"
+        onClosed: window.appModel.freeChats.clearSheet()
+    }
+
+    MoveToWorkspaceSheet {
+        appModel: window.appModel
+        anchors.centerIn: parent
+        hostId: window.appModel.freeChats.sheetHostId
+        sessionId: window.appModel.freeChats.sheetSessionId
+        visible: window.appModel.freeChats.sheetKind === "move"
         onClosed: window.appModel.freeChats.clearSheet()
     }
 

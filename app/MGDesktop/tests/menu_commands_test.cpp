@@ -84,7 +84,7 @@ TEST_F(ViewFixture, TheNewFreeChatItemPresentsTheFreeChatSheetAndItsDismissalCle
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->property("text").toString(), "New Free Chat");
     EXPECT_TRUE(spinUntil([&] { return item->property("enabled").toBool(); }));
-    auto* sheet = find("free-chat-sheet");
+    auto* sheet = find("new-free-chat-sheet");
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->property("visible").toBool());
 

@@ -36,7 +36,7 @@ TEST_F(Sidebar, AnAddedProjectIsARowAtOnceAndAClickOpensItsWorkspace) {
     ASSERT_TRUE(spinUntil([&] { return sheet->property("visible").toBool(); }, 5s));
     auto* add = sheet->property("model").value<AddProjectModel*>();
     add->setPath(gitRepository(box_.path() + "/gecko"));
-    click(find("add-project-add"));
+    click(find("add-project-confirm"));
     ASSERT_NE(awaitItem("workspace-row-main"), nullptr);
     EXPECT_NE(find("sidebar-group-gecko"), nullptr);
     EXPECT_FALSE(find("sidebar-empty")->property("visible").toBool());

@@ -51,13 +51,13 @@ TEST_F(ViewFixture, TheMainWindowShowsTheNoProjectsStateAndAddsAProjectThroughIt
 
     // A folder that is not there: the error shows in the sheet, which stays open.
     model->setPath(box_.path() + "/missing");
-    click(find("add-project-add"));
+    click(find("add-project-confirm"));
     ASSERT_TRUE(spinUntil([&] { return !model->error().isEmpty(); }));
     EXPECT_TRUE(find("add-project-error")->property("visible").toBool());
     EXPECT_TRUE(sheet->property("visible").toBool());
 
     model->setPath(gitRepository(box_.path() + "/repo"));
-    click(find("add-project-add"));
+    click(find("add-project-confirm"));
     ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "workspace"; }));
     EXPECT_EQ(model->error(), "");
     EXPECT_TRUE(app_->selectedWorkspace()->isMain);

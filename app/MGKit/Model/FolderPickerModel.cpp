@@ -60,11 +60,17 @@ QCoro::Task<void> FolderPickerModel::createFolder(std::string name) {
         if (self) setError(std::string(e.what()));
         co_return;
     }
-    if (self) co_await open(made->path);
+    if (!self) co_return;
+    // A named argument, not a temporary inside the co_await: GCC 12 destroys such a temporary
+    // twice.
+    std::optional<std::string> path = made->path;
+    co_await open(std::move(path));
 }
 
 QCoro::Task<void> FolderPickerModel::reload() {
-    co_await open(listing_ ? std::optional(listing_->path) : std::nullopt);
+    std::optional<std::string> path; // the default folder without a listing
+    if (listing_) path = listing_->path;
+    co_await open(std::move(path));
 }
 
 std::vector<FolderPickerModel::Breadcrumb> FolderPickerModel::breadcrumbs() const {

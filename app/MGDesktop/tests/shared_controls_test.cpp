@@ -1,0 +1,176 @@
+// The shared controls' rules: usage and limit texts, the waiting banner's summary, the shortcut
+// table, the waves' curve and the brand mark's fitting; and the folder picker on the real mgd.
+#include <filesystem>
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include "MGKit/Records/PanelWaiting.hpp"
+#include "MGKit/Records/UsageText.hpp"
+#include "MGUI/Controls/AppShortcut.hpp"
+#include "MGUI/Controls/BrandMark.hpp"
+#include "MGUI/Controls/FlowingWaves.hpp"
+#include "MGUI/Folders/FolderPicker.hpp"
+#include "desktop_support.hpp"
+#include "host_model_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+struct EnglishLocale : ::testing::Test {
+    QLocale kept;
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(kept); }
+};
+
+using Usage = mg_proto::domain::SessionUsage;
+
+TEST_F(EnglishLocale, UsageTexts) {
+    using namespace mgkit;
+    EXPECT_EQ(UsageText::percent(0.42), "42%");
+    EXPECT_EQ(UsageText::percent(1.2), "120%");
+    EXPECT_EQ(UsageText::context(Usage{12345, 200000, std::nullopt, std::nullopt}), "12,345 / 200,000 tokens (6%)");
+    EXPECT_EQ(UsageText::context(Usage{5, 0, std::nullopt, std::nullopt}), "5 / 0 tokens (0%)");
+    EXPECT_DOUBLE_EQ(usageFraction(Usage{250, 200, std::nullopt, std::nullopt}), 1.25);
+    EXPECT_FALSE(warns(0.8));
+    EXPECT_TRUE(warns(0.81));
+    EXPECT_EQ(UsageText::cost(0.5), "$0.50");
+
+    const auto now = QDateTime::fromMSecsSinceEpoch(1792000000000);
+    struct Case {
+        qint64 seconds;
+        const char* text;
+    } cases[] = {{30, "in 0m"}, {59 * 60 + 59, "in 59m"}, {3600, "in 1h 0m"}, {3 * 3600 + 7 * 60, "in 3h 7m"}, {5400, "in 1h 30m"}};
+    for (const auto& c : cases) EXPECT_EQ(UsageText::resetTime(now.addSecs(c.seconds), now), c.text) << c.seconds;
+    const auto later = now.addSecs(25 * 3600);
+    EXPECT_EQ(UsageText::resetTime(later, now), QLocale().toString(later, "ddd ") + QLocale().toString(later.time(), QLocale::ShortFormat));
+
+    for (auto [kind, name] : {std::pair{"five_hour", "Session (5 hours)"}, {"seven_day_opus", "Weekly \u00B7 Opus"},
+                              {"overage", "Extra usage"}, {"something_new", "something_new"}})
+        EXPECT_EQ(UsageText::windowName(kind), QString::fromUtf8(name));
+}
+
+TEST_F(EnglishLocale, TheBadgeShowsTheFirstCurrentLoginsSessionWindow) {
+    using namespace mgkit;
+    const auto now = QDateTime::fromMSecsSinceEpoch(1792000000000);
+    auto source = [&](bool current, std::vector<RateLimitWindow> windows) {
+        RateLimitSource s;
+        s.isCurrent = current;
+        s.limits.windows = std::move(windows);
+        return s;
+    };
+    const RateLimitWindow session{"five_hour", 0.81, now.toMSecsSinceEpoch() + 5400 * 1000};
+    const RateLimitWindow weekly{"seven_day", 0.5, now.toMSecsSinceEpoch() + 5400 * 1000};
+    const RateLimitWindow passed{"five_hour", 0.9, now.toMSecsSinceEpoch() - 1000};
+
+    EXPECT_FALSE(sessionLimit({}, now, true));
+    EXPECT_FALSE(sessionLimit({source(false, {session})}, now, true));
+    EXPECT_FALSE(sessionLimit({source(true, {weekly}), source(true, {session})}, now, true)); // the first current decides
+    auto shown = sessionLimit({source(false, {passed}), source(true, {weekly, session})}, now, true);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->percent, "81%");
+    EXPECT_TRUE(shown->warns);
+    EXPECT_EQ(shown->resetText, "in 1h 30m");
+    EXPECT_EQ(sessionLimit({source(true, {session})}, now, false)->resetText, "");
+    auto reset = sessionLimit({source(true, {passed})}, now, true);
+    EXPECT_EQ(reset->percent, "0%");
+    EXPECT_FALSE(reset->warns);
+    EXPECT_EQ(reset->resetText, "");
+}
+
+TEST(SharedControls, WaitingSummary) {
+    using mgkit::PanelWaiting::summary;
+    EXPECT_EQ(summary(1, "Refactor"), "1 answer will be sent with your next message to Refactor");
+    EXPECT_EQ(summary(2, ""), "2 answers wait for an agent to adopt this panel");
+    EXPECT_EQ(summary(1, ""), "1 answer wait for an agent to adopt this panel");
+    EXPECT_EQ(summary(0, "X"), "0 answers will be sent with your next message to X");
+}
+
+TEST(SharedControls, ShortcutsReadTheLinuxWay) {
+    using mgui::AppShortcut;
+    EXPECT_EQ(AppShortcut::named("newChat")->symbols(), "Ctrl+T");
+    EXPECT_EQ(AppShortcut::named("newTerminal")->help(), "New Terminal (Ctrl+Shift+T)");
+    EXPECT_EQ(AppShortcut::named("newFreeChat")->help(), "New Free Chat (Ctrl+Alt+N)");
+    EXPECT_EQ(AppShortcut::named("back")->help(), "Back (Ctrl+[)");
+    EXPECT_EQ(AppShortcut::named("inbox")->title, "Inbox");
+    EXPECT_FALSE(AppShortcut::named("nothing"));
+    const auto terminal = *AppShortcut::named("newTerminal");
+    EXPECT_TRUE(terminal.matches(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier));
+    EXPECT_FALSE(terminal.matches(Qt::Key_T, Qt::ControlModifier));
+    EXPECT_TRUE(AppShortcut::named("newChat")->matches(Qt::Key_T, Qt::ControlModifier));
+    EXPECT_EQ(AppShortcut::all().size(), 10u);
+}
+
+TEST(SharedControls, TheWavesSpanTheViewAndTheirFadeStaysInside) {
+    using mgui::FlowingWave;
+    const auto xs = FlowingWave::xs(101);
+    EXPECT_EQ(xs.front(), -8);
+    EXPECT_EQ(xs.back(), 109);
+    EXPECT_EQ(xs[xs.size() - 2], 108);
+    EXPECT_EQ(FlowingWave::xs(100).back(), 108);
+    const auto& w = FlowingWave::all()[0];
+    EXPECT_EQ(w.fadeTop(10), 0); // a crest that can leave the view starts the fade at its top
+    EXPECT_DOUBLE_EQ(w.fadeTop(400), (1 - 0.34) * 400 - 12);
+    // Time moves the curve; the same time draws the same curve.
+    EXPECT_NE(w.edge({300, 200}, 0)[10], w.edge({300, 200}, 2)[10]);
+    EXPECT_EQ(w.edge({300, 200}, 1.5), w.edge({300, 200}, 1.5));
+}
+
+TEST(SharedControls, TheBrandMarkFitsCentredAndKeepsItsHoles) {
+    using namespace mgui::BrandMark;
+    const auto wide = path(QRectF(0, 0, 200, 100)).boundingRect();
+    EXPECT_NEAR(wide.height(), 100, 0.5);
+    EXPECT_NEAR(wide.center().x(), 100, 0.5);
+    const auto none = path(QRectF(10, 20, 0, 0)).boundingRect();
+    EXPECT_NEAR(none.width(), 0, 1e-9);
+    EXPECT_NEAR(none.center().x(), 10, 1e-9);
+    const auto mark = path(QRectF(0, 0, 100, 100));
+    EXPECT_TRUE(mark.contains(QPointF(50, 5)));   // the ring
+    EXPECT_FALSE(mark.contains(QPointF(50, 20))); // its hole
+    // Parsing: moves, lines, curves and closing; runs of spaces give no empty tokens.
+    const auto square = parse("M 0 0  10 0 L 10 10 0 10 Z");
+    EXPECT_EQ(square.boundingRect(), QRectF(0, 0, 10, 10));
+    EXPECT_TRUE(square.contains(QPointF(5, 5)));
+}
+
+// ---- the folder picker on the real mgd ----
+
+TEST(LiveFolderPicker, StartsAtHomeListsTypedPathsAndCreatesFolders) {
+    mgkit::testing::Daemon d;
+    auto m = mgkit::testing::connectedModel(d);
+    const auto root = std::filesystem::path(d.data().toStdString()).parent_path() / "browse";
+    std::filesystem::create_directories(root / "Some Repo" / ".git");
+    std::filesystem::create_directories(root / ".hidden");
+    mgui::FolderPicker picker;
+    picker.setHost(m.get());
+    EXPECT_FALSE(picker.hasListing());
+    picker.setIncludeHidden(true); // before the start: nothing is asked
+    picker.setIncludeHidden(false);
+    picker.start();
+    ASSERT_TRUE(spinUntil([&] { return picker.hasListing(); }, 10s));
+    EXPECT_EQ(picker.breadcrumbs().front().toMap()["name"].toString(), "~");
+
+    picker.setPathText(QString::fromStdString(root.string()));
+    picker.openTyped();
+    ASSERT_TRUE(spinUntil([&] { return picker.listingPath() == QString::fromStdString(root.string()); }, 10s));
+    auto* rows = picker.entries();
+    ASSERT_EQ(rows->rowCount(), 1);
+    const auto roles = rows->roleNames();
+    EXPECT_EQ(rows->data(rows->index(0), roles.key("identifier")).toString(), "folder-entry-Some Repo");
+    EXPECT_EQ(rows->data(rows->index(0), roles.key("symbol")).toString(), "arrow.triangle.branch");
+    EXPECT_TRUE(picker.breadcrumbs().back().toMap()["last"].toBool());
+
+    picker.setIncludeHidden(true);
+    ASSERT_TRUE(spinUntil([&] { return rows->rowCount() == 2; }, 10s));
+    picker.createFolder("made");
+    ASSERT_TRUE(spinUntil([&] { return picker.listingPath().endsWith("/made"); }, 10s));
+    EXPECT_EQ(picker.newFolderHint(), "Created in " + picker.listingPath() + " and opened.");
+    picker.createFolder("");
+    ASSERT_TRUE(spinUntil([&] { return !picker.error().isEmpty(); }, 10s));
+    EXPECT_TRUE(picker.listingPath().endsWith("/made"));
+    m->stop();
+}
+
+} // namespace
+} // namespace mgdesktop::testing
