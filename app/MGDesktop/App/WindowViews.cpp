@@ -10,6 +10,7 @@ namespace mgdesktop {
 
 QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/MainWindow.qml")); }
 QUrl transcriptWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TranscriptWindow.qml")); }
+QUrl hostSectionsUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/HostSectionsWindow.qml")); }
 QUrl settingsWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SettingsWindow.qml")); }
 QUrl sidebarUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/DesktopSidebar.qml")); }
 
@@ -49,6 +50,13 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("schedules"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showSchedules(); }},
         {.name = QStringLiteral("free-chats"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { showFirstFreeChat(app); }},
         {.name = QStringLiteral("inbox"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showInbox(); }},
+        // The shared host settings sections, all at once, and the providers list and role form alone.
+        {.name = QStringLiteral("settings-sections"), .url = hostSectionsUrl()},
+        {.name = QStringLiteral("settings-providers"), .url = hostSectionsUrl(), .page = QStringLiteral("providers")},
+        {.name = QStringLiteral("orchestrator-role"),
+         .url = hostSectionsUrl(),
+         .started = selectFirstLocalWorkspace,
+         .page = QStringLiteral("orchestrator")},
     };
     return views;
 }
