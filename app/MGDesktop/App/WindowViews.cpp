@@ -51,11 +51,15 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("free-chats"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { showFirstFreeChat(app); }},
         {.name = QStringLiteral("inbox"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showInbox(); }},
         // The shared host settings sections, all at once, and the providers list and role form alone.
-        {.name = QStringLiteral("settings-sections"), .url = hostSectionsUrl()},
-        {.name = QStringLiteral("settings-providers"), .url = hostSectionsUrl(), .page = QStringLiteral("providers")},
+        {.name = QStringLiteral("settings-sections"), .url = hostSectionsUrl(), .settle = std::chrono::milliseconds(2500)},
+        {.name = QStringLiteral("settings-providers"),
+         .url = hostSectionsUrl(),
+         .settle = std::chrono::milliseconds(2500),
+         .page = QStringLiteral("providers")},
         {.name = QStringLiteral("orchestrator-role"),
          .url = hostSectionsUrl(),
          .started = selectFirstLocalWorkspace,
+         .settle = std::chrono::milliseconds(1500),
          .page = QStringLiteral("orchestrator")},
     };
     return views;

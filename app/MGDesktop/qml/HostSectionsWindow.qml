@@ -27,6 +27,7 @@ ApplicationWindow {
         ColumnLayout {
             Layout.preferredWidth: 460
             Layout.alignment: Qt.AlignTop
+            Layout.fillHeight: false
             spacing: 14
             HostUpdateSection { host: window.host; Layout.fillWidth: true }
             PairedDevicesSection { host: window.host; Layout.fillWidth: true }
@@ -36,6 +37,7 @@ ApplicationWindow {
         ColumnLayout {
             Layout.preferredWidth: 460
             Layout.alignment: Qt.AlignTop
+            Layout.fillHeight: false
             spacing: 14
             HostSettingSection { host: window.host; setting: "resumeChats"; Layout.fillWidth: true }
             HostSettingSection { host: window.host; setting: "pickProjectEmojis"; Layout.fillWidth: true }
@@ -45,6 +47,7 @@ ApplicationWindow {
         ColumnLayout {
             Layout.preferredWidth: 460
             Layout.alignment: Qt.AlignTop
+            Layout.fillHeight: false
             spacing: 14
             ClaudeAccountsSection { host: window.host; Layout.fillWidth: true }
             ProvidersSection { host: window.host; Layout.fillWidth: true }

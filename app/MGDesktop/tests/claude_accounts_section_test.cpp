@@ -106,7 +106,7 @@ TEST_F(AccountsFixture, AnAccountIsAddedPickedForAChatReorderedAndRemoved) {
 
     // Moving the main login down puts the account first, in the section and in the picker.
     accounts->moveDown(0);
-    ASSERT_TRUE(spinUntil([&] { return names(*accounts) == QStringList{"Work", "Main login"}; }));
+    ASSERT_TRUE(spinUntil([&] { return names(*accounts) == QStringList{"Work", "Main login"} && !accounts->busy(); }));
     EXPECT_TRUE(accounts->logins()->rows()[0].isFirst);
     EXPECT_FALSE(accounts->logins()->rows()[1].isFirst);
     EXPECT_EQ(picker.tags(), (QStringList{workId, ""}));

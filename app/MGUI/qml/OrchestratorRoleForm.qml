@@ -59,6 +59,7 @@ ColumnLayout {
         Label { text: form.model.texts.rolloverMode; Layout.fillWidth: true }
         ComboBox {
             objectName: "orchestrator-rollover-mode"
+            Layout.preferredWidth: 240
             Accessible.name: form.model.texts.rolloverMode
             model: form.model.modes
             currentIndex: form.model.modeIndex
