@@ -60,6 +60,7 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
     // A view that shows one chat takes the one asked for.
     if (auto* root = engine.rootObjects().constLast(); !request.chatId.isEmpty() && root->metaObject()->indexOfProperty("chatId") >= 0)
         root->setProperty("chatId", request.chatId);
+    if (!view->page.isEmpty()) engine.rootObjects().constLast()->setProperty("page", view->page);
     std::unique_ptr<QQuickWindow> made;
     QPointer<QQuickWindow> window = windowOf(engine.rootObjects().constLast(), made);
     if (!window) {

@@ -13,6 +13,7 @@ namespace mgdesktop {
 
 QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/MainWindow.qml")); }
 QUrl transcriptWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TranscriptWindow.qml")); }
+QUrl hostSectionsUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/HostSectionsWindow.qml")); }
 QUrl settingsWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SettingsWindow.qml")); }
 QUrl sidebarUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/DesktopSidebar.qml")); }
 
@@ -91,6 +92,17 @@ const std::vector<WindowView>& windowViews() {
                  if (!chats.empty())
                      app.freeChats()->setSheet(FreeChatSheet::moveSheet({chats.front().host->id(), chats.front().session.id}));
              }},
+        // The shared host settings sections, all at once, and the providers list and role form alone.
+        {.name = QStringLiteral("settings-sections"), .url = hostSectionsUrl(), .settle = std::chrono::milliseconds(2500)},
+        {.name = QStringLiteral("settings-providers"),
+         .url = hostSectionsUrl(),
+         .settle = std::chrono::milliseconds(2500),
+         .page = QStringLiteral("providers")},
+        {.name = QStringLiteral("settings-orchestrator-role"),
+         .url = hostSectionsUrl(),
+         .started = selectFirstLocalWorkspace,
+         .settle = std::chrono::milliseconds(1500),
+         .page = QStringLiteral("orchestrator")},
     };
     return views;
 }

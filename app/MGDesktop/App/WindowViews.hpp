@@ -20,6 +20,7 @@ QUrl mainWindowUrl();
 QUrl settingsWindowUrl();
 QUrl transcriptWindowUrl();
 QUrl sidebarUrl();
+QUrl hostSectionsUrl();
 
 struct WindowView {
     QString name;
@@ -32,6 +33,8 @@ struct WindowView {
     std::function<void(AppModel&)> started = {};
     // How long a screenshot waits after the start for what the view shows to settle.
     std::chrono::milliseconds settle{0};
+    // The window's `page`, for a window that shows one of several pages.
+    QString page = {};
 };
 
 // The first workspace of the local host that the sidebar shows, by title; none without one.

@@ -3,29 +3,40 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "MGKit/Records/Host.hpp"
+#include "MGUI/Settings/AgentSleepSection.hpp"
+#include "MGUI/Settings/BrowserControlSection.hpp"
+#include "MGUI/Settings/ImportProjectsSection.hpp"
+#include "MGUI/Settings/PairedDevicesSection.hpp"
+#include "MGUI/Settings/ProvidersSetting.hpp"
+
 namespace mgdesktop {
 
 namespace {
 
 struct Row {
-    const char* id;
-    const char* title;
+    QString id;
+    QString title;
     QStringList keywords;
-    const char* location;
-    const char* symbol;
+    QString location;
+    QString symbol;
 };
 
 const QString viewOptions = QStringLiteral("Sidebar \u203a View Options");
-const char* sidebar = "Sidebar \u203a View Options";
-const char* hostsPane = "Settings \u203a Hosts";
-const char* viewSymbol = "line.3.horizontal.decrease";
-const char* hostSymbol = "server.rack";
-const char* updateSymbol = "arrow.down.circle";
+const QString sidebar = viewOptions;
+const QString hostsPane = QStringLiteral("Settings \u203a Hosts");
+const QString viewSymbol = QStringLiteral("line.3.horizontal.decrease");
+const QString hostSymbol = QStringLiteral("server.rack");
+const QString updateSymbol = QStringLiteral("arrow.down.circle");
 
 const std::vector<Row>& rows() {
     static const QStringList rowInfo{"show", "workspace", "row"};
     static const QStringList folders{"folder", "show", "hide", "flat", "group"};
     static const QStringList updates{"update", "manifest"};
+    const auto& resume = mgui::HostSettingToggle::resumeChats();
+    const auto& emojis = mgui::HostSettingToggle::pickProjectEmojis();
+    const auto& clone = mgui::HostSettingToggle::cloneWorkspaces();
+    const auto& checkUpdates = mgui::HostSettingToggle::checkForUpdates();
     static const std::vector<Row> table{
         {"rowInfo.host", "Host", rowInfo, sidebar, viewSymbol},
         {"rowInfo.unity", "Unity status", rowInfo, sidebar, viewSymbol},
@@ -43,21 +54,16 @@ const std::vector<Row>& rows() {
         {"pairPhone", "Pair a phone with this Mac", {"iphone", "ios", "android", "qr", "code", "invite", "pair"}, hostsPane, hostSymbol},
         {"pairDevice", "Pair a device",
          {"iphone", "ios", "android", "phone", "qr", "code", "invite", "pair", "link", "host", "server", "relay"}, hostsPane, hostSymbol},
-        {"pairedDevices", "Paired devices", {"device", "devices", "phone", "revoke", "unpair", "link", "linked", "trust"}, hostsPane, hostSymbol},
-        {"importProjects", "Import projects", {"orca", "paseo", "migrate", "repository", "worktree"}, hostsPane, hostSymbol},
-        {"browserControl", "Browser control (Claude in Chrome)",
-         {"chrome", "browser", "extension", "web", "claude in chrome", "tabs"}, hostsPane, hostSymbol},
-        {"resumeChats", "Resume interrupted chats after a restart",
-         {"resume", "restart", "interrupted", "continue", "deploy", "update", "crash"}, hostsPane, hostSymbol},
-        {"pickProjectEmojis", "Pick project emojis automatically",
-         {"emoji", "project", "icon", "automatic", "haiku", "claude"}, hostsPane, hostSymbol},
-        {"agentSleep", "Agent sleep", {"sleep", "memory", "idle", "agents", "awake", "wake", "ram"}, hostsPane, hostSymbol},
-        {"cloneWorkspaces", "Copy-on-write workspaces",
-         {"clone", "copy-on-write", "cow", "disk", "space", "reclaim", "worktree", "library", "target", "node_modules", "apfs"},
-         hostsPane, hostSymbol},
-        {"hostUpdates", "Host updates", {"update", "upgrade", "version", "release", "tarball", "automatic"}, hostsPane, hostSymbol},
-        {"providers", "Providers",
-         {"agent", "agents", "acp", "provider", "codex", "gemini", "model", "registry", "install", "command"}, hostsPane, hostSymbol},
+        // The shared host sections, under their own texts.
+        {"pairedDevices", mgui::PairedDevicesSetting::title, mgui::PairedDevicesSetting::keywords, hostsPane, hostSymbol},
+        {"importProjects", mgui::ImportProjectsSetting::title, mgui::ImportProjectsSetting::keywords, hostsPane, hostSymbol},
+        {"browserControl", mgui::BrowserControlSetting::title, mgui::BrowserControlSetting::keywords, hostsPane, hostSymbol},
+        {"resumeChats", resume.title, resume.keywords, hostsPane, hostSymbol},
+        {"pickProjectEmojis", emojis.title, emojis.keywords, hostsPane, hostSymbol},
+        {"agentSleep", mgui::AgentSleepSetting::title, mgui::AgentSleepSetting::keywords, hostsPane, hostSymbol},
+        {"cloneWorkspaces", clone.title, clone.keywords, hostsPane, hostSymbol},
+        {"hostUpdates", mgkit::HostUpdateText::searchTitle, checkUpdates.keywords, hostsPane, hostSymbol},
+        {"providers", mgui::ProvidersSetting::title, mgui::ProvidersSetting::keywords, hostsPane, hostSymbol},
         {"archiveAfter", "Archive idle chats", {"archive", "archived", "idle", "chat", "tab", "days", "week"},
          "Settings \u203a Chats", "archivebox"},
         {"permissions", "Permissions",
@@ -105,8 +111,7 @@ const Entry& entry(std::size_t row) {
     static const std::vector<Entry> entries = [] {
         std::vector<Entry> out;
         for (const auto& r : rows())
-            out.push_back({QString::fromUtf8(r.id), QString::fromUtf8(r.title), QString::fromUtf8(r.location),
-                           QString::fromUtf8(r.symbol)});
+            out.push_back({r.id, r.title, r.location, r.symbol});
         return out;
     }();
     return entries[row];

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "MGDesktop/Settings/HostFeaturesModel.hpp"
-#include "MGDesktop/Settings/HostSections.hpp"
+#include "MGDesktop/Settings/LoginTerminalOpener.hpp"
+#include "MGUI/Settings/AgentSleepSection.hpp"
+#include "MGUI/Settings/PairedDevicesSection.hpp"
 #include "MGUI/Controls/QrCodeItem.hpp"
 #include "MGKit/Client/HostConnection.hpp"
 #include "mg_crypto/keys.hpp"
@@ -12,6 +14,9 @@
 
 namespace mgdesktop::testing {
 namespace {
+
+using mgui::AgentSleepModel;
+using mgui::PairedDevicesModel;
 
 TEST(HostFeatures, TheAddressListsEveryWayToTheHostAndADisconnectedHostSaysWhy) {
     mgkit::HostRecord r;
@@ -86,10 +91,9 @@ TEST(HostFeatures, OpeningALoginTerminalShowsTheChatsWithThatTerminal) {
     QTemporaryDir dir;
     AppModel app(unstartedEnvironment(dir));
     app.setSelectedFreeChat(FreeChatSelection{"local", "s1"});
-    ClaudeAccountsModel accounts;
-    accounts.setHost(&host);
-    accounts.setApp(&app);
-    accounts.openTerminal("local", 7);
+    LoginTerminalOpener opener;
+    opener.setApp(&app);
+    opener.open("local", 7);
     EXPECT_TRUE(app.showsChats());
     EXPECT_FALSE(app.selectedFreeChat());
     ASSERT_TRUE(app.selectedFreeTerminal());
@@ -146,18 +150,13 @@ TEST_F(ViewFixture, TheHostSectionsFollowTheHostAndWriteItsSettings) {
     for (QObject* o = find("claude-accounts-header"); o; o = o->parent())
         EXPECT_FALSE(o->property("setting").isValid()) << o->metaObject()->className();
 
-    // Another host: the pairing code and the provider list start closed again.
+    // Another host: the pairing code starts closed again.
     auto* view = find("host-features");
     ASSERT_NE(view, nullptr);
     auto* features = view->property("model").value<HostFeaturesModel*>();
-    auto* providers = qobject_cast<ProvidersSectionModel*>(find("providers-model"));
-    ASSERT_TRUE(features && providers);
+    ASSERT_TRUE(features);
     features->toggleCode();
-    providers->toggle();
-    ASSERT_TRUE(spinUntil([&] { return !features->inviteUrl().isEmpty() && !providers->busy(); }));
-    EXPECT_TRUE(providers->expanded());
-    EXPECT_TRUE(providers->error().isEmpty()) << providers->error().toStdString();
-    EXPECT_FALSE(providers->providers().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return !features->inviteUrl().isEmpty(); }));
     // The QR code of the shown link.
     EXPECT_TRUE(spinUntil([&] { return find("pairing-code-image")->property("modules").toInt() >= 25; }, 5s));
 
@@ -168,11 +167,8 @@ TEST_F(ViewFixture, TheHostSectionsFollowTheHostAndWriteItsSettings) {
     view->setProperty("host", QVariant::fromValue(&other));
     EXPECT_FALSE(features->showsCode());
     EXPECT_TRUE(features->inviteUrl().isEmpty());
-    EXPECT_FALSE(providers->expanded());
-    EXPECT_TRUE(providers->providers().isEmpty());
     view->setProperty("host", QVariant::fromValue(local));
     EXPECT_FALSE(features->showsCode());
-    EXPECT_FALSE(providers->expanded());
 }
 
 TEST(PairedDevices, LastSeenSaysHowLongAgoInWords) {
@@ -228,19 +224,11 @@ TEST(AgentSleep, ShowsNothingBeforeTheHostsSettingsAndOffersSixDelays) {
     EXPECT_FALSE(m.busy()); // nothing was sent
     EXPECT_EQ(m.sleepAfterTexts(), (QStringList{"5 min", "15 min", "30 min", "1 h", "2 h", "6 h"}));
     std::vector<std::uint64_t> seconds;
-    for (const auto& c : AgentSleepModel::sleepAfterChoices()) seconds.push_back(c.seconds);
+    for (const auto& c : mgui::AgentSleepSetting::sleepAfterChoices()) seconds.push_back(c.seconds);
     EXPECT_EQ(seconds, (std::vector<std::uint64_t>{300, 900, 1800, 3600, 7200, 21600}));
     EXPECT_EQ(m.footer(), "Stop idle agents to save memory; messages, opening the chat and scheduled wake-ups wake them.");
     EXPECT_EQ(m.maxAwakeTitle(), "Max awake agents");
     EXPECT_EQ(m.sleepAfterTitle(), "Sleep after");
-}
-
-// A second client of the sandboxed daemon, admitted with its local token under its own name.
-mgkit::HostConnection::Pointer otherClient(AppModel& app, const char* name) {
-    const auto& pairing = *app.daemon().lastPairing();
-    mgkit::ConnectOptions options(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(pairing.port)), mg_crypto::KeyPair::generate(),
-                                  name, pairing.token);
-    return await(mgkit::HostConnection::connect(std::move(options)));
 }
 
 QStringList titles(const QVariantList& rows) {

@@ -13,6 +13,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
+#include "MGKit/Client/HostConnection.hpp"
 #include "desktop_support.hpp"
 #include "mg_crypto/keys.hpp"
 
@@ -45,6 +46,22 @@ inline QObject* findIn(const QQmlApplicationEngine& engine, const QString& name)
     return window ? findItemNamed(window->contentItem(), name) : nullptr;
 }
 
+// A host the app knows but never reaches, named `name`.
+inline std::unique_ptr<mgkit::HostModel> offlineHost(const char* name = "Bee") {
+    mgkit::HostRecord r;
+    r.id = "0123456789abcdef";
+    r.name = name;
+    return std::make_unique<mgkit::HostModel>(r, mg_crypto::KeyPair::generate(), "t");
+}
+
+// A second client of the app's sandboxed daemon, admitted with its local token under its own name.
+inline mgkit::HostConnection::Pointer otherClient(AppModel& app, const char* name) {
+    const auto& pairing = *app.daemon().lastPairing();
+    mgkit::ConnectOptions options(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(pairing.port)), mg_crypto::KeyPair::generate(),
+                                  name, pairing.token);
+    return await(mgkit::HostConnection::connect(std::move(options)));
+}
+
 // The app started on a sandboxed daemon, with one window loaded offscreen.
 class ViewFixture : public ::testing::Test {
 protected:
@@ -55,6 +72,7 @@ protected:
         e.appVersion = QStringLiteral(MG_APP_VERSION);
         e.identity = mg_crypto::KeyPair::generate();
         e.clientName = "view test";
+        adjust(e);
         app_ = std::make_unique<AppModel>(e);
         await(app_->start(), 60s);
         box_.adopt(app_->daemon().lastPairing()->pid);
@@ -65,6 +83,8 @@ protected:
         app_.reset();
         box_.stopAll();
     }
+    // A fixture's changes to the app's environment (the daemon's included) before it starts.
+    virtual void adjust(AppEnvironment&) {}
     QObject* load(const QUrl& url) {
         engine_ = std::make_unique<QQmlApplicationEngine>();
         prepareEngine(*engine_);

@@ -23,6 +23,7 @@ public:
 
     explicit ProvidersModel(HostModel& host, QObject* parent = nullptr) : QObject(parent), host_(&host) {}
 
+    HostModel* host() const { return host_; }
     const std::vector<ProviderInfo>& providers() const noexcept { return providers_; }
     bool busy() const noexcept { return busy_; }
     const std::optional<std::string>& error() const noexcept { return error_; }

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A titled block of free text: the title once above the field, which grows from `minLines` to
+// `maxLines` lines and scrolls beyond. Monospaced and without prediction for code.
+ColumnLayout {
+    id: area
+    required property string title
+    property string text
+    property string prompt
+    property int minLines: 2
+    property int maxLines: 4
+    property string identifier
+    property bool isCode: false
+    signal edited(string text)
+    spacing: 6
+    Label { text: area.title }
+    ScrollView {
+        id: scroller
+        readonly property real lineHeight: metrics.lineSpacing
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(Math.max(field.contentHeight, lineHeight * area.minLines), lineHeight * area.maxLines)
+            + field.topPadding + field.bottomPadding
+        TextArea {
+            id: field
+            objectName: area.identifier
+            Accessible.name: area.title
+            placeholderText: area.prompt
+            text: area.text
+            wrapMode: TextEdit.Wrap
+            horizontalAlignment: TextEdit.AlignLeft
+            Binding on font.family { when: area.isCode; value: "monospace" }
+            inputMethodHints: area.isCode ? (Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase) : Qt.ImhNone
+            onTextChanged: if (text !== area.text) area.edited(text)
+        }
+    }
+    FontMetrics { id: metrics; font: field.font }
+}

@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.UI
+
+// A workspace's orchestrator role: responsibility, instructions, where requests go and the
+// context rollover. It edits the model only; the presenting sheet saves.
+ColumnLayout {
+    id: form
+    required property OrchestratorRoleFormModel model
+    objectName: "orchestrator-role-sheet"
+    spacing: 10
+
+    LabeledTextArea {
+        title: form.model.texts.responsibility
+        text: form.model.responsibility
+        prompt: form.model.texts.responsibilityPrompt
+        minLines: 2
+        maxLines: 4
+        identifier: "orchestrator-responsibility-field"
+        onEdited: function(text) { form.model.responsibility = text }
+        Layout.fillWidth: true
+    }
+    SettingFooter { text: form.model.texts.footnote; Layout.fillWidth: true }
+    LabeledTextArea {
+        title: form.model.texts.instructions
+        text: form.model.instructions
+        prompt: form.model.texts.instructionsPrompt
+        minLines: 3
+        maxLines: 8
+        identifier: "orchestrator-instructions-field"
+        onEdited: function(text) { form.model.instructions = text }
+        Layout.fillWidth: true
+    }
+    SettingFooter { text: form.model.texts.instructionsFootnote; Layout.fillWidth: true }
+
+    Label { text: form.model.texts.intake; font.bold: true }
+    IntakeRow { intake: "inbox"; name: "orchestrator-intake-inbox"; title: form.model.texts.inboxChat; hint: form.model.texts.inboxHint; symbol: "tray" }
+    IntakeRow { intake: "mostRecent"; name: "orchestrator-intake-recent"; title: form.model.texts.mostRecentChat; hint: form.model.texts.mostRecentHint; symbol: "clock.arrow.circlepath" }
+    Label { visible: form.model.chats.length > 0; text: form.model.texts.workspaceChats; font.bold: true }
+    Repeater {
+        model: form.model.chats
+        delegate: IntakeRow {
+            required property var modelData
+            intake: modelData.intake
+            name: "orchestrator-intake-chat-" + modelData.title
+            title: modelData.title
+            symbol: "bubble.left"
+        }
+    }
+
+    Label { text: form.model.texts.rollover; font.bold: true }
+    RowLayout {
+        Label { objectName: "orchestrator-rollover-threshold"; text: form.model.thresholdText; Layout.fillWidth: true }
+        Button { text: "\u2212"; Accessible.name: "Lower the threshold"; enabled: form.model.canLower; onClicked: form.model.step(-1) }
+        Button { text: "+"; Accessible.name: "Raise the threshold"; enabled: form.model.canRaise; onClicked: form.model.step(1) }
+    }
+    RowLayout {
+        Label { text: form.model.texts.rolloverMode; Layout.fillWidth: true }
+        ComboBox {
+            objectName: "orchestrator-rollover-mode"
+            Layout.preferredWidth: 240
+            Accessible.name: form.model.texts.rolloverMode
+            model: form.model.modes
+            currentIndex: form.model.modeIndex
+            onActivated: function(index) {
+                form.model.modeIndex = index;
+                currentIndex = Qt.binding(function() { return form.model.modeIndex });
+            }
+        }
+    }
+    Switch {
+        objectName: "orchestrator-archive-previous"
+        visible: form.model.showsArchive
+        text: form.model.texts.archivePrevious
+        Accessible.name: text
+        checked: form.model.archivesPreviousChat
+        onToggled: form.model.archivesPreviousChat = checked
+    }
+    SettingFooter { text: form.model.texts.rolloverFootnote; Layout.fillWidth: true }
+    HostSettingError { error: form.model.error; Layout.fillWidth: true }
+
+    component IntakeRow: ItemDelegate {
+        id: row
+        property string intake
+        property string name
+        property string title
+        property string hint
+        property string symbol
+        readonly property bool chosen: form.model.intake === intake
+        objectName: name
+        Accessible.name: title
+        Accessible.role: Accessible.Button
+        Accessible.selected: chosen
+        Layout.fillWidth: true
+        onClicked: form.model.choose(row.intake)
+        contentItem: RowLayout {
+            spacing: 8
+            Symbol { name: row.symbol; size: 14; color: palette.text }
+            ColumnLayout {
+                spacing: 2
+                Layout.fillWidth: true
+                Label { text: row.title; elide: Text.ElideRight; Layout.fillWidth: true }
+                Label { visible: row.hint !== ""; text: row.hint; font.pixelSize: 11; opacity: 0.7 }
+            }
+            Symbol { visible: row.chosen; name: "checkmark"; size: 12; color: palette.highlight }
+        }
+    }
+}
