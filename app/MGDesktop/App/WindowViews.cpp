@@ -49,6 +49,7 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("schedules"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showSchedules(); }},
         {.name = QStringLiteral("free-chats"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { showFirstFreeChat(app); }},
         {.name = QStringLiteral("inbox"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showInbox(); }},
+        {.name = QStringLiteral("panel"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml")), .settle = std::chrono::milliseconds(1500)},
     };
     return views;
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Panels/PanelLinks.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
 #include "MGKit/Workspace/Perform.hpp"
 #include "MGKit/Records/Projects.hpp"
@@ -586,6 +587,11 @@ void WorkspaceScreenModel::openFile(const QString& path) {
     revealedFile_ = p;
     openPanel(QStringLiteral("files"));
     emit changed();
+}
+
+void WorkspaceScreenModel::openPanelLink(const QVariantMap& link) {
+    if (!app_ || !host_) return;
+    if (auto path = mgdesktop::openPanelLink(*app_, host_->id(), link)) openFile(*path);
 }
 
 // ---- drags ----

@@ -143,6 +143,8 @@ public:
     Q_INVOKABLE void moveDivider(const QString& path, double position);
     // A file link from a panel: a path inside the worktree shows in the files panel.
     Q_INVOKABLE void openFile(const QString& path);
+    // A link of an agent panel shown in this workspace.
+    Q_INVOKABLE void openPanelLink(const QVariantMap& link);
 
     // ---- drags ----
     Q_INVOKABLE void beginDrag(const QString& tab);

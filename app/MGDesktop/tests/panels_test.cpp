@@ -1,0 +1,157 @@
+// Agent panels on the app's own daemon: an agent (a connection of its own, sending what the
+// agent's tool sends) makes a panel with text, a button, a text field and a list; the panel
+// window shows it; the button's held event and the field's text reach the owner chat's agent.
+#include <filesystem>
+#include <fstream>
+
+#include <QFile>
+#include <QQuickItem>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "MGKit/Panels/AgentPanelController.hpp"
+#include "MGKit/Panels/PanelNodesModel.hpp"
+#include "MGKit/Records/Coding.hpp"
+#include "agent_support.hpp"
+#include "mgd/tests/rpc/client.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+namespace json = mg_proto::json;
+namespace pnl = mg_proto::panel;
+
+struct LivePanels : ViewFixture {
+    mgkit::HostModel* host = nullptr;
+    std::string chatId;
+    std::filesystem::path log;
+    std::unique_ptr<mgd::rpc_testing::Client> agent;
+
+    void SetUp() override {
+        ViewFixture::SetUp();
+        host = localHost();
+        ASSERT_NE(host, nullptr);
+        const auto dir = std::filesystem::path(box_.path().toStdString());
+        const auto script = dir / "agent.json";
+        log = dir / "agent.log";
+        std::ofstream(script) << R"({"turns": []})";
+        mgkit::ProviderConfig config{"scripted", "Scripted", true, mgkit::testing::node(),
+                                     std::vector<std::string>{mgkit::testing::agentScript().string(), script.string(), log.string()},
+                                     {}};
+        await(host->saveProvider(config));
+        ASSERT_TRUE(spinUntil([&] {
+            auto a = host->agents();
+            return std::any_of(a.begin(), a.end(), [](const auto& x) { return x.id == "scripted"; });
+        }));
+        chatId = await(host->createSession(std::nullopt, "scripted", std::nullopt)).id;
+        const auto& pairing = *app_->daemon().lastPairing();
+        agent = std::make_unique<mgd::rpc_testing::Client>("ws://127.0.0.1:" + std::to_string(pairing.port) + "/", pairing.token);
+    }
+    void TearDown() override {
+        agent.reset();
+        ViewFixture::TearDown();
+    }
+    json::Value send(const std::string& method, const std::string& params) {
+        return agent->call(mg_proto::messages::read_nested_request(
+            json::parse(R"({"method":")" + method + R"(","params":)" + params + "}"), json::ReadContext{}));
+    }
+    pnl::AgentPanel create(const std::string& children) {
+        return json::from_value<pnl::AgentPanel>(send(
+            "panelCreate", R"({"panel":{"scope":{"kind":"chat","sessionId":")" + chatId + R"("},"ownerSessionId":")" + chatId +
+                               R"(","title":"Release","purpose":"p","body":{"type":"column","id":"root","children":[)" +
+                               children + "]}}}"));
+    }
+    std::string agentLog() const {
+        QFile f(QString::fromStdString(log.string()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+    const pnl::AgentPanel* stored(const std::string& id) const {
+        auto p = host->panels().find(id);
+        return p == host->panels().end() ? nullptr : &p->second;
+    }
+};
+
+TEST_F(LivePanels, AnAgentsPanelShowsAndItsControlsReachTheChat) {
+    auto panel = create(
+        R"({"type":"text","id":"greeting","markdown":"Ready to **ship**?"},)"
+        R"({"type":"button","id":"ship-it","title":"Ship it","style":"primary"},)"
+        R"({"type":"textField","id":"note","label":"Note","submitTitle":"Send","deliver":"wake"},)"
+        R"({"type":"list","id":"checks","items":[{"id":"tests","text":"Tests pass","checked":false},{"id":"docs","text":"Docs"}]})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+
+    ASSERT_NE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))), nullptr);
+    auto* view = awaitItem("agent-panel");
+    ASSERT_NE(view, nullptr);
+    auto* controller = view->property("controller").value<mgkit::AgentPanelController*>();
+    auto* nodes = view->property("nodes").value<mgkit::PanelNodesModel*>();
+    ASSERT_TRUE(controller && nodes);
+    ASSERT_TRUE(spinUntil([&] { return controller->panelId().toStdString() == panel.id && nodes->count() == 5; }, 10s))
+        << nodes->count();
+    ASSERT_NE(awaitItem("panel-button-ship-it"), nullptr);
+    ASSERT_NE(awaitItem("panel-field-note"), nullptr);
+    ASSERT_NE(awaitItem("panel-item-tests"), nullptr);
+    EXPECT_TRUE(find("panel-check-tests")->property("visible").toBool());
+    EXPECT_FALSE(find("panel-check-docs")->property("visible").toBool());
+
+    // The button's event waits for the chat's next message; "Send now" delivers it.
+    click(find("panel-button-ship-it"));
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id)->pendingEvents.size() == 1; }, 10s));
+    auto* banner = awaitItem("panel-waiting-banner");
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return banner->property("visible").toBool(); }, 5s));
+    EXPECT_EQ(find("panel-waiting-summary")->property("text").toString().toStdString(),
+              "1 answer will be sent with your next message to New chat");
+    click(find("panel-send-now"));
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id)->pendingEvents.empty(); }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return agentLog().find("ship-it") != std::string::npos; }, 20s)) << agentLog();
+    EXPECT_EQ(controller->error(), "");
+
+    // A text that is all blanks cannot go; a text with blanks around it goes as typed, at once
+    // (the field wakes the chat), and the field empties once the host took it.
+    auto* submit = find("panel-submit-note");
+    controller->setDraft("note", "   ");
+    EXPECT_FALSE(submit->property("enabled").toBool());
+    controller->setDraft("note", "  ship friday  ");
+    ASSERT_TRUE(spinUntil([&] { return submit->property("enabled").toBool(); }, 5s));
+    click(submit);
+    ASSERT_TRUE(spinUntil([&] { return controller->draft("note").isEmpty(); }, 10s));
+    const auto& field = std::get<pnl::PanelNode::TextField>(std::get<pnl::PanelNode::Column>(stored(panel.id)->body.value).children[2].value);
+    EXPECT_EQ(field.value, "  ship friday  ");
+    ASSERT_TRUE(spinUntil([&] { return agentLog().find("ship friday") != std::string::npos; }, 20s));
+    ASSERT_TRUE(spinUntil([&] { return find("panel-sent-note") && find("panel-sent-note")->property("visible").toBool(); }, 5s));
+
+    // The checkbox sends the opposite of what it shows.
+    click(find("panel-check-tests"));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& list = std::get<pnl::PanelNode::List>(std::get<pnl::PanelNode::Column>(stored(panel.id)->body.value).children[3].value);
+        return list.items[0].checked == true;
+    }, 10s));
+
+    EXPECT_EQ(controller->error(), "");
+}
+
+TEST_F(LivePanels, TheHostsRefusalShowsAndThePendingValueGoes) {
+    auto panel = create(R"({"type":"toggle","id":"lights","label":"Lights"})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    mgkit::AgentPanelController controller(host, panel.id);
+    // A text where a toggle takes a flag: the host refuses it.
+    controller.act("lights", json::Value("on"));
+    EXPECT_TRUE(controller.isSending("lights"));
+    ASSERT_TRUE(spinUntil([&] { return !controller.isSending("lights"); }, 10s));
+    EXPECT_NE(controller.error(), "");
+    EXPECT_FALSE(controller.flag("lights", false));
+
+    // Two values in a row: only the answer to the second clears the pending value.
+    controller.setFlag("lights", true);
+    controller.setFlag("lights", false);
+    EXPECT_EQ(controller.error(), "");
+    ASSERT_TRUE(spinUntil([&] { return !controller.isSending("lights"); }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return !std::get<pnl::PanelNode::Column>(stored(panel.id)->body.value).children.empty(); }));
+    const auto& toggle = std::get<pnl::PanelNode::Toggle>(std::get<pnl::PanelNode::Column>(stored(panel.id)->body.value).children[0].value);
+    EXPECT_FALSE(toggle.on);
+}
+
+} // namespace
+} // namespace mgdesktop::testing
