@@ -1,6 +1,7 @@
 // Agent panels on the app's own daemon: an agent (a connection of its own, sending what the
 // agent's tool sends) makes a panel with text, a button, a text field and a list; the panel
-// window shows it; the button's held event and the field's text reach the owner chat's agent.
+// window shows it; the button's held event and the field's text reach the owner chat's agent;
+// a patch changes the shown panel in place, and no late answer to an earlier click undoes it.
 #include <filesystem>
 #include <fstream>
 
@@ -129,6 +130,20 @@ TEST_F(LivePanels, AnAgentsPanelShowsAndItsControlsReachTheChat) {
         return list.items[0].checked == true;
     }, 10s));
 
+    // A patch of the text changes that row in place: the same delegate, no rows come or go.
+    auto* textRow = find("panel-row-/greeting");
+    ASSERT_NE(textRow, nullptr);
+    QSignalSpy inserted(nodes, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(nodes, &QAbstractItemModel::rowsRemoved);
+    send("panelPatch", R"({"panelId":")" + panel.id +
+                           R"(","expectedVersion":null,"ops":[{"op":"set","node":{"type":"text","id":"greeting","markdown":"Shipped on Friday"}}]})");
+    ASSERT_TRUE(spinUntil([&] {
+        const auto blocks = nodes->get(0).value("blocks").toList();
+        return blocks.size() == 1 && blocks[0].toMap().value("html").toString().contains("Shipped");
+    }, 10s)) << mgkit::encodeRecordText(stored(panel.id)->body);
+    EXPECT_EQ(find("panel-row-/greeting"), textRow);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
     EXPECT_EQ(controller->error(), "");
 }
 
@@ -155,3 +170,4 @@ TEST_F(LivePanels, TheHostsRefusalShowsAndThePendingValueGoes) {
 
 } // namespace
 } // namespace mgdesktop::testing
+

@@ -41,6 +41,7 @@ class PanelWebController : public QObject {
     Q_PROPERTY(QString zoomText READ zoomText NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(QUrl browserUrl READ browserUrl NOTIFY inputsChanged)
+    Q_PROPERTY(bool hasBrowserUrl READ hasBrowserUrl NOTIFY inputsChanged)
     Q_PROPERTY(QString failureTitle READ failureTitle CONSTANT)
     Q_PROPERTY(bool showsPages READ showsPages CONSTANT)
 
@@ -65,6 +66,7 @@ public:
     QString error() const { return error_; }
     // Web addresses, and HTML pages of this Mac's own host; none otherwise.
     QUrl browserUrl() const;
+    bool hasBrowserUrl() const { return browserUrl().isValid(); }
     static QString failureTitle() { return QStringLiteral("Page Not Loaded"); }
     static bool showsPages();
 

@@ -18,34 +18,30 @@ Button {
     ToolTip.visible: hovered && fields.help !== ""
     ToolTip.text: fields.help
     palette.buttonText: fields.style === "destructive" ? "#d93a3a" : undefined
-    contentItem: Item {
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
-        Row {
-            id: label
-            spacing: 4
-            opacity: button.sending ? 0 : 1
-            Symbol {
-                visible: button.fields.waiting === true
-                anchors.verticalCenter: parent.verticalCenter
-                name: "clock"
-                size: 12
-                color: "#ff9500"
-            }
-            Label {
-                anchors.verticalCenter: parent.verticalCenter
-                text: button.fields.title
-                color: button.fields.style === "destructive" ? "#d93a3a"
-                       : button.highlighted ? button.palette.highlightedText : button.palette.buttonText
-            }
+    contentItem: Row {
+        spacing: 4
+        opacity: button.sending ? 0 : 1
+        Symbol {
+            visible: button.fields.waiting === true
+            anchors.verticalCenter: parent.verticalCenter
+            name: "clock"
+            size: 12
+            color: "#ff9500"
         }
-        BusyIndicator {
-            anchors.centerIn: parent
-            visible: button.sending
-            running: visible
-            width: 16
-            height: 16
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.fields.title
+            color: button.fields.style === "destructive" ? "#d93a3a"
+                   : button.highlighted ? button.palette.highlightedText : button.palette.buttonText
         }
+    }
+    // Over the hidden title while the press is on its way, so the button keeps its size.
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: button.sending
+        running: visible
+        width: 16
+        height: 16
     }
     onClicked: controller.press(fields.id)
 }

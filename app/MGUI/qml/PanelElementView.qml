@@ -10,7 +10,7 @@ Loader {
     property AgentPanelController controller: null
     property PanelNodesModel nodes: null
     readonly property string kind: fields.kind || ""
-    height: item ? item.implicitHeight : 0
+    height: item ? (item as Item).implicitHeight : 0
     sourceComponent: {
         switch (kind) {
         case "heading": return heading;
@@ -217,8 +217,8 @@ Loader {
                 Loader {
                     required property var modelData
                     width: modelData.kind === "text" || modelData.kind === "progress" || modelData.kind === "textField"
-                           ? Math.min(element.width, 320) : (item ? item.implicitWidth : 0)
-                    height: item ? item.height : 0
+                           ? Math.min(element.width, 320) : (item ? (item as Item).implicitWidth : 0)
+                    height: item ? (item as Item).height : 0
                     Component.onCompleted: setSource("PanelElementView.qml",
                                                      { fields: modelData, controller: element.controller, nodes: element.nodes })
                     onModelDataChanged: if (item) item.fields = modelData

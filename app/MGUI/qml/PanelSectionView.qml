@@ -20,10 +20,7 @@ Item {
         objectName: "panel-section-" + view.fields.title
         visible: view.fields.collapsible === true
         Accessible.name: view.fields.title
-        implicitWidth: line.implicitWidth
-        implicitHeight: line.implicitHeight
         contentItem: Row {
-            id: line
             spacing: 6
             Label {
                 text: view.fields.title

@@ -12,7 +12,7 @@ Item {
     property string panelId: ""
     property var web: ({})
     readonly property PanelWebController controller: web_
-    readonly property Item page: pageLoader.item
+    readonly property var page: pageLoader.item
     implicitHeight: 400
     Accessible.role: Accessible.Pane
     Accessible.name: web_.title
@@ -112,7 +112,7 @@ Item {
             objectName: "web-panel-open"
             anchors.verticalCenter: parent.verticalCenter
             flat: true
-            visible: web_.browserUrl.toString() !== ""
+            visible: web_.hasBrowserUrl
             symbol: "safari"
             Accessible.name: "Open in Browser"
             ToolTip.text: "Open in Browser"
@@ -131,7 +131,7 @@ Item {
             id: pageLoader
             anchors.fill: parent
             active: web_.showsPages && web_.profile !== null
-            source: "PanelWebPage.qml"
+            source: "qrc:/MossyGecko/UI/web/PanelWebPage.qml"
             onLoaded: item.controller = web_
         }
         Rectangle {
