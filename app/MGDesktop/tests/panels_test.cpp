@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -13,6 +15,7 @@
 
 #include "MGKit/Panels/AgentPanelController.hpp"
 #include "MGKit/Panels/PanelNodesModel.hpp"
+#include "MGKit/Panels/PanelWebStream.hpp"
 #include "MGKit/Records/Coding.hpp"
 #include "agent_support.hpp"
 #include "mgd/tests/rpc/client.hpp"
@@ -145,6 +148,8 @@ TEST_F(LivePanels, AnAgentsPanelShowsAndItsControlsReachTheChat) {
     EXPECT_EQ(inserted.count(), 0);
     EXPECT_EQ(removed.count(), 0);
     EXPECT_EQ(controller->error(), "");
+    if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty())
+        qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst())->grabWindow().save(dir + "/panel-live.png");
 }
 
 TEST_F(LivePanels, TheHostsRefusalShowsAndThePendingValueGoes) {
@@ -168,6 +173,53 @@ TEST_F(LivePanels, TheHostsRefusalShowsAndThePendingValueGoes) {
     EXPECT_FALSE(toggle.on);
 }
 
+// The page of a web node, from the panel's own folder on the host: the handler's stream hands
+// on the whole file after a reply that announces its length; a page of another node is refused.
+TEST_F(LivePanels, AWebNodesFilesComeFromTheHostForItsOwnNodeOnly) {
+    auto panel = create(R"({"type":"text","id":"t","markdown":"x"})");
+    const auto site = std::filesystem::path(box_.data().toStdString()) / "panels" / panel.id / "site";
+    std::filesystem::create_directories(site / "img");
+    const std::string page =
+        "<!doctype html><html><head><title>Status</title><link rel=stylesheet href=style.css></head>"
+        "<body><h1>Build status</h1><p class=ok>All green</p><img src=img/dot.svg width=80>"
+        "<img src=\"mg-panel://another-panel/w/secret.svg\"></body></html>";
+    std::ofstream(site / "index.html") << page;
+    std::ofstream(site / "style.css") << "body{font-family:sans-serif;background:#eef6ee}h1{color:#1d6b2b}.ok{font-size:20px}";
+    std::ofstream(site / "img/dot.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='80' height='80'><circle cx='40' cy='40' r='36' fill='#2e9e44'/></svg>";
+    send("panelPatch", R"({"panelId":")" + panel.id + R"(","expectedVersion":null,"ops":[{"op":"set","node":{"type":"web","id":"t","source":")" +
+                           (site / "index.html").string() + R"("}}]})");
+
+    mgkit::PanelWebBinding binding{panel.id, "t"};
+    auto address = binding.admit(QUrl(QString::fromStdString("mg-panel://" + panel.id + "/t/index.html")));
+    ASSERT_TRUE(address);
+    EXPECT_FALSE(binding.admit(QUrl(QStringLiteral("mg-panel://another-panel/w/secret.svg"))));
+    std::optional<mgkit::PanelWebReply> reply;
+    QByteArray body;
+    mgkit::PanelWebSink sink{[] { return false; }, [&](const mgkit::PanelWebReply& r) { reply = r; },
+                             [&](QByteArray bytes) { body += bytes; }};
+    await(mgkit::streamPanelWeb(host, *address, std::nullopt, sink));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->headers.at("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(reply->headers.at("Content-Length"), std::to_string(page.size()));
+    EXPECT_EQ(body.toStdString(), page);
+
+    // The program draws the page where a display is (under Xvfb); the web engine needs one.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
+    const QString file = box_.path() + "/web-panel.png";
+    QProcess app;
+    auto env = box_.environment();
+    env.remove("QT_QPA_PLATFORM");
+    // Chromium's own sized deletes inside the system's web engine trip the sanitizer's check.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0");
+    app.setProcessEnvironment(env);
+    app.start(MOSSYGECKO_BINARY, {"--screenshot", file, "--view", "panel"});
+    ASSERT_TRUE(app.waitForFinished(120000));
+    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+    QImage image(file);
+    ASSERT_FALSE(image.isNull());
+    if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) image.save(dir + "/web-panel.png");
+}
+
 } // namespace
 } // namespace mgdesktop::testing
-

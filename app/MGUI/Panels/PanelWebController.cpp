@@ -155,9 +155,8 @@ void PanelWebController::setWeb(const QVariantMap& web) {
 }
 
 void PanelWebController::rebuildProfile() {
-    if (!profile_) return;
-    // The next read builds the profile for the new node.
-    profile_->deleteLater();
+    // The next read builds the profile for the new node (or the first one, now that it can).
+    if (profile_) profile_->deleteLater();
     profile_ = nullptr;
     emit profileChanged();
 }

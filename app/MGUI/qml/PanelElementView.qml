@@ -128,18 +128,27 @@ Loader {
     }
     Component {
         id: link
-        SymbolButton {
-            objectName: "panel-link-" + element.fields.title
-            flat: true
-            text: element.fields.title
-            symbol: element.fields.link.symbol
-            symbolColor: element.palette.highlight
-            onClicked: element.nodes.openLink(element.fields.link)
+        Item {
+            implicitWidth: linkButton.implicitWidth
+            implicitHeight: linkButton.implicitHeight
+            SymbolButton {
+                id: linkButton
+                objectName: "panel-link-" + element.fields.title
+                flat: true
+                text: element.fields.title
+                symbol: element.fields.link.symbol
+                symbolColor: element.palette.highlight
+                onClicked: element.nodes.openLink(element.fields.link)
+            }
         }
     }
     Component {
         id: button
-        PanelButtonView { fields: element.fields; controller: element.controller }
+        Item {
+            implicitWidth: pressable.implicitWidth
+            implicitHeight: pressable.implicitHeight
+            PanelButtonView { id: pressable; fields: element.fields; controller: element.controller }
+        }
     }
     Component {
         id: textField

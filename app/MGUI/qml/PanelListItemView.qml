@@ -12,7 +12,7 @@ Item {
     readonly property var toneColors: ({ neutral: view.palette.placeholderText, info: "#2f7de1", success: "#2e9e44",
                                          warning: "#e8890c", danger: "#d93a3a" })
     objectName: "panel-item-" + fields.id
-    implicitHeight: body.implicitHeight
+    implicitHeight: body.height
     Accessible.role: Accessible.ListItem
     Accessible.name: text.text
 
@@ -41,7 +41,7 @@ Item {
             spacing: 8
             Item {
                 width: parent.width
-                height: Math.max(texts.implicitHeight, trailing.implicitHeight)
+                height: Math.max(texts.height, trailing.height)
                 Column {
                     id: texts
                     width: parent.width - trailing.width - 8
