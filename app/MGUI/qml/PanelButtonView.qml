@@ -31,8 +31,8 @@ Button {
         Label {
             anchors.verticalCenter: parent.verticalCenter
             text: button.fields.title
-            color: button.fields.style === "destructive" ? "#d93a3a"
-                   : button.highlighted ? button.palette.highlightedText : button.palette.buttonText
+            color: button.fields.style === "destructive" ? "#d93a3a" : button.palette.buttonText
+            font.weight: button.highlighted ? Font.DemiBold : Font.Normal
         }
     }
     // Over the hidden title while the press is on its way, so the button keeps its size.

@@ -23,20 +23,35 @@ Item {
     objectName: "panel-row-" + key
     height: contentTop + element.height + (isItem ? 8 : 0) + closes * pad
 
+    // The cards this row stands in: rounded where a card begins or ends here, square where it
+    // runs on into the rows above or below.
     Repeater {
         model: row.depth
-        Rectangle {
+        Item {
+            id: card
             required property int index
             readonly property bool starts: index >= row.depth - row.opens
             readonly property bool ends: index >= row.depth - row.closes
-            readonly property real cardTop: starts ? row.gap + (index - (row.depth - row.opens)) * row.pad : -row.pad
-            readonly property real cardBottom: ends ? row.height - (index - (row.depth - row.closes)) * row.pad : row.height + row.pad
+            readonly property real cardTop: starts ? row.gap + (index - (row.depth - row.opens)) * row.pad : 0
+            readonly property real cardBottom: ends ? row.height - (index - (row.depth - row.closes)) * row.pad : row.height
+            readonly property color fill: Qt.darker(row.palette.window, 1.05 + 0.04 * index)
             x: row.base + index * row.pad
             y: cardTop
             width: row.column - 2 * index * row.pad
             height: cardBottom - cardTop
-            radius: 12
-            color: Qt.darker(row.palette.window, 1.05 + 0.04 * index)
+            Rectangle {
+                anchors.fill: parent
+                visible: card.starts || card.ends
+                radius: 12
+                color: card.fill
+            }
+            Rectangle {
+                y: card.starts ? 12 : 0
+                width: parent.width
+                height: parent.height - (card.starts ? 12 : 0) - (card.ends ? 12 : 0)
+                visible: height > 0
+                color: card.fill
+            }
         }
     }
     Rectangle {
