@@ -24,6 +24,7 @@
 #include "MGKit/Records/RowList.hpp"
 #include "MGKit/Workspace/PaneGeometry.hpp"
 #include "MGKit/Workspace/TabDrag.hpp"
+#include "MGKit/Panels/PanelRow.hpp"
 
 namespace mgkit {
 class TypingActivity;
@@ -172,6 +173,10 @@ signals:
     void panelToDeleteChanged();
 
 private:
+    // The menu of an agent panel's tab: pin, glance, the scopes it can move to, delete.
+    std::optional<mgkit::PanelScopeTargets> panelTargets() const;
+    QVariantList panelMenu(const std::string& panelId) const;
+    void panelMenuAction(const std::string& panelId, const QString& action);
     void rewatch();
     void refresh();
     void relayout();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "MGKit/Panels/AgentPanelController.hpp"
+#include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Panels/PanelNodesModel.hpp"
 #include "MGKit/Panels/PanelWebStream.hpp"
 #include "MGKit/Records/Coding.hpp"
@@ -38,17 +39,8 @@ struct LivePanels : ViewFixture {
         host = localHost();
         ASSERT_NE(host, nullptr);
         const auto dir = std::filesystem::path(box_.path().toStdString());
-        const auto script = dir / "agent.json";
         log = dir / "agent.log";
-        std::ofstream(script) << R"({"turns": []})";
-        mgkit::ProviderConfig config{"scripted", "Scripted", true, mgkit::testing::node(),
-                                     std::vector<std::string>{mgkit::testing::agentScript().string(), script.string(), log.string()},
-                                     {}};
-        await(host->saveProvider(config));
-        ASSERT_TRUE(spinUntil([&] {
-            auto a = host->agents();
-            return std::any_of(a.begin(), a.end(), [](const auto& x) { return x.id == "scripted"; });
-        }));
+        ASSERT_TRUE(saveScriptedAgent(*host, dir / "agent.json", R"({"turns": []})", log));
         chatId = await(host->createSession(std::nullopt, "scripted", std::nullopt)).id;
         const auto& pairing = *app_->daemon().lastPairing();
         agent = std::make_unique<mgd::rpc_testing::Client>("ws://127.0.0.1:" + std::to_string(pairing.port) + "/", pairing.token);
@@ -171,6 +163,12 @@ TEST_F(LivePanels, TheHostsRefusalShowsAndThePendingValueGoes) {
     ASSERT_TRUE(spinUntil([&] { return !std::get<pnl::PanelNode::Column>(stored(panel.id)->body.value).children.empty(); }));
     const auto& toggle = std::get<pnl::PanelNode::Toggle>(std::get<pnl::PanelNode::Column>(stored(panel.id)->body.value).children[0].value);
     EXPECT_FALSE(toggle.on);
+
+    // The menu's pin goes to the host; the panel shows pinned once the host answered.
+    auto pin = mgkit::panelMenuRequest(*host, *stored(panel.id), std::nullopt, "pin");
+    ASSERT_TRUE(pin);
+    await(std::move(*pin));
+    EXPECT_TRUE(stored(panel.id)->pinned);
 }
 
 // The page of a web node, from the panel's own folder on the host: the handler's stream hands

@@ -7,12 +7,14 @@
 
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Panels/AgentPanelController.hpp"
+#include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Panels/PanelNodesModel.hpp"
 #include "MGKit/Panels/PanelRow.hpp"
 #include "MGKit/Panels/PanelWebAddress.hpp"
 #include "MGKit/Panels/PanelWebStream.hpp"
 #include "MGKit/Records/Coding.hpp"
 #include "MGKit/Samples/SampleData.hpp"
+#include "MGKit/Transcript/EntryDetails.hpp"
 #include "client_support.hpp"
 #include "mg_crypto/keys.hpp"
 
@@ -104,6 +106,13 @@ TEST(PanelRecords, MembersAndTexts) {
     EXPECT_EQ(PanelWaitingText::summary(2, std::nullopt), "2 answers wait for an agent to adopt this panel");
     EXPECT_EQ(PanelWaitingText::summary(1, std::nullopt), "1 answer wait for an agent to adopt this panel");
     EXPECT_EQ(GlanceText::accessibilityValue(false), "");
+
+    // A sent message shows its panel answers by their summary.
+    e.value = true;
+    const auto parts = EntryDetails::promptParts({mg_proto::domain::prompt::PanelEvent{e}});
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(parts[0].toMap().value("summary").toString(), QString::fromUtf8("Deploy \u00b7 Ship: on"));
+    EXPECT_EQ(parts[0].toMap().value("label").toString(), "Ship");
 }
 
 TEST(PanelWeb, AddressesRoundTripAndRefuseOtherShapes) {
@@ -232,6 +241,34 @@ TEST_F(SamplePanels, RowsPlacingsRowChatsAndScopeTargets) {
     EXPECT_EQ(targets.scope(PanelScopeTargets::Choice::project), PanelScope(pnl::ProjectScope{w.projectId}));
     EXPECT_FALSE(panelScopeTargets(host, std::nullopt, std::string("nope")).scope(PanelScopeTargets::Choice::project));
     EXPECT_FALSE(panelScopeTargets(host, std::nullopt, w.id).scope(PanelScopeTargets::Choice::chat));
+}
+
+TEST_F(SamplePanels, TheMenuOffersWhatTheCallerAllowsAndMovesOnlyToANewScope) {
+    AgentPanel p = panel("p", 1, pnl::WorkspaceScope{"W"});
+    auto titles = [](const std::vector<PanelMenuEntry>& es) {
+        std::vector<std::string> out;
+        for (const auto& e : es) out.push_back(e.title);
+        return out;
+    };
+    EXPECT_EQ(titles(panelMenuEntries(p, std::nullopt, false, false)), (std::vector<std::string>{"Pin to Dashboard", "Show at a glance"}));
+    p.pinned = true;
+    p.glance = true;
+    const PanelScopeTargets targets{std::string("C"), std::string("W"), std::nullopt};
+    auto all = panelMenuEntries(p, targets, true, true);
+    EXPECT_EQ(titles(all), (std::vector<std::string>{"Go to Workspace", "Show for: This chat", "Show for: This workspace",
+                                                      "Show for: Whole project", "Remove from Dashboard", "Show at a glance",
+                                                      "Delete Panel\u2026"}));
+    EXPECT_EQ(all[1].checked, false);
+    EXPECT_EQ(all[2].checked, true);
+    EXPECT_FALSE(all[3].enabled);
+    EXPECT_EQ(all[5].checked, true);
+    EXPECT_EQ(all[2].objectName, "panel-scope-workspace");
+
+    EXPECT_FALSE(panelMenuRequest(host, p, targets, "scope-workspace")); // the scope it has
+    EXPECT_FALSE(panelMenuRequest(host, p, targets, "scope-project"));   // no project known
+    EXPECT_FALSE(panelMenuRequest(host, p, targets, "delete"));          // the caller's
+    EXPECT_TRUE(panelMenuRequest(host, p, targets, "scope-chat"));
+    EXPECT_TRUE(panelMenuRequest(host, p, std::nullopt, "pin"));
 }
 
 TEST_F(SamplePanels, TheTreeBecomesRowsThatChangeInPlace) {
