@@ -19,6 +19,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "MGKit/Model/HostModel.hpp"
+#include "view_bench.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 
 Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
@@ -26,6 +27,8 @@ Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
 namespace {
 
 using namespace mgkit;
+using view_bench::percentile;
+using view_bench::spin;
 using Steady = std::chrono::steady_clock;
 
 double rssMb() {
@@ -46,26 +49,10 @@ std::string chunk(const std::string& text) {
            JSONValue(text).text() + "}}}";
 }
 
-// Spins the event loop until `done` or the limit.
-template <class F> bool spin(F done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QSG_RENDER_LOOP", "basic");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    view_bench::useSoftwareOffscreen();
     QGuiApplication app(argc, argv);
 
     // A chat of 10,000 entries: turns of a prompt and a Markdown reply.
@@ -89,21 +76,14 @@ int main(int argc, char** argv) {
     host.restore(s, ConnectionState::connected());
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData(R"(import QtQuick
+    auto root = view_bench::loadWindow(engine, R"(import QtQuick
 import MossyGecko.UI
 Window {
     width: 1000; height: 800; visible: true
     property alias view: transcript
     TranscriptView { id: transcript; anchors.fill: parent }
-})",
-                      QUrl(QStringLiteral("qrc:/bench/Main.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    if (!root) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
-    }
+})");
+    if (!root) return 1;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     auto* view = root->property("view").value<QQuickItem*>();
     auto* model = view->property("model").value<ChatTranscriptModel*>();

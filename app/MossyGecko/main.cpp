@@ -14,6 +14,7 @@
 #include "MGDesktop/App/DemoTyping.hpp"
 #include "MGDesktop/App/Screenshot.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
+#include "MGUI/Panels/PanelWebController.hpp"
 
 Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
 Q_IMPORT_QML_PLUGIN(MossyGecko_DesktopPlugin)
@@ -36,6 +37,7 @@ QCommandLineOption hiddenOption(const char* name, const char* description, const
 } // namespace
 
 int main(int argc, char** argv) {
+    mgui::initializeWebPages();
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("mossy.gecko"));
     QCoreApplication::setApplicationName(QStringLiteral("MossyGecko"));

@@ -103,6 +103,7 @@ const std::vector<WindowView>& windowViews() {
          .started = selectFirstLocalWorkspace,
          .settle = std::chrono::milliseconds(1500),
          .page = QStringLiteral("orchestrator")},
+        {.name = QStringLiteral("panel"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml")), .settle = std::chrono::milliseconds(1500)},
     };
     return views;
 }

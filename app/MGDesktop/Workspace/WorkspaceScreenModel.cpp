@@ -5,6 +5,8 @@
 #include <QDateTime>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Panels/PanelLinks.hpp"
+#include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
 #include "MGKit/Workspace/Perform.hpp"
 #include "MGKit/Records/Projects.hpp"
@@ -348,7 +350,7 @@ void WorkspaceScreenModel::syncPanes() {
             case Tab::Kind::session: menu << menuItem("close", "Archive Chat"); break;
             case Tab::Kind::agentPanel:
                 menu << menuItem("closeTab", "Close Tab");
-                if (host_ && host_->panels().contains(tab.name())) menu << menuItem("delete", "Delete Panel");
+                menu << panelMenu(tab.name());
                 break;
             case Tab::Kind::terminal:
             case Tab::Kind::panel: menu << menuItem("close", "Close Tab"); break;
@@ -479,6 +481,39 @@ void WorkspaceScreenModel::menuAction(const QString& tab, const QString& action)
     if (action == QLatin1String("closePane")) closePane(tab);
     else if (action == QLatin1String("closeTab")) closeTab(tab);
     else if (action == QLatin1String("close") || action == QLatin1String("delete")) close(tab);
+    else if (auto parsed = tabFrom(tab); parsed && parsed->isAgentPanel()) panelMenuAction(parsed->name(), action);
+}
+
+std::optional<mgkit::PanelScopeTargets> WorkspaceScreenModel::panelTargets() const {
+    if (!host_) return std::nullopt;
+    return mgkit::panelScopeTargets(*host_, mgkit::panelRowChat(*host_, workspaceId_, visible_.selected, std::nullopt),
+                                    workspaceId_);
+}
+
+QVariantList WorkspaceScreenModel::panelMenu(const std::string& panelId) const {
+    QVariantList out;
+    if (!host_) return out;
+    auto p = host_->panels().find(panelId);
+    if (p == host_->panels().end()) return out;
+    for (const auto& e : mgkit::panelMenuEntries(p->second, panelTargets(), false, true)) {
+        QVariantMap m{{QStringLiteral("action"), qs(e.action)}, {QStringLiteral("title"), qs(e.title)},
+                      {QStringLiteral("enabled"), e.enabled}};
+        if (!e.objectName.empty()) m[QStringLiteral("objectName")] = qs(e.objectName);
+        if (e.checked) m[QStringLiteral("checked")] = *e.checked;
+        out << m;
+    }
+    return out;
+}
+
+void WorkspaceScreenModel::panelMenuAction(const std::string& panelId, const QString& action) {
+    QPointer<mgkit::HostModel> host = host_;
+    if (!host) return;
+    auto p = host->panels().find(panelId);
+    if (p == host->panels().end()) return;
+    perform([host, panel = p->second, targets = panelTargets(), action = action.toStdString()]() -> QCoro::Task<void> {
+        if (!host) co_return;
+        if (auto request = mgkit::panelMenuRequest(*host, panel, targets, action)) co_await std::move(*request);
+    });
 }
 
 void WorkspaceScreenModel::openPanel(const QString& kindText, const QString& paneId) {
@@ -587,6 +622,11 @@ void WorkspaceScreenModel::openFile(const QString& path) {
     revealedFile_ = p;
     openPanel(QStringLiteral("files"));
     emit changed();
+}
+
+void WorkspaceScreenModel::openPanelLink(const QVariantMap& link) {
+    if (!app_ || !host_) return;
+    if (auto path = mgdesktop::openPanelLink(*app_, host_->id(), link)) openFile(*path);
 }
 
 // ---- drags ----

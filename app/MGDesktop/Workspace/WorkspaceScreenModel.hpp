@@ -24,6 +24,7 @@
 #include "MGKit/Records/RowList.hpp"
 #include "MGKit/Workspace/PaneGeometry.hpp"
 #include "MGKit/Workspace/TabDrag.hpp"
+#include "MGKit/Panels/PanelRow.hpp"
 
 namespace mgkit {
 class TypingActivity;
@@ -143,6 +144,8 @@ public:
     Q_INVOKABLE void moveDivider(const QString& path, double position);
     // A file link from a panel: a path inside the worktree shows in the files panel.
     Q_INVOKABLE void openFile(const QString& path);
+    // A link of an agent panel shown in this workspace.
+    Q_INVOKABLE void openPanelLink(const QVariantMap& link);
 
     // ---- drags ----
     Q_INVOKABLE void beginDrag(const QString& tab);
@@ -170,6 +173,10 @@ signals:
     void panelToDeleteChanged();
 
 private:
+    // The menu of an agent panel's tab: pin, glance, the scopes it can move to, delete.
+    std::optional<mgkit::PanelScopeTargets> panelTargets() const;
+    QVariantList panelMenu(const std::string& panelId) const;
+    void panelMenuAction(const std::string& panelId, const QString& action);
     void rewatch();
     void refresh();
     void relayout();

@@ -110,14 +110,10 @@ Item {
                 }
                 Component {
                     id: agentPanel
-                    // Agent panels are drawn by their own view, dropped in here.
-                    Item {
-                        objectName: "agent-panel-slot"
-                        Label {
-                            anchors.centerIn: parent
-                            text: content.modelData.name
-                            opacity: 0.6
-                        }
+                    AgentPanelView {
+                        host: pane.screenModel.host
+                        panelId: content.modelData.name
+                        onOpenLink: (link) => pane.screenModel.openPanelLink(link)
                     }
                 }
             }

@@ -128,15 +128,7 @@ struct LiveInbox : ViewFixture {
         ViewFixture::SetUp();
         host = localHost();
         ASSERT_NE(host, nullptr);
-        const auto script = std::filesystem::path(box_.path().toStdString()) / "agent.json";
-        std::ofstream(script) << R"({"turns": []})";
-        mgkit::ProviderConfig config{"scripted", "Scripted", true, mgkit::testing::node(),
-                                     std::vector<std::string>{mgkit::testing::agentScript().string(), script.string()}, {}};
-        await(host->saveProvider(config));
-        ASSERT_TRUE(spinUntil([&] {
-            auto a = host->agents();
-            return std::any_of(a.begin(), a.end(), [](const auto& x) { return x.id == "scripted"; });
-        }));
+        ASSERT_TRUE(saveScriptedAgent(*host, std::filesystem::path(box_.path().toStdString()) / "agent.json", R"({"turns": []})"));
         chatId = await(host->createSession(std::nullopt, "scripted", std::nullopt)).id;
         const auto& pairing = *app_->daemon().lastPairing();
         // Messages come from agents, which the app is not: a connection of their own sends them.

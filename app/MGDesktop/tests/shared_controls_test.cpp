@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MGKit/Records/PanelWaiting.hpp"
+#include "MGKit/Panels/PanelRecords.hpp"
 #include "MGKit/Records/UsageText.hpp"
 #include "MGUI/Controls/AppShortcut.hpp"
 #include "MGUI/Controls/BrandMark.hpp"
@@ -80,10 +80,10 @@ TEST_F(EnglishLocale, TheBadgeShowsTheFirstCurrentLoginsSessionWindow) {
 }
 
 TEST(SharedControls, WaitingSummary) {
-    using mgkit::PanelWaiting::summary;
+    using mgkit::PanelWaitingText::summary;
     EXPECT_EQ(summary(1, "Refactor"), "1 answer will be sent with your next message to Refactor");
-    EXPECT_EQ(summary(2, ""), "2 answers wait for an agent to adopt this panel");
-    EXPECT_EQ(summary(1, ""), "1 answer wait for an agent to adopt this panel");
+    EXPECT_EQ(summary(2, std::nullopt), "2 answers wait for an agent to adopt this panel");
+    EXPECT_EQ(summary(1, std::nullopt), "1 answer wait for an agent to adopt this panel");
     EXPECT_EQ(summary(0, "X"), "0 answers will be sent with your next message to X");
 }
 

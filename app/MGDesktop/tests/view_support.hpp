@@ -2,7 +2,11 @@
 // The view tests' fixture: the app started on a sandboxed daemon, with one window loaded
 // offscreen, and items found by their object names.
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QQmlApplicationEngine>
@@ -14,6 +18,7 @@
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGKit/Client/HostConnection.hpp"
+#include "agent_support.hpp"
 #include "desktop_support.hpp"
 #include "mg_crypto/keys.hpp"
 
@@ -109,6 +114,20 @@ protected:
         auto* h = app_->hosts()->host("local");
         if (h) spinUntil([&] { return h->isConnected() && h->info().has_value(); }, 30s);
         return h;
+    }
+
+    // The scripted ACP agent as the host's "scripted" provider, playing the script (JSON text)
+    // written beside the sandbox; `log`, when given, receives its log lines.
+    static bool saveScriptedAgent(mgkit::HostModel& host, const std::filesystem::path& script, const std::string& turns,
+                                  const std::optional<std::filesystem::path>& log = std::nullopt) {
+        std::ofstream(script) << turns;
+        std::vector<std::string> args{mgkit::testing::agentScript().string(), script.string()};
+        if (log) args.push_back(log->string());
+        await(host.saveProvider(mgkit::ProviderConfig{"scripted", "Scripted", true, mgkit::testing::node(), args, {}}));
+        return spinUntil([&] {
+            auto a = host.agents();
+            return std::any_of(a.begin(), a.end(), [](const auto& x) { return x.id == "scripted"; });
+        });
     }
 
     DaemonSandbox box_;

@@ -100,7 +100,11 @@ QCoro::Task<void> HostModel::removeSession(std::string sessionId) {
 QCoro::Task<void> HostModel::storePanel(HostRequest r) {
     QPointer<HostModel> self(this);
     auto panel = co_await request<AgentPanel>(std::move(r));
-    if (self) upsert(panels_, panel.id, panel, &HostModel::panelsChanged);
+    if (!self) co_return;
+    // The host counts every change of a panel: an answer that an event already overtook (the
+    // agent patched the panel meanwhile) must not bring the older panel back.
+    if (auto held = panels_.find(panel.id); held != panels_.end() && held->second.version > panel.version) co_return;
+    upsert(panels_, panel.id, panel, &HostModel::panelsChanged);
 }
 
 QCoro::Task<void> HostModel::act(std::string panelId, std::string nodeId, mg_proto::json::Value value) {

@@ -2,6 +2,7 @@
 
 #include <QVariantList>
 
+#include "MGKit/Panels/PanelRecords.hpp"
 #include "MGKit/Records/AgentTerminalText.hpp"
 #include "MGKit/Records/ChatParts.hpp"
 #include "MGKit/Records/Coding.hpp"
@@ -104,8 +105,10 @@ QVariantList promptParts(const std::vector<PromptContent>& content) {
                     {QStringLiteral("attachments"), files}});
             }
             m[QStringLiteral("messages")] = messages;
-        } else if (std::holds_alternative<prompt::PanelEvent>(part)) {
+        } else if (const auto* e = std::get_if<prompt::PanelEvent>(&part)) {
             m[QStringLiteral("kind")] = QStringLiteral("panelEvent");
+            m[QStringLiteral("summary")] = qs(summary(e->event));
+            m[QStringLiteral("label")] = qs(e->event.label);
         } else if (const auto* h = std::get_if<prompt::FriendMention>(&part)) {
             m[QStringLiteral("kind")] = QStringLiteral("friendMention");
             m[QStringLiteral("handle")] = qs(h->handle);

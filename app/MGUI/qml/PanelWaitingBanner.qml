@@ -1,41 +1,44 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import MossyGecko.UI
 
-// Above a panel whose answers wait for delivery: how many and to whom, and "Send now" while an
-// owner chat can take them.
+// The banner above a panel whose events the host holds: how many, for whom, and "Send now"
+// when a chat owns the panel.
 Rectangle {
     id: banner
-    property int count: 0
-    property string ownerTitle: ""
-    property bool sending: false
-    signal sendNow()
-    readonly property color tint: "orange"
     objectName: "panel-waiting-banner"
-    implicitHeight: row.implicitHeight + 24
+    property AgentPanelController controller: null
+    implicitHeight: line.implicitHeight + 24
     radius: 12
-    color: Qt.rgba(tint.r, tint.g, tint.b, 0.15)
-    RowLayout {
-        id: row
-        anchors.fill: parent
-        anchors.margins: 12
+    color: Qt.rgba(1, 0.58, 0, 0.15)
+    Accessible.role: Accessible.Grouping
+    Accessible.name: summary.text
+
+    Row {
+        id: line
+        x: 12
+        width: parent.width - 24
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 10
-        Symbol { name: "clock"; size: 14; color: banner.tint }
+        Symbol { name: "clock"; size: 14; color: "#ff9500"; anchors.verticalCenter: parent.verticalCenter }
         Label {
+            id: summary
             objectName: "panel-waiting-summary"
-            text: PanelWaitingTexts.summary(banner.count, banner.ownerTitle)
+            anchors.verticalCenter: parent.verticalCenter
+            width: line.width - 24 - (send.visible ? send.width + 10 : 0)
             wrapMode: Text.Wrap
-            Layout.fillWidth: true
+            text: banner.controller ? banner.controller.waitingSummary : ""
+            Accessible.name: text
         }
         Button {
+            id: send
             objectName: "panel-send-now"
-            visible: banner.ownerTitle !== ""
-            text: PanelWaitingTexts.sendNow
+            anchors.verticalCenter: parent.verticalCenter
+            visible: banner.controller !== null && banner.controller.hasOwner
+            enabled: banner.controller !== null && !banner.controller.isSendingEvents
+            text: banner.controller ? banner.controller.sendNowText : ""
             Accessible.name: text
-            highlighted: true
-            enabled: !banner.sending
-            onClicked: banner.sendNow()
+            onClicked: banner.controller.sendEvents()
         }
     }
 }

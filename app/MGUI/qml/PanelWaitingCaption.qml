@@ -1,14 +1,16 @@
 import QtQuick
-import QtQuick.Layouts
+import QtQuick.Controls
 import MossyGecko.UI
 
-// Under a control whose answer waits for the next message.
-RowLayout {
+// Under a control whose event the host holds for the owner chat.
+Row {
     id: caption
-    property string nodeId
+    property string nodeId: ""
+    property string text: ""
     objectName: "panel-waiting-" + nodeId
     spacing: 4
-    Accessible.name: PanelWaitingTexts.caption
-    Symbol { name: "clock"; size: 11; color: "orange" }
-    Text { text: PanelWaitingTexts.caption; font.pixelSize: 11; color: "orange" }
+    Accessible.role: Accessible.StaticText
+    Accessible.name: caption.text
+    Symbol { name: "clock"; size: 11; color: "#ff9500"; anchors.verticalCenter: parent.verticalCenter }
+    Label { text: caption.text; font.pixelSize: 11; color: "#ff9500" }
 }

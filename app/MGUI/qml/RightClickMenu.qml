@@ -3,7 +3,7 @@ import QtQuick.Controls
 import MossyGecko.UI
 
 // A context menu built at click time: put it over a view; `entries` returns the items, each with
-// a `title` (and optionally `enabled`, `objectName`), and a chosen one comes back through `chosen`. Other presses pass through to the view.
+// a `title` (and optionally `enabled`, `checked`, `objectName`), and a chosen one comes back through `chosen`. Other presses pass through to the view.
 MouseArea {
     id: area
     property var entries: function() { return []; }
@@ -29,6 +29,8 @@ MouseArea {
                 required property var modelData
                 text: modelData.title
                 enabled: modelData.enabled !== false
+                checkable: modelData.checked !== undefined
+                checked: modelData.checked === true
                 objectName: modelData.objectName || ""
                 Accessible.name: modelData.title
                 onTriggered: area.chosen(modelData)

@@ -49,7 +49,7 @@ Item {
                         case "file": return file;
                         case "fork": return fork;
                         case "friendMention": return mention;
-                        case "panelEvent": return null;
+                        case "panelEvent": return panelEvent;
                         default: return text;
                         }
                     }
@@ -96,6 +96,10 @@ Item {
                     Component {
                         id: fork
                         ForkChip { details: part.modelData }
+                    }
+                    Component {
+                        id: panelEvent
+                        PanelEventChip { summary: part.modelData.summary; label: part.modelData.label }
                     }
                     Component {
                         id: mention

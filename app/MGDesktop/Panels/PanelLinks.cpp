@@ -1,0 +1,33 @@
+#include "MGDesktop/Panels/PanelLinks.hpp"
+
+#include <QDesktopServices>
+
+#include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Hosts/HostList.hpp"
+#include "MGKit/Transcript/TranscriptLinks.hpp"
+
+namespace mgdesktop {
+
+std::optional<QString> openPanelLink(AppModel& app, const std::string& hostId, const QVariantMap& link) {
+    const auto kind = link.value("kind").toString();
+    if (kind == "url") {
+        if (auto url = mgkit::TranscriptLinks::openable(link.value("url").toString())) QDesktopServices::openUrl(*url);
+        return std::nullopt;
+    }
+    if (kind == "file") return link.value("path").toString();
+    if (kind == "workspace") {
+        app.selectWorkspace(QString::fromStdString(hostId), link.value("workspaceId").toString());
+        return std::nullopt;
+    }
+    if (kind == "chat") {
+        auto* host = app.hosts()->host(hostId);
+        if (!host) return std::nullopt;
+        const auto id = link.value("sessionId").toString().toStdString();
+        auto s = host->sessions().find(id);
+        if (s != host->sessions().end() && s->second.workspaceId)
+            app.open(WorkspaceSelection{hostId, *s->second.workspaceId}, WorkspaceTab::session(id));
+    }
+    return std::nullopt;
+}
+
+} // namespace mgdesktop

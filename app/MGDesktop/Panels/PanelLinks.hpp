@@ -1,0 +1,20 @@
+#pragma once
+// Where a link of an agent panel leads: a chat or a workspace of its host opens in the main
+// window, a file in the workspace's files panel (by the caller), a web address in the person's
+// browser, and only http, https and mail addresses at that.
+
+#include <optional>
+#include <string>
+
+#include <QString>
+#include <QVariantMap>
+
+namespace mgdesktop {
+
+class AppModel;
+
+// Opens chats, workspaces and web addresses; gives back the path of a file link, which the
+// caller shows where it can, and none otherwise.
+std::optional<QString> openPanelLink(AppModel& app, const std::string& hostId, const QVariantMap& link);
+
+} // namespace mgdesktop

@@ -1,0 +1,223 @@
+// Agent panels on the app's own daemon: an agent (a connection of its own, sending what the
+// agent's tool sends) makes a panel with text, a button, a text field and a list; the panel
+// window shows it; the button's held event and the field's text reach the owner chat's agent;
+// a patch changes the shown panel in place, and no late answer to an earlier click undoes it.
+#include <filesystem>
+#include <fstream>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QQuickItem>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "MGKit/Panels/AgentPanelController.hpp"
+#include "MGKit/Panels/PanelMenu.hpp"
+#include "MGKit/Panels/PanelNodesModel.hpp"
+#include "MGKit/Panels/PanelWebStream.hpp"
+#include "MGKit/Records/Coding.hpp"
+#include "agent_support.hpp"
+#include "mgd/tests/rpc/client.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+namespace json = mg_proto::json;
+namespace pnl = mg_proto::panel;
+
+struct LivePanels : ViewFixture {
+    mgkit::HostModel* host = nullptr;
+    std::string chatId;
+    std::filesystem::path log;
+    std::unique_ptr<mgd::rpc_testing::Client> agent;
+
+    void SetUp() override {
+        ViewFixture::SetUp();
+        host = localHost();
+        ASSERT_NE(host, nullptr);
+        const auto dir = std::filesystem::path(box_.path().toStdString());
+        log = dir / "agent.log";
+        ASSERT_TRUE(saveScriptedAgent(*host, dir / "agent.json", R"({"turns": []})", log));
+        chatId = await(host->createSession(std::nullopt, "scripted", std::nullopt)).id;
+        const auto& pairing = *app_->daemon().lastPairing();
+        agent = std::make_unique<mgd::rpc_testing::Client>("ws://127.0.0.1:" + std::to_string(pairing.port) + "/", pairing.token);
+    }
+    void TearDown() override {
+        agent.reset();
+        ViewFixture::TearDown();
+    }
+    json::Value send(const std::string& method, const std::string& params) {
+        return agent->call(mg_proto::messages::read_nested_request(
+            json::parse(R"({"method":")" + method + R"(","params":)" + params + "}"), json::ReadContext{}));
+    }
+    pnl::AgentPanel create(const std::string& children) {
+        return json::from_value<pnl::AgentPanel>(send(
+            "panelCreate", R"({"panel":{"scope":{"kind":"chat","sessionId":")" + chatId + R"("},"ownerSessionId":")" + chatId +
+                               R"(","title":"Release","purpose":"p","body":{"type":"column","id":"root","children":[)" +
+                               children + "]}}}"));
+    }
+    std::string agentLog() const {
+        QFile f(QString::fromStdString(log.string()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+    const pnl::AgentPanel* stored(const std::string& id) const {
+        auto p = host->panels().find(id);
+        return p == host->panels().end() ? nullptr : &p->second;
+    }
+};
+
+TEST_F(LivePanels, AnAgentsPanelShowsAndItsControlsReachTheChat) {
+    auto panel = create(
+        R"({"type":"text","id":"greeting","markdown":"Ready to **ship**?"},)"
+        R"({"type":"button","id":"ship-it","title":"Ship it","style":"primary"},)"
+        R"({"type":"textField","id":"note","label":"Note","submitTitle":"Send","deliver":"wake"},)"
+        R"({"type":"list","id":"checks","items":[{"id":"tests","text":"Tests pass","checked":false},{"id":"docs","text":"Docs"}]})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+
+    ASSERT_NE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))), nullptr);
+    auto* view = awaitItem("agent-panel");
+    ASSERT_NE(view, nullptr);
+    auto* controller = view->property("controller").value<mgkit::AgentPanelController*>();
+    auto* nodes = view->property("nodes").value<mgkit::PanelNodesModel*>();
+    ASSERT_TRUE(controller && nodes);
+    ASSERT_TRUE(spinUntil([&] { return controller->panelId().toStdString() == panel.id && nodes->count() == 5; }, 10s))
+        << nodes->count();
+    ASSERT_NE(awaitItem("panel-button-ship-it"), nullptr);
+    ASSERT_NE(awaitItem("panel-field-note"), nullptr);
+    ASSERT_NE(awaitItem("panel-item-tests"), nullptr);
+    EXPECT_TRUE(find("panel-check-tests")->property("visible").toBool());
+    EXPECT_FALSE(find("panel-check-docs")->property("visible").toBool());
+
+    // The button's event waits for the chat's next message; "Send now" delivers it.
+    click(find("panel-button-ship-it"));
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id)->pendingEvents.size() == 1; }, 10s));
+    auto* banner = awaitItem("panel-waiting-banner");
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return banner->property("visible").toBool(); }, 5s));
+    EXPECT_EQ(find("panel-waiting-summary")->property("text").toString().toStdString(),
+              "1 answer will be sent with your next message to New chat");
+    click(find("panel-send-now"));
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id)->pendingEvents.empty(); }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return agentLog().find("ship-it") != std::string::npos; }, 20s)) << agentLog();
+    EXPECT_EQ(controller->error(), "");
+
+    // A text that is all blanks cannot go; a text with blanks around it goes as typed, at once
+    // (the field wakes the chat), and the field empties once the host took it.
+    auto* submit = find("panel-submit-note");
+    controller->setDraft("note", "   ");
+    EXPECT_FALSE(submit->property("enabled").toBool());
+    controller->setDraft("note", "  ship friday  ");
+    ASSERT_TRUE(spinUntil([&] { return submit->property("enabled").toBool(); }, 5s));
+    click(submit);
+    ASSERT_TRUE(spinUntil([&] { return controller->draft("note").isEmpty(); }, 10s));
+    const auto& field = std::get<pnl::PanelNode::TextField>(std::get<pnl::PanelNode::Column>(stored(panel.id)->body.value).children[2].value);
+    EXPECT_EQ(field.value, "  ship friday  ");
+    ASSERT_TRUE(spinUntil([&] { return agentLog().find("ship friday") != std::string::npos; }, 20s));
+    ASSERT_TRUE(spinUntil([&] { return find("panel-sent-note") && find("panel-sent-note")->property("visible").toBool(); }, 5s));
+
+    // The checkbox sends the opposite of what it shows.
+    click(find("panel-check-tests"));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& list = std::get<pnl::PanelNode::List>(std::get<pnl::PanelNode::Column>(stored(panel.id)->body.value).children[3].value);
+        return list.items[0].checked == true;
+    }, 10s));
+
+    // A patch of the text changes that row in place: the same delegate, no rows come or go.
+    auto* textRow = find("panel-row-/greeting");
+    ASSERT_NE(textRow, nullptr);
+    QSignalSpy inserted(nodes, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(nodes, &QAbstractItemModel::rowsRemoved);
+    send("panelPatch", R"({"panelId":")" + panel.id +
+                           R"(","expectedVersion":null,"ops":[{"op":"set","node":{"type":"text","id":"greeting","markdown":"Shipped on Friday"}}]})");
+    ASSERT_TRUE(spinUntil([&] {
+        const auto blocks = nodes->get(0).value("blocks").toList();
+        return blocks.size() == 1 && blocks[0].toMap().value("html").toString().contains("Shipped");
+    }, 10s)) << mgkit::encodeRecordText(stored(panel.id)->body);
+    EXPECT_EQ(find("panel-row-/greeting"), textRow);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(controller->error(), "");
+    if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty())
+        qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst())->grabWindow().save(dir + "/panel-live.png");
+}
+
+TEST_F(LivePanels, TheHostsRefusalShowsAndThePendingValueGoes) {
+    auto panel = create(R"({"type":"toggle","id":"lights","label":"Lights"})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    mgkit::AgentPanelController controller(host, panel.id);
+    // A text where a toggle takes a flag: the host refuses it.
+    controller.act("lights", json::Value("on"));
+    EXPECT_TRUE(controller.isSending("lights"));
+    ASSERT_TRUE(spinUntil([&] { return !controller.isSending("lights"); }, 10s));
+    EXPECT_NE(controller.error(), "");
+    EXPECT_FALSE(controller.flag("lights", false));
+
+    // Two values in a row: only the answer to the second clears the pending value.
+    controller.setFlag("lights", true);
+    controller.setFlag("lights", false);
+    EXPECT_EQ(controller.error(), "");
+    ASSERT_TRUE(spinUntil([&] { return !controller.isSending("lights"); }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return !std::get<pnl::PanelNode::Column>(stored(panel.id)->body.value).children.empty(); }));
+    const auto& toggle = std::get<pnl::PanelNode::Toggle>(std::get<pnl::PanelNode::Column>(stored(panel.id)->body.value).children[0].value);
+    EXPECT_FALSE(toggle.on);
+
+    // The menu's pin goes to the host; the panel shows pinned once the host answered.
+    auto pin = mgkit::panelMenuRequest(*host, *stored(panel.id), std::nullopt, "pin");
+    ASSERT_TRUE(pin);
+    await(std::move(*pin));
+    EXPECT_TRUE(stored(panel.id)->pinned);
+}
+
+// The page of a web node, from the panel's own folder on the host: the handler's stream hands
+// on the whole file after a reply that announces its length; a page of another node is refused.
+TEST_F(LivePanels, AWebNodesFilesComeFromTheHostForItsOwnNodeOnly) {
+    auto panel = create(R"({"type":"text","id":"t","markdown":"x"})");
+    const auto site = std::filesystem::path(box_.data().toStdString()) / "panels" / panel.id / "site";
+    std::filesystem::create_directories(site / "img");
+    const std::string page =
+        "<!doctype html><html><head><title>Status</title><link rel=stylesheet href=style.css></head>"
+        "<body><h1>Build status</h1><p class=ok>All green</p><img src=img/dot.svg width=80>"
+        "<img src=\"mg-panel://another-panel/w/secret.svg\"></body></html>";
+    std::ofstream(site / "index.html") << page;
+    std::ofstream(site / "style.css") << "body{font-family:sans-serif;background:#eef6ee}h1{color:#1d6b2b}.ok{font-size:20px}";
+    std::ofstream(site / "img/dot.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='80' height='80'><circle cx='40' cy='40' r='36' fill='#2e9e44'/></svg>";
+    send("panelPatch", R"({"panelId":")" + panel.id + R"(","expectedVersion":null,"ops":[{"op":"set","node":{"type":"web","id":"t","source":")" +
+                           (site / "index.html").string() + R"("}}]})");
+
+    mgkit::PanelWebBinding binding{panel.id, "t"};
+    auto address = binding.admit(QUrl(QString::fromStdString("mg-panel://" + panel.id + "/t/index.html")));
+    ASSERT_TRUE(address);
+    EXPECT_FALSE(binding.admit(QUrl(QStringLiteral("mg-panel://another-panel/w/secret.svg"))));
+    std::optional<mgkit::PanelWebReply> reply;
+    QByteArray body;
+    mgkit::PanelWebSink sink{[] { return false; }, [&](const mgkit::PanelWebReply& r) { reply = r; },
+                             [&](QByteArray bytes) { body += bytes; }};
+    await(mgkit::streamPanelWeb(host, *address, std::nullopt, sink));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->headers.at("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(reply->headers.at("Content-Length"), std::to_string(page.size()));
+    EXPECT_EQ(body.toStdString(), page);
+
+    // The program draws the page where a display is (under Xvfb); the web engine needs one.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
+    const QString file = box_.path() + "/web-panel.png";
+    QProcess app;
+    auto env = box_.environment();
+    env.remove("QT_QPA_PLATFORM");
+    // Chromium's own sized deletes inside the system's web engine trip the sanitizer's check.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0");
+    app.setProcessEnvironment(env);
+    app.start(MOSSYGECKO_BINARY, {"--screenshot", file, "--view", "panel"});
+    ASSERT_TRUE(app.waitForFinished(120000));
+    EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+    QImage image(file);
+    ASSERT_FALSE(image.isNull());
+    if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) image.save(dir + "/web-panel.png");
+}
+
+} // namespace
+} // namespace mgdesktop::testing

@@ -1,0 +1,100 @@
+#pragma once
+// An agent panel's node tree as the flat list of rows its view draws: one row per drawn node
+// (a row node's simple children and a list item's actions ride in their row), each with its
+// depth in section and list cards and the gap above it. A new record of the panel changes the
+// rows in place: rows whose node is unchanged keep their delegates and their cached drawing, a
+// changed control row only changes its data. The live state of controls (sending, waiting, the
+// value just sent, the text typed) is read from the panel's controller on every read.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QVariantMap>
+
+#include "MGKit/Panels/AgentPanelController.hpp"
+
+namespace mgkit {
+
+class PanelNodesModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(mgkit::AgentPanelController* controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(bool isWebRoot READ isWebRoot NOTIFY rootChanged)
+    Q_PROPERTY(QVariantMap rootWeb READ rootWeb NOTIFY rootChanged)
+    Q_PROPERTY(QString panelTitle READ panelTitle NOTIFY rootChanged)
+
+public:
+    enum Roles { KeyRole = Qt::UserRole + 1, KindRole, DepthRole, OpensRole, ClosesRole, GapRole, FieldsRole };
+
+    // A drawn row: the node (or list item) it shows and where it stands.
+    struct Row {
+        std::string key;
+        std::string kind;
+        int depth = 0;
+        int opens = 0;  // cards that begin with this row
+        int closes = 0; // cards that end with this row
+        int gap = 0;
+        // The node the row draws; a list item's row holds the item instead.
+        std::optional<PanelNode> node;
+        std::optional<mg_proto::panel::PanelListItem> item;
+        bool first = false; // a list's first item: no divider above
+        bool expanded = true; // a section header
+        QVariantMap drawing;  // what does not change with the controller's state
+        std::vector<std::string> controls; // ids of the controls it holds
+    };
+
+    explicit PanelNodesModel(QObject* parent = nullptr);
+
+    AgentPanelController* controller() const { return controller_; }
+    void setController(AgentPanelController* controller);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return static_cast<int>(rows_.size()); }
+    const std::vector<Row>& rows() const { return rows_; }
+    bool isWebRoot() const;
+    QVariantMap rootWeb() const;
+    QString panelTitle() const;
+    Q_INVOKABLE QVariantMap get(int row) const;
+    Q_INVOKABLE int indexOf(const QString& key) const;
+
+    // A collapsible section's header was pressed.
+    Q_INVOKABLE void toggleSection(const QString& key);
+    // A link node or a list item's link was clicked; the embedder decides where it leads.
+    Q_INVOKABLE void openLink(const QVariantMap& link) { emit linkOpened(link); }
+    // Shown when the host has no such panel (any more).
+    Q_INVOKABLE static QString missingText() { return QStringLiteral("This panel is no longer on its host."); }
+    // Lays the rows out again from a tree; the panel's own record is read when none is given.
+    void rebuild();
+    void rebuild(const PanelNode& body);
+
+    // Sibling keys: a node's id, or "#" and its position.
+    static std::vector<std::pair<std::string, const PanelNode*>> identified(const std::vector<PanelNode>& nodes);
+
+signals:
+    void controllerChanged();
+    void countChanged();
+    void rootChanged();
+    void linkOpened(const QVariantMap& link);
+
+private:
+    void apply(std::vector<Row> next);
+    void nodeChanged(const QString& nodeId);
+    QVariantMap fields(const Row& row) const;
+
+    QPointer<AgentPanelController> controller_;
+    std::vector<QMetaObject::Connection> connections_;
+    std::vector<Row> rows_;
+    std::unordered_map<std::string, std::vector<int>> rowsByControl_;
+    std::set<std::string> collapsed_;
+    std::optional<PanelNode> lastBody_;
+};
+
+} // namespace mgkit

@@ -1,0 +1,57 @@
+#pragma once
+// Answers one request of a web panel's page from the host's files: the address must be of the
+// panel and node the page belongs to, a probe learns the file's size and type, the reply (whole
+// or a byte range) goes out, then the bytes in reads of at most 1 MiB, each handed on as it
+// arrives. A read that ends before the reply's length, or brings no bytes without reaching the
+// end, fails the request: a cut page is never passed off as whole, and no read repeats forever.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QByteArray>
+#include <QPointer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Panels/PanelWebAddress.hpp"
+
+namespace mgkit {
+
+inline constexpr std::uint64_t panelWebPiece = 1u << 20;
+
+struct PanelWebSink {
+    // True once the page stopped wanting the request; nothing more is handed on then.
+    std::function<bool()> cancelled;
+    std::function<void(const PanelWebReply&)> respond;
+    std::function<void(QByteArray)> write;
+};
+
+// The panel and node a web view was made for; its page may ask for their files only.
+struct PanelWebBinding {
+    std::string panelId;
+    std::string nodeId;
+    // The address of one of the bound node's files, or none (another panel's, another node's,
+    // or no address at all).
+    std::optional<PanelWebAddress> admit(const QUrl& url) const;
+
+    enum class Navigation : std::uint8_t { load, openOutside, refuse };
+    // A host-kept page stays on its own scheme and node; a web node's page on http and https.
+    // Anything else loads nowhere; a clicked http or https link opens in the browser.
+    Navigation navigation(const QUrl& url, bool clicked, bool webSource) const;
+};
+
+// Throws mgkit::Error with the text to show when the request fails.
+QCoro::Task<void> streamPanelWeb(QPointer<HostModel> host, PanelWebAddress address, std::optional<std::string> range,
+                                 PanelWebSink sink);
+
+namespace PanelWebText {
+inline constexpr const char* refused = "This page asked for a file of another panel.";
+std::string cut(std::uint64_t got, std::uint64_t expected);
+inline constexpr const char* stalled = "The host sent no bytes of the page.";
+} // namespace PanelWebText
+
+} // namespace mgkit

@@ -1,0 +1,384 @@
+// Agent panels on the app's side: the records' own members and texts, the panel row and scope
+// targets over a host's records, web-panel addresses and replies, the flat rows of a panel's
+// tree (changed in place by a new record), and the controller's pending values.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Panels/AgentPanelController.hpp"
+#include "MGKit/Panels/PanelMenu.hpp"
+#include "MGKit/Panels/PanelNodesModel.hpp"
+#include "MGKit/Panels/PanelRow.hpp"
+#include "MGKit/Panels/PanelWebAddress.hpp"
+#include "MGKit/Panels/PanelWebStream.hpp"
+#include "MGKit/Records/Coding.hpp"
+#include "MGKit/Samples/SampleData.hpp"
+#include "MGKit/Transcript/EntryDetails.hpp"
+#include "client_support.hpp"
+#include "mg_crypto/keys.hpp"
+
+namespace mgkit {
+namespace {
+
+namespace json = mg_proto::json;
+namespace pnl = mg_proto::panel;
+
+HostRecord offline() { return HostRecord{"local", "Studio", std::nullopt, {}, std::nullopt, std::nullopt, true}; }
+
+std::string panelJson(const std::string& body, const std::string& extra = "") {
+    return R"({"id":"p","scope":{"kind":"chat","sessionId":"c"},"title":"Deploy","purpose":"x","body":)" + body +
+           R"(,"pendingEvents":[],"pinned":false,"glance":false,"version":1,"createdAt":1,"updatedAt":1)" + extra + "}";
+}
+
+std::string readFailure(const std::string& text) {
+    try {
+        readPanel(json::parse(text));
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(PanelRecords, ReadWithTheAppsRulesAndTexts) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string failure; // a part of the text; empty: reads
+    };
+    const std::vector<Case> cases{
+        {"divider alone", panelJson(R"({"type":"divider"})"), ""},
+        {"capital kind", panelJson(R"({"type":"Text","markdown":"x"})"), "Unknown panel node Text"},
+        {"deep unknown kind", panelJson(R"({"type":"column","children":[{"type":"section","title":"s","children":[{"type":"gauge"}]}]})"),
+         "Unknown panel node gauge"},
+        {"unknown scope", R"({"id":"p","scope":{"kind":"team","teamId":"t"},"title":"t","purpose":"x","body":{"type":"divider"},"pendingEvents":[],"pinned":false,"glance":false,"version":1,"createdAt":1,"updatedAt":1})",
+         "Unknown panel scope team"},
+        {"unknown link", panelJson(R"({"type":"link","title":"t","target":{"kind":"ftp","url":"x"}})"), "Unknown panel link ftp"},
+        {"list without id", panelJson(R"({"type":"list","items":[]})"), "missing field `id`"},
+        {"table cell number", panelJson(R"({"type":"table","columns":["a"],"rows":[[1]]})"), "invalid type"},
+        {"button style danger", panelJson(R"({"type":"button","id":"b","title":"t","style":"danger"})"), "unknown variant `danger`"},
+        {"badge tone Danger",
+         panelJson(R"({"type":"list","id":"l","items":[{"id":"i","text":"t","badge":{"text":"x","tone":"Danger"}}]})"),
+         "unknown variant `Danger`"},
+        {"no pinned", R"({"id":"p","scope":{"kind":"chat","sessionId":"c"},"title":"t","purpose":"x","body":{"type":"divider"},"pendingEvents":[],"glance":false,"version":1,"createdAt":1,"updatedAt":1})",
+         "missing field `pinned`"},
+        {"null optionals", panelJson(R"({"type":"divider"})", R"(,"symbol":null,"ownerSessionId":null,"glanceSummary":null)"), ""},
+    };
+    for (const auto& c : cases) {
+        const auto failure = readFailure(c.text);
+        if (c.failure.empty()) EXPECT_EQ(failure, "") << c.name;
+        else EXPECT_NE(failure.find(c.failure), std::string::npos) << c.name << ": " << failure;
+    }
+    // Defaulted keys take their defaults and are written back; absent optionals are left out.
+    auto p = readPanel(json::parse(panelJson(R"({"type":"textField","id":"f"})")));
+    const auto& f = std::get<pnl::PanelNode::TextField>(p.body.value);
+    EXPECT_FALSE(f.multiline);
+    EXPECT_EQ(f.deliver, pnl::PanelDelivery::Queue);
+    const auto written = encodeRecordText(p.body);
+    EXPECT_NE(written.find("\"multiline\":false"), std::string::npos) << written;
+}
+
+TEST(PanelRecords, MembersAndTexts) {
+    pnl::PanelEvent e{"p", "Deploy", "n", "Ship", pnl::PanelAction::Toggle, json::Value(true), 0};
+    EXPECT_EQ(summary(e), "Deploy \u00b7 Ship: on");
+    e.value = false;
+    EXPECT_EQ(summary(e), "Deploy \u00b7 Ship: off");
+    e.value = "abc";
+    EXPECT_EQ(summary(e), "Deploy \u00b7 Ship: abc");
+    e.value = json::Value(3);
+    EXPECT_EQ(summary(e), "Deploy \u00b7 Ship");
+
+    AgentPanel a, b;
+    a.id = "a";
+    b.id = "b";
+    EXPECT_TRUE(isOlder(a, b));
+    EXPECT_FALSE(isOlder(a, a));
+    b.createdAt = -1;
+    EXPECT_TRUE(isOlder(b, a));
+    EXPECT_FALSE(isWaiting(a, "n"));
+
+    auto known = [](const std::string& s) { return s == "star"; };
+    EXPECT_EQ(PanelSymbol::name(std::string("star"), known), "star");
+    EXPECT_EQ(PanelSymbol::name(std::string("made.up"), known), "rectangle.3.group");
+    EXPECT_EQ(PanelSymbol::name(std::nullopt, known), "rectangle.3.group");
+
+    EXPECT_EQ(PanelWaitingText::summary(1, std::string("Refactor")), "1 answer will be sent with your next message to Refactor");
+    EXPECT_EQ(PanelWaitingText::summary(2, std::nullopt), "2 answers wait for an agent to adopt this panel");
+    EXPECT_EQ(PanelWaitingText::summary(1, std::nullopt), "1 answer wait for an agent to adopt this panel");
+    EXPECT_EQ(GlanceText::accessibilityValue(false), "");
+
+    // A sent message shows its panel answers by their summary.
+    e.value = true;
+    const auto parts = EntryDetails::promptParts({mg_proto::domain::prompt::PanelEvent{e}});
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(parts[0].toMap().value("summary").toString(), QString::fromUtf8("Deploy \u00b7 Ship: on"));
+    EXPECT_EQ(parts[0].toMap().value("label").toString(), "Ship");
+}
+
+TEST(PanelWeb, AddressesRoundTripAndRefuseOtherShapes) {
+    PanelWebAddress a{"status-board", "main/x", "css/site.css"};
+    const auto url = panelWebUrl(a);
+    EXPECT_EQ(url.toString(QUrl::FullyEncoded).toStdString(), "mg-panel://status-board/main%2Fx/css/site.css");
+    EXPECT_EQ(parsePanelWebUrl(url), a);
+    EXPECT_EQ(parsePanelWebUrl(QUrl("mg-panel://status-board/main/css/site.css")),
+              (PanelWebAddress{"status-board", "main", "css/site.css"}));
+    for (const char* bad : {"https://status-board/main/a.css", "mg-panel://p/only", "mg-panel://p/",
+                            "mg-panel:///n/a"})
+        EXPECT_FALSE(parsePanelWebUrl(QUrl(QString::fromLatin1(bad)))) << bad;
+
+    pnl::PanelNode::Web web{"w", "~/site/index.html", std::nullopt, 1};
+    EXPECT_EQ(panelWebStart("p", web), (PanelWebAddress{"p", "w", "index.html"}));
+    EXPECT_FALSE(isWebSource(web));
+    web.source = "HTTPS://x";
+    EXPECT_FALSE(isWebSource(web));
+    web.source = "https://x";
+    EXPECT_TRUE(isWebSource(web));
+
+    PanelWebBinding binding{"p", "w"};
+    EXPECT_TRUE(binding.admit(QUrl("mg-panel://p/w/img/a.png")));
+    EXPECT_FALSE(binding.admit(QUrl("mg-panel://other/w/index.html")));
+    EXPECT_FALSE(binding.admit(QUrl("mg-panel://p/other/index.html")));
+}
+
+TEST(PanelWeb, RepliesToRanges) {
+    struct Case {
+        std::optional<std::string> range;
+        int status;
+        std::uint64_t start, end;
+        std::string contentRange;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, 200, 0, 1000, ""},
+        {"bytes=0-499", 206, 0, 500, "bytes 0-499/1000"},
+        {"bytes=500-", 206, 500, 1000, "bytes 500-999/1000"},
+        {"bytes=-200", 206, 800, 1000, "bytes 800-999/1000"},
+        {"bytes=-5000", 206, 0, 1000, "bytes 0-999/1000"},
+        {"bytes=900-5000", 206, 900, 1000, "bytes 900-999/1000"},
+        {"bytes=0-0", 206, 0, 1, "bytes 0-0/1000"},
+        {"bytes=0-18446744073709551615", 206, 0, 1000, "bytes 0-999/1000"},
+        {"bytes= 10-19 ,30-39", 206, 10, 20, "bytes 10-19/1000"},
+        {"bytes=1000-", 416, 0, 0, "bytes */1000"},
+        {"bytes=1000-1100", 416, 0, 0, "bytes */1000"},
+        {"bytes=5-3", 416, 0, 0, "bytes */1000"},
+        {"bytes=-0", 416, 0, 0, "bytes */1000"},
+        {"bytes=-", 416, 0, 0, "bytes */1000"},
+        {"bytes=a-b", 416, 0, 0, "bytes */1000"},
+        {"items=0-9", 416, 0, 0, "bytes */1000"},
+        {"bytes=", 416, 0, 0, "bytes */1000"},
+        {"bytes=99999999999999999999-", 416, 0, 0, "bytes */1000"},
+    };
+    for (const auto& c : cases) {
+        auto r = PanelWebReply::make(c.range, 1000, "image/png");
+        const auto label = c.range.value_or("none");
+        EXPECT_EQ(r.status, c.status) << label;
+        EXPECT_EQ(r.start, c.start) << label;
+        EXPECT_EQ(r.end, c.end) << label;
+        EXPECT_EQ(r.headers["Content-Range"], c.contentRange) << label;
+        EXPECT_EQ(r.headers["Content-Length"], std::to_string(c.end - c.start)) << label;
+        EXPECT_EQ(r.headers["Content-Type"], "image/png") << label;
+    }
+    EXPECT_EQ(PanelWebReply::make(std::nullopt, 0, "text/html").headers["Content-Type"], "text/html; charset=utf-8");
+    EXPECT_EQ(PanelWebReply::make(std::string("bytes=0-"), 0, "text/html").status, 416);
+    EXPECT_EQ(PanelWebReply::make(std::nullopt, 0, "text/html").headers["Content-Length"], "0");
+}
+
+// ---- over the sample host's records ----
+
+struct SamplePanels : ::testing::Test {
+    HostModel host{offline(), mg_crypto::KeyPair::generate(), "mgkit test"};
+    void SetUp() override { host.restore(SampleData::host(), ConnectionState::disconnected("test")); }
+    AgentPanel panel(const std::string& id, std::int64_t at, PanelScope scope) {
+        AgentPanel p;
+        p.id = id;
+        p.title = id;
+        p.createdAt = at;
+        p.scope = std::move(scope);
+        p.body = pnl::PanelNode{pnl::PanelNode::Divider{}};
+        return p;
+    }
+    void put(std::vector<AgentPanel> panels) {
+        auto s = SampleData::host();
+        s.panels = std::move(panels);
+        host.restore(s, ConnectionState::disconnected("test"));
+    }
+    static std::vector<std::string> ids(const std::vector<AgentPanel>& ps) {
+        std::vector<std::string> out;
+        for (const auto& p : ps) out.push_back(p.id);
+        return out;
+    }
+};
+
+TEST_F(SamplePanels, RowsPlacingsRowChatsAndScopeTargets) {
+    const Workspace* most = nullptr;
+    for (const auto& [id, ws] : host.workspaces())
+        if (!most || host.tabSessions(id).size() > host.tabSessions(most->id).size()) most = &ws;
+    const auto w = *most;
+    const auto chats = host.tabSessions(w.id);
+    ASSERT_GE(chats.size(), 2u);
+    const auto a = chats[0].id, b = chats[1].id;
+    put({panel("proj", 1, pnl::ProjectScope{w.projectId}), panel("ws", 9, pnl::WorkspaceScope{w.id}),
+         panel("b2", 5, pnl::ChatScope{a}), panel("b1", 5, pnl::ChatScope{a}), panel("other", 1, pnl::ChatScope{b})});
+
+    auto row = panelRow(host, a, w.id);
+    EXPECT_EQ(ids(row.chat), (std::vector<std::string>{"b1", "b2"}));
+    EXPECT_EQ(ids(row.project), (std::vector<std::string>{"ws", "proj"}));
+    EXPECT_EQ(row.groups(), (std::vector<PanelRow::Group>{PanelRow::Group::chat, PanelRow::Group::project}));
+    EXPECT_TRUE(panelRow(host, std::nullopt, std::string("nope")).isEmpty());
+    EXPECT_EQ(row.placing(std::nullopt), row);
+    auto placed = row.placing(PaneTree(Pane::make("root", {WorkspaceTab::agentPanel("b2"), WorkspaceTab::session(a)})));
+    EXPECT_EQ(ids(placed.chat), std::vector<std::string>{"b1"});
+    EXPECT_EQ(PanelRow::accessibilityIdentifier(PanelRow::Group::project), "panel-group-project");
+
+    EXPECT_EQ(panelRowChat(host, w.id, WorkspaceTab::agentPanel("other"), a), b);
+    EXPECT_EQ(panelRowChat(host, w.id, WorkspaceTab::session(a), b), a);
+    EXPECT_EQ(panelRowChat(host, w.id, WorkspaceTab::terminal(1), b), b);
+    EXPECT_EQ(panelRowChat(host, w.id, WorkspaceTab::agentPanel("ws"), std::string("gone")), chats[0].id);
+
+    EXPECT_EQ(hiddenPanelTabs(host, w.id, a), std::set<WorkspaceTab>{WorkspaceTab::agentPanel("other")});
+    EXPECT_EQ(hiddenPanelTabs(host, w.id, std::nullopt).size(), 3u);
+
+    auto targets = panelScopeTargets(host, a, w.id);
+    EXPECT_EQ(targets.scope(PanelScopeTargets::Choice::project), PanelScope(pnl::ProjectScope{w.projectId}));
+    EXPECT_FALSE(panelScopeTargets(host, std::nullopt, std::string("nope")).scope(PanelScopeTargets::Choice::project));
+    EXPECT_FALSE(panelScopeTargets(host, std::nullopt, w.id).scope(PanelScopeTargets::Choice::chat));
+}
+
+TEST_F(SamplePanels, TheMenuOffersWhatTheCallerAllowsAndMovesOnlyToANewScope) {
+    AgentPanel p = panel("p", 1, pnl::WorkspaceScope{"W"});
+    auto titles = [](const std::vector<PanelMenuEntry>& es) {
+        std::vector<std::string> out;
+        for (const auto& e : es) out.push_back(e.title);
+        return out;
+    };
+    EXPECT_EQ(titles(panelMenuEntries(p, std::nullopt, false, false)), (std::vector<std::string>{"Pin to Dashboard", "Show at a glance"}));
+    p.pinned = true;
+    p.glance = true;
+    const PanelScopeTargets targets{std::string("C"), std::string("W"), std::nullopt};
+    auto all = panelMenuEntries(p, targets, true, true);
+    EXPECT_EQ(titles(all), (std::vector<std::string>{"Go to Workspace", "Show for: This chat", "Show for: This workspace",
+                                                      "Show for: Whole project", "Remove from Dashboard", "Show at a glance",
+                                                      "Delete Panel\u2026"}));
+    EXPECT_EQ(all[1].checked, false);
+    EXPECT_EQ(all[2].checked, true);
+    EXPECT_FALSE(all[3].enabled);
+    EXPECT_EQ(all[5].checked, true);
+    EXPECT_EQ(all[2].objectName, "panel-scope-workspace");
+
+    EXPECT_FALSE(panelMenuRequest(host, p, targets, "scope-workspace")); // the scope it has
+    EXPECT_FALSE(panelMenuRequest(host, p, targets, "scope-project"));   // no project known
+    EXPECT_FALSE(panelMenuRequest(host, p, targets, "delete"));          // the caller's
+    EXPECT_TRUE(panelMenuRequest(host, p, targets, "scope-chat"));
+    EXPECT_TRUE(panelMenuRequest(host, p, std::nullopt, "pin"));
+}
+
+TEST_F(SamplePanels, TheTreeBecomesRowsThatChangeInPlace) {
+    ASSERT_TRUE(host.panels().contains("panel-questions"));
+    AgentPanelController controller(&host, "panel-questions");
+    PanelNodesModel rows;
+    rows.setController(&controller);
+    ASSERT_GT(rows.count(), 5);
+    std::vector<std::string> kinds;
+    for (const auto& r : rows.rows()) kinds.push_back(r.kind);
+    EXPECT_EQ(kinds[0], "heading");
+    EXPECT_EQ(kinds[1], "text");
+    EXPECT_EQ(kinds[2], "listItem");
+    const auto& first = rows.rows()[2];
+    EXPECT_EQ(first.key, "/questions/q1");
+    EXPECT_EQ(first.depth, 1);
+    EXPECT_EQ(first.opens, 1);
+    const auto answer = rows.indexOf("/answer-section/answer");
+    ASSERT_GE(answer, 0);
+    EXPECT_EQ(rows.get(answer).value("statusText").toString(), "Sent: Postgres");
+
+    // Keys: ids, else positions.
+    std::vector<PanelNode> siblings{PanelNode{pnl::PanelNode::Divider{}}, PanelNode{pnl::PanelNode::Divider{std::string("d")}}};
+    auto keyed = PanelNodesModel::identified(siblings);
+    EXPECT_EQ(keyed[0].first, "#0");
+    EXPECT_EQ(keyed[1].first, "d");
+
+    // A new record that changes one item changes that row alone: no rows come or go.
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+    auto s = SampleData::host();
+    for (auto& p : s.panels)
+        if (p.id == "panel-questions") {
+            auto& column = std::get<pnl::PanelNode::Column>(p.body.value);
+            for (auto& child : column.children)
+                if (auto* list = std::get_if<pnl::PanelNode::List>(&child.value)) list->items[0].text = "Which store?";
+        }
+    host.restore(s, ConnectionState::disconnected("test"));
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 2);
+    EXPECT_TRUE(rows.get(2).value("html").toString().contains("Which store?"));
+
+    // Folding a collapsible section takes its rows out, unfolding brings them back.
+    for (std::size_t i = 0; i < rows.rows().size(); ++i)
+        if (rows.rows()[i].kind == "section" && rows.get(static_cast<int>(i)).value("collapsible").toBool()) {
+            const int before = rows.count();
+            rows.toggleSection(QString::fromStdString(rows.rows()[i].key));
+            EXPECT_LT(rows.count(), before);
+            EXPECT_FALSE(rows.get(static_cast<int>(i)).value("expanded").toBool());
+            rows.toggleSection(QString::fromStdString(rows.rows()[i].key));
+            EXPECT_EQ(rows.count(), before);
+            break;
+        }
+}
+
+TEST_F(SamplePanels, ControllerFailuresClearPendingAndKeepTheNewestValue) {
+    // No connection: every request fails with the connection's text.
+    AgentPanelController controller(&host, "panel-questions");
+    EXPECT_EQ(controller.ownerTitle().has_value(), true);
+    controller.setDraft("answer", "  two words  ");
+    EXPECT_TRUE(controller.canSubmit("answer"));
+    controller.setDraft("notes", " \n ");
+    EXPECT_FALSE(controller.canSubmit("notes"));
+    controller.setFlag("q1", true);
+    // The value shows while it is under way.
+    EXPECT_TRUE(controller.flag("q1", false) || !controller.error().isEmpty());
+    ASSERT_TRUE(testing::spinUntil([&] { return !controller.isSending("q1"); }));
+    EXPECT_EQ(controller.error(), "The connection closed.");
+    EXPECT_FALSE(controller.flag("q1", false));
+    EXPECT_EQ(controller.selection("q1", std::string("s")), "s");
+    controller.sendEvents();
+    ASSERT_TRUE(testing::spinUntil([&] { return !controller.isSendingEvents(); }));
+    EXPECT_EQ(controller.error(), "The connection closed.");
+
+    AgentPanelController gone(&host, "no-such-panel");
+    EXPECT_FALSE(gone.exists());
+    EXPECT_FALSE(gone.isWaitingFor("q1"));
+    EXPECT_FALSE(gone.ownerTitle());
+}
+
+} // namespace
+} // namespace mgkit
+
+namespace mgkit {
+namespace {
+
+TEST(PanelWeb, NavigationStaysOnTheNodesOwnScheme) {
+    using N = PanelWebBinding::Navigation;
+    PanelWebBinding b{"p", "w"};
+    struct Case {
+        const char* url;
+        bool clicked, webSource;
+        N want;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"mg-panel://p/w/next.html", true, false, N::load},
+             {"mg-panel://q/w/next.html", true, false, N::refuse},
+             {"https://example.com/", true, false, N::openOutside},
+             {"https://example.com/", false, false, N::refuse},
+             {"file:///etc/passwd", true, false, N::refuse},
+             {"mossygecko://open?host=x", true, false, N::refuse},
+             {"https://example.com/a", true, true, N::load},
+             {"mg-panel://p/w/next.html", true, true, N::refuse},
+             {"ftp://example.com/", true, true, N::refuse},
+         })
+        EXPECT_EQ(b.navigation(QUrl(QString::fromLatin1(c.url)), c.clicked, c.webSource), c.want) << c.url;
+}
+
+} // namespace
+} // namespace mgkit

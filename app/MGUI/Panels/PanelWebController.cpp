@@ -1,0 +1,251 @@
+#include "MGUI/Panels/PanelWebController.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QLocale>
+#include <QQuickWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineUrlScheme>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <unistd.h>
+
+#include "MGKit/Protocol/Error.hpp"
+
+namespace mgui {
+
+namespace {
+bool pagesShown = false;
+} // namespace
+
+void initializeWebPages() {
+    QWebEngineUrlScheme scheme(mgkit::panelWebScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+    // Chromium's sandbox refuses to run as root; elsewhere it stays on.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QtWebEngineQuick::initialize();
+    pagesShown = true;
+}
+
+bool PanelWebController::showsPages() { return pagesShown; }
+
+namespace {
+
+// A reply body the web engine reads while the host's pieces still arrive.
+class PanelWebBody : public QIODevice {
+public:
+    explicit PanelWebBody(QObject* parent) : QIODevice(parent) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return buffer_.size() - read_ + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return finished_ && read_ >= buffer_.size(); }
+    void append(const QByteArray& bytes) {
+        buffer_.append(bytes);
+        emit readyRead();
+    }
+    void finish() {
+        finished_ = true;
+        emit readChannelFinished();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        const auto n = std::min<qint64>(max, buffer_.size() - read_);
+        if (n <= 0) return finished_ ? -1 : 0;
+        std::memcpy(data, buffer_.constData() + read_, static_cast<std::size_t>(n));
+        read_ += n;
+        if (read_ == buffer_.size()) {
+            buffer_.clear();
+            read_ = 0;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray buffer_;
+    qint64 read_ = 0;
+    bool finished_ = false;
+};
+
+using Failed = std::function<void(const QUrl&, const QString&)>;
+
+QCoro::Task<void> answer(Failed failed, QPointer<mgkit::HostModel> host,
+                         QPointer<QWebEngineUrlRequestJob> job, mgkit::PanelWebAddress address) {
+    const auto url = job->requestUrl();
+    auto* body = new PanelWebBody(nullptr);
+    QObject::connect(job, &QObject::destroyed, body, &QObject::deleteLater);
+    QPointer<PanelWebBody> guardBody = body;
+    mgkit::PanelWebSink sink{
+        [job] { return job.isNull(); },
+        [job, body](const mgkit::PanelWebReply& r) {
+            job->reply(QByteArray::fromStdString(r.headers.at("Content-Type")), body);
+        },
+        [body](QByteArray bytes) { body->append(bytes); },
+    };
+    QString failure;
+    try {
+        // Qt 6.4's jobs answer 200 only, so the whole file goes out.
+        co_await mgkit::streamPanelWeb(host, address, std::nullopt, std::move(sink));
+    } catch (...) {
+        failure = QString::fromStdString(mgkit::describe(std::current_exception()));
+    }
+    if (!job) co_return;
+    if (failure.isEmpty()) {
+        if (guardBody) guardBody->finish();
+        co_return;
+    }
+    job->fail(QWebEngineUrlRequestJob::RequestFailed);
+    failed(url, failure);
+}
+
+// Answers the "mg-panel" requests of one web view, for its own panel and node only.
+class PanelWebSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    PanelWebSchemeHandler(mgkit::HostModel* host, mgkit::PanelWebBinding binding, Failed failed, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), host_(host), binding_(std::move(binding)), failed_(std::move(failed)) {}
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        auto address = binding_.admit(job->requestUrl());
+        if (!address) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            failed_(job->requestUrl(), QString::fromLatin1(mgkit::PanelWebText::refused));
+            return;
+        }
+        answer(failed_, host_, job, std::move(*address));
+    }
+
+private:
+    QPointer<mgkit::HostModel> host_;
+    mgkit::PanelWebBinding binding_;
+    Failed failed_;
+};
+
+} // namespace
+
+PanelWebController::PanelWebController(QObject* parent) : QObject(parent) {}
+
+void PanelWebController::setHost(mgkit::HostModel* host) {
+    if (host == host_) return;
+    host_ = host;
+    rebuildProfile();
+    emit inputsChanged();
+}
+
+void PanelWebController::setPanelId(const QString& id) {
+    if (id == panelId_) return;
+    panelId_ = id;
+    rebuildProfile();
+    emit inputsChanged();
+}
+
+void PanelWebController::setWeb(const QVariantMap& web) {
+    if (web == web_) return;
+    const bool other = web.value("id") != web_.value("id") || web.value("source") != web_.value("source");
+    web_ = web;
+    if (other) rebuildProfile();
+    emit inputsChanged();
+}
+
+void PanelWebController::rebuildProfile() {
+    // The next read builds the profile for the new node (or the first one, now that it can).
+    if (profile_) profile_->deleteLater();
+    profile_ = nullptr;
+    emit profileChanged();
+}
+
+QObject* PanelWebController::profile() {
+    if (profile_ || !host_ || panelId_.isEmpty() || web_.isEmpty()) return profile_;
+    // No storage name: off the record, nothing of one panel's pages is kept or shared.
+    profile_ = new QQuickWebEngineProfile(this);
+    QPointer<PanelWebController> self = this;
+    auto* handler = new PanelWebSchemeHandler(
+        host_, mgkit::PanelWebBinding{panelId_.toStdString(), web_.value("id").toString().toStdString()},
+        [self](const QUrl& url, const QString& text) {
+            if (self && url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == self->startUrl()) self->setError(text);
+        },
+        profile_);
+    profile_->installUrlSchemeHandler(QByteArray(mgkit::panelWebScheme), handler);
+    return profile_;
+}
+
+QUrl PanelWebController::startUrl() const {
+    if (web_.isEmpty()) return {};
+    const auto source = web_.value("source").toString();
+    if (web_.value("isUrl").toBool()) return QUrl(source, QUrl::StrictMode);
+    mg_proto::panel::PanelNode::Web node{web_.value("id").toString().toStdString(), source.toStdString(), std::nullopt, 0};
+    return mgkit::panelWebUrl(mgkit::panelWebStart(panelId_.toStdString(), node));
+}
+
+void PanelWebController::setTitle(const QString& t) {
+    if (t == title_) return;
+    title_ = t;
+    emit stateChanged();
+}
+
+void PanelWebController::setLoading(bool loading) {
+    if (loading == loading_) return;
+    loading_ = loading;
+    emit stateChanged();
+}
+
+QString PanelWebController::zoomText() const { return QLocale().toString(zoom_ * 100, 'f', 0) + QLocale().percent(); }
+
+void PanelWebController::zoomBy(double step) {
+    zoom_ = std::clamp(std::round((zoom_ + step) * 100) / 100, 0.3, 3.0);
+    emit stateChanged();
+}
+
+void PanelWebController::resetZoom() {
+    zoom_ = 1.0;
+    emit stateChanged();
+}
+
+QUrl PanelWebController::browserUrl() const {
+    const auto source = web_.value("source").toString();
+    if (web_.value("isUrl").toBool()) {
+        QUrl url(source, QUrl::StrictMode);
+        return url.isValid() ? url : QUrl();
+    }
+    const bool html = source.endsWith(".html", Qt::CaseInsensitive) || source.endsWith(".htm", Qt::CaseInsensitive);
+    if (!html || !host_ || !host_->record().isLocal) return {};
+    auto path = source;
+    if (path.startsWith("~/")) path = QDir::homePath() + path.mid(1);
+    return QUrl::fromLocalFile(path);
+}
+
+void PanelWebController::openInBrowser() const {
+    if (auto url = browserUrl(); url.isValid()) QDesktopServices::openUrl(url);
+}
+
+void PanelWebController::setError(const QString& e) {
+    if (e == error_) return;
+    error_ = e;
+    emit stateChanged();
+}
+
+void PanelWebController::navigationStarted() { setError({}); }
+
+void PanelWebController::navigationFailed(const QString& text, int code) {
+    // A load that a newer one replaced is no failure; the handler's own text says more.
+    if (code == -3) return;
+    if (error_.isEmpty()) setError(text);
+}
+
+bool PanelWebController::mayNavigate(const QUrl& url, bool clicked) const {
+    mgkit::PanelWebBinding binding{panelId_.toStdString(), web_.value("id").toString().toStdString()};
+    switch (binding.navigation(url, clicked, web_.value("isUrl").toBool())) {
+    case mgkit::PanelWebBinding::Navigation::load: return true;
+    case mgkit::PanelWebBinding::Navigation::openOutside: QDesktopServices::openUrl(url); return false;
+    default: return false;
+    }
+}
+
+} // namespace mgui

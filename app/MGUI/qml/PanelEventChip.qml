@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// One answer given on an agent panel, as a capsule: on a sent message, or among the composer's
+// chips while it waits, where it can still be taken back.
+Rectangle {
+    id: chip
+    property string summary: ""
+    // The control's label, which the remove button names.
+    property string label: ""
+    property string symbol: "rectangle.3.group"
+    property bool removable: false
+    signal remove()
+    objectName: removable ? "pending-panel-event" : "panel-event-chip"
+    implicitWidth: line.implicitWidth + 16
+    implicitHeight: line.implicitHeight + 8
+    radius: height / 2
+    color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
+    Accessible.role: Accessible.StaticText
+    Accessible.name: summary
+    ToolTip.visible: removable && hover.hovered
+    ToolTip.text: "Waiting for your next message"
+    HoverHandler { id: hover }
+    Row {
+        id: line
+        x: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+        Symbol { anchors.verticalCenter: parent.verticalCenter; name: chip.symbol; size: 12; color: chip.palette.text }
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            text: chip.summary
+            font.pixelSize: 11
+            maximumLineCount: 2
+            wrapMode: Text.Wrap
+        }
+        SymbolButton {
+            objectName: "pending-panel-event-remove"
+            visible: chip.removable
+            flat: true
+            symbol: "xmark.circle.fill"
+            Accessible.name: "Remove " + chip.label
+            onClicked: chip.remove()
+        }
+    }
+}

@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// One item of a list node: its checkbox, text, detail, badge and link, and its actions below.
+Item {
+    id: view
+    property var fields: ({})
+    property AgentPanelController controller: null
+    property PanelNodesModel nodes: null
+    readonly property bool checked: fields.checked === true
+    readonly property var toneColors: ({ neutral: view.palette.placeholderText, info: "#2f7de1", success: "#2e9e44",
+                                         warning: "#e8890c", danger: "#d93a3a" })
+    objectName: "panel-item-" + fields.id
+    implicitHeight: body.height
+    Accessible.role: Accessible.ListItem
+    Accessible.name: text.text
+
+    Row {
+        id: body
+        width: view.width
+        spacing: 10
+        AbstractButton {
+            id: check
+            objectName: "panel-check-" + view.fields.id
+            visible: view.fields.hasCheck === true
+            enabled: view.fields.sending !== true
+            width: 18
+            height: 18
+            Accessible.name: view.checked ? "Checked" : "Unchecked"
+            Accessible.role: Accessible.CheckBox
+            contentItem: Symbol {
+                name: view.checked ? "checkmark.circle.fill" : "circle"
+                size: 16
+                color: view.checked ? view.palette.highlight : view.palette.placeholderText
+            }
+            onClicked: view.controller.setFlag(view.fields.id, !view.checked)
+        }
+        Column {
+            width: view.width - (check.visible ? check.width + 10 : 0)
+            spacing: 8
+            Item {
+                width: parent.width
+                height: Math.max(texts.height, trailing.height)
+                Column {
+                    id: texts
+                    width: parent.width - trailing.width - 8
+                    spacing: 2
+                    Label {
+                        id: text
+                        width: parent.width
+                        textFormat: Text.RichText
+                        wrapMode: Text.Wrap
+                        text: view.fields.html
+                        color: view.checked ? view.palette.placeholderText : view.palette.text
+                        onLinkActivated: (address) => TranscriptUi.openLink(address)
+                    }
+                    Label {
+                        visible: view.fields.detail !== ""
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: view.fields.detail
+                        font.pixelSize: 11
+                        opacity: 0.65
+                    }
+                    PanelWaitingCaption {
+                        visible: view.fields.waiting === true
+                        nodeId: view.fields.id
+                        text: view.controller ? view.controller.waitingCaption : ""
+                    }
+                }
+                Row {
+                    id: trailing
+                    anchors.right: parent.right
+                    spacing: 8
+                    Rectangle {
+                        visible: view.fields.hasBadge === true
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: badge.implicitWidth + 14
+                        height: badge.implicitHeight + 4
+                        radius: height / 2
+                        color: Qt.rgba(tone.r, tone.g, tone.b, 0.16)
+                        readonly property color tone: view.toneColors[view.fields.tone] || view.palette.placeholderText
+                        Label {
+                            id: badge
+                            anchors.centerIn: parent
+                            text: view.fields.badgeText
+                            font.pixelSize: 11
+                            font.weight: Font.DemiBold
+                            color: parent.tone
+                        }
+                    }
+                    SymbolButton {
+                        objectName: "panel-link-" + view.fields.id
+                        visible: view.fields.hasLink === true
+                        flat: true
+                        symbol: view.fields.hasLink ? view.fields.link.symbol : ""
+                        Accessible.name: "Open"
+                        onClicked: view.nodes.openLink(view.fields.link)
+                    }
+                }
+            }
+            Flow {
+                visible: (view.fields.actions || []).length > 0
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    model: view.fields.actions || []
+                    PanelButtonView {
+                        required property var modelData
+                        fields: modelData
+                        controller: view.controller
+                        visible: modelData.kind === "button"
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import MossyGecko.UI
+
+// A section's header: its title, and for a collapsible section a chevron that folds it.
+Item {
+    id: view
+    property var fields: ({})
+    property PanelNodesModel nodes: null
+    implicitHeight: fields.collapsible ? toggle.implicitHeight : title.implicitHeight
+    Label {
+        id: title
+        visible: !view.fields.collapsible
+        text: view.fields.title
+        font.pixelSize: 15
+        font.weight: Font.DemiBold
+    }
+    AbstractButton {
+        id: toggle
+        objectName: "panel-section-" + view.fields.title
+        visible: view.fields.collapsible === true
+        Accessible.name: view.fields.title
+        contentItem: Row {
+            spacing: 6
+            Label {
+                text: view.fields.title
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "chevron.right"
+                size: 11
+                rotation: view.fields.expanded ? 90 : 0
+                opacity: 0.5
+            }
+        }
+        onClicked: view.nodes.toggleSection(view.fields.key)
+    }
+}

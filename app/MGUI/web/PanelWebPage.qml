@@ -1,0 +1,31 @@
+import QtQuick
+import QtWebEngine
+import MossyGecko.UI
+
+// The web engine's view of a web node's page, in the node's own profile; what may load in it
+// and what opens outside is the controller's decision.
+WebEngineView {
+    id: page
+    objectName: "web-panel-page"
+    property PanelWebController controller: null
+    profile: controller ? controller.profile as WebEngineProfile : null
+    zoomFactor: controller ? controller.zoom : 1
+    onControllerChanged: if (controller) url = controller.startUrl
+    onTitleChanged: if (controller) controller.title = title
+    onLoadingChanged: (info) => {
+        if (!controller) return;
+        controller.isLoading = loading;
+        if (info.status === WebEngineView.LoadStartedStatus) controller.navigationStarted();
+        else if (info.status === WebEngineView.LoadFailedStatus) controller.navigationFailed(info.errorString, info.errorCode);
+    }
+    onNavigationRequested: (request) => {
+        const clicked = request.navigationType === WebEngineNavigationRequest.LinkClickedNavigation;
+        if (!controller || !controller.mayNavigate(request.url, clicked)) request.action = WebEngineNavigationRequest.IgnoreRequest;
+    }
+    // A page never opens windows: a clicked web link goes to the browser instead.
+    onNewWindowRequested: (request) => { if (controller) controller.mayNavigate(request.requestedUrl, request.userInitiated); }
+    Connections {
+        target: page.controller
+        function onInputsChanged() { if (page.url !== page.controller.startUrl) page.url = page.controller.startUrl; }
+    }
+}
