@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Model/HostModel.hpp"
 
@@ -41,6 +42,12 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("symbols"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml"))},
         {.name = QStringLiteral("transcript"), .url = transcriptWindowUrl(), .takesChat = true},
         {.name = QStringLiteral("workspace"), .url = mainWindowUrl(), .started = selectFirstLocalWorkspace},
+        // The first workspace with its browser panel open on the `--url` address.
+        {.name = QStringLiteral("workspace-browser"),
+         .url = mainWindowUrl(),
+         .started = selectFirstLocalWorkspace,
+         .opened = openBrowserPanel,
+         .settle = std::chrono::milliseconds(3000)},
         // A live shell: the shot waits for the prompt and the commands typed into it.
         {.name = QStringLiteral("terminal"),
          .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")),
@@ -60,6 +67,13 @@ void selectFirstLocalWorkspace(AppModel& app) {
     for (const auto& [id, w] : host->workspaces())
         if (mgkit::showsInSidebar(w) && (!first || mgkit::title(w) < mgkit::title(*first))) first = &w;
     if (first) app.selectWorkspace(QStringLiteral("local"), QString::fromStdString(first->id));
+}
+
+void openBrowserPanel(QObject& root, const QString& url) {
+    auto* screen = root.findChild<WorkspaceScreenModel*>();
+    if (!screen) return;
+    if (!url.isEmpty()) screen->saveBrowserURL(url);
+    screen->openPanel(QStringLiteral("browser"));
 }
 
 const WindowView* windowView(const QString& name) {

@@ -290,6 +290,8 @@ void ChatTranscriptModel::pacingChanged() {
         pacer_->start(sessionId_);
         catchUp_.start(connection);
     }
+    // Media rows get their pictures ready before the pacer reveals them.
+    if (host_) mediaPreload_.preload(page, TranscriptMediaPreload::of(host_), pacer_);
     const bool caughtUp = catchUp_.paces(connection);
     const bool animated = caughtUp && state_.pacesSteps();
     pacer_->update(std::vector<ChatEntry>(page.begin(), page.end()), sessionId_, animated, in.isWorking);

@@ -33,6 +33,7 @@
 #include "MGKit/Transcript/TranscriptParking.hpp"
 #include "MGKit/Transcript/TranscriptReveal.hpp"
 #include "MGKit/Transcript/TranscriptScrolling.hpp"
+#include "MGKit/Transcript/TranscriptMediaPreload.hpp"
 #include "MGKit/Transcript/TranscriptStack.hpp"
 
 namespace mgkit {
@@ -208,6 +209,8 @@ public:
     Q_INVOKABLE void reply(const QString& selection);
     // A terminal-ask card asks to see its terminal: the screen around the view shows it.
     Q_INVOKABLE void openTerminal(qint64 terminalId) { emit openTerminalRequested(terminalId); }
+    // A sub-agent's row was clicked: the tray shows it, expanded.
+    Q_INVOKABLE void openSubagent(const QString& subagentId) { emit openSubagentRequested(subagentId); }
     // A recognised `mg` call's Open link: the workspace, chat or panel it points to.
     Q_INVOKABLE void openTarget(const QString& kind, const QString& id) { emit openTargetRequested(kind, id); }
 
@@ -289,6 +292,7 @@ private:
     TranscriptParking parking_;
     TranscriptStack stack_;
     TranscriptCatchUp catchUp_;
+    TranscriptMediaPreload mediaPreload_;
     std::set<std::string> userExpandedCalls_;
     std::set<std::string> openedMediaSources_;
     std::optional<PacingInput> pacingInput_;
