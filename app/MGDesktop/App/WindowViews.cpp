@@ -1,6 +1,8 @@
 #include "MGDesktop/App/WindowViews.hpp"
 
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
@@ -69,8 +71,23 @@ void selectFirstLocalWorkspace(AppModel& app) {
     if (first) app.selectWorkspace(QStringLiteral("local"), QString::fromStdString(first->id));
 }
 
+namespace {
+
+// Through object children and the visual tree: a Repeater's screens have no object parent.
+WorkspaceScreenModel* screenModelIn(QObject& object) {
+    if (auto* found = object.findChild<WorkspaceScreenModel*>()) return found;
+    QQuickItem* item = qobject_cast<QQuickItem*>(&object);
+    if (auto* window = qobject_cast<QQuickWindow*>(&object)) item = window->contentItem();
+    if (!item) return nullptr;
+    for (auto* child : item->childItems())
+        if (auto* found = screenModelIn(*child)) return found;
+    return nullptr;
+}
+
+} // namespace
+
 void openBrowserPanel(QObject& root, const QString& url) {
-    auto* screen = root.findChild<WorkspaceScreenModel*>();
+    auto* screen = screenModelIn(root);
     if (!screen) return;
     if (!url.isEmpty()) screen->saveBrowserURL(url);
     screen->openPanel(QStringLiteral("browser"));

@@ -9,10 +9,12 @@
 // every delay runs on the clock given at construction.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,9 @@ public:
         std::optional<double> heldHeight;
         bool appears = false;
         bool isRevealed = false;
+        bool fadesStreamedText = false;
+        // The folding's number of the entry; 0 for a paced copy, which is compared instead.
+        std::uint64_t version = 0;
         friend bool operator==(const Row&, const Row&) = default;
     };
 
@@ -260,7 +265,19 @@ private:
     void refresh();
     void build();
     void pacingChanged();
-    void applyRows(std::vector<Row> rows);
+    // What a row shows besides its entry, worked out for each row on every build.
+    struct RowFlags {
+        bool isLatest = false, isWorking = false, canFork = false, isGroupOpen = false, isGroupSpaced = false;
+        bool isParked = false, appears = false, isRevealed = false, fadesStreamedText = false;
+        double parkedHeight = 0;
+        std::optional<double> heldHeight;
+        friend bool operator==(const RowFlags&, const RowFlags&) = default;
+    };
+    // Brings the rows to the entries in place: rows keep their place by row id, only the rows
+    // whose entry (by the folding's number where there is one) or flags changed are touched.
+    void applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
+                   const std::function<RowFlags(const ChatEntry&)>& flagsOf);
+    bool updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& flags);
     void evaluateEarlierLoad();
     void noteParkingChange();
     void restartRelease();
