@@ -2,11 +2,14 @@
 // the main window. Links given on the command line (mossygecko://…) are opened once it runs.
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -15,6 +18,7 @@
 #include "MGDesktop/App/Screenshot.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGUI/Panels/PanelWebController.hpp"
+#include "MGKit/Workspace/BrowserPanelModel.hpp"
 
 Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
 Q_IMPORT_QML_PLUGIN(MossyGecko_DesktopPlugin)
@@ -37,7 +41,9 @@ QCommandLineOption hiddenOption(const char* name, const char* description, const
 } // namespace
 
 int main(int argc, char** argv) {
+    // The web engine (panels and the browser panel) starts before the application object.
     mgui::initializeWebPages();
+    mgkit::BrowserPanelModel::setEngineAvailable(true);
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("mossy.gecko"));
     QCoreApplication::setApplicationName(QStringLiteral("MossyGecko"));
@@ -54,7 +60,8 @@ int main(int argc, char** argv) {
     const auto view = hiddenOption("view", "With --screenshot: the view to render.", "NAME");
     const auto chat = hiddenOption("chat", "With --screenshot: the chat a view shows.", "ID");
     const auto sample = hiddenOption("sample", "With --screenshot: show sample data.");
-    parser.addOptions({shot, view, chat, sample});
+    const auto address = hiddenOption("url", "With --screenshot: the address a view opens.", "URL");
+    parser.addOptions({shot, view, chat, sample, address});
     parser.process(app);
 
     const bool screenshotMode = parser.isSet(shot);
@@ -64,6 +71,7 @@ int main(int argc, char** argv) {
         if (parser.isSet(view)) request.view = parser.value(view);
         request.chatId = parser.value(chat);
         request.sample = parser.isSet(sample);
+        request.url = parser.value(address);
         // An unknown view fails before anything starts.
         if (auto error = mgdesktop::screenshotRequestError(request); !error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));

@@ -90,6 +90,10 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
         view->started(app);
         // The screen's own loads (layouts, panels) answer within a moment.
         co_await pauseFor(std::chrono::milliseconds(1500));
+        if (QPointer<QObject> root = engine.rootObjects().constLast(); root && view->opened) {
+            view->opened(*root, request.url);
+            co_await pauseFor(std::chrono::milliseconds(1500));
+        }
     }
     // The first frames, then a moment for the bindings that followed.
     for (int i = 0; i < 50 && window && *frames < 2; ++i) co_await pauseFor(step);

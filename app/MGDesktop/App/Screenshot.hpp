@@ -18,6 +18,7 @@ struct ScreenshotRequest {
     QString file;
     QString view = QStringLiteral("main");
     QString chatId; // for views that show one chat
+    QString url; // for views that open an address
     bool sample = false; // for views that can show sample data
     std::chrono::milliseconds startWithin{20000};
 };

@@ -1,10 +1,12 @@
 #include "MGDesktop/App/WindowViews.hpp"
 
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Schedules/ScheduleEditorLaunch.hpp"
-#include "MGKit/Directory/HostDirectory.hpp"
+#include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
@@ -66,6 +68,12 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("symbols"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml"))},
         {.name = QStringLiteral("transcript"), .url = transcriptWindowUrl(), .takesChat = true},
         {.name = QStringLiteral("workspace"), .url = mainWindowUrl(), .started = selectFirstLocalWorkspace},
+        // The first workspace with its browser panel open on the `--url` address.
+        {.name = QStringLiteral("workspace-browser"),
+         .url = mainWindowUrl(),
+         .started = selectFirstLocalWorkspace,
+         .opened = openBrowserPanel,
+         .settle = std::chrono::milliseconds(3000)},
         // A live shell: the shot waits for the prompt and the commands typed into it.
         {.name = QStringLiteral("terminal"),
          .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")),
@@ -123,6 +131,28 @@ void showDashboard(AppModel& app) {
     // The newest pinned panel in the side panel, the oldest in the sidebar's popover.
     app.dashboard()->setSidePanel(items.back().selection());
     app.dashboard()->setPopover(items.front().selection());
+}
+
+namespace {
+
+// Through object children and the visual tree: a Repeater's screens have no object parent.
+WorkspaceScreenModel* screenModelIn(QObject& object) {
+    if (auto* found = object.findChild<WorkspaceScreenModel*>()) return found;
+    QQuickItem* item = qobject_cast<QQuickItem*>(&object);
+    if (auto* window = qobject_cast<QQuickWindow*>(&object)) item = window->contentItem();
+    if (!item) return nullptr;
+    for (auto* child : item->childItems())
+        if (auto* found = screenModelIn(*child)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+void openBrowserPanel(QObject& root, const QString& url) {
+    auto* screen = screenModelIn(root);
+    if (!screen) return;
+    if (!url.isEmpty()) screen->saveBrowserURL(url);
+    screen->openPanel(QStringLiteral("browser"));
 }
 
 const WindowView* windowView(const QString& name) {

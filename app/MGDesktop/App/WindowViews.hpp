@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 
+class QObject;
 class QQmlEngine;
 
 namespace mgdesktop {
@@ -31,6 +32,8 @@ struct WindowView {
     bool takesChat = false;
     // Once the app started and its hosts connected (a workspace is selected, say).
     std::function<void(AppModel&)> started = {};
+    // Once the view shows what `started` chose: acts on the loaded root, with the `--url` given.
+    std::function<void(QObject& root, const QString& url)> opened = {};
     // How long a screenshot waits after the start for what the view shows to settle.
     std::chrono::milliseconds settle{0};
     // The window's `page`, for a window that shows one of several pages.
@@ -39,6 +42,8 @@ struct WindowView {
 
 // The first workspace of the local host that the sidebar shows, by title; none without one.
 void selectFirstLocalWorkspace(AppModel& app);
+// Opens the browser panel of the workspace the root shows, on that address when one is given.
+void openBrowserPanel(QObject& root, const QString& url);
 
 const std::vector<WindowView>& windowViews();
 // The view of that name; null for none.

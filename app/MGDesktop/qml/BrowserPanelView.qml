@@ -4,11 +4,14 @@ import QtQuick.Layouts
 import MossyGecko.UI
 
 // A small browser for the workspace's web pages: back, reload, the address and the page. The
-// page view is loaded only where the web engine is installed.
+// page itself is whatever `webViewSource` names (the web engine's view once the program started
+// the engine; tests put a stand-in there), handed the model as its `browser`.
 Item {
     id: panel
     objectName: "browser-panel"
     required property string url
+    property url webViewSource: browser.engineAvailable ? Qt.resolvedUrl("BrowserWebView.qml") : ""
+    readonly property BrowserPanelModel model: browser
     signal save(string address)
 
     BrowserPanelModel {
@@ -57,6 +60,17 @@ Item {
             objectName: "browser-web-view"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Loader {
+                id: page
+                anchors.fill: parent
+                source: panel.webViewSource
+                onLoaded: {
+                    item.browser = browser;
+                    browser.hasWebView = true;
+                    // The saved address was asked for before the page was there.
+                    if (browser.pageUrl !== "") item.load(browser.pageUrl);
+                }
+            }
             Label {
                 anchors.centerIn: parent
                 visible: browser.notice !== ""

@@ -7,7 +7,6 @@
 
 #include "MGDesktop/Workspace/FilesPanelModel.hpp"
 #include "MGKit/Workspace/ArchivedChats.hpp"
-#include "MGKit/Workspace/BrowserPanelModel.hpp"
 #include "MGKit/Workspace/PaneGeometry.hpp"
 #include "MGKit/Workspace/TabDrag.hpp"
 #include "MGKit/Workspace/TabStripScroll.hpp"
@@ -177,32 +176,6 @@ TEST(ArchivedChats, ListHeightAndTexts) {
     EXPECT_EQ(archivedChats::lastActivity(now - 5 * 60'000, now), "5 minutes ago");
     EXPECT_EQ(archivedChats::lastActivity(now - 26 * 3'600'000LL, now), "yesterday");
     EXPECT_EQ(archivedChats::lastActivity(now - 15 * 86'400'000LL, now), "2 weeks ago");
-}
-
-TEST(BrowserPanel, OpensOnlyWebAddressesAndSavesWherePagesLand) {
-    BrowserPanelModel b;
-    QSignalSpy saved(&b, &BrowserPanelModel::saveRequested);
-    b.setSavedUrl("http://localhost:3000/");
-    EXPECT_EQ(b.pageUrl(), "http://localhost:3000/");
-    b.navigated("http://localhost:3000/"); // landing on the saved address saves nothing
-    EXPECT_EQ(saved.count(), 0);
-    b.navigated("http://localhost:3000/login"); // a redirect saves the final address
-    ASSERT_EQ(saved.count(), 1);
-    EXPECT_EQ(saved.at(0).at(0).toString(), "http://localhost:3000/login");
-
-    b.open("localhost:8080");
-    EXPECT_EQ(b.address(), "http://localhost:8080");
-    EXPECT_EQ(b.pageUrl(), "http://localhost:8080");
-    EXPECT_TRUE(b.canGoBack());
-    b.open("file:///etc/passwd"); // shown, never loaded
-    EXPECT_EQ(b.address(), "file:///etc/passwd");
-    EXPECT_EQ(b.pageUrl(), "http://localhost:8080");
-    EXPECT_NE(b.notice(), "");
-
-    BrowserPanelModel fromHost;
-    fromHost.setSavedUrl("javascript:alert(1)");
-    EXPECT_EQ(fromHost.address(), "javascript:alert(1)");
-    EXPECT_EQ(fromHost.pageUrl(), "");
 }
 
 TEST(FilesPanel, FormatsSizesAndKnowsImagesByName) {

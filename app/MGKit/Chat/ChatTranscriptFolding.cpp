@@ -1,6 +1,7 @@
 #include "MGKit/Chat/ChatTranscriptFolding.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "MGKit/Chat/ChatTranscript.hpp"
 
@@ -11,7 +12,28 @@ namespace journal = mg_proto::domain::journal;
 using ChatTranscript::Json;
 
 const journal::Update* updateOf(const JournalItem& item) { return std::get_if<journal::Update>(&item.body); }
+
+std::uint64_t nextVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 } // namespace
+
+// Entries that stand at the same place by row id, at the head or the tail (paging in earlier
+// history shifts the rest), keep their number when they are equal.
+void ChatTranscriptFolding::renumber(const std::vector<ChatEntry>& before, const std::vector<std::uint64_t>& beforeVersions) {
+    const std::size_t oldN = before.size(), newN = entries_.size();
+    versions_.assign(newN, 0);
+    auto keep = [&](std::size_t o, std::size_t n) {
+        versions_[n] = before[o] == entries_[n] ? beforeVersions[o] : nextVersion();
+    };
+    std::size_t head = 0;
+    for (; head < oldN && head < newN && before[head].rowId() == entries_[head].rowId(); ++head) keep(head, head);
+    std::size_t tail = 0;
+    for (; tail < oldN - head && tail < newN - head && before[oldN - 1 - tail].rowId() == entries_[newN - 1 - tail].rowId(); ++tail)
+        keep(oldN - 1 - tail, newN - 1 - tail);
+    for (std::size_t i = head; i < newN - tail; ++i) versions_[i] = nextVersion();
+}
 
 std::optional<std::string> ChatTranscriptFolding::chunkKind(const JournalItem& item) {
     const auto* u = updateOf(item);
@@ -85,11 +107,16 @@ const std::vector<ChatEntry>& ChatTranscriptFolding::entries(std::span<const Jou
             if (incremental)
                 for (const auto& i : *tail)
                     extend(i);
+            if (incremental && !tail->empty() && !versions_.empty())
+                versions_.back() = nextVersion();
         }
     }
     if (!incremental) {
         auto f = ChatTranscript::folded(journal);
+        auto before = std::move(entries_);
+        auto beforeVersions = std::move(versions_);
         entries_ = std::move(f.entries);
+        renumber(before, beforeVersions);
         holdsNotices_ = f.holdsNotices;
         ++fullFolds_;
     }

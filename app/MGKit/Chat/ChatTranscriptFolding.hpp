@@ -20,6 +20,10 @@ public:
     // The chat's own transcript for `journal`, the same as a full fold gives.
     const std::vector<ChatEntry>& entries(std::span<const JournalItem> journal);
 
+    // One number per entry that changes whenever the entry does; an entry kept by a later fold
+    // keeps its number. Numbers are unique in the process, never reused across foldings.
+    const std::vector<std::uint64_t>& versions() const noexcept { return versions_; }
+
     // How many calls were answered by a full fold; for tests and benchmarks.
     std::size_t fullFolds() const noexcept { return fullFolds_; }
 
@@ -35,9 +39,11 @@ private:
     static std::optional<std::string> chunkKind(const JournalItem& item);
     std::optional<std::span<const JournalItem>> appended(std::span<const JournalItem> journal) const;
     bool extend(const JournalItem& item);
+    void renumber(const std::vector<ChatEntry>& before, const std::vector<std::uint64_t>& beforeVersions);
 
     std::optional<Folded> folded_;
     std::vector<ChatEntry> entries_;
+    std::vector<std::uint64_t> versions_;
     bool holdsNotices_ = false;
     std::size_t fullFolds_ = 0;
 };

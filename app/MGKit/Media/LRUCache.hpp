@@ -42,6 +42,15 @@ public:
         while (totalCost_ > costLimit_ && !order_.empty()) remove(order_.front());
     }
 
+    // Without touching the order.
+    bool contains(const Key& key) const { return entries_.contains(key); }
+
+    void clear() {
+        entries_.clear();
+        order_.clear();
+        totalCost_ = 0;
+    }
+
     void remove(const Key& key) {
         auto it = entries_.find(key);
         if (it == entries_.end()) return;

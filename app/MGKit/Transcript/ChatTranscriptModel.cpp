@@ -139,9 +139,10 @@ bool ChatTranscriptModel::hasAlarms() const {
 }
 
 QVariantList ChatTranscriptModel::workingActivities() const {
+    // Only sub-agents, calls and groups run; the other rows are not copied.
     std::vector<ChatEntry> shown;
-    shown.reserve(rows_.size());
-    for (const auto& r : rows_) shown.push_back(r.entry);
+    for (const auto& r : rows_)
+        if (r.entry.subagent() || r.entry.is<ToolCallEntry>() || r.entry.is<entry::ToolGroup>()) shown.push_back(r.entry);
     QVariantList out;
     for (const auto& a : ChatTranscript::workingActivities(shown)) {
         QVariantMap m{{QStringLiteral("id"), QString::fromStdString(a.id)}, {QStringLiteral("title"), QString::fromStdString(a.title)}};
@@ -206,22 +207,18 @@ QString ChatTranscriptModel::thoughtLabel(int row, qint64 nowMs) const {
 
 // Rows keep their place: a shared head and tail by row id are changed in place, the middle is
 // replaced, so paging earlier entries in inserts rows at the top and streaming changes the last.
-void ChatTranscriptModel::applyRows(std::vector<Row> next) {
-    const std::size_t oldN = rows_.size(), newN = next.size();
+void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
+                                    const std::function<RowFlags(const ChatEntry&)>& flagsOf) {
+    const std::size_t oldN = rows_.size(), newN = entries.size();
     std::size_t head = 0;
-    while (head < oldN && head < newN && rows_[head].entry.rowId() == next[head].entry.rowId()) ++head;
+    while (head < oldN && head < newN && rows_[head].entry.rowId() == entries[head].rowId()) ++head;
     std::size_t tail = 0;
     while (tail < oldN - head && tail < newN - head &&
-           rows_[oldN - 1 - tail].entry.rowId() == next[newN - 1 - tail].entry.rowId())
+           rows_[oldN - 1 - tail].entry.rowId() == entries[newN - 1 - tail].rowId())
         ++tail;
-    auto changeInPlace = [&](std::size_t from, std::size_t to, std::size_t shift) {
-        for (std::size_t i = from; i < to; ++i) {
-            if (rows_[i] == next[i + shift]) continue;
-            rows_[i] = next[i + shift];
-            emit dataChanged(index(int(i)), index(int(i)));
-        }
-    };
-    changeInPlace(0, head, 0);
+    auto versionAt = [versions](std::size_t i) { return versions ? versions[i] : std::uint64_t(0); };
+    for (std::size_t i = 0; i < head; ++i)
+        if (updateRow(rows_[i], entries[i], versionAt(i), flagsOf(entries[i]))) emit dataChanged(index(int(i)), index(int(i)));
     const std::size_t oldMid = oldN - head - tail, newMid = newN - head - tail;
     if (oldMid > 0) {
         beginRemoveRows({}, int(head), int(head + oldMid - 1));
@@ -229,17 +226,51 @@ void ChatTranscriptModel::applyRows(std::vector<Row> next) {
         endRemoveRows();
     }
     if (newMid > 0) {
+        std::vector<Row> fresh;
+        fresh.reserve(newMid);
+        for (std::size_t i = head; i < head + newMid; ++i) {
+            Row r(entries[i]);
+            r.version = versionAt(i);
+            updateRow(r, entries[i], r.version, flagsOf(entries[i]));
+            fresh.push_back(std::move(r));
+        }
         beginInsertRows({}, int(head), int(head + newMid - 1));
-        rows_.insert(rows_.begin() + std::ptrdiff_t(head), next.begin() + std::ptrdiff_t(head),
-                     next.begin() + std::ptrdiff_t(head + newMid));
+        rows_.insert(rows_.begin() + std::ptrdiff_t(head), std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
         endInsertRows();
     }
     // The tail now starts at head + newMid in both lists.
-    for (std::size_t i = head + newMid; i < newN; ++i) {
-        if (rows_[i] == next[i]) continue;
-        rows_[i] = next[i];
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
+    for (std::size_t i = head + newMid; i < newN; ++i)
+        if (updateRow(rows_[i], entries[i], versionAt(i), flagsOf(entries[i]))) emit dataChanged(index(int(i)), index(int(i)));
+}
+
+// True when the row shows something else now. A row whose entry kept its folding number skips
+// comparing the entry itself.
+bool ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& f) {
+    const bool entryChanged = !(version != 0 && row.version == version) && !(row.entry == entry);
+    if (entryChanged) row.entry = entry;
+    row.version = version;
+    const RowFlags old{row.isLatest, row.isWorking, row.canFork,      row.isGroupOpen,       row.isGroupSpaced,
+                       row.isParked, row.appears,   row.isRevealed,   row.fadesStreamedText, row.parkedHeight,
+                       row.heldHeight};
+    EntryRoute newRoute = row.route;
+    if (entryChanged || !(old == f) || row.route.view == EntryView::nothing)
+        newRoute = route(row.entry, EntryFlags{f.isLatest, f.isWorking, f.canFork, f.isGroupOpen, f.isGroupSpaced,
+                                               f.fadesStreamedText});
+    const bool changed = entryChanged || !(old == f) || !(newRoute == row.route);
+    row.isLatest = f.isLatest;
+    row.isWorking = f.isWorking;
+    row.canFork = f.canFork;
+    row.isGroupOpen = f.isGroupOpen;
+    row.isGroupSpaced = f.isGroupSpaced;
+    row.isParked = f.isParked;
+    row.appears = f.appears;
+    row.isRevealed = f.isRevealed;
+    row.fadesStreamedText = f.fadesStreamedText;
+    row.parkedHeight = f.parkedHeight;
+    row.heldHeight = f.heldHeight;
+    row.route = std::move(newRoute);
+    return changed;
 }
 
 // ---- the build ----
@@ -290,6 +321,8 @@ void ChatTranscriptModel::pacingChanged() {
         pacer_->start(sessionId_);
         catchUp_.start(connection);
     }
+    // Media rows get their pictures ready before the pacer reveals them.
+    if (host_) mediaPreload_.preload(page, TranscriptMediaPreload::of(host_), pacer_);
     const bool caughtUp = catchUp_.paces(connection);
     const bool animated = caughtUp && state_.pacesSteps();
     pacer_->update(std::vector<ChatEntry>(page.begin(), page.end()), sessionId_, animated, in.isWorking);
@@ -300,15 +333,35 @@ void ChatTranscriptModel::build() {
     const auto page = TranscriptWindow::page(all, state_.pages, state_.pageStartId);
     const auto shown = TranscriptWindow::shown(page, state_.builtScreenfuls);
     const bool work = showsWork();
-    PacedTranscript paced = state_.pacesSteps() ? pacer_->pacing().shown(shown, sessionId_)
-                                                : TranscriptPacing::whole(shown, work);
-    const auto latestId = ChatTranscript::latestId(paced.entries);
+    // Unpaced, the rows show the folded entries themselves, with their numbers; paced, the
+    // pacer's copies of them.
+    std::optional<PacedTranscript> paced;
+    std::span<const ChatEntry> entries = shown;
+    const std::uint64_t* versions = nullptr;
+    std::set<std::string> wholeOpen;
+    const std::set<std::string>* openGroups = &wholeOpen;
+    const std::set<std::string>* spacedGroups = &wholeOpen;
+    if (state_.pacesSteps()) {
+        paced = pacer_->pacing().shown(shown, sessionId_);
+        entries = paced->entries;
+        openGroups = &paced->openGroups;
+        spacedGroups = &paced->spacedGroups;
+        showsWorking_ = paced->showsWorking;
+    } else {
+        if (auto latest = TranscriptPacing::latestGroup(shown)) wholeOpen.insert(*latest);
+        static const std::set<std::string> none;
+        spacedGroups = &none;
+        showsWorking_ = work;
+        if (folding_->versions().size() == all.size() && !shown.empty())
+            versions = folding_->versions().data() + (shown.data() - all.data());
+    }
+    const auto latestId = ChatTranscript::latestId(entries);
 
     std::vector<std::string> rowIds;
-    rowIds.reserve(paced.entries.size());
-    for (const auto& e : paced.entries) rowIds.push_back(e.rowId());
+    rowIds.reserve(entries.size());
+    for (const auto& e : entries) rowIds.push_back(e.rowId());
     const auto mode = parkingMode();
-    parking_.update(rowIds, mode);
+    parking_.update(std::move(rowIds), mode);
     if (!releaseKey_ || releaseKey_->first != mode) restartRelease();
 
     allCount_ = all.size();
@@ -321,31 +374,33 @@ void ChatTranscriptModel::build() {
     }
     shownFirstId_ = std::move(firstId);
     hasEarlier_ = shown.size() < all.size() || (host_ && host_->journalsWithEarlier().contains(sessionId_));
-    showsWorking_ = paced.showsWorking;
 
     const auto* s = session();
     const bool working = s && s->activity == AgentActivity::Working;
     const bool canFork = !(s && s->friend_);
-    std::vector<Row> next;
-    next.reserve(paced.entries.size());
-    for (auto& e : paced.entries) {
-        Row r(e);
+    const auto& parked = parking_.parked();
+    const auto& heights = parking_.heights();
+    const auto& stepped = pacer_->steppedRows();
+    const auto& wereParked = parking_.wereParked();
+    const bool fades = state_.fadesStreamedText();
+    auto flagsOf = [&](const ChatEntry& e) {
+        RowFlags f;
         const auto& rowId = e.rowId();
-        r.isLatest = latestId && *latestId == e.id();
-        r.isWorking = r.isLatest && working;
-        r.canFork = canFork;
-        r.isGroupOpen = paced.openGroups.contains(e.id());
-        r.isGroupSpaced = paced.spacedGroups.contains(e.id());
-        r.route = route(e, EntryFlags{r.isLatest, r.isWorking, r.canFork, r.isGroupOpen, r.isGroupSpaced,
-                                      state_.fadesStreamedText()});
-        r.isParked = parking_.parked().contains(rowId);
-        if (auto h = parking_.heights().find(rowId); r.isParked && h != parking_.heights().end()) r.parkedHeight = h->second;
-        if (const double* held = parking_.heldHeight(rowId)) r.heldHeight = *held;
-        r.appears = pacer_->steppedRows().contains(rowId) && !parking_.wereParked().contains(rowId);
-        r.isRevealed = state_.revealedRowId == rowId;
-        next.push_back(std::move(r));
-    }
-    applyRows(std::move(next));
+        f.isLatest = latestId && *latestId == e.id();
+        f.isWorking = f.isLatest && working;
+        f.canFork = canFork;
+        f.isGroupOpen = !openGroups->empty() && openGroups->contains(e.id());
+        f.isGroupSpaced = !spacedGroups->empty() && spacedGroups->contains(e.id());
+        f.isParked = !parked.empty() && parked.contains(rowId);
+        if (f.isParked)
+            if (auto h = heights.find(rowId); h != heights.end()) f.parkedHeight = h->second;
+        if (const double* held = parking_.heldHeight(rowId)) f.heldHeight = *held;
+        f.appears = !stepped.empty() && stepped.contains(rowId) && !wereParked.contains(rowId);
+        f.isRevealed = state_.revealedRowId == rowId;
+        f.fadesStreamedText = fades;
+        return f;
+    };
+    applyRows(entries, versions, flagsOf);
     stackHeight_ = stack_.height(viewportWidth_.value_or(0), naturalHeight_, keepsHeight(), pacer_->shrinkStep(), now());
 }
 

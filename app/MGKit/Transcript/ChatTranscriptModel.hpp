@@ -9,10 +9,12 @@
 // every delay runs on the clock given at construction.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "MGKit/Transcript/TranscriptParking.hpp"
 #include "MGKit/Transcript/TranscriptReveal.hpp"
 #include "MGKit/Transcript/TranscriptScrolling.hpp"
+#include "MGKit/Transcript/TranscriptMediaPreload.hpp"
 #include "MGKit/Transcript/TranscriptStack.hpp"
 
 namespace mgkit {
@@ -120,6 +123,9 @@ public:
         std::optional<double> heldHeight;
         bool appears = false;
         bool isRevealed = false;
+        bool fadesStreamedText = false;
+        // The folding's number of the entry; 0 for a paced copy, which is compared instead.
+        std::uint64_t version = 0;
         friend bool operator==(const Row&, const Row&) = default;
     };
 
@@ -208,6 +214,8 @@ public:
     Q_INVOKABLE void reply(const QString& selection);
     // A terminal-ask card asks to see its terminal: the screen around the view shows it.
     Q_INVOKABLE void openTerminal(qint64 terminalId) { emit openTerminalRequested(terminalId); }
+    // A sub-agent's row was clicked: the tray shows it, expanded.
+    Q_INVOKABLE void openSubagent(const QString& subagentId) { emit openSubagentRequested(subagentId); }
     // A recognised `mg` call's Open link: the workspace, chat or panel it points to.
     Q_INVOKABLE void openTarget(const QString& kind, const QString& id) { emit openTargetRequested(kind, id); }
 
@@ -257,7 +265,19 @@ private:
     void refresh();
     void build();
     void pacingChanged();
-    void applyRows(std::vector<Row> rows);
+    // What a row shows besides its entry, worked out for each row on every build.
+    struct RowFlags {
+        bool isLatest = false, isWorking = false, canFork = false, isGroupOpen = false, isGroupSpaced = false;
+        bool isParked = false, appears = false, isRevealed = false, fadesStreamedText = false;
+        double parkedHeight = 0;
+        std::optional<double> heldHeight;
+        friend bool operator==(const RowFlags&, const RowFlags&) = default;
+    };
+    // Brings the rows to the entries in place: rows keep their place by row id, only the rows
+    // whose entry (by the folding's number where there is one) or flags changed are touched.
+    void applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
+                   const std::function<RowFlags(const ChatEntry&)>& flagsOf);
+    bool updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& flags);
     void evaluateEarlierLoad();
     void noteParkingChange();
     void restartRelease();
@@ -289,6 +309,7 @@ private:
     TranscriptParking parking_;
     TranscriptStack stack_;
     TranscriptCatchUp catchUp_;
+    TranscriptMediaPreload mediaPreload_;
     std::set<std::string> userExpandedCalls_;
     std::set<std::string> openedMediaSources_;
     std::optional<PacingInput> pacingInput_;

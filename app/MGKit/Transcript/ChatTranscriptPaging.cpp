@@ -27,6 +27,7 @@ void ChatTranscriptModel::begin() {
     parking_ = {};
     stack_.reset();
     catchUp_ = {};
+    mediaPreload_ = {};
     if (createdHere) {
         pacer_->start(sessionId_);
         catchUp_.start(host_->connections());

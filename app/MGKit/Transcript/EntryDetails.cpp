@@ -6,6 +6,7 @@
 #include "MGKit/Records/AgentTerminalText.hpp"
 #include "MGKit/Records/ChatParts.hpp"
 #include "MGKit/Records/Coding.hpp"
+#include "MGKit/Subagents/SubagentTrayModel.hpp"
 #include "MGKit/Transcript/EntryTexts.hpp"
 #include "MGKit/Transcript/PromptCards.hpp"
 
@@ -245,6 +246,12 @@ QVariantMap of(const ChatEntry& entry, const EntryRoute& route, const std::set<s
         m[QStringLiteral("cancelText")] = QString::fromLatin1(AgentTerminalText::cancel);
         m[QStringLiteral("resolvedSymbol")] = QString::fromLatin1(PromptCards::resolvedSymbol);
         if (t->answer) m[QStringLiteral("resolution")] = qs(AgentTerminalText::outcome(*t->answer, t->title));
+    } else if (const auto* sub = entry.as<SubagentEntry>()) {
+        m[QStringLiteral("subagentId")] = qs(sub->id);
+        m[QStringLiteral("title")] = qs(sub->title);
+        m[QStringLiteral("description")] = qs(sub->description.value_or(std::string()));
+        m[QStringLiteral("stateMark")] = stateMark(*sub);
+        m[QStringLiteral("stateText")] = stateText(*sub);
     } else if (const auto* media = entry.as<MediaEntry>()) {
         m[QStringLiteral("attachmentId")] = qs(media->attachmentId);
         m[QStringLiteral("mimeType")] = qs(media->mimeType);

@@ -1,6 +1,15 @@
 #include "MGKit/Workspace/BrowserPanelModel.hpp"
 
+#include <atomic>
+
 namespace mgkit {
+
+namespace {
+std::atomic<bool> engineStarted{false};
+}
+
+void BrowserPanelModel::setEngineAvailable(bool available) { engineStarted = available; }
+bool BrowserPanelModel::engineAvailable() { return engineStarted; }
 
 QString BrowserPanelModel::withScheme(const QString& text) {
     return text.contains(QLatin1String("://")) ? text : QStringLiteral("http://") + text;
@@ -25,10 +34,8 @@ void BrowserPanelModel::setSavedUrl(const QString& url) {
     const QUrl parsed(url.contains(QLatin1String("://")) || url == QLatin1String("about:blank") ? url : withScheme(url));
     if (mayLoad(parsed))
         load(parsed, false);
-    else {
-        refused_ = true;
-        emit noticeChanged();
-    }
+    else
+        setRefused(true);
 }
 
 void BrowserPanelModel::setLoading(bool loading) {
@@ -55,39 +62,54 @@ void BrowserPanelModel::setAddress(const QString& a) {
     emit addressChanged();
 }
 
+void BrowserPanelModel::setRefused(bool refused) {
+    if (refused == refused_) return;
+    refused_ = refused;
+    emit noticeChanged();
+}
+
 void BrowserPanelModel::open(const QString& text) {
     const auto full = text == QLatin1String("about:blank") ? text : withScheme(text.trimmed());
     const QUrl url(full, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative()) return;
     setAddress(full);
     if (!mayLoad(url)) {
-        refused_ = true;
-        emit noticeChanged();
+        setRefused(true);
         return;
     }
     load(url, true);
 }
 
 void BrowserPanelModel::load(const QUrl& url, bool remember) {
-    if (refused_) {
-        refused_ = false;
-        emit noticeChanged();
-    }
+    setRefused(false);
     if (remember && page_.isValid() && page_ != url) back_.push_back(page_);
     page_ = url;
+    pending_ = true;
     emit pageUrlChanged();
+    emit loadRequested(url);
 }
 
 void BrowserPanelModel::goBack() {
     if (back_.empty()) return;
-    page_ = back_.back();
+    const QUrl previous = back_.back();
     back_.pop_back();
-    emit pageUrlChanged();
-    navigated(page_.toString());
+    load(previous, false);
 }
 
 void BrowserPanelModel::navigated(const QString& url) {
     if (url.isEmpty()) return;
+    const QUrl landed(url);
+    if (pending_) {
+        pending_ = false;
+        if (landed != page_) {
+            page_ = landed;
+            emit pageUrlChanged();
+        }
+    } else if (landed != page_) {
+        if (page_.isValid()) back_.push_back(page_);
+        page_ = landed;
+        emit pageUrlChanged();
+    }
     setAddress(url);
     if (url != saved_) {
         saved_ = url;

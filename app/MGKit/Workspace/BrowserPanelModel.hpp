@@ -1,7 +1,8 @@
 #pragma once
 // The browser panel's rules: what an address typed or saved becomes, which pages may load (http,
 // https and about:blank only), the back list, and saving each new address the page lands on.
-// The web view itself loads `pageUrl` and reports where it navigated.
+// The web view loads what `loadRequested` names, reports where it landed through `navigated`
+// and asks `allows` before every navigation the page starts itself.
 
 #include <vector>
 
@@ -19,6 +20,7 @@ class BrowserPanelModel : public QObject {
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY pageUrlChanged)
     Q_PROPERTY(bool isLoading READ isLoading WRITE setLoading NOTIFY loadingChanged)
     Q_PROPERTY(bool hasWebView READ hasWebView WRITE setHasWebView NOTIFY noticeChanged)
+    Q_PROPERTY(bool engineAvailable READ engineAvailable CONSTANT)
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(QString placeholder READ placeholder CONSTANT)
 
@@ -28,13 +30,16 @@ public:
     // Text without "://" is taken as an http address.
     static QString withScheme(const QString& text);
     static bool mayLoad(const QUrl& url);
+    // Set once by the program after it started the web engine, before any window.
+    static void setEngineAvailable(bool available);
+    static bool engineAvailable();
 
     QString savedUrl() const { return saved_; }
     // Read once, when the panel comes on screen: it opens the saved address.
     void setSavedUrl(const QString& url);
     QString address() const { return address_; }
     QString pageUrl() const { return page_.toString(); }
-    bool canGoBack() const { return back_.size() > 0; }
+    bool canGoBack() const { return !back_.empty(); }
     bool isLoading() const noexcept { return loading_; }
     void setLoading(bool loading);
     bool hasWebView() const noexcept { return hasWebView_; }
@@ -46,8 +51,11 @@ public:
     Q_INVOKABLE void open(const QString& text);
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void reload() { emit reloadRequested(); }
-    // The page landed on a new address (a link, a redirect, going back).
+    // The page landed on a new address: the load asked for (or where it redirected), or one the
+    // page went to itself (a link, a form, a script), which goes on the back list.
     Q_INVOKABLE void navigated(const QString& url);
+    // Whether the page may go to an address it asks for itself.
+    Q_INVOKABLE static bool allows(const QUrl& url) { return mayLoad(url); }
 
 signals:
     void savedUrlChanged();
@@ -56,14 +64,18 @@ signals:
     void loadingChanged();
     void noticeChanged();
     void saveRequested(const QString& address);
+    void loadRequested(const QUrl& url);
     void reloadRequested();
 
 private:
     void setAddress(const QString& a);
     void load(const QUrl& url, bool remember);
+    void setRefused(bool refused);
 
     QString saved_, address_;
     bool started_ = false, loading_ = false, hasWebView_ = false, refused_ = false;
+    // A load asked of the view has not landed yet: where it lands replaces the page, no new entry.
+    bool pending_ = false;
     QUrl page_;
     std::vector<QUrl> back_;
 };

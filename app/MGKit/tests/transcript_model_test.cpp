@@ -1,6 +1,8 @@
 // The transcript model over a host model that holds a chat's journal, on a clock the test moves:
 // opening at the bottom, the first page built a screenful at a time, earlier entries paged in
 // near the top, the retry of a failed earlier load, pinning, reveal requests and paced rows.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -261,6 +263,53 @@ TEST_F(TranscriptModel, AJournalThatIsNotThereYetShowsTheLoadingPlaceholder) {
     clock.advance(200ms);
     EXPECT_FALSE(model.isLoading()); // an empty journal is a transcript
     EXPECT_EQ(model.count(), 0);
+}
+
+TEST_F(TranscriptModel, NewJournalItemsTouchOnlyTheRowsTheyChange) {
+    open(modelTurns(5));
+    clock.advance(2s);
+    ASSERT_EQ(model.rows().size(), 10u);
+    const auto firstText = model.rows().front().entry;
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    auto append = [&](const JournalItem& i) {
+        host.apply(HostEvent::read(mg_proto::json::to_value(mg_proto::messages::Event{ev::JournalAppended{i}})));
+        clock.advance(200ms);
+    };
+    auto changedRows = [&] {
+        std::set<int> rows;
+        for (const auto& c : changed)
+            for (int r = c.at(0).value<QModelIndex>().row(); r <= c.at(1).value<QModelIndex>().row(); ++r) rows.insert(r);
+        return rows;
+    };
+
+    // A streamed chunk grows the last reply and nothing else.
+    append(chunk(11, " and more"));
+    const auto* said = model.rows().back().entry.as<entry::Assistant>();
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->text.ends_with(" and more"));
+    EXPECT_EQ(changedRows(), std::set<int>{9});
+    EXPECT_EQ(inserted.size() + removed.size(), 0);
+
+    // A new prompt is one row more; of the others only the reply that stopped being the latest.
+    changed.clear();
+    append(prompt(12, "next question"));
+    ASSERT_EQ(model.rows().size(), 11u);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 10);
+    EXPECT_EQ(removed.size(), 0);
+    for (int r : changedRows()) EXPECT_EQ(r, 9);
+
+    // A reply after it, then chunks into that reply: each time only the newest row moves.
+    inserted.clear();
+    append(chunk(13, "answer"));
+    changed.clear();
+    for (int i = 0; i < 5; ++i) append(chunk(14 + i, " word"));
+    EXPECT_EQ(changedRows(), std::set<int>{11});
+    EXPECT_EQ(inserted.size(), 1);
+    EXPECT_EQ(model.rows().front().entry, firstText);
+    EXPECT_EQ(model.rows().back().entry.as<entry::Assistant>()->text, "answer word word word word word");
 }
 
 } // namespace

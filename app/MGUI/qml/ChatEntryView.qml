@@ -22,6 +22,7 @@ Loader {
         case "assistantMessage": return assistant;
         case "thought": return thought;
         case "toolRun": return toolRun;
+        case "subagent": return subagent;
         case "media": return media;
         case "plan": return plan;
         case "permission": return permission;
@@ -51,6 +52,16 @@ Loader {
         ThoughtView { details: entry.details; isThinking: entry.isThinking; transcript: entry.transcript; row: entry.row }
     }
     Component { id: toolRun; ToolGroupView { details: entry.details; isOpen: entry.isGroupOpen; transcript: entry.transcript } }
+    Component {
+        id: subagent
+        SubagentReferenceView {
+            subagentId: entry.details.subagentId || ""
+            title: entry.details.title || ""
+            description: entry.details.description || ""
+            stateMark: entry.details.stateMark || "doing"
+            onOpened: (id) => { if (entry.transcript) entry.transcript.openSubagent(id) }
+        }
+    }
     Component { id: media; AgentMediaView { details: entry.details; host: entry.host; transcript: entry.transcript } }
     Component { id: plan; PlanView { details: entry.details } }
     Component { id: permission; PermissionCard { details: entry.details; promptId: entry.entryId; transcript: entry.transcript } }

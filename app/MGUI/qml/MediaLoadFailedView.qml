@@ -6,7 +6,8 @@ import MossyGecko.UI
 Button {
     id: button
     objectName: "media-load-failed"
-    required property MediaSource source
+    // A MediaSource or an InlineVideo: whatever failed to load and can retry.
+    required property var source
     flat: true
     text: source.failedText
     Accessible.name: text

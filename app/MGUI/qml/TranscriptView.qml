@@ -23,6 +23,7 @@ Item {
         reduceMotion: TranscriptUi.reduceMotion
         naturalHeight: entries.height + trailing.height
         onScrollRequested: (rowId, anchor) => transcriptView.scrollTo(rowId, anchor)
+        onOpenSubagentRequested: (subagentId) => tray.tray.open(subagentId)
     }
 
     function toEnd() {
@@ -73,7 +74,10 @@ Item {
         id: flick
         objectName: "chat-transcript"
         visible: !chatModel.isLoading
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: foot.top
         contentWidth: width
         contentHeight: content.height
         clip: true
@@ -143,6 +147,37 @@ Item {
                         isShown: chatModel.showsWorking
                         activities: chatModel.workingActivities
                     }
+                    // What the agent left running, its alarms and its sleep, under the work.
+                    Item {
+                        width: trailing.width
+                        height: chatModel.hasBackgroundTasks ? tasks.implicitHeight + 10 : 0
+                        visible: chatModel.hasBackgroundTasks
+                        BackgroundTasksView {
+                            id: tasks
+                            y: 10
+                            width: parent.width
+                            host: transcriptView.host
+                            sessionId: transcriptView.sessionId
+                        }
+                    }
+                    Item {
+                        width: trailing.width
+                        height: chatModel.hasAlarms ? alarms.implicitHeight + 10 : 0
+                        visible: chatModel.hasAlarms
+                        AgentAlarmsView {
+                            id: alarms
+                            y: 10
+                            width: parent.width
+                            host: transcriptView.host
+                            sessionId: transcriptView.sessionId
+                        }
+                    }
+                    Item {
+                        width: trailing.width
+                        height: chatModel.showsAsleepBadge ? asleep.implicitHeight + 10 : 0
+                        visible: chatModel.showsAsleepBadge
+                        AsleepBadge { id: asleep; y: 10 }
+                    }
                     Repeater {
                         model: chatModel.queuedPrompts
                         Item {
@@ -173,6 +208,22 @@ Item {
             }
         }
     }
+    // The sub-agent tray at the foot, over the composer, while it has sub-agents to show.
+    Item {
+        id: foot
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: tray.visible ? tray.implicitHeight + 8 : 0
+        SubagentTrayView {
+            id: tray
+            host: transcriptView.host
+            sessionId: transcriptView.sessionId
+            width: Math.min(foot.width, transcriptView.maxContentWidth) - 2 * transcriptView.padding
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+        }
+    }
     RoundButton {
         objectName: "jump-to-latest"
         readonly property bool shown: !chatModel.isLoading && chatModel.showsJumpToLatest
@@ -182,7 +233,7 @@ Item {
         Behavior on opacity { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
         Behavior on scale { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
+        anchors.bottom: foot.top
         anchors.bottomMargin: 12
         width: 36
         height: 36

@@ -1,0 +1,134 @@
+// Media rows made ready before they are revealed: which rows the pacer waits for, that each one
+// is prepared once, that a failure releases its row, and the video posters kept process-wide.
+#include <map>
+
+
+#include <gtest/gtest.h>
+
+#include "MGKit/Client/Async.hpp"
+#include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Transcript/TranscriptMediaPreload.hpp"
+#include "MGKit/Transcript/TranscriptPacer.hpp"
+#include "MGKit/Transcript/VideoPosters.hpp"
+#include "client_support.hpp"
+
+namespace mgkit {
+namespace {
+
+using mgkit::testing::spinUntil;
+
+ChatEntry mediaRow(std::string id, std::string attachment, std::string mime) {
+    return MediaEntry{std::move(id), std::move(attachment), std::move(mime), {}};
+}
+
+// Media whose preparing the test finishes by hand: by succeeding or failing it.
+struct HandSource {
+    std::set<std::string> ready;
+    std::map<std::string, OneShot<bool>> running;
+    std::map<std::string, int> prepared;
+
+    TranscriptMediaPreload::Source source() {
+        TranscriptMediaPreload::Source s;
+        s.isReady = [this](const MediaEntry& m) { return ready.contains(m.attachmentId); };
+        s.prepare = [this](MediaEntry m) {
+            ++prepared[m.attachmentId];
+            return wait(running[m.attachmentId]);
+        };
+        return s;
+    }
+    static QCoro::Task<void> wait(OneShot<bool> gate) {
+        const bool done = co_await gate;
+        if (!done) throw std::runtime_error("the host refused");
+    }
+};
+
+TEST(TranscriptMediaPreload, HoldsBackOnlyMediaNotReadyAndPreparesEachOnce) {
+    TranscriptPacer pacer;
+    HandSource hand;
+    hand.ready = {"cached-image", "cached-video"};
+    TranscriptMediaPreload preload;
+    const std::vector<ChatEntry> entries{
+        entry::User{"user-1", {}},
+        mediaRow("m1", "cached-image", "image/png"),
+        mediaRow("m2", "cached-video", "video/mp4"),
+        mediaRow("m3", "new-image", "image/jpeg"),
+        mediaRow("m4", "new-video", "video/quicktime"),
+        mediaRow("m5", "failing", "application/octet-stream"),
+    };
+    const auto source = hand.source();
+    preload.preload(entries, source, &pacer);
+    preload.preload(entries, source, &pacer); // the same list again starts nothing more
+    EXPECT_EQ(pacer.loadingRows(), (std::set<std::string>{"m3", "m4", "m5"}));
+    EXPECT_EQ(hand.prepared, (std::map<std::string, int>{{"new-image", 1}, {"new-video", 1}, {"failing", 1}}));
+    EXPECT_FALSE(preload.hasStarted("m1"));
+    EXPECT_TRUE(preload.hasStarted("m3"));
+
+    hand.running["failing"].offer(false);
+    ASSERT_TRUE(spinUntil([&] { return !pacer.loadingRows().contains("m5"); }));
+    hand.running["new-image"].offer(true);
+    ASSERT_TRUE(spinUntil([&] { return pacer.loadingRows() == std::set<std::string>{"m4"}; }));
+
+    // A failed one is not tried again by the same view.
+    preload.preload(entries, source, &pacer);
+    EXPECT_EQ(hand.prepared["failing"], 1);
+    hand.running["new-video"].offer(true);
+    ASSERT_TRUE(spinUntil([&] { return pacer.loadingRows().empty(); }));
+}
+
+TEST(TranscriptMediaPreload, APacerGoneBeforeTheEndIsLeftAlone) {
+    HandSource hand;
+    TranscriptMediaPreload preload;
+    const std::vector<ChatEntry> entries{mediaRow("m1", "slow", "image/png")};
+    {
+        TranscriptPacer pacer;
+        preload.preload(entries, hand.source(), &pacer);
+        EXPECT_EQ(pacer.loadingRows().size(), 1u);
+    }
+    hand.running["slow"].offer(true);
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+}
+
+// Its own coroutine holds the arguments; the test reads the outcome through the pointers.
+QCoro::Task<void> loadPoster(std::string attachmentId, std::optional<VideoPoster>* poster, bool* failed) {
+    try {
+        // Named, not temporaries of the awaited call: GCC 12 mishandles those across the suspension.
+        QPointer<HostModel> none;
+        auto loading = VideoPosters::load(std::move(attachmentId), none);
+        *poster = co_await std::move(loading);
+    } catch (const std::exception&) {
+        *failed = true;
+    }
+}
+
+TEST(VideoPosters, AKeptPosterServesWithoutTheHostAndVideosGoTheirWay) {
+    VideoPosters::clear();
+    const auto source = TranscriptMediaPreload::Source(TranscriptMediaPreload::of(nullptr));
+    const MediaEntry video{"m", "4b8d2f1e-0c55-4b6f-9a39-6f1f0f2f7a10", "video/mp4", {}};
+    const MediaEntry image{"i", "4b8d2f1e-0c55-4b6f-9a39-6f1f0f2f7a10", "image/png", {}};
+    EXPECT_FALSE(source.isReady(video));
+    EXPECT_FALSE(source.isReady(image)); // no host holds its record: it is prepared
+
+    // Without a host, making a poster fails and keeps nothing.
+    bool failed = false;
+    std::optional<VideoPoster> first;
+    loadPoster(video.attachmentId, &first, &failed);
+    ASSERT_TRUE(spinUntil([&] { return failed; }));
+    EXPECT_FALSE(VideoPosters::holds(video.attachmentId));
+
+    // A video whose frame could not be read is kept with its file and no poster, and served again
+    // without asking the (absent) host.
+    VideoPosters::keep(video.attachmentId, VideoPoster{"/media/clip.mp4", std::nullopt});
+    EXPECT_TRUE(source.isReady(video));
+    EXPECT_FALSE(source.isReady(image));
+    std::optional<VideoPoster> again;
+    bool failedAgain = false;
+    loadPoster(video.attachmentId, &again, &failedAgain);
+    ASSERT_TRUE(spinUntil([&] { return again.has_value() || failedAgain; }));
+    ASSERT_FALSE(failedAgain);
+    EXPECT_EQ(again->file, "/media/clip.mp4");
+    EXPECT_FALSE(again->poster);
+    VideoPosters::clear();
+}
+
+} // namespace
+} // namespace mgkit
