@@ -49,6 +49,7 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("schedules"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showSchedules(); }},
         {.name = QStringLiteral("free-chats"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { showFirstFreeChat(app); }},
         {.name = QStringLiteral("inbox"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showInbox(); }},
+        {.name = QStringLiteral("friends"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showFriends(); }},
     };
     return views;
 }

@@ -160,6 +160,7 @@ ApplicationWindow {
             sourceComponent: window.appModel.detailRoute === "chats" ? chatsScreen
                            : window.appModel.detailRoute === "schedules" ? schedulesScreen
                            : window.appModel.detailRoute === "inbox" ? inboxScreen
+                           : window.appModel.detailRoute === "friends" ? friendsScreen
                            : null
         }
     }
@@ -167,6 +168,11 @@ ApplicationWindow {
     Component {
         id: inboxScreen
         InboxView { appModel: window.appModel }
+    }
+
+    Component {
+        id: friendsScreen
+        FriendsView { appModel: window.appModel }
     }
 
     Component {
@@ -353,5 +359,9 @@ ApplicationWindow {
         id: addProjectSheet
         appModel: window.appModel
         anchors.centerIn: parent
+    }
+
+    FriendsDialogs {
+        appModel: window.appModel
     }
 }
