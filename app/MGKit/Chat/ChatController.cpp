@@ -252,8 +252,9 @@ QCoro::Task<void> ChatController::runFriendSend(QString text) {
     QString failure;
     try {
         if (!host) throw HostConnectionError::closed();
-        if (!self || !self->sendToFriendChat) throw Error(noFriendRoute);
-        co_await self->sendToFriendChat(self->sessionId_, text.toStdString());
+        if (!self) throw Error(noFriendRoute);
+        if (self->sendToFriendChat) co_await self->sendToFriendChat(self->sessionId_, text.toStdString());
+        else co_await host->sendToFriendChat(self->sessionId_, text.toStdString());
         ok = true;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
@@ -289,7 +290,7 @@ void ChatController::perform(QCoro::Task<void> task, bool reports) { performing(
 void ChatController::stop() {
     if (!host_) return;
     if (isFriendChat()) {
-        if (cancelFriendChat) perform(cancelFriendChat(sessionId_), false);
+        perform(cancelFriendChat ? cancelFriendChat(sessionId_) : host_->cancelFriendChat(sessionId_), false);
         return;
     }
     perform(host_->cancel(sessionId_), false);

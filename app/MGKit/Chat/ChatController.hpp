@@ -121,7 +121,7 @@ public:
     void openTerminal(std::uint32_t id) override { emit terminalRequested(id); }
 
     // A friend's chat is driven through its owner's host ("friendChatSend", "friendChatCancel");
-    // the friends screens supply the two requests. Without them a send fails with that reason.
+    // without these two the host's own requests are sent.
     std::function<QCoro::Task<void>(std::string sessionId, std::string text)> sendToFriendChat;
     std::function<QCoro::Task<void>(std::string sessionId)> cancelFriendChat;
     static inline const QString noFriendRoute = QStringLiteral("This chat runs on a friend's host, which cannot be reached from here.");

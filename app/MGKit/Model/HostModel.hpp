@@ -478,6 +478,29 @@ public:
     QCoro::Task<mg_proto::friends::AccountSecret> exportAccount();
     QCoro::Task<mg_proto::friends::Account> importAccount(mg_proto::friends::AccountSecret secret);
 
+    // ---- friends: one request each; the host answers with friends events ----
+    std::optional<mg_proto::friends::Account> account() const;
+    // Without an e-mail the request says "email": null.
+    QCoro::Task<mg_proto::friends::Account> createAccount(std::string handle, std::optional<std::string> email);
+    QCoro::Task<void> removeAccount();
+    QCoro::Task<void> deleteAccount();
+    QCoro::Task<std::vector<std::string>> searchFriends(std::string query);
+    QCoro::Task<void> addFriend(std::string handle);
+    QCoro::Task<void> inviteFriend(std::string email);
+    // Declining one's own outgoing request withdraws it.
+    QCoro::Task<void> respondToFriendRequest(std::string requestId, bool accept);
+    QCoro::Task<void> acceptInvite(std::string token);
+    QCoro::Task<void> removeFriend(std::string handle);
+    QCoro::Task<void> setAccess(mg_proto::friends::FriendAccess access);
+    QCoro::Task<std::vector<mg_proto::friends::FriendProject>> friendProjects(std::string handle);
+    // The new chat is held (and found by friendChat) before this returns.
+    QCoro::Task<FriendChat> startFriendChat(std::string handle, mg_proto::friends::FriendProject project, std::string text);
+    QCoro::Task<void> sendToFriendChat(std::string sessionId, std::string text);
+    QCoro::Task<void> cancelFriendChat(std::string sessionId);
+    QCoro::Task<void> removeFriendChat(std::string sessionId);
+    QCoro::Task<void> approveFriendPrompt(std::string sessionId, std::string promptId);
+    QCoro::Task<void> declineFriendPrompt(std::string sessionId, std::string promptId);
+
     void noteCreated(const AgentSession& session);
     bool isCreatedHere(const std::string& sessionId) const { return createdSessions_.contains(sessionId); }
     void closedTranscript(const std::string& sessionId) { createdSessions_.erase(sessionId); }

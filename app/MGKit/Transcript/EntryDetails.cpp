@@ -3,6 +3,7 @@
 #include <QVariantList>
 
 #include "MGKit/Panels/PanelRecords.hpp"
+#include "MGKit/Friends/FriendRecords.hpp"
 #include "MGKit/Records/AgentTerminalText.hpp"
 #include "MGKit/Records/ChatParts.hpp"
 #include "MGKit/Records/Coding.hpp"
@@ -113,6 +114,8 @@ QVariantList promptParts(const std::vector<PromptContent>& content) {
         } else if (const auto* h = std::get_if<prompt::FriendMention>(&part)) {
             m[QStringLiteral("kind")] = QStringLiteral("friendMention");
             m[QStringLiteral("handle")] = qs(h->handle);
+            m[QStringLiteral("summary")] = mentionSummary(h->handle, h->projects);
+            m[QStringLiteral("help")] = mentionHelp(h->projects);
         }
         out.push_back(m);
     }

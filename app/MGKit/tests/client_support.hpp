@@ -164,7 +164,8 @@ inline mg_proto::json::Value readJsonFile(const QString& path) {
 // mgd serving on 127.0.0.1 with a data folder of its own, without a relay.
 class Daemon {
 public:
-    explicit Daemon(QString data = {}) {
+    // `args` replace "--relay-url off", as a daemon on a test relay needs.
+    explicit Daemon(QString data = {}, QStringList args = {}) : args_(std::move(args)) {
         if (data.isEmpty()) data = dir_.path() + "/data";
         data_ = data;
         start();
@@ -180,7 +181,9 @@ public:
         process_->setStandardOutputFile(dir_.path() + "/mgd.out", QIODevice::Append);
         process_->setStandardErrorFile(dir_.path() + "/mgd.err", QIODevice::Append);
         const auto listen = port_ ? QStringLiteral("127.0.0.1:%1").arg(port_) : QStringLiteral("127.0.0.1:0");
-        process_->start(MGD_BINARY, {"--listen", listen, "--relay-url", "off"});
+        QStringList args{"--listen", listen};
+        args << (args_.contains(QStringLiteral("--relay-url")) ? args_ : args_ + QStringList{"--relay-url", "off"});
+        process_->start(MGD_BINARY, args);
         if (!process_->waitForStarted(10000)) throw std::runtime_error("mgd did not start");
         const auto pid = static_cast<std::uint64_t>(process_->processId());
         bool up = spinUntil(
@@ -275,6 +278,7 @@ public:
     }
 
 private:
+    QStringList args_;
     QProcessEnvironment environment() const {
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("MG_DATA", data_);
