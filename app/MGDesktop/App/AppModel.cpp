@@ -1,6 +1,5 @@
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Dashboard/DashboardController.hpp"
-#include "MGDesktop/Friends/FriendsPart.hpp"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -212,12 +211,7 @@ void AppModel::open(const WorkspaceSelection& selection, const WorkspaceTab& tab
 }
 
 void AppModel::openLink(const QString& link) {
-    if (auto invite = mgkit::FriendInvite::fromLink(link)) {
-        showFriends();
-        friendsModelOf(*this)->setSheet(mgkit::FriendsSheet::inviteFrom(std::move(*invite)));
-        return;
-    }
-    // A link that is neither an invitation nor a pairing link changes nothing and shows nothing.
+    // A link that is not a pairing link changes nothing and shows nothing.
     try {
         hosts_->propose(link);
     } catch (const std::exception&) {

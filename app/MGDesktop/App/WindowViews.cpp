@@ -112,7 +112,6 @@ const std::vector<WindowView>& windowViews() {
          .settle = std::chrono::milliseconds(1500),
          .page = QStringLiteral("orchestrator")},
         {.name = QStringLiteral("panel"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml")), .settle = std::chrono::milliseconds(1500)},
-        {.name = QStringLiteral("friends"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showFriends(); }},
     };
     return views;
 }

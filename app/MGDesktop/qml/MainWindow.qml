@@ -191,7 +191,6 @@ ApplicationWindow {
             sourceComponent: window.appModel.detailRoute === "chats" ? chatsScreen
                            : window.appModel.detailRoute === "schedules" ? schedulesScreen
                            : window.appModel.detailRoute === "inbox" ? inboxScreen
-                           : window.appModel.detailRoute === "friends" ? friendsScreen
                            : null
         }
     }
@@ -199,11 +198,6 @@ ApplicationWindow {
     Component {
         id: inboxScreen
         InboxView { appModel: window.appModel }
-    }
-
-    Component {
-        id: friendsScreen
-        FriendsView { appModel: window.appModel }
     }
 
     Component {
@@ -403,9 +397,5 @@ ApplicationWindow {
         id: addProjectSheet
         appModel: window.appModel
         anchors.centerIn: parent
-    }
-
-    FriendsDialogs {
-        appModel: window.appModel
     }
 }

@@ -103,7 +103,7 @@ Item {
                     }
                     Component {
                         id: mention
-                        FriendMentionChip { summary: part.modelData.summary; help: part.modelData.help }
+                        Label { textFormat: Text.PlainText; text: "@" + part.modelData.handle; color: palette.highlight }
                     }
                 }
             }
