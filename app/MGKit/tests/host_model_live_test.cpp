@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include "agent_support.hpp"
+#include "directory_support.hpp"
 #include "MGKit/Chat/ChatTranscript.hpp"
 #include "MGKit/Chat/ChatTranscriptFolding.hpp"
 #include "host_model_support.hpp"
@@ -47,16 +48,6 @@ bool connected(const HostModel& m) {
     bool ok = spinUntil([&] { return m.isConnected(); }, 30s);
     if (!ok) ADD_FAILURE() << "not connected: " << m.state().reason.toStdString();
     return ok;
-}
-
-// A direct connection beside the model, to check what the host itself holds.
-template <class T>
-T ask(Daemon& d, HostRequest r) {
-    auto o = d.options(mg_crypto::KeyPair::generate(), d.token());
-    auto c = await(HostConnection::connect(o));
-    auto v = await(c->request<T>(std::move(r)));
-    c->close();
-    return v;
 }
 
 TEST(HostModelLive, ANewModelIsConnectingUntilStarted) {
