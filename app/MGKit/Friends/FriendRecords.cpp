@@ -1,4 +1,5 @@
 #include "MGKit/Friends/FriendRecords.hpp"
+#include "MGKit/Records/Coding.hpp"
 
 #include <QStringList>
 
@@ -6,7 +7,6 @@ namespace mgkit {
 
 namespace {
 const QString separator = QStringLiteral(" \u00B7 ");
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
 QString title(const mg_proto::friends::FriendRequest& r) {

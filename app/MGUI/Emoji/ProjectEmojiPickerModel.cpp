@@ -1,12 +1,11 @@
 #include "MGUI/Emoji/ProjectEmojiPickerModel.hpp"
+#include "MGKit/Records/Coding.hpp"
 
 #include <algorithm>
 
 namespace mgui {
 
-namespace {
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-} // namespace
+using mgkit::qs;
 
 ProjectEmojiPickerModel::ProjectEmojiPickerModel(QObject* parent) : ProjectEmojiPickerModel(mgkit::EmojiCatalog::shared(), parent) {}
 

@@ -1,10 +1,9 @@
 #include "MGUI/Folders/FolderPicker.hpp"
+#include "MGKit/Records/Coding.hpp"
 
 namespace mgui {
 
-namespace {
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-} // namespace
+using mgkit::qs;
 
 FolderPicker::FolderPicker(QObject* parent)
     : QObject(parent), entries_(new mgkit::RowList({"name", "path", "isGitRepo", "symbol", "identifier"}, this)) {}
