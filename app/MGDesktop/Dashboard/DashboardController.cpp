@@ -14,7 +14,7 @@
 namespace mgdesktop {
 namespace {
 
-QVariantMap entry(const QString& id, const QString& title, const QString& symbol, bool checkable = false, bool checked = false) {
+QVariantMap dashboardEntry(const QString& id, const QString& title, const QString& symbol, bool checkable = false, bool checked = false) {
     return {{"id", id}, {"title", title}, {"symbol", symbol}, {"checkable", checkable}, {"checked", checked}};
 }
 
@@ -98,10 +98,10 @@ void DashboardController::detach(mgkit::DashboardItem item) {
 QVariantList DashboardController::menu(const mgkit::DashboardItem& item) const {
     QVariantList out;
     if (workspaceOf(item))
-        out << entry(QStringLiteral("goToWorkspace"), mgkit::DashboardText::goToWorkspace, mgkit::DashboardText::goToWorkspaceSymbol);
-    out << entry(QStringLiteral("pin"), mgkit::DashboardText::pinTitle(item.panel.pinned),
+        out << dashboardEntry(QStringLiteral("goToWorkspace"), mgkit::DashboardText::goToWorkspace, mgkit::DashboardText::goToWorkspaceSymbol);
+    out << dashboardEntry(QStringLiteral("pin"), mgkit::DashboardText::pinTitle(item.panel.pinned),
                  mgkit::DashboardText::pinSymbol(item.panel.pinned));
-    out << entry(QStringLiteral("glance"), GlanceText::show, GlanceText::symbol, true, item.panel.glance);
+    out << dashboardEntry(QStringLiteral("glance"), GlanceText::show, GlanceText::symbol, true, item.panel.glance);
     return out;
 }
 
