@@ -16,12 +16,6 @@
 namespace mgdesktop::testing {
 namespace {
 
-QStringList ids(const QVariantList& list) {
-    QStringList out;
-    for (const auto& v : list) out << v.toMap()["id"].toString();
-    return out;
-}
-
 struct Sheets : AppFixture {
     QStringList targetTitles(const MoveToWorkspaceSheetModel& m) const {
         QStringList out;
@@ -36,7 +30,7 @@ TEST_F(Sheets, TheNewChatSheetStartsOnThePreferredHostAndFollowsTheKind) {
     sheet.setAppModel(app_.get());
     sheet.shown();
     EXPECT_EQ(sheet.hostId(), "h");
-    EXPECT_EQ(ids(sheet.hosts()), QStringList{"h"});
+    EXPECT_EQ(idsOf(sheet.hosts()), QStringList{"h"});
     EXPECT_EQ(sheet.agentId(), "claude"); // the host lists no agent
     EXPECT_FALSE(sheet.showsAccountPicker()); // only the main login
     EXPECT_TRUE(sheet.canStart());

@@ -17,12 +17,6 @@
 namespace mgdesktop::testing {
 namespace {
 
-QStringList ids(const QVariantList& entries) {
-    QStringList out;
-    for (const auto& e : entries) out << e.toMap().value("id").toString();
-    return out;
-}
-
 QVariantMap entryOf(const QVariantList& entries, const QString& id) {
     for (const auto& e : entries) {
         const auto m = e.toMap();
@@ -75,13 +69,13 @@ TEST_F(SidebarMenus, AWorkspaceMenuOffersWhatItsWorkspaceAllows) {
     };
     for (const auto& c : cases) {
         const auto menu = model.menuOf(subject(c.row));
-        EXPECT_EQ(ids(menu), c.ids) << c.row;
+        EXPECT_EQ(idsOf(menu), c.ids) << c.row;
         EXPECT_EQ(entryOf(menu, "editOrchestrator").value("title").toString(), c.orchestratorTitle) << c.row;
         // Another host's worktree is not on this machine.
         EXPECT_FALSE(entryOf(menu, "reveal").value("enabled").toBool()) << c.row;
     }
     // The main checkout is never removed from here.
-    const auto main = ids(model.menuOf(subject("workspace-row-main")));
+    const auto main = idsOf(model.menuOf(subject("workspace-row-main")));
     EXPECT_FALSE(main.contains("removeWorkspace"));
     EXPECT_FALSE(main.contains("markDone"));
 
@@ -98,7 +92,7 @@ TEST_F(SidebarMenus, AWorkspaceMenuOffersWhatItsWorkspaceAllows) {
 
 TEST_F(SidebarMenus, AProjectGroupMenuOffersPinNameEmojiCloneFoldersAndFiling) {
     const auto menu = model.menuOf(subject("sidebar-group-proj"));
-    EXPECT_EQ(ids(menu), (QStringList{"pinProject", "renameProject", "changeEmoji", "cloneFolders", "moveToFolder"}));
+    EXPECT_EQ(idsOf(menu), (QStringList{"pinProject", "renameProject", "changeEmoji", "cloneFolders", "moveToFolder"}));
     const auto rename = entryOf(menu, "renameProject").value("prompt").toMap();
     EXPECT_EQ(rename.value("kind"), "name");
     EXPECT_EQ(rename.value("initial"), "proj");
@@ -106,13 +100,13 @@ TEST_F(SidebarMenus, AProjectGroupMenuOffersPinNameEmojiCloneFoldersAndFiling) {
     EXPECT_EQ(rename.value("field"), "project-name-field");
     EXPECT_EQ(entryOf(menu, "changeEmoji").value("prompt").toMap().value("kind"), "emoji");
     // No folders yet: only "New Folder…", and no way out of a folder it is not in.
-    EXPECT_EQ(ids(entryOf(menu, "moveToFolder").value("children").toList()), QStringList{"newFolder"});
+    EXPECT_EQ(idsOf(entryOf(menu, "moveToFolder").value("children").toList()), QStringList{"newFolder"});
     EXPECT_TRUE(entryOf(menu, "newFolder").value("enabled").toBool());
 
     // A plain folder has no copy-on-write folders.
     snapshot_.projects[0].isGit = false;
     start();
-    EXPECT_FALSE(ids(model.menuOf(subject("sidebar-group-proj"))).contains("cloneFolders"));
+    EXPECT_FALSE(idsOf(model.menuOf(subject("sidebar-group-proj"))).contains("cloneFolders"));
 }
 
 TEST_F(SidebarMenus, AFolderGroupOffersRenameMoveAndDeleteThatAsksFirst) {
@@ -123,7 +117,7 @@ TEST_F(SidebarMenus, AFolderGroupOffersRenameMoveAndDeleteThatAsksFirst) {
     snapshot_.projects[0].folderId = "f1";
     start();
     const auto menu = model.menuOf(subject("sidebar-group-Work"));
-    EXPECT_EQ(ids(menu), (QStringList{"renameFolder", "moveToFolder", "", "deleteFolder"}));
+    EXPECT_EQ(idsOf(menu), (QStringList{"renameFolder", "moveToFolder", "", "deleteFolder"}));
     const auto ask = entryOf(menu, "deleteFolder").value("prompt").toMap();
     EXPECT_EQ(ask.value("kind"), "confirm");
     EXPECT_TRUE(ask.value("message").toString().contains("on 1 host?"));
@@ -204,8 +198,8 @@ TEST_F(SidebarMenus, SearchResultsOfferTheMenusOfWhatTheyPointTo) {
     for (const auto& r : model.search()->visibleResults())
         if (std::holds_alternative<mgkit::SearchTarget::Workspace>(r.target.value)) workspaceResult = mgkit::qs(r.id);
     ASSERT_FALSE(workspaceResult.isEmpty());
-    EXPECT_EQ(ids(model.menuOf("result:" + workspaceResult)), ids(model.menuOf(subject("workspace-row-feature"))));
-    EXPECT_EQ(ids(model.menuOf("resultGroup:" + workspaceResult)), ids(model.menuOf(subject("sidebar-group-proj"))));
+    EXPECT_EQ(idsOf(model.menuOf("result:" + workspaceResult)), idsOf(model.menuOf(subject("workspace-row-feature"))));
+    EXPECT_EQ(idsOf(model.menuOf("resultGroup:" + workspaceResult)), idsOf(model.menuOf(subject("sidebar-group-proj"))));
     EXPECT_TRUE(model.menuOf("result:no-such-result").isEmpty());
 }
 
@@ -413,7 +407,7 @@ TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
     ASSERT_TRUE(spinUntil([&] { return sidebar->orchestratorRoleEditor() == nullptr; }, 10s)) << role->error().toStdString();
     ASSERT_TRUE(spinUntil([&] { return host->workspaces().at(workspaceId).orchestratorRole.has_value(); }, 10s));
     sidebar->lines()->refresh();
-    ASSERT_TRUE(ids(sidebar->menuOf(item)).contains("removeOrchestrator"));
+    ASSERT_TRUE(idsOf(sidebar->menuOf(item)).contains("removeOrchestrator"));
     sidebar->perform(item, "removeOrchestrator");
     ASSERT_TRUE(spinUntil([&] { return !host->workspaces().at(workspaceId).orchestratorRole.has_value(); }, 10s));
 

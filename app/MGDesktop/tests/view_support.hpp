@@ -44,6 +44,13 @@ inline QObject* findItemNamed(QQuickItem* item, const QString& name) {
 
 // An item of the engine's first window by object name, through object children and the visual
 // tree (a Repeater's rows have no object parent).
+// The "id" of each entry of a menu or choice list.
+inline QStringList idsOf(const QVariantList& entries) {
+    QStringList out;
+    for (const auto& e : entries) out << e.toMap().value("id").toString();
+    return out;
+}
+
 inline QObject* findIn(const QQmlApplicationEngine& engine, const QString& name) {
     auto* root = engine.rootObjects().constFirst();
     if (auto* o = root->findChild<QObject*>(name)) return o;
