@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include <QFile>
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Dashboard/DashboardController.hpp"
@@ -113,13 +112,6 @@ void DashboardPanelCard::refresh() {
 
 QString DashboardPanelCard::title() const { return item_ ? QString::fromStdString(item_->panel.title) : QString(); }
 QString DashboardPanelCard::symbol() const { return item_ ? panelSymbolName(item_->panel.symbol) : QString(); }
-
-QUrl DashboardPanelCard::panelViewUrl() {
-    static const QUrl url = QFile::exists(QStringLiteral(":/MossyGecko/UI/AgentPanelView.qml"))
-                                ? QUrl(QStringLiteral("qrc:/MossyGecko/UI/AgentPanelView.qml"))
-                                : QUrl();
-    return url;
-}
 
 QString DashboardPanelCard::location() const {
     if (!error_.isEmpty()) return error_;

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -97,10 +96,7 @@ class DashboardPanelCard : public QObject {
     Q_PROPERTY(QString dashboardSymbol READ dashboardSymbol CONSTANT)
     Q_PROPERTY(QString detachTitle READ detachTitle CONSTANT)
     Q_PROPERTY(QString closeTitle READ closeTitle CONSTANT)
-    Q_PROPERTY(QString purpose READ purpose NOTIFY changed)
     // The shared panel view that draws the panel's nodes; empty while the app has none.
-    Q_PROPERTY(QUrl panelViewUrl READ panelViewUrl CONSTANT)
-    Q_PROPERTY(bool hasPanelView READ hasPanelView CONSTANT)
 
 public:
     explicit DashboardPanelCard(QObject* parent = nullptr);
@@ -116,9 +112,6 @@ public:
     QString title() const;
     QString symbol() const;
     QString location() const;
-    QString purpose() const { return item_ ? QString::fromStdString(item_->panel.purpose) : QString(); }
-    static QUrl panelViewUrl();
-    static bool hasPanelView() { return !panelViewUrl().isEmpty(); }
     bool locationIsError() const { return !error_.isEmpty(); }
     QString error() const { return error_; }
     bool canGoToWorkspace() const;

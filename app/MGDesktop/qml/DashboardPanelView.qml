@@ -105,27 +105,14 @@ ColumnLayout {
     }
     Rectangle { visible: card.found; Layout.fillWidth: true; implicitHeight: 1; color: view.palette.mid }
 
-    // The panel's nodes, drawn by the shared panel view; its purpose until the app has one.
-    Loader {
+    // The panel's nodes, drawn by the shared panel view.
+    AgentPanelView {
         objectName: "dashboard-panel-content"
-        visible: card.found && card.hasPanelView
+        visible: card.found
+        host: card.host
+        panelId: card.panelId
         Layout.fillWidth: true
         Layout.fillHeight: true
-        active: card.found
-        source: card.panelViewUrl
-        onLoaded: {
-            if (item.hasOwnProperty("host")) item.host = Qt.binding(() => card.host);
-            if (item.hasOwnProperty("panelId")) item.panelId = Qt.binding(() => card.panelId);
-        }
     }
-    Label {
-        objectName: "dashboard-panel-purpose"
-        visible: card.found && !card.hasPanelView
-        text: card.purpose
-        wrapMode: Text.Wrap
-        color: view.palette.placeholderText
-        Layout.fillWidth: true
-        Layout.margins: 14
-    }
-    Item { visible: !card.found || !card.hasPanelView; Layout.fillHeight: true }
+    Item { visible: !card.found; Layout.fillHeight: true }
 }
