@@ -1,5 +1,6 @@
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Dashboard/DashboardController.hpp"
+#include "MGDesktop/Friends/FriendsPart.hpp"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -211,7 +212,12 @@ void AppModel::open(const WorkspaceSelection& selection, const WorkspaceTab& tab
 }
 
 void AppModel::openLink(const QString& link) {
-    // A link that is not a pairing link changes nothing and shows nothing.
+    if (auto invite = mgkit::FriendInvite::fromLink(link)) {
+        showFriends();
+        friendsModelOf(*this)->setSheet(mgkit::FriendsSheet::inviteFrom(std::move(*invite)));
+        return;
+    }
+    // A link that is neither an invitation nor a pairing link changes nothing and shows nothing.
     try {
         hosts_->propose(link);
     } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 // The app shell's side of the notifications about chats: the directory's alerts go to the
 // notifier; "on screen" and "open" are the window's selection.
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Friends/FriendsPart.hpp"
 
 namespace mgdesktop {
 
@@ -32,8 +33,9 @@ void AppModel::openTarget(const mgkit::NotificationTarget& target) {
     } else if (const auto* f = std::get_if<T::FreeChat>(&target.place)) {
         showChats();
         setSelectedFreeChat(FreeChatSelection{f->selection.hostId, f->selection.sessionId});
-    } else {
+    } else if (const auto* f = std::get_if<T::Friends>(&target.place)) {
         showFriends();
+        friendsModelOf(*this)->show(f->sessionId, hosts_->host(f->hostId));
     }
 }
 

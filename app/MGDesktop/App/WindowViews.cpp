@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Friends/FriendsPart.hpp"
 #include "MGDesktop/Schedules/ScheduleEditorLaunch.hpp"
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
 #include "MGKit/Records/Projects.hpp"
@@ -112,6 +113,21 @@ const std::vector<WindowView>& windowViews() {
          .settle = std::chrono::milliseconds(1500),
          .page = QStringLiteral("orchestrator")},
         {.name = QStringLiteral("panel"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml")), .settle = std::chrono::milliseconds(1500)},
+        {.name = QStringLiteral("friends"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showFriends(); }},
+        {.name = QStringLiteral("friend-detail"), .url = mainWindowUrl(), .prepare = [](AppModel& app) {
+             app.showFriends();
+             friendsModelOf(app)->push(mgkit::FriendsRoute::friendOf("maya"));
+         }},
+        {.name = QStringLiteral("friend-chat"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showFriends(); },
+         .started = [](AppModel& app) {
+             const auto owned = app.hosts()->directory().ownerFriendChats(std::nullopt);
+             if (!owned.empty())
+                 friendsModelOf(app)->push(mgkit::FriendsRoute::ownerChat(owned.front().host->id(), owned.front().session.id));
+         }},
+        {.name = QStringLiteral("friend-add"), .url = mainWindowUrl(), .prepare = [](AppModel& app) {
+             app.showFriends();
+             friendsModelOf(app)->setSheet(mgkit::FriendsSheet::addFriend());
+         }},
     };
     return views;
 }

@@ -101,9 +101,20 @@ Item {
                 Label { objectName: "no-hosts"; text: "No Hosts"; font.pixelSize: 18; Layout.alignment: Qt.AlignHCenter }
                 Label { text: "Pair a host to configure it."; Layout.alignment: Qt.AlignHCenter }
             }
+            HostAccountView {
+                id: hostAccount
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 16
+                visible: pane.model.shownHostId !== ""
+                appModel: pane.appModel
+                hostId: pane.model.shownHostId
+            }
             HostFeaturesView {
                 anchors.fill: parent
                 anchors.margins: 16
+                anchors.topMargin: hostAccount.visible ? hostAccount.height + 24 : 16
                 visible: pane.model.shownHostId !== ""
                 appModel: pane.appModel
                 host: pane.model.shownHost

@@ -191,6 +191,7 @@ ApplicationWindow {
             sourceComponent: window.appModel.detailRoute === "chats" ? chatsScreen
                            : window.appModel.detailRoute === "schedules" ? schedulesScreen
                            : window.appModel.detailRoute === "inbox" ? inboxScreen
+                           : window.appModel.detailRoute === "friends" ? friendsScreen
                            : null
         }
     }
@@ -198,6 +199,11 @@ ApplicationWindow {
     Component {
         id: inboxScreen
         InboxView { appModel: window.appModel }
+    }
+
+    Component {
+        id: friendsScreen
+        FriendsView { appModel: window.appModel }
     }
 
     Component {
@@ -397,5 +403,9 @@ ApplicationWindow {
         id: addProjectSheet
         appModel: window.appModel
         anchors.centerIn: parent
+    }
+
+    FriendsDialogs {
+        appModel: window.appModel
     }
 }

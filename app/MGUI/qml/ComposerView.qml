@@ -12,6 +12,8 @@ Item {
     property string sessionId: ""
     // The window's composers, so a draft survives switching chats; the view keeps its own without.
     property ComposerDrafts drafts: null
+    // A friend's chat takes text only: no attach button, nothing dropped in.
+    property bool attachments: true
     readonly property alias controller: ctl
     readonly property ComposerModel composer: ctl.composer
     // Slots the chat screen fills with the chat's bars and buttons (limit retry, settings, usage,
@@ -96,6 +98,7 @@ Item {
                 spacing: 12
                 AttachButton {
                     objectName: "attach-button"
+                    visible: view.attachments
                     anchors.verticalCenter: parent.verticalCenter
                     composer: ctl.composer
                 }
@@ -124,6 +127,7 @@ Item {
     }
 
     AttachmentDrop {
+        enabled: view.attachments
         anchors.fill: card
         composer: ctl.composer
     }

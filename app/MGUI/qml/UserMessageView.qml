@@ -103,7 +103,7 @@ Item {
                     }
                     Component {
                         id: mention
-                        Label { textFormat: Text.PlainText; text: "@" + part.modelData.handle; color: palette.highlight }
+                        FriendMentionChip { summary: part.modelData.summary; help: part.modelData.help }
                     }
                 }
             }

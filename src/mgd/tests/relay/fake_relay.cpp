@@ -166,6 +166,12 @@ struct PendingRequest {
     std::int64_t created = 0;
 };
 
+// An invitation by e-mail; its token is "invite-" and the address, so tests can accept it.
+struct PendingInvite {
+    std::string token, from, email;
+    std::int64_t created = 0;
+};
+
 // A host's control socket once its proof was accepted.
 struct Control {
     std::shared_ptr<Peer> peer;
@@ -208,6 +214,7 @@ struct FakeRelay::Impl {
     std::map<std::string, RelayAccount> accounts; // by handle
     std::map<std::string, std::string> signed_in; // host id -> handle
     std::vector<PendingRequest> pending_requests;
+    std::vector<PendingInvite> pending_invites;
     std::int64_t clock = 1000;
 
     std::optional<std::string> handle_of_key(const std::string& key) const {
@@ -232,6 +239,8 @@ struct FakeRelay::Impl {
             if (r.to == handle) out.incoming.push_back(fr::FriendRequest{r.id, r.from, std::nullopt, r.created});
             if (r.from == handle) out.outgoing.push_back(fr::FriendRequest{r.id, r.to, std::nullopt, r.created});
         }
+        for (const auto& i : pending_invites)
+            if (i.from == handle) out.outgoing.push_back(fr::FriendRequest{i.token, std::nullopt, i.email, i.created});
         return out;
     }
 
@@ -334,6 +343,23 @@ struct FakeRelay::Impl {
                 accounts[from].friends[*me] = ++clock;
                 mine.friends[from] = clock;
             }
+            push_friends(*me);
+            push_friends(from);
+            return json::Value(nullptr);
+        }
+        if (method == "friendInvite") {
+            pending_invites.push_back(PendingInvite{"invite-" + text("email"), *me, text("email"), ++clock});
+            push_friends(*me);
+            return json::Value(nullptr);
+        }
+        if (method == "friendInviteAccept") {
+            auto it = std::find_if(pending_invites.begin(), pending_invites.end(),
+                                   [&](const PendingInvite& i) { return i.token == text("token"); });
+            if (it == pending_invites.end() || !accounts.count(it->from)) return std::string("no such invitation");
+            auto from = it->from;
+            pending_invites.erase(it);
+            accounts[from].friends[*me] = ++clock;
+            mine.friends[from] = clock;
             push_friends(*me);
             push_friends(from);
             return json::Value(nullptr);

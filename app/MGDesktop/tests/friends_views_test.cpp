@@ -1,0 +1,201 @@
+// The friends screens over the built-in sample: the list's sections and rows, a friend's page
+// with its access editor, the chat pages, the sheets and the error alert.
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "MGDesktop/Friends/FriendChatPage.hpp"
+#include "MGDesktop/Friends/FriendsPart.hpp"
+#include "MGDesktop/Friends/FriendDetail.hpp"
+#include "MGDesktop/Friends/FriendSheetForm.hpp"
+#include "MGDesktop/Friends/FriendsScreen.hpp"
+#include "MGDesktop/Friends/HostAccountModel.hpp"
+#include "MGKit/Directory/HostDirectory.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+struct FriendsViews : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<AppModel> app = std::make_unique<AppModel>(unstartedEnvironment(dir));
+    std::unique_ptr<QQmlApplicationEngine> engine;
+
+    void SetUp() override { app->startWithSamples(); }
+    void TearDown() override {
+        engine.reset();
+        app.reset();
+    }
+    void loadMain() {
+        engine = std::make_unique<QQmlApplicationEngine>();
+        prepareEngine(*engine);
+        engine->setInitialProperties({{"appModel", QVariant::fromValue(app.get())}});
+        engine->load(mainWindowUrl());
+        ASSERT_FALSE(engine->rootObjects().isEmpty());
+        app->showFriends();
+    }
+    QObject* find(const QString& name) const { return findIn(*engine, name); }
+    // Dialogs are popups, not items: both answer `visible`.
+    bool shown(const QString& name) const {
+        auto* object = find(name);
+        if (auto* item = qobject_cast<QQuickItem*>(object)) return item->isVisible();
+        return object && object->property("visible").toBool();
+    }
+    mgkit::HostModel* sampleHost() const { return app->hosts()->directory().friendsHost(); }
+};
+
+TEST_F(FriendsViews, TheListShowsEachSection) {
+    FriendsScreen screen;
+    screen.setAppModel(app.get());
+    ASSERT_TRUE(screen.hasAccount());
+    EXPECT_EQ(screen.ownHandle(), "@sam");
+    ASSERT_EQ(screen.requests()->count(), 1);
+    EXPECT_EQ(screen.requests()->value(0, "acceptName").toString(), "accept-request-@lena");
+    ASSERT_EQ(screen.friendList()->count(), 2);
+    EXPECT_EQ(screen.friendList()->value(0, "title").toString(), "@jonas");
+    EXPECT_EQ(screen.friendList()->value(0, "presence").toString(), "Offline");
+    ASSERT_EQ(screen.sent()->count(), 2);
+    EXPECT_EQ(screen.sent()->value(0, "symbol").toString(), "person");
+    EXPECT_EQ(screen.sent()->value(1, "title").toString(), "priya@example.com");
+    EXPECT_EQ(screen.sent()->value(1, "symbol").toString(), "envelope");
+    EXPECT_EQ(screen.friendsFooter(), "");
+    EXPECT_EQ(screen.deleteTitle(), "Delete @sam?");
+    EXPECT_TRUE(screen.deleteMessage().startsWith("Your handle @sam, its email address"));
+
+    loadMain();
+    ASSERT_TRUE(spinUntil([&] { return shown("friends-list"); }, 10s));
+    for (auto name : {"friends-own-handle", "accept-request-@lena", "decline-request-@lena", "friend-row-maya",
+                      "friend-row-jonas", "add-friend-button", "withdraw-request-@omar",
+                      "withdraw-request-priya@example.com", "delete-account-button"})
+        EXPECT_TRUE(shown(name)) << name;
+    EXPECT_EQ(find("friends-own-handle")->property("text").toString(), "@sam");
+}
+
+TEST_F(FriendsViews, AFriendsPageEditsAccessAndOpensChats) {
+    loadMain();
+    ASSERT_TRUE(spinUntil([&] { return shown("friend-row-maya"); }, 10s));
+    friendsModelOf(*app)->push(mgkit::FriendsRoute::friendOf("maya"));
+    ASSERT_TRUE(spinUntil([&] { return shown("friend-detail"); }, 10s));
+    EXPECT_EQ(find("friend-presence")->property("text").toString(), "Online on Maya's laptop");
+    EXPECT_TRUE(find("ask-friend-button")->property("enabled").toBool());
+
+    FriendDetail detail;
+    detail.setAppModel(app.get());
+    detail.setHandle(QStringLiteral("maya"));
+    ASSERT_GE(detail.access()->count(), 3);
+    EXPECT_EQ(detail.access()->value(0, "kind").toString(), "header");
+    // The sample host shares two projects with maya and asks for approval.
+    int toggle = -1;
+    for (int r = 0; r < detail.access()->count(); ++r)
+        if (detail.access()->value(r, "kind").toString() == "toggle") toggle = r;
+    ASSERT_GE(toggle, 0);
+    // Each project's picker shows the level the host holds, once its options are in.
+    for (int r = 0; r < detail.access()->count(); ++r) {
+        if (detail.access()->value(r, "kind").toString() != "project") continue;
+        const auto level = detail.access()->value(r, "level").toString();
+        const auto want = level.isEmpty() ? QStringLiteral("None") : mgkit::title(*mgkit::accessLevelFrom(level));
+        EXPECT_EQ(find(detail.access()->value(r, "name").toString())->property("currentText").toString(), want) << r;
+    }
+    EXPECT_TRUE(detail.access()->value(toggle, "isOn").toBool());
+    EXPECT_TRUE(shown(detail.access()->value(toggle, "name").toString()));
+    EXPECT_EQ(detail.senderChats()->count(), 1);
+    EXPECT_EQ(detail.senderChats()->value(0, "name").toString(), "sender-chat-Rate limiting in the relay");
+
+    // A change the host cannot take leaves the editor on the host's state and says why.
+    detail.setApproves(toggle, false);
+    ASSERT_TRUE(spinUntil([&] { return friendsModelOf(*app)->hasError(); }, 5s));
+    EXPECT_TRUE(detail.access()->value(toggle, "isOn").toBool());
+    EXPECT_TRUE(spinUntil([&] { return shown("friends-error-alert"); }, 5s));
+
+    detail.openSenderChat(0);
+    ASSERT_TRUE(spinUntil([&] { return shown("friend-sender-chat"); }, 10s));
+    EXPECT_TRUE(shown("friend-composer"));
+    EXPECT_TRUE(shown("remove-friend-chat"));
+    EXPECT_FALSE(shown("attach-button"));
+
+    friendsModelOf(*app)->setPath({mgkit::FriendsRoute::ownerChat("nowhere", "gone")});
+    EXPECT_TRUE(spinUntil([&] { return shown("friend-chat-not-found"); }, 10s));
+}
+
+TEST_F(FriendsViews, OwnerChatShowsApprovalCards) {
+    const auto owned = app->hosts()->directory().ownerFriendChats(std::nullopt);
+    ASSERT_FALSE(owned.empty());
+    const auto& chat = owned.front();
+    FriendChatPage page;
+    page.setAppModel(app.get());
+    page.setKind(QStringLiteral("owner"));
+    page.setHostId(QString::fromStdString(chat.host->id()));
+    page.setSessionId(QString::fromStdString(chat.session.id));
+    ASSERT_TRUE(page.found());
+    EXPECT_EQ(page.banner(), "@" + QString::fromStdString(chat.session.friend_->handle) + "'s chat \u00B7 " +
+                                 mgkit::title(chat.session.friend_->level));
+    EXPECT_EQ(page.approvals()->count(), static_cast<int>(chat.session.friend_->pendingPrompts.size()));
+
+    loadMain();
+    friendsModelOf(*app)->setPath({mgkit::FriendsRoute::ownerChat(chat.host->id(), chat.session.id)});
+    ASSERT_TRUE(spinUntil([&] { return shown("friend-owner-chat"); }, 10s));
+    EXPECT_EQ(find("friend-chat-banner")->property("text").toString(), page.banner());
+    EXPECT_EQ(shown("friend-approvals"), page.approvals()->count() > 0);
+}
+
+TEST_F(FriendsViews, SheetsOpenCleanAndCheckTheirInput) {
+    loadMain();
+    friendsModelOf(*app)->setError(QStringLiteral("old failure"));
+    friendsModelOf(*app)->setSheet(mgkit::FriendsSheet::addFriend());
+    ASSERT_TRUE(spinUntil([&] { return shown("friend-search-field"); }, 10s));
+    // A new sheet starts without the last failure, and the alert waits while a sheet is open.
+    EXPECT_FALSE(friendsModelOf(*app)->hasError());
+    friendsModelOf(*app)->setError(QStringLiteral("The connection closed."));
+    EXPECT_TRUE(spinUntil([&] { return shown("friends-sheet-error"); }, 5s));
+    EXPECT_FALSE(shown("friends-error-alert"));
+    EXPECT_FALSE(find("friend-invite-button")->property("enabled").toBool());
+
+    FriendSheetForm form;
+    form.setAppModel(app.get());
+    form.setEmail(QStringLiteral("a@"));
+    EXPECT_TRUE(form.canSendInvite());
+    form.setEmail(QStringLiteral("nobody"));
+    EXPECT_FALSE(form.canSendInvite());
+
+    friendsModelOf(*app)->setSheet(mgkit::FriendsSheet::createHandle("no-such-host"));
+    ASSERT_TRUE(spinUntil([&] { return form.kind() == "createHandle"; }, 5s));
+    form.setHandle(QStringLiteral("Tovrin_9"));
+    EXPECT_EQ(form.handle(), "tovrin_9");
+    EXPECT_FALSE(form.canCreate());
+    EXPECT_FALSE(form.showsHostPicker());
+
+    friendsModelOf(*app)->setSheet(mgkit::FriendsSheet::inviteFrom({"t", "ann"}));
+    ASSERT_TRUE(spinUntil([&] { return shown("friend-invite-title"); }, 5s));
+    EXPECT_EQ(find("friend-invite-title")->property("text").toString(), "@ann invited you");
+    EXPECT_TRUE(form.canAccept()); // the sample host holds an account
+    EXPECT_FALSE(form.needsHandle());
+
+    // An error left when the sheet closes shows in the window's alert.
+    friendsModelOf(*app)->setError(QStringLiteral("The connection closed."));
+    friendsModelOf(*app)->setSheet(std::nullopt);
+    EXPECT_TRUE(spinUntil([&] { return shown("friends-error-alert"); }, 5s));
+}
+
+TEST_F(FriendsViews, HostAccountStates) {
+    HostAccountModel account;
+    account.setAppModel(app.get());
+    auto* sam = sampleHost();
+    ASSERT_NE(sam, nullptr);
+    account.setHostId(QString::fromStdString(sam->id()));
+    EXPECT_EQ(account.state(), "handle");
+    EXPECT_EQ(account.handleText(), "@sam");
+    EXPECT_EQ(account.identifier(), "host-account-" + sam->hostNameText());
+    for (auto* h : app->hosts()->hosts()) {
+        if (h == sam || h->account()) continue;
+        account.setHostId(QString::fromStdString(h->id()));
+        if (h->isConnected()) {
+            EXPECT_EQ(account.state(), "copy");
+            EXPECT_EQ(account.copyTitle(), "Use @sam on " + h->hostNameText());
+        }
+    }
+}
+
+} // namespace
+} // namespace mgdesktop::testing
