@@ -3,6 +3,8 @@
 // request to the chat its role's intake names.
 #include "fixture.hpp"
 
+#include "mg_proto/domain/host_settings.hpp"
+
 namespace mgd::orchestration_testing {
 namespace {
 
@@ -58,6 +60,23 @@ TEST_F(Orchestration, AChatThatDelegatesMidTurnGetsTheReport) {
     ASSERT_TRUE(eventually([&] { return !(report = last_report(asking.id)).empty(); }));
     EXPECT_NE(report.find("(" + d.session.id + ") in workspace request/fix-the-login-page"), std::string::npos) << report;
     EXPECT_TRUE(report.ends_with("\n\nDone: the work is finished.")) << report;
+}
+
+// The asking chat fell asleep before its worker finished: the report wakes it.
+TEST_F(Orchestration, AnAskingChatThatFellAsleepIsWokenByTheReport) {
+    auto asking = create(main_ws.id);
+    prompt(asking.id, "hello");
+    ASSERT_TRUE(eventually([&] { return idle(asking.id) && prompts(asking.id).size() == 1; }));
+    auto settings = dom::HostSettings::defaults();
+    settings.sleepAfterSecs = 1;
+    client.call(Request::make<K::HostSettingsSet>(req::HostSettingsSet{settings}));
+    ASSERT_TRUE(eventually([&] { return chat(asking.id)->sleeping; }));
+
+    auto d = delegate("Fix the login page", std::nullopt,
+                      dom::RequestOrigin{asking.id, asking.title, host.host_id(), host_name()});
+    std::string report;
+    ASSERT_TRUE(eventually([&] { return !(report = last_report(asking.id)).empty(); }));
+    EXPECT_NE(report.find("(" + d.session.id + ") in workspace request/fix-the-login-page"), std::string::npos) << report;
 }
 
 TEST_F(Orchestration, AnOriginElsewhereIsQuotedAndOrchestratesNothing) {
