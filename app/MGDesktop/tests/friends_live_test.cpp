@@ -11,6 +11,7 @@
 #include "MGDesktop/Friends/FriendsScreen.hpp"
 #include "MGKit/Client/Clock.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "desktop_support.hpp"
 #include "host_model_support.hpp"
 #include "mgd/tests/relay/fake_relay.hpp"
@@ -201,6 +202,22 @@ TEST_F(LiveFriends, AccessChangedTwiceQuicklyKeepsBothAndPromptsWaitForApproval)
     owned.approve(0);
     ASSERT_TRUE(spinUntil([&] { return owned.approvals()->count() == 0; }, 20s));
     ASSERT_TRUE(spinUntil([&] { return sent.waitingText().isEmpty(); }, 20s));
+
+    // Bob's transcript of the chat shows what alice's agent answered.
+    mgkit::ManualClock clock;
+    mgkit::ChatTranscriptModel transcript(clock);
+    transcript.setHost(bob->host);
+    transcript.setSessionId(sessionId);
+    const auto answered = [&] {
+        for (const auto& row : transcript.rows())
+            if (const auto* a = row.entry.as<mgkit::entry::Assistant>(); a && a->text.find("on it") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(spinUntil([&] {
+        clock.advance(1s);
+        return answered();
+    }, 30s)) << transcript.lastError().toStdString();
 
     // A later prompt waits as well; declined, it never reaches the agent.
     await(bob->host->sendToFriendChat(sessionId.toStdString(), "delete everything"));
