@@ -31,11 +31,6 @@ QString terminalLine(const mgkit::FreeTerminalItem& t, bool showsHost) {
                   t.host->hostNameText(), showsHost);
 }
 
-QString iconSymbol(const mgkit::AgentSession& s) {
-    const auto sv = mgkit::symbol(mgkit::stateIcon(s));
-    return QString::fromUtf8(sv.data(), static_cast<qsizetype>(sv.size()));
-}
-
 } // namespace
 
 FreeChatList::FreeChatList(QObject* parent) : RecordListModel(listRoles, parent) {}
@@ -52,7 +47,7 @@ void FreeChatList::show(const AppModel& app) {
                         {kind, QString::fromStdString(c.session.title),
                          joined(startText(c.session), c.host->hostNameText(), showsHost), c.session.unread, selected,
                          mgkit::isMovable(c.session),
-                         iconSymbol(c.session),
+                         mgkit::stateSymbolName(c.session),
                          QString::fromStdString(c.host->id()), QString::fromStdString(c.session.id), 0}});
     };
     const auto terminals = dir.freeTerminalItems();

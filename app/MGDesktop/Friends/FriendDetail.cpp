@@ -13,12 +13,7 @@ namespace mgdesktop {
 namespace {
 
 using mgkit::qs;
-const QString separator = QStringLiteral(" \u00B7 ");
-
-QString iconSymbol(const mgkit::AgentSession& s) {
-    const auto sv = mgkit::symbol(mgkit::stateIcon(s));
-    return QString::fromUtf8(sv.data(), static_cast<qsizetype>(sv.size()));
-}
+const QString friendLineSeparator = QStringLiteral(" \u00B7 ");
 
 // Every project of the host, as files sort by their display names.
 std::vector<mgkit::Project> sortedProjects(const mgkit::HostModel& host) {
@@ -55,7 +50,7 @@ QString FriendDetail::ownerDetail(const mgkit::OwnerFriendChat& chat) {
         }
     }
     const auto level = chat.session.friend_ ? chat.session.friend_->level : mgkit::AccessLevel::Read;
-    return project + separator + chat.host->hostNameText() + separator + mgkit::title(level);
+    return project + friendLineSeparator + chat.host->hostNameText() + friendLineSeparator + mgkit::title(level);
 }
 
 void FriendDetail::update() {
@@ -65,12 +60,12 @@ void FriendDetail::update() {
         const auto handle = handle_.toStdString();
         for (const auto& c : dir.ownerFriendChats(handle)) {
             const int pending = c.session.friend_ ? static_cast<int>(c.session.friend_->pendingPrompts.size()) : 0;
-            owner.push_back({qs(c.id()), {qs(c.session.title), ownerDetail(c), pending, iconSymbol(c.session),
+            owner.push_back({qs(c.id()), {qs(c.session.title), ownerDetail(c), pending, mgkit::stateSymbolName(c.session),
                                           QStringLiteral("owner-chat-") + qs(c.session.title)}});
         }
         for (const auto& c : dir.senderFriendChats(handle))
-            sender.push_back({qs(c.id()), {qs(c.chat.session.title), qs(c.chat.projectName) + separator + qs(c.chat.hostName), 0,
-                                           iconSymbol(c.chat.session), QStringLiteral("sender-chat-") + qs(c.chat.session.title)}});
+            sender.push_back({qs(c.id()), {qs(c.chat.session.title), qs(c.chat.projectName) + friendLineSeparator + qs(c.chat.hostName), 0,
+                                           mgkit::stateSymbolName(c.chat.session), QStringLiteral("sender-chat-") + qs(c.chat.session.title)}});
         const auto ctl = controller();
         for (auto* h : dir.accountHosts()) {
             const auto hostId = qs(h->id());

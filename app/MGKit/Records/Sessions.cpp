@@ -51,6 +51,11 @@ StateIcon stateIcon(const AgentSession& session) {
     return icon == StateIcon::idle && session.sleeping ? StateIcon::sleeping : icon;
 }
 
+QString stateSymbolName(const AgentSession& session) {
+    const auto name = symbol(stateIcon(session));
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 StateStack stateStack(const AgentSession& session) {
     std::vector<StateIcon> icons{stateIcon(session)};
     if (!session.runningSubagents.empty()) icons.push_back(StateIcon::doing);

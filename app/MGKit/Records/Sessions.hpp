@@ -31,6 +31,8 @@ bool isFriendChatBusy(const AgentSession& session);
 // The pending fork, unless it comes from the chat itself.
 std::optional<ForkContext> shownPendingFork(const AgentSession& session);
 StateIcon stateIcon(const AgentSession& session);
+// The name of the symbol of the chat's state icon.
+QString stateSymbolName(const AgentSession& session);
 StateStack stateStack(const AgentSession& session);
 // "Today at 09:05", "Yesterday at 23:50", "Wed 3 Jan at 10:00".
 QString runStartText(const AgentSession& session, const QDateTime& now, const QTimeZone& zone);
