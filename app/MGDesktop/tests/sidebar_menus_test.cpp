@@ -303,11 +303,6 @@ TEST(ProjectEmojiPicker, SectionsFollowTheQueryAndReturnPicksTheBestMatch) {
 
 using SidebarMenusLive = ViewFixture;
 
-DesktopSidebarModel* sidebarOf(QObject* root) {
-    auto* item = root->findChild<QObject*>("desktop-sidebar");
-    return item ? item->property("model").value<DesktopSidebarModel*>() : nullptr;
-}
-
 TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
     auto* root = load(mainWindowUrl());
     ASSERT_NE(root, nullptr);

@@ -19,11 +19,6 @@ namespace {
 
 using Sidebar = ViewFixture;
 
-DesktopSidebarModel* sidebarOf(QObject* root) {
-    auto* item = root->findChild<QObject*>("desktop-sidebar");
-    return item ? item->property("model").value<DesktopSidebarModel*>() : nullptr;
-}
-
 TEST_F(Sidebar, AnAddedProjectIsARowAtOnceAndAClickOpensItsWorkspace) {
     auto* root = load(mainWindowUrl());
     ASSERT_NE(root, nullptr);

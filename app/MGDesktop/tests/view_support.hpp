@@ -17,6 +17,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
+#include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
 #include "MGKit/Client/HostConnection.hpp"
 #include "agent_support.hpp"
 #include "desktop_support.hpp"
@@ -49,6 +50,12 @@ inline QStringList idsOf(const QVariantList& entries) {
     QStringList out;
     for (const auto& e : entries) out << e.toMap().value("id").toString();
     return out;
+}
+
+// The main window's sidebar model.
+inline DesktopSidebarModel* sidebarOf(QObject* root) {
+    auto* item = root->findChild<QObject*>("desktop-sidebar");
+    return item ? item->property("model").value<DesktopSidebarModel*>() : nullptr;
 }
 
 inline QObject* findIn(const QQmlApplicationEngine& engine, const QString& name) {
