@@ -131,7 +131,7 @@ Item {
                     sidebar: sideModel
                     dragProxy: memberDrag
                     onClicked: lanes.forceActiveFocus()
-                    onMenuChosen: (subject, entry) => root.menuChosen(subject, entry)
+                    onMenuChosen: (subject, entry, anchor) => root.menuChosen(subject, entry, anchor)
                 }
             }
 
@@ -153,7 +153,7 @@ Item {
                 search: sideModel.search
                 onResultClicked: (resultId) => sideModel.selectResult(resultId, true)
                 menuEntries: (subject) => sideModel.menuOf(subject)
-                onMenuChosen: (subject, entry) => root.menuChosen(subject, entry)
+                onMenuChosen: (subject, entry, anchor) => root.menuChosen(subject, entry, anchor)
             }
 
             Label {
@@ -252,12 +252,21 @@ Item {
         y: 40
     }
 
-    // A chosen menu entry runs at once, or after its prompt or the emoji picker answered.
-    function menuChosen(subject, entry) {
+    // A chosen menu entry runs at once, or after its prompt or the emoji picker answered; the
+    // picker points at the row or heading whose menu it came from.
+    function menuChosen(subject, entry, anchor) {
         var kind = entry.prompt ? entry.prompt.kind : "";
         if (kind === "name" || kind === "confirm") prompt.ask(subject, entry);
-        else if (kind === "emoji") emojiPopup.openFor(subject);
+        else if (kind === "emoji") emojiPopup.openFor(subject, anchor || root.rowOf(subject));
         else sideModel.perform(subject, entry.id, "");
+    }
+    // The shown row of a "line:" subject, scrolled into view; null for other subjects.
+    function rowOf(subject) {
+        if (!subject.startsWith("line:")) return null;
+        var index = sideModel.lines.indexOf(subject.substring(5));
+        if (index < 0) return null;
+        lanes.positionViewAtIndex(index, ListView.Contain);
+        return lanes.itemAtIndex(index);
     }
     // Previews name a menu or the emoji picker to show through the app model's popover.
     Connections {
@@ -267,7 +276,9 @@ Item {
     Component.onCompleted: root.showPopover(root.appModel.sidebarPopover)
     function showPopover(name) {
         sideModel.lines.refresh();
-        if (name.startsWith("emoji:")) emojiPopup.openFor(name.substring(6));
+        var row = root.rowOf(name.substring(name.indexOf(":") + 1));
+        if (name.startsWith("emoji:")) emojiPopup.openFor(name.substring(6), row ? row.anchor : null);
+        else if (name.startsWith("menu:") && row) row.openMenu();
         else if (name.startsWith("menu:")) previewMenu.show(sideModel.menuOf(name.substring(5)));
         else if (name.startsWith("cloneFolders:")) sideModel.perform(name.substring(13), "cloneFolders", "");
         else if (name.startsWith("orchestratorRole:")) sideModel.perform(name.substring(17), "editOrchestrator", "");
@@ -297,18 +308,46 @@ Item {
         anchors.centerIn: parent
     }
 
+    // Beside the row it belongs to, pointing at it, inside the window.
     Popup {
         id: emojiPopup
         objectName: "emoji-picker-popover"
         property string subject: ""
-        x: 24
-        y: 60
+        property real arrowY: height / 2
+        property bool arrowShown: false
+        parent: Overlay.overlay
         padding: 12
         width: 364
         height: 404
-        function openFor(subject) {
+        function openFor(subject, anchor) {
             emojiPopup.subject = subject;
+            var item = anchor || root;
+            var p = item.mapToItem(null, 0, 0);
+            var win = root.Window.window;
+            var rect = Qt.rect(p.x, p.y, anchor ? item.width : root.width, anchor ? item.height : 40);
+            var at = PopupPlacer.beside(rect, Qt.size(width, height), Qt.rect(0, 0, win ? win.width : 1600, win ? win.height : 1000));
+            emojiPopup.x = at.x;
+            emojiPopup.y = at.y;
+            emojiPopup.arrowShown = at.x >= rect.x + rect.width;
+            emojiPopup.arrowY = Math.max(16, Math.min(height - 16, rect.y + rect.height / 2 - at.y));
             emojiPopup.open();
+        }
+        background: Rectangle {
+            color: palette.window
+            border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.2)
+            radius: 10
+            // The arrow on the side of the row, behind the body so that only its tip shows.
+            Rectangle {
+                visible: emojiPopup.arrowShown
+                z: -1
+                width: 14
+                height: 14
+                rotation: 45
+                x: -7
+                y: emojiPopup.arrowY - 7
+                color: parent.color
+                border.color: parent.border.color
+            }
         }
         onOpened: picker.focusSearch()
         onClosed: if (root.appModel.sidebarPopover.startsWith("emoji:")) root.appModel.sidebarPopover = ""

@@ -62,7 +62,12 @@ Item {
     // The item that follows the pointer while a workspace, project or folder is dragged.
     property Item dragProxy: null
     signal clicked()
-    signal menuChosen(string subject, var entry)
+    // The chosen entry, and the line it belongs to (where a popover it asks for points).
+    signal menuChosen(string subject, var entry, Item anchor)
+    // The line's content, for popovers that point at it.
+    readonly property Item anchor: line
+    // Opens the row's menu under the line, as its keyboard and preview form.
+    function openMenu() { return rowMenu.showUnder(row.sidebar.menu(row.index), line); }
 
     readonly property color secondary: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
     readonly property color tertiary: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.35)
@@ -333,8 +338,9 @@ Item {
         }
 
         ContextMenuArea {
+            id: rowMenu
             entries: () => row.sidebar.menu(row.index)
-            onChosen: (entry) => row.menuChosen(row.sidebar.lineSubject(row.index), entry)
+            onChosen: (entry) => row.menuChosen(row.sidebar.lineSubject(row.index), entry, line)
         }
     }
 }
