@@ -24,7 +24,7 @@ Item {
     Binding { target: sideModel.lines; property: "dark"; value: palette.window.hslLightness < 0.5 }
 
     Shortcut {
-        sequence: sideModel.searchShortcut
+        sequence: AppShortcuts.sequence("search")
         onActivated: searchField.forceActiveFocus()
     }
 
@@ -38,18 +38,53 @@ Item {
             Layout.rightMargin: 10
             Layout.topMargin: 8
             spacing: 4
-            TextField {
-                id: searchField
-                objectName: "sidebar-search-field"
+            // The search field: its symbol, the text, and the shortcut's keys while it is empty,
+            // else a button that empties it.
+            Rectangle {
                 Layout.fillWidth: true
-                placeholderText: sideModel.searchPrompt + " (" + sideModel.searchShortcut + ")"
-                Accessible.name: sideModel.searchPrompt
-                text: sideModel.search ? sideModel.search.query : ""
-                onTextEdited: sideModel.search.query = text
-                Keys.onUpPressed: sideModel.search.moveHighlight(-1)
-                Keys.onDownPressed: sideModel.search.moveHighlight(1)
-                Keys.onReturnPressed: sideModel.openHighlighted()
-                Keys.onEscapePressed: sideModel.search.clear()
+                implicitHeight: 28
+                radius: 8
+                color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
+                border.color: searchField.activeFocus ? palette.highlight : "transparent"
+                HoverLabel { text: sideModel.searchHelp }
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    spacing: 6
+                    Symbol { name: "magnifyingglass"; size: 13; color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6) }
+                    TextField {
+                        id: searchField
+                        objectName: "sidebar-search-field"
+                        Layout.fillWidth: true
+                        background: null
+                        leftPadding: 0
+                        rightPadding: 0
+                        placeholderText: sideModel.searchPlaceholder
+                        Accessible.name: sideModel.searchPrompt
+                        text: sideModel.search ? sideModel.search.query : ""
+                        onTextEdited: sideModel.search.query = text
+                        Keys.onUpPressed: sideModel.search.moveHighlight(-1)
+                        Keys.onDownPressed: sideModel.search.moveHighlight(1)
+                        Keys.onReturnPressed: sideModel.openHighlighted()
+                        Keys.onEscapePressed: sideModel.search.clear()
+                    }
+                    ShortcutHint {
+                        objectName: "sidebar-search-shortcut"
+                        shortcut: "search"
+                        visible: searchField.text === ""
+                    }
+                    ToolButton {
+                        objectName: "sidebar-search-clear"
+                        visible: searchField.text !== ""
+                        Accessible.name: sideModel.clearTitle
+                        implicitWidth: 18
+                        implicitHeight: 18
+                        padding: 0
+                        contentItem: Symbol { name: "xmark.circle.fill"; size: 13; color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.5) }
+                        onClicked: sideModel.search.clear()
+                    }
+                }
             }
             ToolButton {
                 objectName: "add-project-button"
@@ -75,35 +110,48 @@ Item {
             }
         }
 
-        // The section buttons.
-        RowLayout {
+        // The section buttons, in the first of their forms that fits the width: each form's row
+        // is measured unseen, the chosen one is shown.
+        Item {
+            id: sectionRow
             Layout.fillWidth: true
             Layout.leftMargin: 10
             Layout.rightMargin: 10
-            spacing: 4
-            Repeater {
-                model: sideModel.sections
-                delegate: Button {
-                    required property var modelData
-                    objectName: "section-" + modelData.id
-                    Layout.fillWidth: true
-                    flat: !modelData.selected
-                    highlighted: modelData.selected
-                    Accessible.name: modelData.title
-                    HoverLabel { text: modelData.help }
-                    onClicked: sideModel.showSection(modelData.id)
-                    contentItem: RowLayout {
+            implicitHeight: 28
+            readonly property var widths: {
+                var out = [];
+                for (var i = 0; i < measures.count; ++i) out.push(measures.itemAt(i) ? measures.itemAt(i).implicitWidth : 0);
+                return out;
+            }
+            readonly property var layout: sideModel.sectionLayouts[sideModel.fittingSectionLayout(widths, width)]
+            Item {
+                width: 0
+                height: 0
+                clip: true
+                Repeater {
+                    id: measures
+                    model: sideModel.sectionLayouts
+                    delegate: RowLayout {
+                        id: measureRow
+                        required property var modelData
                         spacing: 4
-                        Symbol { name: modelData.symbol; size: 15; color: palette.buttonText; Layout.alignment: Qt.AlignHCenter }
-                        Rectangle {
-                            objectName: "section-" + modelData.id + "-badge"
-                            visible: modelData.badge !== ""
-                            radius: height / 2
-                            color: "#ff3b30"
-                            implicitWidth: Math.max(16, modelData.badge.length * 7 + 8)
-                            implicitHeight: 16
-                            Label { anchors.centerIn: parent; text: modelData.badge; color: "white"; font.pixelSize: 10; font.weight: Font.DemiBold }
+                        Repeater {
+                            model: sideModel.sections
+                            delegate: SidebarSectionButton { layout: measureRow.modelData; measuring: true }
                         }
+                    }
+                }
+            }
+            RowLayout {
+                objectName: "sidebar-sections"
+                anchors.fill: parent
+                spacing: 4
+                Repeater {
+                    model: sideModel.sections
+                    delegate: SidebarSectionButton {
+                        sidebar: sideModel
+                        layout: sectionRow.layout
+                        Layout.fillWidth: true
                     }
                 }
             }
