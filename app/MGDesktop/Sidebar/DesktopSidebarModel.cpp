@@ -6,6 +6,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Settings/MacSetting.hpp"
+#include "MGDesktop/Settings/SettingsHostChoice.hpp"
 #include "MGDesktop/Sidebar/SidebarSectionLayout.hpp"
 #include "MGUI/Controls/AppShortcut.hpp"
 #include "MGKit/Search/SearchCategories.hpp"
@@ -131,6 +132,12 @@ void DesktopSidebarModel::showSection(const QString& id) {
     else if (id == "schedules") app_->showSchedules();
     else if (id == "inbox") app_->showInbox();
     else if (id == "friends") app_->showFriends();
+}
+
+void DesktopSidebarModel::openHostUpdate(const QString& hostId) {
+    if (!app_ || !hostOf(hostId)) return;
+    SettingsHostChoice::of(*app_).choose(hostId.toStdString());
+    app_->openSetting(QStringLiteral("hostUpdates"));
 }
 
 QVariantList DesktopSidebarModel::unhealthyHosts() const {

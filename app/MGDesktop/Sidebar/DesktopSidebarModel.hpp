@@ -132,6 +132,8 @@ public:
     Q_INVOKABLE mgkit::HostModel* hostOf(const QString& hostId) const;
 
     Q_INVOKABLE void showSection(const QString& id);
+    // A host header's update badge: the settings window on that host's update section.
+    Q_INVOKABLE void openHostUpdate(const QString& hostId);
 
 signals:
     void appModelChanged();

@@ -28,6 +28,7 @@ Item {
     required property bool detailPinned
     required property bool pinned
     required property string hostBadge
+    required property string updateLabel
     required property int crownCount
     required property string crownLabel
     required property string roleBadge
@@ -185,6 +186,18 @@ Item {
                         Layout.fillWidth: row.kind !== "item" && row.kind !== "group"
                         Layout.maximumWidth: line.width - 60
                     }
+                    // A host with an update to install; a click opens its update settings.
+                    Symbol {
+                        id: updateBadge
+                        objectName: "hostUpdateBadge"
+                        visible: row.updateLabel !== ""
+                        name: "arrow.down.circle"
+                        size: 12
+                        color: palette.highlight
+                        Accessible.role: Accessible.Button
+                        Accessible.name: row.updateLabel
+                        HoverLabel { text: row.updateLabel }
+                    }
                     Symbol {
                         objectName: "project-pin"
                         visible: row.pinned
@@ -322,8 +335,13 @@ Item {
                     row.dragProxy.Drag.active = false;
                 }
             }
-            onClicked: {
+            onClicked: (mouse) => {
                 if (row.dragging || row.memberDragging) return;
+                // The badges drawn under this area take their own clicks.
+                if (updateBadge.visible && updateBadge.contains(mapToItem(updateBadge, mouse.x, mouse.y))) {
+                    row.sidebar.openHostUpdate(row.hostId);
+                    return;
+                }
                 row.sidebar.activate(row.index);
                 row.clicked();
             }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "MGDesktop/Settings/HostsSettingsModel.hpp"
+#include "MGDesktop/Settings/SettingsHostChoice.hpp"
 #include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
 #include "MGDesktop/Sidebar/SidebarMenus.hpp"
 #include "MGUI/Controls/PopupPlacement.hpp"
@@ -283,6 +285,52 @@ TEST_F(SidebarMenus, EveryEntryHasADrawnSymbolAndOnlyDeletionsAndRemovalsAreRed)
     EXPECT_EQ(destructive, (QStringList{"deleteFolder", "removeWorkspace"}));
     EXPECT_FALSE(MenuEntry::isDestructive("archiveChat"));
     EXPECT_FALSE(MenuEntry::isDestructive("removeOrchestrator"));
+}
+
+TEST_F(SidebarMenus, AHostHeaderShowsItsUpdateInPlaceAndItsBadgeOpensThatHostsUpdateSettings) {
+    // With a second host the lanes group by host.
+    mgkit::HostRecord bee;
+    bee.id = "0123456789abcdef";
+    bee.name = "Bee";
+    bee.endpoints = {QUrl("ws://127.0.0.1:1")};
+    app_->hosts()->add(bee, false, false);
+    snapshot_.info.hostName = "Host";
+    snapshot_.info.update.install = mg_proto::domain::InstallKind::Tarball;
+    snapshot_.info.update.available = mg_proto::domain::AvailableHostUpdate{"9.9.9", "2026-01-05T09:00:00Z"};
+    start();
+    auto header = [&] {
+        for (int i = 0; i < model.lines()->count(); ++i) {
+            const auto r = model.lines()->get(i);
+            if (r.value("kind") == "section" && r.value("hostId") == "h") return r;
+        }
+        ADD_FAILURE() << "no header of the host";
+        return QVariantMap{};
+    };
+    EXPECT_EQ(header().value("updateLabel"), "Update available: 9.9.9");
+    // The host installs it: the header loses its badge in place, with no new build.
+    const int builds = model.lines()->builds();
+    int resets = 0;
+    QObject::connect(model.lines(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    snapshot_.info.update.available.reset();
+    apply();
+    model.lines()->refresh();
+    EXPECT_EQ(header().value("updateLabel"), "");
+    EXPECT_EQ(model.lines()->builds(), builds);
+    EXPECT_EQ(resets, 0);
+
+    // The badge opens the settings on that host's update section, also for a pane made later.
+    model.openHostUpdate("h");
+    EXPECT_TRUE(app_->settingsVisible());
+    EXPECT_EQ(app_->settingsPane(), "hosts");
+    EXPECT_EQ(SettingsHostChoice::of(*app_).hostId(), "h");
+    HostsSettingsModel pane;
+    pane.setApp(app_.get());
+    EXPECT_EQ(pane.shownHostId(), "h");
+    model.openHostUpdate("0123456789abcdef");
+    EXPECT_EQ(pane.shownHostId(), "0123456789abcdef");
+    // A host the app does not know opens nothing.
+    model.openHostUpdate("gone");
+    EXPECT_EQ(SettingsHostChoice::of(*app_).hostId(), "0123456789abcdef");
 }
 
 // A menu opens at the pointer or under its control, a popover beside its row; near an edge
