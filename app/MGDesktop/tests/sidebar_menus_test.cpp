@@ -357,11 +357,7 @@ TEST(PopupPlacement, MenusAndPopoversOpenAtTheirAnchorAndStayInsideTheWindow) {
     EXPECT_EQ(PopupPlacement::menu(QRectF(400, 300, 0, 0), QSizeF(200, 900), window), QPointF(400, 8));
 
     const QSizeF popover(364, 404);
-    struct Beside {
-        const char* what;
-        QRectF anchor;
-        QPointF at;
-    } popovers[] = {
+    const Case popovers[] = {
         {"a header in the sidebar", QRectF(20, 300, 260, 28), QPointF(286, 112)},
         {"a header near the top", QRectF(20, 10, 260, 28), QPointF(286, 8)},
         {"a header near the bottom", QRectF(20, 780, 260, 20), QPointF(286, 388)},

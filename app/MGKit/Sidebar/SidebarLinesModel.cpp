@@ -1,6 +1,7 @@
 #include "MGKit/Sidebar/SidebarLinesModel.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <unordered_set>
 
@@ -159,12 +160,22 @@ void SidebarLinesModel::refresh() {
     hostOrder_ = std::move(hostOrder);
     settings_ = std::move(settings);
     ++builds_;
+    // The builder takes one list: the hosts' items are lent to it and given back, not copied.
+    std::size_t total = 0;
+    for (const auto& id : hostOrder_) total += itemsByHost_[id].size();
     std::vector<SidebarItem> items;
+    items.reserve(total);
     for (const auto& id : hostOrder_) {
-        const auto& held = itemsByHost_[id];
-        items.insert(items.end(), held.begin(), held.end());
+        auto& held = itemsByHost_[id];
+        std::move(held.begin(), held.end(), std::back_inserter(items));
     }
     const auto nodes = SidebarBuilder::build(items, settings_->definition, settings_->laneOrder, settings_->folders);
+    auto back = items.begin();
+    for (const auto& id : hostOrder_) {
+        auto& held = itemsByHost_[id];
+        std::move(back, back + static_cast<std::ptrdiff_t>(held.size()), held.begin());
+        back += static_cast<std::ptrdiff_t>(held.size());
+    }
     built_ = SidebarLayout::lines(nodes, settings_->collapsedGroups);
     showLines();
 }
