@@ -50,6 +50,14 @@ struct SidebarMenus : AppFixture {
         ADD_FAILURE() << "no row " << identifier.toStdString();
         return {};
     }
+    // The project filed in a folder "Work".
+    void fileProjectInWork() {
+        mgkit::Folder f;
+        f.id = "f1";
+        f.name = "Work";
+        snapshot_.folders.push_back(f);
+        snapshot_.projects[0].folderId = "f1";
+    }
     mgkit::Workspace& workspace(const char* id) {
         for (auto& w : snapshot_.workspaces)
             if (w.id == id) return w;
@@ -116,11 +124,7 @@ TEST_F(SidebarMenus, AProjectGroupMenuOffersPinNameEmojiCloneFoldersAndFiling) {
 }
 
 TEST_F(SidebarMenus, AFolderGroupOffersRenameMoveAndDeleteThatAsksFirst) {
-    mgkit::Folder f;
-    f.id = "f1";
-    f.name = "Work";
-    snapshot_.folders.push_back(f);
-    snapshot_.projects[0].folderId = "f1";
+    fileProjectInWork();
     start();
     const auto menu = model.menuOf(subject("sidebar-group-Work"));
     EXPECT_EQ(idsOf(menu), (QStringList{"renameFolder", "moveToFolder", "", "deleteFolder"}));
@@ -249,11 +253,7 @@ TEST_F(SidebarMenus, TheHostStatusListsTheHostsNotConnectedWithTheirNotice) {
 }
 
 TEST_F(SidebarMenus, EveryEntryHasADrawnSymbolAndOnlyDeletionsAndRemovalsAreRed) {
-    mgkit::Folder f;
-    f.id = "f1";
-    f.name = "Work";
-    snapshot_.folders.push_back(f);
-    snapshot_.projects[0].folderId = "f1";
+    fileProjectInWork();
     workspace("B").status = mgkit::WorkspaceStatus::Review;
     mgkit::OrchestratorRole role;
     role.responsibility = "Builds";
