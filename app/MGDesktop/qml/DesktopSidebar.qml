@@ -119,8 +119,8 @@ Item {
             Layout.rightMargin: 10
             implicitHeight: 28
             readonly property var widths: {
-                var out = [];
-                for (var i = 0; i < measures.count; ++i) out.push(measures.itemAt(i) ? measures.itemAt(i).implicitWidth : 0);
+                var out = new Array(measures.count);
+                for (var i = 0; i < measures.count; ++i) out[i] = measures.itemAt(i) ? measures.itemAt(i).implicitWidth : 0;
                 return out;
             }
             readonly property var layout: sideModel.sectionLayouts[sideModel.fittingSectionLayout(widths, width)]
