@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QQuickItem>
+#include <QQuickView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,17 @@ struct SidebarMenus : AppFixture {
             if (model.lines()->get(i).value("identifier").toString() == identifier) return model.lineSubject(i);
         ADD_FAILURE() << "no row " << identifier.toStdString();
         return {};
+    }
+    // A second host, so that the lanes group by host, and an update this host can install.
+    void offerUpdateBesideASecondHost() {
+        mgkit::HostRecord bee;
+        bee.id = "0123456789abcdef";
+        bee.name = "Bee";
+        bee.endpoints = {QUrl("ws://127.0.0.1:1")};
+        app_->hosts()->add(bee, false, false);
+        snapshot_.info.hostName = "Host";
+        snapshot_.info.update.install = mg_proto::domain::InstallKind::Tarball;
+        snapshot_.info.update.available = mg_proto::domain::AvailableHostUpdate{"9.9.9", "2026-01-05T09:00:00Z"};
     }
     // The project filed in a folder "Work".
     void fileProjectInWork() {
@@ -288,15 +300,7 @@ TEST_F(SidebarMenus, EveryEntryHasADrawnSymbolAndOnlyDeletionsAndRemovalsAreRed)
 }
 
 TEST_F(SidebarMenus, AHostHeaderShowsItsUpdateInPlaceAndItsBadgeOpensThatHostsUpdateSettings) {
-    // With a second host the lanes group by host.
-    mgkit::HostRecord bee;
-    bee.id = "0123456789abcdef";
-    bee.name = "Bee";
-    bee.endpoints = {QUrl("ws://127.0.0.1:1")};
-    app_->hosts()->add(bee, false, false);
-    snapshot_.info.hostName = "Host";
-    snapshot_.info.update.install = mg_proto::domain::InstallKind::Tarball;
-    snapshot_.info.update.available = mg_proto::domain::AvailableHostUpdate{"9.9.9", "2026-01-05T09:00:00Z"};
+    offerUpdateBesideASecondHost();
     start();
     auto header = [&] {
         for (int i = 0; i < model.lines()->count(); ++i) {
@@ -331,6 +335,32 @@ TEST_F(SidebarMenus, AHostHeaderShowsItsUpdateInPlaceAndItsBadgeOpensThatHostsUp
     // A host the app does not know opens nothing.
     model.openHostUpdate("gone");
     EXPECT_EQ(SettingsHostChoice::of(*app_).hostId(), "0123456789abcdef");
+}
+
+// The badge drawn on a host's header, clicked in the sidebar view, opens that host's update settings.
+TEST_F(SidebarMenus, ClickingAHostHeadersUpdateBadgeOpensItsUpdateSettings) {
+    offerUpdateBesideASecondHost();
+    apply();
+    QQuickView view;
+    prepareEngine(*view.engine());
+    view.setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
+    view.setSource(sidebarUrl());
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    view.resize(290, 800);
+    view.show();
+    // Every header has the badge; the one shown is the updating host's.
+    QQuickItem* item = nullptr;
+    std::function<QQuickItem*(QQuickItem*)> shownBadge = [&](QQuickItem* at) -> QQuickItem* {
+        if (at->objectName() == "hostUpdateBadge" && at->isVisible()) return at;
+        for (auto* child : at->childItems())
+            if (auto* found = shownBadge(child)) return found;
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return (item = shownBadge(view.contentItem())) != nullptr; }, 10s));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    EXPECT_TRUE(app_->settingsVisible());
+    EXPECT_EQ(app_->settingsPane(), "hosts");
+    EXPECT_EQ(SettingsHostChoice::of(*app_).hostId(), "h");
 }
 
 // A menu opens at the pointer or under its control, a popover beside its row; near an edge
