@@ -174,6 +174,14 @@ Item {
                 ScrollBar.vertical: ScrollBar {}
                 Keys.onUpPressed: (event) => { event.accepted = sideModel.moveSelection(-1); }
                 Keys.onDownPressed: (event) => { event.accepted = sideModel.moveSelection(1); }
+                // The menu key, or Shift+F10, opens the selected workspace's menu under its row.
+                Keys.onPressed: (event) => {
+                    const asks = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier);
+                    if (!asks || sideModel.lines.selectedItemId === "") return;
+                    var row = root.rowOf("line:item:" + sideModel.lines.selectedItemId);
+                    if (row) row.openMenu();
+                    event.accepted = row !== null;
+                }
                 displaced: Transition { NumberAnimation { properties: "y"; duration: 250; easing.type: Easing.OutCubic } }
                 delegate: SidebarLineRow {
                     sidebar: sideModel

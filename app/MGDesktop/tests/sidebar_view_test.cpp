@@ -59,6 +59,25 @@ TEST_F(Sidebar, AnAddedProjectIsARowAtOnceAndAClickOpensItsWorkspace) {
     EXPECT_TRUE(sidebar->lines()->get(row).value("selected").toBool());
     EXPECT_NE(awaitItem("sidebar-selection"), nullptr);
 
+    // The menu key opens the selected workspace's menu just under its row.
+    {
+        auto* lanes = qobject_cast<QQuickItem*>(find("sidebar-lanes"));
+        ASSERT_NE(lanes, nullptr);
+        lanes->forceActiveFocus();
+        QTest::keyClick(lanes->window(), Qt::Key_Menu);
+        auto* menu = awaitItem("context-menu");
+        ASSERT_NE(menu, nullptr);
+        auto* line = qobject_cast<QQuickItem*>(find("workspace-row-main"));
+        ASSERT_NE(line, nullptr);
+        const auto under = line->mapToScene(QPointF(0, line->height()));
+        auto* parent = menu->property("parent").value<QQuickItem*>();
+        const auto at = parent->mapToScene(QPointF(menu->property("x").toReal(), menu->property("y").toReal()));
+        EXPECT_NEAR(at.x(), under.x(), 2);
+        EXPECT_NEAR(at.y(), under.y(), 2);
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(spinUntil([&] { return find("context-menu") == nullptr; }));
+    }
+
     // The section buttons show the first of their forms that fits, never more than the row holds.
     auto* sections = qobject_cast<QQuickItem*>(find("sidebar-sections"));
     ASSERT_NE(sections, nullptr);
