@@ -7,10 +7,12 @@
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Friends/FriendsPart.hpp"
 #include "MGDesktop/Schedules/ScheduleEditorLaunch.hpp"
+#include "MGDesktop/Settings/SettingsHostChoice.hpp"
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Samples/SampleData.hpp"
 
 namespace mgdesktop {
 
@@ -66,6 +68,14 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("emoji-picker"), .url = mainWindowUrl(), .started = [](AppModel& app) { showSidebarPopover(app, "emoji:"); }},
         {.name = QStringLiteral("clone-folders"), .url = mainWindowUrl(), .started = [](AppModel& app) { showSidebarPopover(app, "cloneFolders:"); }},
         {.name = QStringLiteral("orchestrator-role"), .url = mainWindowUrl(), .started = [](AppModel& app) { showSidebarPopover(app, "orchestratorRole:", false); }},
+        // A host header's update badge clicked: the settings on that host's update section.
+        {.name = QStringLiteral("host-update"),
+         .url = settingsWindowUrl(),
+         .prepare =
+             [](AppModel& app) {
+                 SettingsHostChoice::of(app).choose(mgkit::SampleData::remoteHostId);
+                 app.openSetting(QStringLiteral("hostUpdates"));
+             }},
         {.name = QStringLiteral("symbols"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml"))},
         {.name = QStringLiteral("transcript"), .url = transcriptWindowUrl(), .takesChat = true},
         {.name = QStringLiteral("workspace"), .url = mainWindowUrl(), .started = selectFirstLocalWorkspace},

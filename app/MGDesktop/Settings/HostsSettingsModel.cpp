@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Settings/SettingsHostChoice.hpp"
 
 namespace mgdesktop {
 
@@ -13,6 +14,7 @@ void HostsSettingsModel::setApp(AppModel* app) {
     if (app_) {
         disconnect(app_, nullptr, this, nullptr);
         disconnect(app_->hosts(), nullptr, this, nullptr);
+        disconnect(&SettingsHostChoice::of(*app_), nullptr, this, nullptr);
     }
     app_ = app;
     if (app_) {
@@ -21,6 +23,10 @@ void HostsSettingsModel::setApp(AppModel* app) {
             shownMayHaveChanged();
         });
         connect(app_, &AppModel::selectionChanged, this, &HostsSettingsModel::shownMayHaveChanged);
+        // A host's settings opened from elsewhere (its update badge) show that host.
+        auto& asked = SettingsHostChoice::of(*app_);
+        connect(&asked, &SettingsHostChoice::chosen, this, [this, &asked] { choose(QString::fromStdString(asked.hostId())); });
+        if (!asked.hostId().empty()) chosenHostId_ = asked.hostId();
     }
     syncRows();
     lastShown_ = shownHost();

@@ -6,6 +6,9 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Settings/MacSetting.hpp"
+#include "MGDesktop/Settings/SettingsHostChoice.hpp"
+#include "MGDesktop/Sidebar/SidebarSectionLayout.hpp"
+#include "MGUI/Controls/AppShortcut.hpp"
 #include "MGKit/Search/SearchCategories.hpp"
 #include "MGKit/Sidebar/SidebarMetrics.hpp"
 
@@ -74,26 +77,53 @@ QVariantList DesktopSidebarModel::sections() const {
     QVariantList out;
     auto* d = directory();
     if (!d) return out;
+    // Each section's title and keys are those of its shortcut, named like the section.
     struct Section {
-        const char *id, *title, *symbol, *shortcut;
+        const char *id, *symbol;
         mgkit::SectionBadge badge;
         bool selected;
     } all[] = {
-        {"chats", "Chats", "bubble.left.and.bubble.right", "Ctrl+1", d->chatsBadge(), app_->showsChats()},
-        {"schedules", "Schedules", "calendar", "Ctrl+2", d->schedulesBadge(), app_->showsSchedules()},
-        {"inbox", "Inbox", "tray", "Ctrl+3", d->inboxBadge(), app_->showsInbox()},
-        {"friends", "Friends", "person.2", "Ctrl+4", d->friendsSectionBadge(), app_->showsFriends()},
+        {"chats", "bubble.left.and.bubble.right", d->chatsBadge(), app_->showsChats()},
+        {"schedules", "calendar", d->schedulesBadge(), app_->showsSchedules()},
+        {"inbox", "tray", d->inboxBadge(), app_->showsInbox()},
+        {"friends", "person.2", d->friendsSectionBadge(), app_->showsFriends()},
     };
-    for (const auto& s : all)
+    for (const auto& s : all) {
+        const auto shortcut = mgui::AppShortcut::named(QString::fromLatin1(s.id));
         out << QVariantMap{{"id", s.id},
-                           {"title", s.title},
+                           {"title", shortcut ? shortcut->title : QString()},
                            {"symbol", s.symbol},
-                           {"shortcut", s.shortcut},
-                           {"help", QString::fromLatin1(s.title) + " (" + s.shortcut + ")"},
+                           {"shortcut", QString::fromLatin1(s.id)},
+                           {"keys", shortcut ? shortcut->symbols() : QString()},
+                           {"help", shortcut ? shortcut->help() : QString()},
                            {"badge", s.badge.text().value_or(QString())},
                            {"attention", s.badge.kind() == mgkit::SectionBadge::Case::attention},
                            {"selected", s.selected}};
+    }
     return out;
+}
+
+QString DesktopSidebarModel::searchPrompt() { return mgui::AppShortcut::named(QStringLiteral("search"))->title; }
+
+QString DesktopSidebarModel::searchShortcut() { return mgui::AppShortcut::named(QStringLiteral("search"))->symbols(); }
+
+QString DesktopSidebarModel::searchHelp() { return mgui::AppShortcut::named(QStringLiteral("search"))->help(); }
+
+QVariantList DesktopSidebarModel::sectionLayouts() {
+    QVariantList out;
+    for (auto l : SidebarSectionLayouts::all())
+        out << QVariantMap{{"name", SidebarSectionLayouts::name(l)},
+                           {"title", SidebarSectionLayouts::showsTitle(l)},
+                           {"shortcut", SidebarSectionLayouts::showsShortcut(l)}};
+    return out;
+}
+
+int DesktopSidebarModel::fittingSectionLayout(const QVariantList& widths, double available) {
+    std::vector<double> w;
+    for (const auto& v : widths) w.push_back(v.toDouble());
+    const auto fitting = SidebarSectionLayouts::firstFitting(w, available);
+    const auto& all = SidebarSectionLayouts::all();
+    return static_cast<int>(std::find(all.begin(), all.end(), fitting) - all.begin());
 }
 
 void DesktopSidebarModel::showSection(const QString& id) {
@@ -102,6 +132,12 @@ void DesktopSidebarModel::showSection(const QString& id) {
     else if (id == "schedules") app_->showSchedules();
     else if (id == "inbox") app_->showInbox();
     else if (id == "friends") app_->showFriends();
+}
+
+void DesktopSidebarModel::openHostUpdate(const QString& hostId) {
+    if (!app_ || !hostOf(hostId)) return;
+    SettingsHostChoice::of(*app_).choose(hostId.toStdString());
+    app_->openSetting(QStringLiteral("hostUpdates"));
 }
 
 QVariantList DesktopSidebarModel::unhealthyHosts() const {

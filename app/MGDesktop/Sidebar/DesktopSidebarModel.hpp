@@ -40,7 +40,12 @@ class DesktopSidebarModel : public QObject {
     Q_PROPERTY(QVariantList unhealthyHosts READ unhealthyHosts NOTIFY hostsStatusChanged)
     Q_PROPERTY(bool canAddWorkspace READ canAddWorkspace NOTIFY sectionsChanged)
     Q_PROPERTY(QString searchPrompt READ searchPrompt CONSTANT)
+    Q_PROPERTY(QString searchPlaceholder READ searchPlaceholder CONSTANT)
     Q_PROPERTY(QString searchShortcut READ searchShortcut CONSTANT)
+    Q_PROPERTY(QString searchHelp READ searchHelp CONSTANT)
+    Q_PROPERTY(QString clearTitle READ clearTitle CONSTANT)
+    // The section buttons' forms, most first: {name, title, shortcut} (whether each shows).
+    Q_PROPERTY(QVariantList sectionLayouts READ sectionLayouts CONSTANT)
     // The editor sheets the menus open; the window shows each while it is set.
     Q_PROPERTY(mgdesktop::CloneFoldersSheetModel* cloneFoldersEditor READ cloneFoldersEditor NOTIFY cloneFoldersEditorChanged)
     Q_PROPERTY(mgdesktop::OrchestratorRoleSheetModel* orchestratorRoleEditor READ orchestratorRoleEditor NOTIFY orchestratorRoleEditorChanged)
@@ -56,8 +61,15 @@ public:
     QVariantList sections() const;
     QVariantList unhealthyHosts() const;
     bool canAddWorkspace() const;
-    QString searchPrompt() const { return QStringLiteral("Search"); }
-    QString searchShortcut() const { return QStringLiteral("Ctrl+F"); }
+    static QString searchPrompt();
+    static QString searchPlaceholder() { return QStringLiteral("Search workspaces, chats, settings"); }
+    // "Ctrl+F", and "Search (Ctrl+F)".
+    static QString searchShortcut();
+    static QString searchHelp();
+    static QString clearTitle() { return QStringLiteral("Clear"); }
+    static QVariantList sectionLayouts();
+    // The index in `sectionLayouts` of the first form whose row, measured as `widths`, fits.
+    Q_INVOKABLE static int fittingSectionLayout(const QVariantList& widths, double available);
 
     // A click on a row: a workspace is selected, a chat or panel opens its tab, a sub-agent
     // opens its chat, a group folds or unfolds.
@@ -120,6 +132,8 @@ public:
     Q_INVOKABLE mgkit::HostModel* hostOf(const QString& hostId) const;
 
     Q_INVOKABLE void showSection(const QString& id);
+    // A host header's update badge: the settings window on that host's update section.
+    Q_INVOKABLE void openHostUpdate(const QString& hostId);
 
 signals:
     void appModelChanged();

@@ -15,7 +15,12 @@ namespace {
 using mgkit::qs;
 
 MenuEntry button(QString id, QString title, QString symbol, QString identifier = {}) {
-    return MenuEntry{.id = std::move(id), .title = std::move(title), .symbol = std::move(symbol), .identifier = std::move(identifier)};
+    const bool destructive = MenuEntry::isDestructive(id);
+    return MenuEntry{.id = std::move(id),
+                     .title = std::move(title),
+                     .symbol = std::move(symbol),
+                     .identifier = std::move(identifier),
+                     .destructive = destructive};
 }
 
 MenuPrompt namePrompt(QString title, QString confirm, QString initial, QString placeholder, QString field, QString message = {}) {
@@ -39,6 +44,10 @@ QString deleteFolderQuestion(const mgkit::HostDirectory& directory, const mgkit:
         .arg(qs(group.folder->name))
         .arg(hosts)
         .arg(hosts == 1 ? QStringLiteral("host") : QStringLiteral("hosts"));
+}
+
+bool MenuEntry::isDestructive(const QString& id) {
+    return id == QLatin1String("deleteFolder") || id == QLatin1String("removeWorkspace");
 }
 
 QVariantMap MenuEntry::toVariant() const {
@@ -144,12 +153,11 @@ std::vector<MenuEntry> groupMenu(const mgkit::HostDirectory& directory, const mg
         out.push_back(moveToFolderMenu(directory, *member));
         out.push_back(MenuEntry::divider());
         auto remove = button(QStringLiteral("deleteFolder"), SidebarMenuText::deleteFolder, QStringLiteral("trash"), QStringLiteral("delete-folder"));
-        remove.destructive = true;
         remove.prompt = MenuPrompt{.kind = MenuPrompt::Kind::confirm,
                                    .title = SidebarMenuText::deleteFolder,
                                    .message = deleteFolderQuestion(directory, group),
                                    .confirm = QStringLiteral("Delete"),
-                                   .destructive = true};
+                                   .destructive = remove.destructive};
         out.push_back(std::move(remove));
     } else if (group.key == mgkit::GroupKey::project) {
         out.push_back(moveToFolderMenu(directory, *member));
@@ -192,12 +200,11 @@ std::vector<MenuEntry> workspaceMenu(const mgkit::HostDirectory& directory, cons
     }
     if (!w.isMain) {
         auto remove = button(QStringLiteral("removeWorkspace"), SidebarMenuText::removeWorkspace, QStringLiteral("trash"), QStringLiteral("remove-workspace"));
-        remove.destructive = true;
         remove.prompt = MenuPrompt{.kind = MenuPrompt::Kind::confirm,
                                    .title = SidebarMenuText::removeWorkspaceTitle(w),
                                    .message = SidebarMenuText::removeWorkspaceMessage,
                                    .confirm = QStringLiteral("Remove"),
-                                   .destructive = true};
+                                   .destructive = remove.destructive};
         out.push_back(std::move(remove));
     }
     return out;
@@ -212,7 +219,7 @@ std::vector<MenuEntry> chatMenu(const mgkit::HostModel& host, const mgkit::Agent
         e.checked = session.orchestrator;
         out.push_back(std::move(e));
     }
-    out.push_back(button(QStringLiteral("archiveChat"), SidebarMenuText::archiveChat, QStringLiteral("archivebox"), QStringLiteral("archive-chat")));
+    out.push_back(button(QStringLiteral("archiveChat"), SidebarMenuText::archiveChat, QStringLiteral("archivebox"), QStringLiteral("chat-archive")));
     return out;
 }
 

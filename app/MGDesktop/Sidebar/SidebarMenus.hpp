@@ -39,6 +39,10 @@ struct MenuEntry {
     MenuPrompt prompt{};
 
     static MenuEntry divider() { return MenuEntry{.separator = true}; }
+    // The entries that delete or remove what cannot be had back ("Delete Folder", "Remove
+    // Workspace and Worktree…"): drawn in red, and their confirmation's button too. Archiving a
+    // chat or dropping a role is undone from the app, so it is not one of them.
+    static bool isDestructive(const QString& id);
     QVariantMap toVariant() const;
 };
 QVariantList toVariant(const std::vector<MenuEntry>& entries);

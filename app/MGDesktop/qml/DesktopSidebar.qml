@@ -24,7 +24,7 @@ Item {
     Binding { target: sideModel.lines; property: "dark"; value: palette.window.hslLightness < 0.5 }
 
     Shortcut {
-        sequence: sideModel.searchShortcut
+        sequence: AppShortcuts.sequence("search")
         onActivated: searchField.forceActiveFocus()
     }
 
@@ -38,18 +38,53 @@ Item {
             Layout.rightMargin: 10
             Layout.topMargin: 8
             spacing: 4
-            TextField {
-                id: searchField
-                objectName: "sidebar-search-field"
+            // The search field: its symbol, the text, and the shortcut's keys while it is empty,
+            // else a button that empties it.
+            Rectangle {
                 Layout.fillWidth: true
-                placeholderText: sideModel.searchPrompt + " (" + sideModel.searchShortcut + ")"
-                Accessible.name: sideModel.searchPrompt
-                text: sideModel.search ? sideModel.search.query : ""
-                onTextEdited: sideModel.search.query = text
-                Keys.onUpPressed: sideModel.search.moveHighlight(-1)
-                Keys.onDownPressed: sideModel.search.moveHighlight(1)
-                Keys.onReturnPressed: sideModel.openHighlighted()
-                Keys.onEscapePressed: sideModel.search.clear()
+                implicitHeight: 28
+                radius: 8
+                color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
+                border.color: searchField.activeFocus ? palette.highlight : "transparent"
+                HoverLabel { text: sideModel.searchHelp }
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    spacing: 6
+                    Symbol { name: "magnifyingglass"; size: 13; color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6) }
+                    TextField {
+                        id: searchField
+                        objectName: "sidebar-search-field"
+                        Layout.fillWidth: true
+                        background: null
+                        leftPadding: 0
+                        rightPadding: 0
+                        placeholderText: sideModel.searchPlaceholder
+                        Accessible.name: sideModel.searchPrompt
+                        text: sideModel.search ? sideModel.search.query : ""
+                        onTextEdited: sideModel.search.query = text
+                        Keys.onUpPressed: sideModel.search.moveHighlight(-1)
+                        Keys.onDownPressed: sideModel.search.moveHighlight(1)
+                        Keys.onReturnPressed: sideModel.openHighlighted()
+                        Keys.onEscapePressed: sideModel.search.clear()
+                    }
+                    ShortcutHint {
+                        objectName: "sidebar-search-shortcut"
+                        shortcut: "search"
+                        visible: searchField.text === ""
+                    }
+                    ToolButton {
+                        objectName: "sidebar-search-clear"
+                        visible: searchField.text !== ""
+                        Accessible.name: sideModel.clearTitle
+                        implicitWidth: 18
+                        implicitHeight: 18
+                        padding: 0
+                        contentItem: Symbol { name: "xmark.circle.fill"; size: 13; color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.5) }
+                        onClicked: sideModel.search.clear()
+                    }
+                }
             }
             ToolButton {
                 objectName: "add-project-button"
@@ -75,35 +110,48 @@ Item {
             }
         }
 
-        // The section buttons.
-        RowLayout {
+        // The section buttons, in the first of their forms that fits the width: each form's row
+        // is measured unseen, the chosen one is shown.
+        Item {
+            id: sectionRow
             Layout.fillWidth: true
             Layout.leftMargin: 10
             Layout.rightMargin: 10
-            spacing: 4
-            Repeater {
-                model: sideModel.sections
-                delegate: Button {
-                    required property var modelData
-                    objectName: "section-" + modelData.id
-                    Layout.fillWidth: true
-                    flat: !modelData.selected
-                    highlighted: modelData.selected
-                    Accessible.name: modelData.title
-                    HoverLabel { text: modelData.help }
-                    onClicked: sideModel.showSection(modelData.id)
-                    contentItem: RowLayout {
+            implicitHeight: 28
+            readonly property var widths: {
+                var out = new Array(measures.count);
+                for (var i = 0; i < measures.count; ++i) out[i] = measures.itemAt(i) ? measures.itemAt(i).implicitWidth : 0;
+                return out;
+            }
+            readonly property var layout: sideModel.sectionLayouts[sideModel.fittingSectionLayout(widths, width)]
+            Item {
+                width: 0
+                height: 0
+                clip: true
+                Repeater {
+                    id: measures
+                    model: sideModel.sectionLayouts
+                    delegate: RowLayout {
+                        id: measureRow
+                        required property var modelData
                         spacing: 4
-                        Symbol { name: modelData.symbol; size: 15; color: palette.buttonText; Layout.alignment: Qt.AlignHCenter }
-                        Rectangle {
-                            objectName: "section-" + modelData.id + "-badge"
-                            visible: modelData.badge !== ""
-                            radius: height / 2
-                            color: "#ff3b30"
-                            implicitWidth: Math.max(16, modelData.badge.length * 7 + 8)
-                            implicitHeight: 16
-                            Label { anchors.centerIn: parent; text: modelData.badge; color: "white"; font.pixelSize: 10; font.weight: Font.DemiBold }
+                        Repeater {
+                            model: sideModel.sections
+                            delegate: SidebarSectionButton { layout: measureRow.modelData; measuring: true }
                         }
+                    }
+                }
+            }
+            RowLayout {
+                objectName: "sidebar-sections"
+                anchors.fill: parent
+                spacing: 4
+                Repeater {
+                    model: sideModel.sections
+                    delegate: SidebarSectionButton {
+                        sidebar: sideModel
+                        layout: sectionRow.layout
+                        Layout.fillWidth: true
                     }
                 }
             }
@@ -126,12 +174,20 @@ Item {
                 ScrollBar.vertical: ScrollBar {}
                 Keys.onUpPressed: (event) => { event.accepted = sideModel.moveSelection(-1); }
                 Keys.onDownPressed: (event) => { event.accepted = sideModel.moveSelection(1); }
+                // The menu key, or Shift+F10, opens the selected workspace's menu under its row.
+                Keys.onPressed: (event) => {
+                    const asks = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier);
+                    if (!asks || sideModel.lines.selectedItemId === "") return;
+                    var row = root.rowOf("line:item:" + sideModel.lines.selectedItemId);
+                    if (row) row.openMenu();
+                    event.accepted = row !== null;
+                }
                 displaced: Transition { NumberAnimation { properties: "y"; duration: 250; easing.type: Easing.OutCubic } }
                 delegate: SidebarLineRow {
                     sidebar: sideModel
                     dragProxy: memberDrag
                     onClicked: lanes.forceActiveFocus()
-                    onMenuChosen: (subject, entry) => root.menuChosen(subject, entry)
+                    onMenuChosen: (subject, entry, anchor) => root.menuChosen(subject, entry, anchor)
                 }
             }
 
@@ -153,7 +209,7 @@ Item {
                 search: sideModel.search
                 onResultClicked: (resultId) => sideModel.selectResult(resultId, true)
                 menuEntries: (subject) => sideModel.menuOf(subject)
-                onMenuChosen: (subject, entry) => root.menuChosen(subject, entry)
+                onMenuChosen: (subject, entry, anchor) => root.menuChosen(subject, entry, anchor)
             }
 
             Label {
@@ -252,12 +308,21 @@ Item {
         y: 40
     }
 
-    // A chosen menu entry runs at once, or after its prompt or the emoji picker answered.
-    function menuChosen(subject, entry) {
+    // A chosen menu entry runs at once, or after its prompt or the emoji picker answered; the
+    // picker points at the row or heading whose menu it came from.
+    function menuChosen(subject, entry, anchor) {
         var kind = entry.prompt ? entry.prompt.kind : "";
         if (kind === "name" || kind === "confirm") prompt.ask(subject, entry);
-        else if (kind === "emoji") emojiPopup.openFor(subject);
+        else if (kind === "emoji") emojiPopup.openFor(subject, anchor || root.rowOf(subject));
         else sideModel.perform(subject, entry.id, "");
+    }
+    // The shown row of a "line:" subject, scrolled into view; null for other subjects.
+    function rowOf(subject) {
+        if (!subject.startsWith("line:")) return null;
+        var index = sideModel.lines.indexOf(subject.substring(5));
+        if (index < 0) return null;
+        lanes.positionViewAtIndex(index, ListView.Contain);
+        return lanes.itemAtIndex(index);
     }
     // Previews name a menu or the emoji picker to show through the app model's popover.
     Connections {
@@ -267,7 +332,9 @@ Item {
     Component.onCompleted: root.showPopover(root.appModel.sidebarPopover)
     function showPopover(name) {
         sideModel.lines.refresh();
-        if (name.startsWith("emoji:")) emojiPopup.openFor(name.substring(6));
+        var row = root.rowOf(name.substring(name.indexOf(":") + 1));
+        if (name.startsWith("emoji:")) emojiPopup.openFor(name.substring(6), row ? row.anchor : null);
+        else if (name.startsWith("menu:") && row) row.openMenu();
         else if (name.startsWith("menu:")) previewMenu.show(sideModel.menuOf(name.substring(5)));
         else if (name.startsWith("cloneFolders:")) sideModel.perform(name.substring(13), "cloneFolders", "");
         else if (name.startsWith("orchestratorRole:")) sideModel.perform(name.substring(17), "editOrchestrator", "");
@@ -297,18 +364,46 @@ Item {
         anchors.centerIn: parent
     }
 
+    // Beside the row it belongs to, pointing at it, inside the window.
     Popup {
         id: emojiPopup
         objectName: "emoji-picker-popover"
         property string subject: ""
-        x: 24
-        y: 60
+        property real arrowY: height / 2
+        property bool arrowShown: false
+        parent: Overlay.overlay
         padding: 12
         width: 364
         height: 404
-        function openFor(subject) {
+        function openFor(subject, anchor) {
             emojiPopup.subject = subject;
+            var item = anchor || root;
+            var p = item.mapToItem(null, 0, 0);
+            var win = root.Window.window;
+            var rect = Qt.rect(p.x, p.y, anchor ? item.width : root.width, anchor ? item.height : 40);
+            var at = PopupPlacer.beside(rect, Qt.size(width, height), Qt.rect(0, 0, win ? win.width : 1600, win ? win.height : 1000));
+            emojiPopup.x = at.x;
+            emojiPopup.y = at.y;
+            emojiPopup.arrowShown = at.x >= rect.x + rect.width;
+            emojiPopup.arrowY = Math.max(16, Math.min(height - 16, rect.y + rect.height / 2 - at.y));
             emojiPopup.open();
+        }
+        background: Rectangle {
+            color: palette.window
+            border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.2)
+            radius: 10
+            // The arrow on the side of the row, behind the body so that only its tip shows.
+            Rectangle {
+                visible: emojiPopup.arrowShown
+                z: -1
+                width: 14
+                height: 14
+                rotation: 45
+                x: -7
+                y: emojiPopup.arrowY - 7
+                color: parent.color
+                border.color: parent.border.color
+            }
         }
         onOpened: picker.focusSearch()
         onClosed: if (root.appModel.sidebarPopover.startsWith("emoji:")) root.appModel.sidebarPopover = ""

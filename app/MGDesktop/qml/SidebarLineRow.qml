@@ -28,6 +28,7 @@ Item {
     required property bool detailPinned
     required property bool pinned
     required property string hostBadge
+    required property string updateLabel
     required property int crownCount
     required property string crownLabel
     required property string roleBadge
@@ -62,7 +63,12 @@ Item {
     // The item that follows the pointer while a workspace, project or folder is dragged.
     property Item dragProxy: null
     signal clicked()
-    signal menuChosen(string subject, var entry)
+    // The chosen entry, and the line it belongs to (where a popover it asks for points).
+    signal menuChosen(string subject, var entry, Item anchor)
+    // The line's content, for popovers that point at it.
+    readonly property Item anchor: line
+    // Opens the row's menu under the line, as its keyboard and preview form.
+    function openMenu() { return rowMenu.showUnder(row.sidebar.menu(row.index), line); }
 
     readonly property color secondary: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
     readonly property color tertiary: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.35)
@@ -179,6 +185,18 @@ Item {
                              : (row.isGroup || row.kind === "panel" || row.kind === "subagent") ? row.secondary : palette.text
                         Layout.fillWidth: row.kind !== "item" && row.kind !== "group"
                         Layout.maximumWidth: line.width - 60
+                    }
+                    // A host with an update to install; a click opens its update settings.
+                    Symbol {
+                        id: updateBadge
+                        objectName: "hostUpdateBadge"
+                        visible: row.updateLabel !== ""
+                        name: "arrow.down.circle"
+                        size: 12
+                        color: palette.highlight
+                        Accessible.role: Accessible.Button
+                        Accessible.name: row.updateLabel
+                        HoverLabel { text: row.updateLabel }
                     }
                     Symbol {
                         objectName: "project-pin"
@@ -317,8 +335,13 @@ Item {
                     row.dragProxy.Drag.active = false;
                 }
             }
-            onClicked: {
+            onClicked: (mouse) => {
                 if (row.dragging || row.memberDragging) return;
+                // The badges drawn under this area take their own clicks.
+                if (updateBadge.visible && updateBadge.contains(mapToItem(updateBadge, mouse.x, mouse.y))) {
+                    row.sidebar.openHostUpdate(row.hostId);
+                    return;
+                }
                 row.sidebar.activate(row.index);
                 row.clicked();
             }
@@ -333,8 +356,9 @@ Item {
         }
 
         ContextMenuArea {
+            id: rowMenu
             entries: () => row.sidebar.menu(row.index)
-            onChosen: (entry) => row.menuChosen(row.sidebar.lineSubject(row.index), entry)
+            onChosen: (entry) => row.menuChosen(row.sidebar.lineSubject(row.index), entry, line)
         }
     }
 }

@@ -2,14 +2,21 @@
 // entries a group, a workspace and a search result offer, that a failed request reaches the
 // command error, and, against the real mgd, that renaming, the emoji, a new folder, the clone
 // folders and the orchestrator role reach the host and come back into the sidebar.
+#include <functional>
+
 #include <QQuickItem>
+#include <QQuickView>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "MGDesktop/Settings/HostsSettingsModel.hpp"
+#include "MGDesktop/Settings/SettingsHostChoice.hpp"
 #include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
 #include "MGDesktop/Sidebar/SidebarMenus.hpp"
+#include "MGUI/Controls/PopupPlacement.hpp"
 #include "MGUI/Emoji/ProjectEmojiPickerModel.hpp"
+#include "MGUI/Symbols/SymbolMap.hpp"
 #include "app_fixture.hpp"
 #include "git_support.hpp"
 #include "view_support.hpp"
@@ -43,6 +50,25 @@ struct SidebarMenus : AppFixture {
             if (model.lines()->get(i).value("identifier").toString() == identifier) return model.lineSubject(i);
         ADD_FAILURE() << "no row " << identifier.toStdString();
         return {};
+    }
+    // A second host, so that the lanes group by host, and an update this host can install.
+    void offerUpdateBesideASecondHost() {
+        mgkit::HostRecord bee;
+        bee.id = "0123456789abcdef";
+        bee.name = "Bee";
+        bee.endpoints = {QUrl("ws://127.0.0.1:1")};
+        app_->hosts()->add(bee, false, false);
+        snapshot_.info.hostName = "Host";
+        snapshot_.info.update.install = mg_proto::domain::InstallKind::Tarball;
+        snapshot_.info.update.available = mg_proto::domain::AvailableHostUpdate{"9.9.9", "2026-01-05T09:00:00Z"};
+    }
+    // The project filed in a folder "Work".
+    void fileProjectInWork() {
+        mgkit::Folder f;
+        f.id = "f1";
+        f.name = "Work";
+        snapshot_.folders.push_back(f);
+        snapshot_.projects[0].folderId = "f1";
     }
     mgkit::Workspace& workspace(const char* id) {
         for (auto& w : snapshot_.workspaces)
@@ -110,11 +136,7 @@ TEST_F(SidebarMenus, AProjectGroupMenuOffersPinNameEmojiCloneFoldersAndFiling) {
 }
 
 TEST_F(SidebarMenus, AFolderGroupOffersRenameMoveAndDeleteThatAsksFirst) {
-    mgkit::Folder f;
-    f.id = "f1";
-    f.name = "Work";
-    snapshot_.folders.push_back(f);
-    snapshot_.projects[0].folderId = "f1";
+    fileProjectInWork();
     start();
     const auto menu = model.menuOf(subject("sidebar-group-Work"));
     EXPECT_EQ(idsOf(menu), (QStringList{"renameFolder", "moveToFolder", "", "deleteFolder"}));
@@ -242,6 +264,138 @@ TEST_F(SidebarMenus, TheHostStatusListsTheHostsNotConnectedWithTheirNotice) {
     EXPECT_TRUE(model.unhealthyHosts().isEmpty());
 }
 
+TEST_F(SidebarMenus, EveryEntryHasADrawnSymbolAndOnlyDeletionsAndRemovalsAreRed) {
+    fileProjectInWork();
+    workspace("B").status = mgkit::WorkspaceStatus::Review;
+    mgkit::OrchestratorRole role;
+    role.responsibility = "Builds";
+    workspace("A").orchestratorRole = role;
+    start();
+    QStringList destructive, missing;
+    std::function<void(const QVariantList&)> walk = [&](const QVariantList& entries) {
+        for (const auto& v : entries) {
+            const auto e = v.toMap();
+            if (e.value("separator").toBool()) continue;
+            const auto id = e.value("id").toString();
+            if (e.value("destructive").toBool() && !destructive.contains(id)) destructive << id;
+            // The places a member moves to are named by their path alone.
+            if (!id.startsWith("moveTo:") && !mgui::hasSymbol(e.value("symbol").toString())) missing << id;
+            if (e.value("destructive").toBool() && e.value("prompt").toMap().value("kind") == "confirm") {
+                EXPECT_TRUE(e.value("prompt").toMap().value("destructive").toBool()) << id.toStdString();
+            }
+            walk(e.value("children").toList());
+        }
+    };
+    for (const char* row : {"sidebar-group-Work", "sidebar-group-proj", "workspace-row-feature", "workspace-row-C-tree"})
+        walk(model.menuOf(subject(row)));
+    // A chat of an orchestrated workspace: the orchestrator toggle and archiving.
+    const auto chat = toVariant(chatMenu(*host_, host_->sessions().at("S")));
+    EXPECT_EQ(idsOf(chat), (QStringList{"toggleOrchestratorChat", "archiveChat"}));
+    walk(chat);
+    EXPECT_EQ(missing, QStringList{});
+    destructive.sort();
+    EXPECT_EQ(destructive, (QStringList{"deleteFolder", "removeWorkspace"}));
+    EXPECT_FALSE(MenuEntry::isDestructive("archiveChat"));
+    EXPECT_FALSE(MenuEntry::isDestructive("removeOrchestrator"));
+}
+
+TEST_F(SidebarMenus, AHostHeaderShowsItsUpdateInPlaceAndItsBadgeOpensThatHostsUpdateSettings) {
+    offerUpdateBesideASecondHost();
+    start();
+    auto header = [&] {
+        for (int i = 0; i < model.lines()->count(); ++i) {
+            const auto r = model.lines()->get(i);
+            if (r.value("kind") == "section" && r.value("hostId") == "h") return r;
+        }
+        ADD_FAILURE() << "no header of the host";
+        return QVariantMap{};
+    };
+    EXPECT_EQ(header().value("updateLabel"), "Update available: 9.9.9");
+    // The host installs it: the header loses its badge in place, with no new build.
+    const int builds = model.lines()->builds();
+    int resets = 0;
+    QObject::connect(model.lines(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    snapshot_.info.update.available.reset();
+    apply();
+    model.lines()->refresh();
+    EXPECT_EQ(header().value("updateLabel"), "");
+    EXPECT_EQ(model.lines()->builds(), builds);
+    EXPECT_EQ(resets, 0);
+
+    // The badge opens the settings on that host's update section, also for a pane made later.
+    model.openHostUpdate("h");
+    EXPECT_TRUE(app_->settingsVisible());
+    EXPECT_EQ(app_->settingsPane(), "hosts");
+    EXPECT_EQ(SettingsHostChoice::of(*app_).hostId(), "h");
+    HostsSettingsModel pane;
+    pane.setApp(app_.get());
+    EXPECT_EQ(pane.shownHostId(), "h");
+    model.openHostUpdate("0123456789abcdef");
+    EXPECT_EQ(pane.shownHostId(), "0123456789abcdef");
+    // A host the app does not know opens nothing.
+    model.openHostUpdate("gone");
+    EXPECT_EQ(SettingsHostChoice::of(*app_).hostId(), "0123456789abcdef");
+}
+
+// The badge drawn on a host's header, clicked in the sidebar view, opens that host's update settings.
+TEST_F(SidebarMenus, ClickingAHostHeadersUpdateBadgeOpensItsUpdateSettings) {
+    offerUpdateBesideASecondHost();
+    apply();
+    QQuickView view;
+    prepareEngine(*view.engine());
+    view.setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
+    view.setSource(sidebarUrl());
+    ASSERT_EQ(view.status(), QQuickView::Ready);
+    view.resize(290, 800);
+    view.show();
+    // Every header has the badge; the one shown is the updating host's.
+    QQuickItem* item = nullptr;
+    std::function<QQuickItem*(QQuickItem*)> shownBadge = [&](QQuickItem* at) -> QQuickItem* {
+        if (at->objectName() == "hostUpdateBadge" && at->isVisible()) return at;
+        for (auto* child : at->childItems())
+            if (auto* found = shownBadge(child)) return found;
+        return nullptr;
+    };
+    ASSERT_TRUE(spinUntil([&] { return (item = shownBadge(view.contentItem())) != nullptr; }, 10s));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    EXPECT_TRUE(app_->settingsVisible());
+    EXPECT_EQ(app_->settingsPane(), "hosts");
+    EXPECT_EQ(SettingsHostChoice::of(*app_).hostId(), "h");
+}
+
+// A menu opens at the pointer or under its control, a popover beside its row; near an edge
+// they turn to the other side, and neither ever leaves the window.
+TEST(PopupPlacement, MenusAndPopoversOpenAtTheirAnchorAndStayInsideTheWindow) {
+    using mgui::PopupPlacement;
+    const QRectF window(0, 0, 1000, 800);
+    const QSizeF menu(200, 300);
+    struct Case {
+        const char* what;
+        QRectF anchor;
+        QPointF at;
+    } menus[] = {
+        {"a click in the middle", QRectF(400, 300, 0, 0), QPointF(400, 300)},
+        {"a click near the right edge", QRectF(900, 300, 0, 0), QPointF(700, 300)},
+        {"a click near the bottom", QRectF(400, 700, 0, 0), QPointF(400, 400)},
+        {"a click in the corner", QRectF(990, 790, 0, 0), QPointF(790, 490)},
+        {"under a button", QRectF(100, 100, 30, 20), QPointF(100, 120)},
+        {"a button at the bottom", QRectF(100, 700, 30, 20), QPointF(100, 400)},
+        {"a click at the very left", QRectF(2, 300, 0, 0), QPointF(8, 300)},
+    };
+    for (const auto& c : menus) EXPECT_EQ(PopupPlacement::menu(c.anchor, menu, window), c.at) << c.what;
+    // Taller than the window: from the top margin down, never above it.
+    EXPECT_EQ(PopupPlacement::menu(QRectF(400, 300, 0, 0), QSizeF(200, 900), window), QPointF(400, 8));
+
+    const QSizeF popover(364, 404);
+    const Case popovers[] = {
+        {"a header in the sidebar", QRectF(20, 300, 260, 28), QPointF(286, 112)},
+        {"a header near the top", QRectF(20, 10, 260, 28), QPointF(286, 8)},
+        {"a header near the bottom", QRectF(20, 780, 260, 20), QPointF(286, 388)},
+        {"a row at the right edge", QRectF(700, 300, 280, 28), QPointF(330, 112)},
+    };
+    for (const auto& c : popovers) EXPECT_EQ(PopupPlacement::beside(c.anchor, popover, window), c.at) << c.what;
+}
+
 // ---- the emoji picker ----
 
 const char* catalogJson = R"({"common": ["😀", "🦎"],
@@ -329,6 +483,22 @@ TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
     ASSERT_NE(renameEntry, nullptr);
     EXPECT_NE(find("change-project-emoji"), nullptr);
     EXPECT_NE(find("edit-clone-folders"), nullptr);
+    // It opens where the click was, whole inside the window, each entry with its symbol.
+    {
+        auto* menu = find("context-menu");
+        ASSERT_NE(menu, nullptr);
+        auto* parent = menu->property("parent").value<QQuickItem*>();
+        ASSERT_NE(parent, nullptr);
+        const auto at = parent->mapToScene(QPointF(menu->property("x").toReal(), menu->property("y").toReal()));
+        EXPECT_NEAR(at.x(), centre.x(), 2);
+        EXPECT_NEAR(at.y(), centre.y(), 2);
+        EXPECT_LE(at.x() + menu->property("width").toReal(), header->window()->width());
+        EXPECT_LE(at.y() + menu->property("height").toReal(), header->window()->height());
+        auto* symbol = find("rename-project-symbol");
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(symbol->property("name").toString(), "pencil");
+        EXPECT_TRUE(symbol->property("visible").toBool());
+    }
 
     // "Rename…" asks for the name in its prompt; the answer is sent as typed.
     QMetaObject::invokeMethod(renameEntry, "triggered");
@@ -358,6 +528,18 @@ TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
     auto* picker = awaitItem("emoji-picker-popover");
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(spinUntil([&] { return picker->property("visible").toBool(); }, 5s));
+    // Beside the project's header, on its trailing side, level with it.
+    {
+        auto* lizard = qobject_cast<QQuickItem*>(awaitItem("sidebar-group-Lizard"));
+        ASSERT_NE(lizard, nullptr);
+        const auto row = lizard->mapRectToScene(QRectF(0, 0, lizard->width(), lizard->height()));
+        const QRectF shown(picker->property("x").toReal(), picker->property("y").toReal(), picker->property("width").toReal(),
+                           picker->property("height").toReal());
+        EXPECT_GE(shown.left(), row.right());
+        EXPECT_LE(shown.left(), row.right() + 40);
+        EXPECT_LE(shown.top(), row.top());
+        EXPECT_GE(shown.bottom(), row.bottom());
+    }
     auto* search = awaitItem("emoji-search");
     ASSERT_NE(search, nullptr);
     EXPECT_NE(find("emoji-auto"), nullptr);
@@ -413,6 +595,19 @@ TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
     app_->hosts()->directory().setSidebarDefinition(d.encode());
     auto order = [&](const std::string& id) { return host->workspaces().at(id).manualOrder; };
     ASSERT_TRUE(spinUntil([&] { return sidebar->lines()->refresh(), sidebar->lines()->indexOf(QStringLiteral("item:local/") + QString::fromStdString(feature.id)) >= 0; }, 10s));
+
+    // The removal is drawn red, with its symbol.
+    {
+        auto* row = qobject_cast<QQuickItem*>(awaitItem("workspace-row-feature"));
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row->window(), Qt::RightButton, {}, row->mapToScene(QPointF(20, row->height() / 2)).toPoint());
+        auto* title = awaitItem("remove-workspace-title");
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->property("color").value<QColor>(), mgui::PopupPlacer::destructiveColor());
+        EXPECT_EQ(find("remove-workspace-symbol")->property("name").toString(), "trash");
+        EXPECT_NE(find("reveal-worktree-title")->property("color").value<QColor>(), mgui::PopupPlacer::destructiveColor());
+        if (auto* menu = find("context-menu")) QMetaObject::invokeMethod(menu, "close");
+    }
     const auto before = order(feature.id) < order(workspaceId) ? workspaceId : feature.id;
     const auto moved = before == workspaceId ? feature.id : workspaceId;
     const int target = sidebar->lines()->indexOf(QStringLiteral("item:local/") + QString::fromStdString(before));

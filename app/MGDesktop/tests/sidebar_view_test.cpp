@@ -2,12 +2,15 @@
 // workspace is a row at once, clicking it opens the workspace, the arrow keys move among
 // workspace rows, the search finds it and opening a result ends the search; and the sidebar
 // model's rules over a fixture host.
+#include <QJSValue>
+#include <QJsonDocument>
 #include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
+#include "MGDesktop/Sidebar/SidebarSectionLayout.hpp"
 #include "MGDesktop/Sidebar/SidebarViewOptions.hpp"
 #include "MGDesktop/Sheets/AddProjectModel.hpp"
 #include "app_fixture.hpp"
@@ -51,9 +54,53 @@ TEST_F(Sidebar, AnAddedProjectIsARowAtOnceAndAClickOpensItsWorkspace) {
     EXPECT_TRUE(sidebar->lines()->get(row).value("selected").toBool());
     EXPECT_NE(awaitItem("sidebar-selection"), nullptr);
 
+    // The menu key opens the selected workspace's menu just under its row.
+    {
+        auto* lanes = qobject_cast<QQuickItem*>(find("sidebar-lanes"));
+        ASSERT_NE(lanes, nullptr);
+        lanes->forceActiveFocus();
+        QTest::keyClick(lanes->window(), Qt::Key_Menu);
+        auto* menu = awaitItem("context-menu");
+        ASSERT_NE(menu, nullptr);
+        auto* line = qobject_cast<QQuickItem*>(find("workspace-row-main"));
+        ASSERT_NE(line, nullptr);
+        const auto under = line->mapToScene(QPointF(0, line->height()));
+        auto* parent = menu->property("parent").value<QQuickItem*>();
+        const auto at = parent->mapToScene(QPointF(menu->property("x").toReal(), menu->property("y").toReal()));
+        EXPECT_NEAR(at.x(), under.x(), 2);
+        EXPECT_NEAR(at.y(), under.y(), 2);
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(spinUntil([&] { return find("context-menu") == nullptr; }));
+    }
+
+    // The section buttons show the first of their forms that fits, never more than the row holds.
+    auto* sections = qobject_cast<QQuickItem*>(find("sidebar-sections"));
+    ASSERT_NE(sections, nullptr);
+    auto* chats = qobject_cast<QQuickItem*>(find("sidebar-chats"));
+    ASSERT_NE(chats, nullptr);
+    const auto form = sections->parentItem()->property("layout").toMap();
+    EXPECT_LE(sections->implicitWidth(), sections->width() + 0.5)
+        << form.value("name").toString().toStdString() << " of "
+        << QJsonDocument::fromVariant(sections->parentItem()->property("widths").value<QJSValue>().toVariant()).toJson().toStdString();
+    EXPECT_EQ(find("sidebar-chats-shortcut")->property("visible").toBool(), form.value("shortcut").toBool()) << form.value("name").toString().toStdString();
+    EXPECT_EQ(find("sidebar-chats-shortcut")->property("text").toString(), "Ctrl+1");
+    EXPECT_EQ(find("sidebar-chats-title")->property("visible").toBool(), form.value("title").toBool());
+
     // The search: a workspace result, opened by Return, ends the search.
     auto* field = find("sidebar-search-field");
     ASSERT_NE(field, nullptr);
+    // An empty field shows the shortcut's keys; with text, the button that empties it.
+    auto* hint = find("sidebar-search-shortcut");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->property("text").toString(), "Ctrl+F");
+    EXPECT_TRUE(hint->property("visible").toBool());
+    EXPECT_EQ(field->property("placeholderText").toString(), "Search workspaces, chats, settings");
+    sidebar->search()->setQuery("  ");
+    ASSERT_TRUE(spinUntil([&] { return find("sidebar-search-clear")->property("visible").toBool(); }));
+    EXPECT_FALSE(hint->property("visible").toBool());
+    click(find("sidebar-search-clear"));
+    EXPECT_EQ(sidebar->search()->query(), "");
+    EXPECT_TRUE(hint->property("visible").toBool());
     app_->clearSelection();
     sidebar->search()->setQuery("gecko");
     ASSERT_TRUE(spinUntil([&] { return find("sidebar-search-results")->property("visible").toBool(); }));
@@ -62,6 +109,31 @@ TEST_F(Sidebar, AnAddedProjectIsARowAtOnceAndAClickOpensItsWorkspace) {
     EXPECT_EQ(app_->detailRoute(), "workspace");
     EXPECT_FALSE(sidebar->search()->isActive());
     EXPECT_TRUE(find("sidebar-lanes")->property("visible").toBool());
+}
+
+TEST(SidebarSections, TheButtonsTakeTheFirstFormThatFitsAndTheirShortcutsTheLinuxWay) {
+    using L = SidebarSectionLayout;
+    using Ls = SidebarSectionLayouts;
+    // Rows measured in each form, most first.
+    const std::vector<double> widths{400, 240, 300, 150, 120};
+    struct Case {
+        double available;
+        L form;
+    } cases[] = {{500, L::titledWithKeys}, {400, L::titledWithKeys}, {290, L::iconWithKeys}, {200, L::iconOnly}, {100, L::compact}};
+    for (const auto& c : cases) EXPECT_EQ(Ls::firstFitting(widths, c.available), c.form) << c.available;
+    struct Parts {
+        L form;
+        bool title, keys;
+    } parts[] = {{L::titledWithKeys, true, true}, {L::iconWithKeys, false, true}, {L::titled, true, false}, {L::iconOnly, false, false}, {L::compact, false, false}};
+    for (const auto& p : parts) {
+        EXPECT_EQ(Ls::showsTitle(p.form), p.title) << Ls::name(p.form).toStdString();
+        EXPECT_EQ(Ls::showsShortcut(p.form), p.keys) << Ls::name(p.form).toStdString();
+        EXPECT_TRUE(Ls::showsIcon(p.form, false));
+        EXPECT_EQ(Ls::showsIcon(p.form, true), p.form != L::compact);
+    }
+    EXPECT_EQ(DesktopSidebarModel::fittingSectionLayout({400, 240, 300, 150, 120}, 290), 1);
+    EXPECT_EQ(DesktopSidebarModel::searchShortcut(), "Ctrl+F");
+    EXPECT_EQ(DesktopSidebarModel::searchHelp(), "Search (Ctrl+F)");
 }
 
 struct SidebarRules : AppFixture {
@@ -84,6 +156,21 @@ struct SidebarRules : AppFixture {
         return -1;
     }
 };
+
+TEST_F(SidebarRules, EachSectionTakesItsShortcutsTitleKeysAndHelp) {
+    const auto sections = model.sections();
+    ASSERT_EQ(sections.size(), 4);
+    struct Case {
+        const char *id, *title, *keys;
+    } cases[] = {{"chats", "Chats", "Ctrl+1"}, {"schedules", "Schedules", "Ctrl+2"}, {"inbox", "Inbox", "Ctrl+3"}, {"friends", "Friends", "Ctrl+4"}};
+    for (int i = 0; i < 4; ++i) {
+        const auto s = sections[i].toMap();
+        EXPECT_EQ(s.value("id"), cases[i].id);
+        EXPECT_EQ(s.value("title"), cases[i].title);
+        EXPECT_EQ(s.value("keys"), cases[i].keys);
+        EXPECT_EQ(s.value("help"), QString::fromLatin1(cases[i].title) + " (" + cases[i].keys + ")");
+    }
+}
 
 TEST_F(SidebarRules, ArrowKeysMoveAmongWorkspaceRowsOnly) {
     // Nothing selected: down takes the first workspace row, up the last.

@@ -513,7 +513,9 @@ HostSnapshot remoteHost() {
     s.info.version = "0.1.0";
     s.info.kind = mg_proto::domain::HostKind::Container;
     s.info.agents = {AgentDefinition{"claude", "Claude Code"}};
-    s.info.update = externalUpdate();
+    // A host that updates itself and has found a newer release: its header shows the badge.
+    s.info.update.install = mg_proto::domain::InstallKind::Tarball;
+    s.info.update.available = mg_proto::domain::AvailableHostUpdate{"0.2.0", "2026-01-05T09:00:00Z"};
     s.projects = {remoteProject("project-" + r + "-mg", "mg", "🦎", false)};
     s.workspaces = {plainWorkspace("workspace-" + r + "-ci", "project-" + r + "-mg", "feature/ci-cache", false,
                                    WorkspaceStatus::Review, 30),

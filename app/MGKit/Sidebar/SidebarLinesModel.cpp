@@ -1,6 +1,8 @@
 #include "MGKit/Sidebar/SidebarLinesModel.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 #include <unordered_set>
 
 #include <QDateTime>
@@ -57,7 +59,8 @@ void SidebarLinesModel::setDirectory(HostDirectory* directory) {
     connections_.clear();
     directory_ = directory;
     itemsByHost_.clear();
-    inputs_.reset();
+    stale_.clear();
+    settings_.reset();
     if (directory_) {
         connect(directory_, &HostDirectory::hostsChanged, this, [this] {
             watchHosts();
@@ -91,7 +94,7 @@ void SidebarLinesModel::watchHosts() {
 }
 
 void SidebarLinesModel::hostChanged(const std::string& hostId) {
-    itemsByHost_.erase(hostId);
+    stale_.insert(hostId);
     schedule();
 }
 
@@ -106,7 +109,7 @@ void SidebarLinesModel::schedule() {
 void SidebarLinesModel::refresh() {
     scheduled_ = false;
     if (!directory_) {
-        inputs_.reset();
+        settings_.reset();
         built_.clear();
         showLines();
         return;
@@ -116,25 +119,64 @@ void SidebarLinesModel::refresh() {
         tabs_ = definition.showsTabsInTree;
         itemsByHost_.clear();
     }
-    SidebarInputs inputs;
-    inputs.definition = definition.shown(directory_->hostCount());
-    inputs.laneOrder = lanes(directory_->userPreferences());
-    inputs.folders = directory_->shownFolders();
-    inputs.collapsedGroups = directory_->collapsedGroups();
-    for (auto* h : directory_->hosts()) {
-        auto it = itemsByHost_.find(h->id());
-        if (it == itemsByHost_.end()) it = itemsByHost_.emplace(h->id(), directory_->sidebarItems(*h, tabs_)).first;
-        inputs.items.insert(inputs.items.end(), it->second.begin(), it->second.end());
-    }
+    // Everything but the items; the items are kept per host and read again only for the hosts
+    // that changed, so one chat's change costs one host's items, not every host's.
+    SidebarInputs settings;
+    settings.definition = definition.shown(directory_->hostCount());
+    settings.laneOrder = lanes(directory_->userPreferences());
+    settings.folders = directory_->shownFolders();
+    settings.collapsedGroups = directory_->collapsedGroups();
     // The host names, pins and details of rows come from the appearance and the host list too.
     const bool hostsShown = directory_->showsHosts();
-    if (inputs_ && *inputs_ == inputs && rows_.size() == lines_.size() && hostsShown_ == hostsShown) return;
-    if (inputs_ && hostsShown_ == hostsShown && !reorder_ && patch(inputs)) return;
+    std::vector<std::string> hostOrder;
+    for (auto* h : directory_->hosts()) hostOrder.push_back(h->id());
+    bool rebuild = !settings_ || !(*settings_ == settings) || hostsShown_ != hostsShown || hostOrder != hostOrder_ ||
+                   rows_.size() != lines_.size();
+    std::vector<MarkChange> marks;
+    std::set<std::string> reread;
+    for (auto* h : directory_->hosts()) {
+        const auto& id = h->id();
+        auto held = itemsByHost_.find(id);
+        const bool known = held != itemsByHost_.end();
+        if (known && !stale_.contains(id)) continue;
+        auto fresh = directory_->sidebarItems(*h, tabs_);
+        reread.insert(id);
+        if (!known) {
+            itemsByHost_.emplace(id, std::move(fresh));
+            rebuild = true;
+            continue;
+        }
+        if (!rebuild && !markChanges(held->second, fresh, marks)) rebuild = true;
+        held->second = std::move(fresh);
+    }
+    stale_.clear();
+    // A lane being dragged, or a level that groups by activity, moves lines when marks change.
+    if (!marks.empty() && (reorder_ || settings.definition.groupsBy(GroupKey::activity))) rebuild = true;
+    if (!rebuild) {
+        patch(marks, reread);
+        return;
+    }
     hostsShown_ = hostsShown;
+    hostOrder_ = std::move(hostOrder);
+    settings_ = std::move(settings);
     ++builds_;
-    const auto nodes = SidebarBuilder::build(inputs.items, inputs.definition, inputs.laneOrder, inputs.folders);
-    built_ = SidebarLayout::lines(nodes, inputs.collapsedGroups);
-    inputs_ = std::move(inputs);
+    // The builder takes one list: the hosts' items are lent to it and given back, not copied.
+    std::size_t total = 0;
+    for (const auto& id : hostOrder_) total += itemsByHost_[id].size();
+    std::vector<SidebarItem> items;
+    items.reserve(total);
+    for (const auto& id : hostOrder_) {
+        auto& held = itemsByHost_[id];
+        std::move(held.begin(), held.end(), std::back_inserter(items));
+    }
+    const auto nodes = SidebarBuilder::build(items, settings_->definition, settings_->laneOrder, settings_->folders);
+    auto back = items.begin();
+    for (const auto& id : hostOrder_) {
+        auto& held = itemsByHost_[id];
+        std::move(back, back + static_cast<std::ptrdiff_t>(held.size()), held.begin());
+        back += static_cast<std::ptrdiff_t>(held.size());
+    }
+    built_ = SidebarLayout::lines(nodes, settings_->collapsedGroups);
     showLines();
 }
 
@@ -151,53 +193,57 @@ bool samePlace(const SidebarItem& a, const SidebarItem& b) {
 
 } // namespace
 
-// A chat that starts or stops working changes no group, order or line unless a level groups by
-// activity: its item's lines get the new marks in place instead of a new build.
-bool SidebarLinesModel::patch(SidebarInputs& inputs) {
-    const auto& old = *inputs_;
-    if (old.items.size() != inputs.items.size() || !(old.definition == inputs.definition) ||
-        old.laneOrder != inputs.laneOrder || old.folders != inputs.folders || old.collapsedGroups != inputs.collapsedGroups ||
-        inputs.definition.groupsBy(GroupKey::activity))
-        return false;
-    std::map<std::string, const SidebarItem*> changed;
-    for (std::size_t i = 0; i < old.items.size(); ++i) {
-        const auto& a = old.items[i];
-        const auto& b = inputs.items[i];
-        if (a.hostId != b.hostId || a.workspace.id != b.workspace.id) return false;
+bool SidebarLinesModel::markChanges(const std::vector<SidebarItem>& before, const std::vector<SidebarItem>& now,
+                                    std::vector<MarkChange>& marks) {
+    if (before.size() != now.size()) return false;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const auto& a = before[i];
+        const auto& b = now[i];
+        if (a.workspace.id != b.workspace.id) return false;
         if (a == b) continue;
         if (!samePlace(a, b)) return false;
-        changed.emplace(b.id(), &b);
+        marks.push_back({b.hostId, b.workspace.id, b.activity, b.unread});
     }
-    if (changed.empty()) return false;
+    return true;
+}
+
+// A chat that starts or stops working changes no group, order or line unless a level groups by
+// activity: its item's lines get the new marks in place instead of a new build. The headers of
+// the hosts read again are made anew too: their update badge follows the host's info.
+void SidebarLinesModel::patch(const std::vector<MarkChange>& marks, const std::set<std::string>& reread) {
     SidebarRowContext context;
     context.directory = directory_;
     context.nowMs = clock_();
-    context.shown = inputs.definition;
-    context.collapsed = &inputs.collapsedGroups;
+    context.shown = settings_->definition;
+    context.collapsed = &settings_->collapsedGroups;
     context.showsHosts = hostsShown_;
-    auto mark = [&](std::vector<SidebarLine>& lines) {
-        std::vector<std::size_t> touched;
+    auto mark = [&](std::vector<SidebarLine>& lines, std::vector<std::size_t>* touched) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             auto* item = std::get_if<SidebarItem>(&lines[i].content);
             if (!item) continue;
-            auto it = changed.find(item->id());
-            if (it == changed.end()) continue;
-            item->activity = it->second->activity;
-            item->unread = it->second->unread;
-            touched.push_back(i);
+            for (const auto& m : marks) {
+                if (item->workspace.id != m.workspaceId || item->hostId != m.hostId) continue;
+                item->activity = m.activity;
+                item->unread = m.unread;
+                if (touched) touched->push_back(i);
+            }
         }
-        return touched;
     };
-    mark(built_);
-    for (auto i : mark(lines_)) {
+    std::vector<std::size_t> touched;
+    if (!marks.empty()) {
+        mark(built_, nullptr);
+        mark(lines_, &touched);
+    }
+    if (!reread.empty())
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            if (rows_[i].kind == SidebarRow::Kind::section && reread.contains(rows_[i].hostId)) touched.push_back(i);
+    for (auto i : touched) {
         auto row = sidebarRow(lines_[i], context);
         if (row == rows_[i]) continue;
         rows_[i] = std::move(row);
         emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)));
     }
-    inputs_ = std::move(inputs);
-    emit rowsRebuilt();
-    return true;
+    if (!marks.empty()) emit rowsRebuilt();
 }
 
 void SidebarLinesModel::showLines() {
@@ -205,9 +251,9 @@ void SidebarLinesModel::showLines() {
     SidebarRowContext context;
     context.directory = directory_;
     context.nowMs = clock_();
-    if (inputs_) {
-        context.shown = inputs_->definition;
-        context.collapsed = &inputs_->collapsedGroups;
+    if (settings_) {
+        context.shown = settings_->definition;
+        context.collapsed = &settings_->collapsedGroups;
     }
     context.showsHosts = hostsShown_;
     std::vector<SidebarRow> next;
@@ -346,6 +392,7 @@ QVariant SidebarLinesModel::data(const QModelIndex& index, int role) const {
     case DetailPinnedRole: return r.detailPinned;
     case PinnedRole: return r.pinned;
     case HostBadgeRole: return r.hostBadge;
+    case UpdateLabelRole: return r.updateLabel;
     case CrownCountRole: return r.crownCount;
     case CrownLabelRole: return r.crownCount ? SidebarRowText::delegatedSummary(r.crownCount) : QString();
     case RoleBadgeRole: return r.roleBadge;
@@ -397,7 +444,7 @@ QHash<int, QByteArray> SidebarLinesModel::roleNames() const {
         {StateColorRole, "stateColor"},   {StateLabelRole, "stateLabel"},
         {StateAnimatedRole, "stateAnimated"}, {DetailProjectRole, "detailProject"},
         {DetailHostRole, "detailHost"},   {DetailPinnedRole, "detailPinned"},
-        {PinnedRole, "pinned"},           {HostBadgeRole, "hostBadge"},
+        {PinnedRole, "pinned"},           {HostBadgeRole, "hostBadge"}, {UpdateLabelRole, "updateLabel"},
         {CrownCountRole, "crownCount"},   {CrownLabelRole, "crownLabel"},
         {RoleBadgeRole, "roleBadge"},     {TrackedLabelRole, "trackedLabel"},
         {PullRequestShownRole, "pullRequestShown"}, {PullRequestLabelRole, "pullRequestLabel"},

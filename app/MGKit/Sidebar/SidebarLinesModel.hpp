@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,7 @@ public:
         PanelIdRole,
         GroupIdRole,
         ItemIdRole,
+        UpdateLabelRole,
     };
     Q_ENUM(Role)
 
@@ -158,7 +160,15 @@ private:
     void schedule();
     void sync(std::vector<SidebarRow> next);
     void showLines();
-    bool patch(SidebarInputs& inputs);
+    // One item whose chats' marks changed and nothing else.
+    struct MarkChange {
+        std::string hostId, workspaceId;
+        mg_proto::domain::AgentActivity activity = mg_proto::domain::AgentActivity::Idle;
+        bool unread = false;
+    };
+    static bool markChanges(const std::vector<SidebarItem>& before, const std::vector<SidebarItem>& now,
+                            std::vector<MarkChange>& marks);
+    void patch(const std::vector<MarkChange>& marks, const std::set<std::string>& reread);
     QVariant color(const std::optional<PaletteColor>& color) const;
     StateIcon shownState(const SidebarRow& row) const;
     void rowsChanged(const std::vector<int>& rows, const QList<int>& roles);
@@ -166,7 +176,9 @@ private:
     QPointer<HostDirectory> directory_;
     std::vector<QMetaObject::Connection> connections_;
     std::map<std::string, std::vector<SidebarItem>> itemsByHost_; // host id: the items last read
-    std::optional<SidebarInputs> inputs_;
+    std::set<std::string> stale_;                                 // hosts changed since they were read
+    std::optional<SidebarInputs> settings_;                       // the last build's inputs but the items
+    std::vector<std::string> hostOrder_;
     std::vector<SidebarLine> built_; // the lines of the last build
     std::vector<SidebarLine> lines_; // what the rows show
     std::vector<SidebarRow> rows_;

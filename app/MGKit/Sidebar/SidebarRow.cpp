@@ -4,6 +4,7 @@
 
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Model/Orchestration.hpp"
+#include "MGKit/Records/Host.hpp"
 #include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Records/StatusBadgeText.hpp"
 #include "MGKit/Sidebar/SidebarMetrics.hpp"
@@ -70,7 +71,11 @@ void group(SidebarRow& r, const SidebarGroup& g, const SidebarLine& line, const 
     r.folded = c.collapsed && c.collapsed->contains(g.id);
     r.height = r.kind == SidebarRow::Kind::section ? M::sectionRowHeight : M::groupRowHeight;
     r.symbol = groupSymbol(g, c.directory);
-    if (r.kind == SidebarRow::Kind::section) return;
+    if (r.kind == SidebarRow::Kind::section) {
+        if (c.directory)
+            if (auto update = c.directory->updateAvailable(g.value)) r.updateLabel = HostUpdateText::available(*update);
+        return;
+    }
     if (g.emoji && !g.emoji->empty()) r.emoji = qs(*g.emoji);
     if (auto lane = g.lane()) r.symbolColor = r.titleColor = strongColor(*lane);
     r.bold = line.isBlockStart;

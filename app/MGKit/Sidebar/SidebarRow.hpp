@@ -40,6 +40,7 @@ struct SidebarRow {
     bool detailPinned = false;
     bool pinned = false; // a project group's pin glyph
     QString hostBadge;   // a group's host label
+    QString updateLabel; // a host header's available update: "Update available: 1.2.0"
     int crownCount = 0;
     QString roleBadge;    // the orchestrator role's summary
     QString trackedLabel; // "Tracked, lives in …"

@@ -1,10 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import MossyGecko.UI
 
-// A context menu built at click time, with separators, submenus and check marks: put it over a
-// view; `entries` returns the items ({id, title, objectName, enabled, separator, checkable,
-// checked, children}) and a chosen one comes back through `chosen`. Other presses pass through.
+// A context menu built at click time, with separators, submenus, symbols and check marks: put
+// it over a view; `entries` returns the items ({id, title, symbol, objectName, enabled,
+// destructive, separator, checkable, checked, children}) and a chosen one comes back through
+// `chosen`. A right click opens it at the pointer, `showUnder` below a control; either way it
+// stays inside the window. Other presses pass through.
 MouseArea {
     id: area
     property var entries: function() { return []; }
@@ -21,6 +24,9 @@ MouseArea {
                 var sub = menuComponent.createObject(menu, { title: e.title, objectName: e.objectName || "" });
                 area.fill(sub, e.children);
                 menu.addMenu(sub);
+                // The item that opens the submenu shows its entry's symbol.
+                var opener = menu.itemAt(menu.count - 1);
+                if (opener) opener.entry = e;
             } else {
                 menu.addItem(itemComponent.createObject(menu, {
                     text: e.title, enabled: e.enabled !== false, objectName: e.objectName || "",
@@ -35,13 +41,37 @@ MouseArea {
         }
         menu.width = widest;
     }
-    // Opens the menu of these entries where the pointer is; the shown menu is returned.
-    function show(list) {
+    function menuHeight(menu) {
+        var h = menu.topPadding + menu.bottomPadding;
+        for (var j = 0; j < menu.count; ++j) {
+            var item = menu.itemAt(j);
+            if (item) h += item.implicitHeight;
+        }
+        return h;
+    }
+    // Opens the menu of these entries at the anchor (a rectangle in this area's coordinates;
+    // a point is an empty one), kept inside the window; the shown menu is returned.
+    function showAt(list, anchor) {
         var menu = menuComponent.createObject(area, { objectName: "context-menu" });
         area.fill(menu, list);
         menu.closed.connect(function() { Qt.callLater(function() { menu.destroy(); }); });
-        menu.popup();
+        var win = area.Window.window;
+        var scene = area.mapToItem(null, anchor.x, anchor.y);
+        var bounds = win ? Qt.rect(0, 0, win.width, win.height) : Qt.rect(scene.x, scene.y, 10000, 10000);
+        var at = PopupPlacer.menu(Qt.rect(scene.x, scene.y, anchor.width, anchor.height),
+                                  Qt.size(menu.width, area.menuHeight(menu)), bounds);
+        var local = area.mapFromItem(null, at.x, at.y);
+        menu.popup(local.x, local.y);
         return menu;
+    }
+    // At a point of this area.
+    function show(list, x, y) {
+        return area.showAt(list, Qt.rect(x === undefined ? 0 : x, y === undefined ? area.height : y, 0, 0));
+    }
+    // Below an item (the control that opened it), aligned with its leading edge.
+    function showUnder(list, item) {
+        var p = item.mapToItem(area, 0, 0);
+        return area.showAt(list, Qt.rect(p.x, p.y, item.width, item.height));
     }
 
     onPressed: (mouse) => {
@@ -50,19 +80,51 @@ MouseArea {
             mouse.accepted = false;
             return;
         }
-        area.show(list);
+        area.show(list, mouse.x, mouse.y);
     }
 
     Component {
         id: menuComponent
-        Menu { }
+        Menu {
+            delegate: itemComponent
+        }
     }
     Component {
         id: itemComponent
         MenuItem {
-            property var entry
+            id: menuItem
+            property var entry: null
+            readonly property color tint: menuItem.entry && menuItem.entry.destructive ? PopupPlacer.destructiveColor
+                                        : menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.windowText
             Accessible.name: text
-            onTriggered: area.chosen(entry)
+            onTriggered: if (!subMenu) area.chosen(entry)
+            contentItem: RowLayout {
+                spacing: 8
+                opacity: menuItem.enabled ? 1 : 0.4
+                Item {
+                    // The check mark and the submenu arrow keep their places.
+                    Layout.leftMargin: menuItem.checkable && menuItem.indicator ? menuItem.indicator.width + menuItem.spacing : 0
+                    Layout.preferredWidth: 16
+                    Layout.preferredHeight: 16
+                    Symbol {
+                        objectName: menuItem.objectName === "" ? "" : menuItem.objectName + "-symbol"
+                        anchors.centerIn: parent
+                        visible: name !== ""
+                        name: menuItem.entry && menuItem.entry.symbol ? menuItem.entry.symbol : ""
+                        size: 14
+                        color: menuItem.tint
+                    }
+                }
+                Label {
+                    objectName: menuItem.objectName === "" ? "" : menuItem.objectName + "-title"
+                    text: menuItem.text
+                    color: menuItem.tint
+                    font: menuItem.font
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                    Layout.rightMargin: menuItem.subMenu && menuItem.arrow ? menuItem.arrow.width + menuItem.spacing : 0
+                }
+            }
         }
     }
     Component {

@@ -13,7 +13,7 @@ ListView {
     // The context menus of result rows ("result:" and the id) and group headings ("resultGroup:"
     // and the id of the group's first result): the caller gives the entries and runs the chosen one.
     property var menuEntries: function(subject) { return []; }
-    signal menuChosen(string subject, var entry)
+    signal menuChosen(string subject, var entry, Item anchor)
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     model: root.search ? root.search.rows : null
@@ -133,7 +133,7 @@ ListView {
                                             : row.kind === "group" ? "resultGroup:" + row.resultId : ""
             enabled: subject !== ""
             entries: () => root.menuEntries(subject)
-            onChosen: (entry) => root.menuChosen(subject, entry)
+            onChosen: (entry) => root.menuChosen(subject, entry, row)
         }
     }
 }

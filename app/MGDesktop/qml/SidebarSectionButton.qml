@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MossyGecko.UI
+import MossyGecko.Desktop
+
+// One section button: its symbol, and as its form allows its title and its shortcut's keys,
+// then its badge. Selected while its section shows.
+Button {
+    id: button
+    required property var modelData
+    property DesktopSidebarModel sidebar: null
+    // {name, title, shortcut}: which parts this form shows.
+    property var layout: ({ name: "iconOnly", title: false, shortcut: false })
+    // A copy that only measures its form's width.
+    property bool measuring: false
+    objectName: measuring ? "" : "sidebar-" + modelData.id
+    flat: !modelData.selected
+    highlighted: modelData.selected
+    leftPadding: layout.name === "compact" ? 4 : 8
+    rightPadding: leftPadding
+    // As wide as what it shows, so that the forms measure what they hold.
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: 28
+    Accessible.name: modelData.title
+    HoverLabel { text: button.modelData.help; active: !button.measuring }
+    onClicked: if (button.sidebar) button.sidebar.showSection(modelData.id)
+    contentItem: RowLayout {
+        spacing: 5
+        Item { Layout.fillWidth: true }
+        Symbol { name: button.modelData.symbol; size: 15; color: button.palette.buttonText }
+        Label {
+            objectName: button.measuring ? "" : "sidebar-" + button.modelData.id + "-title"
+            visible: button.layout.title
+            text: button.modelData.title
+        }
+        ShortcutHint {
+            objectName: button.measuring ? "" : "sidebar-" + button.modelData.id + "-shortcut"
+            visible: button.layout.shortcut
+            shortcut: button.modelData.shortcut
+        }
+        Rectangle {
+            objectName: button.measuring ? "" : "sidebar-" + button.modelData.id + "-badge"
+            visible: button.modelData.badge !== ""
+            radius: height / 2
+            color: "#ff3b30"
+            implicitWidth: Math.max(16, button.modelData.badge.length * 7 + 8)
+            implicitHeight: 16
+            Label { anchors.centerIn: parent; text: button.modelData.badge; color: "white"; font.pixelSize: 10; font.weight: Font.DemiBold }
+        }
+        Item { Layout.fillWidth: true }
+    }
+}
