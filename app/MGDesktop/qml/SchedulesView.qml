@@ -219,6 +219,7 @@ Item {
                             Layout.fillWidth: true
                             host: schedules.runHost
                             sessionId: schedules.runSessionId
+                            drafts: view.appModel.drafts
                         }
                     }
                 }
