@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "MGKit/Client/RequestFailure.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Model/Orchestration.hpp"
+#include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Records/AgentTerminalText.hpp"
 #include "MGKit/Records/Coding.hpp"
 #include "MGKit/Terminal/TerminalPanelModel.hpp"
@@ -99,8 +101,53 @@ void ChatTabBarModel::refresh() {
 QString ChatTabBarModel::closeTitle() const { return QString::fromLatin1(AgentTerminalText::close); }
 
 void ChatTabBarModel::closeTerminal(int terminalId) {
-    if (terminalId < 0) return;
-    perform([id = std::uint32_t(terminalId)](HostModel& h, std::string) { return h.closeTerminal(id); }, true);
+    if (terminalId < 0 || !host()) return;
+    report(host()->closeTerminal(std::uint32_t(terminalId)));
+}
+
+QVariantList ChatTabBarModel::chipMenu(const QString& tab) const {
+    const auto parsed = WorkspaceTab::fromId(tab.toStdString());
+    if (!parsed) return {};
+    if (parsed->kind() == WorkspaceTab::Kind::terminal)
+        return {QVariantMap{{QStringLiteral("id"), QStringLiteral("closeTerminal")}, {QStringLiteral("title"), closeTitle()},
+                            {QStringLiteral("symbol"), QString::fromLatin1(AgentTerminalText::closeSymbol)},
+                            {QStringLiteral("objectName"), QStringLiteral("chat-tab-close-terminal")}}};
+    if (parsed->isAgentPanel()) return panelMenu(qs(parsed->name()));
+    return {};
+}
+
+void ChatTabBarModel::chipMenuAction(const QString& tab, const QString& action) {
+    const auto parsed = WorkspaceTab::fromId(tab.toStdString());
+    if (!parsed) return;
+    if (parsed->kind() == WorkspaceTab::Kind::terminal && action == QLatin1String("closeTerminal"))
+        closeTerminal(int(parsed->terminalId()));
+    else if (parsed->isAgentPanel())
+        panelMenuAction(qs(parsed->name()), action);
+}
+
+QVariantList ChatTabBarModel::panelMenu(const QString& panelId) const {
+    if (!host() || !session()) return {};
+    const auto p = host()->panels().find(panelId.toStdString());
+    if (p == host()->panels().end()) return {};
+    const auto targets = panelScopeTargets(*host(), session()->id, session()->workspaceId);
+    return panelContextMenu(panelMenuEntries(p->second, targets, false, false));
+}
+
+void ChatTabBarModel::panelMenuAction(const QString& panelId, const QString& action) {
+    if (!host() || !session()) return;
+    const auto p = host()->panels().find(panelId.toStdString());
+    if (p == host()->panels().end()) return;
+    const auto targets = panelScopeTargets(*host(), session()->id, session()->workspaceId);
+    if (auto request = panelMenuRequest(*host(), p->second, targets, action.toStdString())) report(std::move(*request));
+}
+
+void ChatTabBarModel::report(QCoro::Task<void> request) { reporting(this, std::move(request)); }
+
+QCoro::Task<void> ChatTabBarModel::reporting(QPointer<ChatTabBarModel> self, QCoro::Task<void> request) {
+    const QString failure = co_await failureOf(std::move(request));
+    if (!self) co_return;
+    self->setError(failure);
+    if (!failure.isEmpty()) emit self->actionFailed(failure);
 }
 
 } // namespace mgkit
