@@ -6,6 +6,7 @@
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
+#include "MGKit/Panels/PanelRow.hpp"
 #include "MGKit/Records/AgentTerminalText.hpp"
 #include "MGKit/Records/Coding.hpp"
 #include "MGKit/Terminal/TerminalPanelModel.hpp"
@@ -38,28 +39,15 @@ std::vector<ChatTabChip> chatTabChips(const HostModel& host, const AgentSession&
         out.push_back({ChatTabChip::terminal, WorkspaceTab::terminal(t.id).id(), title, QStringLiteral("chat-tab-") + title,
                        host.terminalStateLabel(t.id), icon.symbol, {}, int(icon.kind)});
     }
-    using namespace mg_proto::panel;
-    std::vector<AgentPanel> panels;
-    for (const auto& [id, p] : host.panels()) {
-        if (const auto* s = std::get_if<ChatScope>(&p.scope)) {
-            if (s->sessionId == session.id) panels.push_back(p);
-        } else if (session.workspaceId) {
-            const auto w = host.workspaces().find(*session.workspaceId);
-            if (const auto* ws = std::get_if<WorkspaceScope>(&p.scope)) {
-                if (ws->workspaceId == *session.workspaceId) panels.push_back(p);
-            } else if (const auto* ps = std::get_if<ProjectScope>(&p.scope)) {
-                if (w != host.workspaces().end() && ps->projectId == w->second.projectId) panels.push_back(p);
-            }
+    // The chat's own panels, then its workspace's and project's, each group after a divider.
+    const auto row = panelRow(host, session.id, session.workspaceId);
+    for (auto group : row.groups()) {
+        out.push_back({ChatTabChip::divider, {}, {}, {}, {}, {}, {}, 0});
+        for (const auto& p : row.panels(group)) {
+            const auto title = qs(p.title);
+            out.push_back({ChatTabChip::panel, WorkspaceTab::agentPanel(p.id).id(), title, QStringLiteral("chat-tab-") + title,
+                           QString(), panelSymbol(p.symbol), {}, 0});
         }
-    }
-    std::stable_sort(panels.begin(), panels.end(), [](const AgentPanel& a, const AgentPanel& b) {
-        return std::tie(a.createdAt, a.id) < std::tie(b.createdAt, b.id);
-    });
-    if (!panels.empty()) out.push_back({ChatTabChip::divider, {}, {}, {}, {}, {}, {}, 0});
-    for (const auto& p : panels) {
-        const auto title = qs(p.title);
-        out.push_back({ChatTabChip::panel, WorkspaceTab::agentPanel(p.id).id(), title, QStringLiteral("chat-tab-") + title, QString(),
-                       panelSymbol(p.symbol), {}, 0});
     }
     return out;
 }

@@ -133,6 +133,15 @@ TEST_F(Chrome, TabBarChipMenusRunTheirEntriesAndTellEveryFailure) {
     p.glance = true;
     apply(ev::PanelChanged{p});
     apply(ev::TerminalChanged{chatTerminal(4, "c", "build")});
+    AgentPanel own = p;
+    own.id = "Q";
+    own.title = "Notes";
+    own.scope = mg_proto::panel::ChatScope{"c"};
+    apply(ev::PanelChanged{own});
+    // The chat's own panels first, then the workspace's, each group behind a divider.
+    QStringList row;
+    for (const auto& c : bar.chips()) row << (c.kind == ChatTabChip::divider ? QStringLiteral("|") : qs(c.tab));
+    EXPECT_EQ(row, (QStringList{"session:c", "terminal:4", "|", "agentPanel:Q", "|", "agentPanel:P"}));
 
     EXPECT_TRUE(bar.chipMenu("session:c").isEmpty()) << "the chat's chip has no menu";
     const auto terminal = bar.chipMenu("terminal:4");
