@@ -43,7 +43,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
       permissions_(new PermissionsModel(PermissionChecks::launch(env_.env), env_.settingsFile, this)),
       updates_(new UpdateController(env_.appVersion, env_.settingsFile, this)), settingFlash_(new SettingFlash(this)),
       freeChats_(new FreeChatsModel(this)),
-      dashboard_(new DashboardModel(this)) {
+      dashboard_(new DashboardModel(this)), drafts_(new mgkit::ComposerDrafts(mgkit::Clock::system(), this)) {
     if (env_.identity) hosts_->setIdentity(*env_.identity);
     hosts_->onHostAdded = [this](mgkit::HostModel* h) { watchHost(h); };
     // What was last told is what later table changes compare with.
@@ -114,6 +114,8 @@ void AppModel::setSections(bool friends, bool schedules, bool inbox, bool chats)
 
 void AppModel::setSelection(std::optional<WorkspaceSelection> s) {
     const bool changed = s != selection_;
+    // The chats left behind save their drafts at once rather than when their timers run out.
+    if (changed && selection_) drafts_->leave(mgkit::WorkspaceSelection{selection_->hostId, selection_->workspaceId}, hosts_->directory());
     selection_ = std::move(s);
     // Also for an equal assignment: a workspace in front hides every section. The flags go
     // before anyone hears of the change, so nobody sees a section and a workspace at once.
@@ -129,6 +131,7 @@ void AppModel::setSelection(std::optional<WorkspaceSelection> s) {
 
 void AppModel::setSelectedRun(std::optional<RunSelection> r) {
     if (r == selectedRun_) return;
+    if (selectedRun_) drafts_->leave(mgkit::RunSelection{selectedRun_->hostId, selectedRun_->sessionId});
     selectedRun_ = std::move(r);
     emit routeChanged();
 }
@@ -141,6 +144,7 @@ void AppModel::setSelectedInboxMessage(std::optional<InboxSelection> m) {
 
 void AppModel::setSelectedFreeChat(std::optional<FreeChatSelection> c) {
     if (c == selectedFreeChat_) return;
+    if (selectedFreeChat_) drafts_->leave(mgkit::FreeChatSelection{selectedFreeChat_->hostId, selectedFreeChat_->sessionId});
     selectedFreeChat_ = std::move(c);
     emit routeChanged();
 }

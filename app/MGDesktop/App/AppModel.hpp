@@ -31,6 +31,7 @@
 #include "MGDesktop/Permissions/PermissionsModel.hpp"
 #include "MGDesktop/App/UpdateController.hpp"
 #include "MGDesktop/Settings/MacSetting.hpp"
+#include "MGKit/Chat/ComposerDrafts.hpp"
 #include "MGUI/Notifications/AgentNotifier.hpp"
 
 namespace mgdesktop {
@@ -70,6 +71,8 @@ class AppModel : public QObject {
     Q_PROPERTY(mgdesktop::SettingFlash* settingFlash READ settingFlash CONSTANT)
     Q_PROPERTY(mgdesktop::FreeChatsModel* freeChats READ freeChats CONSTANT)
     Q_PROPERTY(mgdesktop::DashboardModel* dashboard READ dashboard CONSTANT)
+    // The window's composers, one per chat: every view of a chat writes the same draft.
+    Q_PROPERTY(mgkit::ComposerDrafts* drafts READ drafts CONSTANT)
     Q_PROPERTY(QString sidebarPopover READ sidebarPopover WRITE setSidebarPopover NOTIFY sidebarPopoverChanged)
     Q_PROPERTY(bool showsFriends READ showsFriends NOTIFY sectionChanged)
     Q_PROPERTY(bool showsSchedules READ showsSchedules NOTIFY sectionChanged)
@@ -111,6 +114,7 @@ public:
     SettingFlash* settingFlash() const noexcept { return settingFlash_; }
     FreeChatsModel* freeChats() const noexcept { return freeChats_; }
     DashboardModel* dashboard() const noexcept { return dashboard_; }
+    mgkit::ComposerDrafts* drafts() const noexcept { return drafts_; }
     // "viewOptions" while the sidebar's view options show, else empty.
     QString sidebarPopover() const { return sidebarPopover_; }
     void setSidebarPopover(const QString& p) {
@@ -297,6 +301,7 @@ private:
     SettingFlash* settingFlash_;
     FreeChatsModel* freeChats_;
     DashboardModel* dashboard_;
+    mgkit::ComposerDrafts* drafts_;
     QString sidebarPopover_;
 
     bool showsFriends_ = false, showsSchedules_ = false, showsInbox_ = false, showsChats_ = false;

@@ -6,6 +6,7 @@
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Dashboard/DashboardController.hpp"
 #include "MGDesktop/Dashboard/DashboardModel.hpp"
+#include "MGKit/Client/RequestFailure.hpp"
 #include "MGKit/Records/Coding.hpp"
 
 namespace mgdesktop {
@@ -128,12 +129,7 @@ QString DashboardPanelCard::pinIdentifier() const {
 
 QCoro::Task<void> DashboardPanelCard::reporting(QCoro::Task<void> request) {
     QPointer<DashboardPanelCard> self(this);
-    QString failure;
-    try {
-        co_await std::move(request);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    const QString failure = co_await mgkit::failureOf(std::move(request));
     if (!self) co_return;
     error_ = failure;
     emit changed();

@@ -27,5 +27,6 @@ ApplicationWindow {
         anchors.bottom: parent.bottom
         host: pick.host
         sessionId: pick.sessionId
+        drafts: window.appModel.drafts
     }
 }

@@ -271,6 +271,7 @@ Item {
                 Layout.fillWidth: true
                 host: section.detailHost
                 sessionId: section.detailSessionId
+                drafts: view.appModel.drafts
             }
         }
     }

@@ -77,6 +77,7 @@ Item {
                     ChatView {
                         host: pane.screenModel.host
                         sessionId: content.modelData.name
+                        drafts: pane.screenModel.appModel ? pane.screenModel.appModel.drafts : null
                     }
                 }
                 Component {

@@ -179,6 +179,7 @@ Item {
                         sessionId: schedules.runSessionId
                         selected: schedules.runTab
                         onSelectedChanged: if (selected !== schedules.runTab) schedules.runTab = selected
+                        onActionFailed: message => view.appModel.commandError = message
                     }
                 }
                 Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: view.palette.mid }
@@ -219,6 +220,7 @@ Item {
                             Layout.fillWidth: true
                             host: schedules.runHost
                             sessionId: schedules.runSessionId
+                            drafts: view.appModel.drafts
                         }
                     }
                 }

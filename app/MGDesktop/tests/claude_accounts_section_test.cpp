@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include <QSignalSpy>
+#include <QTest>
+#include <QQuickWindow>
+#include <QQuickItem>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,109 @@ TEST_F(AccountsFixture, AnAccountIsAddedPickedForAChatReorderedAndRemoved) {
     ASSERT_TRUE(spinUntil([&] { return accounts->logins()->rowCount() == 1; }));
     EXPECT_EQ(accounts->error(), "");
     EXPECT_EQ(picker.tags(), QStringList{""});
+}
+
+// In the settings window: the last login dragged by the mouse to the top becomes the first, on
+// the host, and the row's context menu moves it back down.
+TEST_F(AccountsFixture, ALoginDraggedToTheTopBecomesTheFirst) {
+    auto* local = localHost();
+    ASSERT_NE(local, nullptr);
+    app_->setSettingsVisible(true);
+    auto* window = qobject_cast<QQuickWindow*>(load(settingsWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* accounts = qobject_cast<ClaudeAccountsModel*>(awaitItem("claude-accounts-model"));
+    ASSERT_NE(accounts, nullptr);
+    for (const char* name : {"Work", "Home"}) {
+        const int before = accounts->logins()->rowCount();
+        accounts->beginAdd();
+        accounts->setName(name);
+        accounts->confirmAdd();
+        ASSERT_TRUE(spinUntil([&] { return accounts->logins()->rowCount() == before + 1; }, 30s)) << accounts->error().toStdString();
+    }
+    ASSERT_EQ(names(*accounts), (QStringList{"Main login", "Work", "Home"}));
+    window->requestActivate();
+    auto* top = qobject_cast<QQuickItem*>(awaitItem("claude-account-grip-Main login"));
+    auto* last = qobject_cast<QQuickItem*>(awaitItem("claude-account-grip-Home"));
+    ASSERT_TRUE(top && last);
+    ASSERT_TRUE(spinUntil([&] { return last->isVisible() && last->width() > 0; }));
+    // The section sits low in the pane: scrolled up to it, as a person would.
+    for (auto* p = top->parentItem(); p; p = p->parentItem())
+        if (p->inherits("QQuickFlickable")) {
+            auto* content = p->property("contentItem").value<QQuickItem*>();
+            p->setProperty("contentY", std::max(0.0, top->mapToItem(content, QPointF(0, 0)).y() - 80));
+            break;
+        }
+    ASSERT_TRUE(spinUntil([&] { return last->mapToScene(QPointF(0, last->height())).y() < window->height(); }))
+        << "the rows are in the window";
+    const QPoint from = last->mapToScene(QPointF(last->width() / 2, last->height() / 2)).toPoint();
+    const QPoint to = top->mapToScene(QPointF(top->width() / 2, -4)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 12; ++i) {
+        QTest::mouseMove(window, from + (to - from) * i / 12);
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(accounts->dragRow(), 2);
+    EXPECT_EQ(accounts->dropIndex(), 0);
+    EXPECT_TRUE(find("claude-account-drop-line")->property("visible").toBool());
+    if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) window->grabWindow().save(dir + "/accounts-drag.png");
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(spinUntil([&] { return names(*accounts) == QStringList{"Home", "Main login", "Work"}; }, 20s))
+        << names(*accounts).join(",").toStdString() << " " << accounts->error().toStdString();
+    EXPECT_FALSE(find("claude-account-drop-line")->property("visible").toBool());
+    EXPECT_EQ(local->claudeAccounts().mainPosition, 1u);
+    // The row's menu moves the first login down again.
+    accounts->rowMenuAction(0, "moveDown");
+    ASSERT_TRUE(spinUntil([&] { return names(*accounts) == QStringList{"Main login", "Home", "Work"}; }, 20s));
+}
+
+// A drag drops before the row under the pointer, by the rows' middles; dropping a row before
+// itself or the row under it would move nothing, so no line shows and nothing is sent.
+TEST(ClaudeAccountsSection, ADragDropsBeforeTheRowUnderThePointer) {
+    auto owned = offlineHost();
+    auto& host = *owned;
+    mg_proto::claude_accounts::ClaudeAccounts record;
+    record.accounts = {mgkit::ClaudeAccount{"a", "Work", std::nullopt, std::nullopt, 1},
+                       mgkit::ClaudeAccount{"b", "Home", std::nullopt, std::nullopt, 2}};
+    host.apply(mgkit::HostEvent::read(mg_proto::json::to_value(
+        mg_proto::messages::Event{mg_proto::messages::events::ClaudeAccountsChanged{record}})));
+    ClaudeAccountsModel m;
+    m.setHost(&host);
+    ASSERT_EQ(m.logins()->rowCount(), 3);
+    const QVariantList middles{10.0, 30.0, 50.0};
+    struct Case {
+        int from;
+        double y;
+        int dropIndex;
+    };
+    const Case cases[] = {{0, 5, -1}, {0, 25, -1}, {0, 35, 2},  {0, 70, 3},  {2, 5, 0},
+                          {2, 45, -1}, {2, 70, -1}, {1, 5, 0}, {1, 15, -1}, {1, 35, -1}, {1, 60, 3}};
+    for (const auto& c : cases) {
+        m.beginDrag(c.from);
+        m.dragOver(middles, c.y);
+        EXPECT_EQ(m.dropIndex(), c.dropIndex) << c.from << " at " << c.y;
+        m.cancelDrag();
+    }
+    EXPECT_EQ(m.dragRow(), -1);
+    // A drop that moves nothing sends nothing; a real one goes to the host (here: not connected).
+    m.beginDrag(1);
+    m.dragOver(middles, 40);
+    m.endDrag();
+    EXPECT_FALSE(m.busy());
+    EXPECT_EQ(m.error(), "");
+    m.beginDrag(2);
+    m.dragOver(middles, 0);
+    EXPECT_EQ(m.dropIndex(), 0);
+    m.endDrag();
+    EXPECT_EQ(m.dropIndex(), -1);
+    ASSERT_TRUE(spinUntil([&] { return !m.busy() && !m.error().isEmpty(); }));
+    EXPECT_EQ(m.error(), "The connection closed.");
+    // The row's menu: "Move Up" off on the first row, "Move Down" off on the last.
+    EXPECT_EQ(idsOf(m.rowMenu(0)), (QStringList{"moveUp", "moveDown"}));
+    EXPECT_FALSE(m.rowMenu(0)[0].toMap()["enabled"].toBool());
+    EXPECT_TRUE(m.rowMenu(0)[1].toMap()["enabled"].toBool());
+    EXPECT_FALSE(m.rowMenu(2)[1].toMap()["enabled"].toBool());
+    EXPECT_EQ(m.rowMenu(1)[0].toMap()["title"].toString(), "Move Up");
 }
 
 TEST(ClaudeAccountsSection, AWindowPastItsResetShowsNoUsage) {

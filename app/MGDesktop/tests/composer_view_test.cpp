@@ -107,6 +107,48 @@ TEST(ComposerTextKeys, SuggestionKeysFirstThenReturnSendsAndTabMovesFocus) {
     EXPECT_EQ(mgui::ComposerTextController::fieldHeight(400, 17, 20), 17);
 }
 
+// Several fields may show one chat's composer (panes, windows): it is focused while any of them
+// is, whatever order the focus events come in, and only the focused field moves its cursor.
+TEST(ComposerFieldFocus, AnyFocusedFieldFocusesTheComposerAndOnlyItMovesTheSelection) {
+    using mgui::ComposerTextController;
+    mgkit::ComposerModel composer, elsewhere;
+    composer.setText("hello world");
+    auto a = std::make_unique<ComposerTextController>();
+    auto b = std::make_unique<ComposerTextController>();
+    a->setComposer(&composer);
+    b->setComposer(&composer);
+    struct Step {
+        ComposerTextController* field;
+        bool focused;
+        bool composerFocused;
+    };
+    const Step steps[] = {
+        {a.get(), true, true},   {a.get(), false, false}, {b.get(), true, true},
+        {a.get(), true, true},   // the new window's field gains before the old one loses
+        {b.get(), false, true},  {a.get(), false, false}, {a.get(), false, false},
+    };
+    for (const auto& step : steps) {
+        step.field->setFocused(step.focused);
+        EXPECT_EQ(composer.isFocused(), step.composerFocused) << (step.field == a.get() ? "a " : "b ") << step.focused;
+    }
+
+    a->setFocused(true);
+    a->selectionMoved(5, 5);
+    EXPECT_EQ(composer.selectionStart(), 5);
+    b->selectionMoved(0, 0); // its text was replaced under it: not a cursor the user moved
+    EXPECT_EQ(composer.selectionStart(), 5);
+
+    // A focused field that shows another chat, or goes away, takes its focus along.
+    a->setComposer(&elsewhere);
+    EXPECT_FALSE(composer.isFocused());
+    EXPECT_TRUE(elsewhere.isFocused());
+    b->setFocused(true);
+    b.reset();
+    EXPECT_FALSE(composer.isFocused());
+    a.reset();
+    EXPECT_FALSE(elsewhere.isFocused());
+}
+
 TEST(ComposerPaste, FilesThenAnImageThenText) {
     QTemporaryDir dir;
     QFile(dir.filePath("a.txt")).open(QIODevice::WriteOnly);

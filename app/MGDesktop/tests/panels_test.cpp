@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,44 @@ TEST_F(LivePanels, TheHostsRefusalShowsAndThePendingValueGoes) {
     ASSERT_TRUE(pin);
     await(std::move(*pin));
     EXPECT_TRUE(stored(panel.id)->pinned);
+}
+
+// A panel chip of a chat's tab bar: a right click opens its menu, built from the host's panel,
+// and choosing "Pin to Dashboard" there pins it on the host.
+TEST_F(LivePanels, APanelChipsContextMenuPinsThePanel) {
+    auto panel = create(R"({"type":"text","id":"t","markdown":"x"})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    prepareEngine(*engine_);
+    engine_->loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import MossyGecko.UI
+        ApplicationWindow { width: 700; height: 320; visible: true
+            ChatTabBar { objectName: "tab-bar"; width: parent.width; host: null; sessionId: "" } })");
+    ASSERT_FALSE(engine_->rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+    auto* bar = find("tab-bar");
+    bar->setProperty("host", QVariant::fromValue(host));
+    bar->setProperty("sessionId", QString::fromStdString(chatId));
+    auto* chip = qobject_cast<QQuickItem*>(awaitItem("chat-tab-Release"));
+    ASSERT_NE(chip, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return chip->width() > 0; }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::mouseClick(window, Qt::RightButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+    QObject* menu = awaitItem("context-menu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 5s));
+    QQuickItem* pin = nullptr;
+    for (auto* item : menu->findChildren<QQuickItem*>())
+        if (item->property("text").toString() == "Pin to Dashboard") pin = item;
+    ASSERT_NE(pin, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return pin->isVisible() && pin->width() > 0; }));
+    EXPECT_NE(find("panel-show-for"), nullptr) << "the scope choices are a submenu";
+    if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) window->grabWindow().save(dir + "/panel-chip-menu.png");
+    QTest::mouseClick(window, Qt::LeftButton, {}, pin->mapToScene(QPointF(pin->width() / 2, pin->height() / 2)).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id)->pinned; }, 10s));
+    EXPECT_EQ(bar->property("error").toString(), "");
 }
 
 // The page of a web node, from the panel's own folder on the host: the handler's stream hands

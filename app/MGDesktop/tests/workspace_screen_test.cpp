@@ -197,6 +197,82 @@ TEST_F(WorkspaceScreen, AShownChatIsMarkedReadWheneverItTurnsUnread) {
     ASSERT_NE(item("archived-chats"), nullptr);
 }
 
+// A chat's draft belongs to the window, not to one view of it: a second window on the same chat
+// shows and writes the same text, and a tab closed right after typing still saves it and shows
+// it again when it is reopened.
+TEST_F(WorkspaceScreen, AChatsDraftIsOneInEveryViewAndOutlivesItsTab) {
+    const auto chat = newChat();
+    const auto chatId = QString::fromStdString(chat.name());
+    auto* view = item("composer-view");
+    ASSERT_NE(view, nullptr);
+    auto* composer = view->property("composer").value<mgkit::ComposerModel*>();
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer, app_->drafts()->existing(chat.name())) << "the pane's composer is the window's";
+    auto typeInto = [](QQuickWindow* w, const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(w, *c);
+    };
+    auto* field = item("composer-field");
+    window_->requestActivate();
+    field->forceActiveFocus();
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }, 5s));
+    typeInto(window_, "first words");
+    EXPECT_EQ(composer->text(), "first words");
+    EXPECT_TRUE(composer->isFocused());
+
+    // Closed (archived) before its save is due: the save still runs, and the tab opened again
+    // from the archived chats shows the text.
+    screen_->close(QString::fromStdString(chat.id()));
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chat.name()).archived; }));
+    EXPECT_TRUE(spinUntil([&] { return find("composer-field") == nullptr; })) << "the tab's view went";
+    EXPECT_FALSE(composer->isFocused()) << "a field that went takes its focus with it";
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& d = host_->sessions().at(chat.name()).draft;
+        return d && d->text == "first words";
+    }, 20s));
+    screen_->openArchived(chatId);
+    auto* reopened = qobject_cast<QQuickItem*>(awaitItem("composer-field"));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return reopened->property("text").toString() == "first words"; }));
+    EXPECT_EQ(qobject_cast<QQuickItem*>(awaitItem("composer-view"))->property("composer").value<mgkit::ComposerModel*>(), composer);
+
+    // A second window on the chat: one composer, one text, whichever field is written in.
+    QQmlApplicationEngine second;
+    prepareEngine(second);
+    second.setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}, {"chatId", chatId}});
+    second.load(QUrl("qrc:/MossyGecko/Desktop/ComposerWindow.qml"));
+    ASSERT_FALSE(second.rootObjects().isEmpty());
+    auto* other = qobject_cast<QQuickWindow*>(second.rootObjects().constFirst());
+    QQuickItem* otherField = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        otherField = qobject_cast<QQuickItem*>(findIn(second, "composer-field"));
+        return otherField && otherField->property("text").toString() == "first words";
+    }, 20s));
+    auto* otherView = qobject_cast<QQuickItem*>(findIn(second, "composer-view"));
+    EXPECT_EQ(otherView->property("composer").value<mgkit::ComposerModel*>(), composer);
+    other->requestActivate();
+    otherField->forceActiveFocus();
+    ASSERT_TRUE(spinUntil([&] { return otherField->hasActiveFocus(); }, 5s));
+    QTest::keyClick(other, Qt::Key_End, Qt::ControlModifier);
+    typeInto(other, " and more");
+    EXPECT_EQ(composer->text(), "first words and more");
+    EXPECT_EQ(reopened->property("text").toString(), "first words and more");
+    EXPECT_TRUE(composer->isFocused());
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& d = host_->sessions().at(chat.name()).draft;
+        return d && d->text == "first words and more";
+    }, 20s));
+
+    // Leaving the workspace saves at once instead of waiting for the timer.
+    typeInto(other, "!");
+    EXPECT_TRUE(composer->hasPendingSave());
+    app_->showInbox();
+    EXPECT_FALSE(composer->hasPendingSave());
+    EXPECT_TRUE(spinUntil([&] {
+        const auto& d = host_->sessions().at(chat.name()).draft;
+        return d && d->text == "first words and more!";
+    }, 20s));
+}
+
 // Opening a tab through the app model (a notification, a link, the inbox) selects it in the
 // workspace's stored layout, not only the workspace.
 TEST_F(WorkspaceScreen, OpeningATabThroughTheAppSelectsItInTheLayout) {

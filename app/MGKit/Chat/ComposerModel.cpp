@@ -96,6 +96,12 @@ void ComposerModel::setFocused(bool focused) {
     emit isFocusedChanged();
 }
 
+void ComposerModel::fieldFocusChanged(const QObject* field, bool focused) {
+    std::erase_if(focusedFields_, [field](const auto& f) { return f.isNull() || f == field; });
+    if (focused && field) focusedFields_.emplace_back(const_cast<QObject*>(field));
+    setFocused(!focusedFields_.empty());
+}
+
 void ComposerModel::contentChanged() {
     emit stateChanged();
     if (applying_) return;

@@ -140,6 +140,9 @@ public:
     void setSending(bool sending);
     bool isFocused() const noexcept { return isFocused_; }
     void setFocused(bool focused);
+    // One of the text fields showing this composer got or lost the keyboard focus. A chat can
+    // show in several panes and windows at once: the composer is focused while any field is.
+    void fieldFocusChanged(const QObject* field, bool focused);
 
     // ---- selection replies ----
     const std::vector<SelectionReply>& replies() const noexcept { return replies_; }
@@ -264,6 +267,7 @@ private:
     bool isSending_ = false;
     std::optional<QString> error_;
     bool isFocused_ = false;
+    std::vector<QPointer<QObject>> focusedFields_;
     std::optional<ChatDraft> syncedDraft_; // message form
     std::shared_ptr<void> pendingSave_;
     std::shared_ptr<SaveRun> save_;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "MGKit/Client/RequestFailure.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Model/Orchestration.hpp"
+#include "MGKit/Panels/PanelMenu.hpp"
+#include "MGKit/Panels/PanelRow.hpp"
 #include "MGKit/Records/AgentTerminalText.hpp"
 #include "MGKit/Records/Coding.hpp"
 #include "MGKit/Terminal/TerminalPanelModel.hpp"
@@ -36,28 +39,15 @@ std::vector<ChatTabChip> chatTabChips(const HostModel& host, const AgentSession&
         out.push_back({ChatTabChip::terminal, WorkspaceTab::terminal(t.id).id(), title, QStringLiteral("chat-tab-") + title,
                        host.terminalStateLabel(t.id), icon.symbol, {}, int(icon.kind)});
     }
-    using namespace mg_proto::panel;
-    std::vector<AgentPanel> panels;
-    for (const auto& [id, p] : host.panels()) {
-        if (const auto* s = std::get_if<ChatScope>(&p.scope)) {
-            if (s->sessionId == session.id) panels.push_back(p);
-        } else if (session.workspaceId) {
-            const auto w = host.workspaces().find(*session.workspaceId);
-            if (const auto* ws = std::get_if<WorkspaceScope>(&p.scope)) {
-                if (ws->workspaceId == *session.workspaceId) panels.push_back(p);
-            } else if (const auto* ps = std::get_if<ProjectScope>(&p.scope)) {
-                if (w != host.workspaces().end() && ps->projectId == w->second.projectId) panels.push_back(p);
-            }
+    // The chat's own panels, then its workspace's and project's, each group after a divider.
+    const auto row = panelRow(host, session.id, session.workspaceId);
+    for (auto group : row.groups()) {
+        out.push_back({ChatTabChip::divider, {}, {}, {}, {}, {}, {}, 0});
+        for (const auto& p : row.panels(group)) {
+            const auto title = qs(p.title);
+            out.push_back({ChatTabChip::panel, WorkspaceTab::agentPanel(p.id).id(), title, QStringLiteral("chat-tab-") + title,
+                           QString(), panelSymbol(p.symbol), {}, 0});
         }
-    }
-    std::stable_sort(panels.begin(), panels.end(), [](const AgentPanel& a, const AgentPanel& b) {
-        return std::tie(a.createdAt, a.id) < std::tie(b.createdAt, b.id);
-    });
-    if (!panels.empty()) out.push_back({ChatTabChip::divider, {}, {}, {}, {}, {}, {}, 0});
-    for (const auto& p : panels) {
-        const auto title = qs(p.title);
-        out.push_back({ChatTabChip::panel, WorkspaceTab::agentPanel(p.id).id(), title, QStringLiteral("chat-tab-") + title, QString(),
-                       panelSymbol(p.symbol), {}, 0});
     }
     return out;
 }
@@ -99,8 +89,53 @@ void ChatTabBarModel::refresh() {
 QString ChatTabBarModel::closeTitle() const { return QString::fromLatin1(AgentTerminalText::close); }
 
 void ChatTabBarModel::closeTerminal(int terminalId) {
-    if (terminalId < 0) return;
-    perform([id = std::uint32_t(terminalId)](HostModel& h, std::string) { return h.closeTerminal(id); }, true);
+    if (terminalId < 0 || !host()) return;
+    report(host()->closeTerminal(std::uint32_t(terminalId)));
+}
+
+QVariantList ChatTabBarModel::chipMenu(const QString& tab) const {
+    const auto parsed = WorkspaceTab::fromId(tab.toStdString());
+    if (!parsed) return {};
+    if (parsed->kind() == WorkspaceTab::Kind::terminal)
+        return {QVariantMap{{QStringLiteral("id"), QStringLiteral("closeTerminal")}, {QStringLiteral("title"), closeTitle()},
+                            {QStringLiteral("symbol"), QString::fromLatin1(AgentTerminalText::closeSymbol)},
+                            {QStringLiteral("objectName"), QStringLiteral("chat-tab-close-terminal")}}};
+    if (parsed->isAgentPanel()) return panelMenu(qs(parsed->name()));
+    return {};
+}
+
+void ChatTabBarModel::chipMenuAction(const QString& tab, const QString& action) {
+    const auto parsed = WorkspaceTab::fromId(tab.toStdString());
+    if (!parsed) return;
+    if (parsed->kind() == WorkspaceTab::Kind::terminal && action == QLatin1String("closeTerminal"))
+        closeTerminal(int(parsed->terminalId()));
+    else if (parsed->isAgentPanel())
+        panelMenuAction(qs(parsed->name()), action);
+}
+
+QVariantList ChatTabBarModel::panelMenu(const QString& panelId) const {
+    if (!host() || !session()) return {};
+    const auto p = host()->panels().find(panelId.toStdString());
+    if (p == host()->panels().end()) return {};
+    const auto targets = panelScopeTargets(*host(), session()->id, session()->workspaceId);
+    return panelContextMenu(panelMenuEntries(p->second, targets, false, false));
+}
+
+void ChatTabBarModel::panelMenuAction(const QString& panelId, const QString& action) {
+    if (!host() || !session()) return;
+    const auto p = host()->panels().find(panelId.toStdString());
+    if (p == host()->panels().end()) return;
+    const auto targets = panelScopeTargets(*host(), session()->id, session()->workspaceId);
+    if (auto request = panelMenuRequest(*host(), p->second, targets, action.toStdString())) report(std::move(*request));
+}
+
+void ChatTabBarModel::report(QCoro::Task<void> request) { reporting(this, std::move(request)); }
+
+QCoro::Task<void> ChatTabBarModel::reporting(QPointer<ChatTabBarModel> self, QCoro::Task<void> request) {
+    const QString failure = co_await failureOf(std::move(request));
+    if (!self) co_return;
+    self->setError(failure);
+    if (!failure.isEmpty()) emit self->actionFailed(failure);
 }
 
 } // namespace mgkit

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <QVariantList>
+
 #include "MGKit/Layout/WorkspaceLayout.hpp"
 #include "MGKit/Records/ViewRows.hpp"
 #include "MGKit/Session/SessionBoundModel.hpp"
@@ -53,14 +55,30 @@ public:
     // the terminal.
     Q_INVOKABLE void closeTerminal(int terminalId);
     Q_INVOKABLE QString closeTitle() const;
+    // A chip's context menu by its tab, and the entry chosen in it: "Close Terminal" for a
+    // terminal, the panel menu for a panel, nothing for the chat.
+    Q_INVOKABLE QVariantList chipMenu(const QString& tab) const;
+    Q_INVOKABLE void chipMenuAction(const QString& tab, const QString& action);
+    // A panel chip's context menu, as the context-menu view takes it: "Show for" the chat, its
+    // workspace or its project, pin to the dashboard, show at a glance. Empty for a panel the
+    // host no longer has.
+    Q_INVOKABLE QVariantList panelMenu(const QString& panelId) const;
+    // Runs the chosen entry on the host; a failure's text goes to `error` and `actionFailed`, a
+    // success clears `error`.
+    Q_INVOKABLE void panelMenuAction(const QString& panelId, const QString& action);
 
 signals:
     void selectedChanged();
+    // Every failed action, also one that repeats the text `error` holds already.
+    void actionFailed(const QString& message);
 
 protected:
     void refresh() override;
 
 private:
+    void report(QCoro::Task<void> request);
+    static QCoro::Task<void> reporting(QPointer<ChatTabBarModel> self, QCoro::Task<void> request);
+
     ViewRows* rows_;
     std::vector<ChatTabChip> chips_;
     QString selected_;

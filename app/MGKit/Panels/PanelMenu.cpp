@@ -1,6 +1,9 @@
 #include "MGKit/Panels/PanelMenu.hpp"
 
+#include <QVariantMap>
+
 #include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Records/Coding.hpp"
 
 namespace mgkit {
 
@@ -30,6 +33,40 @@ std::vector<PanelMenuEntry> panelMenuEntries(const AgentPanel& panel, const std:
                    "", true, std::nullopt, !out.empty()});
     out.push_back({"glance", std::string(GlanceText::show), std::string(GlanceText::symbol), "", true, panel.glance, false});
     if (canDelete) out.push_back({"delete", std::string(PanelMenuText::deleteTitle), "trash", "", true, std::nullopt, true});
+    return out;
+}
+
+QVariantList panelContextMenu(const std::vector<PanelMenuEntry>& entries) {
+    const QVariantMap separator{{QStringLiteral("separator"), true}};
+    auto item = [](const PanelMenuEntry& e, std::string_view title) {
+        QVariantMap m{{QStringLiteral("id"), qs(e.action)}, {QStringLiteral("title"), qs(title)},
+                      {QStringLiteral("symbol"), qs(e.symbol)}, {QStringLiteral("enabled"), e.enabled},
+                      {QStringLiteral("objectName"), qs(e.objectName)}};
+        if (e.checked) {
+            m[QStringLiteral("checkable")] = true;
+            m[QStringLiteral("checked")] = *e.checked;
+        }
+        return m;
+    };
+    QVariantList out, scopes;
+    for (const auto& e : entries) {
+        bool isScope = false;
+        for (auto c : PanelScopeTargets::choices)
+            if (e.action == scopeAction(c)) {
+                scopes << item(e, PanelScopeTargets::title(c));
+                isScope = true;
+            }
+        if (isScope) continue;
+        if (!scopes.isEmpty()) {
+            out << QVariantMap{{QStringLiteral("id"), QStringLiteral("showFor")}, {QStringLiteral("title"), qs(PanelScopeText::showFor)},
+                               {QStringLiteral("symbol"), qs(PanelScopeText::showForSymbol)},
+                               {QStringLiteral("objectName"), QStringLiteral("panel-show-for")}, {QStringLiteral("children"), scopes}};
+            scopes.clear();
+        }
+        if (e.action == "delete" && !out.isEmpty()) out << separator;
+        out << item(e, e.title);
+        if (e.action == "goToWorkspace") out << separator;
+    }
     return out;
 }
 

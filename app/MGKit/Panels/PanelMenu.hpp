@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QVariantList>
+
 #include <qcoro/qcorotask.h>
 
 #include "MGKit/Panels/PanelRow.hpp"
@@ -38,6 +40,11 @@ std::string_view pinSymbol(bool isPinned);
 // "goToWorkspace" and "delete" are the caller's to carry out; the others go to the host.
 std::vector<PanelMenuEntry> panelMenuEntries(const AgentPanel& panel, const std::optional<PanelScopeTargets>& targets,
                                              bool canGoToWorkspace, bool canDelete);
+
+// The entries as the context-menu view takes them: {id, title, symbol, objectName, enabled,
+// checkable, checked}, the scope choices inside the "Show for" submenu ("panel-show-for"), a
+// separator ({separator: true}) after "Go to Workspace" and before the delete item.
+QVariantList panelContextMenu(const std::vector<PanelMenuEntry>& entries);
 
 // The host request of a menu action, or none when it has none (the caller's actions, a scope
 // the panel has already, a choice without a scope).

@@ -92,6 +92,27 @@ TEST_F(LiveChat, RepliesAndTextGoAsOnePromptThatTheAgentAnswers) {
     EXPECT_TRUE(saysInJournal(*m, id, "Answered."));
 }
 
+// A send while a draft save is on its way: the host has the save first, so the prompt's own
+// clearing of the draft is the last word and no sent text comes back as a draft.
+TEST_F(LiveChat, ASendDuringADraftSaveLeavesNoDraftOnTheHost) {
+    open(R"({"turns": [[{"text": "Answered."}]]})");
+    ManualClock clock;
+    ComposerDrafts mine(clock);
+    auto chat = controller(*m, mine);
+    auto* composer = chat->composer();
+    composer->setText("sent at once");
+    clock.advance(ComposerModel::saveDelay); // the save starts and waits for the host
+    QSignalSpy synced(composer, &ComposerModel::draftSynced);
+    QSignalSpy finished(chat.get(), &ChatController::sendFinished);
+    chat->send();
+    ASSERT_TRUE(spinUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(synced.count(), 1) << "the save was answered before the prompt";
+    ASSERT_TRUE(spinUntil([&] { return endedTurns(*m, id) == 1; }, 60s));
+    EXPECT_FALSE(m->sessions().at(id).draft) << "the prompt cleared the draft the save wrote";
+    EXPECT_EQ(prompts(*m, id).size(), 1u);
+    EXPECT_EQ(clock.pending(), 0u) << "the emptied composer writes no draft of its own";
+}
+
 TEST_F(LiveChat, TheStopButtonShowsDuringATurnAndStopsIt) {
     open(R"({"turns": [[{"text": "Working on it"}, {"hang": "untilCancel"}]]})");
     auto chat = controller(*m, drafts);

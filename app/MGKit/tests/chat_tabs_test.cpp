@@ -1,5 +1,7 @@
 // The chrome around a chat and its terminals: the tab bar's chips, the chat menu, the
 // keep-in-review toggle, the Unity badge, and the terminal panel's header and tab icon.
+#include <QSignalSpy>
+
 #include "chat_extras_support.hpp"
 #include "MGKit/ChatTabs/ChatBadges.hpp"
 #include "MGKit/ChatTabs/ChatMenus.hpp"
@@ -110,6 +112,93 @@ TEST_F(Chrome, TabBarChipsChatTerminalsAndPanels) {
     bar.closeTerminal(4);
     ASSERT_TRUE(spinUntil([&] { return bar.error() == "The connection closed."; }));
     EXPECT_EQ(bar.chips().size(), 5u);
+}
+
+// The context menus of the bar's chips: a terminal closes, a panel moves between the chat, its
+// workspace and its project, pins and shows at a glance; every failure is told, also one that
+// repeats the text already shown.
+TEST_F(Chrome, TabBarChipMenusRunTheirEntriesAndTellEveryFailure) {
+    ChatTabBarModel bar;
+    bar.setHost(&m);
+    bar.setSessionId("c");
+    project("Studio");
+    auto w = workspace("w");
+    put(w);
+    auto s = chat("c", "w");
+    put(s);
+    AgentPanel p;
+    p.id = "P";
+    p.title = "Release";
+    p.scope = mg_proto::panel::WorkspaceScope{"w"};
+    p.glance = true;
+    apply(ev::PanelChanged{p});
+    apply(ev::TerminalChanged{chatTerminal(4, "c", "build")});
+    AgentPanel own = p;
+    own.id = "Q";
+    own.title = "Notes";
+    own.scope = mg_proto::panel::ChatScope{"c"};
+    apply(ev::PanelChanged{own});
+    // The chat's own panels first, then the workspace's, each group behind a divider.
+    QStringList row;
+    for (const auto& c : bar.chips()) row << (c.kind == ChatTabChip::divider ? QStringLiteral("|") : qs(c.tab));
+    EXPECT_EQ(row, (QStringList{"session:c", "terminal:4", "|", "agentPanel:Q", "|", "agentPanel:P"}));
+
+    EXPECT_TRUE(bar.chipMenu("session:c").isEmpty()) << "the chat's chip has no menu";
+    const auto terminal = bar.chipMenu("terminal:4");
+    ASSERT_EQ(terminal.size(), 1);
+    EXPECT_EQ(terminal[0].toMap()["title"].toString(), "Close Terminal");
+
+    const auto menu = bar.chipMenu("agentPanel:P");
+    QStringList titles;
+    for (const auto& e : menu) titles << e.toMap()["title"].toString();
+    EXPECT_EQ(titles, (QStringList{"Show for", "Pin to Dashboard", "Show at a glance"})) << "no go-to, no delete, no dividers";
+    const auto showFor = menu[0].toMap();
+    EXPECT_EQ(showFor["objectName"].toString(), "panel-show-for");
+    struct Choice {
+        QString objectName, title;
+        bool enabled, checked;
+    };
+    const Choice choices[] = {{"panel-scope-chat", "This chat", true, false},
+                              {"panel-scope-workspace", "This workspace", true, true},
+                              {"panel-scope-project", "Whole project", true, false}};
+    const auto children = showFor["children"].toList();
+    ASSERT_EQ(children.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const auto e = children[i].toMap();
+        EXPECT_EQ(e["objectName"].toString(), choices[i].objectName);
+        EXPECT_EQ(e["title"].toString(), choices[i].title);
+        EXPECT_EQ(e["enabled"].toBool(), choices[i].enabled) << i;
+        EXPECT_EQ(e["checked"].toBool(), choices[i].checked) << i;
+    }
+    EXPECT_TRUE(menu[2].toMap()["checked"].toBool()) << "the glance toggle reads the panel";
+
+    // Offline every request fails: the text shows and each failure is told.
+    QSignalSpy failed(&bar, &ChatTabBarModel::actionFailed);
+    bar.chipMenuAction("agentPanel:P", "pin");
+    ASSERT_TRUE(spinUntil([&] { return failed.count() == 1; }));
+    EXPECT_EQ(bar.error(), "The connection closed.");
+    bar.chipMenuAction("agentPanel:P", children[0].toMap()["id"].toString());
+    ASSERT_TRUE(spinUntil([&] { return failed.count() == 2; }));
+    bar.chipMenuAction("terminal:4", "closeTerminal");
+    ASSERT_TRUE(spinUntil([&] { return failed.count() == 3; }));
+    EXPECT_EQ(failed.at(2).at(0).toString(), "The connection closed.");
+    // The scope the panel has already sends nothing.
+    bar.chipMenuAction("agentPanel:P", children[1].toMap()["id"].toString());
+    spinFor(50ms);
+    EXPECT_EQ(failed.count(), 3);
+
+    // A chat outside workspaces cannot offer its workspace or project.
+    auto free = chat("f");
+    put(free);
+    p.scope = mg_proto::panel::ChatScope{"f"};
+    apply(ev::PanelChanged{p});
+    bar.setSessionId("f");
+    const auto freeChoices = bar.chipMenu("agentPanel:P")[0].toMap()["children"].toList();
+    ASSERT_EQ(freeChoices.size(), 3);
+    EXPECT_TRUE(freeChoices[0].toMap()["checked"].toBool());
+    EXPECT_FALSE(freeChoices[1].toMap()["enabled"].toBool());
+    EXPECT_FALSE(freeChoices[2].toMap()["enabled"].toBool());
+    EXPECT_TRUE(bar.chipMenu("agentPanel:gone").isEmpty());
 }
 
 TEST_F(Chrome, ChatMenuOffersTheOrchestratorOnlyWithARole) {

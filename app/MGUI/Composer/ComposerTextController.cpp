@@ -14,10 +14,30 @@ using mgkit::ComposerKey;
 
 ComposerTextController::ComposerTextController(QObject* parent) : QObject(parent) {}
 
+// The composer outlives its fields (the window keeps it per chat): a field that goes takes its
+// focus with it.
+ComposerTextController::~ComposerTextController() {
+    if (composer_ && focused_) composer_->fieldFocusChanged(this, false);
+}
+
 void ComposerTextController::setComposer(mgkit::ComposerModel* composer) {
     if (composer_ == composer) return;
+    if (composer_ && focused_) composer_->fieldFocusChanged(this, false);
     composer_ = composer;
+    if (composer_ && focused_) composer_->fieldFocusChanged(this, true);
     emit inputsChanged();
+}
+
+void ComposerTextController::setFocused(bool focused) {
+    if (focused_ == focused) return;
+    focused_ = focused;
+    if (composer_) composer_->fieldFocusChanged(this, focused_);
+    emit inputsChanged();
+}
+
+void ComposerTextController::selectionMoved(int start, int end) {
+    if (!composer_ || !focused_) return;
+    if (composer_->selectionStart() != start || composer_->selectionEnd() != end) composer_->select(start, end);
 }
 
 void ComposerTextController::setSuggestions(mgkit::SuggestionListModel* suggestions) {

@@ -23,11 +23,15 @@ class ComposerTextController : public QObject {
     Q_PROPERTY(mgkit::SuggestionListModel* suggestions READ suggestions WRITE setSuggestions NOTIFY inputsChanged)
     // The chat whose turn Escape stops; none for composers of no chat.
     Q_PROPERTY(mgkit::ChatController* chat READ chat WRITE setChat NOTIFY inputsChanged)
+    // The field has the keyboard focus. The composer hears of it, and only the focused field
+    // reports its selection: another field showing the same chat must not move the cursor.
+    Q_PROPERTY(bool focused READ focused WRITE setFocused NOTIFY inputsChanged)
 
 public:
     enum class Outcome : std::uint8_t { unhandled, steered, send, escape, focusNext, focusPrevious };
 
     explicit ComposerTextController(QObject* parent = nullptr);
+    ~ComposerTextController() override;
 
     mgkit::ComposerModel* composer() const { return composer_.data(); }
     void setComposer(mgkit::ComposerModel* composer);
@@ -35,6 +39,10 @@ public:
     void setSuggestions(mgkit::SuggestionListModel* suggestions);
     mgkit::ChatController* chat() const { return chat_.data(); }
     void setChat(mgkit::ChatController* chat);
+    bool focused() const noexcept { return focused_; }
+    void setFocused(bool focused);
+    // The field's selection moved (UTF-16 positions); written to the composer while focused.
+    Q_INVOKABLE void selectionMoved(int start, int end);
 
     // What a key does; `steer` is asked first for the suggestion keys.
     static Outcome classify(int key, Qt::KeyboardModifiers modifiers, const std::function<bool(mgkit::ComposerKey)>& steer,
@@ -59,6 +67,7 @@ private:
     QPointer<mgkit::ComposerModel> composer_;
     QPointer<mgkit::SuggestionListModel> suggestions_;
     QPointer<mgkit::ChatController> chat_;
+    bool focused_ = false;
 };
 
 } // namespace mgui

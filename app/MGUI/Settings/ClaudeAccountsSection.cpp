@@ -1,10 +1,13 @@
 #include "MGUI/Settings/ClaudeAccountsSection.hpp"
 
+#include <algorithm>
+
 #include <QDateTime>
 
 #include "MGKit/Chat/ComposerChipsModel.hpp"
 #include "MGKit/Records/Coding.hpp"
 #include "MGKit/Records/RateLimits.hpp"
+#include "MGKit/Workspace/TabDrag.hpp"
 
 namespace mgui {
 
@@ -36,15 +39,30 @@ QHash<int, QByteArray> ClaudeLoginListModel::roleNames() const {
 }
 
 void ClaudeLoginListModel::sync(std::vector<Row> rows) {
-    auto sameIds = rows.size() == rows_.size();
-    for (std::size_t i = 0; sameIds && i < rows.size(); ++i) sameIds = rows[i].entryId == rows_[i].entryId;
-    if (!sameIds) {
+    // A reorder moves rows, so the delegates stay; other changes of the logins start afresh.
+    auto ids = [](const std::vector<Row>& list) {
+        std::vector<QString> out;
+        for (const auto& r : list) out.push_back(r.entryId);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    if (ids(rows) != ids(rows_)) {
         beginResetModel();
         rows_ = std::move(rows);
         endResetModel();
         return;
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows_[i].entryId != rows[i].entryId) {
+            const auto from = std::size_t(std::find_if(rows_.begin() + std::ptrdiff_t(i), rows_.end(),
+                                                       [&](const Row& r) { return r.entryId == rows[i].entryId; }) -
+                                          rows_.begin());
+            beginMoveRows({}, int(from), int(from), {}, int(i));
+            auto moved = std::move(rows_[from]);
+            rows_.erase(rows_.begin() + std::ptrdiff_t(from));
+            rows_.insert(rows_.begin() + std::ptrdiff_t(i), std::move(moved));
+            endMoveRows();
+        }
         if (rows[i] == rows_[i]) continue;
         rows_[i] = std::move(rows[i]);
         emit dataChanged(index(int(i)), index(int(i)));
@@ -170,6 +188,52 @@ void ClaudeAccountsModel::move(int from, int to) {
     if (from < 0 || from >= count || to < 0 || to > count) return;
     const auto m = mgkit::moveLogin(host()->claudeAccounts(), from, to);
     run([m](mgkit::HostModel* h) { return h->moveClaudeLogin(m); }, Clears::AtStart);
+}
+
+QVariantList ClaudeAccountsModel::rowMenu(int row) const {
+    const int count = logins_.rowCount();
+    if (row < 0 || row >= count) return {};
+    return {QVariantMap{{QStringLiteral("id"), QStringLiteral("moveUp")}, {QStringLiteral("title"), mgkit::ClaudeAccountText::moveUp},
+                        {QStringLiteral("enabled"), row > 0}},
+            QVariantMap{{QStringLiteral("id"), QStringLiteral("moveDown")},
+                        {QStringLiteral("title"), mgkit::ClaudeAccountText::moveDown},
+                        {QStringLiteral("enabled"), row + 1 < count}}};
+}
+
+void ClaudeAccountsModel::rowMenuAction(int row, const QString& action) {
+    if (action == QLatin1String("moveUp") && row > 0) moveUp(row);
+    else if (action == QLatin1String("moveDown") && row + 1 < logins_.rowCount()) moveDown(row);
+}
+
+void ClaudeAccountsModel::beginDrag(int row) {
+    if (row < 0 || row >= logins_.rowCount()) return;
+    dragRow_ = row;
+    dropIndex_ = -1;
+    emit dragChanged();
+}
+
+void ClaudeAccountsModel::dragOver(const QVariantList& midpoints, double y) {
+    if (dragRow_ < 0) return;
+    std::vector<std::optional<double>> middles;
+    for (const auto& m : midpoints) middles.emplace_back(m.toDouble());
+    const int to = int(mgkit::insertionIndex(middles, y));
+    // Before itself or before the row under it: the order would not change.
+    const int shown = to == dragRow_ || to == dragRow_ + 1 ? -1 : to;
+    if (shown == dropIndex_) return;
+    dropIndex_ = shown;
+    emit dragChanged();
+}
+
+void ClaudeAccountsModel::endDrag() {
+    const int from = dragRow_, to = dropIndex_;
+    cancelDrag();
+    if (from >= 0 && to >= 0) move(from, to);
+}
+
+void ClaudeAccountsModel::cancelDrag() {
+    if (dragRow_ < 0 && dropIndex_ < 0) return;
+    dragRow_ = dropIndex_ = -1;
+    emit dragChanged();
 }
 
 // ---- the picker ----

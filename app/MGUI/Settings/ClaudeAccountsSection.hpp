@@ -68,6 +68,10 @@ class ClaudeAccountsModel : public mgui::HostSectionModel {
     Q_PROPERTY(QString removing READ removingName NOTIFY dialogChanged)
     // The buttons' and menu's words, by their names in ClaudeAccountText.
     Q_PROPERTY(QVariant texts READ textsValue CONSTANT)
+    // A row being dragged (-1 for none), and the row it would be dropped before: -1 while the
+    // drop would leave the order as it is; the view draws its line there.
+    Q_PROPERTY(int dragRow READ dragRow NOTIFY dragChanged)
+    Q_PROPERTY(int dropIndex READ dropIndex NOTIFY dragChanged)
 
 public:
     static QVariantMap texts();
@@ -103,12 +107,24 @@ public:
     Q_INVOKABLE void move(int from, int to);
     Q_INVOKABLE void moveUp(int row) { move(row, row - 1); }
     Q_INVOKABLE void moveDown(int row) { move(row, row + 2); }
+    // The row's context menu, {id, title, enabled}: "Move Up" and "Move Down".
+    Q_INVOKABLE QVariantList rowMenu(int row) const;
+    Q_INVOKABLE void rowMenuAction(int row, const QString& action);
+    // Dragging: the row picked up, the pointer at y over the rows whose middles are `midpoints`
+    // (top to bottom, in the same coordinates), and the drop, which moves like the menu does.
+    Q_INVOKABLE void beginDrag(int row);
+    Q_INVOKABLE void dragOver(const QVariantList& midpoints, double y);
+    Q_INVOKABLE void endDrag();
+    Q_INVOKABLE void cancelDrag();
+    int dragRow() const noexcept { return dragRow_; }
+    int dropIndex() const noexcept { return dropIndex_; }
     // The time the usage rings are read at (milliseconds since 1970).
     void setNow(std::function<std::int64_t()> now) { now_ = std::move(now); }
     void refresh();
 
 signals:
     void dialogChanged();
+    void dragChanged();
     // A login terminal the host opened, for the embedding screen to show.
     void terminalOpened(const QString& hostId, int terminalId);
 
@@ -124,6 +140,7 @@ private:
     bool addsAccount_ = false;
     QString name_;
     std::optional<mgkit::ClaudeAccount> removing_;
+    int dragRow_ = -1, dropIndex_ = -1;
 };
 
 // The choice of a Claude login: the host's logins in its order, as "Name (e-mail)", tagged with

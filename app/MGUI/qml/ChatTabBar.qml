@@ -5,7 +5,8 @@ import MossyGecko.UI
 
 // Above a chat outside a workspace's panes: the chat, the terminals it drives and the agent
 // panels of the chat and its workspace as capsule chips. `selected` (a tab's text form) belongs
-// to the screen; a failed close leaves its text in `error`.
+// to the screen. Terminals and panels have context menus; a failed action leaves its text in
+// `error` and is told through `actionFailed`.
 Flickable {
     id: bar
     required property HostModel host
@@ -13,6 +14,7 @@ Flickable {
     property string selected: ""
     readonly property string error: tabs.error
     property alias model: tabs
+    signal actionFailed(string message)
     contentWidth: row.implicitWidth + 32
     implicitHeight: row.implicitHeight + 12
     clip: true
@@ -23,6 +25,7 @@ Flickable {
         sessionId: bar.sessionId
         selected: bar.selected
         onSelectedChanged: bar.selected = tabs.selected
+        onActionFailed: message => bar.actionFailed(message)
     }
 
     Row {
@@ -96,18 +99,9 @@ Flickable {
                         Label { text: cell.title; maximumLineCount: 1 }
                     }
                     onClicked: tabs.select(cell.tab)
-                    TapHandler {
-                        acceptedButtons: Qt.RightButton
-                        enabled: cell.kind === 1
-                        onTapped: menu.popup()
-                    }
-                    Menu {
-                        id: menu
-                        MenuItem {
-                            objectName: "chat-tab-close-terminal"
-                            text: tabs.closeTitle()
-                            onTriggered: tabs.closeTerminal(cell.terminalId)
-                        }
+                    ContextMenuArea {
+                        entries: () => tabs.chipMenu(cell.tab)
+                        onChosen: entry => tabs.chipMenuAction(cell.tab, entry.id)
                     }
                 }
             }

@@ -9,6 +9,8 @@ Item {
     objectName: "chat-view"
     required property HostModel host
     required property string sessionId
+    // The window's composers: every view of this chat shows and writes one draft.
+    property ComposerDrafts drafts: null
     readonly property ChatViewModel model: viewModel
 
     // A reply picked in the transcript goes to this chat's composer.
@@ -48,6 +50,7 @@ Item {
                 anchors.fill: parent
                 host: chat.host
                 sessionId: chat.sessionId
+                drafts: chat.drafts
             }
         }
     }

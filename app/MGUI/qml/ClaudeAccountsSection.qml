@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import MossyGecko.UI
 
 // The Claude logins of one host, in the order new chats take them: the first one marked, usage
-// rings, log in, remove after a confirmation, reorder by the row's menu, and add by name.
+// rings, log in, remove after a confirmation, reorder by dragging or the row's menu, and add by
+// name.
 // `terminalOpened` hands the login terminal the host opened to the embedding screen.
 ColumnLayout {
     id: section
@@ -20,77 +21,138 @@ ColumnLayout {
         onTerminalOpened: function(hostId, terminalId) { section.terminalOpened(hostId, terminalId) }
     }
     Label { objectName: "claude-accounts-header"; text: section.header; font.bold: true }
-    Repeater {
-        model: accounts.logins
-        delegate: RowLayout {
-            id: login
-            required property int index
-            required property string entryId
-            required property string name
-            required property string email
-            required property bool isFirst
-            required property bool isMain
-            required property bool canMoveUp
-            required property bool canMoveDown
-            required property bool hasUsage
-            required property double usage
-            required property string usageText
-            objectName: "claude-account-" + name
-            Layout.fillWidth: true
-            ColumnLayout {
-                spacing: 2
-                Layout.fillWidth: true
-                RowLayout {
-                    spacing: 6
-                    Label { text: login.name }
-                    Label {
-                        objectName: "claude-account-first"
-                        visible: login.isFirst
-                        text: accounts.texts.newChats
-                        font.pixelSize: 10
-                        opacity: 0.7
-                        leftPadding: 5
-                        rightPadding: 5
-                        topPadding: 1
-                        bottomPadding: 1
-                        background: Rectangle { radius: height / 2; color: palette.mid; opacity: 0.4 }
+    // The rows in the host's order; a row is dragged anywhere on it to a new place, and the line
+    // shows where it would go.
+    Item {
+        id: list
+        Layout.fillWidth: true
+        implicitHeight: rows.implicitHeight
+        function midpoints() {
+            const out = [];
+            for (let i = 0; i < loginRows.count; ++i) {
+                const entry = loginRows.itemAt(i);
+                out.push(entry ? entry.y + entry.height / 2 : 0);
+            }
+            return out;
+        }
+        Column {
+            id: rows
+            width: parent.width
+            spacing: 6
+            Repeater {
+                id: loginRows
+                model: accounts.logins
+                delegate: Item {
+                    id: login
+                    required property int index
+                    required property string entryId
+                    required property string name
+                    required property string email
+                    required property bool isFirst
+                    required property bool isMain
+                    required property bool canMoveUp
+                    required property bool canMoveDown
+                    required property bool hasUsage
+                    required property double usage
+                    required property string usageText
+                    objectName: "claude-account-" + name
+                    width: rows.width
+                    implicitHeight: line.implicitHeight
+                    opacity: accounts.dragRow === index ? 0.5 : 1
+                    ContextMenuArea {
+                        id: rowMenu
+                        entries: () => accounts.rowMenu(login.index)
+                        onChosen: entry => accounts.rowMenuAction(login.index, entry.id)
+                    }
+                    DragHandler {
+                        target: null
+                        xAxis.enabled: false
+                        // Not taken over by the scrolling pane around the section.
+                        grabPermissions: PointerHandler.CanTakeOverFromAnything
+                        onActiveChanged: active ? accounts.beginDrag(login.index) : accounts.endDrag()
+                        onCentroidChanged: if (active) accounts.dragOver(list.midpoints(), login.mapToItem(rows, centroid.position).y)
+                    }
+                    RowLayout {
+                        id: line
+                        anchors.fill: parent
+                        spacing: 8
+                        Symbol {
+                            objectName: "claude-account-grip-" + login.name
+                            name: "line.3.horizontal"
+                            size: 12
+                            color: login.palette.placeholderText
+                            Accessible.ignored: true
+                        }
+                        ColumnLayout {
+                            spacing: 2
+                            Layout.fillWidth: true
+                            RowLayout {
+                                spacing: 6
+                                Label { text: login.name }
+                                Label {
+                                    objectName: "claude-account-first"
+                                    visible: login.isFirst
+                                    text: accounts.texts.newChats
+                                    font.pixelSize: 10
+                                    opacity: 0.7
+                                    leftPadding: 5
+                                    rightPadding: 5
+                                    topPadding: 1
+                                    bottomPadding: 1
+                                    background: Rectangle { radius: height / 2; color: palette.mid; opacity: 0.4 }
+                                }
+                            }
+                            Label { text: login.email; font.pixelSize: 11; opacity: 0.7 }
+                        }
+                        UsageRing {
+                            objectName: "claude-account-usage-" + login.name
+                            visible: login.hasUsage
+                            fraction: login.usage
+                            Accessible.name: login.usageText
+                        }
+                        Label { visible: login.hasUsage; text: login.usageText; font.pixelSize: 11; opacity: 0.7 }
+                        Button {
+                            objectName: "claude-account-login-" + login.name
+                            text: accounts.texts.logIn
+                            Accessible.name: text
+                            onClicked: accounts.logIn(login.entryId)
+                        }
+                        // The main login cannot be removed; its place stays, so the buttons line up.
+                        Item {
+                            visible: login.isMain
+                            implicitWidth: remove.implicitWidth
+                            implicitHeight: 1
+                        }
+                        Button {
+                            id: remove
+                            objectName: "claude-account-remove-" + login.name
+                            visible: !login.isMain
+                            text: accounts.texts.remove
+                            Accessible.name: text
+                            palette.buttonText: "red"
+                            onClicked: accounts.beginRemove(login.entryId)
+                        }
+                        SymbolButton {
+                            objectName: "claude-account-menu-" + login.name
+                            symbol: "ellipsis"
+                            flat: true
+                            Accessible.name: accounts.texts.order
+                            onClicked: rowMenu.show(accounts.rowMenu(login.index))
+                        }
                     }
                 }
-                Label { text: login.email; font.pixelSize: 11; opacity: 0.7 }
             }
-            ProgressBar {
-                visible: login.hasUsage
-                value: login.usage
-                Accessible.name: login.usageText
-                Layout.preferredWidth: 40
-            }
-            Label { visible: login.hasUsage; text: login.usageText; font.pixelSize: 11; opacity: 0.7 }
-            Button {
-                objectName: "claude-account-login-" + login.name
-                text: accounts.texts.logIn
-                Accessible.name: text
-                onClicked: accounts.logIn(login.entryId)
-            }
-            Button {
-                objectName: "claude-account-remove-" + login.name
-                visible: !login.isMain
-                text: accounts.texts.remove
-                Accessible.name: text
-                palette.buttonText: "red"
-                onClicked: accounts.beginRemove(login.entryId)
-            }
-            SymbolButton {
-                objectName: "claude-account-menu-" + login.name
-                symbol: "ellipsis"
-                flat: true
-                Accessible.name: accounts.texts.order
-                onClicked: orderMenu.popup()
-                Menu {
-                    id: orderMenu
-                    MenuItem { text: accounts.texts.moveUp; enabled: login.canMoveUp; onTriggered: accounts.moveUp(login.index) }
-                    MenuItem { text: accounts.texts.moveDown; enabled: login.canMoveDown; onTriggered: accounts.moveDown(login.index) }
-                }
-            }
+        }
+        Rectangle {
+            objectName: "claude-account-drop-line"
+            visible: accounts.dropIndex >= 0
+            readonly property Item before: accounts.dropIndex >= 0 && accounts.dropIndex < loginRows.count ? loginRows.itemAt(accounts.dropIndex) : null
+            readonly property Item last: loginRows.count > 0 ? loginRows.itemAt(loginRows.count - 1) : null
+            width: parent.width
+            height: 2
+            radius: 1
+            color: palette.highlight
+            y: before ? before.y - rows.spacing / 2 - 1 : last ? last.y + last.height + rows.spacing / 2 - 1 : 0
         }
     }
     Button {

@@ -66,11 +66,12 @@ Item {
             onSelectionEndChanged: report()
             onCursorPositionChanged: report()
             onCursorRectangleChanged: scroller.ensureVisible(cursorRectangle)
-            onActiveFocusChanged: if (field.composer) field.composer.isFocused = activeFocus
+            onActiveFocusChanged: {
+                keys.focused = activeFocus;
+                report();
+            }
             function report() {
-                if (!field.composer || syncing) return;
-                if (field.composer.selectionStart !== selectionStart || field.composer.selectionEnd !== selectionEnd)
-                    field.composer.select(selectionStart, selectionEnd);
+                if (!syncing) keys.selectionMoved(selectionStart, selectionEnd);
             }
             Keys.onPressed: event => {
                 if (event.matches(StandardKey.Paste)) {
