@@ -1,7 +1,8 @@
 // The transcript window over journals a host holds without a connection: a chat without a
 // journal shows "chat-loading"; a group of two calls reads "Used 2 tools" with their summed
 // time; a terminal ask offers Open terminal, Done and Cancel, and an answer that cannot be sent
-// is shown, not dropped; a resolved ask reads how it ended.
+// is shown, not dropped; a resolved ask reads how it ended; the first transcript of a run warms
+// the tool rows up behind its rows, once.
 #include <functional>
 
 #include <QQmlApplicationEngine>
@@ -11,6 +12,7 @@
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Transcript/DurationText.hpp"
+#include "MGKit/Transcript/ToolRowWarmUp.hpp"
 #include "app_fixture.hpp"
 #include "client_support.hpp"
 #include "transcript_support.hpp"
@@ -145,6 +147,27 @@ TEST_F(TranscriptCardsTest, ASelectionOfAReplyIsQuotedIntoAReplyAndOffersAFork) 
     ASSERT_NE(fork, nullptr);
     EXPECT_TRUE(text->property("forks").toBool()); // the item shows while the menu does
     EXPECT_EQ(fork->property("text").toString(), "Fork from here");
+}
+
+TEST_F(TranscriptCardsTest, TheFirstTranscriptWarmsTheToolRowsUpOnceAndTheSecondDoesNot) {
+    journal({prompt(1, "hello")});
+    const bool wasWarm = mgkit::ToolRowWarmUpState::isWarm();
+    ASSERT_NE(open("S"), nullptr);
+    ASSERT_NE(awaitItem("user-message"), nullptr);
+    if (!wasWarm) {
+        // Behind the first transcript of the run: one running call of each kind, barely there.
+        auto* group = awaitItem("tool-group-warm-up");
+        ASSERT_NE(group, nullptr);
+        EXPECT_DOUBLE_EQ(group->property("opacity").toDouble(), 0.01);
+        for (const char* kind : {"read", "edit", "delete", "move", "search", "execute", "think", "fetch", "other"})
+            EXPECT_NE(findItemNamed(qobject_cast<QQuickItem*>(group), QStringLiteral("tool-call-") + kind), nullptr) << kind;
+        EXPECT_FALSE(find("tool-row-warm-up")->property("enabled").toBool()); // never in the way of a click
+        EXPECT_TRUE(mgkit::testing::spinUntil([&] { return find("tool-group-warm-up") == nullptr; }, 5s));
+    }
+    EXPECT_TRUE(mgkit::ToolRowWarmUpState::isWarm());
+    ASSERT_NE(open("S"), nullptr);
+    ASSERT_NE(awaitItem("user-message"), nullptr);
+    EXPECT_EQ(find("tool-group-warm-up"), nullptr);
 }
 
 } // namespace
