@@ -2,7 +2,8 @@
 // journal shows "chat-loading"; a group of two calls reads "Used 2 tools" with their summed
 // time; a terminal ask offers Open terminal, Done and Cancel, and an answer that cannot be sent
 // is shown, not dropped; a resolved ask reads how it ended; the first transcript of a run warms
-// the tool rows up behind its rows, once.
+// the tool rows up behind its rows, once; a click on a sub-agent's row opens it in
+// the tray.
 #include <functional>
 
 #include <QQmlApplicationEngine>
@@ -168,6 +169,33 @@ TEST_F(TranscriptCardsTest, TheFirstTranscriptWarmsTheToolRowsUpOnceAndTheSecond
     ASSERT_NE(open("S"), nullptr);
     ASSERT_NE(awaitItem("user-message"), nullptr);
     EXPECT_EQ(find("tool-group-warm-up"), nullptr);
+}
+
+TEST_F(TranscriptCardsTest, ClickingASubagentsRowOpensItExpandedInTheTray) {
+    journal({prompt(1, "explore"),
+             update(2, "subagent_spawned", R"("sessionId":"X","title":"Explore","task":"Find files")"),
+             update(3, "subagent_update", R"("sessionId":"X","state":{"state":"running"})"),
+             update(4, "agent_message_chunk", R"("content":{"type":"text","text":"looking"},"_mgSubagent":"X")")});
+    ASSERT_NE(open("S"), nullptr);
+    auto* row = awaitItem("subagent-Explore");
+    ASSERT_NE(row, nullptr);
+    auto* tray = find("subagent-tray");
+    ASSERT_NE(tray, nullptr);
+    auto* trayModel = tray->property("tray").value<QObject*>();
+    ASSERT_NE(trayModel, nullptr);
+    EXPECT_EQ(trayModel->property("expandedId").toString(), "");
+    auto* detail = find("subagent-detail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->property("visible").toBool());
+
+    QMetaObject::invokeMethod(row, "clicked");
+    EXPECT_EQ(trayModel->property("expandedId").toString(), "X");
+    EXPECT_TRUE(tray->property("visible").toBool());
+    EXPECT_TRUE(detail->property("visible").toBool());
+    EXPECT_EQ(trayModel->property("detailTitle").toString(), "Explore");
+    // A second click on the row keeps it open rather than folding it away.
+    QMetaObject::invokeMethod(row, "clicked");
+    EXPECT_EQ(trayModel->property("expandedId").toString(), "X");
 }
 
 } // namespace
