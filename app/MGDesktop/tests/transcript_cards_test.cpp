@@ -2,8 +2,8 @@
 // journal shows "chat-loading"; a group of two calls reads "Used 2 tools" with their summed
 // time; a terminal ask offers Open terminal, Done and Cancel, and an answer that cannot be sent
 // is shown, not dropped; a resolved ask reads how it ended; the first transcript of a run warms
-// the tool rows up behind its rows, once; a click on a sub-agent's row opens it in
-// the tray.
+// the tool rows up behind its rows, once; a click on a sub-agent's row opens it in the tray; a
+// short prompt's bubble is as tall as its lines, also when its journal came after the window.
 #include <functional>
 
 #include <QQmlApplicationEngine>
@@ -196,6 +196,21 @@ TEST_F(TranscriptCardsTest, ClickingASubagentsRowOpensItExpandedInTheTray) {
     // A second click on the row keeps it open rather than folding it away.
     QMetaObject::invokeMethod(row, "clicked");
     EXPECT_EQ(trayModel->property("expandedId").toString(), "X");
+}
+
+TEST_F(TranscriptCardsTest, AShortPromptsBubbleIsAsTallAsItsLines) {
+    // The journal arrives after the window is up, as it does from a host.
+    ASSERT_NE(open("S"), nullptr);
+    mgkit::testing::spinUntil([] { return false; }, 200ms);
+    journal({prompt(1, "Update the daemon's libraries and the app's npm packages to their latest compatible versions, run "
+                       "the whole test suite, and summarise what changed and what you left alone."),
+             mgkit::testing::chunk(2, "On it."), mgkit::testing::turnEnded(3)});
+    auto* bubble = qobject_cast<QQuickItem*>(awaitItem("user-message"));
+    ASSERT_NE(bubble, nullptr);
+    mgkit::testing::spinUntil([] { return false; }, 500ms); // laid out
+    // Two or three lines of 14-point text, padded: nowhere near a screenful.
+    EXPECT_GT(bubble->height(), 30);
+    EXPECT_LT(bubble->height(), 120);
 }
 
 } // namespace
