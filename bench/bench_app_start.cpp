@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 
 #include "MGDesktop/App/AppModel.hpp"
-#include "mg_crypto/keys.hpp"
+#include "app_bench.hpp"
 #include "mgd/tests/support/beside_program.hpp"
 
 namespace {
@@ -78,19 +78,7 @@ double startMs(const mgdesktop::AppEnvironment& env, std::unique_ptr<AppModel>& 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    mgdesktop::AppEnvironment env;
-    env.env = QProcessEnvironment::systemEnvironment();
-    env.env.insert("MG_DATA", dir.path() + "/data");
-    env.env.insert("MG_DAEMON_PATH", MGD_BINARY);
-    env.env.insert("MG_LISTEN", "127.0.0.1:0");
-    env.env.insert("MG_RELAY_URL", "off");
-    env.env.insert("MG_HOST_NAME", "bench");
-    env.env.insert("HOME", dir.path());
-    env.env.remove("MG_DEVICE_KEY");
-    env.settingsFile = dir.path() + "/settings.ini";
-    env.appVersion = QStringLiteral(MG_APP_VERSION);
-    env.identity = mg_crypto::KeyPair::generate();
-    env.clientName = "bench";
+    const auto env = app_bench::sandboxedApp(dir);
 
     std::unique_ptr<AppModel> model;
     const double cold = startMs(env, model);

@@ -1,7 +1,9 @@
 // The transcript window over journals a host holds without a connection: a chat without a
 // journal shows "chat-loading"; a group of two calls reads "Used 2 tools" with their summed
 // time; a terminal ask offers Open terminal, Done and Cancel, and an answer that cannot be sent
-// is shown, not dropped; a resolved ask reads how it ended.
+// is shown, not dropped; a resolved ask reads how it ended; the first transcript of a run warms
+// the tool rows up behind its rows, once; a click on a sub-agent's row opens it in the tray; a
+// short prompt's bubble is as tall as its lines, also when its journal came after the window.
 #include <functional>
 
 #include <QQmlApplicationEngine>
@@ -11,6 +13,7 @@
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Transcript/DurationText.hpp"
+#include "MGKit/Transcript/ToolRowWarmUp.hpp"
 #include "app_fixture.hpp"
 #include "client_support.hpp"
 #include "transcript_support.hpp"
@@ -145,6 +148,69 @@ TEST_F(TranscriptCardsTest, ASelectionOfAReplyIsQuotedIntoAReplyAndOffersAFork) 
     ASSERT_NE(fork, nullptr);
     EXPECT_TRUE(text->property("forks").toBool()); // the item shows while the menu does
     EXPECT_EQ(fork->property("text").toString(), "Fork from here");
+}
+
+TEST_F(TranscriptCardsTest, TheFirstTranscriptWarmsTheToolRowsUpOnceAndTheSecondDoesNot) {
+    journal({prompt(1, "hello")});
+    const bool wasWarm = mgkit::ToolRowWarmUpState::isWarm();
+    ASSERT_NE(open("S"), nullptr);
+    ASSERT_NE(awaitItem("user-message"), nullptr);
+    if (!wasWarm) {
+        // Behind the first transcript of the run: one running call of each kind, barely there.
+        auto* group = awaitItem("tool-group-warm-up");
+        ASSERT_NE(group, nullptr);
+        EXPECT_DOUBLE_EQ(group->property("opacity").toDouble(), 0.01);
+        for (const char* kind : {"read", "edit", "delete", "move", "search", "execute", "think", "fetch", "other"})
+            EXPECT_NE(findItemNamed(qobject_cast<QQuickItem*>(group), QStringLiteral("tool-call-") + kind), nullptr) << kind;
+        EXPECT_FALSE(find("tool-row-warm-up")->property("enabled").toBool()); // never in the way of a click
+        EXPECT_TRUE(mgkit::testing::spinUntil([&] { return find("tool-group-warm-up") == nullptr; }, 5s));
+    }
+    EXPECT_TRUE(mgkit::ToolRowWarmUpState::isWarm());
+    ASSERT_NE(open("S"), nullptr);
+    ASSERT_NE(awaitItem("user-message"), nullptr);
+    EXPECT_EQ(find("tool-group-warm-up"), nullptr);
+}
+
+TEST_F(TranscriptCardsTest, ClickingASubagentsRowOpensItExpandedInTheTray) {
+    journal({prompt(1, "explore"),
+             update(2, "subagent_spawned", R"("sessionId":"X","title":"Explore","task":"Find files")"),
+             update(3, "subagent_update", R"("sessionId":"X","state":{"state":"running"})"),
+             update(4, "agent_message_chunk", R"("content":{"type":"text","text":"looking"},"_mgSubagent":"X")")});
+    ASSERT_NE(open("S"), nullptr);
+    auto* row = awaitItem("subagent-Explore");
+    ASSERT_NE(row, nullptr);
+    auto* tray = find("subagent-tray");
+    ASSERT_NE(tray, nullptr);
+    auto* trayModel = tray->property("tray").value<QObject*>();
+    ASSERT_NE(trayModel, nullptr);
+    EXPECT_EQ(trayModel->property("expandedId").toString(), "");
+    auto* detail = find("subagent-detail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->property("visible").toBool());
+
+    QMetaObject::invokeMethod(row, "clicked");
+    EXPECT_EQ(trayModel->property("expandedId").toString(), "X");
+    EXPECT_TRUE(tray->property("visible").toBool());
+    EXPECT_TRUE(detail->property("visible").toBool());
+    EXPECT_EQ(trayModel->property("detailTitle").toString(), "Explore");
+    // A second click on the row keeps it open rather than folding it away.
+    QMetaObject::invokeMethod(row, "clicked");
+    EXPECT_EQ(trayModel->property("expandedId").toString(), "X");
+}
+
+TEST_F(TranscriptCardsTest, AShortPromptsBubbleIsAsTallAsItsLines) {
+    // The journal arrives after the window is up, as it does from a host.
+    ASSERT_NE(open("S"), nullptr);
+    mgkit::testing::spinUntil([] { return false; }, 200ms);
+    journal({prompt(1, "Update the daemon's libraries and the app's npm packages to their latest compatible versions, run "
+                       "the whole test suite, and summarise what changed and what you left alone."),
+             mgkit::testing::chunk(2, "On it."), mgkit::testing::turnEnded(3)});
+    auto* bubble = qobject_cast<QQuickItem*>(awaitItem("user-message"));
+    ASSERT_NE(bubble, nullptr);
+    mgkit::testing::spinUntil([] { return false; }, 500ms); // laid out
+    // Two or three lines of 14-point text, padded: nowhere near a screenful.
+    EXPECT_GT(bubble->height(), 30);
+    EXPECT_LT(bubble->height(), 120);
 }
 
 } // namespace

@@ -88,13 +88,18 @@ std::size_t screenful(std::span<const ChatEntry> entries, std::size_t characters
 }
 
 std::span<const ChatEntry> recent(std::span<const ChatEntry> entries, std::size_t turns, std::size_t maxEntries) {
-    std::vector<std::size_t> users;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].isUser())
-            users.push_back(i);
-    std::size_t start = 0;
-    if (turns >= 1 && turns < users.size())
-        start = users[users.size() - turns];
+    // From the end: the turns-th prompt from the end starts the window when an earlier one exists.
+    std::size_t start = 0, seen = 0;
+    std::optional<std::size_t> candidate;
+    for (std::size_t i = entries.size(); i-- > 0 && turns >= 1;) {
+        if (!entries[i].isUser()) continue;
+        if (++seen == turns) {
+            candidate = i;
+        } else if (candidate) {
+            start = *candidate;
+            break;
+        }
+    }
     if (entries.size() > maxEntries)
         start = std::max(start, entries.size() - maxEntries);
     return entries.subspan(start);

@@ -87,10 +87,10 @@ void SubagentTray::refresh() {
         loadingFor_.reset();
         loadFailed_ = false;
     }
-    entries_.clear();
+    entries_ = {};
     if (host()) {
         const auto& journals = host()->journals();
-        if (auto it = journals.find(sessionId()); it != journals.end()) entries_ = ChatTranscript::entries(it->second);
+        if (auto it = journals.find(sessionId()); it != journals.end()) entries_ = folding_.entries(it->second);
     }
     // A new prompt of the person begins a turn.
     std::optional<std::string> lastUser;

@@ -6,7 +6,9 @@
 // a failed load stops the spinner and offers a retry.
 
 #include <memory>
+#include <span>
 
+#include "MGKit/Chat/ChatTranscriptFolding.hpp"
 #include "MGKit/Client/Clock.hpp"
 #include "MGKit/Records/ViewRows.hpp"
 #include "MGKit/Session/SessionBoundModel.hpp"
@@ -78,7 +80,10 @@ private:
     static QCoro::Task<void> finishLoad(QPointer<SubagentTray> self, QCoro::Task<void> load, std::uint64_t generation);
 
     SubagentTrayModel tray_;
-    std::vector<ChatEntry> entries_;
+    // Kept between refreshes: a chunk streamed into the chat extends the last entry instead of
+    // folding the whole journal again.
+    ChatTranscriptFolding folding_;
+    std::span<const ChatEntry> entries_; // into folding_
     std::vector<SubagentEntry> shown_;
     const SubagentEntry* detail_ = nullptr; // into shown_
     std::optional<std::string> lastUserId_;

@@ -136,10 +136,19 @@ void ChatTranscriptModel::takeUpJournal() {
 }
 
 void ChatTranscriptModel::showHostJournal() {
-    if (host_ && host_->journals().contains(sessionId_))
-        shownJournal_ = host_->journals().at(sessionId_);
-    else
+    if (!host_ || !host_->journals().contains(sessionId_)) {
         shownJournal_.reset();
+        return;
+    }
+    const auto& latest = host_->journals().at(sessionId_);
+    // A journal that only grew at its end takes the new items; copying a long chat's journal
+    // whole on every take-up cost a frame while the agent streamed.
+    if (shownJournal_ && !shownJournal_->empty() && latest.size() >= shownJournal_->size() &&
+        latest.front().seq == shownJournal_->front().seq && latest[shownJournal_->size() - 1] == shownJournal_->back()) {
+        shownJournal_->insert(shownJournal_->end(), latest.begin() + std::ptrdiff_t(shownJournal_->size()), latest.end());
+        return;
+    }
+    shownJournal_ = latest;
 }
 
 // ---- the first page, a screenful per frame ----

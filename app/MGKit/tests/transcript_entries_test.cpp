@@ -5,6 +5,7 @@
 #include "MGKit/Transcript/DurationText.hpp"
 #include "MGKit/Transcript/EntryRoute.hpp"
 #include "MGKit/Transcript/EntryTexts.hpp"
+#include "MGKit/Transcript/ToolRowWarmUp.hpp"
 
 namespace mgkit {
 namespace {
@@ -105,6 +106,35 @@ TEST(ToolTexts, WarmUpCallsRunOneOfEachKind) {
     EXPECT_EQ(calls[8].title, "other");
     EXPECT_EQ(ToolStates::of(std::span<const ToolCallEntry>(calls)), ToolState::running);
     EXPECT_EQ(ToolCallText::symbol(calls[8]), "wrench.and.screwdriver");
+}
+
+TEST(ToolRowWarmUp, TheFirstShowsItsGroupForAMomentAndEveryLaterOneStartsHidden) {
+    ManualClock clock;
+    bool warm = false;
+    ToolRowWarmUpState first(clock, warm);
+    EXPECT_TRUE(first.isShown());
+    EXPECT_TRUE(warm); // at once, not when the moment is over
+    ToolRowWarmUpState second(clock, warm);
+    EXPECT_FALSE(second.isShown());
+    clock.advance(std::chrono::milliseconds(299));
+    EXPECT_TRUE(first.isShown());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(first.isShown());
+    EXPECT_EQ(clock.pending(), 0u);
+    ToolRowWarmUpState third(clock, warm);
+    EXPECT_FALSE(third.isShown());
+
+    // The group: open, its header shown, nine running calls of every kind.
+    const auto d = ToolRowWarmUpState::details();
+    EXPECT_EQ(d["runId"].toString(), "warm-up");
+    EXPECT_EQ(d["header"].toString(), "shown");
+    EXPECT_TRUE(d["isOpen"].toBool());
+    EXPECT_EQ(d["state"].toString(), "running");
+    const auto calls = d["calls"].toList();
+    ASSERT_EQ(calls.size(), 9);
+    EXPECT_EQ(calls[4].toMap()["id"].toString(), "warm-up-4");
+    EXPECT_EQ(calls[4].toMap()["symbol"].toString(), "magnifyingglass");
+    EXPECT_EQ(calls[4].toMap()["state"].toString(), "running");
 }
 
 TEST(ToolTexts, Expansion) {

@@ -310,6 +310,14 @@ TEST_F(TranscriptModel, NewJournalItemsTouchOnlyTheRowsTheyChange) {
     EXPECT_EQ(inserted.size(), 1);
     EXPECT_EQ(model.rows().front().entry, firstText);
     EXPECT_EQ(model.rows().back().entry.as<entry::Assistant>()->text, "answer word word word word word");
+
+    // A journal the host replaced, its end no longer the one shown, is taken up whole.
+    auto items = host.journals().at("c1");
+    items.back() = chunk(items.back().seq, " said again");
+    items.push_back(chunk(items.back().seq + 1, " twice"));
+    host.setJournal(JournalPage{items, false, {}}, "c1");
+    clock.advance(200ms);
+    EXPECT_EQ(model.rows().back().entry.as<entry::Assistant>()->text, "answer word word word word said again twice");
 }
 
 } // namespace

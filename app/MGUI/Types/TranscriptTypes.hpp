@@ -10,6 +10,7 @@
 #include "MGKit/Transcript/DiffModel.hpp"
 #include "MGKit/Transcript/MediaGallery.hpp"
 #include "MGKit/Transcript/PromptCards.hpp"
+#include "MGKit/Transcript/ToolRowWarmUp.hpp"
 #include "MGKit/Transcript/TranscriptLinks.hpp"
 #include "MGKit/Transcript/WorkingRowState.hpp"
 
@@ -43,6 +44,12 @@ struct WorkingRowStateForeign {
     Q_GADGET
     QML_FOREIGN(mgkit::WorkingRowState)
     QML_NAMED_ELEMENT(WorkingRowState)
+};
+
+struct ToolRowWarmUpStateForeign {
+    Q_GADGET
+    QML_FOREIGN(mgkit::ToolRowWarmUpState)
+    QML_NAMED_ELEMENT(ToolRowWarmUpState)
 };
 
 struct LinkPolicyForeign {

@@ -31,38 +31,48 @@ TextEdit {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: menu.popup()
+        onTapped: {
+            menu.wanted = true;
+            (menu.item as Menu).popup();
+        }
     }
     StreamedTextFade {
         target: edit
         active: edit.fades
         cover: edit.fadeCover
     }
-    Menu {
+    // Made on the first selection or right click: a streamed reply makes a text item per
+    // paragraph as it grows, and a menu each would cost a frame.
+    Loader {
         id: menu
-        objectName: "selection-menu"
-        MenuItem {
-            objectName: "selection-copy"
-            text: TranscriptUi.copyText
-            Accessible.name: text
-            enabled: edit.selectedText !== ""
-            onTriggered: TranscriptUi.copySelection(edit.selectedText)
-        }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "selection-reply"
-            text: TranscriptUi.replyText
-            Accessible.name: text
-            visible: edit.transcript !== null
-            enabled: edit.selectedText !== ""
-            onTriggered: edit.transcript.reply(TranscriptUi.plainSelection(edit.selectedText))
-        }
-        MenuItem {
-            objectName: "selection-fork"
-            text: TranscriptUi.forkText
-            Accessible.name: text
-            visible: edit.forks
-            onTriggered: edit.forkChosen()
+        property bool wanted: false
+        active: wanted || edit.selectedText !== ""
+        sourceComponent: Menu {
+            parent: edit
+            objectName: "selection-menu"
+            MenuItem {
+                objectName: "selection-copy"
+                text: TranscriptUi.copyText
+                Accessible.name: text
+                enabled: edit.selectedText !== ""
+                onTriggered: TranscriptUi.copySelection(edit.selectedText)
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "selection-reply"
+                text: TranscriptUi.replyText
+                Accessible.name: text
+                visible: edit.transcript !== null
+                enabled: edit.selectedText !== ""
+                onTriggered: edit.transcript.reply(TranscriptUi.plainSelection(edit.selectedText))
+            }
+            MenuItem {
+                objectName: "selection-fork"
+                text: TranscriptUi.forkText
+                Accessible.name: text
+                visible: edit.forks
+                onTriggered: edit.forkChosen()
+            }
         }
     }
 }

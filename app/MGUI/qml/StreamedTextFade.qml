@@ -9,7 +9,8 @@ Item {
     property bool active: false
     property color cover: "white"
     property int shownCount: -1
-    property var arrivals: []
+    // Appended to and removed from in place: a cover already fading is never made again.
+    ListModel { id: arrivals }
     property int nextId: 0
     anchors.fill: target
     enabled: false
@@ -23,11 +24,11 @@ Item {
             const r = fade.target.positionToRectangle(i);
             const next = fade.target.positionToRectangle(i + 1);
             const right = next.y === r.y ? next.x : fade.target.width;
-            if (line && line.y === r.y) {
-                line.width = Math.max(line.width, right - line.x);
+            if (line && line.coverY === r.y - 2) {
+                line.coverWidth = Math.max(line.coverWidth, right - line.coverX);
             } else {
                 if (line) out.push(line);
-                line = { x: r.x - 2, y: r.y - 2, width: right - r.x + 4, height: r.height + 4 };
+                line = { coverX: r.x - 2, coverY: r.y - 2, coverWidth: right - r.x + 4, coverHeight: r.height + 4 };
             }
         }
         if (line) out.push(line);
@@ -37,7 +38,7 @@ Item {
         const count = fade.target.length;
         if (fade.active && fade.shownCount >= 0 && fade.shownCount < count) {
             const from = Math.max(fade.shownCount, count - 2000);
-            fade.arrivals = fade.arrivals.concat([{ id: fade.nextId++, rects: fade.rects(from, count) }]);
+            arrivals.append({ arrivalId: fade.nextId++, rects: fade.rects(from, count) });
         }
         fade.shownCount = count;
     }
@@ -48,19 +49,23 @@ Item {
         function onLengthChanged() { fade.arrive(); }
     }
     Repeater {
-        model: fade.arrivals
+        model: arrivals
         Item {
             id: arrival
-            required property var modelData
+            required property int arrivalId
+            required property var rects
             anchors.fill: parent
             Repeater {
-                model: arrival.modelData.rects
+                model: arrival.rects
                 Rectangle {
-                    required property var modelData
-                    x: modelData.x
-                    y: modelData.y
-                    width: modelData.width
-                    height: modelData.height
+                    required property real coverX
+                    required property real coverY
+                    required property real coverWidth
+                    required property real coverHeight
+                    x: coverX
+                    y: coverY
+                    width: coverWidth
+                    height: coverHeight
                     color: fade.cover
                 }
             }
@@ -69,7 +74,13 @@ Item {
                 to: 0
                 duration: 200
                 easing.type: Easing.OutQuad
-                onFinished: fade.arrivals = fade.arrivals.filter(a => a.id !== arrival.modelData.id)
+                onFinished: {
+                    for (let i = 0; i < arrivals.count; ++i)
+                        if (arrivals.get(i).arrivalId === arrival.arrivalId) {
+                            arrivals.remove(i);
+                            break;
+                        }
+                }
             }
         }
     }

@@ -14,13 +14,17 @@ Rectangle {
     readonly property bool expanded: expandedByUser === true
     implicitHeight: column.height + 16
     radius: 10
-    color: call.state === "running" ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.08)
-         : call.state === "failed" ? Qt.rgba(0.85, 0.2, 0.2, 0.08)
-         : Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.04)
+    color: "transparent"
     border.color: call.isMG ? palette.highlight : Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.1)
     border.width: call.isMG ? 1 : 0.5
     Accessible.name: call.title || ""
 
+    ToolStatusBackground {
+        anchors.fill: parent
+        z: -1
+        toolState: view.call.state || "completed"
+        cornerRadius: view.radius
+    }
     Column {
         id: column
         x: 12

@@ -24,8 +24,12 @@ Column {
         enabled: view.details.header === "shown"
         opacity: enabled ? 1 : 0
         width: view.width
-        implicitHeight: 22
+        implicitHeight: 28
         Accessible.name: headline.text
+        background: ToolStatusBackground {
+            toolState: view.details.state || "completed"
+            cornerRadius: 8
+        }
         onClicked: {
             if (view.transcript) view.transcript.unpin();
             const was = view.expanded;
@@ -33,6 +37,7 @@ Column {
             if (was && view.transcript) view.transcript.toolGroupCollapsed((view.details.calls || []).map(c => c.id));
         }
         Row {
+            x: 8
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
             Symbol {

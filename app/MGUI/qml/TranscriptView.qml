@@ -208,6 +208,13 @@ Item {
             }
         }
     }
+    // The tool rows' one warm-up of the app's run, at the bottom of the rows, barely visible.
+    ToolRowWarmUp {
+        width: Math.min(flick.width, transcriptView.maxContentWidth) - 2 * transcriptView.padding
+        anchors.horizontalCenter: flick.horizontalCenter
+        anchors.bottom: flick.bottom
+        anchors.bottomMargin: transcriptView.padding
+    }
     // The sub-agent tray at the foot, over the composer, while it has sub-agents to show.
     Item {
         id: foot

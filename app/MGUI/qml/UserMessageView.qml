@@ -41,8 +41,11 @@ Item {
                     id: part
                     required property var modelData
                     // Each part is as wide as it wants up to the row's limit; the column, and so
-                    // the bubble, is as wide as the widest part.
+                    // the bubble, is as wide as the widest part. The height is bound too: left to
+                    // the loader, it misses the part's new height while that width settles and
+                    // keeps a stale one (a prompt laid out narrow first stayed screen-tall).
                     width: Math.min(implicitWidth, view.maxPartWidth)
+                    height: implicitHeight
                     sourceComponent: {
                         switch (modelData.kind) {
                         case "image": return image;
