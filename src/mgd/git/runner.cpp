@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
@@ -321,12 +322,18 @@ void checkout_differing(const fs::path& worktree) {
 }
 
 WorkspaceChanges changes(const fs::path& worktree) {
-    std::string status = git_with_codes(worktree, mg_proto::domain::status_args(), {});
+    // The status and the two diffs read the same files on their own: run side by side, a large
+    // change set shows in the time of the slowest run rather than of all of them.
+    auto status_run = std::async(std::launch::async,
+                                 [&] { return git_with_codes(worktree, mg_proto::domain::status_args(), {}); });
     std::string base = comparison_base(worktree);
-    auto counts = mg_proto::domain::parse_numstat_z(git_with_codes(worktree, {"diff", "--numstat", "-z", base, "--"}, {}));
+    auto numstat_run = std::async(std::launch::async, [&] {
+        return git_with_codes(worktree, {"diff", "--numstat", "-z", base, "--"}, {});
+    });
     WorkspaceChanges result;
     result.diff = trim(git_with_codes(worktree, {"diff", "--no-color", base, "--"}, {}));
-    auto entries = mg_proto::domain::parse_status(status);
+    auto counts = mg_proto::domain::parse_numstat_z(numstat_run.get());
+    auto entries = mg_proto::domain::parse_status(status_run.get());
 
     // Untracked files are read here: one git run per file took half a minute for 1,500 of them.
     std::vector<std::string> untracked;
