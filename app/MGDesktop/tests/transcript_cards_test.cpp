@@ -160,8 +160,10 @@ TEST_F(TranscriptCardsTest, TheFirstTranscriptWarmsTheToolRowsUpOnceAndTheSecond
         auto* group = awaitItem("tool-group-warm-up");
         ASSERT_NE(group, nullptr);
         EXPECT_DOUBLE_EQ(group->property("opacity").toDouble(), 0.01);
-        for (const char* kind : {"read", "edit", "delete", "move", "search", "execute", "think", "fetch", "other"})
-            EXPECT_NE(findItemNamed(qobject_cast<QQuickItem*>(group), QStringLiteral("tool-call-") + kind), nullptr) << kind;
+        EXPECT_EQ(group->property("details").toMap().value("calls").toList().size(), 9);
+        // It answers to none of a real group's or call's identifiers.
+        for (const char* name : {"tool-group-headline", "tool-group-header", "tool-call-header"})
+            EXPECT_EQ(find(name), nullptr) << name;
         EXPECT_FALSE(find("tool-row-warm-up")->property("enabled").toBool()); // never in the way of a click
         EXPECT_TRUE(mgkit::testing::spinUntil([&] { return find("tool-group-warm-up") == nullptr; }, 5s));
     }

@@ -7,8 +7,9 @@ import MossyGecko.UI
 // the raw input. A recognised `mg` call offers an Open link to its target.
 Rectangle {
     id: view
-    objectName: call.identifier || ""
+    objectName: identified ? call.identifier || "" : ""
     property var call: ({})
+    property bool identified: true
     property var transcript: null
     property var expandedByUser: transcript && transcript.isToolCallExpanded(call.id || "") ? true : undefined
     readonly property bool expanded: expandedByUser === true
@@ -36,7 +37,7 @@ Rectangle {
             spacing: 8
             AbstractButton {
                 id: header
-                objectName: "tool-call-header"
+                objectName: view.identified ? "tool-call-header" : ""
                 width: column.width - (open.visible ? open.width + 8 : 0)
                 implicitHeight: 22
                 Accessible.name: view.call.title || ""
@@ -119,7 +120,7 @@ Rectangle {
             }
             Button {
                 id: open
-                objectName: view.call.openIdentifier || ""
+                objectName: view.identified ? view.call.openIdentifier || "" : ""
                 visible: !!view.call.openIdentifier
                 flat: true
                 text: view.call.openText || ""

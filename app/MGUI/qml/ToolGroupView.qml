@@ -8,6 +8,8 @@ Column {
     id: view
     objectName: details.header === "alone" ? "tool-run" : (details.identifier || "tool-group")
     property var details: ({})
+    // Off for the warm-up group: its header and calls carry no identifiers a real group's have.
+    property bool identified: true
     property bool isOpen: false
     property var transcript: null
     property var expandedByUser: undefined
@@ -19,7 +21,7 @@ Column {
 
     AbstractButton {
         id: header
-        objectName: "tool-group-header"
+        objectName: view.identified ? "tool-group-header" : ""
         visible: !view.alone
         enabled: view.details.header === "shown"
         opacity: enabled ? 1 : 0
@@ -48,13 +50,13 @@ Column {
             }
             Label {
                 id: headline
-                objectName: "tool-group-headline"
+                objectName: view.identified ? "tool-group-headline" : ""
                 anchors.verticalCenter: parent.verticalCenter
                 text: view.details.headline || ""
                 font.pixelSize: 13
             }
             Label {
-                objectName: "tool-group-duration"
+                objectName: view.identified ? "tool-group-duration" : ""
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !!view.details.duration
                 text: view.details.duration || ""
@@ -88,6 +90,7 @@ Column {
                 required property var modelData
                 width: parent.width
                 call: modelData
+                identified: view.identified
                 transcript: view.transcript
             }
         }

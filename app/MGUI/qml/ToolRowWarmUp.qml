@@ -18,6 +18,7 @@ Item {
         sourceComponent: ToolGroupView {
             details: warmth.details
             isOpen: true
+            identified: false
             opacity: 0.01
         }
     }
