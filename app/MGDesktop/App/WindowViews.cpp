@@ -112,6 +112,12 @@ const std::vector<WindowView>& windowViews() {
          .settle = std::chrono::milliseconds(1500),
          .page = QStringLiteral("orchestrator")},
         {.name = QStringLiteral("panel"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml")), .settle = std::chrono::milliseconds(1500)},
+        {.name = QStringLiteral("rate-limits"),
+         .url = mainWindowUrl(),
+         .started = selectFirstLocalWorkspace,
+         .opened = [](QObject& root, const QString&) {
+             if (auto* popover = root.findChild<QObject*>(QStringLiteral("rate-limit-popover"))) popover->setProperty("visible", true);
+         }},
     };
     return views;
 }
