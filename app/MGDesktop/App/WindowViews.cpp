@@ -112,6 +112,10 @@ const std::vector<WindowView>& windowViews() {
          .settle = std::chrono::milliseconds(1500),
          .page = QStringLiteral("orchestrator")},
         {.name = QStringLiteral("panel"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml")), .settle = std::chrono::milliseconds(1500)},
+        // The sample workspace whose chat and workspace have agent panels: the panel row.
+        {.name = QStringLiteral("workspace-panels"),
+         .url = mainWindowUrl(),
+         .started = [](AppModel& app) { app.selectWorkspace(QStringLiteral("local"), QStringLiteral("workspace-feature")); }},
         {.name = QStringLiteral("rate-limits"),
          .url = mainWindowUrl(),
          .started = selectFirstLocalWorkspace,
