@@ -31,6 +31,7 @@
 #include "MGDesktop/Permissions/PermissionsModel.hpp"
 #include "MGDesktop/App/UpdateController.hpp"
 #include "MGDesktop/Settings/MacSetting.hpp"
+#include "MGKit/Transcript/TranscriptReveal.hpp"
 #include "MGUI/Notifications/AgentNotifier.hpp"
 
 namespace mgdesktop {
@@ -70,6 +71,8 @@ class AppModel : public QObject {
     Q_PROPERTY(mgdesktop::SettingFlash* settingFlash READ settingFlash CONSTANT)
     Q_PROPERTY(mgdesktop::FreeChatsModel* freeChats READ freeChats CONSTANT)
     Q_PROPERTY(mgdesktop::DashboardModel* dashboard READ dashboard CONSTANT)
+    // The window's requests to show a journal position of a chat.
+    Q_PROPERTY(mgkit::TranscriptReveal* reveal READ reveal CONSTANT)
     Q_PROPERTY(QString sidebarPopover READ sidebarPopover WRITE setSidebarPopover NOTIFY sidebarPopoverChanged)
     Q_PROPERTY(bool showsFriends READ showsFriends NOTIFY sectionChanged)
     Q_PROPERTY(bool showsSchedules READ showsSchedules NOTIFY sectionChanged)
@@ -111,6 +114,7 @@ public:
     SettingFlash* settingFlash() const noexcept { return settingFlash_; }
     FreeChatsModel* freeChats() const noexcept { return freeChats_; }
     DashboardModel* dashboard() const noexcept { return dashboard_; }
+    mgkit::TranscriptReveal* reveal() const noexcept { return reveal_; }
     // "viewOptions" while the sidebar's view options show, else empty.
     QString sidebarPopover() const { return sidebarPopover_; }
     void setSidebarPopover(const QString& p) {
@@ -158,6 +162,9 @@ public:
     Q_INVOKABLE void clearSelection() { setSelection(std::nullopt); }
     // Shows a tab of a workspace and records it in the history.
     void open(const WorkspaceSelection& selection, const WorkspaceTab& tab);
+    // Shows a chat of a host where it lives (its workspace, the schedules for a run, the chats
+    // section for a free chat), at journal entry `seq` when one is given (AppOpenChat.cpp).
+    void openChat(const mgkit::AgentSession& chat, const std::string& hostId, std::optional<std::int64_t> seq = std::nullopt);
     // Routes a link opened with the app: a pairing link becomes a proposal the user confirms.
     Q_INVOKABLE void openLink(const QString& link);
 
@@ -297,6 +304,7 @@ private:
     SettingFlash* settingFlash_;
     FreeChatsModel* freeChats_;
     DashboardModel* dashboard_;
+    mgkit::TranscriptReveal* reveal_;
     QString sidebarPopover_;
 
     bool showsFriends_ = false, showsSchedules_ = false, showsInbox_ = false, showsChats_ = false;

@@ -6,6 +6,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Panels/PanelLinks.hpp"
+#include "MGDesktop/Panels/PanelMenuItems.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
 #include "MGKit/Workspace/Perform.hpp"
@@ -512,18 +513,10 @@ std::optional<mgkit::PanelScopeTargets> WorkspaceScreenModel::panelTargets() con
 }
 
 QVariantList WorkspaceScreenModel::panelMenu(const std::string& panelId) const {
-    QVariantList out;
-    if (!host_) return out;
+    if (!host_) return {};
     auto p = host_->panels().find(panelId);
-    if (p == host_->panels().end()) return out;
-    for (const auto& e : mgkit::panelMenuEntries(p->second, panelTargets(), false, true)) {
-        QVariantMap m{{QStringLiteral("action"), qs(e.action)}, {QStringLiteral("title"), qs(e.title)},
-                      {QStringLiteral("enabled"), e.enabled}};
-        if (!e.objectName.empty()) m[QStringLiteral("objectName")] = qs(e.objectName);
-        if (e.checked) m[QStringLiteral("checked")] = *e.checked;
-        out << m;
-    }
-    return out;
+    if (p == host_->panels().end()) return {};
+    return panelMenuItems(mgkit::panelMenuEntries(p->second, panelTargets(), false, true));
 }
 
 void WorkspaceScreenModel::panelMenuAction(const std::string& panelId, const QString& action) {

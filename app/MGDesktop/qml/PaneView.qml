@@ -86,6 +86,7 @@ Item {
                     ChatView {
                         host: pane.screenModel.host
                         sessionId: content.modelData.name
+                        reveal: pane.screenModel.appModel ? pane.screenModel.appModel.reveal : null
                     }
                 }
                 Component {

@@ -16,6 +16,7 @@
 #include "MGDesktop/Workspace/FilesPanelModel.hpp"
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Workspace/ChangesPanelModel.hpp"
 #include "MGKit/Workspace/WorkspaceTabTexts.hpp"
 #include "agent_support.hpp"
@@ -353,6 +354,58 @@ TEST_F(WorkspaceScreen, ThePanelRowShowsTheChatsPanelsAndOpensOneOnAClick) {
     EXPECT_TRUE(spinUntil([&] { return rowTabs() == std::vector<WorkspaceTab>{planB, board}; }, 20s));
     EXPECT_EQ(screen_->draggedTab(), "");
     EXPECT_FALSE(row->isTargeted());
+}
+
+// A panel's link to an entry of another chat: that chat opens as the tab, and its transcript
+// is asked to show the entry.
+TEST_F(WorkspaceScreen, APanelLinkToAChatEntryOpensTheChatAndRevealsIt) {
+    const auto chatA = newChat();
+    await(host_->prompt(chatA.name(), {mg_proto::domain::prompt::Text{"find the retry loop"}}));
+    // The transcript models of the shown chats, through the visual tree.
+    auto transcripts = [&] {
+        std::vector<mgkit::ChatTranscriptModel*> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
+            for (auto* m : it->findChildren<mgkit::ChatTranscriptModel*>(Qt::FindDirectChildrenOnly)) out.push_back(m);
+            for (auto* c : it->childItems()) walk(c);
+        };
+        walk(window_->contentItem());
+        return out;
+    };
+    auto transcriptOf = [&](const WorkspaceTab& chat) -> mgkit::ChatTranscriptModel* {
+        for (auto* m : transcripts())
+            if (m->sessionId() == chat.name()) return m;
+        return nullptr;
+    };
+    // The prompt's row, as the transcript names it.
+    std::string promptRow;
+    ASSERT_TRUE(spinUntil([&] {
+        if (auto* m = transcriptOf(chatA))
+            for (const auto& r : m->rows())
+                if (r.entry.rowId().starts_with("user-")) promptRow = r.entry.rowId();
+        return !promptRow.empty();
+    }, 20s)) << [&] {
+        std::string out;
+        for (auto* m : transcripts()) {
+            out += "model " + m->sessionId() + ":";
+            for (const auto& r : m->rows()) out += " " + r.entry.rowId();
+            out += "\n";
+        }
+        return out;
+    }();
+    const auto seq = std::stoll(promptRow.substr(5));
+
+    newChat();
+    ASSERT_TRUE(spinUntil([&] { return transcriptOf(chatA) == nullptr; }, 20s)); // chat A's view is gone
+    screen_->openPanelLink(QVariantMap{{"kind", "chat"}, {"sessionId", QString::fromStdString(chatA.name())}, {"seq", qlonglong(seq)}});
+    // Chat A's transcript, made as its tab shows, takes the request.
+    ASSERT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == chatA; }, 20s)) << describe(screen_->storedLayout());
+    ASSERT_TRUE(spinUntil([&] { return transcriptOf(chatA) != nullptr && app_->reveal()->pending().empty(); }, 20s));
+
+    // A link without a position opens the chat and asks for nothing.
+    newChat();
+    screen_->openPanelLink(QVariantMap{{"kind", "chat"}, {"sessionId", QString::fromStdString(chatA.name())}, {"seq", QVariant()}});
+    EXPECT_TRUE(app_->reveal()->pending().empty());
+    EXPECT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == chatA; }, 20s));
 }
 
 TEST_F(WorkspaceScreen, TheChangesPanelShowsTheWorktreesDiffFileByFile) {

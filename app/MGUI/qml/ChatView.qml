@@ -9,6 +9,7 @@ Item {
     objectName: "chat-view"
     required property HostModel host
     required property string sessionId
+    property TranscriptReveal reveal: null
     readonly property ChatViewModel model: viewModel
 
     // A reply picked in the transcript goes to this chat's composer.
@@ -36,6 +37,7 @@ Item {
                 anchors.fill: parent
                 host: chat.host
                 sessionId: chat.sessionId
+                reveal: chat.reveal
             }
         }
         Item {
