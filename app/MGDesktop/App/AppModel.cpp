@@ -43,7 +43,8 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
       permissions_(new PermissionsModel(PermissionChecks::launch(env_.env), env_.settingsFile, this)),
       updates_(new UpdateController(env_.appVersion, env_.settingsFile, this)), settingFlash_(new SettingFlash(this)),
       freeChats_(new FreeChatsModel(this)),
-      dashboard_(new DashboardModel(this)), drafts_(new mgkit::ComposerDrafts(mgkit::Clock::system(), this)) {
+      dashboard_(new DashboardModel(this)), drafts_(new mgkit::ComposerDrafts(mgkit::Clock::system(), this)),
+      reveal_(new mgkit::TranscriptReveal(this)) {
     if (env_.identity) hosts_->setIdentity(*env_.identity);
     hosts_->onHostAdded = [this](mgkit::HostModel* h) { watchHost(h); };
     // What was last told is what later table changes compare with.

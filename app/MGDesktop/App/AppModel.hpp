@@ -32,6 +32,7 @@
 #include "MGDesktop/App/UpdateController.hpp"
 #include "MGDesktop/Settings/MacSetting.hpp"
 #include "MGKit/Chat/ComposerDrafts.hpp"
+#include "MGKit/Transcript/TranscriptReveal.hpp"
 #include "MGUI/Notifications/AgentNotifier.hpp"
 
 namespace mgdesktop {
@@ -73,6 +74,8 @@ class AppModel : public QObject {
     Q_PROPERTY(mgdesktop::DashboardModel* dashboard READ dashboard CONSTANT)
     // The window's composers, one per chat: every view of a chat writes the same draft.
     Q_PROPERTY(mgkit::ComposerDrafts* drafts READ drafts CONSTANT)
+    // The window's requests to show a journal position of a chat.
+    Q_PROPERTY(mgkit::TranscriptReveal* reveal READ reveal CONSTANT)
     Q_PROPERTY(QString sidebarPopover READ sidebarPopover WRITE setSidebarPopover NOTIFY sidebarPopoverChanged)
     Q_PROPERTY(bool showsFriends READ showsFriends NOTIFY sectionChanged)
     Q_PROPERTY(bool showsSchedules READ showsSchedules NOTIFY sectionChanged)
@@ -115,6 +118,7 @@ public:
     FreeChatsModel* freeChats() const noexcept { return freeChats_; }
     DashboardModel* dashboard() const noexcept { return dashboard_; }
     mgkit::ComposerDrafts* drafts() const noexcept { return drafts_; }
+    mgkit::TranscriptReveal* reveal() const noexcept { return reveal_; }
     // "viewOptions" while the sidebar's view options show, else empty.
     QString sidebarPopover() const { return sidebarPopover_; }
     void setSidebarPopover(const QString& p) {
@@ -162,6 +166,9 @@ public:
     Q_INVOKABLE void clearSelection() { setSelection(std::nullopt); }
     // Shows a tab of a workspace and records it in the history.
     void open(const WorkspaceSelection& selection, const WorkspaceTab& tab);
+    // Shows a chat of a host where it lives (its workspace, the schedules for a run, the chats
+    // section for a free chat), at journal entry `seq` when one is given (AppOpenChat.cpp).
+    void openChat(const mgkit::AgentSession& chat, const std::string& hostId, std::optional<std::int64_t> seq = std::nullopt);
     // Routes a link opened with the app: a pairing link becomes a proposal the user confirms.
     Q_INVOKABLE void openLink(const QString& link);
 
@@ -302,6 +309,7 @@ private:
     FreeChatsModel* freeChats_;
     DashboardModel* dashboard_;
     mgkit::ComposerDrafts* drafts_;
+    mgkit::TranscriptReveal* reveal_;
     QString sidebarPopover_;
 
     bool showsFriends_ = false, showsSchedules_ = false, showsInbox_ = false, showsChats_ = false;

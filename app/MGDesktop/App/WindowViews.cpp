@@ -138,6 +138,16 @@ const std::vector<WindowView>& windowViews() {
              app.showFriends();
              friendsModelOf(app)->setSheet(mgkit::FriendsSheet::addFriend());
          }},
+        // The sample workspace whose chat and workspace have agent panels: the panel row.
+        {.name = QStringLiteral("workspace-panels"),
+         .url = mainWindowUrl(),
+         .started = [](AppModel& app) { app.selectWorkspace(QStringLiteral("local"), QStringLiteral("workspace-feature")); }},
+        {.name = QStringLiteral("rate-limits"),
+         .url = mainWindowUrl(),
+         .started = selectFirstLocalWorkspace,
+         .opened = [](QObject& root, const QString&) {
+             if (auto* popover = root.findChild<QObject*>(QStringLiteral("rate-limit-popover"))) popover->setProperty("visible", true);
+         }},
     };
     return views;
 }

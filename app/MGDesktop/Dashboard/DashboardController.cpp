@@ -8,15 +8,13 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Dashboard/DashboardModel.hpp"
+#include "MGDesktop/Panels/PanelMenuItems.hpp"
+#include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Transcript/TranscriptLinks.hpp"
 #include "MGUI/Symbols/SymbolMap.hpp"
 
 namespace mgdesktop {
 namespace {
-
-QVariantMap dashboardEntry(const QString& id, const QString& title, const QString& symbol, bool checkable = false, bool checked = false) {
-    return {{"id", id}, {"title", title}, {"symbol", symbol}, {"checkable", checkable}, {"checked", checked}};
-}
 
 WorkspaceTab panelTab(const std::string& panelId) { return WorkspaceTab{WorkspaceTab::Kind::agentPanel, panelId}; }
 
@@ -72,13 +70,7 @@ void DashboardController::openLink(mgkit::DashboardItem item, const mg_proto::pa
     if (const auto* chat = std::get_if<PanelChatLink>(&link)) {
         auto s = item.host->sessions().find(chat->sessionId);
         if (s == item.host->sessions().end()) return;
-        if (s->second.workspaceId) {
-            app_.open(WorkspaceSelection{item.host->id(), *s->second.workspaceId}, WorkspaceTab::session(s->second.id));
-        } else {
-            app_.showChats();
-            app_.setSelectedFreeTerminal(std::nullopt);
-            app_.setSelectedFreeChat(FreeChatSelection{item.host->id(), s->second.id});
-        }
+        app_.openChat(s->second, item.host->id(), chat->seq);
     } else if (const auto* ws = std::get_if<PanelWorkspaceLink>(&link)) {
         app_.setSelection(WorkspaceSelection{item.host->id(), ws->workspaceId});
     } else if (const auto* url = std::get_if<PanelUrlLink>(&link)) {
@@ -96,22 +88,15 @@ void DashboardController::detach(mgkit::DashboardItem item) {
 }
 
 QVariantList DashboardController::menu(const mgkit::DashboardItem& item) const {
-    QVariantList out;
-    if (workspaceOf(item))
-        out << dashboardEntry(QStringLiteral("goToWorkspace"), mgkit::DashboardText::goToWorkspace, mgkit::DashboardText::goToWorkspaceSymbol);
-    out << dashboardEntry(QStringLiteral("pin"), mgkit::DashboardText::pinTitle(item.panel.pinned),
-                 mgkit::DashboardText::pinSymbol(item.panel.pinned));
-    out << dashboardEntry(QStringLiteral("glance"), GlanceText::show, GlanceText::symbol, true, item.panel.glance);
-    return out;
+    // The shared panel menu: no scope choices and no delete from the Dashboard.
+    return panelMenuItems(mgkit::panelMenuEntries(item.panel, std::nullopt, workspaceOf(item).has_value(), false));
 }
 
 void DashboardController::trigger(mgkit::DashboardItem item, const QString& id) {
     if (id == QLatin1String("goToWorkspace")) {
         if (auto w = workspaceOf(item)) goToWorkspace(item, *w);
-    } else if (id == QLatin1String("pin")) {
-        reporting(app_.dashboard(), item.host->setPanelPinned(!item.panel.pinned, item.panel.id));
-    } else if (id == QLatin1String("glance")) {
-        reporting(app_.dashboard(), item.host->setGlance(!item.panel.glance, item.panel.id));
+    } else if (auto request = mgkit::panelMenuRequest(*item.host, item.panel, std::nullopt, id.toStdString())) {
+        reporting(app_.dashboard(), std::move(*request));
     }
 }
 

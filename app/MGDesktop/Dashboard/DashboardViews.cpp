@@ -7,6 +7,7 @@
 #include "MGDesktop/Dashboard/DashboardController.hpp"
 #include "MGDesktop/Dashboard/DashboardModel.hpp"
 #include "MGKit/Client/RequestFailure.hpp"
+#include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Records/Coding.hpp"
 
 namespace mgdesktop {
@@ -163,16 +164,13 @@ QVariantList DashboardPanelCard::menu() const { return item_ ? DashboardControll
 
 void DashboardPanelCard::trigger(const QString& id) {
     if (!item_) return;
-    // The card's own menu reports in its location line.
-    if (id == QLatin1String("pin")) {
-        togglePinned();
+    if (id == QLatin1String("goToWorkspace")) {
+        DashboardController(*app_).trigger(*item_, id);
         return;
     }
-    if (id == QLatin1String("glance")) {
-        reporting(item_->host->setGlance(!item_->panel.glance, item_->panel.id));
-        return;
-    }
-    DashboardController(*app_).trigger(*item_, id);
+    // The shared menu's requests; the card reports them in its location line.
+    if (auto request = mgkit::panelMenuRequest(*item_->host, item_->panel, std::nullopt, id.toStdString()))
+        reporting(std::move(*request));
 }
 
 } // namespace mgdesktop

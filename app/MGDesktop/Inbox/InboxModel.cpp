@@ -169,20 +169,7 @@ void InboxModel::openChatOf(mgkit::InboxItem item) {
     const auto* found = item.chat();
     if (!app_ || !found) return;
     const mgkit::AgentSession chat = *found;
-    const std::string hostId = item.host->id();
-    if (!chat.workspaceId) {
-        app_->showChats();
-        app_->setSelectedFreeTerminal(std::nullopt);
-        app_->setSelectedFreeChat(FreeChatSelection{hostId, chat.id});
-        return;
-    }
-    const auto place = app_->hosts()->directory().place(chat.id, mgkit::WorkspaceSelection{hostId, *chat.workspaceId});
-    if (place.kind == mgkit::ChatPlace::Case::run) {
-        app_->showSchedules();
-        app_->setSelectedRun(RunSelection{place.run.hostId, place.run.sessionId});
-        return;
-    }
-    app_->open(WorkspaceSelection{hostId, *chat.workspaceId}, WorkspaceTab::session(chat.id));
+    app_->openChat(chat, item.host->id());
 }
 
 QCoro::Task<void> InboxModel::removeItem(mgkit::InboxItem item) {

@@ -24,8 +24,9 @@ std::optional<QString> openPanelLink(AppModel& app, const std::string& hostId, c
         if (!host) return std::nullopt;
         const auto id = link.value("sessionId").toString().toStdString();
         auto s = host->sessions().find(id);
-        if (s != host->sessions().end() && s->second.workspaceId)
-            app.open(WorkspaceSelection{hostId, *s->second.workspaceId}, WorkspaceTab::session(id));
+        if (s == host->sessions().end()) return std::nullopt;
+        const auto seq = link.value("seq");
+        app.openChat(s->second, hostId, seq.isValid() ? std::optional<std::int64_t>(seq.toLongLong()) : std::nullopt);
     }
     return std::nullopt;
 }

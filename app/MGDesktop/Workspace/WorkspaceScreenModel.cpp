@@ -6,6 +6,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Panels/PanelLinks.hpp"
+#include "MGDesktop/Panels/PanelMenuItems.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
 #include "MGKit/Workspace/Perform.hpp"
@@ -90,7 +91,7 @@ const QStringList archivedRoles{"sessionId", "title", "lastActivity"};
 
 WorkspaceScreenModel::WorkspaceScreenModel(QObject* parent)
     : QObject(parent), panes_(new mgkit::RowList(paneRoles, this)), dividers_(new mgkit::RowList(dividerRoles, this)),
-      archived_(new mgkit::RowList(archivedRoles, this)) {
+      archived_(new mgkit::RowList(archivedRoles, this)), panelRow_(new WorkspacePanelRowModel(chipRoles, this)) {
     connect(&drag_, &mgkit::TabDragModel::draggedTabChanged, this, [this] {
         syncPanes();
         emit dragChanged();
@@ -122,6 +123,7 @@ void WorkspaceScreenModel::setWorkspaceId(const QString& id) {
     panelToDelete_.reset();
     revealedFile_.reset();
     fractions_.clear();
+    rowChat_.reset();
     rewatch();
 }
 
@@ -283,8 +285,10 @@ void WorkspaceScreenModel::refresh() {
     } else {
         stored_ = WorkspaceLayout{};
     }
-    // Chat-scoped agent panels of other chats would be hidden here; every panel shows for now.
-    visible_ = stored_;
+    // The row follows the chat in front, and stays on the last one while a terminal or panel is;
+    // the panels of other chats leave the panes.
+    rowChat_ = host_ && ws ? mgkit::panelRowChat(*host_, ws->id, stored_.selected, rowChat_) : std::nullopt;
+    visible_ = host_ && ws ? stored_.hiding(mgkit::hiddenPanelTabs(*host_, ws->id, rowChat_)) : stored_;
     archived_->sync(std::move(archivedRows));
     const bool panes = !composer && visible_.panes.has_value();
     const double minWidth = visible_.panes ? mgkit::minWidth(*visible_.panes) : mgkit::paneMinWidth;
@@ -355,13 +359,7 @@ void WorkspaceScreenModel::syncPanes() {
             case Tab::Kind::terminal:
             case Tab::Kind::panel: menu << menuItem("close", "Close Tab"); break;
             }
-            const auto opener = host_ ? mgkit::openerLabel(*host_, tab) : std::nullopt;
-            chips.push_back({qs(tab.id()),
-                             {qs(tab.id()), kindName(tab.kind()), host_ ? mgkit::title(*host_, tab) : QString(),
-                              host_ ? qs(mgkit::tabSymbol(*host_, tab)) : QString(), qs(mgkit::closeSymbol(tab)),
-                              mgkit::closeHelp(tab), visible_.selected == tab, tree->shows(tab),
-                              opener.value_or(QString()), host_ ? mgkit::stateLabel(*host_, tab) : QString(), indicator,
-                              menu}});
+            chips.push_back(chipRow(tab, std::move(menu), tree->shows(tab), indicator));
         }
         auto* list = tabsOf(pane->id);
         list->sync(std::move(chips));
@@ -388,6 +386,7 @@ void WorkspaceScreenModel::syncPanes() {
                          QVariant::fromValue<QObject*>(list)}});
     }
     panes_->sync(std::move(rows));
+    syncPanelRow();
     // Lists of panes that went are dropped once the panes' rows no longer name them.
     for (auto it = paneTabs_.begin(); it != paneTabs_.end();) {
         if (live.contains(it->first)) {
@@ -397,6 +396,29 @@ void WorkspaceScreenModel::syncPanes() {
         it->second->deleteLater();
         it = paneTabs_.erase(it);
     }
+}
+
+mgkit::RowList::Row WorkspaceScreenModel::chipRow(const Tab& tab, QVariantList menu, bool isVisible, QString indicator) const {
+    const auto opener = host_ ? mgkit::openerLabel(*host_, tab) : std::nullopt;
+    return {qs(tab.id()),
+            {qs(tab.id()), kindName(tab.kind()), host_ ? mgkit::title(*host_, tab) : QString(),
+             host_ ? qs(mgkit::tabSymbol(*host_, tab)) : QString(), qs(mgkit::closeSymbol(tab)), mgkit::closeHelp(tab),
+             visible_.selected == tab, isVisible, opener.value_or(QString()),
+             host_ ? mgkit::stateLabel(*host_, tab) : QString(), std::move(indicator), std::move(menu)}};
+}
+
+void WorkspaceScreenModel::syncPanelRow() {
+    auto row = host_ && workspace() ? mgkit::panelRow(*host_, rowChat_, workspaceId_).placing(visible_.panes) : mgkit::PanelRow{};
+    // The row's chips are of panels no pane holds: their menu has no Close Tab and no Close Pane.
+    auto chips = [&](const std::vector<mgkit::AgentPanel>& panels) {
+        std::vector<mgkit::RowList::Row> out;
+        for (const auto& p : panels) out.push_back(chipRow(Tab::agentPanel(p.id), panelMenu(p.id), false, {}));
+        return out;
+    };
+    auto chatRows = chips(row.chat);
+    auto projectRows = chips(row.project);
+    const auto pane = showsPanes_ ? panelRowPane(visible_, rowChat_) : std::nullopt;
+    panelRow_->update(std::move(row), pane, drag_.draggedPlacedPanel(visible_), std::move(chatRows), std::move(projectRows));
 }
 
 // ---- operations ----
@@ -491,18 +513,10 @@ std::optional<mgkit::PanelScopeTargets> WorkspaceScreenModel::panelTargets() con
 }
 
 QVariantList WorkspaceScreenModel::panelMenu(const std::string& panelId) const {
-    QVariantList out;
-    if (!host_) return out;
+    if (!host_) return {};
     auto p = host_->panels().find(panelId);
-    if (p == host_->panels().end()) return out;
-    for (const auto& e : mgkit::panelMenuEntries(p->second, panelTargets(), false, true)) {
-        QVariantMap m{{QStringLiteral("action"), qs(e.action)}, {QStringLiteral("title"), qs(e.title)},
-                      {QStringLiteral("enabled"), e.enabled}};
-        if (!e.objectName.empty()) m[QStringLiteral("objectName")] = qs(e.objectName);
-        if (e.checked) m[QStringLiteral("checked")] = *e.checked;
-        out << m;
-    }
-    return out;
+    if (p == host_->panels().end()) return {};
+    return panelMenuItems(mgkit::panelMenuEntries(p->second, panelTargets(), false, true));
 }
 
 void WorkspaceScreenModel::panelMenuAction(const std::string& panelId, const QString& action) {
@@ -675,6 +689,15 @@ bool WorkspaceScreenModel::dropOnContent(const QString& paneId, double x, double
 
 void WorkspaceScreenModel::exitTarget(const QString& paneId, bool tabBar) {
     drag_.exit(paneId.toStdString(), tabBar ? PanePlacement::Case::tabBar : PanePlacement::Case::edge);
+}
+
+bool WorkspaceScreenModel::dropOnPanelRow() {
+    panelRow_->exit();
+    const auto tab = drag_.draggedPlacedPanel(visible_);
+    if (!tab) return false;
+    updateLayout([&](WorkspaceLayout& l) { l.removeTab(*tab); });
+    drag_.finish();
+    return true;
 }
 
 } // namespace mgdesktop

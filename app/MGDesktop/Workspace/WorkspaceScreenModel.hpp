@@ -25,6 +25,7 @@
 #include "MGKit/Workspace/PaneGeometry.hpp"
 #include "MGKit/Workspace/TabDrag.hpp"
 #include "MGKit/Panels/PanelRow.hpp"
+#include "MGDesktop/Workspace/WorkspacePanelRowModel.hpp"
 
 namespace mgkit {
 class TypingActivity;
@@ -57,6 +58,7 @@ class WorkspaceScreenModel : public QObject {
     Q_PROPERTY(mgkit::RecordListModel* panes READ paneList CONSTANT)
     Q_PROPERTY(mgkit::RecordListModel* dividers READ dividerList CONSTANT)
     Q_PROPERTY(mgkit::RecordListModel* archived READ archivedList CONSTANT)
+    Q_PROPERTY(mgdesktop::WorkspacePanelRowModel* panelRow READ panelRow CONSTANT)
     Q_PROPERTY(int archivedCount READ archivedCount NOTIFY changed)
     Q_PROPERTY(QString archivedTitle READ archivedTitle NOTIFY changed)
     Q_PROPERTY(QString archivedListTitle READ archivedListTitle CONSTANT)
@@ -101,6 +103,9 @@ public:
     mgkit::RecordListModel* paneList() const { return panes_; }
     mgkit::RecordListModel* dividerList() const { return dividers_; }
     mgkit::RecordListModel* archivedList() const { return archived_; }
+    WorkspacePanelRowModel* panelRow() const { return panelRow_; }
+    // The chat whose panels the row shows.
+    const std::optional<std::string>& rowChat() const noexcept { return rowChat_; }
     int archivedCount() const { return archived_->count(); }
     QString archivedTitle() const;
     static QString archivedListTitle();
@@ -158,6 +163,8 @@ public:
     Q_INVOKABLE void hoverContent(const QString& paneId, double x, double y, double width, double height);
     Q_INVOKABLE bool dropOnContent(const QString& paneId, double x, double y, double width, double height);
     Q_INVOKABLE void exitTarget(const QString& paneId, bool tabBar);
+    // A panel dragged out of a pane onto the panel row leaves the panes.
+    Q_INVOKABLE bool dropOnPanelRow();
 
     // Writes the layout with the change applied to the stored one; the hold ends.
     void updateLayout(const std::function<void(mgkit::WorkspaceLayout&)>& change);
@@ -181,6 +188,8 @@ private:
     void refresh();
     void relayout();
     void syncPanes();
+    void syncPanelRow();
+    mgkit::RowList::Row chipRow(const mgkit::WorkspaceTab& tab, QVariantList menu, bool isVisible, QString indicator) const;
     void writeLayout(mgkit::WorkspaceLayout layout);
     bool drop(const mgkit::PaneDrop& target, bool contentTarget);
     void recordInHistory(const mgkit::WorkspaceTab& tab);
@@ -213,6 +222,8 @@ private:
     mgkit::RowList* panes_;
     mgkit::RowList* dividers_;
     mgkit::RowList* archived_;
+    WorkspacePanelRowModel* panelRow_;
+    std::optional<std::string> rowChat_;
     std::map<std::string, mgkit::RowList*> paneTabs_;
     unsigned loadGeneration_ = 0;
 };

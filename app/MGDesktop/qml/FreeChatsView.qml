@@ -264,6 +264,7 @@ Item {
                     anchors.fill: parent
                     host: section.detailHost
                     sessionId: section.detailSessionId
+                    reveal: view.appModel.reveal
                 }
             }
             ComposerView {

@@ -59,6 +59,24 @@ ApplicationWindow {
                     workspaceId: window.appModel.selectionWorkspaceId
                 }
             }
+            Rectangle {
+                objectName: "rate-limit-capsule"
+                visible: rateLimits.shows
+                implicitWidth: limitBadge.implicitWidth + 24
+                implicitHeight: 36
+                radius: height / 2
+                color: Qt.rgba(window.palette.text.r, window.palette.text.g, window.palette.text.b, 0.06)
+                Layout.leftMargin: 8
+                Layout.rightMargin: 6
+                RateLimitBadge {
+                    id: limitBadge
+                    anchors.centerIn: parent
+                    limits: WindowRateLimits {
+                        id: rateLimits
+                        appModel: window.appModel
+                    }
+                }
+            }
         }
     }
 

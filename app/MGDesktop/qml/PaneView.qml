@@ -40,9 +40,18 @@ Item {
         showsArchived: pane.showsArchived
         hasShortcuts: pane.hasShortcuts
     }
+    WorkspacePanelRow {
+        id: panelRow
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: bar.bottom
+        dragProxy: pane.dragProxy
+        screenModel: pane.screenModel
+        paneId: pane.paneId
+    }
     Rectangle {
         id: rule
-        anchors.top: bar.bottom
+        anchors.top: panelRow.bottom
         width: parent.width
         height: 1
         color: pane.palette.mid
@@ -78,6 +87,7 @@ Item {
                         host: pane.screenModel.host
                         sessionId: content.modelData.name
                         drafts: pane.screenModel.appModel ? pane.screenModel.appModel.drafts : null
+                        reveal: pane.screenModel.appModel ? pane.screenModel.appModel.reveal : null
                     }
                 }
                 Component {

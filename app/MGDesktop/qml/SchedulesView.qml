@@ -213,6 +213,7 @@ Item {
                                 anchors.fill: parent
                                 host: schedules.runHost
                                 sessionId: schedules.runSessionId
+                                reveal: view.appModel.reveal
                             }
                         }
                         ComposerView {

@@ -41,6 +41,12 @@ Item {
             hasShortcuts: true
             Layout.fillWidth: true
         }
+        WorkspacePanelRow {
+            dragProxy: screen.proxy
+            screenModel: screen.model
+            paneId: ""
+            Layout.fillWidth: true
+        }
         Rectangle { Layout.fillWidth: true; height: 1; color: screen.palette.mid }
         Item {
             objectName: "new-chat-composer-slot"

@@ -23,6 +23,8 @@ Rectangle {
     required property string stateLabel
     required property string indicator
     required property var menu
+    // A chip of the panel row: a click opens the panel in the row's pane, closing deletes it.
+    property bool inPanelRow: false
     readonly property bool hovering: hover.hovered
     objectName: "tab-" + title
     implicitWidth: content.implicitWidth + 24
@@ -67,7 +69,7 @@ Rectangle {
                 chip.dragProxy.end();
             }
         }
-        onClicked: if (!dragged) chip.screenModel.select(chip.tabId)
+        onClicked: if (!dragged) chip.screenModel.select(chip.tabId, chip.inPanelRow ? chip.paneId : "")
     }
 
     Row {
@@ -95,7 +97,7 @@ Rectangle {
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
                 contentItem: Symbol { name: chip.closeSymbol; size: 12; color: chip.palette.text }
-                onClicked: chip.screenModel.menuAction(chip.tabId, chip.kind === "agentPanel" && chip.paneId !== "" ? "closeTab" : "close")
+                onClicked: chip.screenModel.menuAction(chip.tabId, chip.kind === "agentPanel" && chip.paneId !== "" && !chip.inPanelRow ? "closeTab" : "close")
             }
         }
         Label {

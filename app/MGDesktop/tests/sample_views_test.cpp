@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "MGKit/Samples/SampleData.hpp"
+#include "mg_proto/messages/event.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -97,6 +98,34 @@ TEST_F(SampleViews, SchedulesPickingARunShowsItsDetail) {
     EXPECT_TRUE(shown("confirm-open-run-in-workspace"));
     QMetaObject::invokeMethod(find("cancel-schedule-confirmation"), "clicked");
     EXPECT_TRUE(spinUntil([&] { return !opened("schedule-confirmation"); }, 5s));
+}
+
+TEST_F(SampleViews, TheToolbarBadgeShowsTheSessionLimitAndItsDetails) {
+    ASSERT_NE(load(mainWindowUrl()), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return shown("rate-limit-badge"); }, 5s));
+    auto* badge = find("rate-limit-badge");
+    EXPECT_EQ(find("rate-limit-percent")->property("text").toString(), "42%");
+    EXPECT_TRUE(find("rate-limit-reset")->property("text").toString().startsWith("resets in "));
+    EXPECT_FALSE(opened("rate-limit-popover"));
+    QMetaObject::invokeMethod(badge, "clicked");
+    ASSERT_TRUE(spinUntil([&] { return opened("rate-limit-popover"); }, 5s));
+    EXPECT_TRUE(spinUntil([&] { return shown("rate-limit-window-five_hour"); }, 5s));
+    EXPECT_TRUE(shown("rate-limit-window-seven_day"));
+    EXPECT_FALSE(shown("rate-limit-reached"));
+
+    // A session window that has reset by the time the host reports draws an empty ring at 0%.
+    auto* local = app->hosts()->host("local");
+    auto limits = *local->rateLimits();
+    limits.windows[0].resetsAt = QDateTime::currentMSecsSinceEpoch() - 1000;
+    limits.status = "rejected";
+    local->apply(mgkit::HostEvent::read(mg_proto::json::to_value(mg_proto::messages::Event{mg_proto::messages::events::RateLimitsChanged{limits}})));
+    EXPECT_TRUE(spinUntil([&] { return find("rate-limit-percent")->property("text").toString() == "0%"; }, 5s));
+    EXPECT_FALSE(shown("rate-limit-reset"));
+    EXPECT_TRUE(shown("rate-limit-reached"));
+    // Without a session window there is no badge, and no room kept for it.
+    limits.windows.erase(limits.windows.begin());
+    local->apply(mgkit::HostEvent::read(mg_proto::json::to_value(mg_proto::messages::Event{mg_proto::messages::events::RateLimitsChanged{limits}})));
+    EXPECT_TRUE(spinUntil([&] { return !shown("rate-limit-capsule"); }, 5s));
 }
 
 // The sample chat holds a picture its host cannot send (the sample never connects), a plan, a

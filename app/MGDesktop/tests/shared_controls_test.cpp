@@ -45,6 +45,10 @@ TEST_F(EnglishLocale, UsageTexts) {
     for (const auto& c : cases) EXPECT_EQ(UsageText::resetTime(now.addSecs(c.seconds), now), c.text) << c.seconds;
     const auto later = now.addSecs(25 * 3600);
     EXPECT_EQ(UsageText::resetTime(later, now), QLocale().toString(later, "ddd ") + QLocale().toString(later.time(), QLocale::ShortFormat));
+    // A locale whose short time carries seconds still reads hours and minutes.
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(UsageText::resetTime(later, now), QLocale::c().toString(later, "ddd ") + later.time().toString("HH:mm"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     for (auto [kind, name] : {std::pair{"five_hour", "Session (5 hours)"}, {"seven_day_opus", "Weekly \u00B7 Opus"},
                               {"overage", "Extra usage"}, {"something_new", "something_new"}})

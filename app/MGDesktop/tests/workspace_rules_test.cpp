@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "MGDesktop/Workspace/FilesPanelModel.hpp"
+#include "MGDesktop/Workspace/WorkspacePanelRowModel.hpp"
 #include "MGKit/Workspace/ArchivedChats.hpp"
 #include "MGKit/Workspace/PaneGeometry.hpp"
 #include "MGKit/Workspace/TabDrag.hpp"
@@ -145,6 +146,62 @@ TEST(TabDrag, CountsTheChipsLeftOfThePointerAndClearsOnlyItsOwnKindOfHover) {
     drag.hover({"p", PanePlacement::atIndex(2)});
     drag.hover({"p", PanePlacement::atIndex(2)});
     EXPECT_EQ(changed.count(), 1); // equal hovers are stored silently
+}
+
+TEST(PanelRowPlace, UnderThePaneOfTheRowChatElseOfTheSelectedTab) {
+    using mgdesktop::panelRowPane;
+    const auto chat = WorkspaceTab::session("c1");
+    const auto other = WorkspaceTab::session("c2");
+    const auto term = WorkspaceTab::terminal(4);
+    auto pane = [](std::string id, std::vector<WorkspaceTab> tabs, WorkspaceTab selected) {
+        auto p = Pane::make(std::move(id), std::move(tabs));
+        p.selected = selected;
+        return PaneTree(p);
+    };
+    // Left: the terminal over the chat; right: the other chat.
+    const auto tree = PaneTree::split(SplitAxis::horizontal, pane("left", {chat, term}, term), pane("right", {other}, other));
+    struct Case {
+        const char* name;
+        std::optional<WorkspaceTab> selected;
+        std::optional<std::string> rowChat;
+        bool panes;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"flat", chat, "c1", false, std::nullopt},
+        {"the pane selecting the row chat", term, "c2", true, "right"},
+        {"the row chat selected in no pane: the selected tab's pane", term, "c1", true, "left"},
+        {"no row chat", other, std::nullopt, true, "right"},
+        {"nothing selected, no row chat", std::nullopt, std::nullopt, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        WorkspaceLayout l;
+        l.selected = c.selected;
+        if (c.panes) l.panes = tree;
+        EXPECT_EQ(panelRowPane(l, c.rowChat), c.expected) << c.name;
+    }
+
+    // The row model tells a change once, and is targeted only by a tab it would take.
+    mgdesktop::WorkspacePanelRowModel row({"tabId"});
+    QSignalSpy changed(&row, &mgdesktop::WorkspacePanelRowModel::changed);
+    EXPECT_FALSE(row.shows());
+    row.enter();
+    EXPECT_FALSE(row.isTargeted());
+    AgentPanel p;
+    p.id = "p1";
+    row.update(PanelRow{{p}, {}}, "left", std::nullopt, {{"agentPanel:p1", {"agentPanel:p1"}}}, {});
+    row.update(PanelRow{{p}, {}}, "left", std::nullopt, {{"agentPanel:p1", {"agentPanel:p1"}}}, {});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(row.shows());
+    EXPECT_EQ(row.paneId(), "left");
+    EXPECT_EQ(row.chatChips()->count(), 1);
+    // Empty, it still shows while a placed panel is dragged, so that it can be dropped back.
+    row.update(PanelRow{}, std::nullopt, WorkspaceTab::agentPanel("p2"), {}, {});
+    EXPECT_TRUE(row.shows());
+    row.enter();
+    EXPECT_TRUE(row.isTargeted());
+    row.update(PanelRow{}, std::nullopt, std::nullopt, {}, {});
+    EXPECT_FALSE(row.isTargeted());
+    EXPECT_FALSE(row.shows());
 }
 
 TEST(PaneGeometry, GivesEachPaneItsRoomAndTheTreeItsMinimumWidth) {

@@ -16,10 +16,12 @@
 #include "MGDesktop/Workspace/FilesPanelModel.hpp"
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Workspace/ChangesPanelModel.hpp"
 #include "MGKit/Workspace/WorkspaceTabTexts.hpp"
 #include "agent_support.hpp"
 #include "git_support.hpp"
+#include "mgd/tests/rpc/client.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -348,6 +350,138 @@ TEST_F(WorkspaceScreen, DraggedTabsSplitPanesAndMoveBetweenThemAndTheHostKeepsTh
         auto stored = mgkit::WorkspaceLayout::fromJson(doc->layout);
         return stored.panes == expected.panes;
     }, 20s));
+}
+
+// Panels made as the agent's tool makes them: the chat's own and the workspace's show as chips
+// under the tab bar, another chat's stay out of sight; a click shows one in the pane, a chip
+// dragged onto the tab bar becomes a tab, and a panel tab dropped back onto the row leaves the panes.
+TEST_F(WorkspaceScreen, ThePanelRowShowsTheChatsPanelsAndOpensOneOnAClick) {
+    const auto chatA = newChat();
+    const auto chatB = newChat();
+    const auto& pairing = *app_->daemon().lastPairing();
+    mgd::rpc_testing::Client agent("ws://127.0.0.1:" + std::to_string(pairing.port) + "/", pairing.token);
+    auto make = [&](const std::string& title, const std::string& scope, const std::string& owner) {
+        const auto request = R"({"method":"panelCreate","params":{"panel":{"scope":)" + scope + R"(,"ownerSessionId":")" + owner +
+                             R"(","title":")" + title + R"(","purpose":"p","body":{"type":"column","id":"root","children":[]}}}})";
+        auto made = agent.call(mg_proto::messages::read_nested_request(mg_proto::json::parse(request), mg_proto::json::ReadContext{}));
+        return WorkspaceTab::agentPanel(mg_proto::json::from_value<mg_proto::panel::AgentPanel>(made).id);
+    };
+    const auto planA = make("Plan A", R"({"kind":"chat","sessionId":")" + chatA.name() + R"("})", chatA.name());
+    const auto planB = make("Plan B", R"({"kind":"chat","sessionId":")" + chatB.name() + R"("})", chatB.name());
+    const auto board = make("Board", R"({"kind":"workspace","workspaceId":")" + workspace_.id + R"("})", chatA.name());
+    auto* row = screen_->panelRow();
+    auto rowTabs = [&] { return row->row().tabs(); };
+
+    // Chat B in front: its panel, a divider, the workspace's panel; chat A's is hidden.
+    ASSERT_TRUE(spinUntil([&] { return rowTabs() == std::vector<WorkspaceTab>{planB, board}; }, 20s));
+    EXPECT_TRUE(row->shows());
+    // Under the tab bar of the pane that shows chat B, the only pane.
+    EXPECT_EQ(row->paneId().toStdString(), screen_->storedLayout().panes->panes().front().id);
+    auto* pane = item("pane-" + row->paneId());
+    ASSERT_NE(pane, nullptr);
+    auto inPane = [&](const char* name) { return qobject_cast<QQuickItem*>(findItem(pane, name)); };
+    // Shown once it has grown to its full height.
+    auto revealed = [&] {
+        auto* r = inPane("panel-row");
+        while (r && !r->property("fraction").isValid()) r = r->parentItem();
+        return r && r->isVisible() && r->property("fraction").toDouble() >= 1;
+    };
+    ASSERT_TRUE(spinUntil(revealed, 10s));
+    EXPECT_TRUE(inPane("panel-group-chat")->isVisible());
+    EXPECT_TRUE(inPane("panel-group-divider")->isVisible());
+    EXPECT_TRUE(inPane("panel-group-project")->isVisible());
+    EXPECT_EQ(find("tab-Plan A"), nullptr);
+
+    // A click shows the panel in the row's pane, over its chat; the row keeps its chip.
+    auto* planChip = chip(planB);
+    ASSERT_NE(planChip, nullptr);
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(planChip));
+    ASSERT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == planB; }, 20s)) << describe(screen_->storedLayout());
+    EXPECT_TRUE(screen_->storedLayout().panes->shows(planB));
+    EXPECT_EQ(rowTabs(), (std::vector<WorkspaceTab>{planB, board}));
+    EXPECT_NE(awaitItem("agent-panel"), nullptr);
+
+    // Dragged onto the pane's tab bar, it becomes a tab there and leaves the row.
+    auto* bar = item("pane-tab-bar-" + row->paneId());
+    ASSERT_NE(bar, nullptr);
+    drag(centre(chip(planB)), bar->mapToScene(QPointF(bar->width() - 60, bar->height() / 2)).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return holds(planB); }, 20s)) << describe(screen_->storedLayout());
+    EXPECT_TRUE(spinUntil([&] { return rowTabs() == std::vector<WorkspaceTab>{board}; }, 20s));
+
+    // Chat A in front: its panel in the row, chat B's panel tab out of the panes shown.
+    screen_->select(QString::fromStdString(chatA.id()));
+    ASSERT_TRUE(spinUntil([&] { return rowTabs() == std::vector<WorkspaceTab>{planA, board}; }, 20s));
+    EXPECT_TRUE(holds(planB));
+    EXPECT_FALSE(screen_->visibleLayout().panes->contains(planB));
+
+    // Back on chat B's panel tab, dragged onto the row: it leaves the panes and shows as a chip.
+    // (Driven through the screen's drag: the row takes only an agent panel a pane holds.)
+    screen_->select(QString::fromStdString(planB.id()));
+    ASSERT_TRUE(spinUntil([&] { return screen_->visibleLayout().selected == planB && rowTabs() == std::vector<WorkspaceTab>{board}; }, 20s));
+    screen_->beginDrag(QString::fromStdString(chatA.id()));
+    row->enter();
+    EXPECT_FALSE(row->isTargeted());
+    EXPECT_FALSE(screen_->dropOnPanelRow());
+    screen_->beginDrag(QString::fromStdString(planB.id()));
+    row->enter();
+    EXPECT_TRUE(row->isTargeted());
+    EXPECT_TRUE(screen_->dropOnPanelRow());
+    ASSERT_TRUE(spinUntil([&] { return !holds(planB); }, 20s)) << describe(screen_->storedLayout());
+    EXPECT_TRUE(spinUntil([&] { return rowTabs() == std::vector<WorkspaceTab>{planB, board}; }, 20s));
+    EXPECT_EQ(screen_->draggedTab(), "");
+    EXPECT_FALSE(row->isTargeted());
+}
+
+// A panel's link to an entry of another chat: that chat opens as the tab, and its transcript
+// is asked to show the entry.
+TEST_F(WorkspaceScreen, APanelLinkToAChatEntryOpensTheChatAndRevealsIt) {
+    const auto chatA = newChat();
+    await(host_->prompt(chatA.name(), {mg_proto::domain::prompt::Text{"find the retry loop"}}));
+    // The transcript models of the shown chats, through the visual tree.
+    auto transcripts = [&] {
+        std::vector<mgkit::ChatTranscriptModel*> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
+            for (auto* m : it->findChildren<mgkit::ChatTranscriptModel*>(Qt::FindDirectChildrenOnly)) out.push_back(m);
+            for (auto* c : it->childItems()) walk(c);
+        };
+        walk(window_->contentItem());
+        return out;
+    };
+    auto transcriptOf = [&](const WorkspaceTab& chat) -> mgkit::ChatTranscriptModel* {
+        for (auto* m : transcripts())
+            if (m->sessionId() == chat.name()) return m;
+        return nullptr;
+    };
+    // The prompt's row, as the transcript names it.
+    std::string promptRow;
+    ASSERT_TRUE(spinUntil([&] {
+        if (auto* m = transcriptOf(chatA))
+            for (const auto& r : m->rows())
+                if (r.entry.rowId().starts_with("user-")) promptRow = r.entry.rowId();
+        return !promptRow.empty();
+    }, 20s)) << [&] {
+        std::string out;
+        for (auto* m : transcripts()) {
+            out += "model " + m->sessionId() + ":";
+            for (const auto& r : m->rows()) out += " " + r.entry.rowId();
+            out += "\n";
+        }
+        return out;
+    }();
+    const auto seq = std::stoll(promptRow.substr(5));
+
+    newChat();
+    ASSERT_TRUE(spinUntil([&] { return transcriptOf(chatA) == nullptr; }, 20s)); // chat A's view is gone
+    screen_->openPanelLink(QVariantMap{{"kind", "chat"}, {"sessionId", QString::fromStdString(chatA.name())}, {"seq", qlonglong(seq)}});
+    // Chat A's transcript, made as its tab shows, takes the request.
+    ASSERT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == chatA; }, 20s)) << describe(screen_->storedLayout());
+    ASSERT_TRUE(spinUntil([&] { return transcriptOf(chatA) != nullptr && app_->reveal()->pending().empty(); }, 20s));
+
+    // A link without a position opens the chat and asks for nothing.
+    newChat();
+    screen_->openPanelLink(QVariantMap{{"kind", "chat"}, {"sessionId", QString::fromStdString(chatA.name())}, {"seq", QVariant()}});
+    EXPECT_TRUE(app_->reveal()->pending().empty());
+    EXPECT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == chatA; }, 20s));
 }
 
 TEST_F(WorkspaceScreen, TheChangesPanelShowsTheWorktreesDiffFileByFile) {

@@ -213,8 +213,9 @@ struct Layout {
         r.kind = std::move(kind);
         r.depth = depth;
         r.gap = gap;
-        r.node = node;
-        collectControls(node, r.controls);
+        r.node = &node;
+        // A section's header holds no controls; its children are rows of their own.
+        if (!std::holds_alternative<Node::Section>(node.value)) collectControls(node, r.controls);
         rows.push_back(std::move(r));
     }
 
@@ -245,9 +246,8 @@ struct Layout {
             return stack(r->children, key, depth, gap, rowGap);
         }
         if (const auto* s = std::get_if<Node::Section>(&node.value)) {
-            Node header{Node::Section{s->id, s->title, s->collapsible, {}}};
             const bool expanded = !s->collapsible || !collapsed.contains(key);
-            leaf(header, key, depth, gap, "section");
+            leaf(node, key, depth, gap, "section");
             rows.back().expanded = expanded;
             if (expanded) card([&] { stack(s->children, key, depth + 1, headerGap, columnGap); });
             return;
@@ -263,7 +263,7 @@ struct Layout {
                     r.depth = depth + 1;
                     r.gap = first ? gap : 0;
                     r.first = first;
-                    r.item = item;
+                    r.item = &item;
                     r.controls.push_back(item.id);
                     collectControls(item.actions, r.controls);
                     rows.push_back(std::move(r));
@@ -277,8 +277,18 @@ struct Layout {
     }
 };
 
+// A section's header row is its title and look; its children are compared as their own rows.
+bool sameNode(const Node* a, const Node* b) {
+    if (!a || !b) return a == b;
+    const auto* sa = std::get_if<Node::Section>(&a->value);
+    const auto* sb = std::get_if<Node::Section>(&b->value);
+    if (sa || sb) return sa && sb && sa->id == sb->id && sa->title == sb->title && sa->collapsible == sb->collapsible;
+    return *a == *b;
+}
+
 bool sameContent(const PanelNodesModel::Row& a, const PanelNodesModel::Row& b) {
-    return a.node == b.node && a.item == b.item && a.first == b.first && a.expanded == b.expanded;
+    const bool sameItem = a.item && b.item ? *a.item == *b.item : a.item == b.item;
+    return sameItem && sameNode(a.node, b.node) && a.first == b.first && a.expanded == b.expanded;
 }
 
 bool samePlace(const PanelNodesModel::Row& a, const PanelNodesModel::Row& b) {
@@ -315,12 +325,12 @@ void PanelNodesModel::setController(AgentPanelController* controller) {
 void PanelNodesModel::rebuild() {
     const auto* p = controller_ ? controller_->panel() : nullptr;
     if (!p) {
-        lastBody_.reset();
         apply({});
+        body_.reset();
         emit rootChanged();
         return;
     }
-    if (lastBody_ && *lastBody_ == p->body) {
+    if (body_ && *body_ == p->body) {
         // Only the panel's other fields changed: the waiting marks may have.
         if (!rows_.empty()) emit dataChanged(index(0), index(count() - 1), {FieldsRole});
         emit rootChanged();
@@ -330,50 +340,71 @@ void PanelNodesModel::rebuild() {
 }
 
 void PanelNodesModel::rebuild(const PanelNode& body) {
-    const bool wasWeb = lastBody_ && std::holds_alternative<Node::Web>(lastBody_->value);
-    lastBody_ = body;
+    // The old tree stays until the new rows are compared with the rows that point into it.
+    auto next = std::make_shared<const PanelNode>(body);
     Layout layout{collapsed_, {}};
-    if (!std::holds_alternative<Node::Web>(body.value)) layout.walk(body, "", 0, 0);
+    layout.rows.reserve(rows_.size());
+    if (!std::holds_alternative<Node::Web>(next->value)) layout.walk(*next, "", 0, 0);
     apply(std::move(layout.rows));
-    if (wasWeb || std::holds_alternative<Node::Web>(body.value)) emit rootChanged();
-    else emit rootChanged();
+    body_ = std::move(next);
+    emit rootChanged();
 }
 
 void PanelNodesModel::apply(std::vector<Row> next) {
-    // Rows whose node did not change keep their drawing.
-    std::unordered_map<std::string, const Row*> old;
-    old.reserve(rows_.size());
-    for (const auto& r : rows_) old.emplace(r.key, &r);
-    for (auto& r : next) {
-        auto o = old.find(r.key);
-        if (o != old.end() && o->second->kind == r.kind && sameContent(*o->second, r)) {
-            r.drawing = o->second->drawing;
-        } else if (r.item) {
+    // A new drawing only for a row whose node changed.
+    const auto draw = [](Row& r) {
+        if (r.item) {
             r.drawing = itemDrawing(*r.item, r.key, r.first);
         } else {
             r.drawing = drawing(*r.node, r.key);
             if (r.kind == "section") r.drawing["expanded"] = r.expanded;
         }
-    }
-
+    };
     const auto sameRow = [](const Row& a, const Row& b) { return a.key == b.key && a.kind == b.kind; };
     const std::size_t oldN = rows_.size(), newN = next.size();
     std::size_t head = 0;
     while (head < oldN && head < newN && sameRow(rows_[head], next[head])) ++head;
     std::size_t tail = 0;
     while (tail < oldN - head && tail < newN - head && sameRow(rows_[oldN - 1 - tail], next[newN - 1 - tail])) ++tail;
+    const std::size_t oldMid = oldN - head - tail, newMid = newN - head - tail;
 
-    auto update = [&](std::size_t from, std::size_t to) {
-        if (!(sameContent(rows_[from], next[to]) && samePlace(rows_[from], next[to]))) {
-            rows_[from] = std::move(next[to]);
-            emit dataChanged(index(static_cast<int>(from)), index(static_cast<int>(from)));
-        } else {
-            rows_[from].controls = std::move(next[to].controls);
+    // Rows that come in between: one that only moved keeps its drawing.
+    if (newMid > 0) {
+        std::unordered_map<std::string, const Row*> old;
+        old.reserve(oldMid);
+        for (std::size_t i = head; i < head + oldMid; ++i) old.emplace(rows_[i].key, &rows_[i]);
+        for (std::size_t i = head; i < head + newMid; ++i) {
+            auto& r = next[i];
+            auto o = old.find(r.key);
+            if (o != old.end() && o->second->kind == r.kind && sameContent(*o->second, r)) r.drawing = o->second->drawing;
+            else draw(r);
         }
+    }
+
+    bool controlsMoved = oldMid > 0 || newMid > 0;
+    auto update = [&](std::size_t from, std::size_t to) {
+        auto& was = rows_[from];
+        auto& now = next[to];
+        if (!sameContent(was, now)) {
+            draw(now);
+        } else if (samePlace(was, now)) {
+            // Kept as it is, pointing into the new tree: the old one goes after this.
+            if (was.controls != now.controls) {
+                was.controls = std::move(now.controls);
+                controlsMoved = true;
+            }
+            was.node = now.node;
+            was.item = now.item;
+            return;
+        } else {
+            now.drawing = was.drawing;
+        }
+        controlsMoved = controlsMoved || was.controls != now.controls;
+        was = std::move(now);
+        emit dataChanged(index(static_cast<int>(from)), index(static_cast<int>(from)));
     };
     for (std::size_t i = 0; i < head; ++i) update(i, i);
 
-    const std::size_t oldMid = oldN - head - tail, newMid = newN - head - tail;
     const int first = static_cast<int>(head);
     if (oldMid > 0) {
         beginRemoveRows({}, first, first + static_cast<int>(oldMid) - 1);
@@ -390,9 +421,12 @@ void PanelNodesModel::apply(std::vector<Row> next) {
     }
     for (std::size_t i = 0; i < tail; ++i) update(head + newMid + i, newN - tail + i);
 
-    rowsByControl_.clear();
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        for (const auto& id : rows_[i].controls) rowsByControl_[id].push_back(static_cast<int>(i));
+    // Which rows draw which controls changes only when rows come, go or change their controls.
+    if (controlsMoved) {
+        rowsByControl_.clear();
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            for (const auto& id : rows_[i].controls) rowsByControl_[id].push_back(static_cast<int>(i));
+    }
     if (oldN != newN) emit countChanged();
 }
 
@@ -405,10 +439,9 @@ void PanelNodesModel::nodeChanged(const QString& nodeId) {
 void PanelNodesModel::toggleSection(const QString& key) {
     const auto k = key.toStdString();
     if (!collapsed_.erase(k)) collapsed_.insert(k);
-    if (lastBody_) {
-        auto body = *lastBody_;
-        lastBody_.reset();
-        rebuild(body);
+    if (body_) {
+        auto body = body_;
+        rebuild(*body);
     }
 }
 
@@ -511,11 +544,11 @@ int PanelNodesModel::indexOf(const QString& key) const {
     return -1;
 }
 
-bool PanelNodesModel::isWebRoot() const { return lastBody_ && std::holds_alternative<Node::Web>(lastBody_->value); }
+bool PanelNodesModel::isWebRoot() const { return body_ && std::holds_alternative<Node::Web>(body_->value); }
 
 QVariantMap PanelNodesModel::rootWeb() const {
     if (!isWebRoot()) return {};
-    return drawing(*lastBody_, "");
+    return drawing(*body_, "");
 }
 
 QString PanelNodesModel::panelTitle() const {

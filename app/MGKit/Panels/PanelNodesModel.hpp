@@ -6,6 +6,7 @@
 // changed control row only changes its data. The live state of controls (sending, waiting, the
 // value just sent, the text typed) is read from the panel's controller on every read.
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,9 +40,11 @@ public:
         int opens = 0;  // cards that begin with this row
         int closes = 0; // cards that end with this row
         int gap = 0;
-        // The node the row draws; a list item's row holds the item instead.
-        std::optional<PanelNode> node;
-        std::optional<mg_proto::panel::PanelListItem> item;
+        // The node the row draws (a section's header row: the section, its children aside); a
+        // list item's row points at the item instead. Both point into the body the model holds,
+        // so a new record costs one copy of the tree, not one a row.
+        const PanelNode* node = nullptr;
+        const mg_proto::panel::PanelListItem* item = nullptr;
         bool first = false; // a list's first item: no divider above
         bool expanded = true; // a section header
         QVariantMap drawing;  // what does not change with the controller's state
@@ -94,7 +97,8 @@ private:
     std::vector<Row> rows_;
     std::unordered_map<std::string, std::vector<int>> rowsByControl_;
     std::set<std::string> collapsed_;
-    std::optional<PanelNode> lastBody_;
+    // The tree the rows point into; replaced once the rows point into the next one.
+    std::shared_ptr<const PanelNode> body_;
 };
 
 } // namespace mgkit

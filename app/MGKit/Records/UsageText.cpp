@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace mgkit {
 
@@ -19,7 +20,10 @@ QString UsageText::resetTime(const QDateTime& date, const QDateTime& now) {
         return QStringLiteral("in %1m").arg(minutes);
     }
     const QLocale locale;
-    return locale.toString(date, QStringLiteral("ddd ")) + locale.toString(date.time(), QLocale::ShortFormat);
+    // The hour and minute only: some locales' short format carries the seconds too.
+    auto time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QRegularExpression(QStringLiteral("[:.]s+")));
+    return locale.toString(date, QStringLiteral("ddd ")) + locale.toString(date.time(), time);
 }
 
 QString UsageText::windowName(const std::string& kind) {

@@ -185,7 +185,7 @@ namespace {
 
 TEST(SampleData, PanelsUseEveryNodeKindAndTheirEventsNameRealNodes) {
     const auto panels = mgkit::SampleData::panels();
-    ASSERT_EQ(panels.size(), 4u);
+    ASSERT_EQ(panels.size(), 5u);
     const auto& questions = panels.front();
     const auto& root = std::get<mg_proto::panel::PanelNode::Column>(questions.body.value);
     EXPECT_EQ(root.children.size(), 11u);
@@ -211,7 +211,7 @@ TEST(SampleData, PanelsUseEveryNodeKindAndTheirEventsNameRealNodes) {
     EXPECT_EQ(kinds.size(), std::variant_size_v<mg_proto::panel::PanelNode::Variant>);
 
     for (const auto& e : mgkit::SampleData::panelEvents()) EXPECT_EQ(e.panelId, mgkit::SampleData::panelId);
-    EXPECT_EQ(mgkit::SampleData::host().panels.size(), 4u);
+    EXPECT_EQ(mgkit::SampleData::host().panels.size(), 5u);
 }
 
 } // namespace

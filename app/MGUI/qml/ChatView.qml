@@ -11,6 +11,7 @@ Item {
     required property string sessionId
     // The window's composers: every view of this chat shows and writes one draft.
     property ComposerDrafts drafts: null
+    property TranscriptReveal reveal: null
     readonly property ChatViewModel model: viewModel
 
     // A reply picked in the transcript goes to this chat's composer.
@@ -38,6 +39,7 @@ Item {
                 anchors.fill: parent
                 host: chat.host
                 sessionId: chat.sessionId
+                reveal: chat.reveal
             }
         }
         Item {

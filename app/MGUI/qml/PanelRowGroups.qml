@@ -3,7 +3,8 @@ import QtQuick.Controls
 import MossyGecko.UI
 
 // A chat's panels in a row: the chat's own first, then its workspace's or project's, each group
-// of chips apart from the other by a short divider. `chip` draws one panel (modelData).
+// of chips apart from the other by a short divider. `chip` is the delegate of one panel, given
+// the row of its group's model (a list model or an array).
 Row {
     id: groups
     property var chatPanels: []
@@ -12,18 +13,18 @@ Row {
     spacing: 0
     Row {
         objectName: "panel-group-chat"
-        visible: groups.chatPanels.length > 0
+        visible: chatChips.count > 0
         spacing: 6
+        anchors.verticalCenter: parent.verticalCenter
         Repeater {
+            id: chatChips
             model: groups.chatPanels
-            Loader {
-                required property var modelData
-                sourceComponent: groups.chip
-            }
+            delegate: groups.chip
         }
     }
     Item {
-        visible: groups.chatPanels.length > 0 && groups.projectPanels.length > 0
+        objectName: "panel-group-divider"
+        visible: chatChips.count > 0 && projectChips.count > 0
         width: 9
         height: 16
         anchors.verticalCenter: parent.verticalCenter
@@ -31,14 +32,13 @@ Row {
     }
     Row {
         objectName: "panel-group-project"
-        visible: groups.projectPanels.length > 0
+        visible: projectChips.count > 0
         spacing: 6
+        anchors.verticalCenter: parent.verticalCenter
         Repeater {
+            id: projectChips
             model: groups.projectPanels
-            Loader {
-                required property var modelData
-                sourceComponent: groups.chip
-            }
+            delegate: groups.chip
         }
     }
 }

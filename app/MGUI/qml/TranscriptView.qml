@@ -10,6 +10,8 @@ Item {
     id: transcriptView
     property HostModel host: null
     property string sessionId: ""
+    // The window's requests to show a journal entry; this chat's is taken when it shows.
+    property TranscriptReveal reveal: null
     property real padding: 16
     property real maxContentWidth: 820
     readonly property ChatTranscriptModel model: chatModel
@@ -20,6 +22,7 @@ Item {
         id: chatModel
         host: transcriptView.host
         sessionId: transcriptView.sessionId
+        reveal: transcriptView.reveal
         reduceMotion: TranscriptUi.reduceMotion
         naturalHeight: entries.height + trailing.height
         onScrollRequested: (rowId, anchor) => transcriptView.scrollTo(rowId, anchor)
