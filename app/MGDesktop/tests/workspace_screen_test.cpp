@@ -476,6 +476,11 @@ TEST_F(WorkspaceScreen, APanelLinkToAChatEntryOpensTheChatAndRevealsIt) {
     // Chat A's transcript, made as its tab shows, takes the request.
     ASSERT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == chatA; }, 20s)) << describe(screen_->storedLayout());
     ASSERT_TRUE(spinUntil([&] { return transcriptOf(chatA) != nullptr && app_->reveal()->pending().empty(); }, 20s));
+    // ...and marks the linked entry.
+    EXPECT_TRUE(spinUntil([&] {
+        auto* m = transcriptOf(chatA);
+        return m && m->revealedRowIdText().toStdString() == promptRow;
+    }, 10s)) << (transcriptOf(chatA) ? transcriptOf(chatA)->revealedRowIdText().toStdString() : "no transcript");
 
     // A link without a position opens the chat and asks for nothing.
     newChat();

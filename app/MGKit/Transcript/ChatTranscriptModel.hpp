@@ -297,6 +297,9 @@ private:
     Clock& clock_;
     QPointer<HostModel> host_;
     QPointer<TranscriptReveal> reveal_;
+    // The position a taken request is bringing into view, until it settled: a view that goes
+    // away before then hands the request back for the view that replaces it.
+    std::optional<std::int64_t> revealingSeq_;
     std::string sessionId_;
     std::vector<QMetaObject::Connection> hostConnections_;
     bool begun_ = false;

@@ -3,6 +3,8 @@
 // revealing a journal position on request, and loading earlier history near the top.
 #include <algorithm>
 
+#include <QTimer>
+
 #include "MGKit/Chat/ChatTranscript.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
@@ -65,6 +67,11 @@ void ChatTranscriptModel::begin() {
 }
 
 void ChatTranscriptModel::end() {
+    // Later, so that it reaches the view that replaces this one rather than this one.
+    if (auto seq = std::exchange(revealingSeq_, std::nullopt); seq && reveal_ && !sessionId_.empty())
+        QTimer::singleShot(0, reveal_.data(), [reveal = reveal_, id = sessionId_, at = *seq] {
+            if (reveal) reveal->request(id, at);
+        });
     for (auto& c : hostConnections_) disconnect(c);
     hostConnections_.clear();
     takeUpTimer_.reset();
@@ -179,6 +186,7 @@ void ChatTranscriptModel::consumeReveal() {
 
 void ChatTranscriptModel::show(std::int64_t seq) {
     if (!begun_ || !host_) return;
+    revealingSeq_ = seq;
     if (host_->holdsJournal(sessionId_, seq)) {
         const auto entries = ChatTranscript::entries(hostJournal());
         showIn(seq, entries);
@@ -204,7 +212,10 @@ QCoro::Task<void> ChatTranscriptModel::loadThrough(std::int64_t seq) {
 void ChatTranscriptModel::showIn(std::int64_t seq, std::span<const ChatEntry> entries) {
     auto it = std::find_if(entries.begin(), entries.end(), [&](const ChatEntry& e) { return e.shows(seq); });
     // A position no entry shows is dropped: there is nothing to bring into view.
-    if (it == entries.end()) return;
+    if (it == entries.end()) {
+        revealingSeq_.reset();
+        return;
+    }
     const auto at = static_cast<std::size_t>(it - entries.begin());
     state_.builtScreenfuls.reset();
     while (true) {
@@ -225,6 +236,7 @@ void ChatTranscriptModel::showIn(std::int64_t seq, std::span<const ChatEntry> en
     revealTimer_ = after(revealSettleDuration, [this, generation] {
         if (generation != revealGeneration_) return;
         state_.isRevealSettling = false;
+        revealingSeq_.reset();
         refresh();
         revealTimer_ = after(revealHighlightDuration - revealSettleDuration, [this, generation] {
             if (generation != revealGeneration_) return;
