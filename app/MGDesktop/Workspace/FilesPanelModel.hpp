@@ -36,6 +36,7 @@ class FilesPanelModel : public QObject {
     Q_PROPERTY(QString sizeText READ sizeText NOTIFY previewChanged)
     // "Select a file" with nothing to preview, "No preview" for a binary file.
     Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY previewChanged)
+    Q_PROPERTY(QString previewSymbol READ previewSymbol NOTIFY previewChanged)
 
 public:
     static constexpr std::uint64_t textLimit = 2 * 1024 * 1024;
@@ -59,6 +60,9 @@ public:
     QString sizeText() const { return sizeText_; }
     QString previewTitle() const {
         return preview_ == QLatin1String("binary") ? QStringLiteral("No preview") : QStringLiteral("Select a file");
+    }
+    QString previewSymbol() const {
+        return preview_ == QLatin1String("binary") ? QStringLiteral("doc") : QStringLiteral("doc.text.magnifyingglass");
     }
     const std::set<std::string>& expanded() const noexcept { return expanded_; }
 

@@ -92,6 +92,7 @@ Item {
                 anchors.fill: parent
                 visible: changes.detail !== "diff"
                 title: changes.detailTitle
+                symbol: changes.detailSymbol
                 message: changes.detailMessage
             }
         }

@@ -1,16 +1,25 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 
-// A centred title with a line below it, for panels with nothing to show.
+// A centred symbol and title with a line below them, for panels with nothing to show.
 Item {
     id: empty
     property string title: ""
     property string message: ""
+    property string symbol: ""
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(parent.width - 32, 360)
         spacing: 6
+        Symbol {
+            visible: empty.symbol !== ""
+            name: empty.symbol
+            size: 32
+            color: empty.palette.placeholderText
+            Layout.alignment: Qt.AlignHCenter
+        }
         Label {
             text: empty.title
             font.pixelSize: 17

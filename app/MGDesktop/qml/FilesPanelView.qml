@@ -57,6 +57,7 @@ Item {
                 anchors.fill: parent
                 visible: files.preview === "none" || files.preview === "binary"
                 title: files.previewTitle
+                symbol: files.previewSymbol
                 message: files.sizeText
             }
             ScrollView {

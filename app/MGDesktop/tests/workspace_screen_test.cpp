@@ -15,6 +15,7 @@
 
 #include "MGDesktop/Workspace/FilesPanelModel.hpp"
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
+#include "MGUI/Symbols/SymbolMap.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Workspace/ChangesPanelModel.hpp"
@@ -501,6 +502,8 @@ TEST_F(WorkspaceScreen, TheChangesPanelShowsTheWorktreesDiffFileByFile) {
     ASSERT_NE(item("changed-file-README"), nullptr);
     EXPECT_NE(item("changed-file-notes.txt"), nullptr);
     EXPECT_EQ(changes()->header(), "2 changed");
+    // The empty states' symbols have drawings of their own.
+    EXPECT_TRUE(mgui::hasSymbol(changes()->detailSymbol())) << changes()->detailSymbol().toStdString();
 
     const auto texts = [&] {
         std::vector<std::string> out;
@@ -542,6 +545,7 @@ TEST_F(WorkspaceScreen, AFileLinkRevealsTheFileInTheFilesPanel) {
                           describe(host_->workspaceLayout(workspace_)));
     EXPECT_EQ(files()->selectedPath(), "src/deep/main.c");
     EXPECT_EQ(files()->previewText(), "int main() { return 0; }\n");
+    EXPECT_TRUE(mgui::hasSymbol(files()->previewSymbol())) << files()->previewSymbol().toStdString();
     EXPECT_TRUE(files()->expanded().contains("src"));
     EXPECT_TRUE(files()->expanded().contains("src/deep"));
     EXPECT_NE(item("file-src/deep/main.c"), nullptr);

@@ -29,6 +29,7 @@ class ChangesPanelModel : public QObject {
     Q_PROPERTY(QString error READ error NOTIFY changesChanged)
     // The title and line of the detail area when it shows no diff.
     Q_PROPERTY(QString detailTitle READ detailTitle NOTIFY changesChanged)
+    Q_PROPERTY(QString detailSymbol READ detailSymbol NOTIFY changesChanged)
     Q_PROPERTY(QString detailMessage READ detailMessage NOTIFY changesChanged)
     Q_PROPERTY(QString selectedPath READ selectedPath WRITE setSelectedPath NOTIFY selectedPathChanged)
     Q_PROPERTY(mgkit::RecordListModel* files READ files CONSTANT)
@@ -53,6 +54,9 @@ public:
     QString error() const { return error_; }
     QString detailTitle() const {
         return error_.isEmpty() ? QStringLiteral("No changes") : QStringLiteral("Could not load changes");
+    }
+    QString detailSymbol() const {
+        return error_.isEmpty() ? QStringLiteral("checkmark.circle") : QStringLiteral("exclamationmark.triangle");
     }
     QString detailMessage() const { return error_.isEmpty() ? QStringLiteral("The worktree matches HEAD.") : error_; }
     QString selectedPath() const { return QString::fromStdString(selected_.value_or("")); }
