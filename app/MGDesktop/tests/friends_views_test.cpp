@@ -37,12 +37,7 @@ struct FriendsViews : ::testing::Test {
         app->showFriends();
     }
     QObject* find(const QString& name) const { return findIn(*engine, name); }
-    // Dialogs are popups, not items: both answer `visible`.
-    bool shown(const QString& name) const {
-        auto* object = find(name);
-        if (auto* item = qobject_cast<QQuickItem*>(object)) return item->isVisible();
-        return object && object->property("visible").toBool();
-    }
+    bool shown(const QString& name) const { return shownIn(*engine, name); }
     mgkit::HostModel* sampleHost() const { return app->hosts()->directory().friendsHost(); }
 };
 

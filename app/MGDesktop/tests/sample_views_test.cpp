@@ -27,10 +27,7 @@ struct SampleViews : ::testing::Test {
         return engine->rootObjects().isEmpty() ? nullptr : engine->rootObjects().constFirst();
     }
     QObject* find(const QString& name) const { return findIn(*engine, name); }
-    bool shown(const QString& name) const {
-        auto* item = qobject_cast<QQuickItem*>(find(name));
-        return item && item->isVisible();
-    }
+    bool shown(const QString& name) const { return shownIn(*engine, name); }
     bool opened(const QString& popup) const {
         auto* p = find(popup);
         return p && p->property("opened").toBool();

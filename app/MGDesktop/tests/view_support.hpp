@@ -65,6 +65,14 @@ inline QObject* findIn(const QQmlApplicationEngine& engine, const QString& name)
     return window ? findItemNamed(window->contentItem(), name) : nullptr;
 }
 
+// Whether the object of that name shows: an item by its visibility, a popup (a dialog, a menu),
+// which is no item, by its `visible`.
+inline bool shownIn(const QQmlApplicationEngine& engine, const QString& name) {
+    auto* object = findIn(engine, name);
+    if (auto* item = qobject_cast<QQuickItem*>(object)) return item->isVisible();
+    return object && object->property("visible").toBool();
+}
+
 // A host the app knows but never reaches, named `name`.
 inline std::unique_ptr<mgkit::HostModel> offlineHost(const char* name = "Bee") {
     mgkit::HostRecord r;

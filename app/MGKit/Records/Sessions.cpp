@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "MGKit/Records/Coding.hpp"
 #include "MGKit/Schedules/ScheduleTimeText.hpp"
 
 namespace mgkit {
@@ -52,8 +53,7 @@ StateIcon stateIcon(const AgentSession& session) {
 }
 
 QString stateSymbolName(const AgentSession& session) {
-    const auto name = symbol(stateIcon(session));
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return qs(symbol(stateIcon(session)));
 }
 
 StateStack stateStack(const AgentSession& session) {
