@@ -68,13 +68,20 @@ Item {
                             font.family: "monospace"
                             font.bold: true
                             font.pixelSize: 11
-                            color: row.statusColor === "green" ? "#2e9d4a" : row.statusColor === "red" ? "#d0383b"
+                            // On the selection's colour every text takes the selection's text colour.
+                            color: row.highlighted ? row.palette.highlightedText
+                                 : row.statusColor === "green" ? "#2e9d4a" : row.statusColor === "red" ? "#d0383b"
                                  : row.statusColor === "purple" ? "#8a4fd0" : "#d9822b"
                             Layout.preferredWidth: 22
                         }
-                        Label { text: row.path; elide: Text.ElideLeft; Layout.fillWidth: true }
-                        Label { text: row.additions; color: "#2e9d4a" }
-                        Label { text: row.deletions; color: "#d0383b" }
+                        Label {
+                            text: row.path
+                            elide: Text.ElideLeft
+                            color: row.highlighted ? row.palette.highlightedText : row.palette.text
+                            Layout.fillWidth: true
+                        }
+                        Label { text: row.additions; color: row.highlighted ? row.palette.highlightedText : "#2e9d4a" }
+                        Label { text: row.deletions; color: row.highlighted ? row.palette.highlightedText : "#d0383b" }
                     }
                 }
             }

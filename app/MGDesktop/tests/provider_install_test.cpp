@@ -115,8 +115,8 @@ protected:
     QProcess server_;
 };
 
-// The host itself runs no download it cannot verify: after "Install Anyway" the request goes and
-// its refusal shows; before it, and after "Cancel", nothing is sent at all.
+// An unchecked download is asked for only after "Install Anyway", which tells the host the person
+// accepted it; before it, and after "Cancel", nothing is sent at all.
 TEST_F(RegistryInstall, AnUncheckedAgentIsAskedForOnlyAfterTheRiskIsAccepted) {
     auto* local = localHost();
     ASSERT_NE(local, nullptr);
@@ -135,14 +135,14 @@ TEST_F(RegistryInstall, AnUncheckedAgentIsAskedForOnlyAfterTheRiskIsAccepted) {
     EXPECT_FALSE(list.busy());
     EXPECT_EQ(list.error(), "");
 
-    // Accepted, the request goes; the host refuses it and says why, and installs nothing.
+    // Accepted, the request goes with the person's consent, and the host installs it.
     list.install("unchecked");
     list.confirmInstall();
     EXPECT_EQ(list.confirmingInstall(), "");
     EXPECT_TRUE(list.busy()) << "the request is on its way";
-    ASSERT_TRUE(spinUntil([&] { return !list.busy(); }, 60s));
-    EXPECT_EQ(list.error(), "The registry gives no sha256 for this download, so it cannot be verified");
-    EXPECT_FALSE(installed(list, "unchecked"));
+    ASSERT_TRUE(spinUntil([&] { return installed(list, "unchecked"); }, 60s)) << list.error().toStdString();
+    EXPECT_EQ(list.error(), "");
+    EXPECT_TRUE(provider(list, "unchecked")->unverified) << "installed, and still marked unchecked";
 
     // An agent with a checksum is not asked about, and installs.
     list.install("checked");
@@ -193,10 +193,7 @@ TEST_F(RegistryInstall, TheSettingsButtonsGateTheRequest) {
     click(anyway);
     EXPECT_FALSE(confirmation->property("visible").toBool());
     EXPECT_TRUE(list->busy());
-    auto* error = awaitItem("providers-error");
-    ASSERT_NE(error, nullptr);
-    EXPECT_TRUE(spinUntil([&] { return error->property("error").toString().contains("cannot be verified"); }, 60s))
-        << "the host's refusal shows: " << list->error().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return installed(*list, "unchecked"); }, 60s)) << list->error().toStdString();
 
     // The checked agent's button installs it at once.
     click(row("install-provider-checked"));

@@ -344,7 +344,8 @@ public:
     QCoro::Task<std::vector<ProviderInfo>> providers(bool updateCatalog);
     QCoro::Task<std::vector<ProviderInfo>> saveProvider(ProviderConfig config);
     QCoro::Task<std::vector<ProviderInfo>> resetProvider(std::string id);
-    QCoro::Task<std::vector<ProviderInfo>> installProvider(std::string id);
+    // `allowUnverified`: the person confirmed installing a download the registry gives no checksum for.
+    QCoro::Task<std::vector<ProviderInfo>> installProvider(std::string id, bool allowUnverified = false);
 
     // ---- shown chats, journal paging, commands, search ----
     QCoro::Task<void> loadEarlierJournal(std::string sessionId);

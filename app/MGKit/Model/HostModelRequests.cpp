@@ -460,8 +460,8 @@ QCoro::Task<std::vector<ProviderInfo>> HostModel::resetProvider(std::string id) 
     co_return co_await request<std::vector<ProviderInfo>>(std::move(r));
 }
 
-QCoro::Task<std::vector<ProviderInfo>> HostModel::installProvider(std::string id) {
-    auto r = HostRequest::providerInstall(std::move(id));
+QCoro::Task<std::vector<ProviderInfo>> HostModel::installProvider(std::string id, bool allowUnverified) {
+    auto r = HostRequest::providerInstall(std::move(id), allowUnverified ? std::optional<bool>(true) : std::nullopt);
     co_return co_await request<std::vector<ProviderInfo>>(std::move(r));
 }
 

@@ -76,10 +76,14 @@ QCoro::Task<bool> ProvidersModel::settle(QCoro::Task<std::vector<ProviderInfo>> 
 QCoro::Task<bool> ProvidersModel::loadList(bool updateCatalog) { MG_PROVIDERS_REQUEST(providers(updateCatalog)); }
 QCoro::Task<bool> ProvidersModel::save(ProviderConfig config) { MG_PROVIDERS_REQUEST(saveProvider(std::move(config))); }
 QCoro::Task<bool> ProvidersModel::reset(std::string id) { MG_PROVIDERS_REQUEST(resetProvider(std::move(id))); }
-QCoro::Task<bool> ProvidersModel::installing(std::string id) { MG_PROVIDERS_REQUEST(installProvider(std::move(id))); }
+QCoro::Task<bool> ProvidersModel::installing(std::string id, bool allowUnverified) {
+    MG_PROVIDERS_REQUEST(installProvider(std::move(id), allowUnverified));
+}
 #undef MG_PROVIDERS_REQUEST
 
 QCoro::Task<void> ProvidersModel::load(bool updateCatalog) { co_await loadList(updateCatalog); }
-QCoro::Task<void> ProvidersModel::install(std::string id) { co_await installing(std::move(id)); }
+QCoro::Task<void> ProvidersModel::install(std::string id, bool allowUnverified) {
+    co_await installing(std::move(id), allowUnverified);
+}
 
 } // namespace mgkit

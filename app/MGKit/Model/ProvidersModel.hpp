@@ -37,7 +37,7 @@ public:
     QCoro::Task<void> load(bool updateCatalog);
     QCoro::Task<bool> save(ProviderConfig config);
     QCoro::Task<bool> reset(std::string id);
-    QCoro::Task<void> install(std::string id);
+    QCoro::Task<void> install(std::string id, bool allowUnverified = false);
 
 signals:
     void providersChanged();
@@ -48,7 +48,7 @@ private:
     bool begin();
     QCoro::Task<bool> settle(QCoro::Task<std::vector<ProviderInfo>> request);
     QCoro::Task<bool> loadList(bool updateCatalog);
-    QCoro::Task<bool> installing(std::string id);
+    QCoro::Task<bool> installing(std::string id, bool allowUnverified);
     void setBusy(bool busy);
     void setError(std::optional<std::string> error);
 

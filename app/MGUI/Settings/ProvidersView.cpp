@@ -284,7 +284,7 @@ void ProvidersListModel::confirmInstall() {
     const QString id = confirming_;
     confirming_.clear();
     emit stateChanged();
-    if (model_ && !id.isEmpty() && find(id)) model_->install(id.toStdString());
+    if (model_ && !id.isEmpty() && find(id)) model_->install(id.toStdString(), true);
 }
 
 void ProvidersListModel::cancelInstall() {

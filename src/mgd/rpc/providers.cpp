@@ -46,8 +46,8 @@ boost::asio::awaitable<Value> providers_refresh(Call& call) {
 }
 
 boost::asio::awaitable<Value> provider_install(Call& call) {
-    std::string id = call.params<K::ProviderInstall>().id;
-    co_await agents::registry::install(call.app->registry, std::move(id));
+    auto params = call.params<K::ProviderInstall>();
+    co_await agents::registry::install(call.app->registry, std::move(params.id), params.allowUnverified.value_or(false));
     co_return reply(*call.app);
 }
 

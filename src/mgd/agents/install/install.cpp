@@ -59,8 +59,9 @@ private:
     fs::path path_;
 };
 
-// Streams `url` into `file`, refusing it past max_download or when its digest is not `sha256`.
-void download(const std::string& url, const fs::path& file, const std::string& sha256) {
+// Streams `url` into `file`, refusing it past max_download or when its digest is not `sha256`
+// (none: no comparison).
+void download(const std::string& url, const fs::path& file, const std::optional<std::string>& sha256) {
     OutFile out(file);
     updates::Sha256 digest;
     std::uint64_t total = 0;
@@ -80,7 +81,7 @@ void download(const std::string& url, const fs::path& file, const std::string& s
     if (!response.success())
         throw std::runtime_error(updates::http::status_error(response));
     out.close();
-    if (!mg_proto::domain::sha256_matches(sha256, digest.hex()))
+    if (sha256 && !mg_proto::domain::sha256_matches(*sha256, digest.hex()))
         fail(checksum_mismatch);
 }
 
@@ -120,7 +121,7 @@ void finish(const fs::path& download_file, const std::string& url, const std::st
 
 } // namespace
 
-void install(const registry::CatalogAgent& agent, const fs::path& install_dir) {
+void install(const registry::CatalogAgent& agent, const fs::path& install_dir, bool allow_unverified) {
     const registry::Binary* binary = nullptr;
     if (agent.distribution.binary) {
         auto it = agent.distribution.binary->find(std::string(registry::platform()));
@@ -134,8 +135,12 @@ void install(const registry::CatalogAgent& agent, const fs::path& install_dir) {
     if (registry::executable(install_dir / binary->cmd))
         return;
     require_https(binary->archive);
-    // Downloaded code is run only once it is known to be what the registry published.
-    if (!binary->sha256 || binary->sha256->empty())
+    // Downloaded code is run only once it is known to be what the registry published, or once the
+    // person has said to install it anyway.
+    std::optional<std::string> sha256;
+    if (binary->sha256 && !binary->sha256->empty())
+        sha256 = *binary->sha256;
+    else if (!allow_unverified)
         fail(no_digest);
 
     fs::path agent_dir = install_dir.parent_path();
@@ -145,7 +150,7 @@ void install(const registry::CatalogAgent& agent, const fs::path& install_dir) {
         throw os::FsError(agent_dir, ec);
     os::TempFolder temp(agent_dir, ".install-");
     fs::path file = temp.path() / "download";
-    download(binary->archive, file, *binary->sha256);
+    download(binary->archive, file, sha256);
     finish(file, binary->archive, binary->cmd, install_dir, temp.path());
 }
 

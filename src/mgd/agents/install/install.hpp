@@ -20,9 +20,11 @@ inline constexpr std::string_view checksum_mismatch = "Archive checksum does not
 inline constexpr std::string_view command_escapes = "Command escapes installation directory";
 inline constexpr std::string_view no_executable = "Archive does not contain an executable command";
 
-// Installs `agent` into `install_dir` unless its command is there already. Blocking: run it off
+// Installs `agent` into `install_dir` unless its command is there already. A download without a
+// checksum is refused unless `allow_unverified` (the person confirmed it). Blocking: run it off
 // the runtime's threads. The temporary folder inside the agent folder is gone afterwards, whatever
 // the outcome; an earlier installation is replaced only once the new one has passed every check.
-void install(const registry::CatalogAgent& agent, const std::filesystem::path& install_dir);
+void install(const registry::CatalogAgent& agent, const std::filesystem::path& install_dir,
+             bool allow_unverified = false);
 
 } // namespace mgd::agents::install

@@ -28,6 +28,6 @@ inline constexpr std::string_view catalog_invalid = "The registry is invalid";
 boost::asio::awaitable<void> refresh(AgentRegistry& registry);
 
 // Installs the binary of the catalogue agent `id`, then removes its other versions.
-boost::asio::awaitable<void> install(AgentRegistry& registry, std::string id);
+boost::asio::awaitable<void> install(AgentRegistry& registry, std::string id, bool allow_unverified = false);
 
 } // namespace mgd::agents::registry

@@ -7,7 +7,7 @@
 
 namespace mgd::agents::registry {
 
-boost::asio::awaitable<void> install(AgentRegistry& registry, std::string id) {
+boost::asio::awaitable<void> install(AgentRegistry& registry, std::string id, bool allow_unverified) {
     auto permit = co_await registry.change_lock.acquire();
     std::optional<CatalogAgent> agent;
     State state = registry.snapshot();
@@ -21,8 +21,8 @@ boost::asio::awaitable<void> install(AgentRegistry& registry, std::string id) {
     // The catalogue's id and version become folder names.
     if (!valid_component(agent->id) || !valid_component(agent->version))
         throw std::runtime_error(std::string(catalog_invalid));
-    auto job = [dir = registry.install_dir(*agent), agent = std::move(*agent)] {
-        install::install(agent, dir);
+    auto job = [dir = registry.install_dir(*agent), agent = std::move(*agent), allow_unverified] {
+        install::install(agent, dir, allow_unverified);
         remove_other_versions(dir);
     };
     co_await os::offload::run(std::move(job));

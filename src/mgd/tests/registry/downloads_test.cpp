@@ -125,7 +125,7 @@ TEST_F(Downloads, AnInstalledAgentIsListedAndItsOtherVersionsGo) {
     publish("1.0");
     peer.call(Request::make<K::ProvidersRefresh>());
 
-    auto list = providers(peer.call(Request::make<K::ProviderInstall>(req::ProviderRef{"demo"})));
+    auto list = providers(peer.call(Request::make<K::ProviderInstall>(req::ProviderInstall{"demo", std::nullopt})));
     const auto* demo = find(list, "demo");
     ASSERT_NE(demo, nullptr);
     EXPECT_EQ(demo->source, "Installed by mossy.gecko");
@@ -137,7 +137,7 @@ TEST_F(Downloads, AnInstalledAgentIsListedAndItsOtherVersionsGo) {
         versions.push_back(e.path().filename().string());
     EXPECT_EQ(versions, std::vector<std::string>{"1.0"});
 
-    EXPECT_EQ(peer.failure(Request::make<K::ProviderInstall>(req::ProviderRef{"nobody"})),
+    EXPECT_EQ(peer.failure(Request::make<K::ProviderInstall>(req::ProviderInstall{"nobody", std::nullopt})),
               "The catalog has no agent nobody");
 }
 
@@ -164,7 +164,7 @@ TEST_F(Downloads, AChatOnAnInstalledAgentRunsTheInstalledCommand) {
     // Not installed yet: no chat can start on it.
     EXPECT_EQ(peer.failure(Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "demo", std::nullopt})),
               "demo agent is disabled. Enable it in Providers settings.");
-    peer.call(Request::make<K::ProviderInstall>(req::ProviderRef{"demo"}));
+    peer.call(Request::make<K::ProviderInstall>(req::ProviderInstall{"demo", std::nullopt}));
 
     auto chat = json::from_value<dom::AgentSession>(
         peer.call(Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "demo", std::nullopt})));
@@ -200,10 +200,36 @@ TEST_F(Downloads, AWrongDigestIsRefusedAndNothingIsInstalled) {
                                      R"(,"sha256":")" + sha256_hex("something else") + R"(")");
     server.route("/registry.json", Reply{200, catalog(agent), {}, false});
     peer.call(Request::make<K::ProvidersRefresh>());
-    EXPECT_EQ(peer.failure(Request::make<K::ProviderInstall>(req::ProviderRef{"demo"})),
+    EXPECT_EQ(peer.failure(Request::make<K::ProviderInstall>(req::ProviderInstall{"demo", std::nullopt})),
               "Archive checksum does not match registry");
     EXPECT_FALSE(fs::exists(agent_folder() / "1.0"));
     EXPECT_EQ(find(providers(peer.call(Request::make<K::ProvidersList>())), "demo")->source, "Installation required");
+}
+
+TEST_F(Downloads, AnArchiveWithoutAChecksumInstallsOnlyOnceThePersonConfirmedIt) {
+    ASSERT_TRUE(start()) << daemon.process().err();
+    Peer peer(daemon);
+    auto bytes = make_archive(Format::tar_gzip, {{"bin/agent", agent_script}});
+    server.route("/demo.tgz", Reply{200, bytes, {}, false});
+    server.route("/registry.json",
+                 Reply{200, catalog(binary_agent("demo", "1.0", server.url("/demo.tgz"), "bin/agent", "")), {}, false});
+    peer.call(Request::make<K::ProvidersRefresh>());
+
+    for (auto unconfirmed : {std::optional<bool>{}, std::optional<bool>{false}}) {
+        EXPECT_EQ(peer.failure(Request::make<K::ProviderInstall>(req::ProviderInstall{"demo", unconfirmed})),
+                  "The registry gives no sha256 for this download, so it cannot be verified");
+        EXPECT_FALSE(fs::exists(agent_folder() / "1.0"));
+    }
+    EXPECT_EQ(server.hits("/demo.tgz"), 0);
+
+    auto list = providers(peer.call(Request::make<K::ProviderInstall>(req::ProviderInstall{"demo", true})));
+    const auto* demo = find(list, "demo");
+    ASSERT_NE(demo, nullptr);
+    EXPECT_EQ(demo->source, "Installed by mossy.gecko");
+    EXPECT_TRUE(demo->available);
+    // Installed, and still shown as unchecked.
+    EXPECT_TRUE(demo->unverified);
+    EXPECT_EQ(slurp(agent_folder() / "1.0" / "bin" / "agent"), agent_script);
 }
 
 TEST_F(Downloads, ADamagedCacheDoesNotStopTheDaemon) {

@@ -113,6 +113,17 @@ TEST_F(Install, AnUpperCaseDigestMatchesAndAWrongOneLeavesTheOldInstallation) {
     expect_no_leftovers("mismatch");
 }
 
+TEST_F(Install, AnArchiveWithoutADigestInstallsOnlyWhenAllowed) {
+    auto bytes = make_archive(Format::tar_gzip, {{"bin/agent", agent_script}});
+    server_.route("/demo.tgz", Reply{200, bytes, {}, false});
+    auto a = agent(server_.url("/demo.tgz"), "bin/agent", "");
+    EXPECT_EQ(run(a), inst::no_digest);
+    EXPECT_EQ(server_.hits("/demo.tgz"), 0);
+    inst::install(a, install_dir(), true);
+    EXPECT_EQ(slurp(install_dir() / "bin/agent"), agent_script);
+    expect_no_leftovers("allowed");
+}
+
 TEST_F(Install, AnAlreadyInstalledCommandIsNotDownloadedAgain) {
     write_file(install_dir() / "bin/agent", agent_script, fs::perms(0755));
     auto a = publish("/demo.tgz", "not an archive");

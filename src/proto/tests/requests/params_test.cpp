@@ -23,6 +23,9 @@ TEST(RequestParams, CommonRules) {
     check({
         {"providerInstall", R"({"id":"x"})", R"(={"id":"x"})"},
         {"providerInstall", R"({"id":"x","extra":[1,{"a":null}],"extra":2})", R"(={"id":"x"})"},
+        {"providerInstall", R"({"id":"x","allowUnverified":true})", R"(={"id":"x","allowUnverified":true})"},
+        {"providerInstall", R"({"id":"x","allowUnverified":null})", R"(={"id":"x"})"},
+        {"providerInstall", R"({"id":"x","allowUnverified":"yes"})", "invalid type: string \"yes\", expected a boolean"},
         {"providerInstall", R"({})", "missing field `id`"},
         {"providerInstall", R"({"ID":"x","id ":"y"})", "missing field `id`"},
         {"providerInstall", R"({"id":"x","id":"y"})", "duplicate field `id`"},

@@ -28,7 +28,7 @@
     X(ProvidersRefresh, providersRefresh, NoParams)                                                                    \
     X(ProviderSet, providerSet, ProviderSet)                                                                           \
     X(ProviderReset, providerReset, ProviderRef)                                                                       \
-    X(ProviderInstall, providerInstall, ProviderRef)                                                                   \
+    X(ProviderInstall, providerInstall, ProviderInstall)                                                               \
     X(DaemonShutdown, daemonShutdown, NoParams)                                                                        \
     X(PairingCreate, pairingCreate, NoParams)                                                                          \
     X(DevicesList, devicesList, NoParams)                                                                              \

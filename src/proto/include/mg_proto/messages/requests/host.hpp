@@ -27,6 +27,22 @@ struct ProviderSet {
     friend bool operator==(const ProviderSet&, const ProviderSet&) = default;
 };
 
+// Installs a registry agent's download. An archive the registry gives no checksum for is installed
+// only when `allowUnverified` says the person confirmed it; older clients leave it out.
+struct ProviderInstall {
+    std::string id;
+    std::optional<bool> allowUnverified;
+
+    static constexpr std::string_view json_name = "ProviderInstall";
+    static constexpr bool json_positional = false;
+    static auto json_fields() {
+        using namespace json::fields;
+        return std::tuple{required("id", &ProviderInstall::id),
+                          omitted("allowUnverified", &ProviderInstall::allowUnverified)};
+    }
+    friend bool operator==(const ProviderInstall&, const ProviderInstall&) = default;
+};
+
 // The sending device's push registration; none clears it.
 struct DeviceRegisterPush {
     std::optional<carried::PushRegistration> registration;

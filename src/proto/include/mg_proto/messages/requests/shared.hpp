@@ -12,7 +12,7 @@
 
 namespace mg_proto::messages::requests {
 
-// {id}: an agent provider ("providerReset", "providerInstall").
+// {id}: an agent provider ("providerReset").
 struct ProviderRef {
     std::string id;
 
