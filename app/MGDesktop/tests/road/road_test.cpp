@@ -237,8 +237,10 @@ TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) 
     const fs::path notes = fs::path(workspace.worktreePath) / "notes.txt";
     std::ofstream(script) << agentTurn(notes);
 
-    // Its row opens the workspace on the new-chat composer.
-    app_->clearSelection();
+    // The sheet opened the workspace; away to the inbox and back by its row, which opens the
+    // workspace on the new-chat composer.
+    ASSERT_TRUE(click("sidebar-inbox"));
+    ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "inbox"; }));
     ASSERT_TRUE(click("workspace-row-main"));
     ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "workspace"; }));
     EXPECT_EQ(app_->selectionWorkspaceId().toStdString(), workspace.id);
