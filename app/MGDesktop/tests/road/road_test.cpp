@@ -231,7 +231,9 @@ TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) 
     shot("road-2-add-project");
     ASSERT_TRUE(click("add-project-confirm"));
     ASSERT_NE(shown("workspace-row-main"), nullptr);
-    ASSERT_TRUE(spinUntil([&] { return shown("add-project-sheet", 0s) == nullptr; }));
+    auto* sheet = engine_->rootObjects().constFirst()->findChild<QObject*>("add-project-sheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }));
     ASSERT_EQ(host_->workspaces().size(), 1u);
     const auto workspace = host_->workspaces().begin()->second;
     const fs::path notes = fs::path(workspace.worktreePath) / "notes.txt";
