@@ -1,0 +1,353 @@
+// The road a person takes, in the real main window on an X display, against the real mgd and the
+// scripted agent, driven by mouse and keys only: add a project, open its workspace from the
+// sidebar, start a chat, approve the agent's permission, review the file it wrote in the changes
+// panel, run a command in a terminal tab, open a second chat; then close the window, start a
+// fresh app on the same data folder and daemon, and find the same tabs and transcript.
+// MG_ROAD_SHOTS=DIR saves the key screens there.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/App/WindowViews.hpp"
+#include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
+#include "MGKit/Workspace/ChangesPanelModel.hpp"
+#include "MGKit/Workspace/WorkspaceTabTexts.hpp"
+#include "agent_support.hpp"
+#include "desktop_support.hpp"
+#include "git_support.hpp"
+#include "mg_crypto/keys.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using mgkit::WorkspaceTab;
+
+// Every item of the tree under `item` whose object name is `name`, popups' included (they live
+// in the window's overlay, which is under its root item).
+void collect(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& out) {
+    if (!item) return;
+    if (item->objectName() == name) out.push_back(item);
+    for (auto* child : item->childItems()) collect(child, name, out);
+}
+
+// Whether the item and every item above it shows, at full opacity (menus fade in).
+bool onScreen(const QQuickItem* item) {
+    for (auto* i = item; i; i = i->parentItem())
+        if (!i->isVisible() || i->opacity() < 1) return false;
+    return item->width() > 0 && item->height() > 0;
+}
+
+// The scripted agent's one turn: a word, a file write it asks permission for, a closing word.
+std::string agentTurn(const fs::path& file) {
+    const auto path = file.string();
+    return R"({"turns": [[
+        {"text": "Let me add the notes file."},
+        {"toolCall": {"toolCallId": "w1", "title": "Write notes.txt", "kind": "edit", "status": "pending",
+                      "locations": [{"path": ")" + path + R"("}]}},
+        {"permission": {"toolCall": {"toolCallId": "w1", "title": "Write notes.txt", "kind": "edit"},
+                        "options": [{"optionId": "allow", "name": "Allow", "kind": "allow_once"},
+                                    {"optionId": "reject", "name": "Reject", "kind": "reject_once"}]}},
+        {"spawn": ["sh", "-c", "printf 'first note\\nsecond note\\n' > )" + path + R"("]},
+        {"waitFile": ")" + path + R"("},
+        {"toolUpdate": {"toolCallId": "w1", "status": "completed"}},
+        {"text": "I wrote notes.txt with two notes."}]]})";
+}
+
+class Road : public ::testing::Test {
+protected:
+    void TearDown() override {
+        closeWindow();
+        box_.stopAll();
+    }
+
+    // The app as the program starts it: the model, the main window, then the start.
+    void openWindow() {
+        AppEnvironment e;
+        e.env = box_.environment();
+        e.settingsFile = box_.path() + "/settings.ini";
+        e.appVersion = QStringLiteral(MG_APP_VERSION);
+        e.identity = identity_;
+        e.clientName = "road test";
+        app_ = std::make_unique<AppModel>(e);
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        prepareEngine(*engine_);
+        engine_->setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
+        engine_->load(mainWindowUrl());
+        ASSERT_FALSE(engine_->rootObjects().isEmpty());
+        window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+        ASSERT_NE(window_, nullptr);
+        app_->startLater();
+        window_->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+        host_ = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            host_ = app_->hosts()->host("local");
+            return host_ && host_->isConnected() && host_->info().has_value();
+        }, 60s)) << app_->startupError().toStdString();
+        box_.adopt(app_->daemon().lastPairing()->pid);
+    }
+    void closeWindow() {
+        if (window_) window_->close();
+        window_ = nullptr;
+        engine_.reset();
+        app_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // The first item of that name that shows, once one does.
+    QQuickItem* shown(const QString& name, std::chrono::milliseconds limit = 20s) {
+        QQuickItem* found = nullptr;
+        spinUntil([&] {
+            std::vector<QQuickItem*> all;
+            collect(window_->contentItem(), name, all);
+            auto it = std::find_if(all.begin(), all.end(), onScreen);
+            found = it == all.end() ? nullptr : *it;
+            return found != nullptr;
+        }, limit);
+        return found;
+    }
+    QStringList textsOf(const QString& name) const {
+        std::vector<QQuickItem*> all;
+        collect(window_->contentItem(), name, all);
+        QStringList out;
+        for (auto* i : all) out << i->property("text").toString();
+        return out;
+    }
+    bool showsText(const QString& name, const QString& part) const {
+        return textsOf(name).join("\n").contains(part);
+    }
+    // A mouse click in the middle of the item of that name, once it stays put: rows that arrive
+    // move what is above them, menus and cards slide in.
+    bool click(const QString& name) {
+        auto* item = shown(name);
+        if (!item) return false;
+        auto centre = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
+        QPoint at = centre();
+        if (!spinUntil([&] {
+                const auto before = std::exchange(at, centre());
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                return before == at && at == centre() && onScreen(item);
+            }, 10s))
+            return false;
+        QTest::mouseMove(window_, at);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, at);
+        return true;
+    }
+    void type(const QString& text) {
+        for (char c : text.toLatin1()) QTest::keyClick(window_, c);
+    }
+    void press(Qt::Key key) { QTest::keyClick(window_, key); }
+    void shot(const char* name) {
+        const auto dir = qEnvironmentVariable("MG_ROAD_SHOTS");
+        if (!dir.isEmpty()) window_->grabWindow().save(dir + "/" + name + ".png");
+    }
+
+    WorkspaceScreenModel* screen() {
+        auto* item = shown("workspace-screen");
+        return item ? item->property("model").value<WorkspaceScreenModel*>() : nullptr;
+    }
+    QString chipName(const WorkspaceTab& tab) const { return "tab-" + mgkit::title(*host_, tab); }
+    // The tabs of every pane in order, by the names of their chips.
+    QStringList chipNames() {
+        QStringList out;
+        if (auto* s = screen(); s && s->storedLayout().panes)
+            for (const auto& tab : s->storedLayout().panes->tabs()) out << chipName(tab);
+        return out;
+    }
+    // The transcript model of the chat's view, when one shows it.
+    mgkit::ChatTranscriptModel* transcriptOf(const WorkspaceTab& chat) const {
+        mgkit::ChatTranscriptModel* found = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            for (auto* m : item->findChildren<mgkit::ChatTranscriptModel*>(Qt::FindDirectChildrenOnly))
+                if (m->sessionId() == chat.name() && onScreen(item)) found = m;
+            for (auto* c : item->childItems()) walk(c);
+        };
+        walk(window_->contentItem());
+        return found;
+    }
+    // The rows of the chat shown, once it has settled: its turn over, every row paged in.
+    std::vector<std::string> settledRows(const WorkspaceTab& chat) {
+        mgkit::ChatTranscriptModel* model = nullptr;
+        spinUntil([&] {
+            model = transcriptOf(chat);
+            const auto s = host_->sessions().find(chat.name());
+            return model && model->sessionId() == chat.name() && !model->isLoading() && !model->hasEarlier() &&
+                   !model->pacer().isStepping() && s != host_->sessions().end() && s->second.activity == mgkit::AgentActivity::Idle;
+        }, 30s);
+        std::vector<std::string> out;
+        if (model)
+            for (const auto& r : model->rows()) out.push_back(r.entry.rowId());
+        return out;
+    }
+    static std::string joined(const std::vector<std::string>& v) {
+        std::string out;
+        for (const auto& s : v) out += s + " ";
+        return out;
+    }
+    std::string agentLog() const {
+        std::ifstream in(box_.path().toStdString() + "/agent.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    DaemonSandbox box_;
+    mg_crypto::KeyPair identity_ = mg_crypto::KeyPair::generate();
+    std::unique_ptr<AppModel> app_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+    QQuickWindow* window_ = nullptr;
+    mgkit::HostModel* host_ = nullptr;
+};
+
+TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    // An installed agent: the scripted one, its turn written once the worktree is known.
+    const fs::path script = box_.path().toStdString() + "/agent.json";
+    std::ofstream(script) << R"({"turns": []})";
+    const auto log = box_.path().toStdString() + "/agent.log";
+    await(host_->saveProvider(mgkit::ProviderConfig{"scripted", "Scripted", true, mgkit::testing::node(),
+                                                    std::vector<std::string>{mgkit::testing::agentScript().string(), script.string(), log}, {}}));
+    ASSERT_TRUE(spinUntil([&] {
+        auto a = host_->agents();
+        return std::any_of(a.begin(), a.end(), [](const auto& x) { return x.id == "scripted"; });
+    }));
+    ASSERT_NE(shown("sidebar-empty"), nullptr);
+    shot("road-1-empty");
+
+    // Add Project: the folder typed into the sheet.
+    const auto repo = gitRepository(box_.path() + "/gecko");
+    ASSERT_TRUE(click("add-project-button"));
+    ASSERT_TRUE(click("project-path-field"));
+    type(repo);
+    shot("road-2-add-project");
+    ASSERT_TRUE(click("add-project-confirm"));
+    ASSERT_NE(shown("workspace-row-main"), nullptr);
+    auto* sheet = engine_->rootObjects().constFirst()->findChild<QObject*>("add-project-sheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }));
+    ASSERT_EQ(host_->workspaces().size(), 1u);
+    const auto workspace = host_->workspaces().begin()->second;
+    const fs::path notes = fs::path(workspace.worktreePath) / "notes.txt";
+    std::ofstream(script) << agentTurn(notes);
+
+    // The sheet opened the workspace; away to the inbox and back by its row, which opens the
+    // workspace on the new-chat composer.
+    ASSERT_TRUE(click("sidebar-inbox"));
+    ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "inbox"; }));
+    ASSERT_TRUE(click("workspace-row-main"));
+    ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "workspace"; }));
+    EXPECT_EQ(app_->selectionWorkspaceId().toStdString(), workspace.id);
+    ASSERT_NE(shown("new-chat-composer"), nullptr);
+
+    // The agent picked from the composer's menu, a prompt typed, Return.
+    ASSERT_TRUE(click("new-chat-agent-picker"));
+    ASSERT_TRUE(click("new-chat-agent-scripted"));
+    ASSERT_TRUE(spinUntil([&] { return shown("new-chat-agent-scripted", 0s) == nullptr; }));
+    ASSERT_TRUE(click("new-chat-field"));
+    type("Add a notes file");
+    shot("road-3-new-chat");
+    press(Qt::Key_Return);
+
+    // The chat opens as a tab; the agent's words stream in, then its permission card.
+    ASSERT_TRUE(spinUntil([&] { return host_->sessionsIn(workspace.id).size() == 1; }));
+    const auto chat = WorkspaceTab::session(host_->sessionsIn(workspace.id).front().id);
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->storedLayout().selected == chat; }));
+    ASSERT_NE(shown(chipName(chat)), nullptr);
+    ASSERT_NE(shown("chat-view"), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return showsText("assistant-message", "Let me add the notes file."); }, 30s));
+    ASSERT_NE(shown("permission-card", 30s), nullptr);
+    EXPECT_FALSE(fs::exists(notes)) << "written before the approval";
+    shot("road-4-permission");
+    ASSERT_TRUE(click("permission-option-allow"));
+    ASSERT_TRUE(spinUntil([&] { return agentLog().find(R"("optionId":"allow")") != std::string::npos; }, 30s));
+    ASSERT_NE(shown("permission-resolved", 30s), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return showsText("assistant-message", "I wrote notes.txt with two notes."); }, 30s));
+    EXPECT_TRUE(fs::exists(notes));
+    const auto transcript = settledRows(chat);
+    ASSERT_GE(transcript.size(), 4u) << joined(transcript);
+    shot("road-5-reply");
+
+    // The changes panel lists the new file with its two added lines, and shows its diff.
+    const auto changesTab = WorkspaceTab::panel(mgkit::PanelKind::changes);
+    if (!screen()->storedLayout().panes->contains(changesTab)) {
+        ASSERT_TRUE(click("new-tab-menu"));
+        ASSERT_TRUE(click("new-tab-panel-changes"));
+    } else {
+        ASSERT_TRUE(click(chipName(changesTab)));
+    }
+    auto* row = shown("changed-file-notes.txt", 30s);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("additions").toString(), "+2");
+    ASSERT_TRUE(click("changed-file-notes.txt"));
+    auto* changes = shown("changes-panel")->findChild<mgkit::ChangesPanelModel*>();
+    ASSERT_NE(changes, nullptr);
+    ASSERT_TRUE(spinUntil([&] {
+        std::vector<std::string> texts;
+        for (const auto& l : changes->lines()->lines()) texts.push_back(l.text);
+        return std::find(texts.begin(), texts.end(), "+first note") != texts.end() &&
+               std::find(texts.begin(), texts.end(), "+second note") != texts.end();
+    }));
+    EXPECT_EQ(changes->selectedPath(), "notes.txt");
+    ASSERT_NE(shown("unified-diff"), nullptr);
+    shot("road-6-changes");
+
+    // A terminal tab runs a command; its output shows.
+    ASSERT_TRUE(click("new-tab-menu"));
+    ASSERT_TRUE(click("new-tab-terminal"));
+    ASSERT_TRUE(spinUntil([&] { return host_->terminalsIn(workspace.id).size() == 1; }));
+    const auto terminal = WorkspaceTab::terminal(host_->terminalsIn(workspace.id).front().id);
+    ASSERT_TRUE(click("terminal-screen"));
+    auto* screenItem = shown("terminal-screen");
+    ASSERT_TRUE(spinUntil([&] { return screenItem->hasActiveFocus(); }));
+    type("echo road-$((6*7))");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return screenItem->property("screenText").toString().contains("\nroad-42"); }, 30s))
+        << screenItem->property("screenText").toString().toStdString();
+    shot("road-7-terminal");
+
+    // A second chat from the tab bar's menu: a second chat tab.
+    ASSERT_TRUE(click("new-tab-menu"));
+    ASSERT_TRUE(click("new-tab-agent-scripted"));
+    ASSERT_TRUE(spinUntil([&] { return host_->sessionsIn(workspace.id).size() == 2; }));
+    WorkspaceTab second = chat;
+    for (const auto& s : host_->sessionsIn(workspace.id))
+        if (s.id != chat.name()) second = WorkspaceTab::session(s.id);
+    ASSERT_TRUE(spinUntil([&] { return screen()->storedLayout().selected == second; }));
+    ASSERT_NE(shown(chipName(second)), nullptr);
+    ASSERT_NE(shown(chipName(chat)), nullptr);
+    ASSERT_NE(shown(chipName(terminal)), nullptr);
+    const auto tabs = chipNames();
+    EXPECT_EQ(tabs.size(), 4) << tabs.join(", ").toStdString();
+    // Stored on the host before the window goes.
+    ASSERT_TRUE(spinUntil([&] { return host_->selectedTab(workspace.id) == second; }));
+    shot("road-8-second-chat");
+
+    // The window closed, a fresh app on the same data folder reuses the daemon.
+    const auto daemon = app_->daemon().lastPairing()->pid;
+    closeWindow();
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    EXPECT_EQ(app_->daemon().lastPairing()->pid, daemon);
+    ASSERT_TRUE(click("workspace-row-main"));
+    ASSERT_TRUE(spinUntil([&] { return chipNames() == tabs; })) << chipNames().join(", ").toStdString();
+    for (const auto& name : tabs) EXPECT_NE(shown(name), nullptr) << name.toStdString();
+    EXPECT_TRUE(screen()->storedLayout().selected == second);
+    ASSERT_TRUE(click(chipName(chat)));
+    ASSERT_TRUE(spinUntil([&] { return showsText("assistant-message", "I wrote notes.txt with two notes."); }, 30s));
+    EXPECT_TRUE(showsText("assistant-message", "Let me add the notes file."));
+    EXPECT_EQ(settledRows(chat), transcript) << joined(settledRows(chat)) << "\nwas " << joined(transcript);
+    ASSERT_NE(shown("permission-resolved"), nullptr);
+    EXPECT_EQ(shown("permission-resolved")->property("text").toString(), "Allow");
+    shot("road-9-again");
+}
+
+} // namespace
+} // namespace mgdesktop::testing
