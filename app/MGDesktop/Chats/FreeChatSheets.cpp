@@ -5,6 +5,7 @@
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Chats/FreeChatsController.hpp"
 #include "MGKit/Client/HostConnectionError.hpp"
+#include "MGKit/Client/RequestFailure.hpp"
 #include "MGKit/Records/ClaudeAccounts.hpp"
 #include "MGKit/Records/Projects.hpp"
 
@@ -253,12 +254,7 @@ QCoro::Task<void> MoveToWorkspaceSheetModel::move() {
     }
     moving_ = true;
     emit changed();
-    QString failure;
-    try {
-        co_await FreeChatsController(*app_).move(chat_, *workspaceId_);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    const QString failure = co_await mgkit::failureOf(FreeChatsController(*app_).move(chat_, *workspaceId_));
     if (!self) co_return;
     moving_ = false;
     if (failure.isEmpty()) {

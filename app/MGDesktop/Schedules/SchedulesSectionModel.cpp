@@ -6,6 +6,7 @@
 #include "MGDesktop/Schedules/ScheduleEditorLaunch.hpp"
 #include "MGDesktop/Schedules/ScheduleFolds.hpp"
 #include "MGDesktop/Schedules/SchedulesController.hpp"
+#include "MGKit/Client/RequestFailure.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Records/Projects.hpp"
@@ -291,12 +292,7 @@ void SchedulesSectionModel::perform(std::function<QCoro::Task<void>()> action) {
 
 QCoro::Task<void> SchedulesSectionModel::performed(std::function<QCoro::Task<void>()> action) {
     QPointer<SchedulesSectionModel> self(this);
-    QString failure;
-    try {
-        co_await action();
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    const QString failure = co_await mgkit::failureOf(action());
     if (self && !failure.isEmpty()) self->setActionError(failure);
 }
 

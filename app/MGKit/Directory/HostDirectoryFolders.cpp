@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include "MGKit/Client/RequestFailure.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Records/StandardCompare.hpp"
 
@@ -353,11 +354,8 @@ bool HostDirectory::drop(const FolderMember& member, const SidebarGroup& group, 
     auto action = dropTarget(member, group);
     if (!action) return false;
     [](std::function<QCoro::Task<void>()> action, std::function<void(const QString&)> failed) -> QCoro::Task<void> {
-        try {
-            co_await action();
-        } catch (const std::exception& e) {
-            if (failed) failed(QString::fromUtf8(e.what()));
-        }
+        const QString failure = co_await failureOf(action());
+        if (failed && !failure.isEmpty()) failed(failure);
     }(std::move(action), std::move(failed));
     return true;
 }

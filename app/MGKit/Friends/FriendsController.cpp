@@ -1,6 +1,7 @@
 #include "MGKit/Friends/FriendsController.hpp"
 
 #include "MGKit/Client/HostConnectionError.hpp"
+#include "MGKit/Client/RequestFailure.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
 
 namespace mgkit {
@@ -8,11 +9,8 @@ namespace mgkit {
 namespace {
 
 QCoro::Task<void> reporting(QPointer<FriendsModel> model, std::function<QCoro::Task<void>()> work) {
-    try {
-        co_await work();
-    } catch (const std::exception& e) {
-        if (model) model->setError(QString::fromUtf8(e.what()));
-    }
+    const QString failure = co_await failureOf(work());
+    if (model && !failure.isEmpty()) model->setError(failure);
 }
 
 std::optional<std::string> emailOrNone(const QString& email) {

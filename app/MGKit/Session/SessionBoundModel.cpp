@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "MGKit/Client/RequestFailure.hpp"
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit {
@@ -54,11 +55,8 @@ namespace {
 // A free coroutine with its arguments made beforehand: GCC 12 destroys temporaries converted
 // into a coroutine lambda's parameters twice.
 QCoro::Task<void> reportSessionFailure(QPointer<SessionBoundModel> self, QCoro::Task<void> task, bool reports) {
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        if (self && reports) self->setError(QString::fromUtf8(e.what()));
-    }
+    const QString failure = co_await failureOf(std::move(task));
+    if (self && reports && !failure.isEmpty()) self->setError(failure);
 }
 
 } // namespace
