@@ -44,6 +44,34 @@ struct SampleViews : ::testing::Test {
     }
 };
 
+// The toolbar's items about the selected workspace: the pull request's reference and the
+// button of its orchestrator, which opens the orchestrating chat's workspace.
+TEST_F(SampleViews, TheToolbarShowsTheWorkspacesPullRequestAndOrchestrator) {
+    ASSERT_NE(load(mainWindowUrl()), nullptr);
+    auto* toolbar = qobject_cast<QQuickItem*>(find("main-toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    auto inToolbar = [&](const char* name) { return qobject_cast<QQuickItem*>(findItemNamed(toolbar, name)); };
+    auto* badge = inToolbar("pullRequestBadge");
+    auto* orchestrator = inToolbar("orchestrator-button");
+    ASSERT_NE(badge, nullptr);
+    ASSERT_NE(orchestrator, nullptr);
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_FALSE(orchestrator->isVisible());
+
+    app->hosts()->host(mgkit::SampleData::hostId)->restore(mgkit::SampleData::pullRequestHost(), mgkit::ConnectionState::connected());
+    app->selectWorkspace("local", "workspace-sidebar");
+    ASSERT_TRUE(spinUntil([&] { return badge->isVisible() && orchestrator->isVisible(); }, 5s));
+    EXPECT_EQ(inToolbar("pullRequestBadge-reference")->property("text").toString(), "#125");
+    EXPECT_TRUE(badge->property("label").toString().startsWith("PR #125 \u00b7 merged"))
+        << badge->property("label").toString().toStdString();
+    EXPECT_TRUE(badge->property("canOpen").toBool());
+    EXPECT_EQ(orchestrator->property("text").toString(), "Add relay reconnects");
+    QMetaObject::invokeMethod(orchestrator, "clicked");
+    EXPECT_EQ(app->selectionWorkspaceId(), QString::fromStdString(mgkit::SampleData::featureWorkspaceId));
+    // The orchestrator's own workspace has no orchestrator of its own.
+    EXPECT_TRUE(spinUntil([&] { return !orchestrator->isVisible(); }, 5s));
+}
+
 TEST_F(SampleViews, TheConnectionBannerShowsOnlyHostsThatAreNotConnected) {
     ASSERT_NE(load(mainWindowUrl()), nullptr);
     auto* banner = qobject_cast<QQuickItem*>(find("host-connection-banner"));
