@@ -65,5 +65,43 @@ TEST_F(ChatExtrasViews, ALiveShellRunsWhatIsTypedIntoTheWindow) {
     EXPECT_FALSE(screen->selectedText().isEmpty());
 }
 
+// A program's hyperlinks in a live shell: Ctrl+click on one shows its address before anything
+// opens; one that is no web address is not offered.
+TEST_F(ChatExtrasViews, AHyperlinkInAShellIsShownBeforeItOpens) {
+    auto* root = load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")));
+    ASSERT_TRUE(root);
+    root->setProperty("demo", false);
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    ASSERT_TRUE(window);
+    auto* screen = qobject_cast<mgui::TerminalView*>(awaitItem("terminal-screen"));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(spinUntil([&] { return screen->isVisible() && !screen->screenText().trimmed().isEmpty(); }, 60s)) << "no prompt";
+    screen->host()->sendTerminalInput(
+        std::uint32_t(screen->terminalId()),
+        "printf '\\033]8;;https://example.com/docs\\033\\\\docs\\033]8;;\\033\\\\ x\\n\\033]8;;file:///etc/passwd\\033\\\\bad\\033]8;;\\033\\\\\\n'\r");
+    auto rowOf = [&](const QString& line) {
+        const auto rows = screen->screenText().split('\n');
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].trimmed() == line) return i;
+        return -1;
+    };
+    ASSERT_TRUE(spinUntil([&] { return rowOf("docs x") >= 0 && rowOf("bad") >= 0; }, 30s)) << screen->screenText().toStdString();
+    const auto cell = screen->cellSize();
+    auto ctrlClick = [&](int row, int col) {
+        const auto at = screen->mapToScene({cell.width() * (col + 0.5), cell.height() * (row + 0.5)}).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, at);
+    };
+    // A plain click opens nothing.
+    QTest::mouseClick(window, Qt::LeftButton, {}, screen->mapToScene({cell.width() * 1.5, cell.height() * (rowOf("docs x") + 0.5)}).toPoint());
+    EXPECT_EQ(screen->pendingLink(), "");
+    ctrlClick(rowOf("bad"), 1);
+    EXPECT_EQ(screen->pendingLink(), "");
+    ctrlClick(rowOf("docs x"), 2);
+    EXPECT_EQ(screen->pendingLink(), "https://example.com/docs");
+    EXPECT_TRUE(spinUntil([&] { return value("terminal-link-bar", "visible").toBool(); }, 5s));
+    screen->dismissPendingLink();
+    EXPECT_FALSE(value("terminal-link-bar", "visible").toBool());
+}
+
 } // namespace
 } // namespace mgdesktop::testing
