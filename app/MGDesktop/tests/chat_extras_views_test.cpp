@@ -16,6 +16,21 @@ struct ChatExtrasViews : ViewFixture {
         EXPECT_NE(o, nullptr) << name.toStdString();
         return o ? o->property(property) : QVariant();
     }
+    // The terminal window on a new shell of the local host, once its prompt shows.
+    void openShell() {
+        auto* root = load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")));
+        ASSERT_TRUE(root);
+        root->setProperty("demo", false);
+        window = qobject_cast<QQuickWindow*>(root);
+        ASSERT_TRUE(window);
+        window->requestActivate();
+        screen = qobject_cast<mgui::TerminalView*>(awaitItem("terminal-screen"));
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(spinUntil([&] { return screen->isVisible() && !screen->screenText().trimmed().isEmpty(); }, 60s))
+            << "no prompt";
+    }
+    QQuickWindow* window = nullptr;
+    mgui::TerminalView* screen = nullptr;
 };
 
 TEST_F(ChatExtrasViews, TheSampleChatsPiecesShowByTheirIdentifiers) {
@@ -41,16 +56,7 @@ TEST_F(ChatExtrasViews, TheSampleChatsPiecesShowByTheirIdentifiers) {
 }
 
 TEST_F(ChatExtrasViews, ALiveShellRunsWhatIsTypedIntoTheWindow) {
-    auto* root = load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")));
-    ASSERT_TRUE(root);
-    root->setProperty("demo", false);
-    auto* window = qobject_cast<QQuickWindow*>(root);
-    ASSERT_TRUE(window);
-    window->requestActivate();
-    auto* screen = qobject_cast<mgui::TerminalView*>(awaitItem("terminal-screen"));
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(spinUntil([&] { return screen->isVisible() && !screen->screenText().trimmed().isEmpty(); }, 60s))
-        << "no prompt";
+    ASSERT_NO_FATAL_FAILURE(openShell());
     ASSERT_TRUE(spinUntil([&] { return screen->hasActiveFocus(); }, 10s)) << "the screen does not have the keyboard";
     EXPECT_GT(screen->columns(), 20);
     for (char c : std::string("echo hi-$((40+2))")) QTest::keyClick(window, c);
@@ -68,14 +74,7 @@ TEST_F(ChatExtrasViews, ALiveShellRunsWhatIsTypedIntoTheWindow) {
 // A program's hyperlinks in a live shell: Ctrl+click on one shows its address before anything
 // opens; one that is no web address is not offered.
 TEST_F(ChatExtrasViews, AHyperlinkInAShellIsShownBeforeItOpens) {
-    auto* root = load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")));
-    ASSERT_TRUE(root);
-    root->setProperty("demo", false);
-    auto* window = qobject_cast<QQuickWindow*>(root);
-    ASSERT_TRUE(window);
-    auto* screen = qobject_cast<mgui::TerminalView*>(awaitItem("terminal-screen"));
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(spinUntil([&] { return screen->isVisible() && !screen->screenText().trimmed().isEmpty(); }, 60s)) << "no prompt";
+    ASSERT_NO_FATAL_FAILURE(openShell());
     screen->host()->sendTerminalInput(
         std::uint32_t(screen->terminalId()),
         "printf '\\033]8;;https://example.com/docs\\033\\\\docs\\033]8;;\\033\\\\ x\\n\\033]8;;file:///etc/passwd\\033\\\\bad\\033]8;;\\033\\\\\\n'\r");
