@@ -72,6 +72,32 @@ TEST_F(SampleViews, TheToolbarShowsTheWorkspacesPullRequestAndOrchestrator) {
     EXPECT_TRUE(spinUntil([&] { return !orchestrator->isVisible(); }, 5s));
 }
 
+// The mouse's back and forward buttons reach the history through the main window.
+TEST_F(SampleViews, TheMousesBackAndForwardButtonsMoveThroughTheHistory) {
+    auto* window = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    app->selectWorkspace("local", "workspace-sidebar");
+    app->showInbox();
+    const QPoint middle(window->width() / 2, window->height() / 2);
+    QTest::mouseClick(window, Qt::BackButton, {}, middle);
+    EXPECT_EQ(app->detailRoute(), "workspace");
+    EXPECT_EQ(app->selectionWorkspaceId(), "workspace-sidebar");
+    QTest::mouseClick(window, Qt::ForwardButton, {}, middle);
+    EXPECT_EQ(app->detailRoute(), "inbox");
+}
+
+// A host with an update to install shows the badge in its row of the hosts pane.
+TEST_F(SampleViews, TheHostsPaneMarksAHostWithAnUpdate) {
+    ASSERT_NE(load(settingsWindowUrl()), nullptr);
+    app->setSettingsVisible(true);
+    auto badgeOf = [&](const char* row) { return qobject_cast<QQuickItem*>(findItemNamed(qobject_cast<QQuickItem*>(find(row)), "hostUpdateBadge")); };
+    ASSERT_TRUE(spinUntil([&] { return find("settings-host-NAS") && find("settings-host-workstation"); }, 5s));
+    ASSERT_NE(badgeOf("settings-host-NAS"), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return badgeOf("settings-host-NAS")->isVisible(); }, 5s));
+    EXPECT_TRUE(badgeOf("settings-host-NAS")->property("label").toString().startsWith("Update available: "));
+    EXPECT_FALSE(badgeOf("settings-host-workstation")->isVisible());
+}
+
 TEST_F(SampleViews, TheConnectionBannerShowsOnlyHostsThatAreNotConnected) {
     ASSERT_NE(load(mainWindowUrl()), nullptr);
     auto* banner = qobject_cast<QQuickItem*>(find("host-connection-banner"));
