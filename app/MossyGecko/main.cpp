@@ -1,5 +1,6 @@
 // MossyGecko: starts (or reuses) the local mgd, connects to it and to every paired host, and shows
-// the main window. Links given on the command line (mossygecko://…) are opened once it runs.
+// the main window. Links given on the command line (mossygecko://…) are opened once it runs; a
+// second start hands its links to the running app and quits.
 #include <cstdio>
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/App/DemoTyping.hpp"
+#include "MGDesktop/App/LinkHandoff.hpp"
 #include "MGDesktop/App/Screenshot.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGUI/Panels/PanelWebController.hpp"
@@ -79,6 +81,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    // One app per user and data folder: a second start hands its links over and quits.
+    const QStringList links = parser.positionalArguments();
+    mgdesktop::LinkHandoff handoff(mgdesktop::LinkHandoff::socketPath(QProcessEnvironment::systemEnvironment()));
+    if (!screenshotMode && handoff.handOffOrListen(links)) return 0;
+
     mgdesktop::AppModel model;
     QQmlApplicationEngine engine;
     mgdesktop::prepareEngine(engine);
@@ -96,6 +103,15 @@ int main(int argc, char** argv) {
     if (window && mgdesktop::IsolatedWindowPlacement::isActive()) mgdesktop::IsolatedWindowPlacement::place(*window);
     // The start task of the main window: once, when it first shows.
     model.startLater();
-    for (const QString& link : parser.positionalArguments()) model.openLink(link);
+    for (const QString& link : links) model.openLink(link);
+    if (window) QObject::connect(&model, &mgdesktop::AppModel::frontRequested, window, [window] {
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
+    QObject::connect(&handoff, &mgdesktop::LinkHandoff::received, &model, [&model](const QStringList& handed) {
+        model.requestFront();
+        for (const QString& link : handed) model.openLink(link);
+    });
     return app.exec();
 }

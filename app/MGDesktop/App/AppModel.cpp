@@ -63,7 +63,6 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     });
     lastRoute_ = routeState();
     lastNavigation_ = navigationState();
-    startNotifications();
 }
 
 AppModel::~AppModel() { daemon_.cancel(); }

@@ -250,6 +250,14 @@ public:
     // wait goes on.
     QCoro::Task<void> waitUntilConnected(mgkit::HostModel* host);
 
+    // ---- notifications ----
+    // Whether the window shows what the notification is about now, and showing it.
+    bool isShowing(const mgkit::NotificationTarget& target) const;
+    void openTarget(const mgkit::NotificationTarget& target);
+    bool notifying() const noexcept { return notifier_ != nullptr; }
+    // Asks the program to bring the main window to the front.
+    Q_INVOKABLE void requestFront() { emit frontRequested(); }
+
 signals:
     void sectionChanged();
     void selectionChanged();
@@ -263,6 +271,7 @@ signals:
     void sidebarPopoverChanged();
     void showsReadInboxChanged();
     void preferencesChanged(); // a host's user preferences, or the hosts
+    void frontRequested();
 
 private:
     void setSections(bool friends, bool schedules, bool inbox, bool chats);
@@ -293,10 +302,8 @@ private:
     QCoro::Task<void> openProjectAt(QString path);
     QCoro::Task<void> sleep(std::chrono::milliseconds d);
     // The desktop notifications about chats: what the directory's hosts raise is posted; a click
-    // opens its target (AppNotifications.cpp).
+    // brings the window up and opens its target (AppNotifications.cpp).
     void startNotifications();
-    bool isShowing(const mgkit::NotificationTarget& target) const;
-    void openTarget(const mgkit::NotificationTarget& target);
 
     AppEnvironment env_;
     AppTimings timings_;

@@ -74,6 +74,7 @@ QCoro::Task<void> AppModel::start() {
     startedAt_ = env_.now();
     QPointer<AppModel> self(this);
     DemoTyping::installIfRequested(env_.env);
+    startNotifications();
     // The permission check runs alongside; the popup opens when it finds something missing.
     PermissionsController(*permissions_).askAtLaunch();
     try {

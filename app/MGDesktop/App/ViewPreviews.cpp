@@ -40,7 +40,8 @@ QCoro::Task<void> LocalTerminalPreview::open() {
         co_await pauseFor(std::chrono::milliseconds(600));
         if (!self || !self->host_) co_return;
         self->host_->sendTerminalInput(
-            terminal.id, QByteArray("printf '\\033[1;32mmossy\\033[0m \\033[34mgecko\\033[0m terminal\\n'; ls -la /; echo hi-$((40+2))\r"));
+            terminal.id, QByteArray("printf '\\033[1;32mmossy\\033[0m \\033[34mgecko\\033[0m terminal, \\033]8;;https://example.com/\\033\\\\with a link\\033]8;;\\033\\\\\\n'; "
+                       "ls -la /; echo hi-$((40+2))\r"));
     } catch (const std::exception& e) {
         if (!self) co_return;
         self->error_ = QString::fromUtf8(e.what());

@@ -142,6 +142,15 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("workspace-panels"),
          .url = mainWindowUrl(),
          .started = [](AppModel& app) { app.selectWorkspace(QStringLiteral("local"), QStringLiteral("workspace-feature")); }},
+        // A workspace with a merged pull request and an orchestrator: the toolbar's badge and button.
+        {.name = QStringLiteral("workspace-toolbar"),
+         .url = mainWindowUrl(),
+         .started =
+             [](AppModel& app) {
+                 if (auto* local = app.hosts()->host(mgkit::SampleData::hostId))
+                     local->restore(mgkit::SampleData::pullRequestHost(), mgkit::ConnectionState::connected());
+                 app.selectWorkspace(QStringLiteral("local"), QStringLiteral("workspace-sidebar"));
+             }},
         {.name = QStringLiteral("rate-limits"),
          .url = mainWindowUrl(),
          .started = selectFirstLocalWorkspace,

@@ -1,4 +1,5 @@
 #include "MGDesktop/Settings/HostsSettingsModel.hpp"
+#include "MGKit/Records/Host.hpp"
 
 #include <algorithm>
 
@@ -90,7 +91,8 @@ int HostsSettingsModel::rowCount(const QModelIndex& parent) const { return paren
 
 QHash<int, QByteArray> HostsSettingsModel::roleNames() const {
     return {{HostIdRole, "hostId"},       {HostNameRole, "hostName"}, {StatusRole, "status"},
-            {DotColorRole, "dotColor"},   {IsShownRole, "isShown"},   {IsLocalRole, "isLocal"}};
+            {DotColorRole, "dotColor"},   {IsShownRole, "isShown"},   {IsLocalRole, "isLocal"},
+            {UpdateLabelRole, "updateLabel"}};
 }
 
 QString HostsSettingsModel::statusText(const mgkit::HostModel& host) {
@@ -115,6 +117,9 @@ QVariant HostsSettingsModel::data(const QModelIndex& index, int role) const {
         return {};
     case IsShownRole: return h == shownHost();
     case IsLocalRole: return h->record().isLocal;
+    case UpdateLabelRole:
+        if (auto update = h->updateAvailable()) return mgkit::HostUpdateText::available(*update);
+        return QString();
     }
     return {};
 }

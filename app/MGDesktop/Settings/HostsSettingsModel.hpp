@@ -32,7 +32,8 @@ class HostsSettingsModel : public QAbstractListModel {
     Q_PROPERTY(QString pairingError READ pairingError NOTIFY pairingChanged)
 
 public:
-    enum Role { HostIdRole = Qt::UserRole + 1, HostNameRole, StatusRole, DotColorRole, IsShownRole, IsLocalRole };
+    // updateLabel: "Update available: " and the version while the host has one to install, else empty.
+    enum Role { HostIdRole = Qt::UserRole + 1, HostNameRole, StatusRole, DotColorRole, IsShownRole, IsLocalRole, UpdateLabelRole };
 
     explicit HostsSettingsModel(QObject* parent = nullptr);
 

@@ -30,6 +30,7 @@ Item {
                     required property string status
                     required property string dotColor
                     required property bool isShown
+                    required property string updateLabel
                     objectName: "settings-host-" + hostName
                     Accessible.name: hostName
                     Accessible.role: Accessible.Button
@@ -46,7 +47,13 @@ Item {
                         Rectangle { width: 8; height: 8; radius: 4; color: hostRow.dotColor }
                         ColumnLayout {
                             spacing: 1
-                            Label { text: hostRow.hostName; elide: Text.ElideRight; Layout.fillWidth: true }
+                            RowLayout {
+                                spacing: 4
+                                Layout.fillWidth: true
+                                Label { text: hostRow.hostName; elide: Text.ElideRight; Layout.maximumWidth: 170 }
+                                HostUpdateBadge { label: hostRow.updateLabel }
+                                Item { Layout.fillWidth: true }
+                            }
                             Label {
                                 objectName: "settings-host-status-" + hostRow.hostName
                                 text: hostRow.status

@@ -16,6 +16,7 @@ ApplicationWindow {
     visible: true
 
     header: ToolBar {
+        objectName: "main-toolbar"
         RowLayout {
             anchors.fill: parent
             ToolButton {
@@ -52,12 +53,36 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 elide: Text.ElideRight
             }
+            // The selected workspace's pull request, its Unity controls and its orchestrator.
+            PullRequestBadge {
+                visible: toolbarItems.pullRequestShown
+                reference: toolbarItems.pullRequestReference
+                label: toolbarItems.pullRequestLabel
+                tint: toolbarItems.pullRequestColor !== "" ? toolbarItems.pullRequestColor : palette.placeholderText
+                canOpen: toolbarItems.canOpenPullRequest
+                onOpen: toolbarItems.openPullRequest()
+                HoverHandler { onHoveredChanged: if (hovered) toolbarItems.refresh() }
+            }
             UnityControlsView {
                 controls: UnityToolbarModel {
                     id: unityControls
                     host: window.appModel.selectedHost
                     workspaceId: window.appModel.selectionWorkspaceId
                 }
+            }
+            ToolButton {
+                objectName: "orchestrator-button"
+                visible: toolbarItems.orchestratorShown
+                text: toolbarItems.orchestratorTitle
+                Accessible.name: toolbarItems.orchestratorSummary
+                ToolTip.text: toolbarItems.orchestratorSummary
+                ToolTip.visible: hovered
+                contentItem: RowLayout {
+                    spacing: 4
+                    Symbol { name: toolbarItems.orchestratorSymbol; size: 13; color: palette.buttonText }
+                    Label { text: toolbarItems.orchestratorTitle; elide: Text.ElideRight; Layout.maximumWidth: 220 }
+                }
+                onClicked: toolbarItems.openOrchestrator()
             }
             Rectangle {
                 objectName: "rate-limit-capsule"
@@ -78,6 +103,18 @@ ApplicationWindow {
                 }
             }
         }
+    }
+
+    WindowToolbar {
+        id: toolbarItems
+        appModel: window.appModel
+        dark: window.palette.window.hslLightness < 0.5
+    }
+
+    // The mouse's back and forward buttons move through the history.
+    NavigationEventMonitor {
+        appModel: window.appModel
+        target: window
     }
 
     menuBar: MenuBar {

@@ -88,8 +88,10 @@ TEST(AppStart, AMissingDaemonEndsTheStartWithItsError) {
     auto env = appEnvironment(box);
     env.env.insert("MG_DAEMON_PATH", box.path() + "/nothing-here");
     AppModel app(env);
+    EXPECT_FALSE(app.notifying()); // nothing starts before the start sequence
     await(app.start());
     EXPECT_EQ(app.startupError(), "Could not find the mgd executable.");
+    EXPECT_TRUE(app.notifying()); // its notifications step comes before the daemon
     EXPECT_TRUE(app.hosts()->hosts().empty());
 }
 

@@ -16,6 +16,21 @@ struct ChatExtrasViews : ViewFixture {
         EXPECT_NE(o, nullptr) << name.toStdString();
         return o ? o->property(property) : QVariant();
     }
+    // The terminal window on a new shell of the local host, once its prompt shows.
+    void openShell() {
+        auto* root = load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")));
+        ASSERT_TRUE(root);
+        root->setProperty("demo", false);
+        window = qobject_cast<QQuickWindow*>(root);
+        ASSERT_TRUE(window);
+        window->requestActivate();
+        screen = qobject_cast<mgui::TerminalView*>(awaitItem("terminal-screen"));
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(spinUntil([&] { return screen->isVisible() && !screen->screenText().trimmed().isEmpty(); }, 60s))
+            << "no prompt";
+    }
+    QQuickWindow* window = nullptr;
+    mgui::TerminalView* screen = nullptr;
 };
 
 TEST_F(ChatExtrasViews, TheSampleChatsPiecesShowByTheirIdentifiers) {
@@ -41,16 +56,7 @@ TEST_F(ChatExtrasViews, TheSampleChatsPiecesShowByTheirIdentifiers) {
 }
 
 TEST_F(ChatExtrasViews, ALiveShellRunsWhatIsTypedIntoTheWindow) {
-    auto* root = load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")));
-    ASSERT_TRUE(root);
-    root->setProperty("demo", false);
-    auto* window = qobject_cast<QQuickWindow*>(root);
-    ASSERT_TRUE(window);
-    window->requestActivate();
-    auto* screen = qobject_cast<mgui::TerminalView*>(awaitItem("terminal-screen"));
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(spinUntil([&] { return screen->isVisible() && !screen->screenText().trimmed().isEmpty(); }, 60s))
-        << "no prompt";
+    ASSERT_NO_FATAL_FAILURE(openShell());
     ASSERT_TRUE(spinUntil([&] { return screen->hasActiveFocus(); }, 10s)) << "the screen does not have the keyboard";
     EXPECT_GT(screen->columns(), 20);
     for (char c : std::string("echo hi-$((40+2))")) QTest::keyClick(window, c);
@@ -63,6 +69,37 @@ TEST_F(ChatExtrasViews, ALiveShellRunsWhatIsTypedIntoTheWindow) {
     QTest::mouseRelease(window, Qt::LeftButton, {}, screen->mapToScene({cell.width() * 6, cell.height() * 3}).toPoint());
     EXPECT_TRUE(screen->hasSelection());
     EXPECT_FALSE(screen->selectedText().isEmpty());
+}
+
+// A program's hyperlinks in a live shell: Ctrl+click on one shows its address before anything
+// opens; one that is no web address is not offered.
+TEST_F(ChatExtrasViews, AHyperlinkInAShellIsShownBeforeItOpens) {
+    ASSERT_NO_FATAL_FAILURE(openShell());
+    screen->host()->sendTerminalInput(
+        std::uint32_t(screen->terminalId()),
+        "printf '\\033]8;;https://example.com/docs\\033\\\\docs\\033]8;;\\033\\\\ x\\n\\033]8;;file:///etc/passwd\\033\\\\bad\\033]8;;\\033\\\\\\n'\r");
+    auto rowOf = [&](const QString& line) {
+        const auto rows = screen->screenText().split('\n');
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].trimmed() == line) return i;
+        return -1;
+    };
+    ASSERT_TRUE(spinUntil([&] { return rowOf("docs x") >= 0 && rowOf("bad") >= 0; }, 30s)) << screen->screenText().toStdString();
+    const auto cell = screen->cellSize();
+    auto ctrlClick = [&](int row, int col) {
+        const auto at = screen->mapToScene({cell.width() * (col + 0.5), cell.height() * (row + 0.5)}).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, at);
+    };
+    // A plain click opens nothing.
+    QTest::mouseClick(window, Qt::LeftButton, {}, screen->mapToScene({cell.width() * 1.5, cell.height() * (rowOf("docs x") + 0.5)}).toPoint());
+    EXPECT_EQ(screen->pendingLink(), "");
+    ctrlClick(rowOf("bad"), 1);
+    EXPECT_EQ(screen->pendingLink(), "");
+    ctrlClick(rowOf("docs x"), 2);
+    EXPECT_EQ(screen->pendingLink(), "https://example.com/docs");
+    EXPECT_TRUE(spinUntil([&] { return value("terminal-link-bar", "visible").toBool(); }, 5s));
+    screen->dismissPendingLink();
+    EXPECT_FALSE(value("terminal-link-bar", "visible").toBool());
 }
 
 } // namespace

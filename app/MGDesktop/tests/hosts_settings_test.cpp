@@ -55,5 +55,25 @@ TEST_F(AppFixture, TheHostsListChangesItsRowsInPlace) {
     EXPECT_EQ(reset.count(), 0);
 }
 
+// A host with an update to install carries its badge's label in its row, in place.
+TEST_F(AppFixture, AHostRowShowsItsUpdateToInstall) {
+    HostsSettingsModel m;
+    m.setApp(app_.get());
+    auto label = [&] { return m.data(m.index(0), HostsSettingsModel::UpdateLabelRole).toString(); };
+    EXPECT_EQ(label(), "");
+    QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+    snapshot_.info.update.install = mg_proto::domain::InstallKind::Tarball;
+    snapshot_.info.update.available = mg_proto::domain::AvailableHostUpdate{"9.9.9", "2026-01-05T09:00:00Z"};
+    apply();
+    EXPECT_EQ(label(), "Update available: 9.9.9");
+    EXPECT_GT(changed.count(), 0);
+    // A host the package manager updates has nothing to install here.
+    snapshot_.info.update.install = mg_proto::domain::InstallKind::External;
+    apply();
+    EXPECT_EQ(label(), "");
+    EXPECT_EQ(reset.count(), 0);
+}
+
 } // namespace
 } // namespace mgdesktop::testing

@@ -44,6 +44,60 @@ struct SampleViews : ::testing::Test {
     }
 };
 
+// The toolbar's items about the selected workspace: the pull request's reference and the
+// button of its orchestrator, which opens the orchestrating chat's workspace.
+TEST_F(SampleViews, TheToolbarShowsTheWorkspacesPullRequestAndOrchestrator) {
+    ASSERT_NE(load(mainWindowUrl()), nullptr);
+    auto* toolbar = qobject_cast<QQuickItem*>(find("main-toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    auto inToolbar = [&](const char* name) { return qobject_cast<QQuickItem*>(findItemNamed(toolbar, name)); };
+    auto* badge = inToolbar("pullRequestBadge");
+    auto* orchestrator = inToolbar("orchestrator-button");
+    ASSERT_NE(badge, nullptr);
+    ASSERT_NE(orchestrator, nullptr);
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_FALSE(orchestrator->isVisible());
+
+    app->hosts()->host(mgkit::SampleData::hostId)->restore(mgkit::SampleData::pullRequestHost(), mgkit::ConnectionState::connected());
+    app->selectWorkspace("local", "workspace-sidebar");
+    ASSERT_TRUE(spinUntil([&] { return badge->isVisible() && orchestrator->isVisible(); }, 5s));
+    EXPECT_EQ(inToolbar("pullRequestBadge-reference")->property("text").toString(), "#125");
+    EXPECT_TRUE(badge->property("label").toString().startsWith("PR #125 \u00b7 merged"))
+        << badge->property("label").toString().toStdString();
+    EXPECT_TRUE(badge->property("canOpen").toBool());
+    EXPECT_EQ(orchestrator->property("text").toString(), "Add relay reconnects");
+    QMetaObject::invokeMethod(orchestrator, "clicked");
+    EXPECT_EQ(app->selectionWorkspaceId(), QString::fromStdString(mgkit::SampleData::featureWorkspaceId));
+    // The orchestrator's own workspace has no orchestrator of its own.
+    EXPECT_TRUE(spinUntil([&] { return !orchestrator->isVisible(); }, 5s));
+}
+
+// The mouse's back and forward buttons reach the history through the main window.
+TEST_F(SampleViews, TheMousesBackAndForwardButtonsMoveThroughTheHistory) {
+    auto* window = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    app->selectWorkspace("local", "workspace-sidebar");
+    app->showInbox();
+    const QPoint middle(window->width() / 2, window->height() / 2);
+    QTest::mouseClick(window, Qt::BackButton, {}, middle);
+    EXPECT_EQ(app->detailRoute(), "workspace");
+    EXPECT_EQ(app->selectionWorkspaceId(), "workspace-sidebar");
+    QTest::mouseClick(window, Qt::ForwardButton, {}, middle);
+    EXPECT_EQ(app->detailRoute(), "inbox");
+}
+
+// A host with an update to install shows the badge in its row of the hosts pane.
+TEST_F(SampleViews, TheHostsPaneMarksAHostWithAnUpdate) {
+    ASSERT_NE(load(settingsWindowUrl()), nullptr);
+    app->setSettingsVisible(true);
+    auto badgeOf = [&](const char* row) { return qobject_cast<QQuickItem*>(findItemNamed(qobject_cast<QQuickItem*>(find(row)), "hostUpdateBadge")); };
+    ASSERT_TRUE(spinUntil([&] { return find("settings-host-NAS") && find("settings-host-workstation"); }, 5s));
+    ASSERT_NE(badgeOf("settings-host-NAS"), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return badgeOf("settings-host-NAS")->isVisible(); }, 5s));
+    EXPECT_TRUE(badgeOf("settings-host-NAS")->property("label").toString().startsWith("Update available: "));
+    EXPECT_FALSE(badgeOf("settings-host-workstation")->isVisible());
+}
+
 TEST_F(SampleViews, TheConnectionBannerShowsOnlyHostsThatAreNotConnected) {
     ASSERT_NE(load(mainWindowUrl()), nullptr);
     auto* banner = qobject_cast<QQuickItem*>(find("host-connection-banner"));

@@ -25,3 +25,17 @@ std::string pullRequest(const PullRequest& pr, std::int64_t nowMs) {
 }
 
 } // namespace mgkit::StatusBadgeText
+
+namespace mgkit {
+
+PaletteColor badgeColor(PullRequestState state) {
+    switch (state) {
+    case PullRequestState::Open: return PaletteColor::green;
+    case PullRequestState::Draft: return PaletteColor::secondary;
+    case PullRequestState::Merged: return PaletteColor::purple;
+    case PullRequestState::Closed: break;
+    }
+    return PaletteColor::red;
+}
+
+} // namespace mgkit

@@ -15,3 +15,10 @@ std::string elapsed(std::int64_t sinceMs, std::int64_t nowMs);
 std::string pullRequest(const PullRequest& pr, std::int64_t nowMs);
 
 } // namespace mgkit::StatusBadgeText
+
+namespace mgkit {
+
+// The pull-request badge's tint: green open, secondary draft, purple merged, red closed.
+PaletteColor badgeColor(PullRequestState state);
+
+} // namespace mgkit

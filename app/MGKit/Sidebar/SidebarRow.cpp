@@ -20,16 +20,6 @@ bool isWebAddress(const std::string& url) {
 
 namespace {
 
-PaletteColor pullRequestColor(PullRequestState state) {
-    switch (state) {
-    case PullRequestState::Open: return PaletteColor::green;
-    case PullRequestState::Draft: return PaletteColor::secondary;
-    case PullRequestState::Merged: return PaletteColor::purple;
-    case PullRequestState::Closed: break;
-    }
-    return PaletteColor::red;
-}
-
 QString groupSymbol(const SidebarGroup& g, const HostDirectory* d) {
     if (auto lane = g.lane()) return qs(laneSymbol(stateIcon(*lane)));
     switch (g.key) {
@@ -111,7 +101,7 @@ void item(SidebarRow& r, const SidebarItem& i, const SidebarRowContext& c) {
     if (w.pullRequest) {
         r.pullRequestShown = true;
         r.pullRequestLabel = qs(StatusBadgeText::pullRequest(*w.pullRequest, c.nowMs));
-        r.pullRequestColor = pullRequestColor(w.pullRequest->state);
+        r.pullRequestColor = badgeColor(w.pullRequest->state);
         if (isWebAddress(w.pullRequest->url)) r.pullRequestUrl = qs(w.pullRequest->url);
     }
     r.foldable = i.hasTree();

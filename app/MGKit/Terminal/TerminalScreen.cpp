@@ -72,6 +72,19 @@ struct TerminalScreenCallbacks {
         }
         return 1;
     }
+    // Operating system commands libvterm leaves alone: hyperlinks are kept; everything else,
+    // the clipboard's (52) among them, is dropped.
+    static int osc(const char* command, std::size_t len, void* user) {
+        auto* s = static_cast<TerminalScreen*>(user);
+        const QByteArray body(command, qsizetype(len));
+        if (body.startsWith("8;")) {
+            VTermPos pos;
+            vterm_state_get_cursorpos(vterm_obtain_state(s->vt_), &pos);
+            s->hyperlinks_.sequence(body.mid(2), s->place({pos.row, pos.col}), s->cols_,
+                                    [s](auto from, auto to) { return s->spanText(from, to); });
+        }
+        return 1;
+    }
     static int bell(void* user) {
         auto* s = static_cast<TerminalScreen*>(user);
         if (s->onBell) s->onBell();
@@ -83,6 +96,7 @@ struct TerminalScreenCallbacks {
         line.reserve(std::size_t(cols));
         for (int c = 0; c < cols; ++c) line.push_back(s->convert(&cells[c]));
         s->scrollback_.push_front(std::move(line));
+        ++s->pushed_;
         if (s->scrollback_.size() > TerminalScreen::scrollbackLimit) s->scrollback_.pop_back();
         return 1;
     }
@@ -107,12 +121,26 @@ TerminalScreen::TerminalScreen(int rows, int cols, const TerminalPalette& palett
         &TerminalScreenCallbacks::bell, nullptr, &TerminalScreenCallbacks::pushLine, nullptr,
     };
     vterm_screen_set_callbacks(screen_, &callbacks, this);
+    static const VTermParserCallbacks fallbacks{nullptr, nullptr, nullptr, nullptr, &TerminalScreenCallbacks::osc, nullptr, nullptr};
+    vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks, this);
     vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_SCROLL);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
 }
 
 TerminalScreen::~TerminalScreen() { vterm_free(vt_); }
+
+QString TerminalScreen::spanText(TerminalHyperlinks::Place from, TerminalHyperlinks::Place to) const {
+    return text(Pos{int(from.line - pushed_), from.col}, Pos{int(to.line - pushed_), to.col});
+}
+
+std::optional<QString> TerminalScreen::hyperlinkAt(Pos cell) const {
+    return hyperlinks_.at(place(cell), [this](auto from, auto to) { return spanText(from, to); });
+}
+
+std::vector<std::pair<int, int>> TerminalScreen::hyperlinkColumns(int row) const {
+    return hyperlinks_.columns(pushed_ + row, cols_, [this](auto from, auto to) { return spanText(from, to); });
+}
 
 void TerminalScreen::output(const char* bytes, std::size_t len, void* user) {
     static_cast<TerminalScreen*>(user)->pending_.append(bytes, qsizetype(len));

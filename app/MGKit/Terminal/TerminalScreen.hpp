@@ -5,17 +5,24 @@
 // program's queries (replies); bytes it writes for a key, a paste or a click are input. The two
 // never mix, so a caller can route them to different frames.
 //
+// The program's hyperlinks (OSC 8) are kept by the cells they cover. Its requests to read or
+// write the clipboard (OSC 52) are ignored: a program on a host never reaches this machine's
+// clipboard.
+//
 // Not thread-safe; one owner on one thread.
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
 
+#include "MGKit/Terminal/TerminalHyperlinks.hpp"
 #include "MGKit/Terminal/TerminalTheme.hpp"
 
 struct VTerm;
@@ -86,6 +93,10 @@ public:
     // joined with line feeds, each row's trailing blanks dropped.
     QString text(Pos from, Pos to) const;
     int scrollbackSize() const noexcept { return int(scrollback_.size()); }
+    // The address of the hyperlink the program wrote over that cell, while its text is there.
+    std::optional<QString> hyperlinkAt(Pos cell) const;
+    // The column ranges [first, last] of a row that hyperlinks cover.
+    std::vector<std::pair<int, int>> hyperlinkColumns(int row) const;
 
     Pos cursor() const noexcept { return cursor_; }
     bool cursorVisible() const noexcept { return cursorVisible_; }
@@ -113,6 +124,8 @@ private:
     void flushInput();
     QString slice(int row, int first, int last) const;
     TerminalCell convert(const void* vtermCell) const;
+    TerminalHyperlinks::Place place(Pos p) const { return {pushed_ + p.row, p.col}; }
+    QString spanText(TerminalHyperlinks::Place from, TerminalHyperlinks::Place to) const;
 
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
@@ -126,6 +139,8 @@ private:
     int mouseMode_ = 0;
     QString title_;
     TerminalPalette palette_;
+    TerminalHyperlinks hyperlinks_;
+    std::int64_t pushed_ = 0; // lines ever scrolled off the top
 
     friend struct TerminalScreenCallbacks;
 };

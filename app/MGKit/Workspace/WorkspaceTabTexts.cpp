@@ -1,6 +1,7 @@
 #include "MGKit/Workspace/WorkspaceTabTexts.hpp"
 
 #include "MGKit/Model/Orchestration.hpp"
+#include "MGKit/Panels/PanelRow.hpp"
 #include "MGKit/Records/Sessions.hpp"
 
 namespace mgkit {
@@ -41,6 +42,13 @@ bool hasTab(const HostModel& host, const WorkspaceTab& tab) {
     case WorkspaceTab::Kind::agentPanel: return agentPanel(host, tab) != nullptr;
     }
     return false;
+}
+
+std::vector<WorkspaceTab> chatTabs(const HostModel& host, const AgentSession& chat) {
+    std::vector<WorkspaceTab> out{WorkspaceTab::session(chat.id)};
+    for (const auto& t : host.chatTerminals(chat.id)) out.push_back(WorkspaceTab::terminal(t.id));
+    for (auto& tab : panelRow(host, chat.id, chat.workspaceId).tabs()) out.push_back(std::move(tab));
+    return out;
 }
 
 QString stateLabel(const HostModel& host, const WorkspaceTab& tab) {

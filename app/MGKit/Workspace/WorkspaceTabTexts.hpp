@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -18,6 +19,9 @@ namespace mgkit {
 QString title(const HostModel& host, const WorkspaceTab& tab);
 // Built-in panels always exist.
 bool hasTab(const HostModel& host, const WorkspaceTab& tab);
+// The tabs of a chat outside a workspace's panes: the chat, the terminals it drives (by id), then
+// its panel row's panels.
+std::vector<WorkspaceTab> chatTabs(const HostModel& host, const AgentSession& chat);
 QString stateLabel(const HostModel& host, const WorkspaceTab& tab);
 // A terminal an agent opened names its chat; none for every other tab.
 std::optional<QString> openerLabel(const HostModel& host, const WorkspaceTab& tab);

@@ -7,6 +7,8 @@
 #include "MGKit/ChatTabs/ChatMenus.hpp"
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Terminal/TerminalPanelModel.hpp"
+#include "MGKit/Model/Orchestration.hpp"
+#include "MGKit/Workspace/WorkspaceTabTexts.hpp"
 
 namespace mgkit::testing {
 namespace {
@@ -64,6 +66,38 @@ TEST_F(Chrome, TerminalPanelHeaderAndStatusLine) {
     EXPECT_EQ(panel.tabTitle(), "zsh");
 }
 
+// What a tab says of its state and who opened it.
+TEST_F(Chrome, TabStateAndOpenerLabels) {
+    auto s = chat("c");
+    put(s);
+    auto own = chatTerminal(1);
+    own.exitCode = -1;
+    apply(ev::TerminalChanged{own});
+    auto opened = chatTerminal(2, "c");
+    opened.agentTyping = true;
+    opened.running = true;
+    apply(ev::TerminalChanged{opened});
+    apply(ev::TerminalChanged{chatTerminal(3, "gone")});
+    struct Case {
+        WorkspaceTab tab;
+        QString state;
+        std::optional<QString> opener;
+    };
+    const Case cases[] = {
+        {WorkspaceTab::terminal(1), "Exited -1", std::nullopt},
+        {WorkspaceTab::terminal(2), "Agent typing", QString("Opened by Fix the tests")},
+        {WorkspaceTab::terminal(3), "At the prompt", QString("Opened by a chat")},
+        {WorkspaceTab::terminal(9), "", std::nullopt},
+        {WorkspaceTab::session("c"), QString::fromStdString(chatTabStateLabel(m, s)), std::nullopt},
+        {WorkspaceTab::session("nobody"), "", std::nullopt},
+        {WorkspaceTab::agentPanel("P"), "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stateLabel(m, c.tab), c.state) << c.tab.id();
+        EXPECT_EQ(openerLabel(m, c.tab), c.opener) << c.tab.id();
+    }
+}
+
 TEST_F(Chrome, TabBarChipsChatTerminalsAndPanels) {
     ChatTabBarModel bar;
     bar.setHost(&m);
@@ -104,6 +138,9 @@ TEST_F(Chrome, TabBarChipsChatTerminalsAndPanels) {
     EXPECT_EQ(chips[4].tab, "agentPanel:P");
     EXPECT_EQ(chips[4].symbol, "rectangle.3.group");
     EXPECT_EQ(bar.chipRows()->count(), 5);
+    // The same tabs without the chips: chat, its terminals by id, its panels; no other chat's.
+    EXPECT_EQ(chatTabs(m, s), (std::vector<WorkspaceTab>{WorkspaceTab::session("c"), WorkspaceTab::terminal(4),
+                                                          WorkspaceTab::terminal(5), WorkspaceTab::agentPanel("P")}));
 
     // Selection is the screen's: the bar only writes it.
     bar.select("terminal:5");

@@ -128,5 +128,50 @@ TEST(TerminalLinks, OnlyHttpAddressesUnderTheClick) {
         EXPECT_FALSE(TerminalLinks::isOpenable(QString::fromLatin1(bad))) << bad;
 }
 
+// OSC 8: the cells between the opening and the closing sequence carry the address, across a
+// line's end and into the scrollback, and stop carrying it once other text covers them.
+TEST(TerminalScreen, HyperlinksCoverTheirCellsWhileTheirTextIsThere) {
+    TerminalScreen s(3, 20);
+    s.feed("see \x1b]8;id=1;https://example.com/docs\x1b\\the docs\x1b]8;;\x1b\\ now");
+    EXPECT_EQ(s.rowText(0), "see the docs now");
+    EXPECT_EQ(s.hyperlinkAt({0, 3}), std::nullopt);
+    EXPECT_EQ(s.hyperlinkAt({0, 4}), QString("https://example.com/docs"));
+    EXPECT_EQ(s.hyperlinkAt({0, 11}), QString("https://example.com/docs"));
+    EXPECT_EQ(s.hyperlinkAt({0, 12}), std::nullopt);
+    EXPECT_EQ(s.hyperlinkColumns(0), (std::vector<std::pair<int, int>>{{4, 11}}));
+
+    // The BEL form, wrapping onto the next row; a new link ends the one still open.
+    s.feed("\r\n0123456789012345\x1b]8;;http://a.example/\x07wrapped\x1b]8;;http://b.example/\x07" "B\x1b]8;;\x07");
+    EXPECT_EQ(s.hyperlinkAt({1, 16}), QString("http://a.example/"));
+    EXPECT_EQ(s.hyperlinkAt({2, 2}), QString("http://a.example/"));
+    EXPECT_EQ(s.hyperlinkAt({2, 3}), QString("http://b.example/"));
+    EXPECT_EQ(s.hyperlinkColumns(2), (std::vector<std::pair<int, int>>{{0, 2}, {3, 3}}));
+
+    // Scrolled into the scrollback, the link goes with its line.
+    s.feed("\r\nnext");
+    EXPECT_EQ(s.hyperlinkAt({-1, 4}), QString("https://example.com/docs"));
+    EXPECT_EQ(s.hyperlinkAt({0, 16}), QString("http://a.example/"));
+
+    // Text written over the cells: no longer the link.
+    s.feed("\x1b[1;17Hxxxx");
+    EXPECT_EQ(s.hyperlinkAt({0, 16}), std::nullopt);
+    EXPECT_TRUE(s.hyperlinkColumns(0).empty());
+
+    // An opening without text, a sequence without its separator: nothing.
+    s.feed("\x1b]8;;http://c.example/\x1b\\\x1b]8;;\x1b\\\x1b]8;broken\x1b\\z");
+    EXPECT_EQ(s.hyperlinkAt({2, 4}), std::nullopt);
+}
+
+// A program asking for the clipboard (OSC 52) gets no answer, and nothing reaches it.
+TEST(TerminalScreen, TheClipboardIsNeitherReadNorWritten) {
+    TerminalScreen s(3, 20);
+    Captured c;
+    capture(s, c);
+    s.feed("\x1b]52;c;?\x07\x1b]52;c;aGVsbG8=\x07ok");
+    EXPECT_TRUE(c.replies.empty());
+    EXPECT_TRUE(c.input.empty());
+    EXPECT_EQ(s.rowText(0), "ok");
+}
+
 } // namespace
 } // namespace mgkit

@@ -291,6 +291,11 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
     auto& screen = bridge_->screen();
     const auto at = cellAt(event->position());
     if (event->modifiers().testFlag(Qt::ControlModifier) && event->button() == Qt::LeftButton) {
+        // A hyperlink's address hides behind its text: it is shown before it opens, like any.
+        if (auto link = screen.hyperlinkAt(at); link && mgkit::TerminalLinks::isOpenable(*link)) {
+            setPendingLink(*link);
+            return;
+        }
         if (auto link = mgkit::TerminalLinks::linkAt(screen.rowText(at.row), at.col)) {
             setPendingLink(*link);
             return;
@@ -402,11 +407,17 @@ void TerminalView::paint(QPainter* painter) {
     for (int viewRow = 0; viewRow < screen.rows(); ++viewRow) {
         const int row = viewRow - scrollOffset_;
         const qreal y = viewRow * ch;
+        // The program's hyperlinks are underlined.
+        const auto links = screen.hyperlinkColumns(row);
+        auto linked = [&links](int c) {
+            return std::any_of(links.begin(), links.end(), [c](const auto& r) { return c >= r.first && c <= r.second; });
+        };
         int col = 0;
         while (col < screen.cols()) {
             // One run of cells that share their look.
             const auto first = screen.cell(row, col);
             const bool selected = isSelected(row, col);
+            const bool link = linked(col);
             QString text;
             int end = col;
             auto look = [&](const mgkit::TerminalCell& c) {
@@ -414,7 +425,7 @@ void TerminalView::paint(QPainter* painter) {
             };
             while (end < screen.cols()) {
                 const auto c = end == col ? first : screen.cell(row, end);
-                if (end != col && (look(c) != look(first) || isSelected(row, end) != selected)) break;
+                if (end != col && (look(c) != look(first) || isSelected(row, end) != selected || linked(end) != link)) break;
                 text += c.text.isEmpty() ? (end > 0 && screen.cell(row, end - 1).width == 2 ? QString() : QStringLiteral(" "))
                                          : c.text;
                 ++end;
@@ -429,7 +440,7 @@ void TerminalView::paint(QPainter* painter) {
                 QFont f = font_;
                 f.setBold(first.bold);
                 f.setItalic(first.italic);
-                f.setUnderline(first.underline);
+                f.setUnderline(first.underline || link);
                 f.setStrikeOut(first.strike);
                 painter->setFont(f);
                 painter->setPen(fg);

@@ -4,8 +4,9 @@
 // and then selects (or reports to a program that asked for the mouse), copy of the selection,
 // the scrollback under the wheel, and the item's size as the terminal's columns and rows.
 //
-// A link in the output is never opened by the click alone: Ctrl+click offers it (`pendingLink`),
-// and only http and https addresses are offered.
+// A link in the output (an address in the text, or a hyperlink the program wrote, drawn
+// underlined) is never opened by the click alone: Ctrl+click offers it (`pendingLink`), showing
+// the address first, and only http and https addresses are offered.
 
 #include <memory>
 
