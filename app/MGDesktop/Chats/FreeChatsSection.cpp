@@ -160,6 +160,12 @@ mgkit::HostModel* FreeChatsSection::detailHost() const {
     return nullptr;
 }
 
+int FreeChatsSection::detailTerminalId() const {
+    if (shownChat()) return -1;
+    auto t = shownTerminal();
+    return t ? static_cast<int>(t->terminal.id) : -1;
+}
+
 QString FreeChatsSection::detailSessionId() const {
     auto c = shownChat();
     return c ? QString::fromStdString(c->session.id) : QString();

@@ -37,6 +37,7 @@ class FreeChatsSection : public QObject {
     Q_PROPERTY(QString detailSubtitle READ detailSubtitle NOTIFY changed)
     Q_PROPERTY(mgkit::HostModel* detailHost READ detailHost NOTIFY changed)
     Q_PROPERTY(QString detailSessionId READ detailSessionId NOTIFY changed)
+    Q_PROPERTY(int detailTerminalId READ detailTerminalId NOTIFY changed)
     Q_PROPERTY(bool detailMovable READ detailMovable NOTIFY changed)
     Q_PROPERTY(QString moveHelp READ moveHelp NOTIFY changed)
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -67,6 +68,8 @@ public:
     QString detailSubtitle() const;
     mgkit::HostModel* detailHost() const;
     QString detailSessionId() const;
+    // The shown free terminal's id; -1 when the detail shows none.
+    int detailTerminalId() const;
     bool detailMovable() const;
     QString moveHelp() const;
 

@@ -306,11 +306,11 @@ Item {
                 }
             }
             Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: view.palette.mid }
-            // The live terminal goes here.
-            Item {
-                objectName: "terminal-view-slot"
+            TerminalTabView {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                host: section.detailHost
+                terminalId: section.detailTerminalId
             }
         }
     }

@@ -83,12 +83,14 @@ TEST_F(FreeChats, SelectingAChatOrATerminalClearsTheOtherAndFillsTheDetail) {
     section.open(rowOf("h/terminal-4"));
     EXPECT_FALSE(app_->selectedFreeChat());
     EXPECT_EQ(section.detailKind(), "terminal");
+    EXPECT_EQ(section.detailTerminalId(), 4);
     EXPECT_FALSE(section.rows()->value(rowOf("h/F"), "selected").toBool());
     EXPECT_TRUE(section.rows()->value(rowOf("h/terminal-4"), "selected").toBool());
 
     // A busy chat cannot move, from the detail nor from its menu.
     section.open(rowOf("h/W"));
     EXPECT_FALSE(app_->selectedFreeTerminal());
+    EXPECT_EQ(section.detailTerminalId(), -1);
     EXPECT_FALSE(section.detailMovable());
     EXPECT_EQ(section.moveHelp(), "Stop the chat before moving it.");
     section.moveShown();
@@ -253,6 +255,23 @@ TEST_F(LiveFreeChats, ArchiveThenMoveAFreeChat) {
 
     // A host the app no longer knows: an error, and nothing is sent.
     EXPECT_THROW(mgkit::testing::await(c.move({"gone", other.id}, ws.id)), std::exception);
+}
+
+// ---- against the real mgd ----
+
+TEST_F(ViewFixture, AFreeTerminalsDetailShowsTheLiveTerminal) {
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    const auto terminal = await(host->createTerminal(std::nullopt, 80, 24));
+    ASSERT_TRUE(spinUntil([&] { return host->terminals().contains(terminal.id); }, 10s));
+    app_->showChats();
+    app_->setSelectedFreeTerminal(FreeTerminalSelection{host->id(), terminal.id});
+    ASSERT_NE(load(mainWindowUrl()), nullptr);
+    auto* tab = qobject_cast<QQuickItem*>(awaitItem("terminal-tab"));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->isVisible());
+    EXPECT_EQ(tab->property("terminalId").toInt(), static_cast<int>(terminal.id));
+    EXPECT_TRUE(spinUntil([&] { return tab->height() > 100; }, 5s)) << tab->height();
 }
 
 } // namespace
