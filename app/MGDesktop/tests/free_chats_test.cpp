@@ -1,8 +1,11 @@
 // The chats section: its rows and detail over a host snapshot, the controller's choice of host
 // and its actions (selection cleared before sending, failures reaching the action error), the
 // view over the built-in sample, and archive and move against the real mgd.
+#include <algorithm>
+
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -107,6 +110,46 @@ TEST_F(FreeChats, SelectingAChatOrATerminalClearsTheOtherAndFillsTheDetail) {
     EXPECT_TRUE(app_->selectedFreeChat());
 }
 
+TEST_F(FreeChats, AChatWithATerminalOrAPanelGetsTabsThatChooseWhatTheDetailShows) {
+    section.open(rowOf("h/F"));
+    EXPECT_FALSE(section.detailShowsTabs());
+    EXPECT_EQ(section.detailTab(), "session:F");
+
+    mgkit::TerminalInfo driven;
+    driven.id = 7;
+    driven.title = "build";
+    driven.drivenBy = "F";
+    snapshot_.terminals.push_back(driven);
+    mgkit::AgentPanel panel;
+    panel.id = "P";
+    panel.title = "Plan";
+    panel.scope = mg_proto::panel::ChatScope{"F"};
+    panel.body = mg_proto::panel::PanelNode{mg_proto::panel::PanelNode::Divider{}};
+    snapshot_.panels.push_back(panel);
+    apply();
+    EXPECT_TRUE(section.detailShowsTabs());
+    EXPECT_EQ(section.detailTab(), "session:F");
+    EXPECT_EQ(section.detailTabTerminalId(), -1);
+    EXPECT_EQ(section.detailPanelId(), "");
+
+    section.setDetailTab("terminal:7");
+    EXPECT_EQ(section.detailTabTerminalId(), 7);
+    section.setDetailTab("agentPanel:P");
+    EXPECT_EQ(section.detailTabTerminalId(), -1);
+    EXPECT_EQ(section.detailPanelId(), "P");
+    // Tabs that are not the chat's show the chat.
+    section.setDetailTab("terminal:4");
+    EXPECT_EQ(section.detailTabTerminalId(), -1);
+    section.setDetailTab("agentPanel:gone");
+    EXPECT_EQ(section.detailPanelId(), "");
+
+    // Another chat starts on its own tab; the chosen tab is the chat's it was chosen for.
+    section.setDetailTab("terminal:7");
+    section.open(rowOf("h/W"));
+    EXPECT_EQ(section.detailTab(), "session:W");
+    EXPECT_EQ(section.detailTabTerminalId(), -1);
+}
+
 TEST_F(FreeChats, MenusOfferWhatEachRowTakes) {
     struct Case {
         const char* row;
@@ -196,6 +239,27 @@ TEST_F(FreeChatsViews, TheSectionShowsTheSampleChatsAndTheSelectedOne) {
     auto* title = find("free-chat-title");
     ASSERT_NE(title, nullptr);
     EXPECT_FALSE(title->property("text").toString().isEmpty());
+
+    // The sample chat has a panel: the tab bar shows, and choosing the panel's tab shows it.
+    auto* section = find("free-chats-view")->findChild<FreeChatsSection*>();
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(section->detailShowsTabs());
+    EXPECT_TRUE(spinUntil([&] { return find("free-chat-tabs") && find("free-chat-tabs")->property("visible").toBool(); }, 5s));
+    const auto& panels = app->hosts()->host(app->selectedFreeChat()->hostId)->panels();
+    const auto shown = std::find_if(panels.begin(), panels.end(), [&](const auto& p) {
+        const auto* chat = std::get_if<mg_proto::panel::ChatScope>(&p.second.scope);
+        return chat && chat->sessionId == app->selectedFreeChat()->sessionId;
+    });
+    ASSERT_NE(shown, panels.end());
+    section->setDetailTab(QString::fromStdString(mgkit::WorkspaceTab::agentPanel(shown->first).id()));
+    EXPECT_TRUE(spinUntil([&] { return find("agent-panel") != nullptr; }, 5s));
+    EXPECT_EQ(find("agent-panel")->property("panelId").toString(), QString::fromStdString(shown->first));
+    EXPECT_FALSE(qobject_cast<QQuickItem*>(find("free-chat-composer"))->isVisible());
+    auto* bar = find("free-chat-tabs")->property("item").value<QObject*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return bar->property("selected").toString() == section->detailTab(); }, 5s));
+    if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty())
+        qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst())->grabWindow().save(dir + "/free-chat-panel.png");
 
     app->setSelectedFreeChat(std::nullopt);
     EXPECT_TRUE(spinUntil([&] { return find("no-chat-selected") != nullptr; }, 5s));
