@@ -1,6 +1,7 @@
 #include "MGDesktop/Chats/FreeChatsSection.hpp"
 
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QTimeZone>
 
 #include "MGDesktop/Chats/FreeChatsController.hpp"
@@ -170,7 +171,10 @@ int FreeChatsSection::detailTerminalId() const {
 }
 
 void FreeChatsSection::openPanelLink(const QVariantMap& link) {
-    if (auto c = shownChat()) mgdesktop::openPanelLink(*app_, c->host->id(), link);
+    auto c = shownChat();
+    if (!c) return;
+    if (auto path = mgdesktop::openPanelLink(*app_, c->host->id(), link))
+        if (auto folder = panelFileFolder(*path, c->host->record().isLocal)) QDesktopServices::openUrl(*folder);
 }
 
 bool FreeChatsSection::detailShowsTabs() const {

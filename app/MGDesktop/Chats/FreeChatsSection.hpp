@@ -108,7 +108,7 @@ public:
     // The detail's own "Move to Workspace…".
     Q_INVOKABLE void moveShown();
     // A link of the shown chat's panel: chats, workspaces and web addresses open; a free chat
-    // has no files panel to show a file in.
+    // has no files panel, so a file of this computer's host is revealed in the file manager.
     Q_INVOKABLE void openPanelLink(const QVariantMap& link);
     Q_INVOKABLE void newFreeChat();
     // The context menu of a row: entries with title, action, enabled and objectName.

@@ -14,6 +14,7 @@
 #include "MGDesktop/Chats/FreeChatsController.hpp"
 #include "MGDesktop/Chats/FreeChatsModel.hpp"
 #include "MGDesktop/Chats/FreeChatsSection.hpp"
+#include "MGDesktop/Panels/PanelLinks.hpp"
 #include "MGKit/Samples/SampleData.hpp"
 #include "app_fixture.hpp"
 #include "desktop_support.hpp"
@@ -264,6 +265,32 @@ TEST_F(FreeChatsViews, TheSectionShowsTheSampleChatsAndTheSelectedOne) {
     app->setSelectedFreeChat(std::nullopt);
     EXPECT_TRUE(spinUntil([&] { return find("no-chat-selected") != nullptr; }, 5s));
     EXPECT_EQ(find("no-chat-selected")->property("text").toString(), "No chat selected");
+}
+
+TEST(PanelFileFolder, RevealsTheFolderOfALocalFileAndNothingElsewhere) {
+    QTemporaryDir dir;
+    const auto root = dir.path();
+    struct Case {
+        QString path;
+        bool local;
+        std::optional<QString> folder;
+    };
+    const Case cases[] = {
+        {root + "/notes.txt", true, root},
+        {root, true, root},
+        {root + "/a/../b/run.sh", true, root + "/b"},
+        {"~/Documents/plan.md", true, QDir::homePath() + "/Documents"},
+        {root + "/notes.txt", false, std::nullopt},
+        {"relative/path.txt", true, std::nullopt},
+        {"", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto folder = mgdesktop::panelFileFolder(c.path, c.local);
+        EXPECT_EQ(folder.has_value(), c.folder.has_value()) << c.path.toStdString();
+        if (folder && c.folder) {
+            EXPECT_EQ(folder->toLocalFile(), *c.folder) << c.path.toStdString();
+        }
+    }
 }
 
 // ---- against the real mgd ----
