@@ -105,7 +105,9 @@ Window {
     const double openMs = std::chrono::duration<double, std::milli>((swaps.empty() ? Steady::now() : swaps.front()) - t0).count();
     spin([] { return false; }, 1000);
 
-    // 100 patches a second for five seconds, each changing one text near the top.
+    // 100 patches a second for five seconds, each changing one text of the first two sections,
+    // which are on screen: a change to a row below the view and its cache draws no frame, so its
+    // "latency" would be the wait for the next patch.
     namespace ev = mg_proto::messages::events;
     std::vector<double> latencies, applies;
     int sent = 0;
@@ -119,7 +121,7 @@ Window {
     QTimer feed;
     feed.setTimerType(Qt::PreciseTimer);
     QObject::connect(&feed, &QTimer::timeout, [&] {
-        auto& first = std::get<Node::Section>(std::get<Node::Column>(panel.body.value).children[sent % 4].value);
+        auto& first = std::get<Node::Section>(std::get<Node::Column>(panel.body.value).children[sent % 2].value);
         std::get<Node::Text>(first.children[0].value).markdown = "Patched **" + std::to_string(sent) + "**";
         panel.version += 1;
         if (!waiting) {
@@ -139,6 +141,7 @@ Window {
     std::printf("panel_patch_frame_p50_ms %.1f ms\n", percentile(latencies, 0.5));
     std::printf("panel_patch_frame_p99_ms %.1f ms\n", percentile(latencies, 0.99));
     std::printf("panel_patch_frames %zu frames\n", latencies.size());
+    std::printf("panel_patches %d patches\n", sent);
     std::printf("panel_patch_apply_p50_ms %.2f ms\n", percentile(applies, 0.5));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "MGDesktop/App/WindowViews.hpp"
 
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -21,6 +22,20 @@ QUrl transcriptWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop
 QUrl hostSectionsUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/HostSectionsWindow.qml")); }
 QUrl settingsWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SettingsWindow.qml")); }
 QUrl sidebarUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/DesktopSidebar.qml")); }
+
+// A new terminal of the local host outside any workspace, shown in the chats section.
+QCoro::Task<void> showNewFreeTerminal(QPointer<AppModel> app) {
+    auto* host = app ? app->hosts()->host("local") : nullptr;
+    if (!host) co_return;
+    try {
+        const auto terminal = co_await host->createTerminal(std::nullopt, 100, 30);
+        if (!app) co_return;
+        app->showChats();
+        app->setSelectedFreeTerminal(FreeTerminalSelection{host->id(), terminal.id});
+    } catch (const std::exception& e) {
+        if (app) app->setCommandError(QString::fromUtf8(e.what()));
+    }
+}
 
 void showFirstFreeChat(AppModel& app) {
     app.showChats();
@@ -100,6 +115,7 @@ const std::vector<WindowView>& windowViews() {
                  ScheduleEditorLaunch::of(app).requestNew();
              }},
         {.name = QStringLiteral("free-chats"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { showFirstFreeChat(app); }},
+        {.name = QStringLiteral("free-terminal"), .url = mainWindowUrl(), .started = [](AppModel& app) { showNewFreeTerminal(&app); }},
         {.name = QStringLiteral("inbox"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showInbox(); }},
         {.name = QStringLiteral("dashboard"), .url = mainWindowUrl(), .started = showDashboard},
         {.name = QStringLiteral("new-free-chat"), .url = mainWindowUrl(), .started = [](AppModel& app) { app.newFreeChat(); }},

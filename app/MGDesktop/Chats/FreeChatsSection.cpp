@@ -1,10 +1,13 @@
 #include "MGDesktop/Chats/FreeChatsSection.hpp"
 
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QTimeZone>
 
 #include "MGDesktop/Chats/FreeChatsController.hpp"
 #include "MGDesktop/Chats/FreeChatsModel.hpp"
+#include "MGDesktop/Panels/PanelLinks.hpp"
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Records/AgentTerminalText.hpp"
 #include "MGKit/Records/Sessions.hpp"
@@ -91,7 +94,8 @@ void FreeChatsSection::watch() {
         watched_.push_back(connect(app_, &AppModel::routeChanged, this, [this] { update(); }));
         for (auto* host : app_->hosts()->hosts()) {
             for (auto signal : {&mgkit::HostModel::sessionsChanged, &mgkit::HostModel::terminalsChanged,
-                                &mgkit::HostModel::infoChanged, &mgkit::HostModel::stateChanged})
+                                &mgkit::HostModel::infoChanged, &mgkit::HostModel::stateChanged,
+                                &mgkit::HostModel::panelsChanged})
                 watched_.push_back(connect(host, signal, this, [this] { update(); }));
         }
     }
@@ -158,6 +162,50 @@ mgkit::HostModel* FreeChatsSection::detailHost() const {
     if (auto c = shownChat()) return c->host;
     if (auto t = shownTerminal()) return t->host;
     return nullptr;
+}
+
+int FreeChatsSection::detailTerminalId() const {
+    if (shownChat()) return -1;
+    auto t = shownTerminal();
+    return t ? static_cast<int>(t->terminal.id) : -1;
+}
+
+void FreeChatsSection::openPanelLink(const QVariantMap& link) {
+    auto c = shownChat();
+    if (!c) return;
+    if (auto path = mgdesktop::openPanelLink(*app_, c->host->id(), link))
+        if (auto folder = panelFileFolder(*path, c->host->record().isLocal)) QDesktopServices::openUrl(*folder);
+}
+
+bool FreeChatsSection::detailShowsTabs() const {
+    auto c = shownChat();
+    return c && mgkit::showsChatTabs(*c->host, c->session);
+}
+
+QString FreeChatsSection::detailTab() const {
+    auto c = shownChat();
+    if (!c) return {};
+    if (tabChat_ && tabChat_ == app_->selectedFreeChat() && !tab_.isEmpty()) return tab_;
+    return QString::fromStdString(mgkit::WorkspaceTab::session(c->session.id).id());
+}
+
+void FreeChatsSection::setDetailTab(const QString& tab) {
+    if (!app_ || !app_->selectedFreeChat() || (tabChat_ == app_->selectedFreeChat() && tab_ == tab)) return;
+    tabChat_ = app_->selectedFreeChat();
+    tab_ = tab;
+    emit changed();
+}
+
+int FreeChatsSection::detailTabTerminalId() const {
+    auto c = shownChat();
+    const auto terminal = c ? mgkit::chatTabTerminal(*c->host, c->session, detailTab().toStdString()) : std::nullopt;
+    return terminal ? static_cast<int>(*terminal) : -1;
+}
+
+QString FreeChatsSection::detailPanelId() const {
+    auto c = shownChat();
+    const auto panel = c ? mgkit::chatTabPanel(*c->host, c->session, detailTab().toStdString()) : std::nullopt;
+    return panel ? QString::fromStdString(*panel) : QString();
 }
 
 QString FreeChatsSection::detailSessionId() const {

@@ -37,6 +37,12 @@ class FreeChatsSection : public QObject {
     Q_PROPERTY(QString detailSubtitle READ detailSubtitle NOTIFY changed)
     Q_PROPERTY(mgkit::HostModel* detailHost READ detailHost NOTIFY changed)
     Q_PROPERTY(QString detailSessionId READ detailSessionId NOTIFY changed)
+    Q_PROPERTY(int detailTerminalId READ detailTerminalId NOTIFY changed)
+    // The shown chat's tabs: whether it has a bar, the chosen one, and what that one shows.
+    Q_PROPERTY(bool detailShowsTabs READ detailShowsTabs NOTIFY changed)
+    Q_PROPERTY(QString detailTab READ detailTab WRITE setDetailTab NOTIFY changed)
+    Q_PROPERTY(int detailTabTerminalId READ detailTabTerminalId NOTIFY changed)
+    Q_PROPERTY(QString detailPanelId READ detailPanelId NOTIFY changed)
     Q_PROPERTY(bool detailMovable READ detailMovable NOTIFY changed)
     Q_PROPERTY(QString moveHelp READ moveHelp NOTIFY changed)
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -67,6 +73,14 @@ public:
     QString detailSubtitle() const;
     mgkit::HostModel* detailHost() const;
     QString detailSessionId() const;
+    // The shown free terminal's id; -1 when the detail shows none.
+    int detailTerminalId() const;
+    bool detailShowsTabs() const;
+    // The chat's own tab until another is chosen for this chat.
+    QString detailTab() const;
+    void setDetailTab(const QString& tab);
+    int detailTabTerminalId() const;
+    QString detailPanelId() const;
     bool detailMovable() const;
     QString moveHelp() const;
 
@@ -93,6 +107,9 @@ public:
     Q_INVOKABLE void moveToWorkspace(int row);
     // The detail's own "Move to Workspace…".
     Q_INVOKABLE void moveShown();
+    // A link of the shown chat's panel: chats, workspaces and web addresses open; a free chat
+    // has no files panel, so a file of this computer's host is revealed in the file manager.
+    Q_INVOKABLE void openPanelLink(const QVariantMap& link);
     Q_INVOKABLE void newFreeChat();
     // The context menu of a row: entries with title, action, enabled and objectName.
     Q_INVOKABLE QVariantList menu(int row) const;
@@ -114,6 +131,8 @@ private:
     FreeChatList* rows_;
     std::vector<QMetaObject::Connection> watched_;
     std::string markedRead_; // the chat whose detail last asked to be marked read
+    std::optional<FreeChatSelection> tabChat_; // the chat `tab_` was chosen for
+    QString tab_;
 };
 
 } // namespace mgdesktop

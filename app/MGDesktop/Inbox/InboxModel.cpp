@@ -18,8 +18,9 @@ InboxSelection toApp(const mgkit::InboxSelection& s) { return {s.hostId, s.messa
 
 QString sent(const mgkit::InboxItem& item) { return item.sentText(QDateTime::currentDateTime(), QTimeZone::systemTimeZone()); }
 
-QVariantMap entry(const QString& id, const QString& title, const QString& symbol, bool destructive = false) {
-    return {{"id", id}, {"title", title}, {"symbol", symbol}, {"destructive", destructive}};
+QVariantMap entry(const QString& id, const QString& title, const QString& symbol, bool destructive = false,
+                  const QString& objectName = {}) {
+    return {{"id", id}, {"title", title}, {"symbol", symbol}, {"destructive", destructive}, {"objectName", objectName}};
 }
 
 } // namespace
@@ -206,9 +207,11 @@ QVariantList InboxModel::menu(int row) const {
     QVariantList out;
     if (item->chat()) out << entry(QStringLiteral("openChat"), item->openTitle(), QStringLiteral("arrow.forward.circle"));
     if (item->message.read)
-        out << entry(QStringLiteral("markUnread"), mgkit::InboxText::markUnread, QStringLiteral("envelope.badge"));
+        out << entry(QStringLiteral("markUnread"), mgkit::InboxText::markUnread, QStringLiteral("envelope.badge"), false,
+                     QStringLiteral("inbox-mark-unread"));
     else
-        out << entry(QStringLiteral("markRead"), mgkit::InboxText::markRead, QStringLiteral("envelope.open"));
+        out << entry(QStringLiteral("markRead"), mgkit::InboxText::markRead, QStringLiteral("envelope.open"), false,
+                     QStringLiteral("inbox-mark-read"));
     out << entry(QStringLiteral("delete"), mgkit::InboxText::deleteMessage, QStringLiteral("trash"), true);
     return out;
 }

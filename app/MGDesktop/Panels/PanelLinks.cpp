@@ -1,6 +1,8 @@
 #include "MGDesktop/Panels/PanelLinks.hpp"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Hosts/HostList.hpp"
@@ -29,6 +31,14 @@ std::optional<QString> openPanelLink(AppModel& app, const std::string& hostId, c
         app.openChat(s->second, hostId, seq.isValid() ? std::optional<std::int64_t>(seq.toLongLong()) : std::nullopt);
     }
     return std::nullopt;
+}
+
+std::optional<QUrl> panelFileFolder(const QString& path, bool localHost) {
+    if (!localHost || path.isEmpty()) return std::nullopt;
+    auto full = path == QLatin1String("~") || path.startsWith(QLatin1String("~/")) ? QDir::homePath() + path.mid(1) : path;
+    if (!QDir::isAbsolutePath(full)) return std::nullopt;
+    const QFileInfo info(QDir::cleanPath(full));
+    return QUrl::fromLocalFile(info.isDir() ? info.filePath() : info.path());
 }
 
 } // namespace mgdesktop

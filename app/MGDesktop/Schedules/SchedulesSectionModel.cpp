@@ -134,9 +134,7 @@ QString SchedulesSectionModel::runSessionId() const {
 bool SchedulesSectionModel::runShowsTabs() const {
     mgkit::HostModel* host = nullptr;
     const auto* s = selectedSession(&host);
-    if (!s) return false;
-    const auto chips = mgkit::chatTabChips(*host, *s);
-    return std::count_if(chips.begin(), chips.end(), [](const auto& c) { return c.kind != mgkit::ChatTabChip::divider; }) >= 2;
+    return s && mgkit::showsChatTabs(*host, *s);
 }
 
 QString SchedulesSectionModel::runTab() const {
@@ -156,11 +154,8 @@ int SchedulesSectionModel::runTerminalId() const {
     mgkit::HostModel* host = nullptr;
     const auto* s = selectedSession(&host);
     if (!s) return -1;
-    const auto tab = mgkit::WorkspaceTab::fromId(runTab().toStdString());
-    if (!tab || tab->kind() != mgkit::WorkspaceTab::Kind::terminal) return -1;
-    for (const auto& c : mgkit::chatTabChips(*host, *s))
-        if (c.tab == tab->id() && host->terminals().contains(tab->terminalId())) return int(tab->terminalId());
-    return -1;
+    const auto terminal = mgkit::chatTabTerminal(*host, *s, runTab().toStdString());
+    return terminal ? int(*terminal) : -1;
 }
 
 // ---- the editor sheet ----

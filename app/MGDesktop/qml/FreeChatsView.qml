@@ -254,11 +254,51 @@ Item {
                     onClicked: section.moveShown()
                 }
             }
+            Loader {
+                objectName: "free-chat-tabs"
+                Layout.fillWidth: true
+                active: section.detailShowsTabs
+                visible: active
+                sourceComponent: ChatTabBar {
+                    host: section.detailHost
+                    sessionId: section.detailSessionId
+                    // The bar writes its own choice back; this keeps it following the section's.
+                    Binding on selected { value: section.detailTab }
+                    onSelectedChanged: if (selected !== section.detailTab) section.detailTab = selected
+                    onActionFailed: message => view.appModel.commandError = message
+                }
+            }
             Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: view.palette.mid }
-            // Sized by anchors: the transcript lays its rows out for the width it has.
+            // A terminal or panel of the chat, chosen in the tab bar.
+            Loader {
+                objectName: "free-chat-terminal"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                active: section.detailTabTerminalId >= 0
+                visible: active
+                sourceComponent: TerminalTabView {
+                    host: section.detailHost
+                    terminalId: section.detailTabTerminalId
+                }
+            }
+            Loader {
+                objectName: "free-chat-panel"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                active: section.detailTabTerminalId < 0 && section.detailPanelId !== ""
+                visible: active
+                sourceComponent: AgentPanelView {
+                    host: section.detailHost
+                    panelId: section.detailPanelId
+                    onOpenLink: (link) => section.openPanelLink(link)
+                }
+            }
+            // The chat itself, whenever no other tab stands chosen.
             Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                visible: section.detailTabTerminalId < 0 && section.detailPanelId === ""
+                // Sized by anchors: the transcript lays its rows out for the width it has.
                 TranscriptView {
                     objectName: "free-chat-transcript"
                     anchors.fill: parent
@@ -270,6 +310,7 @@ Item {
             ComposerView {
                 objectName: "free-chat-composer"
                 Layout.fillWidth: true
+                visible: section.detailTabTerminalId < 0 && section.detailPanelId === ""
                 host: section.detailHost
                 sessionId: section.detailSessionId
                 drafts: view.appModel.drafts
@@ -306,11 +347,11 @@ Item {
                 }
             }
             Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: view.palette.mid }
-            // The live terminal goes here.
-            Item {
-                objectName: "terminal-view-slot"
+            TerminalTabView {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                host: section.detailHost
+                terminalId: section.detailTerminalId
             }
         }
     }

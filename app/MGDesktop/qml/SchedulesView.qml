@@ -177,7 +177,8 @@ Item {
                     sourceComponent: ChatTabBar {
                         host: schedules.runHost
                         sessionId: schedules.runSessionId
-                        selected: schedules.runTab
+                        // The bar writes its own choice back; this keeps it following the run's.
+                        Binding on selected { value: schedules.runTab }
                         onSelectedChanged: if (selected !== schedules.runTab) schedules.runTab = selected
                         onActionFailed: message => view.appModel.commandError = message
                     }

@@ -1,8 +1,11 @@
 // The chats section: its rows and detail over a host snapshot, the controller's choice of host
 // and its actions (selection cleared before sending, failures reaching the action error), the
 // view over the built-in sample, and archive and move against the real mgd.
+#include <algorithm>
+
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -11,6 +14,7 @@
 #include "MGDesktop/Chats/FreeChatsController.hpp"
 #include "MGDesktop/Chats/FreeChatsModel.hpp"
 #include "MGDesktop/Chats/FreeChatsSection.hpp"
+#include "MGDesktop/Panels/PanelLinks.hpp"
 #include "MGKit/Samples/SampleData.hpp"
 #include "app_fixture.hpp"
 #include "desktop_support.hpp"
@@ -83,12 +87,14 @@ TEST_F(FreeChats, SelectingAChatOrATerminalClearsTheOtherAndFillsTheDetail) {
     section.open(rowOf("h/terminal-4"));
     EXPECT_FALSE(app_->selectedFreeChat());
     EXPECT_EQ(section.detailKind(), "terminal");
+    EXPECT_EQ(section.detailTerminalId(), 4);
     EXPECT_FALSE(section.rows()->value(rowOf("h/F"), "selected").toBool());
     EXPECT_TRUE(section.rows()->value(rowOf("h/terminal-4"), "selected").toBool());
 
     // A busy chat cannot move, from the detail nor from its menu.
     section.open(rowOf("h/W"));
     EXPECT_FALSE(app_->selectedFreeTerminal());
+    EXPECT_EQ(section.detailTerminalId(), -1);
     EXPECT_FALSE(section.detailMovable());
     EXPECT_EQ(section.moveHelp(), "Stop the chat before moving it.");
     section.moveShown();
@@ -103,6 +109,46 @@ TEST_F(FreeChats, SelectingAChatOrATerminalClearsTheOtherAndFillsTheDetail) {
     apply();
     EXPECT_EQ(section.detailKind(), "empty");
     EXPECT_TRUE(app_->selectedFreeChat());
+}
+
+TEST_F(FreeChats, AChatWithATerminalOrAPanelGetsTabsThatChooseWhatTheDetailShows) {
+    section.open(rowOf("h/F"));
+    EXPECT_FALSE(section.detailShowsTabs());
+    EXPECT_EQ(section.detailTab(), "session:F");
+
+    mgkit::TerminalInfo driven;
+    driven.id = 7;
+    driven.title = "build";
+    driven.drivenBy = "F";
+    snapshot_.terminals.push_back(driven);
+    mgkit::AgentPanel panel;
+    panel.id = "P";
+    panel.title = "Plan";
+    panel.scope = mg_proto::panel::ChatScope{"F"};
+    panel.body = mg_proto::panel::PanelNode{mg_proto::panel::PanelNode::Divider{}};
+    snapshot_.panels.push_back(panel);
+    apply();
+    EXPECT_TRUE(section.detailShowsTabs());
+    EXPECT_EQ(section.detailTab(), "session:F");
+    EXPECT_EQ(section.detailTabTerminalId(), -1);
+    EXPECT_EQ(section.detailPanelId(), "");
+
+    section.setDetailTab("terminal:7");
+    EXPECT_EQ(section.detailTabTerminalId(), 7);
+    section.setDetailTab("agentPanel:P");
+    EXPECT_EQ(section.detailTabTerminalId(), -1);
+    EXPECT_EQ(section.detailPanelId(), "P");
+    // Tabs that are not the chat's show the chat.
+    section.setDetailTab("terminal:4");
+    EXPECT_EQ(section.detailTabTerminalId(), -1);
+    section.setDetailTab("agentPanel:gone");
+    EXPECT_EQ(section.detailPanelId(), "");
+
+    // Another chat starts on its own tab; the chosen tab is the chat's it was chosen for.
+    section.setDetailTab("terminal:7");
+    section.open(rowOf("h/W"));
+    EXPECT_EQ(section.detailTab(), "session:W");
+    EXPECT_EQ(section.detailTabTerminalId(), -1);
 }
 
 TEST_F(FreeChats, MenusOfferWhatEachRowTakes) {
@@ -195,9 +241,56 @@ TEST_F(FreeChatsViews, TheSectionShowsTheSampleChatsAndTheSelectedOne) {
     ASSERT_NE(title, nullptr);
     EXPECT_FALSE(title->property("text").toString().isEmpty());
 
+    // The sample chat has a panel: the tab bar shows, and choosing the panel's tab shows it.
+    auto* section = find("free-chats-view")->findChild<FreeChatsSection*>();
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(section->detailShowsTabs());
+    EXPECT_TRUE(spinUntil([&] { return find("free-chat-tabs") && find("free-chat-tabs")->property("visible").toBool(); }, 5s));
+    const auto& panels = app->hosts()->host(app->selectedFreeChat()->hostId)->panels();
+    const auto shown = std::find_if(panels.begin(), panels.end(), [&](const auto& p) {
+        const auto* chat = std::get_if<mg_proto::panel::ChatScope>(&p.second.scope);
+        return chat && chat->sessionId == app->selectedFreeChat()->sessionId;
+    });
+    ASSERT_NE(shown, panels.end());
+    section->setDetailTab(QString::fromStdString(mgkit::WorkspaceTab::agentPanel(shown->first).id()));
+    EXPECT_TRUE(spinUntil([&] { return find("agent-panel") != nullptr; }, 5s));
+    EXPECT_EQ(find("agent-panel")->property("panelId").toString(), QString::fromStdString(shown->first));
+    EXPECT_FALSE(qobject_cast<QQuickItem*>(find("free-chat-composer"))->isVisible());
+    auto* bar = find("free-chat-tabs")->property("item").value<QObject*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return bar->property("selected").toString() == section->detailTab(); }, 5s));
+    if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty())
+        qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst())->grabWindow().save(dir + "/free-chat-panel.png");
+
     app->setSelectedFreeChat(std::nullopt);
     EXPECT_TRUE(spinUntil([&] { return find("no-chat-selected") != nullptr; }, 5s));
     EXPECT_EQ(find("no-chat-selected")->property("text").toString(), "No chat selected");
+}
+
+TEST(PanelFileFolder, RevealsTheFolderOfALocalFileAndNothingElsewhere) {
+    QTemporaryDir dir;
+    const auto root = dir.path();
+    struct Case {
+        QString path;
+        bool local;
+        std::optional<QString> folder;
+    };
+    const Case cases[] = {
+        {root + "/notes.txt", true, root},
+        {root, true, root},
+        {root + "/a/../b/run.sh", true, root + "/b"},
+        {"~/Documents/plan.md", true, QDir::homePath() + "/Documents"},
+        {root + "/notes.txt", false, std::nullopt},
+        {"relative/path.txt", true, std::nullopt},
+        {"", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto folder = mgdesktop::panelFileFolder(c.path, c.local);
+        EXPECT_EQ(folder.has_value(), c.folder.has_value()) << c.path.toStdString();
+        if (folder && c.folder) {
+            EXPECT_EQ(folder->toLocalFile(), *c.folder) << c.path.toStdString();
+        }
+    }
 }
 
 // ---- against the real mgd ----
@@ -253,6 +346,23 @@ TEST_F(LiveFreeChats, ArchiveThenMoveAFreeChat) {
 
     // A host the app no longer knows: an error, and nothing is sent.
     EXPECT_THROW(mgkit::testing::await(c.move({"gone", other.id}, ws.id)), std::exception);
+}
+
+// ---- against the real mgd ----
+
+TEST_F(ViewFixture, AFreeTerminalsDetailShowsTheLiveTerminal) {
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    const auto terminal = await(host->createTerminal(std::nullopt, 80, 24));
+    ASSERT_TRUE(spinUntil([&] { return host->terminals().contains(terminal.id); }, 10s));
+    app_->showChats();
+    app_->setSelectedFreeTerminal(FreeTerminalSelection{host->id(), terminal.id});
+    ASSERT_NE(load(mainWindowUrl()), nullptr);
+    auto* tab = qobject_cast<QQuickItem*>(awaitItem("terminal-tab"));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->isVisible());
+    EXPECT_EQ(tab->property("terminalId").toInt(), static_cast<int>(terminal.id));
+    EXPECT_TRUE(spinUntil([&] { return tab->height() > 100; }, 5s)) << tab->height();
 }
 
 } // namespace

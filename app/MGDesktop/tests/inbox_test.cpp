@@ -78,6 +78,13 @@ TEST_F(SampleInbox, ListsTheUnreadNewestFirstAndTheReadOnesOnRequest) {
     EXPECT_EQ(find("inbox-open-chat")->property("text").toString(), "Open Run");
     EXPECT_EQ(inbox->menu(3).first().toMap().value("title").toString(), "Open Run");
     EXPECT_EQ(inbox->menu(3).at(1).toMap().value("title").toString(), "Mark as Unread");
+    const auto readEntry = [&](int row) {
+        for (const auto& e : inbox->menu(row))
+            if (e.toMap().value("id").toString().startsWith("mark")) return e.toMap().value("objectName").toString();
+        return QString();
+    };
+    EXPECT_EQ(readEntry(3), "inbox-mark-unread");
+    EXPECT_EQ(readEntry(0), "inbox-mark-read");
 }
 
 TEST_F(SampleInbox, AFailedMarkReadKeepsTheSelectionAndShowsTheError) {

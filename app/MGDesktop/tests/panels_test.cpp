@@ -20,6 +20,7 @@
 #include "MGKit/Panels/PanelNodesModel.hpp"
 #include "MGKit/Panels/PanelWebStream.hpp"
 #include "MGKit/Records/Coding.hpp"
+#include "MGUI/Panels/PanelWebController.hpp"
 #include "agent_support.hpp"
 #include "mgd/tests/rpc/client.hpp"
 #include "view_support.hpp"
@@ -257,6 +258,27 @@ TEST_F(LivePanels, AWebNodesFilesComeFromTheHostForItsOwnNodeOnly) {
     QImage image(file);
     ASSERT_FALSE(image.isNull());
     if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) image.save(dir + "/web-panel.png");
+}
+
+TEST(PanelWebController, AWebAddressThatDoesNotParseLoadsNothingAndSaysSo) {
+    struct Case {
+        const char* source;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"https://example.com/status", true},
+        {"http://127.0.0.1:8080/", true},
+        {"https://exa mple.com/", false},
+        {"https://", false},
+        {"http://[::1", false},
+    };
+    for (const auto& c : cases) {
+        mgui::PanelWebController web;
+        web.setWeb({{"id", "w"}, {"source", c.source}, {"isUrl", true}});
+        EXPECT_EQ(web.startUrl().isValid(), c.loads) << c.source;
+        EXPECT_EQ(web.hasBrowserUrl(), c.loads) << c.source;
+        EXPECT_EQ(web.error(), c.loads ? QString() : QString::fromUtf8(c.source) + " is not a valid URL") << c.source;
+    }
 }
 
 } // namespace

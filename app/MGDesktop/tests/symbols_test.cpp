@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MGKit/Samples/SampleData.hpp"
 #include "MGUI/Symbols/SymbolMap.hpp"
 
 namespace {
@@ -31,6 +32,15 @@ TEST(Symbols, NamesFallBackToShorterFormsThenTheDot) {
     for (const auto& c : cases) EXPECT_EQ(fileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.file)) << c.name;
     EXPECT_TRUE(mgui::hasSymbol(QStringLiteral("terminal")));
     EXPECT_FALSE(mgui::hasSymbol(QStringLiteral("server.rack.badge.plus")));
+}
+
+// A panel's own symbol that has no drawing falls back to the panel default: the sample panels
+// name only symbols we draw.
+TEST(Symbols, TheSamplePanelsSymbolsHaveDrawings) {
+    for (const auto& p : mgkit::SampleData::panels())
+        if (p.symbol) {
+            EXPECT_TRUE(mgui::hasSymbol(QString::fromStdString(*p.symbol))) << *p.symbol;
+        }
 }
 
 TEST(Symbols, TheDrawingTakesTheColourAndWhiteCutsThrough) {

@@ -1,4 +1,5 @@
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,42 @@ TEST(RightClickMenu, ShowsForARightClickOrControlClickInsideWithItems) {
     for (const auto& c : cases)
         EXPECT_EQ(rightClickShowsMenu(c.button, c.modifiers, c.inside, c.items), c.shows)
             << c.button << " " << c.modifiers.toInt() << " " << c.inside << " " << c.items;
+}
+
+// Warnings the QML engine printed while a test ran.
+QStringList* caughtWarnings = nullptr;
+void catchWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (caughtWarnings && type == QtWarningMsg) caughtWarnings->push_back(text);
+}
+
+TEST(ContextMenuArea, BuildsItsItemsSeparatorsAndSubmenusInsideTheScene) {
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.loadData(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { width: 600; height: 400; visible: true
+            ContextMenuArea { objectName: "area" } })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* area = engine.rootObjects().constFirst()->findChild<QQuickItem*>("area");
+    ASSERT_NE(area, nullptr);
+    const QVariantList entries{
+        QVariantMap{{"id", "a"}, {"title", "Alpha"}, {"objectName", "entry-alpha"}},
+        QVariantMap{{"separator", true}},
+        QVariantMap{{"title", "More"}, {"children", QVariantList{QVariantMap{{"id", "b"}, {"title", "Beta"}}}}},
+    };
+    QStringList warnings;
+    caughtWarnings = &warnings;
+    const auto previous = qInstallMessageHandler(catchWarning);
+    QVariant menu;
+    QMetaObject::invokeMethod(area, "showAt", Q_RETURN_ARG(QVariant, menu), Q_ARG(QVariant, entries),
+                              Q_ARG(QVariant, QVariant::fromValue(QRectF(20, 20, 0, 0))));
+    qInstallMessageHandler(previous);
+    caughtWarnings = nullptr;
+    auto* shown = menu.value<QObject*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->property("count").toInt(), 3);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
 }
 
 TEST(WindowSpaceReader, ReportsTheRoomBelowOnceForEachChange) {

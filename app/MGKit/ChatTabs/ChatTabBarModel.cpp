@@ -52,6 +52,37 @@ std::vector<ChatTabChip> chatTabChips(const HostModel& host, const AgentSession&
     return out;
 }
 
+bool showsChatTabs(const HostModel& host, const AgentSession& session) {
+    const auto chips = chatTabChips(host, session);
+    return std::count_if(chips.begin(), chips.end(), [](const auto& c) { return c.kind != ChatTabChip::divider; }) >= 2;
+}
+
+namespace {
+
+// The chosen tab, when it is one of the chat's tabs.
+std::optional<WorkspaceTab> standingTab(const HostModel& host, const AgentSession& session, const std::string& tab) {
+    auto parsed = WorkspaceTab::fromId(tab);
+    if (!parsed) return std::nullopt;
+    for (const auto& c : chatTabChips(host, session))
+        if (c.tab == tab) return parsed;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> chatTabTerminal(const HostModel& host, const AgentSession& session, const std::string& tab) {
+    auto t = standingTab(host, session, tab);
+    if (!t || t->kind() != WorkspaceTab::Kind::terminal || !host.terminals().contains(t->terminalId())) return std::nullopt;
+    return t->terminalId();
+}
+
+std::optional<std::string> chatTabPanel(const HostModel& host, const AgentSession& session, const std::string& tab) {
+    auto t = standingTab(host, session, tab);
+    if (!t || !t->isAgentPanel() || !host.panels().contains(t->name())) return std::nullopt;
+    return t->name();
+}
+
+
 ChatTabBarModel::ChatTabBarModel(QObject* parent)
     : SessionBoundModel(parent),
       rows_(new ViewRows({QStringLiteral("kind"), QStringLiteral("tab"), QStringLiteral("title"), QStringLiteral("identifier"),

@@ -35,6 +35,12 @@ QString panelSymbol(const std::optional<std::string>& symbol);
 // The names of a stack's icons ("doing", "monitoring", …).
 QStringList stateIconNames(const StateStack& stack);
 std::vector<ChatTabChip> chatTabChips(const HostModel& host, const AgentSession& session);
+// A chat shown on its own gets a tab bar once it has a second tab (a terminal, a panel).
+bool showsChatTabs(const HostModel& host, const AgentSession& session);
+// What a chat's chosen tab shows when it is still one of the chat's tabs and the host holds
+// it: the terminal's id, or the agent panel's id; none for the chat itself or a tab gone.
+std::optional<std::uint32_t> chatTabTerminal(const HostModel& host, const AgentSession& session, const std::string& tab);
+std::optional<std::string> chatTabPanel(const HostModel& host, const AgentSession& session, const std::string& tab);
 
 class ChatTabBarModel : public mgkit::SessionBoundModel {
     Q_OBJECT

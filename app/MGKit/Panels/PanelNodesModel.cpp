@@ -1,6 +1,7 @@
 #include "MGKit/Panels/PanelNodesModel.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QLocale>
 
@@ -203,9 +204,32 @@ void collectControls(const Node& n, std::vector<std::string>& out) {
     if (const auto* r = std::get_if<Node::Row>(&n.value)) collectControls(r->children, out);
 }
 
+// A child's key among its siblings: its id, or "#" and its position.
+std::string childKey(const std::string& parent, const Node& child, std::size_t position) {
+    const auto* id = pnl::node_id(child);
+    return parent + "/" + (id ? *id : "#" + std::to_string(position));
+}
+
+// Two lists of siblings that key their children alike, so their rows can be matched one by one.
+bool sameKeys(const std::vector<Node>& a, const std::vector<Node>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto* x = pnl::node_id(a[i]);
+        const auto* y = pnl::node_id(b[i]);
+        if (x && y ? *x != *y : x != y) return false;
+    }
+    return true;
+}
+
+// A row node whose children all stand side by side is drawn as one row.
+bool isInlineRow(const Node::Row& r) {
+    return !r.children.empty() && std::all_of(r.children.begin(), r.children.end(), isInline);
+}
+
 struct Layout {
     const std::set<std::string>& collapsed;
     std::vector<PanelNodesModel::Row> rows;
+    std::vector<std::uint32_t> path;
 
     void leaf(const Node& node, const std::string& key, int depth, int gap, std::string kind) {
         PanelNodesModel::Row r;
@@ -214,6 +238,7 @@ struct Layout {
         r.depth = depth;
         r.gap = gap;
         r.node = &node;
+        r.path = path;
         // A section's header holds no controls; its children are rows of their own.
         if (!std::holds_alternative<Node::Section>(node.value)) collectControls(node, r.controls);
         rows.push_back(std::move(r));
@@ -221,10 +246,10 @@ struct Layout {
 
     // Children under one another; the first takes the gap given.
     void stack(const std::vector<Node>& nodes, const std::string& parent, int depth, int gap, int between) {
-        bool first = true;
-        for (const auto& [k, n] : PanelNodesModel::identified(nodes)) {
-            walk(*n, parent + "/" + k, depth, first ? gap : between);
-            first = false;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            path.push_back(static_cast<std::uint32_t>(i));
+            walk(nodes[i], childKey(parent, nodes[i], i), depth, i == 0 ? gap : between);
+            path.pop_back();
         }
     }
 
@@ -241,8 +266,7 @@ struct Layout {
     void walk(const Node& node, const std::string& key, int depth, int gap) {
         if (const auto* c = std::get_if<Node::Column>(&node.value)) return stack(c->children, key, depth, gap, columnGap);
         if (const auto* r = std::get_if<Node::Row>(&node.value)) {
-            if (!r->children.empty() && std::all_of(r->children.begin(), r->children.end(), isInline))
-                return leaf(node, key, depth, gap, "row");
+            if (isInlineRow(*r)) return leaf(node, key, depth, gap, "row");
             return stack(r->children, key, depth, gap, rowGap);
         }
         if (const auto* s = std::get_if<Node::Section>(&node.value)) {
@@ -253,24 +277,23 @@ struct Layout {
             return;
         }
         if (const auto* l = std::get_if<Node::List>(&node.value)) {
-            const auto before = rows.size();
             card([&] {
-                bool first = true;
-                for (const auto& item : l->items) {
+                for (std::size_t i = 0; i < l->items.size(); ++i) {
+                    const auto& item = l->items[i];
                     PanelNodesModel::Row r;
                     r.key = key + "/" + item.id;
                     r.kind = "listItem";
                     r.depth = depth + 1;
-                    r.gap = first ? gap : 0;
-                    r.first = first;
+                    r.gap = i == 0 ? gap : 0;
+                    r.first = i == 0;
                     r.item = &item;
+                    r.path = path;
+                    r.path.push_back(static_cast<std::uint32_t>(i));
                     r.controls.push_back(item.id);
                     collectControls(item.actions, r.controls);
                     rows.push_back(std::move(r));
-                    first = false;
                 }
             });
-            (void)before;
             return;
         }
         leaf(node, key, depth, gap, std::string(pnl::node_type(node)));
@@ -293,6 +316,22 @@ bool sameContent(const PanelNodesModel::Row& a, const PanelNodesModel::Row& b) {
 
 bool samePlace(const PanelNodesModel::Row& a, const PanelNodesModel::Row& b) {
     return a.depth == b.depth && a.opens == b.opens && a.closes == b.closes && a.gap == b.gap;
+}
+
+void draw(PanelNodesModel::Row& r) {
+    if (r.item) {
+        r.drawing = itemDrawing(*r.item, r.key, r.first);
+    } else {
+        r.drawing = drawing(*r.node, r.key);
+        if (r.kind == "section") r.drawing["expanded"] = r.expanded;
+    }
+}
+
+std::set<std::string> waitingIds(const AgentPanel* panel) {
+    std::set<std::string> out;
+    if (panel)
+        for (const auto& e : panel->pendingEvents) out.insert(e.nodeId);
+    return out;
 }
 
 } // namespace
@@ -325,54 +364,139 @@ void PanelNodesModel::setController(AgentPanelController* controller) {
 void PanelNodesModel::rebuild() {
     const auto* p = controller_ ? controller_->panel() : nullptr;
     if (!p) {
-        apply({});
+        apply(0, rows_.size(), {});
         body_.reset();
-        emit rootChanged();
-        return;
+        indexControls();
+    } else if (!body_ || std::holds_alternative<Node::Web>(p->body.value) ||
+               std::holds_alternative<Node::Web>(body_->value)) {
+        rebuildAll(p->body);
+    } else {
+        std::vector<std::uint32_t> path;
+        if (!patch(*body_, p->body, Place{}, path)) rebuildAll(p->body);
+        indexControls();
     }
-    if (body_ && *body_ == p->body) {
-        // Only the panel's other fields changed: the waiting marks may have.
-        if (!rows_.empty()) emit dataChanged(index(0), index(count() - 1), {FieldsRole});
+    markWaiting();
+    // The title and a web root's page are all the root shows of the record.
+    const auto title = panelTitle();
+    const bool web = isWebRoot();
+    if (title != title_ || web || web != webRoot_) {
+        title_ = title;
+        webRoot_ = web;
         emit rootChanged();
-        return;
     }
-    rebuild(p->body);
 }
 
 void PanelNodesModel::rebuild(const PanelNode& body) {
-    // The old tree stays until the new rows are compared with the rows that point into it.
-    auto next = std::make_shared<const PanelNode>(body);
-    Layout layout{collapsed_, {}};
-    layout.rows.reserve(rows_.size());
-    if (!std::holds_alternative<Node::Web>(next->value)) layout.walk(*next, "", 0, 0);
-    apply(std::move(layout.rows));
-    body_ = std::move(next);
+    rebuildAll(body);
     emit rootChanged();
 }
 
-void PanelNodesModel::apply(std::vector<Row> next) {
-    // A new drawing only for a row whose node changed.
-    const auto draw = [](Row& r) {
-        if (r.item) {
-            r.drawing = itemDrawing(*r.item, r.key, r.first);
-        } else {
-            r.drawing = drawing(*r.node, r.key);
-            if (r.kind == "section") r.drawing["expanded"] = r.expanded;
+void PanelNodesModel::rebuildAll(const PanelNode& body) {
+    // The old tree stays until the new rows are compared with the rows that point into it.
+    auto next = std::make_unique<PanelNode>(body);
+    Layout layout{collapsed_, {}, {}};
+    layout.rows.reserve(rows_.size());
+    if (!std::holds_alternative<Node::Web>(next->value)) layout.walk(*next, "", 0, 0);
+    apply(0, rows_.size(), std::move(layout.rows));
+    body_ = std::move(next);
+    indexControls();
+}
+
+// Brings `mine` (the held tree) to `theirs` where they differ: a container whose children keep
+// their keys passes the change down to them, anything else is laid out again. False when the
+// change reaches rows outside the subtree, which only the whole layout gets right.
+bool PanelNodesModel::patch(PanelNode& mine, const PanelNode& theirs, const Place& at, std::vector<std::uint32_t>& path) {
+    if (mine == theirs) return true;
+    const auto children = [&](std::vector<Node>& m, const std::vector<Node>& t, int depth, int first, int between) {
+        if (!sameKeys(m, t)) return relayout(mine, theirs, at, path);
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            if (m[i] == t[i]) continue;
+            path.push_back(static_cast<std::uint32_t>(i));
+            const bool ok = patch(m[i], t[i], Place{childKey(at.key, t[i], i), depth, i == 0 ? first : between}, path);
+            path.pop_back();
+            if (!ok) return false;
         }
+        return true;
     };
+    if (auto* c = std::get_if<Node::Column>(&mine.value)) {
+        const auto* t = std::get_if<Node::Column>(&theirs.value);
+        if (t && t->id == c->id) return children(c->children, t->children, at.depth, at.gap, columnGap);
+    } else if (auto* r = std::get_if<Node::Row>(&mine.value)) {
+        const auto* t = std::get_if<Node::Row>(&theirs.value);
+        if (t && t->id == r->id && !isInlineRow(*r) && !isInlineRow(*t))
+            return children(r->children, t->children, at.depth, at.gap, rowGap);
+    } else if (auto* s = std::get_if<Node::Section>(&mine.value)) {
+        const auto* t = std::get_if<Node::Section>(&theirs.value);
+        if (t && t->id == s->id && t->collapsible == s->collapsible) {
+            if (t->title != s->title) {
+                s->title = t->title;
+                const auto row = rangeOf(path).first;
+                if (row >= rows_.size() || rows_[row].node != &mine) return false;
+                draw(rows_[row]);
+                emit dataChanged(index(static_cast<int>(row)), index(static_cast<int>(row)));
+            }
+            if (s->collapsible && collapsed_.contains(at.key)) {
+                // Folded: its children draw no rows.
+                s->children = t->children;
+                return true;
+            }
+            return children(s->children, t->children, at.depth + 1, headerGap, columnGap);
+        }
+    }
+    return relayout(mine, theirs, at, path);
+}
+
+// Lays one subtree out again over the rows it drew, keeping the card edges that the cards
+// around it put on its first and last rows.
+bool PanelNodesModel::relayout(PanelNode& mine, const PanelNode& theirs, const Place& at, std::vector<std::uint32_t>& path) {
+    const auto [from, to] = rangeOf(path);
+    Layout before{collapsed_, {}, path};
+    before.walk(mine, at.key, at.depth, at.gap);
+    Layout after{collapsed_, {}, path};
+    after.walk(theirs, at.key, at.depth, at.gap);
+    // A subtree that draws no rows, before or after, moves the edges of the cards around it.
+    if (before.rows.empty() || after.rows.empty() || before.rows.size() != to - from) return false;
+    after.rows.front().opens += rows_[from].opens - before.rows.front().opens;
+    after.rows.back().closes += rows_[to - 1].closes - before.rows.back().closes;
+    const auto count = after.rows.size();
+    apply(from, to - from, std::move(after.rows));
+    // The rows point into the record; point them into the model's own copy.
+    mine = theirs;
+    Layout own{collapsed_, {}, path};
+    own.walk(mine, at.key, at.depth, at.gap);
+    for (std::size_t i = 0; i < count; ++i) {
+        rows_[from + i].node = own.rows[i].node;
+        rows_[from + i].item = own.rows[i].item;
+    }
+    return true;
+}
+
+std::pair<std::size_t, std::size_t> PanelNodesModel::rangeOf(const std::vector<std::uint32_t>& path) const {
+    if (path.empty()) return {0, rows_.size()};
+    const auto before = [](const Row& r, const std::vector<std::uint32_t>& p) { return r.path < p; };
+    const auto from = std::lower_bound(rows_.begin(), rows_.end(), path, before);
+    auto past = path;
+    past.back() += 1;
+    const auto to = std::lower_bound(from, rows_.end(), past, before);
+    return {static_cast<std::size_t>(from - rows_.begin()), static_cast<std::size_t>(to - rows_.begin())};
+}
+
+void PanelNodesModel::apply(std::size_t from, std::size_t count, std::vector<Row> next) {
+    // A new drawing only for a row whose node changed; `next` takes the place of `count` rows.
     const auto sameRow = [](const Row& a, const Row& b) { return a.key == b.key && a.kind == b.kind; };
-    const std::size_t oldN = rows_.size(), newN = next.size();
+    const std::size_t oldN = count, newN = next.size();
+    const auto was = [&](std::size_t i) -> Row& { return rows_[from + i]; };
     std::size_t head = 0;
-    while (head < oldN && head < newN && sameRow(rows_[head], next[head])) ++head;
+    while (head < oldN && head < newN && sameRow(was(head), next[head])) ++head;
     std::size_t tail = 0;
-    while (tail < oldN - head && tail < newN - head && sameRow(rows_[oldN - 1 - tail], next[newN - 1 - tail])) ++tail;
+    while (tail < oldN - head && tail < newN - head && sameRow(was(oldN - 1 - tail), next[newN - 1 - tail])) ++tail;
     const std::size_t oldMid = oldN - head - tail, newMid = newN - head - tail;
 
     // Rows that come in between: one that only moved keeps its drawing.
     if (newMid > 0) {
         std::unordered_map<std::string, const Row*> old;
         old.reserve(oldMid);
-        for (std::size_t i = head; i < head + oldMid; ++i) old.emplace(rows_[i].key, &rows_[i]);
+        for (std::size_t i = head; i < head + oldMid; ++i) old.emplace(was(i).key, &was(i));
         for (std::size_t i = head; i < head + newMid; ++i) {
             auto& r = next[i];
             auto o = old.find(r.key);
@@ -381,53 +505,64 @@ void PanelNodesModel::apply(std::vector<Row> next) {
         }
     }
 
-    bool controlsMoved = oldMid > 0 || newMid > 0;
-    auto update = [&](std::size_t from, std::size_t to) {
-        auto& was = rows_[from];
+    if (oldMid > 0 || newMid > 0) controlsMoved_ = true;
+    auto update = [&](std::size_t at, std::size_t to) {
+        auto& row = rows_[at];
         auto& now = next[to];
-        if (!sameContent(was, now)) {
+        if (!sameContent(row, now)) {
             draw(now);
-        } else if (samePlace(was, now)) {
+        } else if (samePlace(row, now)) {
             // Kept as it is, pointing into the new tree: the old one goes after this.
-            if (was.controls != now.controls) {
-                was.controls = std::move(now.controls);
-                controlsMoved = true;
+            if (row.controls != now.controls) {
+                row.controls = std::move(now.controls);
+                controlsMoved_ = true;
             }
-            was.node = now.node;
-            was.item = now.item;
+            row.node = now.node;
+            row.item = now.item;
             return;
         } else {
-            now.drawing = was.drawing;
+            now.drawing = row.drawing;
         }
-        controlsMoved = controlsMoved || was.controls != now.controls;
-        was = std::move(now);
-        emit dataChanged(index(static_cast<int>(from)), index(static_cast<int>(from)));
+        controlsMoved_ = controlsMoved_ || row.controls != now.controls;
+        row = std::move(now);
+        emit dataChanged(index(static_cast<int>(at)), index(static_cast<int>(at)));
     };
-    for (std::size_t i = 0; i < head; ++i) update(i, i);
+    for (std::size_t i = 0; i < head; ++i) update(from + i, i);
 
-    const int first = static_cast<int>(head);
+    const auto first = static_cast<std::ptrdiff_t>(from + head);
     if (oldMid > 0) {
-        beginRemoveRows({}, first, first + static_cast<int>(oldMid) - 1);
-        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(head),
-                    rows_.begin() + static_cast<std::ptrdiff_t>(head + oldMid));
+        beginRemoveRows({}, static_cast<int>(first), static_cast<int>(first) + static_cast<int>(oldMid) - 1);
+        rows_.erase(rows_.begin() + first, rows_.begin() + first + static_cast<std::ptrdiff_t>(oldMid));
         endRemoveRows();
     }
     if (newMid > 0) {
-        beginInsertRows({}, first, first + static_cast<int>(newMid) - 1);
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(head),
-                     std::make_move_iterator(next.begin() + static_cast<std::ptrdiff_t>(head)),
+        beginInsertRows({}, static_cast<int>(first), static_cast<int>(first) + static_cast<int>(newMid) - 1);
+        rows_.insert(rows_.begin() + first, std::make_move_iterator(next.begin() + static_cast<std::ptrdiff_t>(head)),
                      std::make_move_iterator(next.begin() + static_cast<std::ptrdiff_t>(head + newMid)));
         endInsertRows();
     }
-    for (std::size_t i = 0; i < tail; ++i) update(head + newMid + i, newN - tail + i);
-
-    // Which rows draw which controls changes only when rows come, go or change their controls.
-    if (controlsMoved) {
-        rowsByControl_.clear();
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            for (const auto& id : rows_[i].controls) rowsByControl_[id].push_back(static_cast<int>(i));
-    }
+    for (std::size_t i = 0; i < tail; ++i) update(from + head + newMid + i, newN - tail + i);
     if (oldN != newN) emit countChanged();
+}
+
+// Which rows draw which controls changes only when rows come, go or change their controls.
+void PanelNodesModel::indexControls() {
+    if (!controlsMoved_) return;
+    controlsMoved_ = false;
+    rowsByControl_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        for (const auto& id : rows_[i].controls) rowsByControl_[id].push_back(static_cast<int>(i));
+}
+
+// The host's held events are the panel's, not the tree's: a control whose event came or went
+// redraws its waiting mark even when its node is unchanged.
+void PanelNodesModel::markWaiting() {
+    auto now = waitingIds(controller_ ? controller_->panel() : nullptr);
+    if (now == waiting_) return;
+    std::vector<std::string> changed;
+    std::set_symmetric_difference(now.begin(), now.end(), waiting_.begin(), waiting_.end(), std::back_inserter(changed));
+    waiting_ = std::move(now);
+    for (const auto& id : changed) nodeChanged(QString::fromStdString(id));
 }
 
 void PanelNodesModel::nodeChanged(const QString& nodeId) {
@@ -440,8 +575,8 @@ void PanelNodesModel::toggleSection(const QString& key) {
     const auto k = key.toStdString();
     if (!collapsed_.erase(k)) collapsed_.insert(k);
     if (body_) {
-        auto body = body_;
-        rebuild(*body);
+        const PanelNode body = *body_;
+        rebuild(body);
     }
 }
 

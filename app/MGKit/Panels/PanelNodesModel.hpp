@@ -3,9 +3,12 @@
 // (a row node's simple children and a list item's actions ride in their row), each with its
 // depth in section and list cards and the gap above it. A new record of the panel changes the
 // rows in place: rows whose node is unchanged keep their delegates and their cached drawing, a
-// changed control row only changes its data. The live state of controls (sending, waiting, the
+// changed control row only changes its data. The model holds its own copy of the tree and
+// brings it to a new record subtree by subtree, so a patch costs what it changes: unchanged
+// subtrees are skipped, and a changed one is laid out again over its own rows alone. The live state of controls (sending, waiting, the
 // value just sent, the text typed) is read from the panel's controller on every read.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -49,6 +52,9 @@ public:
         bool expanded = true; // a section header
         QVariantMap drawing;  // what does not change with the controller's state
         std::vector<std::string> controls; // ids of the controls it holds
+        // Positions from the root down to the node (and item): rows stand in the order of their
+        // paths, so a subtree's rows are found by a search.
+        std::vector<std::uint32_t> path;
     };
 
     explicit PanelNodesModel(QObject* parent = nullptr);
@@ -88,7 +94,19 @@ signals:
     void linkOpened(const QVariantMap& link);
 
 private:
-    void apply(std::vector<Row> next);
+    // Where a node stands in the layout: what its rows are keyed and placed by.
+    struct Place {
+        std::string key;
+        int depth = 0;
+        int gap = 0;
+    };
+    void rebuildAll(const PanelNode& body);
+    bool patch(PanelNode& mine, const PanelNode& theirs, const Place& at, std::vector<std::uint32_t>& path);
+    bool relayout(PanelNode& mine, const PanelNode& theirs, const Place& at, std::vector<std::uint32_t>& path);
+    std::pair<std::size_t, std::size_t> rangeOf(const std::vector<std::uint32_t>& path) const;
+    void apply(std::size_t from, std::size_t count, std::vector<Row> next);
+    void indexControls();
+    void markWaiting();
     void nodeChanged(const QString& nodeId);
     QVariantMap fields(const Row& row) const;
 
@@ -96,9 +114,14 @@ private:
     std::vector<QMetaObject::Connection> connections_;
     std::vector<Row> rows_;
     std::unordered_map<std::string, std::vector<int>> rowsByControl_;
+    bool controlsMoved_ = false;
     std::set<std::string> collapsed_;
-    // The tree the rows point into; replaced once the rows point into the next one.
-    std::shared_ptr<const PanelNode> body_;
+    // The model's own copy of the tree, which the rows point into.
+    std::unique_ptr<PanelNode> body_;
+    // Controls whose event the host held at the last record, to redraw those whose mark changes.
+    std::set<std::string> waiting_;
+    QString title_;
+    bool webRoot_ = false;
 };
 
 } // namespace mgkit

@@ -1,6 +1,9 @@
 // Agent panels on the app's side: the records' own members and texts, the panel row and scope
 // targets over a host's records, web-panel addresses and replies, the flat rows of a panel's
 // tree (changed in place by a new record), and the controller's pending values.
+#include <functional>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -325,6 +328,116 @@ TEST_F(SamplePanels, TheTreeBecomesRowsThatChangeInPlace) {
             EXPECT_EQ(rows.count(), before);
             break;
         }
+}
+
+// Rows of a record changed step by step must be the rows a fresh layout of the same record
+// gives, and a change deep in the tree redraws its own row alone.
+TEST(PanelPatches, GiveTheRowsAFreshLayoutGives) {
+    using Node = pnl::PanelNode;
+    HostModel host{offline(), mg_crypto::KeyPair::generate(), "mgkit test"};
+    const auto text = [](std::optional<std::string> id, std::string md) { return Node{Node::Text{std::move(id), std::move(md)}}; };
+    const auto button = [](std::string id) { return Node{Node::Button{id, "Run " + id, {}, {}}}; };
+    const auto list = [](std::string id, int n) {
+        Node::List l{id, {}};
+        for (int k = 0; k < n; ++k) {
+            pnl::PanelListItem item;
+            item.id = id + "-" + std::to_string(k);
+            item.text = "Item " + std::to_string(k);
+            item.checked = k == 0;
+            l.items.push_back(item);
+        }
+        return Node{l};
+    };
+    const auto section = [](std::optional<std::string> id, std::string title, std::vector<Node> children) {
+        return Node{Node::Section{std::move(id), std::move(title), false, std::move(children)}};
+    };
+    AgentPanel panel;
+    panel.id = "p";
+    panel.title = "Patches";
+    panel.scope = pnl::ChatScope{"c1"};
+    panel.body = Node{Node::Column{std::string("root"),
+                                   {text(std::nullopt, "Intro"),
+                                    section("a", "Alpha",
+                                            {text("a1", "One"), section(std::nullopt, "Inner", {list("l1", 2), text(std::nullopt, "Deep")}),
+                                             Node{Node::Row{std::nullopt, {button("b1"), button("b2")}}}}),
+                                    section("b", "Beta", {list("l2", 3)}),
+                                    text("tail", "The end")}}};
+    const auto send = [&] {
+        panel.version += 1;
+        host.apply(HostEvent{"panelChanged", mg_proto::messages::Event{mg_proto::messages::events::PanelChanged{panel}}, std::nullopt});
+    };
+    send();
+    AgentPanelController controller(&host, "p");
+    PanelNodesModel rows;
+    rows.setController(&controller);
+
+    auto& root = std::get<Node::Column>(panel.body.value).children;
+    const auto sec = [&](std::size_t i) -> Node::Section& { return std::get<Node::Section>(root[i].value); };
+    const auto inner = [&]() -> Node::Section& {
+        for (auto& n : sec(1).children)
+            if (auto* s = std::get_if<Node::Section>(&n.value)) return *s;
+        throw std::logic_error("no inner section");
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+    };
+    const std::vector<Step> steps{
+        {"deep text", [&] { std::get<Node::Text>(inner().children[1].value).markdown = "Deeper"; }},
+        {"section title", [&] { sec(2).title = "Beta two"; }},
+        {"child inserted", [&] { sec(1).children.insert(sec(1).children.begin() + 1, text("a2", "Two")); }},
+        {"list emptied at a card's end", [&] { std::get<Node::List>(sec(2).children[0].value).items.clear(); }},
+        {"list filled again", [&] { sec(2).children[0] = list("l2", 1); }},
+        {"inline row made a stack", [&] { std::get<Node::Row>(sec(1).children[3].value).children.push_back(list("l3", 2)); }},
+        {"item added", [&] { std::get<Node::List>(inner().children[0].value).items.push_back(pnl::PanelListItem{"l1-9", "Nine", {}, {}, {}, {}, {}, {}}); }},
+        {"made collapsible", [&] { sec(1).collapsible = true; }},
+        {"id changed", [&] { std::get<Node::Text>(sec(1).children[0].value).id = "a1b"; }},
+        {"section emptied", [&] { inner().children.clear(); }},
+        {"first node removed", [&] { root.erase(root.begin()); }},
+        {"web root", [&] { panel.body = Node{Node::Web{"w", "page.html", std::nullopt, 1}}; }},
+        {"column again", [&] { panel.body = Node{Node::Column{std::nullopt, {section("a", "Alpha", {text("x", "X")}), list("l9", 2)}}}; }},
+    };
+    for (const auto& step : steps) {
+        step.edit();
+        send();
+        AgentPanelController freshController(&host, "p");
+        PanelNodesModel fresh;
+        fresh.setController(&freshController);
+        ASSERT_EQ(rows.count(), fresh.count()) << step.what;
+        EXPECT_EQ(rows.isWebRoot(), fresh.isWebRoot()) << step.what;
+        for (int i = 0; i < fresh.count(); ++i) {
+            const auto& a = rows.rows()[static_cast<std::size_t>(i)];
+            const auto& b = fresh.rows()[static_cast<std::size_t>(i)];
+            EXPECT_EQ(a.key, b.key) << step.what;
+            EXPECT_EQ(a.kind, b.kind) << step.what << " " << b.key;
+            EXPECT_EQ(std::tie(a.depth, a.opens, a.closes, a.gap), std::tie(b.depth, b.opens, b.closes, b.gap)) << step.what << " " << b.key;
+            EXPECT_EQ(a.controls, b.controls) << step.what << " " << b.key;
+            EXPECT_EQ(rows.get(i), fresh.get(i)) << step.what << " " << b.key;
+        }
+    }
+
+    // One text changed deep in a big tree: one row redrawn, none come or go.
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+    std::get<Node::Text>(std::get<Node::Section>(std::get<Node::Column>(panel.body.value).children[0].value).children[0].value).markdown = "Y";
+    send();
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), rows.indexOf("/a/x"));
+
+    // A held event marks its control even when no node changed.
+    changed.clear();
+    pnl::PanelEvent held;
+    held.panelId = "p";
+    held.nodeId = "l9-1";
+    panel.pendingEvents.push_back(held);
+    send();
+    const int item = rows.indexOf("/l9/l9-1");
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), item);
+    EXPECT_TRUE(rows.get(item).value("waiting").toBool());
 }
 
 TEST_F(SamplePanels, ControllerFailuresClearPendingAndKeepTheNewestValue) {

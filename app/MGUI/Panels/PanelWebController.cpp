@@ -146,11 +146,20 @@ void PanelWebController::setPanelId(const QString& id) {
     emit inputsChanged();
 }
 
+// A web node's http(s) address; none when it does not parse or names no host.
+QUrl PanelWebController::webAddress(const QString& source) {
+    QUrl url(source, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() ? url : QUrl();
+}
+
 void PanelWebController::setWeb(const QVariantMap& web) {
     if (web == web_) return;
     const bool other = web.value("id") != web_.value("id") || web.value("source") != web_.value("source");
     web_ = web;
     if (other) rebuildProfile();
+    // An address that does not parse loads nothing, and says so until a page loads.
+    const auto source = web_.value("source").toString();
+    if (web_.value("isUrl").toBool() && !webAddress(source).isValid()) setError(source + QStringLiteral(" is not a valid URL"));
     emit inputsChanged();
 }
 
@@ -179,7 +188,7 @@ QObject* PanelWebController::profile() {
 QUrl PanelWebController::startUrl() const {
     if (web_.isEmpty()) return {};
     const auto source = web_.value("source").toString();
-    if (web_.value("isUrl").toBool()) return QUrl(source, QUrl::StrictMode);
+    if (web_.value("isUrl").toBool()) return webAddress(source);
     mg_proto::panel::PanelNode::Web node{web_.value("id").toString().toStdString(), source.toStdString(), std::nullopt, 0};
     return mgkit::panelWebUrl(mgkit::panelWebStart(panelId_.toStdString(), node));
 }
@@ -210,10 +219,7 @@ void PanelWebController::resetZoom() {
 
 QUrl PanelWebController::browserUrl() const {
     const auto source = web_.value("source").toString();
-    if (web_.value("isUrl").toBool()) {
-        QUrl url(source, QUrl::StrictMode);
-        return url.isValid() ? url : QUrl();
-    }
+    if (web_.value("isUrl").toBool()) return webAddress(source);
     const bool html = source.endsWith(".html", Qt::CaseInsensitive) || source.endsWith(".htm", Qt::CaseInsensitive);
     if (!html || !host_ || !host_->record().isLocal) return {};
     auto path = source;

@@ -68,6 +68,7 @@ public:
     QUrl browserUrl() const;
     bool hasBrowserUrl() const { return browserUrl().isValid(); }
     static QString failureTitle() { return QStringLiteral("Page Not Loaded"); }
+    static QUrl webAddress(const QString& source);
     static bool showsPages();
 
     Q_INVOKABLE void zoomBy(double step);

@@ -15,11 +15,13 @@ MouseArea {
     anchors.fill: parent
     acceptedButtons: Qt.LeftButton | Qt.RightButton
 
+    // Items are made inside the menu's content item, which addItem moves them within: a menu
+    // is no item, and an item made with it as parent would stand outside the scene.
     function fill(menu, list) {
         for (var i = 0; i < list.length; ++i) {
             var e = list[i];
             if (e.separator) {
-                menu.addItem(separatorComponent.createObject(menu));
+                menu.addItem(separatorComponent.createObject(menu.contentItem));
             } else if (e.children && e.children.length > 0) {
                 var sub = menuComponent.createObject(menu, { title: e.title, objectName: e.objectName || "" });
                 area.fill(sub, e.children);
@@ -28,7 +30,7 @@ MouseArea {
                 var opener = menu.itemAt(menu.count - 1);
                 if (opener) opener.entry = e;
             } else {
-                menu.addItem(itemComponent.createObject(menu, {
+                menu.addItem(itemComponent.createObject(menu.contentItem, {
                     text: e.title, enabled: e.enabled !== false, objectName: e.objectName || "",
                     checkable: e.checkable === true, checked: e.checked === true, entry: e }));
             }
