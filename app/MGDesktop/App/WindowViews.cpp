@@ -142,6 +142,10 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("workspace-panels"),
          .url = mainWindowUrl(),
          .started = [](AppModel& app) { app.selectWorkspace(QStringLiteral("local"), QStringLiteral("workspace-feature")); }},
+        // The sample workspace of a Unity project whose editor plays: the toolbar's Unity controls.
+        {.name = QStringLiteral("workspace-unity"),
+         .url = mainWindowUrl(),
+         .started = [](AppModel& app) { app.selectWorkspace(QStringLiteral("local"), QStringLiteral("workspace-levels")); }},
         {.name = QStringLiteral("rate-limits"),
          .url = mainWindowUrl(),
          .started = selectFirstLocalWorkspace,

@@ -369,7 +369,8 @@ ApplicationWindow {
         anchors.centerIn: parent
         visible: unityControls.actionError !== ""
         standardButtons: Dialog.Ok
-        Label { text: unityControls.actionError }
+        width: Math.min(implicitWidth, window.width * 0.6)
+        Label { text: unityControls.actionError; wrapMode: Text.Wrap }
         onClosed: unityControls.actionError = ""
     }
 
