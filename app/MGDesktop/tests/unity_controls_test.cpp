@@ -19,41 +19,14 @@
 
 #include "MGUI/Types/ChatLook.hpp"
 #include "git_support.hpp"
+#include "mgd/tests/unity/stand_in_unity.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Logs each call's arguments to calls. "status" prints status.json; editor commands read and write
-// the play mode in mode, and while refusal holds a reason, every command but the status query
-// fails with it.
-const char* const standInUnity = R"(#!/bin/sh
-dir="$MG_TEST_UNITY_DIR"
-shift 3
-echo "$*" >> "$dir/calls"
-ok='{"success":true,"data":{"result":{}},"errors":[]}'
-case "$1" in
-status) cat "$dir/status.json" ;;
-open) echo '{"success":true,"data":{"opened":true},"errors":[]}' ;;
-command)
-  mode=$(cat "$dir/mode")
-  if [ "$2" != editor_status ] && [ -s "$dir/refusal" ]; then
-    echo "{\"success\":false,\"data\":null,\"errors\":[\"$(cat "$dir/refusal")\"]}"
-    exit 0
-  fi
-  case "$2" in
-  editor_status) echo "{\"success\":true,\"data\":{\"result\":{\"playMode\":\"$mode\"}},\"errors\":[]}" ;;
-  editor_play) echo playing > "$dir/mode"; echo "$ok" ;;
-  editor_stop) echo stopped > "$dir/mode"; echo "$ok" ;;
-  editor_pause) if [ "$mode" = paused ]; then echo playing > "$dir/mode"; else echo paused > "$dir/mode"; fi; echo "$ok" ;;
-  esac ;;
-esac
-)";
-
-// A stand-in editor: a process named "Unity" that ends on SIGTERM.
-const char* const standInEditor = "#!/bin/sh\ntrap 'exit 0' TERM\nwhile :; do sleep 0.05; done\n";
+namespace unity = mgd::unity_testing;
 
 // Replaced whole by a rename: the tool may be reading the file at that moment.
 void writeFile(const fs::path& p, const std::string& content, fs::perms mode = fs::perms(0644)) {
@@ -100,11 +73,12 @@ struct Shown {
 class UnityControls : public ViewFixture {
 protected:
     void adjust(AppEnvironment& e) override {
-        writeFile(tool(), standInUnity, fs::perms(0755));
+        writeFile(tool(), unity::stand_in_unity, fs::perms(0755));
+        writeFile(fake() / "open.json", unity::open_succeeds);
         writeFile(fake() / "mode", "stopped\n");
         noEditor();
         e.env.insert("MG_UNITY_CLI", QString::fromStdString(tool().string()));
-        e.env.insert("MG_TEST_UNITY_DIR", QString::fromStdString(fake().string()));
+        e.env.insert("FAKE_UNITY_DIR", QString::fromStdString(fake().string()));
     }
     void SetUp() override {
         ViewFixture::SetUp();
@@ -144,12 +118,8 @@ protected:
 
     fs::path tool() const { return fs::path(box_.path().toStdString()) / "bin" / "unity"; }
     fs::path fake() const { return fs::path(box_.path().toStdString()) / "fake"; }
-    void noEditor() { writeFile(fake() / "status.json", R"({"success":true,"data":{"instances":[]},"errors":[]})"); }
-    void editorRuns(qint64 pid) {
-        writeFile(fake() / "status.json", R"({"success":true,"data":{"instances":[{"project":")" + unityFolder_.string() +
-                                              R"(","version":"6000.0.1f1","pid":)" + std::to_string(pid) +
-                                              R"(,"state":"idle"}]},"errors":[]})");
-    }
+    void noEditor() { writeFile(fake() / "status.json", unity::no_editor_status); }
+    void editorRuns(qint64 pid) { writeFile(fake() / "status.json", unity::editor_status(pid, unityFolder_.string())); }
     std::string calls() { return slurp(fake() / "calls"); }
     bool called(const std::string& line) {
         return spinUntil([&] { return calls().find(line) != std::string::npos; }, 20s);
@@ -246,7 +216,7 @@ TEST_F(UnityControls, FollowTheEditorThroughOpeningPlayingAFailureAndQuitting) {
 
     // The editor comes up: the host's next look finds it, stopped.
     const fs::path editorProgram = fs::path(box_.path().toStdString()) / "editor" / "Unity";
-    writeFile(editorProgram, standInEditor, fs::perms(0755));
+    writeFile(editorProgram, unity::editor_ending, fs::perms(0755));
     editor_.start(QString::fromStdString(editorProgram.string()), {});
     ASSERT_TRUE(editor_.waitForStarted());
     editorRuns(editor_.processId());
