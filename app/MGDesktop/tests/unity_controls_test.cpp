@@ -96,6 +96,7 @@ protected:
         ASSERT_TRUE(git.waitForFinished() && git.exitCode() == 0);
         auto project = await(host_->addProject(repo.toStdString()));
         ASSERT_TRUE(project.isUnity);
+        projectId_ = project.id;
         ASSERT_TRUE(spinUntil([&] { return !host_->workspacesIn(project.id).empty(); }));
         workspace_ = host_->workspacesIn(project.id).front();
         unityFolder_ = fs::path(workspace_.worktreePath) / "Game";
@@ -165,17 +166,19 @@ protected:
         if (spinUntil([&] { return (last = shown()) == want; }, 20s)) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "shows " << last << "\nwanted " << want;
     }
-    // The sidebar row's badge of the Unity workspace: its label when it shows, else empty.
-    QString badge() {
+    // The sidebar row's badge of a workspace (the first Unity one unless named): its label when it
+    // shows, else empty.
+    QString badge(std::string workspace = {}) {
+        if (workspace.empty()) workspace = workspace_.id;
         std::vector<QQuickItem*> badges;
         collectNamed(window_->contentItem(), "unity-badge", badges);
         for (auto* b : badges)
-            if (b->property("workspaceId").toString() == QString::fromStdString(workspace_.id) && b->isVisible())
+            if (b->property("workspaceId").toString() == QString::fromStdString(workspace) && b->isVisible())
                 return accessible(b, QAccessible::Name);
         return {};
     }
-    bool badgeReads(const QString& label) {
-        return spinUntil([&] { return badge() == label; }, 20s);
+    bool badgeReads(const QString& label, const std::string& workspace = {}) {
+        return spinUntil([&] { return badge(workspace) == label; }, 20s);
     }
     // With MG_SHOT_DIR set, the window is saved there for looking at.
     void shot(const QString& name) {
@@ -194,6 +197,7 @@ protected:
 
     mgkit::HostModel* host_ = nullptr;
     QQuickWindow* window_ = nullptr;
+    std::string projectId_;
     mgkit::Workspace workspace_;
     std::string plainWorkspace_;
     fs::path unityFolder_;
@@ -280,6 +284,36 @@ TEST_F(UnityControls, FollowTheEditorThroughOpeningPlayingAFailureAndQuitting) {
     app_->selectWorkspace("local", QString::fromStdString(workspace_.id));
     EXPECT_TRUE(shows(closed));
     shot("unity-closed");
+}
+
+TEST_F(UnityControls, AWorkspaceMadeWhileTheMainCheckoutIsOpenTellsItsLibraryWasNotCloned) {
+    ASSERT_TRUE(workspace_.isMain);
+    fs::create_directories(unityFolder_ / "Library");
+    editorRuns(QCoreApplication::applicationPid());
+    ASSERT_TRUE(spinUntil([&] { return item("unity-editor") && accessible(item("unity-editor"), QAccessible::Name) == "Quit Unity"; }));
+    EXPECT_FALSE(item("unity-notice")->isVisible());
+
+    const auto made = await(host_->createWorkspace(projectId_, "level-fix", std::nullopt));
+    EXPECT_FALSE(fs::exists(fs::path(made.worktreePath) / "Game" / "Library"));
+    app_->selectWorkspace("local", QString::fromStdString(made.id));
+    const QString notice = "Library not cloned: the project was open in Unity";
+    Shown closed{true, "Open in Unity", "Unity is closed", true, false, true, "Play", "play.fill", false, false, "Stop"};
+    EXPECT_TRUE(shows(closed));
+    auto* icon = item("unity-notice");
+    EXPECT_EQ(accessible(icon, QAccessible::Name), notice);
+    EXPECT_EQ(icon->property("name").toString(), "info.circle");
+    // Between the editor button and the divider before play, once laid out.
+    auto* editor = item("unity-editor");
+    auto* play = item("unity-play");
+    EXPECT_TRUE(spinUntil([&] { return icon->x() >= editor->x() + editor->width() && icon->x() + icon->width() < play->x(); }))
+        << icon->x() << " " << editor->x() + editor->width() << " " << play->x();
+    EXPECT_TRUE(badgeReads(notice, made.id)) << badge(made.id).toStdString();
+    shot("unity-notice");
+
+    // The main checkout's workspace has its Library and no notice.
+    app_->selectWorkspace("local", QString::fromStdString(workspace_.id));
+    EXPECT_TRUE(spinUntil([&] { return accessible(item("unity-editor"), QAccessible::Name) == "Quit Unity"; }));
+    EXPECT_FALSE(item("unity-notice")->isVisible());
 }
 
 } // namespace
