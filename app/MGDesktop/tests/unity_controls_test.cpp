@@ -31,10 +31,10 @@ namespace unity = mgd::unity_testing;
 // Replaced whole by a rename: the tool may be reading the file at that moment.
 void writeFile(const fs::path& p, const std::string& content, fs::perms mode = fs::perms(0644)) {
     fs::create_directories(p.parent_path());
-    const fs::path part = p.string() + ".part";
-    std::ofstream(part, std::ios::binary | std::ios::trunc) << content;
-    fs::permissions(part, mode);
-    fs::rename(part, p);
+    const fs::path next = p.string() + ".next";
+    std::ofstream(next, std::ios::binary | std::ios::trunc) << content;
+    fs::permissions(next, mode);
+    fs::rename(next, p);
 }
 
 std::string slurp(const fs::path& p) {
