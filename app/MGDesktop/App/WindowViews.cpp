@@ -167,6 +167,10 @@ const std::vector<WindowView>& windowViews() {
                      local->restore(mgkit::SampleData::pullRequestHost(), mgkit::ConnectionState::connected());
                  app.selectWorkspace(QStringLiteral("local"), QStringLiteral("workspace-sidebar"));
              }},
+        // The sample workspace of a Unity project whose editor plays: the toolbar's Unity controls.
+        {.name = QStringLiteral("workspace-unity"),
+         .url = mainWindowUrl(),
+         .started = [](AppModel& app) { app.selectWorkspace(QStringLiteral("local"), QStringLiteral("workspace-levels")); }},
         {.name = QStringLiteral("rate-limits"),
          .url = mainWindowUrl(),
          .started = selectFirstLocalWorkspace,

@@ -406,7 +406,14 @@ ApplicationWindow {
         anchors.centerIn: parent
         visible: unityControls.actionError !== ""
         standardButtons: Dialog.Ok
-        Label { text: unityControls.actionError }
+        // From the message alone: a width from the dialog's own implicit width loops through its buttons.
+        width: Math.min(unityErrorText.implicitWidth + leftPadding + rightPadding, window.width * 0.6)
+        Label {
+            id: unityErrorText
+            width: parent.width
+            text: unityControls.actionError
+            wrapMode: Text.Wrap
+        }
         onClosed: unityControls.actionError = ""
     }
 

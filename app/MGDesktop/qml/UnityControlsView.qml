@@ -12,6 +12,9 @@ RowLayout {
     required property UnityToolbarModel controls
     spacing: 4
     visible: controls.shows
+    Layout.leftMargin: 8
+    Layout.rightMargin: 8
+    Accessible.role: Accessible.Grouping
 
     ToolButton {
         objectName: "unity-editor"
@@ -24,6 +27,7 @@ RowLayout {
         contentItem: RowLayout {
             spacing: 6
             BusyIndicator {
+                padding: 0
                 visible: group.controls.isBusy
                 running: visible
                 Layout.preferredWidth: 16
@@ -35,29 +39,35 @@ RowLayout {
                 implicitHeight: 16
                 Symbol {
                     anchors.fill: parent
-                    name: "cube.fill"
+                    name: group.controls.editorSymbol
                     color: group.palette.text
-                    opacity: group.controls.isOpen ? 1 : 0.6
+                    // Primary while open, secondary otherwise, dimmer still while disabled.
+                    opacity: (group.controls.isOpen ? 1 : 0.6) * (enabled ? 1 : 0.6)
                 }
                 Rectangle {
                     visible: group.controls.isOpen
                     width: 6
                     height: 6
                     radius: 3
-                    color: "#2e9d4a"
+                    color: ChatLook.named("green", group.palette.text)
                     x: parent.width - 4
                     y: parent.height - 4
                 }
             }
-            Label { text: group.controls.editorTitle }
+            Label {
+                text: group.controls.editorTitle
+                wrapMode: Text.NoWrap
+                Layout.minimumWidth: implicitWidth
+            }
         }
     }
     Symbol {
         objectName: "unity-notice"
         color: group.palette.text
         visible: group.controls.notice !== ""
-        name: "info.circle"
+        name: group.controls.noticeSymbol
         opacity: 0.6
+        Accessible.role: Accessible.StaticText
         Accessible.name: group.controls.notice
         HoverHandler { id: noticeHover }
         ToolTip.text: group.controls.notice
@@ -67,6 +77,7 @@ RowLayout {
     ToolButton {
         objectName: "unity-play"
         implicitWidth: 22
+        padding: 4
         enabled: group.controls.canPlay
         Accessible.name: group.controls.playTitle
         ToolTip.text: group.controls.playTitle
@@ -74,17 +85,25 @@ RowLayout {
         onClicked: group.controls.play()
         contentItem: Symbol {
             name: group.controls.playSymbol
-            color: group.controls.playColor === "green" ? "#2e9d4a" : group.controls.playColor === "orange" ? "#d9822b" : group.palette.text
+            size: 14
+            color: ChatLook.named(group.controls.playColor, group.palette.text)
+            opacity: enabled ? 1 : 0.35
         }
     }
     ToolButton {
         objectName: "unity-stop"
         implicitWidth: 22
+        padding: 4
         enabled: group.controls.canStop
-        Accessible.name: "Stop"
-        ToolTip.text: "Stop"
+        Accessible.name: group.controls.stopTitle
+        ToolTip.text: group.controls.stopTitle
         ToolTip.visible: hovered
         onClicked: group.controls.stop()
-        contentItem: Symbol { name: "stop.fill"; color: group.palette.text }
+        contentItem: Symbol {
+            name: group.controls.stopSymbol
+            size: 14
+            color: group.palette.text
+            opacity: enabled ? 1 : 0.35
+        }
     }
 }

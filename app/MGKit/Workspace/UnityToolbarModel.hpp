@@ -31,6 +31,10 @@ class UnityToolbarModel : public QObject {
     Q_PROPERTY(QString playColor READ playColor NOTIFY controlsChanged)
     Q_PROPERTY(bool canPlay READ canPlay NOTIFY controlsChanged)
     Q_PROPERTY(bool canStop READ canStop NOTIFY controlsChanged)
+    Q_PROPERTY(QString stopTitle READ stopTitle CONSTANT)
+    Q_PROPERTY(QString stopSymbol READ stopSymbol CONSTANT)
+    Q_PROPERTY(QString editorSymbol READ editorSymbol CONSTANT)
+    Q_PROPERTY(QString noticeSymbol READ noticeSymbol CONSTANT)
     Q_PROPERTY(QString actionError READ actionError WRITE setActionError NOTIFY actionErrorChanged)
 
 public:
@@ -54,6 +58,10 @@ public:
     QString playColor() const;
     bool canPlay() const { return controls_.canPlay(); }
     bool canStop() const { return controls_.canStop(); }
+    static QString stopTitle() { return QString::fromLatin1(UnityControlsModel::stopTitle); }
+    static QString stopSymbol() { return QString::fromLatin1(UnityControlsModel::stopSymbol); }
+    static QString editorSymbol() { return QString::fromLatin1(UnityControlsModel::editorSymbol); }
+    static QString noticeSymbol() { return QString::fromLatin1(UnityControlsModel::librarySkippedSymbol); }
     QString actionError() const { return actionError_; }
     void setActionError(const QString& e);
 

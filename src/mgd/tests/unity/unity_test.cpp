@@ -14,6 +14,7 @@
 #include "mg_proto/domain/unity.hpp"
 #include "mg_proto/domain/workspace.hpp"
 #include "mgd/agents/registry/files.hpp"
+#include "stand_in_unity.hpp"
 
 extern char** environ;
 
@@ -43,31 +44,6 @@ std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// Logs each call's arguments to calls; "status" prints status.json; "open" prints open.json;
-// editor commands read and write the play mode in mode.
-const std::string fake_unity = R"(#!/bin/sh
-dir="$FAKE_UNITY_DIR"
-shift 3
-echo "$*" >> "$dir/calls"
-ok='{"success":true,"data":{"result":{}},"errors":[]}'
-case "$1" in
-status) cat "$dir/status.json" ;;
-open) cat "$dir/open.json" ;;
-command)
-  mode=$(cat "$dir/mode")
-  case "$2" in
-  editor_status) echo "{\"success\":true,\"data\":{\"result\":{\"playMode\":\"$mode\"}},\"errors\":[]}" ;;
-  editor_play) echo playing > "$dir/mode"; echo "$ok" ;;
-  editor_stop) echo stopped > "$dir/mode"; echo "$ok" ;;
-  editor_pause) if [ "$mode" = paused ]; then echo playing > "$dir/mode"; else echo paused > "$dir/mode"; fi; echo "$ok" ;;
-  esac ;;
-esac
-)";
-
-// A stand-in editor: a process named "Unity" that ends on SIGTERM, or ignores it.
-const std::string editor_ending = "#!/bin/sh\ntrap 'exit 0' TERM\nwhile :; do sleep 0.05; done\n";
-const std::string editor_declining = "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 0.05; done\n";
 
 class Process {
 public:
@@ -103,9 +79,9 @@ private:
 class Unity : public ::testing::Test {
 protected:
     Unity() {
-        write_file(tool(), fake_unity, fs::perms(0755));
+        write_file(tool(), stand_in_unity, fs::perms(0755));
         write_file(fake() / "mode", "stopped\n");
-        write_file(fake() / "open.json", R"({"success":true,"data":{"opened":true},"errors":[]})");
+        write_file(fake() / "open.json", open_succeeds);
         no_editor();
         write_file(repo() / "Game/ProjectSettings/ProjectVersion.txt", "m_EditorVersion: 6000.0.1f1\n");
         host = std::make_unique<Host>(std::vector<std::string>{"--unity-cli", tool().string()},
@@ -122,12 +98,8 @@ protected:
     fs::path repo() const { return dir.path() / "repo"; }
     fs::path unity_folder() const { return repo() / "Game"; }
 
-    void no_editor() { write_file(fake() / "status.json", R"({"success":true,"data":{"instances":[]},"errors":[]})"); }
-    void editor(pid_t pid, const std::string& project_path) {
-        write_file(fake() / "status.json", R"({"success":true,"data":{"instances":[{"project":")" + project_path +
-                                               R"(","version":"6000.0.1f1","pid":)" + std::to_string(pid) +
-                                               R"(,"state":"idle"}]},"errors":[]})");
-    }
+    void no_editor() { write_file(fake() / "status.json", no_editor_status); }
+    void editor(pid_t pid, const std::string& project_path) { write_file(fake() / "status.json", editor_status(pid, project_path)); }
     // The workspace's next "unityChanged" that `until` accepts.
     dom::UnityState changed(const std::function<bool(const dom::UnityState&)>& until) {
         for (int i = 0; i < 500; ++i) {
