@@ -317,10 +317,11 @@ Item {
         Label { id: dragLabel; anchors.centerIn: parent; text: memberDrag.title; color: palette.highlightedText; elide: Text.ElideRight; width: parent.width - 12 }
     }
 
+    // Just outside the sidebar's trailing edge, from the top down.
     SidebarViewOptionsEditor {
         appModel: root.appModel
-        x: root.width - 24
-        y: 40
+        x: root.width + 1
+        y: 8
     }
 
     // A chosen menu entry runs at once, or after its prompt or the emoji picker answered; the
