@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QDesktopServices>
 #include <QTimer>
+#include <QUrl>
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Settings/MacSetting.hpp"
@@ -138,6 +140,14 @@ void DesktopSidebarModel::openHostUpdate(const QString& hostId) {
     if (!app_ || !hostOf(hostId)) return;
     SettingsHostChoice::of(*app_).choose(hostId.toStdString());
     app_->openSetting(QStringLiteral("hostUpdates"));
+}
+
+bool DesktopSidebarModel::openPullRequest(int row) const {
+    if (row < 0 || row >= lines_->count()) return false;
+    // The row keeps the address only when it is a web address; checked again where it is opened.
+    const auto url = lines_->rows()[static_cast<std::size_t>(row)].pullRequestUrl;
+    if (url.isEmpty() || !mgkit::isWebAddress(url.toStdString())) return false;
+    return QDesktopServices::openUrl(QUrl(url));
 }
 
 QVariantList DesktopSidebarModel::unhealthyHosts() const {

@@ -134,6 +134,9 @@ public:
     Q_INVOKABLE void showSection(const QString& id);
     // A host header's update badge: the settings window on that host's update section.
     Q_INVOKABLE void openHostUpdate(const QString& hostId);
+    // A workspace row's pull-request badge, clicked: its request in the browser. Only an http or
+    // https address opens; false when there is none.
+    Q_INVOKABLE bool openPullRequest(int row) const;
 
 signals:
     void appModelChanged();

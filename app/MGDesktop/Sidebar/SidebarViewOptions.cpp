@@ -3,6 +3,7 @@
 #include "MGDesktop/App/AppModel.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace mgdesktop {
@@ -70,7 +71,8 @@ QVariantList SidebarViewOptions::levels() const {
                            {"order", raw(l.order)},
                            {"orderTitle", mgkit::title(l.order)},
                            {"canMoveUp", d.canMoveLevel(l.id, -1)},
-                           {"canMoveDown", d.canMoveLevel(l.id, 1)}};
+                           {"canMoveDown", d.canMoveLevel(l.id, 1)},
+                           {"dragged", !draggedLevel_.isEmpty() && qs(l.id) == draggedLevel_}};
     return out;
 }
 
@@ -111,16 +113,35 @@ QVariantList SidebarViewOptions::switches() const {
     const auto a = app_ ? app_->hosts()->directory().appearance() : mgkit::SidebarAppearance{};
     QVariantList out;
     // `setting`: the searchable setting the switch belongs to, flashed when search opens it.
-    auto add = [&](const QString& id, const QString& title, bool on, const QString& setting) {
-        out << QVariantMap{{"id", id}, {"title", title}, {"on", on}, {"setting", setting}};
+    // `section`: the editor's section that shows it; `objectName`: the switch's identifier.
+    auto add = [&](const QString& id, const QString& title, bool on, const QString& setting, const char* section) {
+        out << QVariantMap{{"id", id},          {"title", title},     {"on", on},
+                           {"setting", setting}, {"section", section}, {"objectName", id == "tabsInTree" ? "tabs-in-tree-toggle" : id}};
     };
-    add("pinnedFirst", "Pinned first", d.pinnedFirst, "pinnedFirst");
-    add("hideMainCheckouts", "Hide main checkouts", d.filter.hideMainCheckouts, "hideMainCheckouts");
-    add("tabsInTree", "Show chats and panels in tree", d.showsTabsInTree, "tabsInTree");
-    for (auto lane : lanes) add("status-" + raw(lane), mgkit::title(lane), d.shows(lane), "showStatuses");
-    add("row-info-host", "Host", a.shows(mgkit::RowInfo::host), "rowInfo.host");
-    add("row-info-unity", "Unity status", a.shows(mgkit::RowInfo::unity), "rowInfo.unity");
-    for (auto k : mgkit::allFolderKinds) add("folders-" + qs(mgkit::id(k)), mgkit::title(k), a.shows(k), "folders." + qs(mgkit::id(k)));
+    add("pinnedFirst", "Pinned first", d.pinnedFirst, "pinnedFirst", "Workspaces");
+    add("hideMainCheckouts", "Hide main checkouts", d.filter.hideMainCheckouts, "hideMainCheckouts", "Workspaces");
+    add("tabsInTree", "Show chats and panels in tree", d.showsTabsInTree, "tabsInTree", "Workspaces");
+    add("row-info-host", "Host", a.shows(mgkit::RowInfo::host), "rowInfo.host", "Show on workspaces");
+    add("row-info-unity", "Unity status", a.shows(mgkit::RowInfo::unity), "rowInfo.unity", "Show on workspaces");
+    for (auto k : mgkit::allFolderKinds)
+        add("folders-" + qs(mgkit::id(k)), mgkit::title(k), a.shows(k), "folders." + qs(mgkit::id(k)), "Folders");
+    for (auto lane : lanes) add("status-" + raw(lane), mgkit::title(lane), d.shows(lane), "showStatuses", "Show statuses");
+    return out;
+}
+
+QVariantList SidebarViewOptions::sections() const {
+    const auto all = switches();
+    QVariantList out;
+    for (const char* title : {"Workspaces", "Show on workspaces", "Folders", "Show statuses"}) {
+        QVariantList members;
+        for (const auto& s : all)
+            if (s.toMap().value("section") == title) members << s;
+        const QString t = QString::fromLatin1(title);
+        out << QVariantMap{{"title", t},
+                           {"setting", t == "Show statuses" ? "showStatuses" : ""},
+                           {"sortPicker", t == "Workspaces"},
+                           {"switches", members}};
+    }
     return out;
 }
 
@@ -185,6 +206,54 @@ void SidebarViewOptions::moveLevel(const QString& id, int offset) {
     if (!d.canMoveLevel(id.toStdString(), offset)) return;
     d.moveLevel(id.toStdString(), offset);
     store(d);
+}
+
+QVariantList SidebarViewOptions::levelMenu(const QString& id) const {
+    const auto d = definition();
+    const auto level = id.toStdString();
+    auto entry = [](const char* action, const char* title, const char* symbol, const char* name, bool enabled) {
+        return QVariantMap{{"id", action}, {"title", title}, {"symbol", symbol}, {"objectName", name}, {"enabled", enabled}};
+    };
+    return {entry("moveUp", "Move Up", "arrow.up", "group-level-move-up", d.canMoveLevel(level, -1)),
+            entry("moveDown", "Move Down", "arrow.down", "group-level-move-down", d.canMoveLevel(level, 1)),
+            entry("remove", "Remove Level", "minus.circle", "group-level-remove", true)};
+}
+
+void SidebarViewOptions::performOnLevel(const QString& id, const QString& action) {
+    if (action == "moveUp") moveLevel(id, -1);
+    else if (action == "moveDown") moveLevel(id, 1);
+    else if (action == "remove") removeLevel(id);
+}
+
+int SidebarViewOptions::nearestRow(const std::vector<double>& centres, double y) {
+    int best = -1;
+    for (std::size_t p = 0; p < centres.size(); ++p)
+        if (best < 0 || std::abs(y - centres[p]) < std::abs(y - centres[static_cast<std::size_t>(best)])) best = static_cast<int>(p);
+    return best;
+}
+
+void SidebarViewOptions::dragLevel(const QString& id, double y, const QVariantList& rowCentres) {
+    if (draggedLevel_ != id) {
+        draggedLevel_ = id;
+        emit changed();
+    }
+    auto d = definition();
+    const auto from = std::find_if(d.levels.begin(), d.levels.end(), [&](const auto& l) { return qs(l.id) == id; });
+    // The rows' centres stand for the levels as they are now; a stale list moves nothing.
+    if (from == d.levels.end() || rowCentres.size() != static_cast<qsizetype>(d.levels.size())) return;
+    std::vector<double> centres;
+    for (const auto& c : rowCentres) centres.push_back(c.toDouble());
+    const auto to = d.levels.begin() + nearestRow(centres, y);
+    if (to == from) return;
+    if (to < from) std::rotate(to, from, from + 1);
+    else std::rotate(from, from + 1, to + 1);
+    store(d);
+}
+
+void SidebarViewOptions::endLevelDrag() {
+    if (draggedLevel_.isEmpty()) return;
+    draggedLevel_.clear();
+    emit changed();
 }
 
 QVariantList SidebarViewOptions::savedViews() const {

@@ -183,6 +183,21 @@ Item {
                     event.accepted = row !== null;
                 }
                 displaced: Transition { NumberAnimation { properties: "y"; duration: 250; easing.type: Easing.OutCubic } }
+                // A line that comes unfolds from half its height as it fades in; one that goes
+                // folds up towards its top edge, quickly, whatever brought the change.
+                // The first lines the list gets come at once.
+                property bool filled: false
+                Timer { interval: 0; running: lanes.count > 0 && !lanes.filled; onTriggered: lanes.filled = true }
+                add: Transition {
+                    enabled: lanes.filled && !sideModel.lines.reduceMotion
+                    NumberAnimation { property: "fold"; from: 0.5; to: 1; duration: 500; easing.type: Easing.OutCubic }
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 500; easing.type: Easing.OutCubic }
+                }
+                remove: Transition {
+                    PropertyAction { property: "leaving"; value: true }
+                    NumberAnimation { property: "fold"; to: 0.2; duration: 150; easing.type: Easing.OutQuad }
+                    NumberAnimation { property: "opacity"; to: 0; duration: 150; easing.type: Easing.OutQuad }
+                }
                 delegate: SidebarLineRow {
                     sidebar: sideModel
                     dragProxy: memberDrag
@@ -302,10 +317,11 @@ Item {
         Label { id: dragLabel; anchors.centerIn: parent; text: memberDrag.title; color: palette.highlightedText; elide: Text.ElideRight; width: parent.width - 12 }
     }
 
+    // Just outside the sidebar's trailing edge, from the top down.
     SidebarViewOptionsEditor {
         appModel: root.appModel
-        x: root.width - 24
-        y: 40
+        x: root.width + 1
+        y: 8
     }
 
     // A chosen menu entry runs at once, or after its prompt or the emoji picker answered; the

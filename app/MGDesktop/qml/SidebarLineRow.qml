@@ -58,6 +58,8 @@ Item {
     required property real blockOpacity
     required property bool selected
     required property real lift
+    required property bool lifted
+    required property bool raised
     required property string hostId
     required property string workspaceId
     // The item that follows the pointer while a workspace, project or folder is dragged.
@@ -81,10 +83,33 @@ Item {
 
     width: ListView.view ? ListView.view.width : 290
     height: topGap + rowHeight + bottomPad
-    z: lift !== 0 ? 2 : 0
-    transform: Translate { y: row.lift }
+    // A dragged lane, and one settling into its slot, is drawn above the rows it passes.
+    z: raised ? 2 : 0
+    // How far the line is unfolded, from its top edge, as the list adds or removes it; a line on
+    // its way out no longer answers to its identifier.
+    property real fold: 1
+    property bool leaving: false
+    transform: [
+        Scale { origin.y: 0; yScale: row.fold },
+        Translate { y: row.lift }
+    ]
+
+    // The dragged lane's shadow; it fades out as the lane settles.
+    SidebarBlockShadow {
+        objectName: row.lifted ? "sidebar-lane-shadow" : ""
+        visible: row.inBlock && opacity > 0
+        opacity: row.lifted ? 1 : 0
+        Behavior on opacity { enabled: !row.sidebar.lines.reduceMotion; NumberAnimation { duration: 500; easing.type: Easing.OutCubic } }
+        x: block.x - blur
+        width: block.width + 2 * blur
+        y: block.y - above
+        height: block.height + above + below
+        blockStart: row.blockStart
+        blockEnd: row.blockEnd
+    }
 
     SidebarBlockSlice {
+        id: block
         visible: row.inBlock
         x: row.lineX
         width: row.lineWidth
@@ -94,8 +119,8 @@ Item {
         blockEnd: row.blockEnd
         tint: row.blockTint === "" ? palette.text : row.blockTint
         tintOpacity: row.blockOpacity
-        // A lifted lane covers the rows it passes.
-        Rectangle { anchors.fill: parent; z: -1; visible: row.lift !== 0; color: palette.window; radius: 14 }
+        // A raised lane covers the rows it passes.
+        backed: row.raised
     }
 
     SidebarTreeGuideView {
@@ -123,7 +148,7 @@ Item {
 
     Item {
         id: line
-        objectName: row.identifier
+        objectName: row.leaving ? "" : row.identifier
         Accessible.role: Accessible.Button
         Accessible.name: row.title
         Accessible.description: row.kind === "item" ? row.accessibleValue : row.stateLabel
@@ -214,19 +239,17 @@ Item {
                         color: row.tertiary
                         HoverLabel { text: row.hostBadge }
                     }
+                    // A click opens the request (the row's click area hands it over).
                     Symbol {
+                        id: pullRequestBadge
                         objectName: "pullRequestBadge"
                         visible: row.pullRequestShown
                         name: "arrow.triangle.branch"
                         size: 12
                         color: row.pullRequestColor === "" ? row.secondary : row.pullRequestColor
+                        Accessible.role: row.pullRequestUrl !== "" ? Accessible.Button : Accessible.StaticText
                         Accessible.name: row.pullRequestLabel
                         HoverLabel { text: row.pullRequestLabel }
-                        // Opens only on a click, and only an http or https address.
-                        TapHandler {
-                            enabled: row.pullRequestUrl !== ""
-                            onTapped: Qt.openUrlExternally(row.pullRequestUrl)
-                        }
                     }
                     UnityBadge {
                         host: row.kind === "item" ? row.sidebar.hostOf(row.hostId) : null
@@ -303,6 +326,8 @@ Item {
             anchors.fill: parent
             anchors.rightMargin: row.foldable ? 24 : 0
             acceptedButtons: Qt.LeftButton
+            // Once a drag has begun the list must not take it over to scroll.
+            preventStealing: row.dragging || row.memberDragging
             onPressed: (mouse) => {
                 row.pressY = mapToGlobal(mouse.x, mouse.y).y;
                 row.dragging = false;
@@ -340,6 +365,11 @@ Item {
                 // The badges drawn under this area take their own clicks.
                 if (updateBadge.visible && updateBadge.contains(mapToItem(updateBadge, mouse.x, mouse.y))) {
                     row.sidebar.openHostUpdate(row.hostId);
+                    return;
+                }
+                if (row.pullRequestUrl !== "" && pullRequestBadge.visible
+                        && pullRequestBadge.contains(mapToItem(pullRequestBadge, mouse.x, mouse.y))) {
+                    row.sidebar.openPullRequest(row.index);
                     return;
                 }
                 row.sidebar.activate(row.index);

@@ -273,5 +273,96 @@ TEST_F(SidebarRules, ViewOptionsStoreEachEditAndKeepAViewsNameUntilItIsSaved) {
     EXPECT_TRUE(app_->commandError().startsWith("Could not save the view: "));
 }
 
+TEST_F(SidebarRules, TheEditorsSectionsHoldTheirSwitchesAndResetLeavesWhatRowsShow) {
+    SidebarViewOptions options;
+    options.setAppModel(app_.get());
+    struct Section {
+        const char* title;
+        QStringList ids;
+        bool sortPicker;
+        const char* setting;
+    } expected[] = {{"Workspaces", {"pinnedFirst", "hideMainCheckouts", "tabsInTree"}, true, ""},
+                    {"Show on workspaces", {"row-info-host", "row-info-unity"}, false, ""},
+                    {"Folders", {"folders-project", "folders-workspace"}, false, ""},
+                    {"Show statuses", {"status-doing", "status-review", "status-done"}, false, "showStatuses"}};
+    const auto sections = options.sections();
+    ASSERT_EQ(sections.size(), static_cast<qsizetype>(std::size(expected)));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const auto s = sections[static_cast<qsizetype>(i)].toMap();
+        EXPECT_EQ(s.value("title"), expected[i].title);
+        EXPECT_EQ(idsOf(s.value("switches").toList()), expected[i].ids) << expected[i].title;
+        EXPECT_EQ(s.value("sortPicker").toBool(), expected[i].sortPicker) << expected[i].title;
+        EXPECT_EQ(s.value("setting"), expected[i].setting) << expected[i].title;
+    }
+    EXPECT_EQ(sections[0].toMap().value("switches").toList()[2].toMap().value("objectName"), "tabs-in-tree-toggle");
+
+    // Reset brings the standard grouping, order and filters back, and leaves the row details and
+    // folder kinds as they were.
+    const auto& d = app_->hosts()->directory();
+    options.removeLevel(options.levels().front().toMap().value("id").toString());
+    options.setItemOrder("name");
+    for (const char* id : {"pinnedFirst", "hideMainCheckouts", "status-done", "row-info-unity", "folders-project"}) options.setSwitch(id, false);
+    options.setSwitch("hideMainCheckouts", true);
+    options.setSwitch("tabsInTree", !mgkit::SidebarDefinition::standard().showsTabsInTree);
+    ASSERT_NE(d.definition(), mgkit::SidebarDefinition::standard());
+    options.resetToDefault();
+    EXPECT_EQ(d.definition(), mgkit::SidebarDefinition::standard());
+    EXPECT_EQ(d.appearance().hiddenRowInfo, std::set<mgkit::RowInfo>{mgkit::RowInfo::unity});
+    EXPECT_EQ(d.appearance().hiddenFolders, std::set<mgkit::FolderKind>{mgkit::FolderKind::project});
+}
+
+TEST(SidebarLevelRows, TheRowWhoseCentreIsNearestWinsAndATieGoesUp) {
+    const std::vector<double> centres{10, 50, 90};
+    struct Case {
+        double y;
+        int row;
+    } cases[] = {{-40, 0}, {10, 0}, {30, 0}, {30.5, 1}, {70, 1}, {71, 2}, {400, 2}};
+    for (const auto& c : cases) EXPECT_EQ(SidebarViewOptions::nearestRow(centres, c.y), c.row) << c.y;
+    EXPECT_EQ(SidebarViewOptions::nearestRow({}, 5), -1);
+}
+
+TEST_F(SidebarRules, ALevelDraggedByItsHandleFollowsThePointerRowByRowAndItsMenuMovesIt) {
+    SidebarViewOptions options;
+    options.setAppModel(app_.get());
+    auto ids = [&] {
+        QStringList out;
+        for (const auto& l : options.levels()) out << l.toMap().value("id").toString();
+        return out;
+    };
+    const auto start = ids();
+    ASSERT_EQ(start.size(), 4);
+    const QVariantList centres{10, 50, 90, 130};
+
+    // Nearest the third row's centre: the first level goes there, dimmed while it is dragged.
+    options.dragLevel(start[0], 95, centres);
+    EXPECT_EQ(ids(), (QStringList{start[1], start[2], start[0], start[3]}));
+    EXPECT_EQ(options.draggedLevel(), start[0]);
+    EXPECT_TRUE(options.levels()[2].toMap().value("dragged").toBool());
+    EXPECT_FALSE(options.levels()[0].toMap().value("dragged").toBool());
+    // The same drag back above the first row; centres measured for other rows move nothing.
+    options.dragLevel(start[0], -20, centres);
+    EXPECT_EQ(ids(), start);
+    options.dragLevel(start[0], 130, {10, 50});
+    EXPECT_EQ(ids(), start);
+    // The end lets go and writes nothing more.
+    options.endLevelDrag();
+    EXPECT_EQ(options.draggedLevel(), "");
+    EXPECT_EQ(ids(), start);
+
+    // The menu: the first row cannot go up, the last not down; removing always works.
+    auto enabled = [&](const QString& level) {
+        QList<bool> out;
+        for (const auto& e : options.levelMenu(level)) out << e.toMap().value("enabled").toBool();
+        return out;
+    };
+    EXPECT_EQ(idsOf(options.levelMenu(start[0])), (QStringList{"moveUp", "moveDown", "remove"}));
+    EXPECT_EQ(enabled(start[0]), (QList<bool>{false, true, true}));
+    EXPECT_EQ(enabled(start[3]), (QList<bool>{true, false, true}));
+    options.performOnLevel(start[0], "moveDown");
+    EXPECT_EQ(ids(), (QStringList{start[1], start[0], start[2], start[3]}));
+    options.performOnLevel(start[2], "remove");
+    EXPECT_EQ(ids(), (QStringList{start[1], start[0], start[3]}));
+}
+
 } // namespace
 } // namespace mgdesktop::testing

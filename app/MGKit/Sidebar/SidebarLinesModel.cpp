@@ -423,6 +423,10 @@ QVariant SidebarLinesModel::data(const QModelIndex& index, int role) const {
     case BlockOpacityRole: return r.lane ? 0.11 : 0.07;
     case SelectedRole: return r.kind == SidebarRow::Kind::item && !selectedItemId_.isEmpty() && qs(r.itemId) == selectedItemId_;
     case LiftRole: return reorder_ && r.lane == reorder_->lane() ? reorder_->liftOffset() : 0.0;
+    // Lifted while the lane is dragged (it casts a shadow); raised also while it settles after
+    // the drop, so it stays drawn above the rows it passes.
+    case LiftedRole: return reorder_ && r.lane == reorder_->lane() && !reorder_->isDropped();
+    case RaisedRole: return reorder_ && r.lane == reorder_->lane();
     case HostIdRole: return qs(r.hostId);
     case WorkspaceIdRole: return qs(r.workspaceId);
     case SessionIdRole: return qs(r.sessionId);
@@ -460,6 +464,7 @@ QHash<int, QByteArray> SidebarLinesModel::roleNames() const {
         {BlockEndRole, "blockEnd"},       {LaneRole, "lane"},
         {BlockTintRole, "blockTint"},     {BlockOpacityRole, "blockOpacity"},
         {SelectedRole, "selected"},       {LiftRole, "lift"},
+        {LiftedRole, "lifted"},           {RaisedRole, "raised"},
         {HostIdRole, "hostId"},           {WorkspaceIdRole, "workspaceId"},
         {SessionIdRole, "sessionId"},     {PanelIdRole, "panelId"},
         {GroupIdRole, "groupId"},         {ItemIdRole, "itemId"},
@@ -510,7 +515,7 @@ void SidebarLinesModel::setReorder(std::optional<SidebarLaneReorder> reorder) {
     const bool orderMoved = !reorder || !reorder_ || reorder->order() != reorder_->order();
     reorder_ = std::move(reorder);
     if (orderMoved) showLines();
-    if (!rows_.empty()) emit dataChanged(index(0), index(count() - 1), {LiftRole});
+    if (!rows_.empty()) emit dataChanged(index(0), index(count() - 1), {LiftRole, LiftedRole, RaisedRole});
 }
 
 std::vector<SidebarLaneReorder::Block> SidebarLinesModel::laneBlocks() const {

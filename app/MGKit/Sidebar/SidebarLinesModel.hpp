@@ -91,6 +91,8 @@ public:
         BlockOpacityRole,
         SelectedRole,
         LiftRole,
+        LiftedRole,
+        RaisedRole,
         HostIdRole,
         WorkspaceIdRole,
         SessionIdRole,

@@ -34,17 +34,33 @@ inline constexpr double itemRowHeight = 30;
 inline constexpr double itemRowWithDetailHeight = 44;
 inline constexpr double nodeRowHeight = 26;
 
-// The space above a line of that gap kind; a block's own gap and padding come on top.
-constexpr double gap(SidebarGap kind) {
+// The spacing of lines shown as rows of a plain list, where each row carries its own gap.
+inline constexpr double listBlockGap = 26;
+inline constexpr double listHostGap = 22;
+inline constexpr double listProjectGap = 16;
+inline constexpr double listLaneGap = 4;
+inline constexpr double listBlockPadding = 4;
+inline constexpr double listSectionRuleSpacing = 6;
+inline constexpr double listHeaderHeight = 30;
+inline constexpr double listRowHeight = 44;
+inline constexpr double listRowVerticalInset = 0;
+
+// The space above a line of each gap kind but none, in one set of spacings.
+constexpr double spaceAbove(SidebarGap kind, double lane, double group, double hostGroup, double block) {
     switch (kind) {
     case SidebarGap::none: return 0;
-    case SidebarGap::lane: return laneGap;
-    case SidebarGap::group: return projectGap;
-    case SidebarGap::hostGroup: return hostGap;
+    case SidebarGap::lane: return lane;
+    case SidebarGap::group: return group;
+    case SidebarGap::hostGroup: return hostGroup;
     case SidebarGap::block: break;
     }
-    return 0;
+    return block;
 }
+
+// The space above a line of that gap kind; a block's own gap and padding come on top.
+constexpr double gap(SidebarGap kind) { return spaceAbove(kind, laneGap, projectGap, hostGap, 0); }
+// The space above a list row of that gap kind, a block's full gap included.
+constexpr double listGap(SidebarGap kind) { return spaceAbove(kind, listLaneGap, listProjectGap, listHostGap, listBlockGap); }
 
 // How far the line's block is indented.
 inline double blockIndentWidth(const SidebarLine& line) { return indent.block(line); }

@@ -2,6 +2,7 @@
 // ids, over small hand-made trees; and the offsets the indent scale gives.
 #include "sidebar_support.hpp"
 #include "MGKit/Sidebar/SidebarIndentScale.hpp"
+#include "MGKit/Sidebar/SidebarMetrics.hpp"
 
 namespace mgkit::testing {
 namespace {
@@ -192,6 +193,19 @@ TEST(SidebarLayout, LaysOutWhatTheBuilderBuilds) {
                                  "group:status=done d0 n0 [status=done:done bd0 bn0 start] block",
                                  "group:status=done/project=h/p2 d1 stem n1 [status=done:done bd0 bn0] lane",
                                  "item:h/w3 d2 t[]L n1 [status=done:done bd0 bn0 end] none"}));
+}
+
+// The lane layout adds a block's own space itself; a list row carries all of its gap.
+TEST(SidebarMetrics, EachGapKindLeavesItsSpaceInTheLanesAndInAList) {
+    struct Case {
+        SidebarGap kind;
+        double lanes, list;
+    } cases[] = {{SidebarGap::none, 0, 0}, {SidebarGap::lane, 4, 4}, {SidebarGap::group, 10, 16},
+                 {SidebarGap::hostGroup, 16, 22}, {SidebarGap::block, 0, 26}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SidebarMetrics::gap(c.kind), c.lanes) << static_cast<int>(c.kind);
+        EXPECT_EQ(SidebarMetrics::listGap(c.kind), c.list) << static_cast<int>(c.kind);
+    }
 }
 
 } // namespace

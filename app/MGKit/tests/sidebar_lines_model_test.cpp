@@ -188,7 +188,17 @@ TEST_F(LinesFixture, ALaneDragShowsTheDraggedOrderAndLiftsTheLane) {
     EXPECT_EQ(spy.reset.count(), 0);
     EXPECT_NE(m.get(0).value("lift").toDouble(), 0.0);
     EXPECT_EQ(m.get(m.count() - 1).value("lift").toDouble(), 0.0);
+    // The dragged lane casts its shadow and is drawn above the other; once dropped it settles
+    // without the shadow, still above, until the reorder goes.
+    auto marks = [&](int row) { return std::pair{m.get(row).value("lifted").toBool(), m.get(row).value("raised").toBool()}; };
+    EXPECT_EQ(marks(0), std::pair(true, true));
+    EXPECT_EQ(marks(m.count() - 1), std::pair(false, false));
+    r.drop();
+    m.setReorder(r);
+    EXPECT_EQ(marks(0), std::pair(false, true));
+    EXPECT_EQ(m.get(0).value("lift").toDouble(), 0.0);
     m.setReorder(std::nullopt);
+    EXPECT_EQ(marks(0), std::pair(false, false));
     EXPECT_EQ(role(m, 0, "identifier"), "sidebar-group-Doing");
 }
 

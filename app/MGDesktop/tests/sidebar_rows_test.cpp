@@ -1,0 +1,249 @@
+// The sidebar's rows under the pointer: a workspace's pull-request badge opens its request only
+// when clicked and only a web address, while a click elsewhere on the row still selects it; a
+// lane dragged by its header is lifted with a shadow and settles back; a grouping level dragged
+// by its handle moves to the row nearest the pointer.
+#include <algorithm>
+#include <functional>
+
+#include <QDesktopServices>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
+#include "app_fixture.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+// Takes every address the app asks the desktop to open, whatever its scheme.
+class OpenedLinks : public QObject {
+    Q_OBJECT
+public:
+    static inline const QStringList schemes{"http", "https", "file", "javascript", "mailto", "mossygecko"};
+    OpenedLinks() {
+        for (const auto& s : schemes) QDesktopServices::setUrlHandler(s, this, "open");
+    }
+    ~OpenedLinks() override {
+        for (const auto& s : schemes) QDesktopServices::unsetUrlHandler(s);
+    }
+    Q_INVOKABLE void open(const QUrl& url) { urls << url.toString(); }
+    QStringList urls;
+};
+
+struct SidebarRows : AppFixture {
+    QQuickView view;
+    OpenedLinks links;
+
+    void show() {
+        apply();
+        prepareEngine(*view.engine());
+        view.setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
+        view.setSource(sidebarUrl());
+        ASSERT_EQ(view.status(), QQuickView::Ready);
+        view.resize(290, 800);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    // The view's root is the sidebar itself.
+    DesktopSidebarModel* model() { return view.rootObject()->property("model").value<DesktopSidebarModel*>(); }
+    QQuickItem* item(const QString& name, QQuickItem* in = nullptr) {
+        QQuickItem* found = nullptr;
+        spinUntil([&] { return (found = qobject_cast<QQuickItem*>(findItemNamed(in ? in : view.contentItem(), name))) != nullptr; }, 10s);
+        return found;
+    }
+    void clickAt(QQuickItem* at, QPointF point) { QTest::mouseClick(&view, Qt::LeftButton, {}, at->mapToScene(point).toPoint()); }
+    void clickCentre(QQuickItem* at) { clickAt(at, QPointF(at->width() / 2, at->height() / 2)); }
+    void pullRequest(const char* workspace, std::string url) {
+        for (auto& w : snapshot_.workspaces) {
+            if (w.id != workspace) continue;
+            mgkit::PullRequest pr;
+            pr.number = 7;
+            pr.url = std::move(url);
+            pr.state = mg_proto::domain::PullRequestState::Open;
+            w.pullRequest = pr;
+        }
+    }
+    // The sidebar line whose row carries that identifier, or -1.
+    int row(const QString& identifier) {
+        for (int i = 0; i < model()->lines()->count(); ++i)
+            if (model()->lines()->get(i).value("identifier").toString() == identifier) return i;
+        return -1;
+    }
+};
+
+TEST_F(SidebarRows, APullRequestBadgeOpensItsWebAddressOnlyOnItsOwnClick) {
+    pullRequest("A", "https://github.com/o/r/pull/7");
+    pullRequest("B", "file:///etc/passwd");
+    show();
+    auto* main = item("workspace-row-main");
+    ASSERT_NE(main, nullptr);
+    auto* badge = item("pullRequestBadge", main);
+    ASSERT_NE(badge, nullptr);
+    ASSERT_TRUE(badge->isVisible());
+
+    // The badge: the request opens, and the row is not selected by the same click.
+    clickCentre(badge);
+    EXPECT_EQ(links.urls, QStringList{"https://github.com/o/r/pull/7"});
+    EXPECT_FALSE(app_->selection());
+
+    // The rest of the row selects the workspace and opens nothing.
+    clickAt(main, QPointF(4, main->height() / 2));
+    ASSERT_TRUE(app_->selection());
+    EXPECT_EQ(app_->selection()->workspaceId, "A");
+    EXPECT_EQ(links.urls.size(), 1);
+
+    // A request whose address is no web address shows its badge but opens nothing.
+    auto* feature = item("workspace-row-feature");
+    ASSERT_NE(feature, nullptr);
+    auto* otherBadge = item("pullRequestBadge", feature);
+    ASSERT_NE(otherBadge, nullptr);
+    EXPECT_TRUE(otherBadge->isVisible());
+    clickCentre(otherBadge);
+    EXPECT_EQ(links.urls.size(), 1);
+    EXPECT_FALSE(model()->openPullRequest(row("workspace-row-feature")));
+}
+
+TEST_F(SidebarRows, ADraggedLaneIsLiftedWithAShadowAndSettlesBackWithoutIt) {
+    // Doing (A, C) above a review lane long enough that the list scrolls.
+    for (auto& w : snapshot_.workspaces) w.status = mgkit::WorkspaceStatus::Doing;
+    snapshot_.workspaces[1].status = mgkit::WorkspaceStatus::Review;
+    for (int i = 0; i < 30; ++i) {
+        mgkit::Workspace w;
+        w.id = "R" + std::to_string(i);
+        w.projectId = "p";
+        w.branch = "review-" + std::to_string(i);
+        w.worktreePath = "/work/trees/" + w.id;
+        w.status = mgkit::WorkspaceStatus::Review;
+        snapshot_.workspaces.push_back(w);
+    }
+    show();
+    auto* m = model();
+    ASSERT_NE(m, nullptr);
+    std::function<void()> settle;
+    m->after = [&](std::chrono::milliseconds, std::function<void()> f) { settle = std::move(f); };
+    auto* lanes = item("sidebar-lanes");
+    ASSERT_NE(lanes, nullptr);
+    ASSERT_GT(lanes->property("contentHeight").toReal(), lanes->height());
+    auto* header = item("sidebar-group-Doing");
+    ASSERT_NE(header, nullptr);
+    // How high a header's row is drawn; rows may be made anew as lines move.
+    auto z = [&](const char* name) { return item(name)->parentItem()->z(); };
+    EXPECT_EQ(findItemNamed(view.contentItem(), "sidebar-lane-shadow"), nullptr);
+
+    // Pressed on the header and moved down past the review lane's middle, with the button held:
+    // the list does not take the drag over for scrolling.
+    const QPoint start = header->mapToScene(QPointF(30, header->height() / 2)).toPoint();
+    QTest::mousePress(&view, Qt::LeftButton, {}, start);
+    for (int dy = 2; dy <= 600; dy += 6) QTest::mouseMove(&view, start + QPoint(0, dy));
+    ASSERT_TRUE(m->lines()->reorder());
+    EXPECT_FALSE(m->lines()->reorder()->isDropped());
+    EXPECT_EQ(lanes->property("contentY").toReal(), 0);
+    EXPECT_EQ(m->lines()->get(0).value("identifier").toString(), "sidebar-group-Review");
+    auto* shadow = item("sidebar-lane-shadow");
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->isVisible());
+    // The shadow reaches past the block at the sides, and the lane is drawn above the others.
+    EXPECT_GT(shadow->width(), shadow->parentItem()->property("lineWidth").toReal());
+    EXPECT_GT(z("sidebar-group-Doing"), z("sidebar-group-Review"));
+
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, start + QPoint(0, 600));
+    // Settling: no longer lifted, so no shadow, but still above the rows until the pause ends.
+    ASSERT_TRUE(m->lines()->reorder());
+    EXPECT_TRUE(m->lines()->reorder()->isDropped());
+    EXPECT_TRUE(spinUntil([&] { return findItemNamed(view.contentItem(), "sidebar-lane-shadow") == nullptr; }));
+    EXPECT_GT(z("sidebar-group-Doing"), z("sidebar-group-Review"));
+    ASSERT_TRUE(settle);
+    settle();
+    EXPECT_FALSE(m->lines()->reorder());
+    EXPECT_EQ(z("sidebar-group-Doing"), z("sidebar-group-Review"));
+    // The order the drop made is the lane order now.
+    EXPECT_EQ(m->lines()->get(0).value("identifier").toString(), "sidebar-group-Review");
+}
+
+// Lines the list loses fold away under a name of no one, so nothing finds the line that goes.
+TEST_F(SidebarRows, ARemovedLineFoldsAwayAnsweringToNoName) {
+    show();
+    auto* lanes = item("sidebar-lanes");
+    ASSERT_NE(lanes, nullptr);
+    ASSERT_NE(item("workspace-row-feature"), nullptr);
+    auto leaving = [&] {
+        auto* content = lanes->property("contentItem").value<QQuickItem*>();
+        for (auto* child : content->childItems())
+            if (child->property("leaving").toBool()) return child;
+        return static_cast<QQuickItem*>(nullptr);
+    };
+    ASSERT_EQ(leaving(), nullptr);
+    removeWorkspace("B");
+    model()->lines()->refresh();
+    QQuickItem* folding = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (folding = leaving()) != nullptr; }));
+    EXPECT_EQ(findItemNamed(folding, "workspace-row-feature"), nullptr);
+    EXPECT_EQ(findItemNamed(view.contentItem(), "workspace-row-feature"), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return leaving() == nullptr; }));
+    EXPECT_NE(findItemNamed(view.contentItem(), "workspace-row-main"), nullptr);
+}
+
+// The view options' grouping levels in the main window: a level dragged by its handle follows the
+// pointer to the row nearest it and is dimmed until it is let go; a press elsewhere on the row
+// leaves the order alone.
+TEST_F(SidebarRows, AGroupLevelDraggedByItsHandleMovesToTheRowNearestThePointer) {
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
+    app_->setSidebarPopover("viewOptions");
+    engine.load(mainWindowUrl());
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    ASSERT_NE(window, nullptr);
+    auto levels = [&] {
+        std::vector<std::string> out;
+        for (const auto& l : app_->hosts()->directory().definition().levels) out.push_back(l.id);
+        return out;
+    };
+    const auto start = levels();
+    ASSERT_GE(start.size(), 3u);
+    QQuickItem* handle = nullptr;
+    QQuickItem* third = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        handle = qobject_cast<QQuickItem*>(findIn(engine, "group-level-handle-0"));
+        third = qobject_cast<QQuickItem*>(findIn(engine, "group-level-2"));
+        return handle && third && handle->isVisible() && third->height() > 0;
+    }, 10s));
+    const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    const QPoint to = third->mapToScene(QPointF(10, third->height() / 2)).toPoint();
+
+    // A press on the row's key picker is the picker's: nothing moves.
+    auto* key = qobject_cast<QQuickItem*>(findIn(engine, "group-level-key-0"));
+    ASSERT_NE(key, nullptr);
+    const QPoint onKey = key->mapToScene(QPointF(key->width() / 2, key->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, onKey);
+    QTest::mouseMove(window, onKey + QPoint(0, 40));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, onKey + QPoint(0, 40));
+    EXPECT_EQ(levels(), start);
+    if (auto* popup = key->property("popup").value<QObject*>()) QMetaObject::invokeMethod(popup, "close");
+
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(window, from + (to - from) * step / 10);
+    auto expected = start;
+    std::rotate(expected.begin(), expected.begin() + 1, expected.begin() + 3);
+    EXPECT_EQ(levels(), expected);
+    auto* dragged = qobject_cast<QQuickItem*>(findIn(engine, "group-level-2"));
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->opacity(), 0.5);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    EXPECT_EQ(levels(), expected);
+    EXPECT_TRUE(spinUntil([&] {
+        auto* row = qobject_cast<QQuickItem*>(findIn(engine, "group-level-2"));
+        return row && row->opacity() == 1.0;
+    }));
+}
+
+} // namespace
+} // namespace mgdesktop::testing
+
+#include "sidebar_rows_test.moc"
