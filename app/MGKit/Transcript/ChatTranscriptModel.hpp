@@ -277,7 +277,8 @@ private:
     // whose entry (by the folding's number where there is one) or flags changed are touched.
     void applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
                    const std::function<RowFlags(const ChatEntry&)>& flagsOf);
-    bool updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& flags);
+    // The roles that show something else now; none when the row is unchanged.
+    QList<int> updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& flags);
     void evaluateEarlierLoad();
     void noteParkingChange();
     void restartRelease();
