@@ -44,7 +44,8 @@ Column {
             Label {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
-                text: view.transcript ? view.transcript.thoughtLabel(view.row, view.now) : ""
+                // Outside a transcript's rows (a sub-agent's detail) the label comes with the details.
+                text: view.transcript && view.row >= 0 ? view.transcript.thoughtLabel(view.row, view.now) : (view.details.label || "")
                 color: palette.placeholderText
                 font.pixelSize: 13
             }
