@@ -265,6 +265,36 @@ TEST_F(TranscriptModel, AJournalThatIsNotThereYetShowsTheLoadingPlaceholder) {
     EXPECT_EQ(model.count(), 0);
 }
 
+// Scrolling a long chat: a step that moves no rule touches no row and tells the view nothing; a
+// parking pass names only the parking roles of the rows it parks, never their details.
+TEST_F(TranscriptModel, ScrollStepsTouchOnlyWhatParkingChanges) {
+    open(modelTurns(15));
+    clock.advance(2s);
+    ASSERT_EQ(model.rows().size(), 30u);
+    for (const auto& r : model.rows()) model.rowMeasured(QString::fromStdString(r.entry.rowId()), 100);
+    scrollTo(2400, 3000);
+    scrollTo(2400 - 310, 3000); // a first view pass learns the heights
+    scrollTo(2400 - 620, 3000);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy state(&model, &ChatTranscriptModel::stateChanged);
+    // Less than half a viewport: no pass, no rule moved.
+    scrollTo(2400 - 700, 3000);
+    scrollTo(2400 - 760, 3000);
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(state.size(), 0);
+    // Far enough for a pass that parks the rows at the bottom.
+    scrollTo(0, 3000);
+    ASSERT_FALSE(model.parking().parked().empty());
+    ASSERT_GT(changed.size(), 0);
+    for (const auto& c : changed) {
+        const auto roles = c.at(2).value<QList<int>>();
+        EXPECT_FALSE(roles.isEmpty());
+        EXPECT_FALSE(roles.contains(ChatTranscriptModel::DetailsRole));
+        EXPECT_FALSE(roles.contains(ChatTranscriptModel::ViewRole));
+    }
+    EXPECT_GT(state.size(), 0);
+}
+
 TEST_F(TranscriptModel, NewJournalItemsTouchOnlyTheRowsTheyChange) {
     open(modelTurns(5));
     clock.advance(2s);
