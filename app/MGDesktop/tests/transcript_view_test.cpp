@@ -225,7 +225,7 @@ TEST(TranscriptRowView, ARowThatAppearsMeasuresItselfWithoutABindingLoop) {
                         TranscriptRow {
                             required property int modelData
                             objectName: "row-" + modelData
-                            index: modelData; rowId: "r" + modelData; entryId: "e" + modelData; view: "assistantMessage"
+                            rowId: "r" + modelData; entryId: "e" + modelData; view: "assistantMessage"
                             details: ({ text: "A reply with a list:\n\n- one\n- two\n\nand `code`." })
                             isParked: false; parkedHeight: 0; heldHeight: -1; appears: true; isRevealed: false
                             isStreaming: false; isThinking: false; isGroupOpen: false; canFork: false; forkSeq: undefined

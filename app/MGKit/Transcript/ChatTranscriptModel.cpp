@@ -198,11 +198,16 @@ QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QString ChatTranscriptModel::thoughtLabel(int row, qint64 nowMs) const {
-    if (row < 0 || row >= count()) return {};
-    const auto& r = rows_[std::size_t(row)];
-    const auto* t = r.entry.as<ThoughtEntry>();
-    return t ? ThoughtText::label(*t, r.route.isThinking, nowMs) : QString();
+QString ChatTranscriptModel::thoughtLabel(const QString& rowId, qint64 nowMs) const {
+    // By id rather than place: rows keep no place of their own, which every insert above them
+    // would change. The thinking one is near the end.
+    const auto id = rowId.toStdString();
+    for (auto it = rows_.rbegin(); it != rows_.rend(); ++it)
+        if (it->entry.rowId() == id) {
+            const auto* t = it->entry.as<ThoughtEntry>();
+            return t ? ThoughtText::label(*t, it->route.isThinking, nowMs) : QString();
+        }
+    return {};
 }
 
 // Rows keep their place: a shared head and tail by row id are changed in place, the middle is

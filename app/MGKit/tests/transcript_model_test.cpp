@@ -265,6 +265,20 @@ TEST_F(TranscriptModel, AJournalThatIsNotThereYetShowsTheLoadingPlaceholder) {
     EXPECT_EQ(model.count(), 0);
 }
 
+// A thought's header is found by its row's id, wherever rows came in above it.
+TEST_F(TranscriptModel, AThoughtsHeaderIsFoundByItsRowId) {
+    open({prompt(1, "go"), chunk(2, "Thinking it over.", "agent_thought_chunk"), chunk(3, "done"), testing::turnEnded(4)});
+    clock.advance(2s);
+    std::string thoughtRow;
+    for (const auto& r : model.rows())
+        if (r.entry.as<ThoughtEntry>()) thoughtRow = r.entry.rowId();
+    ASSERT_FALSE(thoughtRow.empty());
+    const auto label = model.thoughtLabel(QString::fromStdString(thoughtRow), 10'000);
+    EXPECT_FALSE(label.isEmpty());
+    EXPECT_EQ(model.thoughtLabel("no such row", 10'000), "");
+    EXPECT_EQ(model.thoughtLabel(QString::fromStdString(model.rows().front().entry.rowId()), 10'000), ""); // not a thought
+}
+
 // Scrolling a long chat: a step that moves no rule touches no row and tells the view nothing; a
 // parking pass names only the parking roles of the rows it parks, never their details.
 TEST_F(TranscriptModel, ScrollStepsTouchOnlyWhatParkingChanges) {

@@ -10,7 +10,8 @@ Column {
     property var details: ({})
     property bool isThinking: false
     property var transcript: null
-    property int row: -1
+    // The transcript row it stands in; none outside a transcript's rows.
+    property string rowId: ""
     property var expandedByUser: undefined
     property double now: TranscriptUi.nowMs()
     readonly property bool expanded: expandedByUser === true
@@ -45,7 +46,7 @@ Column {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
                 // Outside a transcript's rows (a sub-agent's detail) the label comes with the details.
-                text: view.transcript && view.row >= 0 ? view.transcript.thoughtLabel(view.row, view.now) : (view.details.label || "")
+                text: view.transcript && view.rowId !== "" ? view.transcript.thoughtLabel(view.rowId, view.now) : (view.details.label || "")
                 color: palette.placeholderText
                 font.pixelSize: 13
             }

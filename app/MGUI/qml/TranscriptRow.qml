@@ -7,7 +7,6 @@ import MossyGecko.UI
 // while a reveal request points at it.
 Item {
     id: row
-    required property int index
     required property string rowId
     required property string entryId
     required property string view
@@ -81,7 +80,7 @@ Item {
         view: row.view
         details: row.details
         entryId: row.entryId
-        row: row.index
+        rowId: row.rowId
         isStreaming: row.isStreaming
         isThinking: row.isThinking
         isGroupOpen: row.isGroupOpen
