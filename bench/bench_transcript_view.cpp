@@ -85,6 +85,8 @@ Window {
 })");
     if (!root) return 1;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
+    // As under the app's engine: asynchronous loads are built in the frames' spare time.
+    if (!engine.incubationController()) engine.setIncubationController(window->incubationController());
     auto* view = root->property("view").value<QQuickItem*>();
     auto* model = view->property("model").value<ChatTranscriptModel*>();
     auto* flick = view->findChild<QQuickItem*>(QStringLiteral("chat-transcript"));
@@ -136,6 +138,7 @@ Window {
     host.apply(HostEvent{"sessionChanged", mg_proto::messages::Event{ev::SessionChanged{chat}}, std::nullopt});
     spin([] { return false; }, 1000);
     int over = 0, steps = 0;
+    std::vector<double> stepMs;
     QElapsedTimer scrolling;
     scrolling.start();
     for (; scrolling.elapsed() < 120000; ++steps) {
@@ -145,7 +148,9 @@ Window {
         const auto s0 = Steady::now();
         flick->setProperty("contentY", std::max(0.0, y - 260.0));
         spin([&] { return swaps.size() > before; }, 1000);
-        if (std::chrono::duration<double, std::milli>(Steady::now() - s0).count() > 16.0) ++over;
+        const double ms = std::chrono::duration<double, std::milli>(Steady::now() - s0).count();
+        stepMs.push_back(ms);
+        if (ms > 16.0) ++over;
     }
 
     std::printf("transcript_open_10k_ms %.1f ms\n", openMs);
@@ -154,6 +159,7 @@ Window {
     std::printf("transcript_stream_frame_p99_ms %.1f ms\n", percentile(intervals, 0.99));
     std::printf("transcript_stream_dropped_frames %d frames\n", dropped);
     std::printf("transcript_scroll_frames_over_16ms %d frames\n", over);
+    std::printf("transcript_scroll_frame_p99_ms %.1f ms\n", percentile(stepMs, 0.99));
     std::printf("transcript_scroll_steps %d steps\n", steps);
     std::printf("transcript_scroll_rows_built %d rows\n", model->count());
     std::printf("transcript_scroll_reached_top %d bool\n", flick->property("contentY").toDouble() <= 0 && !model->hasEarlier() ? 1 : 0);

@@ -1,17 +1,21 @@
 #include "MGDesktop/Chats/TranscriptChat.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 namespace mgdesktop {
 
 namespace {
+
+// Oldest first; records made at the same moment by id, so the choice is the same on every run.
+constexpr auto olderFirst = [](auto* a, auto* b) { return std::tie(a->createdAt, a->id) < std::tie(b->createdAt, b->id); };
 
 // The chats of a workspace, oldest first; or every chat of the host when no workspace is named.
 std::vector<const mgkit::AgentSession*> chatsOf(const mgkit::HostModel& host, const std::string* workspaceId) {
     std::vector<const mgkit::AgentSession*> out;
     for (const auto& [id, s] : host.sessions())
         if (!workspaceId || (s.workspaceId && *s.workspaceId == *workspaceId)) out.push_back(&s);
-    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->createdAt < b->createdAt; });
+    std::sort(out.begin(), out.end(), olderFirst);
     return out;
 }
 
@@ -30,7 +34,16 @@ ChosenChat chooseTranscriptChat(const AppModel& app, const std::string& chatId) 
     if (!local) return {};
     std::vector<const mgkit::Workspace*> workspaces;
     for (const auto& [id, w] : local->workspaces()) workspaces.push_back(&w);
-    std::sort(workspaces.begin(), workspaces.end(), [](auto* a, auto* b) { return a->createdAt < b->createdAt; });
+    std::sort(workspaces.begin(), workspaces.end(), olderFirst);
+    // A chat whose journal the host already holds with something in it comes first: a journal
+    // is held for the chats looked at before (and for the sample's), and an empty one shows nothing.
+    auto hasContent = [&](const mgkit::AgentSession* s) {
+        auto it = local->journals().find(s->id);
+        return it != local->journals().end() && !it->second.empty();
+    };
+    for (const auto* w : workspaces)
+        for (const auto* chat : chatsOf(*local, &w->id))
+            if (hasContent(chat)) return {local, chat->id};
     for (const auto* w : workspaces)
         if (auto chats = chatsOf(*local, &w->id); !chats.empty()) return {local, chats.front()->id};
     auto all = chatsOf(*local, nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 // Which chat the transcript window shows: the chat named on the command line, wherever a host
-// holds it; else the first chat of the selected workspace, or of the local host's first
-// workspace; else the local host's newest chat. Follows the hosts as they connect and change.
+// holds it; else the first chat of the selected workspace; else, of the local host's workspaces
+// oldest first, the first chat with a held journal that has entries, or else the first chat;
+// else the local host's newest chat. Equal times go by id. Follows the hosts as they change.
 
 #include <string>
 

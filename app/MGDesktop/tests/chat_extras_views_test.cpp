@@ -50,6 +50,18 @@ TEST_F(ChatExtrasViews, TheSampleChatsPiecesShowByTheirIdentifiers) {
     EXPECT_EQ(value("agent-terminal-command", "text").toString(), "npm test -- --watch=false --reporter=dot");
     EXPECT_TRUE(value("agent-terminal-status", "text").toString().startsWith("Opened by Fix the login tests"));
 
+    // The expanded sub-agent's own entries show in the transcript's entry views: its call as a
+    // tool run, its reply as an assistant message.
+    auto* detail = qobject_cast<QQuickItem*>(awaitItem("subagent-detail"));
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return findItemNamed(detail, "assistant-message") != nullptr; }));
+    EXPECT_EQ(findItemNamed(detail, "assistant-message")->property("text").toString(), "The form is tested in login.test.ts.");
+    auto* run = findItemNamed(detail, "tool-run");
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->property("details").toMap().value("calls").toList().value(0).toMap().value("title").toString(),
+              "Read login.test.ts");
+    EXPECT_FALSE(findItemNamed(detail, "assistant-message")->property("canFork").toBool()); // no fork from a sub-agent's row
+
     // The stopped review sub-agent has a dismiss button; collapsing closes the detail.
     click(awaitItem("subagent-collapse"));
     ASSERT_TRUE(spinUntil([&] { return !value("subagent-detail", "visible").toBool(); }));

@@ -203,5 +203,47 @@ TEST_F(TranscriptViewTest, TheProgramRendersAChatsTranscriptToAPicture) {
     if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) image.save(dir + "/transcript-program.png");
 }
 
+// A row stepped in by the pacer measures its entry and plays its rise without a binding loop
+// on its natural height.
+QStringList warningsSeen;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg) warningsSeen << text;
+}
+
+TEST(TranscriptRowView, ARowThatAppearsMeasuresItselfWithoutABindingLoop) {
+    warningsSeen.clear();
+    const auto before = qInstallMessageHandler(keepWarning);
+    {
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.loadData(R"(
+            import QtQuick
+            import MossyGecko.UI
+            Window { width: 600; height: 400; visible: true
+                Column { width: 500
+                    Repeater { model: 3
+                        TranscriptRow {
+                            required property int modelData
+                            objectName: "row-" + modelData
+                            rowId: "r" + modelData; entryId: "e" + modelData; view: "assistantMessage"
+                            details: ({ text: "A reply with a list:\n\n- one\n- two\n\nand `code`." })
+                            isParked: false; parkedHeight: 0; heldHeight: -1; appears: true; isRevealed: false
+                            isStreaming: false; isThinking: false; isGroupOpen: false; canFork: false; forkSeq: undefined
+                            moves: true; width: 500 } } } })");
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        ASSERT_NE(window, nullptr);
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            row = qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), "row-2"));
+            return row && row->property("natural").toDouble() > 10;
+        }));
+        mgkit::testing::spinFor(400ms); // the rise has played
+        EXPECT_DOUBLE_EQ(row->height(), row->property("natural").toDouble());
+    }
+    qInstallMessageHandler(before);
+    for (const auto& w : warningsSeen) EXPECT_FALSE(w.contains("Binding loop")) << w.toStdString();
+}
+
 } // namespace
 } // namespace mgdesktop::testing

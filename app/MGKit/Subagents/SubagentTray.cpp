@@ -5,60 +5,11 @@
 #include "MGKit/Chat/ChatTranscript.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Records/Coding.hpp"
+#include "MGKit/Transcript/EntryDetails.hpp"
+#include "MGKit/Transcript/EntryRoute.hpp"
 #include "MGKit/Transcript/EntryTexts.hpp"
 
 namespace mgkit {
-
-namespace {
-
-// The first line of a text, trimmed, cut at 300 characters.
-QString firstLine(const std::string& text) {
-    auto s = qs(text).trimmed();
-    if (auto nl = s.indexOf(QLatin1Char('\n')); nl >= 0) s = s.left(nl).trimmed() + QStringLiteral(" \u2026");
-    if (s.size() > 300) s = s.left(300) + QStringLiteral("\u2026");
-    return s;
-}
-
-QString promptLine(const std::vector<PromptContent>& content) {
-    std::string out;
-    for (const auto& part : content)
-        if (const auto* t = std::get_if<mg_proto::domain::prompt::Text>(&part)) out += (out.empty() ? "" : " ") + t->text;
-    return firstLine(out);
-}
-
-} // namespace
-
-SubagentLine subagentLine(const ChatEntry& entry) {
-    return std::visit(
-        [](const auto& e) -> SubagentLine {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, entry::User> || std::is_same_v<T, entry::DeclinedPrompt>)
-                return {QStringLiteral("user"), promptLine(e.content)};
-            else if constexpr (std::is_same_v<T, entry::Assistant>)
-                return {QStringLiteral("assistant"), firstLine(e.text)};
-            else if constexpr (std::is_same_v<T, ThoughtEntry>)
-                return {QStringLiteral("thought"), firstLine(e.text)};
-            else if constexpr (std::is_same_v<T, ToolCallEntry>)
-                return {QStringLiteral("tool"), ToolCallText::title(e, std::nullopt)};
-            else if constexpr (std::is_same_v<T, entry::ToolGroup>)
-                return {QStringLiteral("tool"), ToolRunText::headline(std::span<const ToolCallEntry>(e.calls))};
-            else if constexpr (std::is_same_v<T, SubagentEntry>)
-                return {QStringLiteral("subagent"), qs(e.title)};
-            else if constexpr (std::is_same_v<T, MediaEntry>)
-                return {QStringLiteral("media"), qs(e.mimeType)};
-            else if constexpr (std::is_same_v<T, entry::Plan>)
-                return {QStringLiteral("plan"), e.steps.empty() ? QString() : firstLine(e.steps.front().content)};
-            else if constexpr (std::is_same_v<T, PermissionEntry>)
-                return {QStringLiteral("card"), qs(e.toolTitle)};
-            else if constexpr (std::is_same_v<T, QuestionEntry>)
-                return {QStringLiteral("card"), firstLine(e.message)};
-            else if constexpr (std::is_same_v<T, TerminalAskEntry>)
-                return {QStringLiteral("card"), qs(e.title)};
-            else
-                return {QStringLiteral("notice"), firstLine(e.text)};
-        },
-        entry.value());
-}
 
 SubagentTray::SubagentTray(QObject* parent)
     : SessionBoundModel(parent),
@@ -66,7 +17,9 @@ SubagentTray::SubagentTray(QObject* parent)
                            QStringLiteral("stateText"), QStringLiteral("stateMark"), QStringLiteral("isRunning"),
                            QStringLiteral("elapsed"), QStringLiteral("expanded")},
                           this)),
-      detailRows_(new ViewRows({QStringLiteral("entryId"), QStringLiteral("kind"), QStringLiteral("text")}, this)) {
+      detailRows_(new ViewRows({QStringLiteral("entryId"), QStringLiteral("view"), QStringLiteral("details"),
+                                QStringLiteral("isStreaming"), QStringLiteral("isThinking")},
+                               this)) {
     connect(this, &SessionBoundModel::inputsChanged, this, [this] {
         disconnect(journalWatch_);
         if (host()) {
@@ -124,11 +77,24 @@ void SubagentTray::rebuild() {
     }
     chips_->sync(std::move(chips));
     std::vector<ViewRows::Item> rows;
-    if (detail_)
+    if (detail_) {
+        std::set<std::string> background;
+        if (host())
+            if (auto it = host()->sessions().find(sessionId()); it != host()->sessions().end())
+                background = backgroundToolCalls(it->second);
+        auto summaries = [this](const ToolCallEntry& c) {
+            return host() ? host()->mgSummary(c, sessionId()) : std::optional<MGCallSummary>();
+        };
         for (const auto& e : detail_->entries) {
-            auto line = subagentLine(e);
-            rows.push_back({qs(e.id()), {qs(e.id()), line.kind, line.text}});
+            const auto r = route(e, EntryFlags{});
+            if (r.view == EntryView::nothing) continue;
+            auto details = EntryDetails::of(e, r, background, summaries);
+            // The thought's header, which a transcript row asks its transcript for.
+            if (const auto* t = e.as<ThoughtEntry>())
+                details[QStringLiteral("label")] = ThoughtText::label(*t, r.isThinking, now);
+            rows.push_back({qs(e.id()), {qs(e.id()), viewName(r.view), details, r.isStreaming, r.isThinking}});
         }
+    }
     detailRows_->sync(std::move(rows));
     if (detail_ && loadingFor_ != detail_->id) loadStart();
     emit changed();

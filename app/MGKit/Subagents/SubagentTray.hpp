@@ -1,6 +1,8 @@
 #pragma once
 // One chat's sub-agent tray for the views: the chips of the sub-agents the tray model shows, and
-// the detail of the expanded one (its header and its own transcript's rows). It follows the
+// the detail of the expanded one (its header and its own transcript's rows, for the transcript's
+// entry views: each row its view, details and flags as a transcript row that is not the latest,
+// not working, not forkable and in no open group). It follows the
 // chat's journal itself: a new user prompt starts a turn, another chat resets the choices. The
 // detail asks the host for the chat's earlier journal pages back to where the sub-agent started;
 // a failed load stops the spinner and offers a retry.
@@ -15,14 +17,6 @@
 #include "MGKit/Subagents/SubagentTrayModel.hpp"
 
 namespace mgkit {
-
-// What a row of a sub-agent's own transcript reads in the detail: a kind ("user", "assistant",
-// "thought", "tool", "subagent", "media", "plan", "card", "notice") and one line of text.
-struct SubagentLine {
-    QString kind;
-    QString text;
-};
-SubagentLine subagentLine(const ChatEntry& entry);
 
 class SubagentTray : public mgkit::SessionBoundModel {
     Q_OBJECT

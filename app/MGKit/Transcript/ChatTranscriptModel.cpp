@@ -198,11 +198,16 @@ QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QString ChatTranscriptModel::thoughtLabel(int row, qint64 nowMs) const {
-    if (row < 0 || row >= count()) return {};
-    const auto& r = rows_[std::size_t(row)];
-    const auto* t = r.entry.as<ThoughtEntry>();
-    return t ? ThoughtText::label(*t, r.route.isThinking, nowMs) : QString();
+QString ChatTranscriptModel::thoughtLabel(const QString& rowId, qint64 nowMs) const {
+    // By id rather than place: rows keep no place of their own, which every insert above them
+    // would change. The thinking one is near the end.
+    const auto id = rowId.toStdString();
+    for (auto it = rows_.rbegin(); it != rows_.rend(); ++it)
+        if (it->entry.rowId() == id) {
+            const auto* t = it->entry.as<ThoughtEntry>();
+            return t ? ThoughtText::label(*t, it->route.isThinking, nowMs) : QString();
+        }
+    return {};
 }
 
 // Rows keep their place: a shared head and tail by row id are changed in place, the middle is
@@ -217,8 +222,11 @@ void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const st
            rows_[oldN - 1 - tail].entry.rowId() == entries[newN - 1 - tail].rowId())
         ++tail;
     auto versionAt = [versions](std::size_t i) { return versions ? versions[i] : std::uint64_t(0); };
-    for (std::size_t i = 0; i < head; ++i)
-        if (updateRow(rows_[i], entries[i], versionAt(i), flagsOf(entries[i]))) emit dataChanged(index(int(i)), index(int(i)));
+    auto update = [&](std::size_t i) {
+        if (auto roles = updateRow(rows_[i], entries[i], versionAt(i), flagsOf(entries[i])); !roles.empty())
+            emit dataChanged(index(int(i)), index(int(i)), roles);
+    };
+    for (std::size_t i = 0; i < head; ++i) update(i);
     const std::size_t oldMid = oldN - head - tail, newMid = newN - head - tail;
     if (oldMid > 0) {
         beginRemoveRows({}, int(head), int(head + oldMid - 1));
@@ -240,13 +248,13 @@ void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const st
         endInsertRows();
     }
     // The tail now starts at head + newMid in both lists.
-    for (std::size_t i = head + newMid; i < newN; ++i)
-        if (updateRow(rows_[i], entries[i], versionAt(i), flagsOf(entries[i]))) emit dataChanged(index(int(i)), index(int(i)));
+    for (std::size_t i = head + newMid; i < newN; ++i) update(i);
 }
 
-// True when the row shows something else now. A row whose entry kept its folding number skips
-// comparing the entry itself.
-bool ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& f) {
+// The roles whose values changed. A row whose entry kept its folding number skips comparing the
+// entry itself; a row whose flags alone changed names only those, so its entry view keeps its
+// details (and its laid-out text) untouched.
+QList<int> ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& f) {
     const bool entryChanged = !(version != 0 && row.version == version) && !(row.entry == entry);
     if (entryChanged) row.entry = entry;
     row.version = version;
@@ -254,10 +262,27 @@ bool ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std::uint6
                        row.isParked, row.appears,   row.isRevealed,   row.fadesStreamedText, row.parkedHeight,
                        row.heldHeight};
     EntryRoute newRoute = row.route;
-    if (entryChanged || !(old == f) || row.route.view == EntryView::nothing)
+    const bool wasRouted = row.route.view != EntryView::nothing;
+    if (entryChanged || !(old == f) || !wasRouted)
         newRoute = route(row.entry, EntryFlags{f.isLatest, f.isWorking, f.canFork, f.isGroupOpen, f.isGroupSpaced,
                                                f.fadesStreamedText});
-    const bool changed = entryChanged || !(old == f) || !(newRoute == row.route);
+    QList<int> roles;
+    if (entryChanged || !(newRoute == row.route))
+        roles = {EntryIdRole, ViewRole, IsStreamingRole, IsThinkingRole, ForkSeqRole, DetailsRole};
+    auto flag = [&](bool changed, int role) {
+        if (changed) roles.push_back(role);
+    };
+    flag(old.isLatest != f.isLatest, IsLatestRole);
+    flag(old.isWorking != f.isWorking, IsWorkingRole);
+    flag(old.canFork != f.canFork, CanForkRole);
+    flag(old.isGroupOpen != f.isGroupOpen, IsGroupOpenRole);
+    flag(old.isGroupSpaced != f.isGroupSpaced, IsGroupSpacedRole);
+    flag(old.isParked != f.isParked, IsParkedRole);
+    flag(old.parkedHeight != f.parkedHeight, ParkedHeightRole);
+    flag(old.heldHeight != f.heldHeight, HeldHeightRole);
+    flag(old.appears != f.appears, AppearsRole);
+    flag(old.isRevealed != f.isRevealed, IsRevealedRole);
+    // The streamed-text fade shows through the route, named above when it changed.
     row.isLatest = f.isLatest;
     row.isWorking = f.isWorking;
     row.canFork = f.canFork;
@@ -270,7 +295,7 @@ bool ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std::uint6
     row.parkedHeight = f.parkedHeight;
     row.heldHeight = f.heldHeight;
     row.route = std::move(newRoute);
-    return changed;
+    return roles;
 }
 
 // ---- the build ----
@@ -357,11 +382,18 @@ void ChatTranscriptModel::build() {
     }
     const auto latestId = ChatTranscript::latestId(entries);
 
-    std::vector<std::string> rowIds;
-    rowIds.reserve(entries.size());
-    for (const auto& e : entries) rowIds.push_back(e.rowId());
     const auto mode = parkingMode();
-    parking_.update(std::move(rowIds), mode);
+    // Most builds show the rows of the last one: no copy of every row id then.
+    const auto& known = parking_.rowIds();
+    if (std::equal(known.begin(), known.end(), entries.begin(), entries.end(),
+                   [](const std::string& id, const ChatEntry& e) { return id == e.rowId(); })) {
+        parking_.update(mode);
+    } else {
+        std::vector<std::string> rowIds;
+        rowIds.reserve(entries.size());
+        for (const auto& e : entries) rowIds.push_back(e.rowId());
+        parking_.update(std::move(rowIds), mode);
+    }
     if (!releaseKey_ || releaseKey_->first != mode) restartRelease();
 
     allCount_ = all.size();

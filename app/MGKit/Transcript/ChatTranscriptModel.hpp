@@ -196,7 +196,7 @@ public:
     // A call the person expanded stays expanded when its card is made again.
     Q_INVOKABLE bool isToolCallExpanded(const QString& callId) const { return userExpandedCalls_.contains(callId.toStdString()); }
     // The thought row's header at a moment: the view asks once a second while it thinks.
-    Q_INVOKABLE QString thoughtLabel(int row, qint64 nowMs) const;
+    Q_INVOKABLE QString thoughtLabel(const QString& rowId, qint64 nowMs) const;
     // Reveals the entry holding a journal position, loading earlier pages first when needed.
     void show(std::int64_t seq);
     // The place of a row by its id; -1 when it is not built.
@@ -277,7 +277,8 @@ private:
     // whose entry (by the folding's number where there is one) or flags changed are touched.
     void applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
                    const std::function<RowFlags(const ChatEntry&)>& flagsOf);
-    bool updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& flags);
+    // The roles that show something else now; none when the row is unchanged.
+    QList<int> updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& flags);
     void evaluateEarlierLoad();
     void noteParkingChange();
     void restartRelease();

@@ -25,6 +25,8 @@ void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, q
                                          qreal bottomInset) {
     if (!std::isfinite(contentY) || !std::isfinite(viewportHeight) || !std::isfinite(contentHeight)) return;
     bool parkingChanged = false;
+    const auto before = state_;
+    const bool resized = parking_.viewportHeight != viewportHeight || contentHeight_ != contentHeight;
     // Bottom tracking.
     const auto spot = ScrollSpot::of(contentY, contentY + viewportHeight - bottomInset, contentHeight);
     if (spot_) state_.spotChanged(*spot_, spot);
@@ -55,6 +57,9 @@ void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, q
         ++parkingChanges_;
         restartRelease();
     }
+    // A scroll that moved no rule leaves the rows as they are: rebuilding every row's flags on
+    // each step of a long chat cost more than the frame.
+    if (!parkingChanged && !resized && state_ == before) return;
     refresh();
 }
 

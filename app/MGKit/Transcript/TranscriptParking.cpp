@@ -16,10 +16,19 @@ void TranscriptParking::unpark(const std::string& rowId) {
 }
 
 void TranscriptParking::update(std::vector<std::string> rowIds, Mode mode) {
-    rowIds_ = std::move(rowIds);
+    // The same rows as last time leave nothing to drop.
+    if (rowIds != rowIds_) {
+        rowIds_ = std::move(rowIds);
+        if (!parked_.empty()) {
+            const std::set<std::string> shown(rowIds_.begin(), rowIds_.end());
+            std::erase_if(parked_, [&](const std::string& id) { return !shown.contains(id); });
+        }
+    }
+    update(mode);
+}
+
+void TranscriptParking::update(Mode mode) {
     mode_ = mode;
-    const std::set<std::string> shown(rowIds_.begin(), rowIds_.end());
-    std::erase_if(parked_, [&](const std::string& id) { return !shown.contains(id); });
     switch (mode) {
     case Mode::end:
         parkAboveEnd();

@@ -18,6 +18,8 @@ public:
 
     // Called on every build with the shown rows in order.
     void update(std::vector<std::string> rowIds, Mode mode);
+    // The same with the rows of the last update.
+    void update(Mode mode);
     void measured(const std::string& rowId, double height);
     const double* heldHeight(const std::string& rowId) const;
     // Forgets every measurement and unparks everything without holding; true when anything was
@@ -34,6 +36,7 @@ public:
     const std::set<std::string>& holding() const noexcept { return holding_; }
     const std::map<std::string, double>& heights() const noexcept { return heights_; }
     Mode mode() const noexcept { return mode_; }
+    const std::vector<std::string>& rowIds() const noexcept { return rowIds_; }
     double passTop() const noexcept { return passTop_; }
     double visibleTop() const noexcept { return visibleTop_; }
 

@@ -47,6 +47,8 @@ struct TranscriptScrollState {
     bool reduceMotion = false;
     bool screenReader = false;
 
+    friend bool operator==(const TranscriptScrollState&, const TranscriptScrollState&) = default;
+
     bool isPinnedToBottom() const {
         return (isAtBottom || isSettling) && !isUserScrolling && !earlierAnchorId && !isRevealSettling;
     }

@@ -136,7 +136,12 @@ TEST_F(Tray, FollowsTheChatsJournalAndItsTurns) {
     EXPECT_EQ(tray.detailTitle(), "Explore");
     EXPECT_TRUE(tray.detailRunning());
     ASSERT_EQ(tray.detailRowList()->count(), 1);
-    EXPECT_EQ(tray.detailRowList()->value(0, "kind").toString(), "tool");
+    // The row is for the transcript's own entry view of the call.
+    EXPECT_EQ(tray.detailRowList()->value(0, "view").toString(), "toolRun");
+    const auto calls = tray.detailRowList()->value(0, "details").toMap().value("calls").toList();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].toMap().value("title").toString(), "Read a.txt");
+    EXPECT_FALSE(tray.detailRowList()->value(0, "isStreaming").toBool());
     EXPECT_FALSE(tray.showsEarlier()); // the journal has no earlier pages
     EXPECT_TRUE(chips->value(0, "expanded").toBool());
 

@@ -265,6 +265,50 @@ TEST_F(TranscriptModel, AJournalThatIsNotThereYetShowsTheLoadingPlaceholder) {
     EXPECT_EQ(model.count(), 0);
 }
 
+// A thought's header is found by its row's id, wherever rows came in above it.
+TEST_F(TranscriptModel, AThoughtsHeaderIsFoundByItsRowId) {
+    open({prompt(1, "go"), chunk(2, "Thinking it over.", "agent_thought_chunk"), chunk(3, "done"), testing::turnEnded(4)});
+    clock.advance(2s);
+    std::string thoughtRow;
+    for (const auto& r : model.rows())
+        if (r.entry.as<ThoughtEntry>()) thoughtRow = r.entry.rowId();
+    ASSERT_FALSE(thoughtRow.empty());
+    const auto label = model.thoughtLabel(QString::fromStdString(thoughtRow), 10'000);
+    EXPECT_FALSE(label.isEmpty());
+    EXPECT_EQ(model.thoughtLabel("no such row", 10'000), "");
+    EXPECT_EQ(model.thoughtLabel(QString::fromStdString(model.rows().front().entry.rowId()), 10'000), ""); // not a thought
+}
+
+// Scrolling a long chat: a step that moves no rule touches no row and tells the view nothing; a
+// parking pass names only the parking roles of the rows it parks, never their details.
+TEST_F(TranscriptModel, ScrollStepsTouchOnlyWhatParkingChanges) {
+    open(modelTurns(15));
+    clock.advance(2s);
+    ASSERT_EQ(model.rows().size(), 30u);
+    for (const auto& r : model.rows()) model.rowMeasured(QString::fromStdString(r.entry.rowId()), 100);
+    scrollTo(2400, 3000);
+    scrollTo(2400 - 310, 3000); // a first view pass learns the heights
+    scrollTo(2400 - 620, 3000);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy state(&model, &ChatTranscriptModel::stateChanged);
+    // Less than half a viewport: no pass, no rule moved.
+    scrollTo(2400 - 700, 3000);
+    scrollTo(2400 - 760, 3000);
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(state.size(), 0);
+    // Far enough for a pass that parks the rows at the bottom.
+    scrollTo(0, 3000);
+    ASSERT_FALSE(model.parking().parked().empty());
+    ASSERT_GT(changed.size(), 0);
+    for (const auto& c : changed) {
+        const auto roles = c.at(2).value<QList<int>>();
+        EXPECT_FALSE(roles.isEmpty());
+        EXPECT_FALSE(roles.contains(ChatTranscriptModel::DetailsRole));
+        EXPECT_FALSE(roles.contains(ChatTranscriptModel::ViewRole));
+    }
+    EXPECT_GT(state.size(), 0);
+}
+
 TEST_F(TranscriptModel, NewJournalItemsTouchOnlyTheRowsTheyChange) {
     open(modelTurns(5));
     clock.advance(2s);

@@ -7,7 +7,7 @@ Loader {
     property string view: ""
     property var details: ({})
     property string entryId: ""
-    property int row: -1
+    property string rowId: ""
     property bool isStreaming: false
     property bool isThinking: false
     property bool isGroupOpen: false
@@ -49,7 +49,7 @@ Loader {
     }
     Component {
         id: thought
-        ThoughtView { details: entry.details; isThinking: entry.isThinking; transcript: entry.transcript; row: entry.row }
+        ThoughtView { details: entry.details; isThinking: entry.isThinking; transcript: entry.transcript; rowId: entry.rowId }
     }
     Component { id: toolRun; ToolGroupView { details: entry.details; isOpen: entry.isGroupOpen; transcript: entry.transcript } }
     Component {

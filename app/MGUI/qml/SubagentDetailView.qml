@@ -4,11 +4,14 @@ import QtQuick.Layouts
 import MossyGecko.UI
 
 // The expanded sub-agent above the tray's chips: its header with a stop button while it runs,
-// and its own transcript's rows in an area of at most 320 points that keeps the newest in view.
+// and its own transcript's rows, drawn with the transcript's entry views, in an area of at most
+// 320 points that keeps the newest in view.
 Rectangle {
     id: detail
     objectName: "subagent-detail"
     required property SubagentTray tray
+    // The chat's transcript model, for the rows' actions (cards, tool rows); none outside one.
+    property var transcript: null
     radius: 16
     color: Qt.rgba(0.69, 0.32, 0.87, 0.12)
     border.color: detail.palette.mid
@@ -117,23 +120,17 @@ Rectangle {
                     opacity: 0.7
                 }
             }
-            delegate: RowLayout {
-                id: entry
-                required property string kind
-                required property string text
+            // The sub-agent's entries in the transcript's own entry views: never the latest,
+            // working or forkable row, and in no open group.
+            delegate: ChatEntryView {
+                required entryId
+                required view
+                required details
+                required isStreaming
+                required isThinking
                 width: rows.width
-                spacing: 8
-                Symbol {
-                    name: entry.kind === "tool" ? "wrench" : entry.kind === "thought" ? "brain"
-                        : entry.kind === "user" ? "person" : entry.kind === "subagent" ? "person.2.wave.2" : "bubble.left"
-                    size: 12
-                    color: entry.palette.placeholderText
-                }
-                Label {
-                    text: entry.text
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
+                host: detail.tray.host
+                transcript: detail.transcript
             }
         }
     }

@@ -11,6 +11,8 @@ ColumnLayout {
     required property HostModel host
     required property string sessionId
     property alias tray: trayModel
+    // The chat's transcript model, handed to the detail's rows.
+    property var transcript: null
     visible: trayModel.visible
     spacing: 8
 
@@ -25,6 +27,7 @@ ColumnLayout {
         opacity: visible ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
         tray: trayModel
+        transcript: trayView.transcript
         Layout.fillWidth: true
     }
     Flickable {

@@ -10,7 +10,8 @@ Column {
     property var details: ({})
     property bool isThinking: false
     property var transcript: null
-    property int row: -1
+    // The transcript row it stands in; none outside a transcript's rows.
+    property string rowId: ""
     property var expandedByUser: undefined
     property double now: TranscriptUi.nowMs()
     readonly property bool expanded: expandedByUser === true
@@ -44,7 +45,8 @@ Column {
             Label {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
-                text: view.transcript ? view.transcript.thoughtLabel(view.row, view.now) : ""
+                // Outside a transcript's rows (a sub-agent's detail) the label comes with the details.
+                text: view.transcript && view.rowId !== "" ? view.transcript.thoughtLabel(view.rowId, view.now) : (view.details.label || "")
                 color: palette.placeholderText
                 font.pixelSize: 13
             }

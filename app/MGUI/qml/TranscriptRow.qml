@@ -7,7 +7,6 @@ import MossyGecko.UI
 // while a reveal request points at it.
 Item {
     id: row
-    required property int index
     required property string rowId
     required property string entryId
     required property string view
@@ -68,14 +67,20 @@ Item {
     }
     ChatEntryView {
         id: entry
-        y: 10 + (1 - row.appearance) * 10
+        y: 10
+        // The rise is a transform, not a move: moving the loader sizes it again, which changed
+        // `natural` while its own change was being handled.
+        transform: Translate { y: (1 - row.appearance) * 10 }
         opacity: row.appearance
         width: row.width
         active: !row.isParked
+        // A row coming back from parking is held at its stored height, so its content can be
+        // built over the next frames instead of all in the frame of the scroll step.
+        asynchronous: row.isParked || row.heldHeight >= 0
         view: row.view
         details: row.details
         entryId: row.entryId
-        row: row.index
+        rowId: row.rowId
         isStreaming: row.isStreaming
         isThinking: row.isThinking
         isGroupOpen: row.isGroupOpen

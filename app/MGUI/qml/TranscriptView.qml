@@ -229,6 +229,7 @@ Item {
             id: tray
             host: transcriptView.host
             sessionId: transcriptView.sessionId
+            transcript: chatModel
             width: Math.min(foot.width, transcriptView.maxContentWidth) - 2 * transcriptView.padding
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: parent.top
