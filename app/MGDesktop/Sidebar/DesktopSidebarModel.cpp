@@ -52,6 +52,9 @@ void DesktopSidebarModel::setAppModel(AppModel* app) {
         // The instant sections read the sidebar again when it changed.
         connections_.push_back(connect(lines_, &mgkit::SidebarLinesModel::rowsRebuilt, search_, &mgkit::SearchModel::refresh));
         connections_.push_back(connect(app_, &AppModel::selectionChanged, this, &DesktopSidebarModel::syncSelection));
+        // Preferences the hosts did not take (the lane order, the archive time) are said, not dropped.
+        connections_.push_back(connect(&app_->hosts()->directory(), &mgkit::HostDirectory::preferencesSaveFailed, app_,
+                                       &AppModel::setCommandError));
         connections_.push_back(connect(app_, &AppModel::sectionChanged, this, &DesktopSidebarModel::sectionsChanged));
         connections_.push_back(connect(app_, &AppModel::routeChanged, this, &DesktopSidebarModel::sectionsChanged));
         connections_.push_back(connect(lines_, &mgkit::SidebarLinesModel::rowsRebuilt, this, [this] {

@@ -235,6 +235,12 @@ TEST_F(SidebarRules, OnlyTopLevelLaneHeadersDragAndTheDragShowsTheNewOrder) {
     ASSERT_TRUE(settle);
     settle();
     EXPECT_FALSE(model.lines()->reorder());
+
+    // The host cannot take the new lane order: the failure shows.
+    model.dragLane(row("sidebar-group-Review"), -10000);
+    model.dropLane();
+    ASSERT_TRUE(spinUntil([&] { return !app_->commandError().isEmpty(); }, 10s));
+    EXPECT_TRUE(app_->commandError().startsWith("Could not save the lane order: ")) << app_->commandError().toStdString();
 }
 
 TEST_F(SidebarRules, ViewOptionsStoreEachEditAndKeepAViewsNameUntilItIsSaved) {

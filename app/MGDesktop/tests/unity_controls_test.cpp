@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "MGUI/Types/ChatLook.hpp"
 #include "git_support.hpp"
@@ -211,11 +214,22 @@ TEST_F(UnityControls, FollowTheEditorThroughOpeningPlayingAFailureAndQuitting) {
     // No editor and nothing skipped or copied: no badge.
     EXPECT_EQ(badge(), "");
 
-    // The editor button opens the editor: the tool is asked, and the workspace waits for it.
+    // The editor button opens the editor: the tool is asked, and the workspace waits for it. A
+    // second press before the host answered asks nothing more.
+    auto* controls = item("unity-controls")->property("controls").value<QObject*>();
+    ASSERT_NE(controls, nullptr);
     clickOn("unity-editor");
+    EXPECT_FALSE(controls->property("canUseEditor").toBool()) << "held while the request is on its way";
+    QMetaObject::invokeMethod(controls, "useEditor");
     EXPECT_TRUE(called("open " + unityFolder_.string())) << calls();
     Shown opening{true, "Opening Unity\u2026", "Unity is opening", false, true, false, "Play", "play.fill", false, false, "Stop"};
     EXPECT_TRUE(shows(opening));
+    {
+        std::istringstream lines(calls());
+        int opens = 0;
+        for (std::string line; std::getline(lines, line);) opens += line.starts_with("open ");
+        EXPECT_EQ(opens, 1) << calls();
+    }
     shot("unity-opening");
 
     // The editor comes up: the host's next look finds it, stopped.
@@ -257,7 +271,6 @@ TEST_F(UnityControls, FollowTheEditorThroughOpeningPlayingAFailureAndQuitting) {
     clickOn("unity-play");
     ASSERT_TRUE(spinUntil([&] { return shownIn(*engine_, "unity-error-alert"); }, 20s));
     auto* alert = find("unity-error-alert");
-    auto* controls = item("unity-controls")->property("controls").value<QObject*>();
     const QString error = controls->property("actionError").toString();
     EXPECT_TRUE(error.contains("failed")) << error.toStdString();
     EXPECT_TRUE(error.contains("Scripts have compile errors")) << error.toStdString();

@@ -349,6 +349,9 @@ signals:
     void collapsedGroupsChanged();
     void sidebarAppearanceChanged();
     void pendingPairingsChanged();
+    // A host refused a change the user made in the background (the lane order, the archive
+    // time): the message says what and why.
+    void preferencesSaveFailed(const QString& message);
 
 private:
     void saveRemoteRecords();
@@ -366,7 +369,9 @@ private:
     void hold(PendingPairing pending);
     static void restart(HostModel& host);
     std::int64_t nextPreferencesTime() const;
-    void save(const UserPreferences& preferences);
+    // Sends the preferences to the connected hosts that hold an older copy; a refusal is told
+    // through preferencesSaveFailed as `failure` and the host's reason, unless `failure` is empty.
+    void save(const UserPreferences& preferences, const QString& failure = QString());
     HostModel& groupHost(const SidebarGroup& group) const;
     int height(const FolderMember& member) const;
     std::optional<FolderPath> containingFolderPath(const FolderMember& member) const;

@@ -26,22 +26,26 @@ std::int64_t HostDirectory::nextPreferencesTime() const {
     return std::max<std::int64_t>(now, latest + 1);
 }
 
-void HostDirectory::save(const UserPreferences& preferences) {
+void HostDirectory::save(const UserPreferences& preferences, const QString& failure) {
     for (auto* h : hosts_) {
         if (!h->isConnected() || h->preferences().updatedAt >= preferences.updatedAt) continue;
-        [](QPointer<HostModel> host, UserPreferences p) -> QCoro::Task<void> {
+        // Named beforehand: GCC 12 destroys a coroutine lambda's converted arguments twice.
+        QPointer<HostDirectory> directory(this);
+        QPointer<HostModel> target(h);
+        [](QPointer<HostDirectory> self, QPointer<HostModel> host, UserPreferences p, QString failure) -> QCoro::Task<void> {
             try {
                 if (host) co_await host->savePreferences(std::move(p));
-            } catch (const std::exception&) {
-                // The next change of any host's preferences saves again.
+            } catch (const std::exception& e) {
+                // The next change of any host's preferences saves again; the user hears of it now.
+                if (self && !failure.isEmpty()) emit self->preferencesSaveFailed(failure + QString::fromUtf8(e.what()));
             }
-        }(h, preferences);
+        }(directory, target, preferences, failure);
     }
 }
 
 void HostDirectory::moveLane(WorkspaceStatus status, WorkspaceStatus target) {
     if (status == target) return;
-    save(moving(userPreferences(), status, target, nextPreferencesTime()));
+    save(moving(userPreferences(), status, target, nextPreferencesTime()), QStringLiteral("Could not save the lane order: "));
 }
 
 void HostDirectory::moveLane(WorkspaceStatus status, int by) {
@@ -50,7 +54,7 @@ void HostDirectory::moveLane(WorkspaceStatus status, int by) {
 
 void HostDirectory::setArchiveAfter(std::optional<std::uint64_t> seconds) {
     auto p = userPreferences();
-    save(UserPreferences{p.laneOrder, seconds, nextPreferencesTime()});
+    save(UserPreferences{p.laneOrder, seconds, nextPreferencesTime()}, QStringLiteral("Could not save the archive time: "));
 }
 
 std::vector<SidebarViewRecord> HostDirectory::savedViews() const {

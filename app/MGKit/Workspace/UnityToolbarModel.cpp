@@ -51,10 +51,22 @@ void UnityToolbarModel::setActionError(const QString& e) {
 void UnityToolbarModel::useEditor() {
     auto action = controls_.editorAction();
     QPointer<HostModel> host = host_;
-    if (!action || !host) return;
-    performReporting<UnityToolbarModel>(this, [host, a = *action, id = workspaceId_]() -> QCoro::Task<void> {
-        if (host) co_await host->performUnityEditorAction(a, id);
-    }, &UnityToolbarModel::setActionError);
+    if (!action || !host || editorRequested_) return;
+    editorRequested_ = true;
+    emit controlsChanged();
+    QPointer<UnityToolbarModel> self(this);
+    [](QPointer<UnityToolbarModel> self, QPointer<HostModel> host, UnityEditorAction a, std::string id) -> QCoro::Task<void> {
+        QString failure;
+        try {
+            if (host) co_await host->performUnityEditorAction(a, id);
+        } catch (...) {
+            failure = QString::fromStdString(describe(std::current_exception()));
+        }
+        if (!self) co_return;
+        self->editorRequested_ = false;
+        emit self->controlsChanged();
+        if (!failure.isEmpty()) self->setActionError(failure);
+    }(self, host, *action, workspaceId_);
 }
 
 void UnityToolbarModel::setPlayMode(UnityPlayMode mode) {

@@ -52,7 +52,8 @@ public:
     QString notice() const { return QString::fromStdString(controls_.notice().value_or("")); }
     bool isBusy() const { return controls_.isBusy(); }
     bool isOpen() const { return controls_.phase == UnityControlsModel::Phase::open; }
-    bool canUseEditor() const { return controls_.editorAction().has_value(); }
+    // Not while its last request is on its way: a second open would start a second editor.
+    bool canUseEditor() const { return !editorRequested_ && controls_.editorAction().has_value(); }
     QString playTitle() const { return QString::fromStdString(controls_.playAction().title); }
     QString playSymbol() const { return QString::fromStdString(controls_.playAction().symbol); }
     QString playColor() const;
@@ -84,6 +85,7 @@ private:
     bool shows_ = false;
     UnityControlsModel controls_;
     QString actionError_;
+    bool editorRequested_ = false;
 };
 
 } // namespace mgkit
