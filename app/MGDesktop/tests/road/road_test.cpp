@@ -3,11 +3,16 @@
 // sidebar, start a chat, approve the agent's permission, review the file it wrote in the changes
 // panel, run a command in a terminal tab, open a second chat; then close the window, start a
 // fresh app on the same data folder and daemon, and find the same tabs and transcript.
+// A second road: an image pasted into the new-chat composer uploads at once and goes with the
+// prompt, and the stop button ends the agent's long turn.
 // MG_ROAD_SHOTS=DIR saves the key screens there.
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -347,6 +352,68 @@ TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) 
     ASSERT_NE(shown("permission-resolved"), nullptr);
     EXPECT_EQ(shown("permission-resolved")->property("text").toString(), "Allow");
     shot("road-9-again");
+}
+
+TEST_F(Road, APastedImageGoesWithThePromptAndStopEndsALongTurn) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    const fs::path script = box_.path().toStdString() + "/agent.json";
+    std::ofstream(script) << R"({"turns": [[{"text": "Looking at the picture."}, {"hang": "untilCancel"}]]})";
+    const auto log = box_.path().toStdString() + "/agent.log";
+    await(host_->saveProvider(mgkit::ProviderConfig{"scripted", "Scripted", true, mgkit::testing::node(),
+                                                    std::vector<std::string>{mgkit::testing::agentScript().string(), script.string(), log}, {}}));
+    ASSERT_TRUE(spinUntil([&] {
+        auto a = host_->agents();
+        return std::any_of(a.begin(), a.end(), [](const auto& x) { return x.id == "scripted"; });
+    }));
+    const auto repo = gitRepository(box_.path() + "/gecko");
+    await(host_->addProject(repo.toStdString()));
+    ASSERT_TRUE(spinUntil([&] { return host_->workspaces().size() == 1; }));
+    ASSERT_TRUE(click("workspace-row-main"));
+    ASSERT_NE(shown("new-chat-composer"), nullptr);
+    const auto workspace = host_->workspaces().begin()->second;
+
+    ASSERT_TRUE(click("new-chat-agent-picker"));
+    ASSERT_TRUE(click("new-chat-agent-scripted"));
+    ASSERT_TRUE(spinUntil([&] { return shown("new-chat-agent-scripted", 0s) == nullptr; }));
+    ASSERT_TRUE(click("new-chat-field"));
+    // A picture on the clipboard, pasted: it is staged as a chip and uploads at once.
+    QImage picture(48, 32, QImage::Format_RGB32);
+    picture.fill(QColor(40, 160, 90));
+    QGuiApplication::clipboard()->setImage(picture);
+    QTest::keyClick(window_, Qt::Key_V, Qt::ControlModifier);
+    auto* staged = shown("pending-attachment-pasted.png");
+    ASSERT_NE(staged, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return staged->property("uploadState").toString() == "uploaded"; }, 30s))
+        << "uploaded before the send: " << staged->property("uploadState").toString().toStdString();
+    type("What is in this picture?");
+    shot("road-10-pasted-image");
+    press(Qt::Key_Return);
+
+    // The prompt reaches the agent with the picture.
+    ASSERT_TRUE(spinUntil([&] { return host_->sessionsIn(workspace.id).size() == 1; }));
+    const auto chat = WorkspaceTab::session(host_->sessionsIn(workspace.id).front().id);
+    ASSERT_TRUE(spinUntil([&] { return agentLog().find("\"session/prompt\"") != std::string::npos; }, 30s));
+    const auto prompted = agentLog();
+    EXPECT_NE(prompted.find("What is in this picture?"), std::string::npos) << prompted;
+    EXPECT_NE(prompted.find("\"type\":\"image\""), std::string::npos) << prompted;
+    EXPECT_NE(prompted.find("\"mimeType\":\"image/png\""), std::string::npos) << prompted;
+
+    // A long turn: the stop button ends it.
+    ASSERT_TRUE(spinUntil([&] { return showsText("assistant-message", "Looking at the picture."); }, 30s));
+    const auto working = [&] {
+        const auto s = host_->sessions().find(chat.name());
+        return s != host_->sessions().end() && s->second.activity == mgkit::AgentActivity::Working;
+    };
+    EXPECT_TRUE(working());
+    shot("road-11-long-turn");
+    ASSERT_TRUE(click("stop-button"));
+    ASSERT_TRUE(spinUntil([&] { return agentLog().find("\"session/cancel\"") != std::string::npos; }, 30s));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto s = host_->sessions().find(chat.name());
+        return s != host_->sessions().end() && s->second.activity == mgkit::AgentActivity::Idle;
+    }, 30s));
+    ASSERT_NE(shown("send-button"), nullptr) << "the composer can send again";
+    shot("road-12-stopped");
 }
 
 } // namespace
