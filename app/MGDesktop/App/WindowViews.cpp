@@ -115,6 +115,23 @@ const std::vector<WindowView>& windowViews() {
                  ScheduleEditorLaunch::of(app).requestNew();
              }},
         {.name = QStringLiteral("free-chats"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { showFirstFreeChat(app); }},
+        // Two of the sample's free chats archived: the archived chats button under the list.
+        {.name = QStringLiteral("free-chats-archived"),
+         .url = mainWindowUrl(),
+         .started =
+             [](AppModel& app) {
+                 if (auto* local = app.hosts()->host(mgkit::SampleData::hostId)) {
+                     auto snapshot = mgkit::SampleData::host();
+                     int archived = 0;
+                     for (auto& chat : snapshot.sessions)
+                         if (!chat.workspaceId && !chat.scheduleId && archived < 2) {
+                             chat.archived = true;
+                             ++archived;
+                         }
+                     local->restore(snapshot, mgkit::ConnectionState::connected());
+                 }
+                 showFirstFreeChat(app);
+             }},
         {.name = QStringLiteral("free-terminal"), .url = mainWindowUrl(), .started = [](AppModel& app) { showNewFreeTerminal(&app); }},
         {.name = QStringLiteral("inbox"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showInbox(); }},
         {.name = QStringLiteral("dashboard"), .url = mainWindowUrl(), .started = showDashboard},

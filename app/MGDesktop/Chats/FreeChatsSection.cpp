@@ -13,6 +13,7 @@
 #include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Records/Terminals.hpp"
 #include "MGKit/Schedules/ScheduleText.hpp"
+#include "MGKit/Workspace/ArchivedChats.hpp"
 
 namespace mgdesktop {
 namespace {
@@ -67,17 +68,14 @@ void FreeChatList::show(const AppModel& app) {
         rows.push_back({QStringLiteral("divider:terminals"), {"divider", "", "", false, false, false, "", "", "", 0}});
     }
     for (const auto& c : dir.freeChatItems()) chatRow(c, QStringLiteral("chat"));
-    const auto archived = dir.archivedFreeChatItems();
-    if (!archived.empty()) {
-        rows.push_back({QStringLiteral("header:archived"),
-                        {"header", QStringLiteral("Archived (%1)").arg(archived.size()), "", false, false, false, "",
-                         "", "", 0}});
-        for (const auto& c : archived) chatRow(c, QStringLiteral("archived"));
-    }
     syncRows(std::move(rows));
 }
 
-FreeChatsSection::FreeChatsSection(QObject* parent) : QObject(parent), rows_(new FreeChatList(this)) {}
+FreeChatsSection::FreeChatsSection(QObject* parent)
+    : QObject(parent), rows_(new FreeChatList(this)),
+      archived_(new mgkit::RowList({QStringLiteral("sessionId"), QStringLiteral("title"), QStringLiteral("lastActivity")}, this)) {}
+
+QString FreeChatsSection::archivedTitle() const { return mgkit::archivedChats::title(archivedCount()); }
 
 void FreeChatsSection::setAppModel(AppModel* app) {
     if (app_ == app) return;
@@ -103,7 +101,17 @@ void FreeChatsSection::watch() {
 }
 
 void FreeChatsSection::update() {
-    if (app_) rows_->show(*app_);
+    if (app_) {
+        rows_->show(*app_);
+        std::vector<mgkit::RowList::Row> archived;
+        const auto now = QDateTime::currentMSecsSinceEpoch();
+        for (const auto& c : app_->hosts()->directory().archivedFreeChatItems()) {
+            const auto id = QString::fromStdString(c.id());
+            archived.push_back({id, {id, QString::fromStdString(c.session.title),
+                                     mgkit::archivedChats::lastActivity(c.session.lastActivityAt, now)}});
+        }
+        archived_->sync(std::move(archived));
+    }
     emit changed();
     markShownRead();
 }
@@ -238,7 +246,7 @@ QString FreeChatsSection::unreadText() { return mgkit::ScheduleText::unread; }
 std::optional<mgkit::FreeChatItem> FreeChatsSection::chatAt(int row) const {
     if (!app_ || row < 0 || row >= rows_->count()) return std::nullopt;
     const auto kind = rows_->value(row, "kind").toString();
-    if (kind != "chat" && kind != "archived") return std::nullopt;
+    if (kind != "chat") return std::nullopt;
     return app_->hosts()->directory().freeChatItem(
         {rows_->value(row, "hostId").toString().toStdString(), rows_->value(row, "sessionId").toString().toStdString()});
 }
@@ -252,10 +260,32 @@ void FreeChatsSection::open(int row) {
         app_->setSelectedFreeChat(std::nullopt);
         app_->setSelectedFreeTerminal(
             FreeTerminalSelection{hostId, static_cast<std::uint32_t>(rows_->value(row, "terminalId").toInt())});
-    } else if (kind == "chat" || kind == "archived") {
+    } else if (kind == "chat") {
         app_->showChats();
         app_->setSelectedFreeTerminal(std::nullopt);
         app_->setSelectedFreeChat(FreeChatSelection{hostId, rows_->value(row, "sessionId").toString().toStdString()});
+    }
+}
+
+std::optional<mgkit::FreeChatItem> FreeChatsSection::archivedChat(const QString& id) const {
+    if (!app_) return std::nullopt;
+    for (auto& c : app_->hosts()->directory().archivedFreeChatItems())
+        if (QString::fromStdString(c.id()) == id) return c;
+    return std::nullopt;
+}
+
+void FreeChatsSection::openArchived(const QString& id) {
+    auto item = archivedChat(id);
+    if (!item) return;
+    app_->showChats();
+    app_->setSelectedFreeTerminal(std::nullopt);
+    app_->setSelectedFreeChat(FreeChatSelection{item->host->id(), item->session.id});
+}
+
+void FreeChatsSection::removeArchived(const QString& id) {
+    if (auto item = archivedChat(id)) {
+        FreeChatsController c(*app_);
+        c.perform([c, item = *item]() mutable { return c.remove(item); });
     }
 }
 
@@ -304,7 +334,6 @@ QVariantList FreeChatsSection::menu(int row) const {
     if (kind == "terminal") return {entry(closeTerminalTitle(), "close", true, "free-terminal-close")};
     auto item = chatAt(row);
     if (!item) return {};
-    if (kind == "archived") return {entry(removeTitle(), "remove", true, "free-chat-remove")};
     return {entry(moveTitle(), "move", mgkit::isMovable(item->session), "free-chat-move"),
             entry(archiveTitle(), "archive", true, "free-chat-archive")};
 }

@@ -12,10 +12,12 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGKit/Records/RecordListModel.hpp"
+#include "MGKit/Records/RowList.hpp"
 
 namespace mgdesktop {
 
-// Rows of the list: kind is "header", "terminal", "divider", "chat" or "archived".
+// Rows of the list: kind is "header", "terminal", "divider" or "chat". The archived free chats
+// are the archived chats button's, below the list.
 class FreeChatList : public mgkit::RecordListModel {
     Q_OBJECT
     QML_ANONYMOUS
@@ -29,6 +31,11 @@ class FreeChatsSection : public QObject {
     QML_ELEMENT
     Q_PROPERTY(mgdesktop::AppModel* appModel READ appModel WRITE setAppModel NOTIFY inputsChanged)
     Q_PROPERTY(mgdesktop::FreeChatList* rows READ rows CONSTANT)
+    // The archived free chats, most recent activity first: sessionId (the item's "host/chat"),
+    // title and lastActivity.
+    Q_PROPERTY(mgkit::RecordListModel* archived READ archived CONSTANT)
+    Q_PROPERTY(int archivedCount READ archivedCount NOTIFY changed)
+    Q_PROPERTY(QString archivedTitle READ archivedTitle NOTIFY changed)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
     Q_PROPERTY(bool canStartChat READ canStartChat NOTIFY changed)
     // "chat", "terminal" or "empty".
@@ -65,8 +72,11 @@ public:
     AppModel* appModel() const { return app_; }
     void setAppModel(AppModel* app);
     FreeChatList* rows() const { return rows_; }
+    mgkit::RecordListModel* archived() const { return archived_; }
+    int archivedCount() const { return archived_->count(); }
+    QString archivedTitle() const;
 
-    bool isEmpty() const { return rows_->count() == 0; }
+    bool isEmpty() const { return rows_->count() == 0 && archived_->count() == 0; }
     bool canStartChat() const;
     QString detailKind() const;
     QString detailTitle() const;
@@ -101,6 +111,9 @@ public:
 
     // Selecting a row: a chat clears the terminal selection and the other way round.
     Q_INVOKABLE void open(int row);
+    // An archived chat by its "host/chat" id: shown in the detail, or removed from its host.
+    Q_INVOKABLE void openArchived(const QString& id);
+    Q_INVOKABLE void removeArchived(const QString& id);
     Q_INVOKABLE void archive(int row);
     Q_INVOKABLE void remove(int row);
     Q_INVOKABLE void closeTerminal(int row);
@@ -124,11 +137,13 @@ private:
     void update();
     void markShownRead();
     std::optional<mgkit::FreeChatItem> chatAt(int row) const;
+    std::optional<mgkit::FreeChatItem> archivedChat(const QString& id) const;
     std::optional<mgkit::FreeChatItem> shownChat() const;
     std::optional<mgkit::FreeTerminalItem> shownTerminal() const;
 
     QPointer<AppModel> app_;
     FreeChatList* rows_;
+    mgkit::RowList* archived_;
     std::vector<QMetaObject::Connection> watched_;
     std::string markedRead_; // the chat whose detail last asked to be marked read
     std::optional<FreeChatSelection> tabChat_; // the chat `tab_` was chosen for

@@ -177,12 +177,6 @@ QString WorkspaceScreenModel::newTabHelp() {
 }
 
 QString WorkspaceScreenModel::archivedTitle() const { return mgkit::archivedChats::title(archivedCount()); }
-QString WorkspaceScreenModel::archivedListTitle() { return QString::fromUtf8(mgkit::archivedChats::listTitle); }
-QString WorkspaceScreenModel::archivedHint() { return QString::fromUtf8(mgkit::archivedChats::hint); }
-QString WorkspaceScreenModel::removeArchivedMessage() { return QString::fromUtf8(mgkit::archivedChats::removeMessage); }
-QString WorkspaceScreenModel::removeArchivedQuestion(const QString& chatTitle) {
-    return mgkit::archivedChats::removeQuestion(chatTitle);
-}
 
 void WorkspaceScreenModel::setActionError(const QString& e) {
     if (e == actionError_) return;

@@ -61,9 +61,6 @@ class WorkspaceScreenModel : public QObject {
     Q_PROPERTY(mgdesktop::WorkspacePanelRowModel* panelRow READ panelRow CONSTANT)
     Q_PROPERTY(int archivedCount READ archivedCount NOTIFY changed)
     Q_PROPERTY(QString archivedTitle READ archivedTitle NOTIFY changed)
-    Q_PROPERTY(QString archivedListTitle READ archivedListTitle CONSTANT)
-    Q_PROPERTY(QString archivedHint READ archivedHint CONSTANT)
-    Q_PROPERTY(QString removeArchivedMessage READ removeArchivedMessage CONSTANT)
     Q_PROPERTY(QString draggedTab READ draggedTab NOTIFY dragChanged)
     Q_PROPERTY(QString actionError READ actionError WRITE setActionError NOTIFY actionErrorChanged)
     Q_PROPERTY(QString panelToDelete READ panelToDelete NOTIFY panelToDeleteChanged)
@@ -108,10 +105,6 @@ public:
     const std::optional<std::string>& rowChat() const noexcept { return rowChat_; }
     int archivedCount() const { return archived_->count(); }
     QString archivedTitle() const;
-    static QString archivedListTitle();
-    static QString archivedHint();
-    static QString removeArchivedMessage();
-    Q_INVOKABLE static QString removeArchivedQuestion(const QString& chatTitle);
     QString draggedTab() const { return drag_.draggedTabId(); }
     mgkit::TabDragModel& drag() noexcept { return drag_; }
     QString actionError() const { return actionError_; }

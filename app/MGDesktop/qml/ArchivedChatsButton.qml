@@ -4,17 +4,23 @@ import QtQuick.Layouts
 import MossyGecko.UI
 import MossyGecko.Desktop
 
-// The archived chats of the workspace: a capsule with their count, a popover listing them to
-// open again or remove after a confirmation.
+// Archived chats (of a workspace, or the free ones): a capsule with their count, a popover
+// listing them to open again or remove after a confirmation. `chats` has the roles sessionId,
+// title and lastActivity; what opening and removing do is the owner's.
 AbstractButton {
     id: button
     objectName: "archived-chats"
-    required property WorkspaceScreenModel screenModel
+    required property var chats
+    required property string title
+    signal openChat(string sessionId)
+    signal removeChat(string sessionId)
+    // At the foot of a list the popover opens above the button.
+    property bool opensAbove: false
     property string removingId: ""
     property string removingTitle: ""
     implicitWidth: implicitContentWidth
     implicitHeight: 28
-    text: screenModel.archivedTitle
+    text: title
     Accessible.name: text
     background: Rectangle {
         radius: 14
@@ -33,15 +39,15 @@ AbstractButton {
     Popup {
         id: popup
         objectName: "archived-chats-list"
-        y: button.height + 4
-        x: button.width - width
+        y: button.opensAbove ? -height - 4 : button.height + 4
+        x: button.opensAbove ? 0 : button.width - width
         width: 340
         padding: 10
         ColumnLayout {
             width: parent.width
             spacing: 2
             Label {
-                text: button.screenModel.archivedListTitle
+                text: ArchivedChatsText.listTitle
                 font.weight: Font.DemiBold
                 leftPadding: 8
                 bottomPadding: 4
@@ -51,7 +57,7 @@ AbstractButton {
                 Layout.preferredHeight: Math.min(contentHeight, 400)
                 clip: true
                 spacing: 2
-                model: button.screenModel.archived
+                model: button.chats
                 delegate: ItemDelegate {
                     id: row
                     required property string sessionId
@@ -69,8 +75,8 @@ AbstractButton {
                             objectName: "remove-archived-chat-" + row.title
                             text: "\u2715"
                             opacity: row.hovered ? 1 : 0
-                            Accessible.name: "Remove"
-                            ToolTip.text: "Remove"
+                            Accessible.name: ArchivedChatsText.remove
+                            ToolTip.text: ArchivedChatsText.remove
                             ToolTip.visible: hovered
                             onClicked: {
                                 popup.close();
@@ -81,12 +87,12 @@ AbstractButton {
                     }
                     onClicked: {
                         popup.close();
-                        button.screenModel.openArchived(row.sessionId);
+                        button.openChat(row.sessionId);
                     }
                 }
             }
             Label {
-                text: button.screenModel.archivedHint
+                text: ArchivedChatsText.hint
                 opacity: 0.6
                 font.pixelSize: 11
                 leftPadding: 8
@@ -103,16 +109,16 @@ AbstractButton {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        title: button.screenModel.removeArchivedQuestion(button.removingTitle)
+        title: ArchivedChatsText.removeQuestion(button.removingTitle)
         visible: button.removingId !== ""
-        Label { text: button.screenModel.removeArchivedMessage }
+        Label { text: ArchivedChatsText.removeMessage }
         footer: DialogButtonBox {
             Button {
                 objectName: "confirm-remove-chat"
-                text: "Remove Chat"
+                text: ArchivedChatsText.removeConfirmation
                 Accessible.name: text
                 onClicked: {
-                    button.screenModel.removeArchived(button.removingId);
+                    button.removeChat(button.removingId);
                     removeDialog.close();
                 }
             }

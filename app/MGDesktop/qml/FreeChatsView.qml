@@ -149,6 +149,18 @@ Item {
                         }
                     }
                 }
+
+                ArchivedChatsButton {
+                    visible: section.archivedCount > 0
+                    chats: section.archived
+                    title: section.archivedTitle
+                    opensAbove: true
+                    Layout.topMargin: 8
+                    Layout.leftMargin: 12
+                    Layout.bottomMargin: 12
+                    onOpenChat: (sessionId) => section.openArchived(sessionId)
+                    onRemoveChat: (sessionId) => section.removeArchived(sessionId)
+                }
             }
 
             // Nothing on any host.

@@ -114,7 +114,10 @@ Item {
 
         ArchivedChatsButton {
             visible: bar.showsArchived
-            screenModel: bar.screenModel
+            chats: bar.screenModel.archived
+            title: bar.screenModel.archivedTitle
+            onOpenChat: (sessionId) => bar.screenModel.openArchived(sessionId)
+            onRemoveChat: (sessionId) => bar.screenModel.removeArchived(sessionId)
             Layout.rightMargin: 12
         }
     }

@@ -55,11 +55,22 @@ struct FreeChats : AppFixture {
 };
 
 TEST_F(FreeChats, ListsTerminalsThenChatsNewestFirstThenTheArchived) {
-    EXPECT_EQ(column("kind"), (QStringList{"header", "terminal", "divider", "chat", "chat", "header", "archived"}));
+    EXPECT_EQ(column("kind"), (QStringList{"header", "terminal", "divider", "chat", "chat"}));
     EXPECT_EQ(column("title")[0], "Terminals");
     EXPECT_EQ(column("title")[3], "Busy chat");
     EXPECT_EQ(column("title")[4], "Loose chat");
-    EXPECT_EQ(column("title")[6], "Old chat");
+    // The archived ones are the archived chats button's.
+    ASSERT_EQ(section.archivedCount(), 1);
+    EXPECT_EQ(section.archivedTitle(), "Archived (1)");
+    EXPECT_EQ(section.archived()->value(0, "sessionId").toString(), "h/O");
+    EXPECT_EQ(section.archived()->value(0, "title").toString(), "Old chat");
+    section.openArchived("h/O");
+    ASSERT_TRUE(app_->selectedFreeChat());
+    EXPECT_EQ(app_->selectedFreeChat()->sessionId, "O");
+    EXPECT_EQ(section.detailKind(), "chat");
+    section.openArchived("h/nope");
+    EXPECT_EQ(app_->selectedFreeChat()->sessionId, "O") << "an id that names no archived chat changes nothing";
+    app_->setSelectedFreeChat(std::nullopt);
     // One host: no host names in the rows.
     EXPECT_FALSE(column("detail")[3].contains(QStringLiteral("\u00b7")));
     EXPECT_FALSE(section.isEmpty());
@@ -155,7 +166,7 @@ TEST_F(FreeChats, MenusOfferWhatEachRowTakes) {
     struct Case {
         const char* row;
         QStringList actions;
-    } cases[] = {{"h/F", {"move", "archive"}}, {"h/O", {"remove"}}, {"h/terminal-4", {"close"}}, {"header:terminals", {}}};
+    } cases[] = {{"h/F", {"move", "archive"}}, {"h/terminal-4", {"close"}}, {"header:terminals", {}}};
     for (const auto& c : cases) {
         QStringList actions;
         for (const auto& e : section.menu(rowOf(c.row))) actions << e.toMap()["action"].toString();
@@ -244,6 +255,11 @@ TEST_F(FreeChatsViews, TheSectionShowsTheSampleChatsAndTheSelectedOne) {
     // The sample chat has a panel: the tab bar shows, and choosing the panel's tab shows it.
     auto* section = find("free-chats-view")->findChild<FreeChatsSection*>();
     ASSERT_NE(section, nullptr);
+    // The archived chats button, below the list, only while there are archived free chats.
+    auto* archived = find("archived-chats");
+    ASSERT_NE(archived, nullptr);
+    EXPECT_EQ(archived->property("visible").toBool(), section->archivedCount() > 0);
+    EXPECT_EQ(archived->property("text").toString(), section->archivedTitle());
     ASSERT_TRUE(section->detailShowsTabs());
     EXPECT_TRUE(spinUntil([&] { return find("free-chat-tabs") && find("free-chat-tabs")->property("visible").toBool(); }, 5s));
     const auto& panels = app->hosts()->host(app->selectedFreeChat()->hostId)->panels();
@@ -323,11 +339,18 @@ TEST_F(LiveFreeChats, ArchiveThenMoveAFreeChat) {
 
     section.archive(section.rows()->indexOf(rowId));
     EXPECT_FALSE(app->selectedFreeChat());
-    ASSERT_TRUE(spinUntil([&] {
-        const int r = section.rows()->indexOf(rowId);
-        return r >= 0 && section.rows()->value(r, "kind").toString() == "archived";
-    }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return section.rows()->indexOf(rowId) < 0 && section.archived()->indexOf(rowId) >= 0; }, 10s));
     EXPECT_TRUE(app->freeChats()->actionError().isEmpty());
+
+    // Removed from the archived chats button: gone from the host.
+    auto removed = mgkit::testing::await(host->createSession(std::nullopt, "scripted", std::nullopt));
+    auto removedRow = QString::fromStdString(host->id() + "/" + removed.id);
+    ASSERT_TRUE(spinUntil([&] { return section.rows()->indexOf(removedRow) >= 0; }, 10s));
+    section.archive(section.rows()->indexOf(removedRow));
+    ASSERT_TRUE(spinUntil([&] { return section.archived()->indexOf(removedRow) >= 0; }, 10s));
+    section.removeArchived(removedRow);
+    ASSERT_TRUE(spinUntil([&] { return host->sessions().find(removed.id) == host->sessions().end(); }, 10s));
+    EXPECT_LT(section.archived()->indexOf(removedRow), 0);
 
     // Into a workspace: the chat leaves the list and opens in its workspace.
     auto project = mgkit::testing::await(
