@@ -336,6 +336,23 @@ TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) 
     ASSERT_TRUE(spinUntil([&] { return host_->selectedTab(workspace.id) == second; }));
     shot("road-8-second-chat");
 
+    // The sidebar's search finds the first chat by a word of it; clearing it brings the rows back.
+    ASSERT_TRUE(click("sidebar-search-field"));
+    type("notes");
+    const QString found = "search-result-chat:local/" + QString::fromStdString(chat.name()) + "/";
+    ASSERT_TRUE(spinUntil([&] {
+        std::function<bool(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName().startsWith(found) && onScreen(item)) return true;
+            for (auto* c : item->childItems())
+                if (walk(c)) return true;
+            return false;
+        };
+        return walk(window_->contentItem());
+    }, 30s));
+    shot("road-8-search");
+    ASSERT_TRUE(click("sidebar-search-clear"));
+    ASSERT_NE(shown("workspace-row-main"), nullptr);
+
     // The window closed, a fresh app on the same data folder reuses the daemon.
     const auto daemon = app_->daemon().lastPairing()->pid;
     closeWindow();
