@@ -239,7 +239,6 @@ QString FreeChatsSection::noChatSelectedHint() { return mgkit::FreeChatText::noC
 QString FreeChatsSection::moveTitle() { return mgkit::FreeChatText::moveToWorkspace; }
 QString FreeChatsSection::busyHint() { return mgkit::FreeChatText::busyHint; }
 QString FreeChatsSection::archiveTitle() { return mgkit::FreeChatText::archive; }
-QString FreeChatsSection::removeTitle() { return QStringLiteral("Remove"); }
 QString FreeChatsSection::closeTerminalTitle() { return QString::fromUtf8(mgkit::AgentTerminalText::close); }
 QString FreeChatsSection::unreadText() { return mgkit::ScheduleText::unread; }
 
@@ -296,13 +295,6 @@ void FreeChatsSection::archive(int row) {
     }
 }
 
-void FreeChatsSection::remove(int row) {
-    if (auto item = chatAt(row)) {
-        FreeChatsController c(*app_);
-        c.perform([c, item = *item]() mutable { return c.remove(item); });
-    }
-}
-
 void FreeChatsSection::closeTerminal(int row) {
     if (!app_ || row < 0 || row >= rows_->count() || rows_->value(row, "kind").toString() != "terminal") return;
     auto item = app_->hosts()->directory().freeTerminalItem(
@@ -340,7 +332,6 @@ QVariantList FreeChatsSection::menu(int row) const {
 
 void FreeChatsSection::choose(int row, const QString& action) {
     if (action == "close") closeTerminal(row);
-    else if (action == "remove") remove(row);
     else if (action == "move") moveToWorkspace(row);
     else if (action == "archive") archive(row);
 }

@@ -63,7 +63,6 @@ class FreeChatsSection : public QObject {
     Q_PROPERTY(QString moveTitle READ moveTitle CONSTANT)
     Q_PROPERTY(QString busyHint READ busyHint CONSTANT)
     Q_PROPERTY(QString archiveTitle READ archiveTitle CONSTANT)
-    Q_PROPERTY(QString removeTitle READ removeTitle CONSTANT)
     Q_PROPERTY(QString closeTerminalTitle READ closeTerminalTitle CONSTANT)
     Q_PROPERTY(QString unreadText READ unreadText CONSTANT)
 
@@ -105,7 +104,6 @@ public:
     static QString moveTitle();
     static QString busyHint();
     static QString archiveTitle();
-    static QString removeTitle();
     static QString closeTerminalTitle();
     static QString unreadText();
 
@@ -115,7 +113,6 @@ public:
     Q_INVOKABLE void openArchived(const QString& id);
     Q_INVOKABLE void removeArchived(const QString& id);
     Q_INVOKABLE void archive(int row);
-    Q_INVOKABLE void remove(int row);
     Q_INVOKABLE void closeTerminal(int row);
     Q_INVOKABLE void moveToWorkspace(int row);
     // The detail's own "Move to Workspace…".

@@ -212,16 +212,10 @@ Item {
                         Layout.maximumWidth: line.width - 60
                     }
                     // A host with an update to install; a click opens its update settings.
-                    Symbol {
+                    HostUpdateBadge {
                         id: updateBadge
-                        objectName: "hostUpdateBadge"
-                        visible: row.updateLabel !== ""
-                        name: "arrow.down.circle"
-                        size: 12
-                        color: palette.highlight
+                        label: row.updateLabel
                         Accessible.role: Accessible.Button
-                        Accessible.name: row.updateLabel
-                        HoverLabel { text: row.updateLabel }
                     }
                     Symbol {
                         objectName: "project-pin"
