@@ -122,15 +122,12 @@ std::optional<std::int64_t> evaluate(app::App& app) {
 
 void apply_changes(app::App& app, const std::vector<Change>& changes) {
     for (const auto& c : changes) {
-        std::optional<dom::AgentSession> chat;
         try {
-            chat = app.store.update<dom::AgentSession>(Table::Sessions, c.chat_id,
-                                                       [&](dom::AgentSession& s) { s.archived = c.archived; });
+            app.edit_session(c.chat_id, [&](dom::AgentSession& s) { s.archived = c.archived; });
         } catch (const store::NotFound&) {
             // Deleted since the plan read it: nothing is left to archive.
             continue;
         }
-        app.emit(core::events::make("sessionChanged", *chat));
     }
 }
 

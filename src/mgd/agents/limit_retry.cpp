@@ -79,21 +79,23 @@ void record(app::App& app, std::string_view chat_id, const std::vector<dom::Prom
     std::int64_t keep = deferred(chat_id, resets_at, store::now());
     // The prompt and the chat's retry in one transaction: without the retry nothing would send
     // the prompt, and without the prompt the retry would have nothing to send.
-    std::string text = app.store.update_text_along(
-        Table::Sessions, chat_id,
-        [&](const std::string& doc) {
-            auto chat = mg_proto::json::from_text<dom::AgentSession>(doc);
-            bool was_on = chat.limitRetry && chat.limitRetry->enabled;
-            chat.limitRetry = dom::LimitRetry{keep, enable || was_on};
-            return mg_proto::json::to_text(chat);
-        },
-        Table::LimitRetryPrompts, chat_id,
-        [&](const std::optional<std::string>& stored) {
-            auto waiting = read_prompts(stored);
-            waiting.insert(waiting.end(), content.begin(), content.end());
-            return mg_proto::json::to_text(waiting);
-        });
-    app.emit(core::events::make("sessionChanged", mg_proto::json::from_text<dom::AgentSession>(text)));
+    app.write_session([&] {
+        std::string text = app.store.update_text_along(
+            Table::Sessions, chat_id,
+            [&](const std::string& doc) {
+                auto chat = mg_proto::json::from_text<dom::AgentSession>(doc);
+                bool was_on = chat.limitRetry && chat.limitRetry->enabled;
+                chat.limitRetry = dom::LimitRetry{keep, enable || was_on};
+                return mg_proto::json::to_text(chat);
+            },
+            Table::LimitRetryPrompts, chat_id,
+            [&](const std::optional<std::string>& stored) {
+                auto waiting = read_prompts(stored);
+                waiting.insert(waiting.end(), content.begin(), content.end());
+                return mg_proto::json::to_text(waiting);
+            });
+        return mg_proto::json::from_text<dom::AgentSession>(text);
+    });
 }
 
 dom::AgentSession set_enabled(app::App& app, std::string_view chat_id, bool enabled) {

@@ -98,8 +98,10 @@ void App::save_project(const dom::Project& project) {
 void App::save_session(const dom::AgentSession& session) {
     // A chat's change follows the journal entries streamed before it, as clients saw it before.
     journal_writer.flush();
-    store.put(Table::Sessions, session.id, session);
-    emit(core::events::make("sessionChanged", session));
+    write_session([&] {
+        store.put(Table::Sessions, session.id, session);
+        return session;
+    });
 }
 
 void App::save_workspace(const dom::Workspace& workspace) {
@@ -116,23 +118,29 @@ void App::stream_journal(std::string chat_id, dom::JournalBody body, JournalWrit
     journal_writer.submit(std::move(chat_id), store::now(), std::move(body), std::move(failed));
 }
 
-dom::AgentSession App::edit_session(std::string_view chat_id, const SessionEdit& edit) {
-    journal_writer.flush();
-    auto chat = store.update<dom::AgentSession>(Table::Sessions, chat_id, edit);
+dom::AgentSession App::write_session(const std::function<dom::AgentSession()>& write) {
+    std::lock_guard order(session_writes_);
+    auto chat = write();
     emit(core::events::make("sessionChanged", chat));
     return chat;
+}
+
+dom::AgentSession App::edit_session(std::string_view chat_id, const SessionEdit& edit) {
+    journal_writer.flush();
+    return write_session([&] { return store.update<dom::AgentSession>(Table::Sessions, chat_id, edit); });
 }
 
 dom::AgentSession App::update_session(std::string_view chat_id, const SessionEdit& edit) {
     journal_writer.flush();
     dom::AgentActivity before_activity{};
-    auto chat = store.update<dom::AgentSession>(Table::Sessions, chat_id, [&](dom::AgentSession& s) {
-        dom::AgentSession before = s;
-        before_activity = before.activity;
-        edit(s);
-        dom::finish_update(before, s, store::now());
+    auto chat = write_session([&] {
+        return store.update<dom::AgentSession>(Table::Sessions, chat_id, [&](dom::AgentSession& s) {
+            dom::AgentSession before = s;
+            before_activity = before.activity;
+            edit(s);
+            dom::finish_update(before, s, store::now());
+        });
     });
-    emit(core::events::make("sessionChanged", chat));
     // The chat change stands; what follows only reports on it.
     try {
         if (auto alert = alert_for(before_activity, chat.activity); alert && hooks.alert)

@@ -128,6 +128,11 @@ public:
     // unknown id (the edit does not run, nothing is sent).
     mg_proto::domain::AgentSession edit_session(std::string_view chat_id, const SessionEdit& edit);
 
+    // Runs `write`, which stores a chat and gives it back as stored, then sends its
+    // "sessionChanged", both under one lock: events of one chat come in the order its changes
+    // were stored, whichever threads store them.
+    mg_proto::domain::AgentSession write_session(const std::function<mg_proto::domain::AgentSession()>& write);
+
     // As edit_session, plus the turn bookkeeping of every update (last activity now, a starting
     // turn stamped, a chat turning busy leaves the archive), the alert and the workspace status
     // refresh. A failure after the chat was stored is logged and the stored chat returned.
@@ -152,6 +157,7 @@ public:
 private:
     struct Token {};
     mutable std::mutex relay_mutex_;
+    std::mutex session_writes_;
     std::shared_ptr<relay_client::Relay> relay_link_;
 
 public:

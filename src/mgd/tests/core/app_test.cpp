@@ -126,6 +126,46 @@ TEST_F(AppTest, UpdateSessionBookkeeping) {
     EXPECT_EQ(std::count(names.begin(), names.end(), "workspaceChanged"), 3); // last activity grows each time
 }
 
+// Writers on several threads: every client and task reads a chat's state from its events, so
+// the last event must be the change stored last, whichever thread stored it.
+TEST_F(AppTest, AChatsEventsComeInTheOrderItsChangesWereStored) {
+    chat("c1", std::nullopt);
+    constexpr int writers = 4, edits = 1500;
+    int stored = 0; // only touched inside edits, under the store's lock
+    auto numbered = [&stored](dom::AgentSession& c) { c.title = std::to_string(++stored); };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < writers; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < edits; ++i)
+                (t + i) % 2 ? (void)app->edit_session("c1", numbered) : (void)app->update_session("c1", numbered);
+        });
+    int last = 0, out_of_order = 0, seen = 0;
+    auto take = [&] {
+        for (;;) {
+            auto r = sub->try_next();
+            ASSERT_FALSE(std::holds_alternative<mgd::core::events::Lagged>(r));
+            auto* ev = std::get_if<mgd::core::events::EventPtr>(&r);
+            if (!ev)
+                return;
+            if ((*ev)->name != "sessionChanged")
+                continue;
+            int n = std::stoi(mg_proto::json::from_value<dom::AgentSession>((*ev)->data).title);
+            out_of_order += n <= last;
+            last = std::max(last, n);
+            ++seen;
+        }
+    };
+    while (seen < writers * edits) {
+        take();
+        std::this_thread::yield();
+    }
+    for (auto& t : threads)
+        t.join();
+    take();
+    EXPECT_EQ(out_of_order, 0);
+    EXPECT_EQ(last, writers * edits);
+}
+
 TEST_F(AppTest, AlertsAreHandedOver) {
     std::vector<ChatAlertKind> seen;
     app->hooks.alert = [&](mgd::app::App&, const dom::AgentSession&, ChatAlertKind k) { seen.push_back(k); };
