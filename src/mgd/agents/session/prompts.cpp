@@ -174,8 +174,13 @@ std::optional<Turn> SessionContext::answer(const std::string& prompt_id, const d
                 std::lock_guard lock(shared->open_prompts_mutex);
                 none_left = shared->open_prompts.empty();
             }
+            // The agent has its answer and may already have ended the turn: only a chat that still
+            // waits turns working, or a finished chat would show working until its next turn.
             if (none_left)
-                set_activity(dom::AgentActivity::Working);
+                update([](dom::AgentSession& chat) {
+                    if (chat.activity == dom::AgentActivity::NeedsInput)
+                        chat.activity = dom::AgentActivity::Working;
+                });
             return std::nullopt;
         }
     }

@@ -184,6 +184,33 @@ TEST_F(SessionTask, PermissionRequestsWaitForTheUsersAnswer) {
     }
 }
 
+// The agent ends its turn as soon as it has the answer: the answer's "working" must not land
+// after the turn's end and leave a finished chat working.
+TEST_F(SessionTask, AChatWhoseTurnEndsRightAfterTheAnswerEndsIdle) {
+    constexpr int turns = 60;
+    std::string all;
+    for (int i = 0; i < turns; ++i)
+        all += std::string(i ? ", " : "") + R"([{"permission": {"toolCall": {"toolCallId": "t)" + std::to_string(i) +
+               R"(", "title": "Edit"}, "options": [{"optionId": "yes", "name": "Allow", "kind": "allow_once"}]}}])";
+    store_chat();
+    start(script(R"("turns": [)" + all + "]"));
+    int stuck = 0;
+    for (int i = 0; i < turns; ++i) {
+        prompt("p" + std::to_string(i), "edit it");
+        wait_until([&] { return journaled<dom::journal::Permission>().size() == static_cast<std::size_t>(i + 1); },
+                   "the permission prompt");
+        wait_until([&] { return record().activity == dom::AgentActivity::NeedsInput; }, "needsInput");
+        send(session::command::Answer{journaled<dom::journal::Permission>().back().promptId,
+                                      dom::answer::Permission{"yes"}});
+        wait_turn_ended(i + 1);
+        // The chat settles once its turn is journaled; give a late write its chance.
+        wait_until([&] { return record().activity != dom::AgentActivity::NeedsInput; }, "settled");
+        std::this_thread::sleep_for(5ms);
+        stuck += record().activity != dom::AgentActivity::Idle;
+    }
+    EXPECT_EQ(stuck, 0) << "of " << turns << " turns";
+}
+
 TEST_F(SessionTask, AnElicitationIsAnsweredWithTheFormsValues) {
     store_chat();
     start(script(R"("turns": [[{"elicitation": {"message": "Which one?", "requestedSchema": {"type": "object",
