@@ -27,6 +27,18 @@ namespace mgd::testing {
 namespace json = mg_proto::json;
 namespace acp = mgd::agents::acp;
 
+// The entries of a scripted agent's log, parsed. A last line without its line feed is still
+// being written: it is left for the next read.
+inline std::vector<json::Value> read_agent_log(const std::filesystem::path& path) {
+    std::vector<json::Value> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line) && !in.eof())
+        if (!line.empty())
+            out.push_back(json::parse(line));
+    return out;
+}
+
 // The folder of agent.mjs: $MG_TEST_AGENT_DIR, else found above the test program (the build
 // folders live inside the source tree).
 inline std::filesystem::path agent_dir() {
@@ -69,15 +81,7 @@ public:
     std::vector<std::string> args() const { return {agent_script().string(), script_.string(), log_.string()}; }
 
     // Every line logged so far, parsed.
-    std::vector<json::Value> log() const {
-        std::vector<json::Value> out;
-        std::ifstream in(log_);
-        std::string line;
-        while (std::getline(in, line))
-            if (!line.empty())
-                out.push_back(json::parse(line));
-        return out;
-    }
+    std::vector<json::Value> log() const { return read_agent_log(log_); }
     // The logged entries of one event.
     std::vector<json::Value> events(std::string_view event) const {
         std::vector<json::Value> out;

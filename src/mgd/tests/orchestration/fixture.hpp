@@ -100,15 +100,7 @@ protected:
     }
 
     // Every line the chat's agents logged, parsed.
-    std::vector<json::Value> log(const std::string& chat_id) {
-        std::vector<json::Value> out;
-        std::ifstream in(dir / (chat_id + ".log"));
-        std::string line;
-        while (std::getline(in, line))
-            if (!line.empty())
-                out.push_back(json::parse(line));
-        return out;
-    }
+    std::vector<json::Value> log(const std::string& chat_id) { return mgd::testing::read_agent_log(dir / (chat_id + ".log")); }
     // The text blocks of each prompt the chat's agents received, in order, without the host's
     // context block.
     std::vector<std::vector<std::string>> prompts(const std::string& chat_id) {
