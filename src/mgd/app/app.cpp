@@ -105,8 +105,23 @@ void App::save_session(const dom::AgentSession& session) {
 }
 
 void App::save_workspace(const dom::Workspace& workspace) {
-    store.put(Table::Workspaces, workspace.id, workspace);
-    emit(core::events::make("workspaceChanged", workspace));
+    write_workspace([&] {
+        store.put(Table::Workspaces, workspace.id, workspace);
+        return std::optional(workspace);
+    });
+}
+
+std::optional<dom::Workspace> App::write_workspace(const std::function<std::optional<dom::Workspace>()>& write) {
+    std::lock_guard order(workspace_writes_);
+    auto workspace = write();
+    if (workspace)
+        emit(core::events::make("workspaceChanged", *workspace));
+    return workspace;
+}
+
+dom::Workspace App::edit_workspace(std::string_view workspace_id, const std::function<void(dom::Workspace&)>& edit) {
+    return *write_workspace(
+        [&] { return std::optional(store.update<dom::Workspace>(Table::Workspaces, workspace_id, edit)); });
 }
 
 dom::JournalItem App::append_journal(std::string_view chat_id, const dom::JournalBody& body) {

@@ -133,6 +133,13 @@ public:
     // were stored, whichever threads store them.
     mg_proto::domain::AgentSession write_session(const std::function<mg_proto::domain::AgentSession()>& write);
 
+    // The same for a workspace and its "workspaceChanged"; none from `write` announces nothing.
+    std::optional<mg_proto::domain::Workspace>
+    write_workspace(const std::function<std::optional<mg_proto::domain::Workspace>()>& write);
+    // Read-edit-write of the workspace under the store's lock, then "workspaceChanged".
+    mg_proto::domain::Workspace edit_workspace(std::string_view workspace_id,
+                                               const std::function<void(mg_proto::domain::Workspace&)>& edit);
+
     // As edit_session, plus the turn bookkeeping of every update (last activity now, a starting
     // turn stamped, a chat turning busy leaves the archive), the alert and the workspace status
     // refresh. A failure after the chat was stored is logged and the stored chat returned.
@@ -158,6 +165,7 @@ private:
     struct Token {};
     mutable std::mutex relay_mutex_;
     std::mutex session_writes_;
+    std::mutex workspace_writes_;
     std::shared_ptr<relay_client::Relay> relay_link_;
 
 public:

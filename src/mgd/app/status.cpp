@@ -47,12 +47,11 @@ void refresh(app::App& app, std::string_view workspace_id, std::set<std::string>
 
     // Only the two derived fields are written, so a concurrent change of another field stands.
     bool status_changed = false;
-    auto stored = app.store.update<dom::Workspace>(Table::Workspaces, workspace_id, [&](dom::Workspace& w) {
+    auto stored = app.edit_workspace(workspace_id, [&](dom::Workspace& w) {
         status_changed = w.status != status;
         w.status = status;
         w.lastActivityAt = std::max(w.lastActivityAt, last);
     });
-    app.emit(core::events::make("workspaceChanged", stored));
     if (status_changed && stored.orchestratorSessionId) {
         auto chat = app.store.get<dom::AgentSession>(Table::Sessions, *stored.orchestratorSessionId);
         if (chat && chat->workspaceId)
@@ -86,9 +85,7 @@ void leave_workspace(app::App& app, std::string_view workspace_id) {
             pending = true;
     if (!dom::leaving_moves_to_done(ws, pending))
         return;
-    auto stored = app.store.update<dom::Workspace>(Table::Workspaces, workspace_id,
-                                                   [](dom::Workspace& w) { w.status = dom::WorkspaceStatus::Done; });
-    app.emit(core::events::make("workspaceChanged", stored));
+    app.edit_workspace(workspace_id, [](dom::Workspace& w) { w.status = dom::WorkspaceStatus::Done; });
 }
 
 } // namespace mgd::app::status

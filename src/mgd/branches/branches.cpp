@@ -249,11 +249,10 @@ asio::awaitable<bool> sync(app::App& app, std::string workspace_id) {
     if (ws.branch && *ws.branch == branch)
         co_return false;
     log()->info("checkout switched branches workspace={} branch={}", workspace_id, branch);
-    auto updated = app.store.update<dom::Workspace>(Table::Workspaces, workspace_id, [&](dom::Workspace& w) {
+    app.edit_workspace(workspace_id, [&](dom::Workspace& w) {
         w.branch = branch;
         w.pullRequest.reset();
     });
-    app.emit(core::events::make("workspaceChanged", updated));
     app.pull_requests.request(workspace_id);
     co_return true;
 }

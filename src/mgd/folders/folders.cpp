@@ -219,11 +219,10 @@ dom::Workspace move_workspace(app::App& app, std::string_view workspace_id,
             throw refusal(folder.name + " is not a workspace folder of the workspace's project");
     }
     std::optional<std::string> old_folder;
-    auto workspace = app.store.update<dom::Workspace>(Table::Workspaces, workspace_id, [&](dom::Workspace& w) {
+    auto workspace = app.edit_workspace(workspace_id, [&](dom::Workspace& w) {
         old_folder = w.folderId;
         w.folderId = folder_id;
     });
-    app.emit(core::events::make("workspaceChanged", workspace));
     prune_locked(app, old_folder);
     return workspace;
 }
@@ -248,9 +247,7 @@ void remove(app::App& app, std::string_view folder_id) {
     for (const auto& w : app.store.all<dom::Workspace>(Table::Workspaces)) {
         if (w.folderId != removed.id)
             continue;
-        auto workspace =
-            app.store.update<dom::Workspace>(Table::Workspaces, w.id, [&](dom::Workspace& c) { c.folderId = up; });
-        app.emit(core::events::make("workspaceChanged", workspace));
+        app.edit_workspace(w.id, [&](dom::Workspace& c) { c.folderId = up; });
     }
     delete_locked(app, removed.id);
     prune_locked(app, up);

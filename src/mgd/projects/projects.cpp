@@ -136,11 +136,10 @@ asio::awaitable<dom::Project> upgrade_if_git(app::App& app, dom::Project project
     for (const auto& w : app.store.all<dom::Workspace>(Table::Workspaces)) {
         if (w.projectId != upgraded.id)
             continue;
-        auto workspace = app.store.update<dom::Workspace>(Table::Workspaces, w.id, [&](dom::Workspace& u) {
+        app.edit_workspace(w.id, [&](dom::Workspace& u) {
             u.branch = current_branch;
             u.isMain = true;
         });
-        app.emit(core::events::make("workspaceChanged", workspace));
     }
     logging::get("mgd::projects")->info("plain folder became a git repository project={}", upgraded.name);
     co_return upgraded;

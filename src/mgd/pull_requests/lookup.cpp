@@ -88,15 +88,20 @@ bool apply_found(dom::Workspace& workspace, const std::string& branch, const std
 
 std::optional<dom::PullRequest> save(app::App& app, const std::string& workspace_id, const std::string& branch,
                                      const std::optional<dom::PullRequest>& found) {
+    std::optional<dom::PullRequest> stored;
     bool changed = false;
-    auto workspace = app.store.update<dom::Workspace>(
-        Table::Workspaces, workspace_id, [&](dom::Workspace& w) { changed = apply_found(w, branch, found); });
-    if (changed) {
+    app.write_workspace([&]() -> std::optional<dom::Workspace> {
+        auto workspace = app.store.update<dom::Workspace>(
+            Table::Workspaces, workspace_id, [&](dom::Workspace& w) { changed = apply_found(w, branch, found); });
+        stored = workspace.pullRequest;
+        if (!changed)
+            return std::nullopt;
+        return workspace;
+    });
+    if (changed)
         log()->info("pull request changed workspace={} branch={} pull_request={}", workspace_id, branch,
-                    mg_proto::json::to_text(workspace.pullRequest));
-        app.emit(core::events::make("workspaceChanged", workspace));
-    }
-    return workspace.pullRequest;
+                    mg_proto::json::to_text(stored));
+    return stored;
 }
 
 // ---- looking up

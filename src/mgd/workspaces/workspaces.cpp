@@ -97,9 +97,7 @@ void mark_workspace_read(app::App& app, const std::string& workspace_id) {
 dom::Workspace update_workspace(app::App& app, const std::string& workspace_id, const dom::WorkspacePatch& patch) {
     app.store.require<dom::Workspace>(Table::Workspaces, workspace_id);
     if (patch.marks_read()) mark_workspace_read(app, workspace_id);
-    auto updated = app.store.update<dom::Workspace>(Table::Workspaces, workspace_id,
-                                                    [&](dom::Workspace& ws) { dom::apply_patch(ws, patch); });
-    app.emit(core::events::make("workspaceChanged", updated));
+    app.edit_workspace(workspace_id, [&](dom::Workspace& ws) { dom::apply_patch(ws, patch); });
     app::status::refresh_workspace(app, workspace_id);
     return app.store.require<dom::Workspace>(Table::Workspaces, workspace_id);
 }

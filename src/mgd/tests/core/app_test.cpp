@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -164,6 +165,48 @@ TEST_F(AppTest, AChatsEventsComeInTheOrderItsChangesWereStored) {
     take();
     EXPECT_EQ(out_of_order, 0);
     EXPECT_EQ(last, writers * edits);
+}
+
+// The workspace follows its chats from their writers' threads: its events too must end with
+// what was stored last, or a client keeps an older last activity or lane.
+TEST_F(AppTest, AWorkspacesEventsComeInTheOrderItsChangesWereStored) {
+    workspace("w");
+    constexpr int writers = 4, edits = 400;
+    for (int t = 0; t < writers; ++t)
+        chat("c" + std::to_string(t));
+    std::atomic<int> done = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < writers; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < edits; ++i)
+                app->update_session("c" + std::to_string(t), [](dom::AgentSession& c) { c.unread = !c.unread; });
+            ++done;
+        });
+    std::int64_t last = 0;
+    int out_of_order = 0;
+    auto take = [&] {
+        for (;;) {
+            auto r = sub->try_next();
+            ASSERT_FALSE(std::holds_alternative<mgd::core::events::Lagged>(r));
+            auto* ev = std::get_if<mgd::core::events::EventPtr>(&r);
+            if (!ev)
+                return;
+            if ((*ev)->name != "workspaceChanged")
+                continue;
+            auto at = mg_proto::json::from_value<dom::Workspace>((*ev)->data).lastActivityAt;
+            out_of_order += at < last;
+            last = std::max(last, at);
+        }
+    };
+    while (done < writers) {
+        take();
+        std::this_thread::yield();
+    }
+    for (auto& t : threads)
+        t.join();
+    take();
+    EXPECT_EQ(out_of_order, 0);
+    EXPECT_EQ(last, app->store.require<dom::Workspace>(Table::Workspaces, "w").lastActivityAt);
 }
 
 TEST_F(AppTest, AlertsAreHandedOver) {
