@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <sys/stat.h>
 
@@ -48,6 +49,46 @@ protected:
         w.status = status;
         app->store.put(Table::Workspaces, w.id, w);
         return w;
+    }
+
+    // Runs `write` on `writers` threads while reading the events named `name`: how many fell
+    // behind an earlier one by `order`, and the highest order seen.
+    struct Order {
+        int behind = 0;
+        std::int64_t highest = 0;
+    };
+    Order race(int writers, const std::function<void(int)>& write, std::string_view name,
+               const std::function<std::int64_t(const mg_proto::json::Value&)>& order) {
+        Order seen;
+        auto take = [&] {
+            for (;;) {
+                auto r = sub->try_next();
+                EXPECT_FALSE(std::holds_alternative<mgd::core::events::Lagged>(r));
+                auto* ev = std::get_if<mgd::core::events::EventPtr>(&r);
+                if (!ev)
+                    return;
+                if ((*ev)->name != name)
+                    continue;
+                auto n = order((*ev)->data);
+                seen.behind += n < seen.highest;
+                seen.highest = std::max(seen.highest, n);
+            }
+        };
+        std::atomic<int> done = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < writers; ++t)
+            threads.emplace_back([&, t] {
+                write(t);
+                ++done;
+            });
+        while (done < writers) {
+            take();
+            std::this_thread::yield();
+        }
+        for (auto& t : threads)
+            t.join();
+        take();
+        return seen;
     }
 
     mgd::testing::TempDir dir;
@@ -134,79 +175,39 @@ TEST_F(AppTest, AChatsEventsComeInTheOrderItsChangesWereStored) {
     constexpr int writers = 4, edits = 1500;
     int stored = 0; // only touched inside edits, under the store's lock
     auto numbered = [&stored](dom::AgentSession& c) { c.title = std::to_string(++stored); };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < writers; ++t)
-        threads.emplace_back([&, t] {
+    auto order = race(
+        writers,
+        [&](int t) {
             for (int i = 0; i < edits; ++i)
                 (t + i) % 2 ? (void)app->edit_session("c1", numbered) : (void)app->update_session("c1", numbered);
+        },
+        "sessionChanged",
+        [](const mg_proto::json::Value& data) {
+            return std::stoll(mg_proto::json::from_value<dom::AgentSession>(data).title);
         });
-    int last = 0, out_of_order = 0, seen = 0;
-    auto take = [&] {
-        for (;;) {
-            auto r = sub->try_next();
-            ASSERT_FALSE(std::holds_alternative<mgd::core::events::Lagged>(r));
-            auto* ev = std::get_if<mgd::core::events::EventPtr>(&r);
-            if (!ev)
-                return;
-            if ((*ev)->name != "sessionChanged")
-                continue;
-            int n = std::stoi(mg_proto::json::from_value<dom::AgentSession>((*ev)->data).title);
-            out_of_order += n <= last;
-            last = std::max(last, n);
-            ++seen;
-        }
-    };
-    while (seen < writers * edits) {
-        take();
-        std::this_thread::yield();
-    }
-    for (auto& t : threads)
-        t.join();
-    take();
-    EXPECT_EQ(out_of_order, 0);
-    EXPECT_EQ(last, writers * edits);
+    EXPECT_EQ(order.behind, 0);
+    EXPECT_EQ(order.highest, writers * edits);
 }
 
 // The workspace follows its chats from their writers' threads: its events too must end with
 // what was stored last, or a client keeps an older last activity or lane.
 TEST_F(AppTest, AWorkspacesEventsComeInTheOrderItsChangesWereStored) {
     workspace("w");
-    constexpr int writers = 4, edits = 400;
+    constexpr int writers = 8, edits = 500;
     for (int t = 0; t < writers; ++t)
         chat("c" + std::to_string(t));
-    std::atomic<int> done = 0;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < writers; ++t)
-        threads.emplace_back([&, t] {
+    auto order = race(
+        writers,
+        [&](int t) {
             for (int i = 0; i < edits; ++i)
                 app->update_session("c" + std::to_string(t), [](dom::AgentSession& c) { c.unread = !c.unread; });
-            ++done;
+        },
+        "workspaceChanged",
+        [](const mg_proto::json::Value& data) {
+            return mg_proto::json::from_value<dom::Workspace>(data).lastActivityAt;
         });
-    std::int64_t last = 0;
-    int out_of_order = 0;
-    auto take = [&] {
-        for (;;) {
-            auto r = sub->try_next();
-            ASSERT_FALSE(std::holds_alternative<mgd::core::events::Lagged>(r));
-            auto* ev = std::get_if<mgd::core::events::EventPtr>(&r);
-            if (!ev)
-                return;
-            if ((*ev)->name != "workspaceChanged")
-                continue;
-            auto at = mg_proto::json::from_value<dom::Workspace>((*ev)->data).lastActivityAt;
-            out_of_order += at < last;
-            last = std::max(last, at);
-        }
-    };
-    while (done < writers) {
-        take();
-        std::this_thread::yield();
-    }
-    for (auto& t : threads)
-        t.join();
-    take();
-    EXPECT_EQ(out_of_order, 0);
-    EXPECT_EQ(last, app->store.require<dom::Workspace>(Table::Workspaces, "w").lastActivityAt);
+    EXPECT_EQ(order.behind, 0);
+    EXPECT_EQ(order.highest, app->store.require<dom::Workspace>(Table::Workspaces, "w").lastActivityAt);
 }
 
 TEST_F(AppTest, AlertsAreHandedOver) {
