@@ -454,12 +454,15 @@ TEST_F(Terminals, AmplifiedOutputIsReadWithinBoundsAndWaitsStarveNoOne) {
     std::vector<std::future<json::Value>> waits;
     const auto waiting = Request::make<K::TerminalWait>(
         req::TerminalWait{t.id, 0, std::nullopt, "never-printed", false, 600, false});
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < 5; ++c) {
         waiters.push_back(std::make_unique<Client>(host, host.token()));
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 7; ++i)
             waits.push_back(boost::asio::co_spawn(
                 waiters.back()->executor(), waiters.back()->connection()->request_value(waiting, std::chrono::hours(1)),
                 boost::asio::use_future));
+        // A connection's requests start in the order they came, eight at a time: once this one
+        // is answered its waits are all on the terminal, and none comes in after the close below.
+        waiters.back()->call(Request::make<K::HostSettingsGet>());
     }
     Client idle(host, host.token());
     EXPECT_TRUE(idle.call(Request::make<K::HostSettingsGet>()).is_object());
