@@ -2,21 +2,11 @@
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <gtest/gtest.h>
+#include "qt_test_main.hpp"
 
 Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
 Q_IMPORT_QML_PLUGIN(MossyGecko_DesktopPlugin)
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("mossy.gecko.tests"));
-    QCoreApplication::setApplicationName(QStringLiteral("mgdesktop_tests"));
-    ::testing::InitGoogleTest(&argc, argv);
-    int status = RUN_ALL_TESTS();
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-    return status;
+    return mgkit::testing::runQtTests<QGuiApplication>(argc, argv, "offscreen", QStringLiteral("mgdesktop_tests"));
 }

@@ -1,19 +1,6 @@
 // The MGKit tests need a Qt event loop: sockets, timers and QCoro tasks run on it.
-#include <QCoreApplication>
-
-#include <gtest/gtest.h>
+#include "qt_test_main.hpp"
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("mossy.gecko.tests"));
-    QCoreApplication::setApplicationName(QStringLiteral("mgkit_tests"));
-    ::testing::InitGoogleTest(&argc, argv);
-    int status = RUN_ALL_TESTS();
-    // Objects released with deleteLater() and queued resumptions go before the application does.
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-    return status;
+    return mgkit::testing::runQtTests<QCoreApplication>(argc, argv, "offscreen", QStringLiteral("mgkit_tests"));
 }
