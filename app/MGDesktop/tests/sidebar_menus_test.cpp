@@ -342,11 +342,8 @@ TEST_F(SidebarMenus, ClickingAHostHeadersUpdateBadgeOpensItsUpdateSettings) {
     offerUpdateBesideASecondHost();
     apply();
     QQuickView view;
-    prepareEngine(*view.engine());
-    view.setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
-    view.setSource(sidebarUrl());
+    loadSidebar(view, *app_);
     ASSERT_EQ(view.status(), QQuickView::Ready);
-    view.resize(290, 800);
     view.show();
     // Every header has the badge; the one shown is the updating host's.
     QQuickItem* item = nullptr;

@@ -41,11 +41,8 @@ struct SidebarRows : AppFixture {
 
     void show() {
         apply();
-        prepareEngine(*view.engine());
-        view.setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
-        view.setSource(sidebarUrl());
+        loadSidebar(view, *app_);
         ASSERT_EQ(view.status(), QQuickView::Ready);
-        view.resize(290, 800);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }

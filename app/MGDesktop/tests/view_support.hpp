@@ -11,6 +11,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,14 @@ inline QStringList idsOf(const QVariantList& entries) {
 }
 
 // The main window's sidebar model.
+// The sidebar alone in `view` over `app`, at a sidebar's size; the caller checks that it loaded.
+inline void loadSidebar(QQuickView& view, AppModel& app) {
+    prepareEngine(*view.engine());
+    view.setInitialProperties({{"appModel", QVariant::fromValue(&app)}});
+    view.setSource(sidebarUrl());
+    view.resize(290, 800);
+}
+
 inline DesktopSidebarModel* sidebarOf(QObject* root) {
     auto* item = root->findChild<QObject*>("desktop-sidebar");
     return item ? item->property("model").value<DesktopSidebarModel*>() : nullptr;

@@ -75,6 +75,21 @@ protected:
         box_.stopAll();
     }
 
+    // The scripted agent's script: what it plays, turn by turn.
+    fs::path agentScriptFile() const { return box_.path().toStdString() + "/agent.json"; }
+    // The scripted agent installed on the host, playing `turns`.
+    void installScriptedAgent(const std::string& turns) {
+        std::ofstream(agentScriptFile()) << turns;
+        const auto log = box_.path().toStdString() + "/agent.log";
+        await(host_->saveProvider(mgkit::ProviderConfig{
+            "scripted", "Scripted", true, mgkit::testing::node(),
+            std::vector<std::string>{mgkit::testing::agentScript().string(), agentScriptFile().string(), log}, {}}));
+        ASSERT_TRUE(spinUntil([&] {
+            auto a = host_->agents();
+            return std::any_of(a.begin(), a.end(), [](const auto& x) { return x.id == "scripted"; });
+        }));
+    }
+
     // The app as the program starts it: the model, the main window, then the start.
     void openWindow() {
         AppEnvironment e;
@@ -216,15 +231,7 @@ protected:
 TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) {
     ASSERT_NO_FATAL_FAILURE(openWindow());
     // An installed agent: the scripted one, its turn written once the worktree is known.
-    const fs::path script = box_.path().toStdString() + "/agent.json";
-    std::ofstream(script) << R"({"turns": []})";
-    const auto log = box_.path().toStdString() + "/agent.log";
-    await(host_->saveProvider(mgkit::ProviderConfig{"scripted", "Scripted", true, mgkit::testing::node(),
-                                                    std::vector<std::string>{mgkit::testing::agentScript().string(), script.string(), log}, {}}));
-    ASSERT_TRUE(spinUntil([&] {
-        auto a = host_->agents();
-        return std::any_of(a.begin(), a.end(), [](const auto& x) { return x.id == "scripted"; });
-    }));
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": []})"));
     ASSERT_NE(shown("sidebar-empty"), nullptr);
     shot("road-1-empty");
 
@@ -242,7 +249,7 @@ TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) 
     ASSERT_EQ(host_->workspaces().size(), 1u);
     const auto workspace = host_->workspaces().begin()->second;
     const fs::path notes = fs::path(workspace.worktreePath) / "notes.txt";
-    std::ofstream(script) << agentTurn(notes);
+    std::ofstream(agentScriptFile()) << agentTurn(notes);
 
     // The sheet opened the workspace; away to the inbox and back by its row, which opens the
     // workspace on the new-chat composer.
@@ -373,15 +380,8 @@ TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) 
 
 TEST_F(Road, APastedImageGoesWithThePromptAndStopEndsALongTurn) {
     ASSERT_NO_FATAL_FAILURE(openWindow());
-    const fs::path script = box_.path().toStdString() + "/agent.json";
-    std::ofstream(script) << R"({"turns": [[{"text": "Looking at the picture."}, {"hang": "untilCancel"}]]})";
-    const auto log = box_.path().toStdString() + "/agent.log";
-    await(host_->saveProvider(mgkit::ProviderConfig{"scripted", "Scripted", true, mgkit::testing::node(),
-                                                    std::vector<std::string>{mgkit::testing::agentScript().string(), script.string(), log}, {}}));
-    ASSERT_TRUE(spinUntil([&] {
-        auto a = host_->agents();
-        return std::any_of(a.begin(), a.end(), [](const auto& x) { return x.id == "scripted"; });
-    }));
+    ASSERT_NO_FATAL_FAILURE(
+        installScriptedAgent(R"({"turns": [[{"text": "Looking at the picture."}, {"hang": "untilCancel"}]]})"));
     const auto repo = gitRepository(box_.path() + "/gecko");
     await(host_->addProject(repo.toStdString()));
     ASSERT_TRUE(spinUntil([&] { return host_->workspaces().size() == 1; }));
