@@ -6,6 +6,7 @@
 
 #include "mgd/agents/host_turns.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/core/beside_app.hpp"
 #include "mgd/logging/logging.hpp"
 
 namespace mgd::agents::report_queue {
@@ -22,8 +23,9 @@ std::shared_ptr<spdlog::logger> log() { return logging::get("mgd::agents::report
 std::mutex queue_mutex;
 
 // The chats whose held reports met an error when they were delivered, with that error; they wait
-// for the chat's next turn instead of a reset. Under queue_mutex.
-std::map<std::string, std::string, std::less<>> failed_deliveries;
+// for the chat's next turn instead of a reset. One table per App; under queue_mutex.
+using FailedDeliveries = std::map<std::string, std::string, std::less<>>;
+FailedDeliveries& failed_deliveries(app::App& app) { return core::beside_app<FailedDeliveries>(app); }
 
 // Appends the groups to the chat's record, made when missing; the record as stored.
 QueuedReports append_locked(app::App& app, std::string_view chat_id,
@@ -43,8 +45,9 @@ void queue_locked(app::App& app, std::string_view chat_id, const std::vector<std
                   std::int64_t resets_at) {
     auto record = append_locked(app, chat_id, reports, resets_at);
     // A chat at its session limit answered, so its agent runs: the reset is what they wait for.
-    if (auto it = failed_deliveries.find(chat_id); it != failed_deliveries.end())
-        failed_deliveries.erase(it);
+    auto& failed = failed_deliveries(app);
+    if (auto it = failed.find(chat_id); it != failed.end())
+        failed.erase(it);
     log()->info("holding reports until the session limit resets session={} count={}", chat_id,
                 record.reports.size());
 }
@@ -73,19 +76,21 @@ std::vector<Held> held(app::App& app) {
     std::vector<Held> out;
     auto records = app.store.all<QueuedReports>(Table::QueuedReports);
     std::lock_guard lock(queue_mutex);
+    const auto& failed = failed_deliveries(app);
     for (auto& record : records)
-        if (!failed_deliveries.contains(record.sessionId))
+        if (!failed.contains(record.sessionId))
             out.push_back(Held{std::move(record.sessionId), record.resetsAt});
     return out;
 }
 
 std::optional<std::string> delivery_error(app::App& app, std::string_view chat_id) {
     std::lock_guard lock(queue_mutex);
-    auto it = failed_deliveries.find(chat_id);
-    if (it == failed_deliveries.end())
+    auto& failed = failed_deliveries(app);
+    auto it = failed.find(chat_id);
+    if (it == failed.end())
         return std::nullopt;
     if (!app.store.get<QueuedReports>(Table::QueuedReports, chat_id)) {
-        failed_deliveries.erase(it);
+        failed.erase(it);
         return std::nullopt;
     }
     return it->second;
@@ -102,7 +107,7 @@ void keep(app::App& app, std::string_view chat_id, const std::vector<std::vector
     {
         std::lock_guard lock(queue_mutex);
         record = append_locked(app, chat_id, reports, store::now());
-        failed_deliveries.insert_or_assign(std::string(chat_id), error);
+        failed_deliveries(app).insert_or_assign(std::string(chat_id), error);
     }
     log()->warn("holding reports until the chat runs again session={} count={} error={}", chat_id,
                 record.reports.size(), error);
@@ -129,8 +134,9 @@ void deliver(app::App& app, std::string_view chat_id) {
         texts.insert(texts.end(), group.begin(), group.end());
     send_reports(app, chat_id, texts, record->reports, delivery_summary(record->reports.size()));
     app.store.remove(Table::QueuedReports, chat_id);
-    if (auto it = failed_deliveries.find(chat_id); it != failed_deliveries.end())
-        failed_deliveries.erase(it);
+    auto& failed = failed_deliveries(app);
+    if (auto it = failed.find(chat_id); it != failed.end())
+        failed.erase(it);
 }
 
 void hand_over(app::App& app, std::string_view old_id, std::string_view new_id) {
