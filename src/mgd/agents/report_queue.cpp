@@ -1,6 +1,7 @@
 #include "mgd/agents/report_queue.hpp"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #include "mgd/agents/host_turns.hpp"
@@ -20,8 +21,13 @@ std::shared_ptr<spdlog::logger> log() { return logging::get("mgd::agents::report
 // each read and its write happen under this lock, so no call loses another's groups.
 std::mutex queue_mutex;
 
-void queue_locked(app::App& app, std::string_view chat_id, const std::vector<std::vector<std::string>>& reports,
-                  std::int64_t resets_at) {
+// The chats whose held reports met an error when they were delivered, with that error; they wait
+// for the chat's next turn instead of a reset. Under queue_mutex.
+std::map<std::string, std::string, std::less<>> failed_deliveries;
+
+// Appends the groups to the chat's record, made when missing; the record as stored.
+QueuedReports append_locked(app::App& app, std::string_view chat_id,
+                            const std::vector<std::vector<std::string>>& reports, std::int64_t resets_at) {
     auto record = app.store.get<QueuedReports>(Table::QueuedReports, chat_id);
     if (!record) {
         record = QueuedReports{std::string(chat_id), resets_at, reports};
@@ -30,8 +36,17 @@ void queue_locked(app::App& app, std::string_view chat_id, const std::vector<std
         record->resetsAt = std::max(record->resetsAt, resets_at);
     }
     app.store.put(Table::QueuedReports, chat_id, *record);
+    return *record;
+}
+
+void queue_locked(app::App& app, std::string_view chat_id, const std::vector<std::vector<std::string>>& reports,
+                  std::int64_t resets_at) {
+    auto record = append_locked(app, chat_id, reports, resets_at);
+    // A chat at its session limit answered, so its agent runs: the reset is what they wait for.
+    if (auto it = failed_deliveries.find(chat_id); it != failed_deliveries.end())
+        failed_deliveries.erase(it);
     log()->info("holding reports until the session limit resets session={} count={}", chat_id,
-                record->reports.size());
+                record.reports.size());
 }
 
 } // namespace
@@ -56,9 +71,42 @@ std::optional<std::int64_t> held_until(app::App& app, const dom::AgentSession& c
 
 std::vector<Held> held(app::App& app) {
     std::vector<Held> out;
-    for (auto& record : app.store.all<QueuedReports>(Table::QueuedReports))
-        out.push_back(Held{std::move(record.sessionId), record.resetsAt});
+    auto records = app.store.all<QueuedReports>(Table::QueuedReports);
+    std::lock_guard lock(queue_mutex);
+    for (auto& record : records)
+        if (!failed_deliveries.contains(record.sessionId))
+            out.push_back(Held{std::move(record.sessionId), record.resetsAt});
     return out;
+}
+
+std::optional<std::string> delivery_error(app::App& app, std::string_view chat_id) {
+    std::lock_guard lock(queue_mutex);
+    auto it = failed_deliveries.find(chat_id);
+    if (it == failed_deliveries.end())
+        return std::nullopt;
+    if (!app.store.get<QueuedReports>(Table::QueuedReports, chat_id)) {
+        failed_deliveries.erase(it);
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::string kept_notice(std::size_t groups, std::string_view error) {
+    return "Holding " + std::to_string(groups) + (groups == 1 ? " report" : " reports") +
+           " until this chat runs again: " + std::string(error);
+}
+
+void keep(app::App& app, std::string_view chat_id, const std::vector<std::vector<std::string>>& reports,
+          const std::string& error) {
+    QueuedReports record;
+    {
+        std::lock_guard lock(queue_mutex);
+        record = append_locked(app, chat_id, reports, store::now());
+        failed_deliveries.insert_or_assign(std::string(chat_id), error);
+    }
+    log()->warn("holding reports until the chat runs again session={} count={} error={}", chat_id,
+                record.reports.size(), error);
+    app.sessions.notice(app, chat_id, kept_notice(reports.size(), error));
 }
 
 void queue(app::App& app, std::string_view chat_id, const std::vector<std::vector<std::string>>& reports,
@@ -81,6 +129,8 @@ void deliver(app::App& app, std::string_view chat_id) {
         texts.insert(texts.end(), group.begin(), group.end());
     send_reports(app, chat_id, texts, record->reports, delivery_summary(record->reports.size()));
     app.store.remove(Table::QueuedReports, chat_id);
+    if (auto it = failed_deliveries.find(chat_id); it != failed_deliveries.end())
+        failed_deliveries.erase(it);
 }
 
 void hand_over(app::App& app, std::string_view old_id, std::string_view new_id) {
