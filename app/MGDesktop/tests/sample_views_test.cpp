@@ -195,25 +195,6 @@ TEST_F(SampleViews, ASampleChatShowsItsCardsBesideAPictureThatFailsToLoad) {
     EXPECT_NE(find("permission-card"), nullptr);
 }
 
-// The texts of a window that hold the hostile markup: how many are plain, and those that are not.
-struct MarkupSeen {
-    int plain = 0;
-    QStringList rich;
-};
-
-void collectMarkup(QQuickItem* item, const QString& marker, MarkupSeen& seen) {
-    if (!item) return;
-    const auto* meta = item->metaObject();
-    if (meta->indexOfProperty("text") >= 0 && meta->indexOfProperty("textFormat") >= 0) {
-        const QString text = item->property("text").toString();
-        if (text.contains(marker)) {
-            if (item->property("textFormat").toInt() == 0 && text.contains("<b>")) ++seen.plain;
-            else seen.rich << QStringLiteral("%1 \u201c%2\u201d (%3)").arg(item->objectName(), text.left(60), meta->className());
-        }
-    }
-    for (auto* child : item->childItems()) collectMarkup(child, marker, seen);
-}
-
 struct HostileViews : ::testing::Test {
     CountingListener listener;
     QTemporaryDir dir;
