@@ -17,40 +17,40 @@ ScrollView {
     ColumnLayout {
         width: view.availableWidth
         spacing: 10
-        Label {
+        PlainLabel {
             objectName: "host-settings-title"
-            text: view.model.title
+            title: view.model.title
             font.pixelSize: 17
             font.weight: Font.DemiBold
         }
         GridLayout {
             columns: 2
             columnSpacing: 12
-            Label { text: "Address"; opacity: 0.7 }
-            Label { objectName: "host-settings-address"; text: view.model.address; wrapMode: Text.Wrap; Layout.fillWidth: true }
-            Label { text: "Status"; opacity: 0.7 }
-            Label { objectName: "host-settings-status"; text: view.model.status; wrapMode: Text.Wrap; Layout.fillWidth: true }
-            Label { text: "Relay account"; opacity: 0.7 }
-            Label { objectName: "host-settings-account"; text: view.model.relayAccount; Layout.fillWidth: true }
+            PlainLabel { title: "Address"; opacity: 0.7 }
+            PlainLabel { objectName: "host-settings-address"; text: view.model.address; wrapMode: Text.Wrap; Layout.fillWidth: true }
+            PlainLabel { title: "Status"; opacity: 0.7 }
+            PlainLabel { objectName: "host-settings-status"; text: view.model.status; wrapMode: Text.Wrap; Layout.fillWidth: true }
+            PlainLabel { title: "Relay account"; opacity: 0.7 }
+            PlainLabel { objectName: "host-settings-account"; title: view.model.relayAccount; Layout.fillWidth: true }
         }
         SettingRow {
             flashing: view.appModel.settingFlash.current
             setting: "pairDevice"
             Layout.fillWidth: true
             implicitHeight: pairHeader.implicitHeight
-            Label { id: pairHeader; text: "Pair a device"; font.bold: true }
+            PlainLabel { id: pairHeader; title: "Pair a device"; font.bold: true }
         }
-        Button {
+        PlainButton {
             objectName: "show-pairing-code-button"
             text: view.model.showCodeTitle
             enabled: view.model.isConnected
             onClicked: view.model.toggleCode()
         }
         BusyIndicator { visible: view.model.isLoadingCode; running: visible }
-        Label {
+        PlainLabel {
             objectName: "pairing-code-error"
             visible: view.model.codeError !== ""
-            text: view.model.codeError
+            title: view.model.codeError
             color: "red"
             font.pixelSize: 11
         }
@@ -77,10 +77,10 @@ ScrollView {
                 font.pixelSize: 11
                 Layout.preferredWidth: 200
             }
-            Label { objectName: "pairing-code-expiry"; text: view.model.inviteExpiry; font.pixelSize: 11; opacity: 0.7 }
+            PlainLabel { objectName: "pairing-code-expiry"; title: view.model.inviteExpiry; font.pixelSize: 11; opacity: 0.7 }
         }
         }
-        Label {
+        PlainLabel {
             text: view.model.pairFooter
             wrapMode: Text.Wrap
             font.pixelSize: 11

@@ -20,7 +20,7 @@ Item {
             Layout.fillHeight: true
             Layout.margins: 12
             spacing: 8
-            Label { text: "Hosts"; font.bold: true }
+            PlainLabel { title: "Hosts"; font.bold: true }
             Repeater {
                 model: pane.model
                 delegate: Rectangle {
@@ -50,13 +50,13 @@ Item {
                             RowLayout {
                                 spacing: 4
                                 Layout.fillWidth: true
-                                Label { text: hostRow.hostName; elide: Text.ElideRight; Layout.maximumWidth: 170 }
+                                PlainLabel { title: hostRow.hostName; elide: Text.ElideRight; Layout.maximumWidth: 170 }
                                 HostUpdateBadge { label: hostRow.updateLabel }
                                 Item { Layout.fillWidth: true }
                             }
-                            Label {
+                            PlainLabel {
                                 objectName: "settings-host-status-" + hostRow.hostName
-                                text: hostRow.status
+                                title: hostRow.status
                                 font.pixelSize: 11
                                 opacity: 0.7
                                 elide: Text.ElideRight
@@ -67,15 +67,15 @@ Item {
                     MouseArea { anchors.fill: parent; onClicked: pane.model.choose(hostRow.hostId) }
                 }
             }
-            Button {
+            PlainButton {
                 objectName: "remove-host-button"
                 visible: pane.model.canRemoveShown
                 text: "Remove " + pane.model.shownHostName
                 onClicked: pane.model.removeShown()
             }
             Item { Layout.fillHeight: true }
-            Label { text: "Add a host"; font.bold: true }
-            TextField {
+            PlainLabel { title: "Add a host"; font.bold: true }
+            PlainTextField {
                 objectName: "pairing-link-field"
                 Layout.fillWidth: true
                 placeholderText: "mossygecko://pair?\u2026"
@@ -83,16 +83,16 @@ Item {
                 text: pane.model.pairingLink
                 onTextEdited: pane.model.pairingLink = text
             }
-            Button {
+            PlainButton {
                 objectName: "pair-host-button"
                 text: "Pair"
                 enabled: pane.model.pairingLink !== ""
                 onClicked: pane.model.pair()
             }
-            Label {
+            PlainLabel {
                 objectName: "pairing-error"
                 visible: pane.model.pairingError !== ""
-                text: pane.model.pairingError
+                title: pane.model.pairingError
                 color: "red"
                 font.pixelSize: 11
             }
@@ -105,8 +105,8 @@ Item {
             ColumnLayout {
                 anchors.centerIn: parent
                 visible: pane.model.shownHostId === ""
-                Label { objectName: "no-hosts"; text: "No Hosts"; font.pixelSize: 18; Layout.alignment: Qt.AlignHCenter }
-                Label { text: "Pair a host to configure it."; Layout.alignment: Qt.AlignHCenter }
+                PlainLabel { objectName: "no-hosts"; title: "No Hosts"; font.pixelSize: 18; Layout.alignment: Qt.AlignHCenter }
+                PlainLabel { title: "Pair a host to configure it."; Layout.alignment: Qt.AlignHCenter }
             }
             HostAccountView {
                 id: hostAccount

@@ -63,12 +63,12 @@ Rectangle {
                     headerMenu.items = card.section.cardMenu(card.row.key, true);
                     headerMenu.popup();
                 }
-                Menu {
+                PlainMenu {
                     id: headerMenu
                     property var items: []
                     Repeater {
                         model: headerMenu.items
-                        MenuItem {
+                        PlainMenuItem {
                             required property var modelData
                             objectName: modelData.objectName
                             text: modelData.title
@@ -94,9 +94,9 @@ Rectangle {
             onToggled: (enabled) => card.section.setEnabled(card.row.key, enabled)
         }
 
-        Label {
+        PlainLabel {
             visible: card.row.runs.length === 0
-            text: card.texts.noRuns
+            title: card.texts.noRuns
             font.pixelSize: 11
             opacity: 0.5
         }
@@ -173,7 +173,7 @@ Rectangle {
                     color: card.palette.placeholderText
                     rotation: card.row.expanded ? 90 : 0
                 }
-                Label { text: card.row.earlierText; opacity: 0.7 }
+                PlainLabel { title: card.row.earlierText; opacity: 0.7 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
                 CountBadge {
                     objectName: "schedule-earlier-runs-badge-" + card.row.name

@@ -28,9 +28,9 @@ Popup {
         active: sheet.model !== null
         sourceComponent: ColumnLayout {
             spacing: 0
-            Label {
+            PlainLabel {
                 objectName: "schedule-editor-title"
-                text: sheet.model.title
+                title: sheet.model.title
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 Layout.alignment: Qt.AlignHCenter
@@ -62,13 +62,13 @@ Popup {
                 Layout.margins: 12
                 spacing: 8
                 Item { Layout.fillWidth: true }
-                Button {
+                PlainButton {
                     objectName: "schedule-cancel"
                     text: sheet.model.texts.cancel
                     Accessible.name: text
                     onClicked: sheet.cancelled()
                 }
-                Button {
+                PlainButton {
                     objectName: "schedule-save"
                     text: sheet.model.saveTitle
                     Accessible.name: text

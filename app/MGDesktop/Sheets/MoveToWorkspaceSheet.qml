@@ -5,7 +5,7 @@ import MossyGecko.UI
 import MossyGecko.Desktop
 
 // Moves one free chat into a workspace of its host, found by a search; the chat then opens there.
-Dialog {
+PlainDialog {
     id: sheet
     required property AppModel appModel
     property string hostId
@@ -26,7 +26,7 @@ Dialog {
     ColumnLayout {
         anchors.fill: parent
         spacing: 12
-        TextField {
+        PlainTextField {
             objectName: "move-workspace-search"
             Layout.fillWidth: true
             placeholderText: sheet.model.searchPrompt
@@ -53,17 +53,17 @@ Dialog {
                 Accessible.name: title
                 highlighted: ListView.isCurrentItem
                 onClicked: sheet.model.select(index)
-                contentItem: Label { text: targetRow.title; elide: Text.ElideRight; maximumLineCount: 1 }
+                contentItem: PlainLabel { text: targetRow.title; elide: Text.ElideRight; maximumLineCount: 1 }
             }
             Column {
                 anchors.centerIn: parent
                 visible: sheet.model.isEmpty
                 spacing: 6
                 Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "square.stack.3d.up"; size: 28; color: sheet.palette.placeholderText }
-                Label { objectName: "move-no-workspaces"; text: sheet.model.emptyTitle; font.weight: Font.DemiBold }
+                PlainLabel { objectName: "move-no-workspaces"; title: sheet.model.emptyTitle; font.weight: Font.DemiBold }
             }
         }
-        Label {
+        PlainLabel {
             objectName: "move-error"
             visible: sheet.model.error !== ""
             text: sheet.model.error
@@ -73,12 +73,12 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        Button {
+        PlainButton {
             text: "Cancel"
             Accessible.name: text
             onClicked: sheet.reject()
         }
-        Button {
+        PlainButton {
             objectName: "confirm-move-free-chat"
             text: sheet.model.moveTitle
             Accessible.name: text

@@ -27,10 +27,10 @@ AbstractButton {
         color: popup.visible ? Qt.rgba(button.palette.highlight.r, button.palette.highlight.g, button.palette.highlight.b, 0.15)
                              : Qt.rgba(button.palette.text.r, button.palette.text.g, button.palette.text.b, 0.06)
     }
-    contentItem: Label {
+    contentItem: PlainLabel {
         leftPadding: 10
         rightPadding: 14
-        text: button.text
+        title: button.text
         opacity: 0.7
         verticalAlignment: Text.AlignVCenter
     }
@@ -46,8 +46,8 @@ AbstractButton {
         ColumnLayout {
             width: parent.width
             spacing: 2
-            Label {
-                text: ArchivedChatsText.listTitle
+            PlainLabel {
+                title: ArchivedChatsText.listTitle
                 font.weight: Font.DemiBold
                 leftPadding: 8
                 bottomPadding: 4
@@ -69,9 +69,9 @@ AbstractButton {
                     Accessible.name: title
                     contentItem: RowLayout {
                         spacing: 8
-                        Label { text: row.title; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Label { text: row.lastActivity; opacity: 0.6 }
-                        ToolButton {
+                        PlainLabel { title: row.title; elide: Text.ElideRight; Layout.fillWidth: true }
+                        PlainLabel { title: row.lastActivity; opacity: 0.6 }
+                        PlainToolButton {
                             objectName: "remove-archived-chat-" + row.title
                             text: "\u2715"
                             opacity: row.hovered ? 1 : 0
@@ -91,7 +91,7 @@ AbstractButton {
                     }
                 }
             }
-            Label {
+            PlainLabel {
                 text: ArchivedChatsText.hint
                 opacity: 0.6
                 font.pixelSize: 11
@@ -103,7 +103,7 @@ AbstractButton {
         }
     }
 
-    Dialog {
+    PlainDialog {
         id: removeDialog
         objectName: "remove-chat-dialog"
         parent: Overlay.overlay
@@ -111,9 +111,9 @@ AbstractButton {
         modal: true
         title: ArchivedChatsText.removeQuestion(button.removingTitle)
         visible: button.removingId !== ""
-        Label { text: ArchivedChatsText.removeMessage }
+        PlainLabel { title: ArchivedChatsText.removeMessage }
         footer: DialogButtonBox {
-            Button {
+            PlainButton {
                 objectName: "confirm-remove-chat"
                 text: ArchivedChatsText.removeConfirmation
                 Accessible.name: text
@@ -122,7 +122,7 @@ AbstractButton {
                     removeDialog.close();
                 }
             }
-            Button { text: "Cancel"; Accessible.name: text; onClicked: removeDialog.close() }
+            PlainButton { text: "Cancel"; Accessible.name: text; onClicked: removeDialog.close() }
         }
         onClosed: { button.removingId = ""; button.removingTitle = ""; }
     }

@@ -53,7 +53,7 @@ Item {
                     anchors.rightMargin: 8
                     spacing: 6
                     Symbol { name: "magnifyingglass"; size: 13; color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6) }
-                    TextField {
+                    PlainTextField {
                         id: searchField
                         objectName: "sidebar-search-field"
                         Layout.fillWidth: true
@@ -212,8 +212,8 @@ Item {
                 visible: lanes.visible && sideModel.lines.isEmpty
                 spacing: 6
                 Symbol { name: sideModel.lines.emptySymbol; size: 28; color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.4); Layout.alignment: Qt.AlignHCenter }
-                Label { text: sideModel.lines.emptyTitle; font.pixelSize: 15; font.weight: Font.DemiBold; Layout.alignment: Qt.AlignHCenter }
-                Label { text: sideModel.lines.emptyDescription; opacity: 0.6; Layout.alignment: Qt.AlignHCenter }
+                PlainLabel { title: sideModel.lines.emptyTitle; font.pixelSize: 15; font.weight: Font.DemiBold; Layout.alignment: Qt.AlignHCenter }
+                PlainLabel { title: sideModel.lines.emptyDescription; opacity: 0.6; Layout.alignment: Qt.AlignHCenter }
             }
 
             SearchResultsView {
@@ -227,11 +227,11 @@ Item {
                 onMenuChosen: (subject, entry, anchor) => root.menuChosen(subject, entry, anchor)
             }
 
-            Label {
+            PlainLabel {
                 objectName: "sidebar-search-empty"
                 anchors.centerIn: parent
                 visible: results.visible && !sideModel.search.hasSections
-                text: sideModel.search ? sideModel.search.noResultsText : ""
+                title: sideModel.search ? sideModel.search.noResultsText : ""
                 opacity: 0.6
             }
         }
@@ -285,8 +285,8 @@ Item {
                                 padding: 0
                             }
                         }
-                        Label {
-                            text: modelData.notice
+                        PlainLabel {
+                            title: modelData.notice
                             font.pixelSize: 11
                             opacity: 0.6
                             elide: Text.ElideRight
@@ -314,7 +314,7 @@ Item {
         Drag.keys: ["mossygecko-member"]
         Drag.hotSpot.x: 12
         Drag.hotSpot.y: 12
-        Label { id: dragLabel; anchors.centerIn: parent; text: memberDrag.title; color: palette.highlightedText; elide: Text.ElideRight; width: parent.width - 12 }
+        PlainLabel { id: dragLabel; anchors.centerIn: parent; title: memberDrag.title; color: palette.highlightedText; elide: Text.ElideRight; width: parent.width - 12 }
     }
 
     // Just outside the sidebar's trailing edge, from the top down.

@@ -6,7 +6,7 @@ import MossyGecko.Desktop
 
 // What a sidebar menu entry asks before it runs: a name (with its text field) or a
 // confirmation. The answer goes to the sidebar model with the entry's subject and id.
-Dialog {
+PlainDialog {
     id: root
     objectName: "sidebar-prompt"
     required property DesktopSidebarModel sidebar
@@ -29,7 +29,7 @@ Dialog {
     ColumnLayout {
         anchors.fill: parent
         spacing: 10
-        Label {
+        PlainLabel {
             objectName: "sidebar-prompt-message"
             visible: text !== ""
             text: root.prompt.message || ""
@@ -37,7 +37,7 @@ Dialog {
             Layout.preferredWidth: 300
             Layout.fillWidth: true
         }
-        TextField {
+        PlainTextField {
             id: field
             objectName: root.prompt.field || "sidebar-prompt-field"
             visible: root.asksName
@@ -51,14 +51,14 @@ Dialog {
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
-        Button {
+        PlainButton {
             objectName: "sidebar-prompt-cancel"
             text: "Cancel"
             Accessible.name: text
             onClicked: root.reject()
             Layout.bottomMargin: 10
         }
-        Button {
+        PlainButton {
             objectName: "sidebar-prompt-confirm"
             text: root.prompt.confirm || "OK"
             Accessible.name: text

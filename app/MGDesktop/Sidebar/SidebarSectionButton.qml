@@ -29,10 +29,10 @@ Button {
         spacing: 5
         Item { Layout.fillWidth: true }
         Symbol { name: button.modelData.symbol; size: 15; color: button.palette.buttonText }
-        Label {
+        PlainLabel {
             objectName: button.measuring ? "" : "sidebar-" + button.modelData.id + "-title"
             visible: button.layout.title
-            text: button.modelData.title
+            title: button.modelData.title
         }
         ShortcutHint {
             objectName: button.measuring ? "" : "sidebar-" + button.modelData.id + "-shortcut"
@@ -46,7 +46,7 @@ Button {
             color: "#ff3b30"
             implicitWidth: Math.max(16, button.modelData.badge.length * 7 + 8)
             implicitHeight: 16
-            Label { anchors.centerIn: parent; text: button.modelData.badge; color: "white"; font.pixelSize: 10; font.weight: Font.DemiBold }
+            PlainLabel { anchors.centerIn: parent; title: button.modelData.badge; color: "white"; font.pixelSize: 10; font.weight: Font.DemiBold }
         }
         Item { Layout.fillWidth: true }
     }

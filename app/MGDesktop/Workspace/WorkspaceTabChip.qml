@@ -100,8 +100,8 @@ Rectangle {
                 onClicked: chip.screenModel.menuAction(chip.tabId, chip.kind === "agentPanel" && chip.paneId !== "" && !chip.inPanelRow ? "closeTab" : "close")
             }
         }
-        Label {
-            text: chip.title
+        PlainLabel {
+            title: chip.title
             elide: Text.ElideRight
             width: Math.min(implicitWidth, 180)
             anchors.verticalCenter: parent.verticalCenter

@@ -5,7 +5,7 @@ import MossyGecko.UI
 
 // Browses one host's folders: the path field, the breadcrumbs, the sub-folders, hidden folders and
 // a new folder. "Choose" hands back the listed folder as the host resolved it.
-Dialog {
+PlainDialog {
     id: sheet
     property alias host: picker.host
     signal chosen(string path)
@@ -21,7 +21,7 @@ Dialog {
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
-        TextField {
+        PlainTextField {
             objectName: "folder-path-field"
             Layout.fillWidth: true
             placeholderText: "/path/on/host"
@@ -52,7 +52,7 @@ Dialog {
                                 size: 10
                                 color: sheet.palette.placeholderText
                             }
-                            ToolButton {
+                            PlainToolButton {
                                 objectName: "folder-crumb-" + modelData.path
                                 text: modelData.name
                                 Accessible.name: modelData.name
@@ -65,7 +65,7 @@ Dialog {
             }
             GitRepoBadge { objectName: "folder-is-git-repo"; visible: picker.isGitRepo }
         }
-        Label {
+        PlainLabel {
             objectName: "folder-error"
             visible: picker.error !== ""
             text: picker.error
@@ -87,7 +87,7 @@ Dialog {
         }
         RowLayout {
             Layout.fillWidth: true
-            Switch {
+            PlainSwitch {
                 objectName: "folder-show-hidden"
                 text: "Show Hidden Folders"
                 Accessible.name: text
@@ -108,8 +108,8 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        Button { text: "Cancel"; Accessible.name: text; onClicked: sheet.reject() }
-        Button {
+        PlainButton { text: "Cancel"; Accessible.name: text; onClicked: sheet.reject() }
+        PlainButton {
             objectName: "folder-choose"
             text: "Choose"
             Accessible.name: text
@@ -122,7 +122,7 @@ Dialog {
         }
     }
 
-    Dialog {
+    PlainDialog {
         id: naming
         objectName: "new-folder-sheet"
         title: "New Folder"
@@ -137,13 +137,13 @@ Dialog {
         ColumnLayout {
             anchors.fill: parent
             spacing: 12
-            Label {
+            PlainLabel {
                 text: picker.newFolderHint
                 wrapMode: Text.Wrap
                 color: sheet.palette.placeholderText
                 Layout.fillWidth: true
             }
-            TextField {
+            PlainTextField {
                 id: nameField
                 objectName: "new-folder-name"
                 Layout.fillWidth: true
@@ -153,8 +153,8 @@ Dialog {
             }
         }
         footer: DialogButtonBox {
-            Button { text: "Cancel"; Accessible.name: text; onClicked: naming.close() }
-            Button {
+            PlainButton { text: "Cancel"; Accessible.name: text; onClicked: naming.close() }
+            PlainButton {
                 objectName: "new-folder-create"
                 text: "Create"
                 Accessible.name: text

@@ -33,9 +33,9 @@ Rectangle {
                 spacing: 16
                 Repeater {
                     model: view.columns
-                    Label {
+                    PlainLabel {
                         required property string modelData
-                        text: modelData
+                        title: modelData
                         font.weight: Font.DemiBold
                         opacity: 0.65
                     }

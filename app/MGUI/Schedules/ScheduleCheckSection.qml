@@ -23,8 +23,8 @@ ScheduleFormSection {
         visible: section.model.checkEnabled
         Layout.fillWidth: true
         spacing: 8
-        Label { text: section.texts.checkCommand }
-        TextArea {
+        PlainLabel { title: section.texts.checkCommand }
+        PlainTextArea {
             objectName: "schedule-check-command"
             Accessible.name: section.texts.checkCommand
             Layout.fillWidth: true
@@ -58,7 +58,7 @@ ScheduleFormSection {
             onClicked: section.model.startCheckTest()
             contentItem: Row {
                 spacing: 6
-                Label { anchors.verticalCenter: parent.verticalCenter; text: section.texts.testCheck }
+                PlainLabel { anchors.verticalCenter: parent.verticalCenter; title: section.texts.testCheck }
                 BusyIndicator {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: section.model.isTestingCheck

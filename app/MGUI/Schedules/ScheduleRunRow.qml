@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import MossyGecko.UI
 
 // One run: its start, bold while unread, and the branch or folder it ran in.
 Column {
@@ -8,16 +9,16 @@ Column {
     property string place
     property bool unread
     spacing: 1
-    Label {
-        text: row.start
+    PlainLabel {
+        title: row.start
         font.pixelSize: 13
         font.weight: row.unread ? Font.DemiBold : Font.Normal
         elide: Text.ElideRight
         width: row.width
     }
-    Label {
+    PlainLabel {
         visible: row.place !== ""
-        text: row.place
+        title: row.place
         font.pixelSize: 11
         opacity: 0.7
         elide: Text.ElideRight

@@ -96,7 +96,7 @@ Flickable {
                             symbol: cell.symbol
                             color: chip.palette.buttonText
                         }
-                        Label { text: cell.title; maximumLineCount: 1 }
+                        PlainLabel { text: cell.title; maximumLineCount: 1 }
                     }
                     onClicked: tabs.select(cell.tab)
                     ContextMenuArea {
