@@ -96,7 +96,7 @@ Item {
         }
     }
 
-    Dialog {
+    SheetDialog {
         objectName: "dashboard-error-alert"
         title: "Something went wrong"
         modal: true

@@ -159,7 +159,7 @@ ColumnLayout {
         }
     }
 
-    Dialog {
+    SheetDialog {
         id: removalDialog
         objectName: "remove-friend-confirmation"
         title: friendDetail.removalTitle

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 import MossyGecko.Desktop
 
 // Over the whole window, once: the friends sheet, the account-deletion confirmation and the
@@ -20,7 +21,7 @@ Item {
         anchors.centerIn: parent
     }
 
-    Dialog {
+    SheetDialog {
         id: deletionDialog
         objectName: "delete-account-confirmation"
         title: screen.deleteTitle
@@ -50,7 +51,7 @@ Item {
         }
     }
 
-    Dialog {
+    SheetDialog {
         objectName: "friends-error-alert"
         title: screen.texts.alertTitle
         modal: true

@@ -5,9 +5,11 @@ import MossyGecko.UI
 import MossyGecko.Desktop
 
 // A new branch of a project as a workspace, from a base branch, optionally with a chat in it.
-Dialog {
+SheetDialog {
     id: sheet
     objectName: "new-workspace-sheet"
+    firstField: branchField
+    defaultButton: createButton
     required property AppModel appModel
     title: "New Workspace"
     modal: true
@@ -50,6 +52,7 @@ Dialog {
         }
         Label { text: "Branch" }
         TextField {
+            id: branchField
             objectName: "workspace-branch-field"
             Layout.fillWidth: true
             placeholderText: "feature/my-change"
@@ -87,6 +90,7 @@ Dialog {
             onClicked: sheet.reject()
         }
         Button {
+            id: createButton
             objectName: "create-workspace-confirm"
             text: "Create"
             enabled: sheet.model.canCreate
