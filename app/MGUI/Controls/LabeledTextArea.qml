@@ -18,6 +18,7 @@ ColumnLayout {
     Label { text: area.title }
     ScrollView {
         id: scroller
+        objectName: area.identifier === "" ? "" : area.identifier + "-scroll"
         readonly property real lineHeight: metrics.lineSpacing
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(Math.max(field.contentHeight, lineHeight * area.minLines), lineHeight * area.maxLines)
