@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Controls
+import MossyGecko.UI
 
-// A sheet or dialog the keyboard can work: its first field takes the keys when it opens, Return
-// presses its default button and Escape cancels.
-Dialog {
+// A sheet or dialog the keyboard can work (its title plain, as it may name outside things): its
+// first field takes the keys when it opens, Return presses its default button and Escape
+// cancels.
+PlainDialog {
     id: sheet
     // What takes the keys on opening; the sheet itself when none is named.
     property Item firstField: null
