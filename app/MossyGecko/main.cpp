@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("mossy.gecko"));
     QCoreApplication::setApplicationName(QStringLiteral("MossyGecko"));
+    // The desktop entry's name (packaging/linux): Wayland matches the window to it by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("mossygecko"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MG_APP_VERSION));
 
     QCommandLineParser parser;

@@ -47,11 +47,27 @@ ApplicationWindow {
                     onChosen: (entry) => window.appModel.goToHistory(entry.index)
                 }
             }
-            PlainLabel {
-                objectName: "toolbar-title"
-                title: window.appModel.selectedWorkspaceTitle
+            // The branch, and under it its project.
+            ColumnLayout {
                 Layout.fillWidth: true
-                elide: Text.ElideRight
+                spacing: 0
+                Label {
+                    objectName: "toolbar-title"
+                    text: window.appModel.selectedWorkspaceTitle
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                }
+                PlainLabel {
+                    objectName: "toolbar-subtitle"
+                    visible: text !== ""
+                    text: window.appModel.selectedWorkspaceSubtitle
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    opacity: 0.65
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                }
             }
             // The selected workspace's pull request, its Unity controls and its orchestrator.
             PullRequestBadge {
@@ -123,7 +139,7 @@ ApplicationWindow {
             Action {
                 text: "New Workspace\u2026"
                 shortcut: "Ctrl+N"
-                onTriggered: newWorkspaceSheet.show(window.appModel.selectionHostId, "")
+                onTriggered: newWorkspaceSheet.show(window.appModel.selectionHostId, window.appModel.selectionProjectId)
             }
             Action { text: "Add Project\u2026"; onTriggered: addProjectSheet.open() }
             MenuSeparator {}
@@ -187,7 +203,7 @@ ApplicationWindow {
                 anchors.bottom: dashboardCard.top
                 appModel: window.appModel
                 onAddProjectRequested: addProjectSheet.open()
-                onNewWorkspaceRequested: (hostId) => newWorkspaceSheet.show(hostId, "")
+                onNewWorkspaceRequested: (hostId, projectId) => newWorkspaceSheet.show(hostId, projectId)
             }
             // The Dashboard's pinned panels, at the sidebar's bottom edge; its popover beside it.
             DashboardSidebarSection {
@@ -388,7 +404,7 @@ ApplicationWindow {
         }
     }
 
-    PlainDialog {
+    SheetDialog {
         objectName: "command-error-alert"
         title: "Something went wrong"
         modal: true
@@ -399,7 +415,7 @@ ApplicationWindow {
         onClosed: window.appModel.commandError = ""
     }
 
-    PlainDialog {
+    SheetDialog {
         objectName: "unity-error-alert"
         title: "Something went wrong"
         modal: true
@@ -417,7 +433,7 @@ ApplicationWindow {
         onClosed: unityControls.actionError = ""
     }
 
-    PlainDialog {
+    SheetDialog {
         objectName: "free-chats-error-alert"
         title: "Something went wrong"
         modal: true

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import MossyGecko.UI
 import MossyGecko.Desktop
 
-// A pairing link becomes a host only once the user confirms what it names.
-PlainDialog {
+// A pairing link becomes a host only once the user confirms what it names. It can come from
+// another program while the person types, so Return presses nothing here; Escape cancels.
+SheetDialog {
     id: dialog
     objectName: "pairing-confirmation"
     required property HostList hosts

@@ -111,6 +111,7 @@ ColumnLayout {
         visible: card.found
         host: card.host
         panelId: card.panelId
+        onOpenLink: (link) => card.openLink(link)
         Layout.fillWidth: true
         Layout.fillHeight: true
     }

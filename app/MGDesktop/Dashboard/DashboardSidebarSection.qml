@@ -96,7 +96,7 @@ Item {
         }
     }
 
-    PlainDialog {
+    SheetDialog {
         objectName: "dashboard-error-alert"
         title: "Something went wrong"
         modal: true

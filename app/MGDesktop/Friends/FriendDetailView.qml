@@ -159,7 +159,7 @@ ColumnLayout {
         }
     }
 
-    PlainDialog {
+    SheetDialog {
         id: removalDialog
         objectName: "remove-friend-confirmation"
         title: friendDetail.removalTitle

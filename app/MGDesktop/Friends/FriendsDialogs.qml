@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import MossyGecko.Desktop
 import MossyGecko.UI
+import MossyGecko.Desktop
 
 // Over the whole window, once: the friends sheet, the account-deletion confirmation and the
 // friends error alert (only while no sheet is open: a sheet shows the error itself).
@@ -21,7 +21,7 @@ Item {
         anchors.centerIn: parent
     }
 
-    PlainDialog {
+    SheetDialog {
         id: deletionDialog
         objectName: "delete-account-confirmation"
         title: screen.deleteTitle
@@ -51,7 +51,7 @@ Item {
         }
     }
 
-    PlainDialog {
+    SheetDialog {
         objectName: "friends-error-alert"
         title: screen.texts.alertTitle
         modal: true

@@ -6,7 +6,7 @@ import MossyGecko.Desktop
 
 // The friends sheet over the window while the friends model holds one: add a friend, ask a
 // friend, accept an invitation or create a handle, with the last failure along the bottom.
-PlainDialog {
+SheetDialog {
     id: sheet
     objectName: "friends-sheet"
     required property AppModel appModel

@@ -50,7 +50,7 @@ ColumnLayout {
         Layout.fillWidth: true
     }
 
-    PlainDialog {
+    SheetDialog {
         objectName: "host-account-sheet"
         title: account.createTitle
         modal: true

@@ -46,40 +46,7 @@ ScrollView {
             enabled: view.model.isConnected
             onClicked: view.model.toggleCode()
         }
-        BusyIndicator { visible: view.model.isLoadingCode; running: visible }
-        PlainLabel {
-            objectName: "pairing-code-error"
-            visible: view.model.codeError !== ""
-            title: view.model.codeError
-            color: "red"
-            font.pixelSize: 11
-        }
-        RowLayout {
-            visible: view.model.inviteUrl !== ""
-            spacing: 16
-            QrCodeItem {
-                objectName: "pairing-code-image"
-                text: view.model.inviteUrl
-                Layout.preferredWidth: 160
-                Layout.preferredHeight: 160
-                Layout.alignment: Qt.AlignTop
-            }
-        ColumnLayout {
-            spacing: 8
-            Layout.alignment: Qt.AlignTop
-            TextEdit {
-                objectName: "pairing-code-link"
-                text: view.model.inviteUrl
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.WrapAnywhere
-                font.family: "monospace"
-                font.pixelSize: 11
-                Layout.preferredWidth: 200
-            }
-            PlainLabel { objectName: "pairing-code-expiry"; title: view.model.inviteExpiry; font.pixelSize: 11; opacity: 0.7 }
-        }
-        }
+        PairingCodeView { model: view.model; Layout.fillWidth: true }
         PlainLabel {
             text: view.model.pairFooter
             wrapMode: Text.Wrap

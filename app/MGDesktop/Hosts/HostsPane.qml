@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import MossyGecko.UI
 import MossyGecko.Desktop
 
-// The hosts pane: the known hosts with their state, forgetting one, pairing from a link.
+// The hosts pane: the known hosts with their state, forgetting one, pairing from a link, and
+// the code a phone pairs with this computer by.
 Item {
     id: pane
     objectName: "settings-hosts"
@@ -96,6 +97,38 @@ Item {
                 color: "red"
                 font.pixelSize: 11
             }
+            // A phone pairs with this computer's own host through a code shown in a popover.
+            SettingRow {
+                visible: pane.model.hasLocalHost
+                flashing: pane.appModel.settingFlash.current
+                setting: "pairPhone"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                implicitHeight: phoneTitle.implicitHeight
+                Label { id: phoneTitle; objectName: "pair-phone-title"; text: pane.model.pairPhoneTitle; font.bold: true }
+            }
+            Button {
+                id: showPhoneCode
+                objectName: "show-phone-pairing-code-button"
+                visible: pane.model.hasLocalHost
+                text: pane.model.showPairingCodeTitle
+                Accessible.name: text
+                enabled: phoneCode.isConnected
+                onClicked: phonePopover.open()
+                Popup {
+                    id: phonePopover
+                    objectName: "phone-pairing-popover"
+                    x: showPhoneCode.width + 8
+                    y: (showPhoneCode.height - height) / 2
+                    padding: 16
+                    focus: true
+                    // Each showing asks the host for a fresh code; closing drops it.
+                    onAboutToShow: if (!phoneCode.showsCode) phoneCode.toggleCode()
+                    onClosed: if (phoneCode.showsCode) phoneCode.toggleCode()
+                    contentItem: PairingCodeView { model: phoneCode; identifierPrefix: "phone-" }
+                }
+            }
+            HostFeaturesModel { id: phoneCode; host: pane.model.localHost }
         }
         Rectangle { Layout.fillHeight: true; width: 1; color: "#d0d0d0" }
         Item {

@@ -6,7 +6,7 @@ import MossyGecko.Desktop
 
 // The permissions sheet: why the access is needed, the checklist, the steps for Full Disk Access,
 // and "All set" once the required permission is granted.
-PlainDialog {
+SheetDialog {
     id: popup
     objectName: "permissions-popup"
     required property PermissionsModel model

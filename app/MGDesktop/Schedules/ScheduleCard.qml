@@ -15,7 +15,7 @@ Rectangle {
     color: Qt.rgba(card.palette.text.r, card.palette.text.g, card.palette.text.b, 0.07)
     implicitHeight: column.implicitHeight + 24
 
-    RightClickMenu {
+    ContextMenuArea {
         entries: () => card.section.cardMenu(card.row.key, false)
         onChosen: (entry) => card.section.choose(card.row.key, entry.action)
     }
@@ -30,6 +30,15 @@ Rectangle {
         RowLayout {
             spacing: 6
             Layout.fillWidth: true
+            StateIconStack {
+                objectName: "schedule-states-" + card.row.name
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 2
+                visible: card.row.stateIcons.length > 0
+                states: card.row.stateIcons
+                label: card.row.statesLabel
+                glyphSize: 14
+            }
             ScheduleSummaryView {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -136,9 +145,12 @@ Rectangle {
                             start: runItem.modelData.start
                             place: runItem.modelData.place
                             unread: runItem.modelData.unread
+                            states: runItem.modelData.stateIcons
+                            statesLabel: runItem.modelData.states
                         }
                         RightClickMenu {
-                            entries: () => [{ title: runItem.modelData.readAction, unread: !runItem.modelData.unread }]
+                            entries: () => [{ title: runItem.modelData.readAction, unread: !runItem.modelData.unread,
+                                              objectName: runItem.modelData.unread ? "run-mark-read" : "run-mark-unread" }]
                             onChosen: (entry) => card.section.setRunUnread(card.row.key, runItem.modelData.sessionId, entry.unread)
                         }
                     }

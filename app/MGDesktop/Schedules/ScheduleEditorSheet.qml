@@ -21,6 +21,8 @@ Popup {
     padding: 0
     visible: sheet.model !== null
     closePolicy: Popup.CloseOnEscape
+    // The keys go to the sheet, so Escape cancels it.
+    focus: true
     onClosed: if (sheet.model !== null) sheet.cancelled()
 
     Loader {

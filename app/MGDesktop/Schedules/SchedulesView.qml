@@ -196,13 +196,26 @@ Item {
                         terminalId: schedules.runTerminalId
                     }
                 }
+                // An agent panel of the run, chosen in the tab bar.
+                Loader {
+                    objectName: "run-panel"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    active: schedules.hasRun && schedules.runTerminalId < 0 && schedules.runPanelId !== ""
+                    visible: active
+                    sourceComponent: AgentPanelView {
+                        host: schedules.runHost
+                        panelId: schedules.runPanelId
+                        onOpenLink: (link) => schedules.openPanelLink(link)
+                    }
+                }
                 // The run's chat, read and continued like any chat; a new detail per run.
                 Loader {
                     objectName: "run-chat"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     visible: active
-                    active: schedules.hasRun && schedules.runTerminalId < 0
+                    active: schedules.hasRun && schedules.runTerminalId < 0 && schedules.runPanelId === ""
                     sourceComponent: ColumnLayout {
                         spacing: 0
                         // Sized by anchors: the transcript lays its rows out for the width it has.
@@ -258,8 +271,9 @@ Item {
         onCancelled: schedules.closeEditor()
     }
 
-    PlainDialog {
+    SheetDialog {
         objectName: "schedule-confirmation"
+        defaultButton: confirmScheduleButton
         anchors.centerIn: parent
         modal: true
         visible: schedules.confirmation !== ""
@@ -269,6 +283,7 @@ Item {
         contentItem: PlainLabel { text: schedules.confirmationMessage; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             PlainButton {
+                id: confirmScheduleButton
                 objectName: "confirm-" + (schedules.confirmation === "promote" ? "open-run-in-workspace" : schedules.confirmation + "-schedule")
                 text: schedules.confirmationAction
                 Accessible.name: text
@@ -283,8 +298,9 @@ Item {
         }
     }
 
-    PlainDialog {
+    SheetDialog {
         objectName: "schedule-notice"
+        defaultButton: noticeOk
         anchors.centerIn: parent
         modal: true
         visible: schedules.notice !== ""
@@ -292,6 +308,7 @@ Item {
         onClosed: schedules.clearNotice()
         footer: DialogButtonBox {
             PlainButton {
+                id: noticeOk
                 objectName: "schedule-notice-ok"
                 text: view.texts.ok
                 Accessible.name: text
@@ -300,8 +317,9 @@ Item {
         }
     }
 
-    PlainDialog {
+    SheetDialog {
         objectName: "schedule-error-alert"
+        defaultButton: errorOk
         anchors.centerIn: parent
         modal: true
         visible: schedules.actionError !== ""
@@ -310,6 +328,7 @@ Item {
         contentItem: PlainLabel { objectName: "schedule-error-message"; text: schedules.actionError; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
             PlainButton {
+                id: errorOk
                 text: view.texts.ok
                 Accessible.name: text
                 onClicked: schedules.clearActionError()

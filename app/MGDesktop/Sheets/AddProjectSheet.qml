@@ -6,9 +6,11 @@ import MossyGecko.Desktop
 
 // A folder on a host becomes a project; the main window then shows its main workspace. The folder
 // is typed or browsed on the chosen host with the folder picker.
-PlainDialog {
+SheetDialog {
     id: sheet
     objectName: "add-project-sheet"
+    firstField: pathField
+    defaultButton: addButton
     required property AppModel appModel
     title: "Add Project"
     modal: true
@@ -34,6 +36,7 @@ PlainDialog {
         RowLayout {
             Layout.fillWidth: true
             PlainTextField {
+                id: pathField
                 objectName: "project-path-field"
                 Layout.fillWidth: true
                 placeholderText: "/path/to/folder"
@@ -65,6 +68,7 @@ PlainDialog {
             onClicked: sheet.reject()
         }
         PlainButton {
+            id: addButton
             objectName: "add-project-confirm"
             text: "Add"
             Accessible.name: text

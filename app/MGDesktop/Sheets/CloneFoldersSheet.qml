@@ -6,8 +6,11 @@ import MossyGecko.Desktop
 
 // A project's copy-on-write folders: by project type, none, or a custom list. Shown while the
 // sidebar holds an editor; Save closes it only once the host took the change.
-PlainDialog {
+SheetDialog {
     id: root
+    defaultButton: saveButton
+    // Return in the folder field adds the folder.
+    returnPressesDefault: !folderField.activeFocus
     objectName: "clone-folders-sheet"
     required property DesktopSidebarModel sidebar
     readonly property CloneFoldersSheetModel model: root.sidebar.cloneFoldersEditor
@@ -68,6 +71,7 @@ PlainDialog {
             RowLayout {
                 Layout.fillWidth: true
                 PlainTextField {
+                    id: folderField
                     objectName: "clone-folder-field"
                     Layout.fillWidth: true
                     placeholderText: root.model ? root.model.folderPrompt : ""
@@ -104,6 +108,7 @@ PlainDialog {
             onClicked: root.model.cancel()
         }
         PlainButton {
+            id: saveButton
             objectName: "clone-folders-save"
             text: root.model ? root.model.saveTitle : ""
             Accessible.name: text

@@ -5,8 +5,12 @@ import MossyGecko.UI
 import MossyGecko.Desktop
 
 // Moves one free chat into a workspace of its host, found by a search; the chat then opens there.
-PlainDialog {
+SheetDialog {
     id: sheet
+    firstField: searchField
+    defaultButton: moveButton
+    // Return in the search picks its first match.
+    returnPressesDefault: !searchField.activeFocus
     required property AppModel appModel
     property string hostId
     property string sessionId
@@ -27,6 +31,7 @@ PlainDialog {
         anchors.fill: parent
         spacing: 12
         PlainTextField {
+            id: searchField
             objectName: "move-workspace-search"
             Layout.fillWidth: true
             placeholderText: sheet.model.searchPrompt
@@ -79,6 +84,7 @@ PlainDialog {
             onClicked: sheet.reject()
         }
         PlainButton {
+            id: moveButton
             objectName: "confirm-move-free-chat"
             text: sheet.model.moveTitle
             Accessible.name: text

@@ -6,8 +6,10 @@ import MossyGecko.Desktop
 
 // Starts a chat or a terminal outside workspaces on a connected host, then shows it in the Chats
 // section. Choices, defaults and the request are the sheet model's.
-PlainDialog {
+SheetDialog {
     id: sheet
+    firstField: hostPicker
+    defaultButton: startButton
     required property AppModel appModel
     objectName: "new-free-chat-sheet"
     title: model.title
@@ -41,8 +43,9 @@ PlainDialog {
                 }
             }
         }
-        PlainLabel { title: sheet.model.hostLabel }
+        PlainLabel { text: sheet.model.hostLabel }
         PlainComboBox {
+            id: hostPicker
             objectName: "free-chat-host-picker"
             Layout.fillWidth: true
             Accessible.name: sheet.model.hostLabel
@@ -93,6 +96,7 @@ PlainDialog {
             onClicked: sheet.reject()
         }
         PlainButton {
+            id: startButton
             objectName: "start-free-chat"
             text: sheet.model.startTitle
             Accessible.name: text

@@ -5,9 +5,11 @@ import MossyGecko.UI
 import MossyGecko.Desktop
 
 // A new branch of a project as a workspace, from a base branch, optionally with a chat in it.
-PlainDialog {
+SheetDialog {
     id: sheet
     objectName: "new-workspace-sheet"
+    firstField: branchField
+    defaultButton: createButton
     required property AppModel appModel
     title: "New Workspace"
     modal: true
@@ -48,8 +50,9 @@ PlainDialog {
             currentIndex: indexOfValue(sheet.model.projectKey)
             onActivated: sheet.model.projectKey = currentValue
         }
-        PlainLabel { title: "Branch" }
+        PlainLabel { text: "Branch" }
         PlainTextField {
+            id: branchField
             objectName: "workspace-branch-field"
             Layout.fillWidth: true
             placeholderText: "feature/my-change"
@@ -87,6 +90,7 @@ PlainDialog {
             onClicked: sheet.reject()
         }
         PlainButton {
+            id: createButton
             objectName: "create-workspace-confirm"
             text: "Create"
             enabled: sheet.model.canCreate

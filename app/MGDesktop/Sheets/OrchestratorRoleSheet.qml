@@ -7,8 +7,12 @@ import MossyGecko.Desktop
 // A workspace's orchestrator role: what it looks after, its instructions, where it takes
 // requests in and when its chat rolls over. Shown while the sidebar holds an editor; Save
 // closes it only once the host took the role.
-PlainDialog {
+SheetDialog {
     id: root
+    firstField: responsibilityField
+    defaultButton: saveButton
+    // Return in the instructions starts a new line.
+    returnPressesDefault: !instructionsField.activeFocus
     objectName: "orchestrator-role-sheet"
     required property DesktopSidebarModel sidebar
     readonly property OrchestratorRoleSheetModel model: root.sidebar.orchestratorRoleEditor
@@ -22,8 +26,9 @@ PlainDialog {
     contentItem: ColumnLayout {
         spacing: 8
 
-        PlainLabel { title: root.model ? root.model.responsibilityLabel : ""; font.weight: Font.DemiBold }
+        PlainLabel { text: root.model ? root.model.responsibilityLabel : ""; font.weight: Font.DemiBold }
         PlainTextField {
+            id: responsibilityField
             objectName: "orchestrator-role-responsibility"
             Layout.fillWidth: true
             placeholderText: root.model ? root.model.responsibilityPromptLabel : ""
@@ -36,6 +41,7 @@ PlainDialog {
             Layout.fillWidth: true
             Layout.preferredHeight: 160
             PlainTextArea {
+                id: instructionsField
                 objectName: "orchestrator-role-instructions"
                 background: Rectangle { color: palette.base; border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.2); radius: 4 }
                 wrapMode: TextEdit.Wrap
@@ -103,6 +109,7 @@ PlainDialog {
             onClicked: root.model.cancel()
         }
         PlainButton {
+            id: saveButton
             objectName: "orchestrator-role-save"
             text: root.model ? root.model.saveTitle : ""
             Accessible.name: text

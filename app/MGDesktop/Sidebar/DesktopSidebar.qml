@@ -11,7 +11,7 @@ Item {
     objectName: "desktop-sidebar"
     required property AppModel appModel
     signal addProjectRequested()
-    signal newWorkspaceRequested(string hostId)
+    signal newWorkspaceRequested(string hostId, string projectId)
     implicitWidth: 290
     implicitHeight: 800
     Accessible.name: "Sidebar"
@@ -99,7 +99,7 @@ Item {
                 HoverLabel { text: "New Workspace" }
                 enabled: sideModel.canAddWorkspace
                 contentItem: Symbol { name: "plus"; size: 16; color: palette.buttonText; opacity: parent.enabled ? 1 : 0.4 }
-                onClicked: root.newWorkspaceRequested(root.appModel.selectionHostId)
+                onClicked: root.newWorkspaceRequested(root.appModel.selectionHostId, root.appModel.selectionProjectId)
             }
             ToolButton {
                 objectName: "view-options-button"
@@ -172,8 +172,8 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 model: sideModel.lines
                 ScrollBar.vertical: ScrollBar {}
-                Keys.onUpPressed: (event) => { event.accepted = sideModel.moveSelection(-1); }
-                Keys.onDownPressed: (event) => { event.accepted = sideModel.moveSelection(1); }
+                Keys.onUpPressed: (event) => { event.accepted = sideModel.moveSelection(-1); if (event.accepted) root.revealSelection(); }
+                Keys.onDownPressed: (event) => { event.accepted = sideModel.moveSelection(1); if (event.accepted) root.revealSelection(); }
                 // The menu key, or Shift+F10, opens the selected workspace's menu under its row.
                 Keys.onPressed: (event) => {
                     const asks = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier);
@@ -187,7 +187,15 @@ Item {
                 // folds up towards its top edge, quickly, whatever brought the change.
                 // The first lines the list gets come at once.
                 property bool filled: false
-                Timer { interval: 0; running: lanes.count > 0 && !lanes.filled; onTriggered: lanes.filled = true }
+                // The sidebar opens scrolled to the selected workspace.
+                Timer {
+                    interval: 0
+                    running: lanes.count > 0 && !lanes.filled
+                    onTriggered: {
+                        lanes.filled = true;
+                        root.revealSelection();
+                    }
+                }
                 add: Transition {
                     enabled: lanes.filled && !sideModel.lines.reduceMotion
                     NumberAnimation { property: "fold"; from: 0.5; to: 1; duration: 500; easing.type: Easing.OutCubic }
@@ -332,6 +340,12 @@ Item {
         else if (kind === "emoji") emojiPopup.openFor(subject, anchor || root.rowOf(subject));
         else sideModel.perform(subject, entry.id, "");
     }
+    // The selected workspace's row scrolled into view, when it has one.
+    function revealSelection() {
+        if (sideModel.lines.selectedItemId === "") return;
+        var index = sideModel.lines.indexOf("item:" + sideModel.lines.selectedItemId);
+        if (index >= 0) lanes.positionViewAtIndex(index, ListView.Contain);
+    }
     // The shown row of a "line:" subject, scrolled into view; null for other subjects.
     function rowOf(subject) {
         if (!subject.startsWith("line:")) return null;
@@ -421,6 +435,7 @@ Item {
                 border.color: parent.border.color
             }
         }
+        onAboutToShow: picker.reset()
         onOpened: picker.focusSearch()
         onClosed: if (root.appModel.sidebarPopover.startsWith("emoji:")) root.appModel.sidebarPopover = ""
         ProjectEmojiPicker {

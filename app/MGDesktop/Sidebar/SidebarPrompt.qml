@@ -6,9 +6,11 @@ import MossyGecko.Desktop
 
 // What a sidebar menu entry asks before it runs: a name (with its text field) or a
 // confirmation. The answer goes to the sidebar model with the entry's subject and id.
-PlainDialog {
+SheetDialog {
     id: root
     objectName: "sidebar-prompt"
+    firstField: field
+    defaultButton: confirmButton
     required property DesktopSidebarModel sidebar
     property string subject: ""
     property string action: ""
@@ -23,7 +25,6 @@ PlainDialog {
         root.prompt = entry.prompt;
         field.text = entry.prompt.initial || "";
         root.open();
-        if (root.asksName) field.forceActiveFocus();
     }
 
     ColumnLayout {
@@ -44,7 +45,6 @@ PlainDialog {
             placeholderText: root.prompt.placeholder || ""
             Accessible.name: root.prompt.placeholder || root.title
             Layout.preferredWidth: 240
-            onAccepted: root.accept()
         }
     }
 
@@ -59,6 +59,7 @@ PlainDialog {
             Layout.bottomMargin: 10
         }
         PlainButton {
+            id: confirmButton
             objectName: "sidebar-prompt-confirm"
             text: root.prompt.confirm || "OK"
             Accessible.name: text

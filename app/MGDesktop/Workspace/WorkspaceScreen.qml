@@ -120,7 +120,7 @@ Item {
         screenModel: screen.model
     }
 
-    PlainDialog {
+    SheetDialog {
         objectName: "workspace-error-alert"
         title: "Something went wrong"
         modal: true
@@ -131,8 +131,9 @@ Item {
         onClosed: screenModel.actionError = ""
     }
 
-    PlainDialog {
+    SheetDialog {
         id: deletePanelDialog
+        defaultButton: confirmDeletePanel
         objectName: "delete-panel-dialog"
         title: screenModel.deletePanelTitle
         modal: true
@@ -141,6 +142,7 @@ Item {
         PlainLabel { title: screenModel.deletePanelMessage }
         footer: DialogButtonBox {
             PlainButton {
+                id: confirmDeletePanel
                 objectName: "confirm-delete-panel"
                 text: "Delete Panel"
                 Accessible.name: text

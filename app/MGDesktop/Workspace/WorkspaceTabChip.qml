@@ -83,7 +83,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             Symbol {
                 anchors.centerIn: parent
-                name: chip.symbol
+                name: chip.kind === "agentPanel" ? Symbols.panelSymbol(chip.symbol) : chip.symbol
                 color: chip.palette.text
                 size: 14
                 opacity: chip.hovering ? 0 : 1

@@ -7,7 +7,7 @@
 
 namespace mgkit {
 
-Q_LOGGING_CATEGORY(lcTerminal, "orvel.mossy.gecko.terminal")
+Q_LOGGING_CATEGORY(lcTerminal, "orvel.mossy.gecko.terminal", QtInfoMsg)
 
 namespace {
 

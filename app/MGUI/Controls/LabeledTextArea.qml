@@ -19,6 +19,7 @@ ColumnLayout {
     PlainLabel { title: area.title }
     ScrollView {
         id: scroller
+        objectName: area.identifier === "" ? "" : area.identifier + "-scroll"
         readonly property real lineHeight: metrics.lineSpacing
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(Math.max(field.contentHeight, lineHeight * area.minLines), lineHeight * area.maxLines)

@@ -16,6 +16,11 @@ ColumnLayout {
     implicitHeight: 380
 
     function focusSearch() { search.forceActiveFocus(); }
+    // Each opening starts on an empty query: the whole catalogue.
+    function reset() {
+        search.clear();
+        picker.query = "";
+    }
 
     ProjectEmojiPickerModel {
         id: picker

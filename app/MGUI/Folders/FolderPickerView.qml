@@ -5,8 +5,12 @@ import MossyGecko.UI
 
 // Browses one host's folders: the path field, the breadcrumbs, the sub-folders, hidden folders and
 // a new folder. "Choose" hands back the listed folder as the host resolved it.
-PlainDialog {
+SheetDialog {
     id: sheet
+    firstField: pathField
+    defaultButton: chooseButton
+    // Return in the path field goes to that folder.
+    returnPressesDefault: !pathField.activeFocus
     property alias host: picker.host
     signal chosen(string path)
     objectName: "folder-picker"
@@ -22,6 +26,7 @@ PlainDialog {
         anchors.fill: parent
         spacing: 8
         PlainTextField {
+            id: pathField
             objectName: "folder-path-field"
             Layout.fillWidth: true
             placeholderText: "/path/on/host"
@@ -110,6 +115,7 @@ PlainDialog {
     footer: DialogButtonBox {
         PlainButton { text: "Cancel"; Accessible.name: text; onClicked: sheet.reject() }
         PlainButton {
+            id: chooseButton
             objectName: "folder-choose"
             text: "Choose"
             Accessible.name: text
@@ -122,14 +128,15 @@ PlainDialog {
         }
     }
 
-    PlainDialog {
+    SheetDialog {
         id: naming
+        firstField: nameField
+        defaultButton: createButton
         objectName: "new-folder-sheet"
         title: "New Folder"
         modal: true
         anchors.centerIn: parent
         width: 340
-        onOpened: nameField.forceActiveFocus()
         function create() {
             naming.close();
             picker.createFolder(nameField.text);
@@ -149,12 +156,12 @@ PlainDialog {
                 Layout.fillWidth: true
                 placeholderText: "Name"
                 Accessible.name: "Name"
-                onAccepted: naming.create()
             }
         }
         footer: DialogButtonBox {
             PlainButton { text: "Cancel"; Accessible.name: text; onClicked: naming.close() }
             PlainButton {
+                id: createButton
                 objectName: "new-folder-create"
                 text: "Create"
                 Accessible.name: text

@@ -27,5 +27,6 @@ WebEngineView {
     Connections {
         target: page.controller
         function onInputsChanged() { if (page.url !== page.controller.startUrl) page.url = page.controller.startUrl; }
+        function onReloadRequested() { page.reload(); }
     }
 }
