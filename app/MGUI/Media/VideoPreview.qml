@@ -12,6 +12,8 @@ Item {
     property bool isCurrent: true
     // Once the player has shown a time after 0 s; it stays so.
     property bool hasPlayed: false
+    // Untyped: the player's 64-bit times are unknown to the 6.4 linter.
+    readonly property var media: player
     Accessible.role: Accessible.Animation
     Accessible.name: TranscriptUi.text("video")
     onIsCurrentChanged: isCurrent ? player.play() : player.pause()
@@ -22,7 +24,7 @@ Item {
         source: preview.file
         videoOutput: output
         audioOutput: AudioOutput { id: audio }
-        onPositionChanged: if (position > 0) preview.hasPlayed = true
+        onPositionChanged: if (preview.media.position > 0) preview.hasPlayed = true
         Component.onCompleted: if (preview.isCurrent) play()
     }
     VideoOutput {
