@@ -179,6 +179,7 @@ TEST(VideoPreviewView, TheControlsCarryTheirIdentifiersAndTheTimeLabelsStartAtZe
     EXPECT_EQ(view.item("video-controls-duration")->property("text").toString(), "0:00");
     // No length known: no position slider.
     EXPECT_FALSE(view.item("video-controls-scrubber")->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
     saveShot(view.window, "video-preview.png");
     auto* mute = view.item("video-controls-mute");
     auto* volume = view.item("video-controls-volume");

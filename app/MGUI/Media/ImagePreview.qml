@@ -133,6 +133,8 @@ Item {
         anchors.centerIn: parent
         visible: preview.undecodable
         source: preview
+        // Light on the dark page.
+        palette.placeholderText: "#d0ffffff"
     }
 
     Rectangle {
