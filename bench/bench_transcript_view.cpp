@@ -1,7 +1,8 @@
 // The transcript view offscreen on the software renderer: a 10,000-entry chat opened (time to the
 // first frame at the bottom, resident memory added), 2,000 chunks streamed at 200 chunks/s into
 // the open view (intervals between frames, frames dropped), and a scroll from the bottom to the
-// top (steps whose frame took over 16 ms).
+// top (steps whose frame took over 16 ms). Then a second 10,000-entry chat with 200 images
+// opened: its time, and how many image views were built (each one asks for its file).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -73,6 +74,24 @@ int main(int argc, char** argv) {
         journal.push_back(item(++seq, R"({"kind":"turnEnded","stopReason":"end_turn"})"));
     }
     s.journals["c1"] = journal;
+    // The same turns, every 25th prompt with an image: 200 images.
+    AgentSession pictures = chat;
+    pictures.id = "c2";
+    s.sessions.push_back(pictures);
+    std::vector<JournalItem> withImages;
+    std::int64_t seq2 = 0;
+    for (int turn = 0; turn < 5000; ++turn) {
+        const std::string image = turn % 25 == 0 ? R"(,{"type":"image","attachmentId":"00000000-0000-4000-8000-)" +
+                                                       QStringLiteral("%1").arg(turn, 12, 10, QLatin1Char('0')).toStdString() + R"("})"
+                                                 : std::string();
+        withImages.push_back(item(++seq2, R"({"kind":"userPrompt","content":[{"type":"text","text":"question )" +
+                                              std::to_string(turn) + R"("})" + image + "]}"));
+        withImages.push_back(item(++seq2, chunk("An **answer** to question " + std::to_string(turn) +
+                                                ", with a list:\n\n- one\n- two\n\nand `code`.")));
+        withImages.push_back(item(++seq2, R"({"kind":"turnEnded","stopReason":"end_turn"})"));
+    }
+    for (auto& i : withImages) i.sessionId = "c2";
+    s.journals["c2"] = withImages;
     host.restore(s, ConnectionState::connected());
 
     QQmlEngine engine;
@@ -153,6 +172,17 @@ Window {
         if (ms > 16.0) ++over;
     }
 
+    // The chat with 200 images.
+    swaps.clear();
+    const auto t1 = Steady::now();
+    view->setProperty("sessionId", QStringLiteral("c2"));
+    spin([&] { return !swaps.empty() && model->count() > 0 && atBottom(); }, 20000);
+    const double imagesOpenMs = std::chrono::duration<double, std::milli>((swaps.empty() ? Steady::now() : swaps.back()) - t1).count();
+    spin([] { return false; }, 1000);
+    int imageViews = 0;
+    for (auto* item : window->contentItem()->findChildren<QQuickItem*>())
+        if (item->objectName().startsWith(QLatin1String("attachment-image"))) ++imageViews;
+
     std::printf("transcript_open_10k_ms %.1f ms\n", openMs);
     std::printf("transcript_open_10k_rss_mb %.1f MB\n", openRss);
     std::printf("transcript_stream_frame_p50_ms %.1f ms\n", percentile(intervals, 0.5));
@@ -165,5 +195,7 @@ Window {
     std::printf("transcript_scroll_steps %d steps\n", steps);
     std::printf("transcript_scroll_rows_built %d rows\n", model->count());
     std::printf("transcript_scroll_reached_top %d bool\n", flick->property("contentY").toDouble() <= 0 && !model->hasEarlier() ? 1 : 0);
+    std::printf("transcript_open_10k_200_images_ms %.1f ms\n", imagesOpenMs);
+    std::printf("transcript_open_200_images_views_built %d views\n", imageViews);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -33,6 +34,14 @@ inline AppEnvironment unstartedEnvironment(const QTemporaryDir& dir, std::string
     e.identity = mg_crypto::KeyPair::generate();
     e.clientName = std::move(clientName);
     return e;
+}
+
+// With MG_SHOT_DIR set, a picture of the window under that name, to look at (run the tests on a
+// real display for a real window).
+inline void saveShot(QQuickWindow* window, const QString& name) {
+    const auto dir = qEnvironmentVariable("MG_SHOT_DIR");
+    if (dir.isEmpty() || !window) return;
+    window->grabWindow().save(dir + QLatin1Char('/') + name);
 }
 
 inline QObject* findItemNamed(QQuickItem* item, const QString& name) {

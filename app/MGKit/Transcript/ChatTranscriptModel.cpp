@@ -95,6 +95,10 @@ std::span<const JournalItem> ChatTranscriptModel::journal() const {
     return hostJournal();
 }
 
+bool ChatTranscriptModel::isPacing() const { return pacer_->isStepping(); }
+
+double ChatTranscriptModel::stepDuration() const { return pacer_->stepDuration(); }
+
 bool ChatTranscriptModel::isLoading() const {
     return !shownJournal_ && (!host_ || !host_->journals().contains(sessionId_));
 }

@@ -57,6 +57,9 @@ class ChatTranscriptModel : public QAbstractListModel {
     Q_PROPERTY(bool showsWorking READ showsWorking NOTIFY stateChanged)
     Q_PROPERTY(bool keepsHeight READ keepsHeight NOTIFY stateChanged)
     Q_PROPERTY(bool fadesStreamedText READ fadesStreamedText NOTIFY stateChanged)
+    // Rows move (open, rise, fade in) only while the pacer paces, over its step.
+    Q_PROPERTY(bool isPacing READ isPacing NOTIFY stateChanged)
+    Q_PROPERTY(double stepDuration READ stepDuration NOTIFY stateChanged)
     Q_PROPERTY(QString revealedRowId READ revealedRowIdText NOTIFY stateChanged)
     Q_PROPERTY(bool showsAsleepBadge READ showsAsleepBadge NOTIFY stateChanged)
     Q_PROPERTY(int queuedPromptCount READ queuedPromptCount NOTIFY stateChanged)
@@ -160,6 +163,8 @@ public:
     bool showsWorking() const noexcept { return showsWorking_; }
     bool keepsHeight() const;
     bool fadesStreamedText() const { return state_.fadesStreamedText(); }
+    bool isPacing() const;
+    double stepDuration() const;
     QString revealedRowIdText() const { return QString::fromStdString(state_.revealedRowId.value_or("")); }
     bool showsAsleepBadge() const;
     int queuedPromptCount() const;

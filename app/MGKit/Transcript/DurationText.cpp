@@ -14,4 +14,11 @@ QString format(double seconds) {
     return QString::asprintf("%lldh %02lldm", n / 3600, (n % 3600) / 60);
 }
 
+QString clock(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0 || seconds >= 9.2e18) seconds = 0;
+    const auto n = static_cast<long long>(std::floor(seconds));
+    if (n < 3600) return QString::asprintf("%lld:%02lld", n / 60, n % 60);
+    return QString::asprintf("%lld:%02lld:%02lld", n / 3600, (n % 3600) / 60, n % 60);
+}
+
 } // namespace mgkit::DurationText

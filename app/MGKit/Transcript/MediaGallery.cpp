@@ -67,6 +67,10 @@ QString MediaViewerModel::currentId() const {
     return count() > 0 ? QString::fromStdString(gallery_.items[std::size_t(index_)].attachmentId) : QString();
 }
 
+QString MediaViewerModel::idAt(int i) const {
+    return i >= 0 && i < count() ? QString::fromStdString(gallery_.items[std::size_t(i)].attachmentId) : QString();
+}
+
 QString MediaViewerModel::file() const {
     auto it = files_.find(index_);
     return it == files_.end() ? QString() : it->second;

@@ -64,6 +64,8 @@ public:
     QString currentId() const;
     // Whether the page at `i` loads: the current one and its neighbours.
     Q_INVOKABLE bool isNear(int i) const { return i - index_ < 2 && index_ - i < 2; }
+    // The attachment of the page at `i`, empty outside the gallery.
+    Q_INVOKABLE QString idAt(int i) const;
 
     Q_INVOKABLE void previous();
     Q_INVOKABLE void next();

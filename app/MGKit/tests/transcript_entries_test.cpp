@@ -28,6 +28,17 @@ TEST(DurationText, Table) {
     for (const auto& [seconds, text] : cases) EXPECT_EQ(DurationText::format(seconds), text) << seconds;
 }
 
+// Each label picks its pattern from its own value: a long video's duration has hours while the
+// current time may not.
+TEST(DurationText, VideoClockTable) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0:00"},          {4.9, "0:04"},        {62, "1:02"},       {247, "4:07"},     {754.2, "12:34"},
+        {3599.99, "59:59"},   {3600, "1:00:00"},    {3723, "1:02:03"},  {3720, "1:02:00"}, {360000, "100:00:00"},
+        {-1, "0:00"},         {std::nan(""), "0:00"}, {1e300, "0:00"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(DurationText::clock(seconds), text) << seconds;
+}
+
 TEST(ToolTexts, ACallsSymbolTitleIdentifierDurationAndState) {
     auto c = textsCall("t1", "completed", 1000, 4500);
     EXPECT_EQ(ToolCallText::symbol(c), "doc.text");

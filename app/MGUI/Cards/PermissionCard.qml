@@ -31,6 +31,20 @@ PromptCardFrame {
             text: card.details.command || ""
             font.family: "monospace"
             font.pixelSize: 13
+            hasMenu: false
+        }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: commandMenu.popup()
+        }
+        Menu {
+            id: commandMenu
+            MenuItem {
+                objectName: "permission-command-copy"
+                text: TranscriptUi.copyText
+                Accessible.name: text
+                onTriggered: TranscriptUi.copy(card.details.command || "")
+            }
         }
         CopyButton {
             anchors.top: parent.top

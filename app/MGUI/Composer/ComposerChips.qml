@@ -42,7 +42,8 @@ ListView {
         required property int attachmentCount
         y: Math.max(0, (row.height - height) / 2)
         sourceComponent: kind === "upload" ? uploadChip : kind === "preparing" ? preparingChip
-                                                       : kind === "reply" ? replyChip : noteChip
+                                                       : kind === "reply" ? replyChip
+                                                       : kind === "fork" ? forkChip : noteChip
         Component {
             id: uploadChip
             PendingAttachmentChip {
@@ -73,6 +74,17 @@ ListView {
                 text: chip.detail
                 attachmentCount: chip.attachmentCount
                 onOpen: row.chips.open(chip.index)
+                onRemove: row.chips.remove(chip.index)
+            }
+        }
+        Component {
+            id: forkChip
+            ForkChip {
+                details: ({ summary: chip.title, symbol: chip.symbol })
+                removable: true
+                ToolTip.visible: forkHover.hovered
+                ToolTip.text: chip.tooltip
+                HoverHandler { id: forkHover }
                 onRemove: row.chips.remove(chip.index)
             }
         }

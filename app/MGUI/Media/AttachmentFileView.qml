@@ -3,19 +3,34 @@ import QtQuick.Controls
 import MossyGecko.UI
 
 // An attached file that is no image: its name, and a button that shows the local copy in its
-// folder (the file itself is never run).
+// folder (the file itself is never run). The bytes load only when the person asks for them.
 Row {
     id: view
     objectName: "attachment-file"
     property HostModel host: null
     property string attachmentId: ""
+    // The record says it is a video: the user's own prompt shows it inline instead.
+    readonly property bool isVideo: source.mimeType.startsWith("video/")
     spacing: 6
     MediaSource {
         id: source
         host: view.host
         attachmentId: view.attachmentId
+        fetchesFile: false
     }
     Symbol { anchors.verticalCenter: parent.verticalCenter; name: "doc"; size: 14; color: palette.text }
+    BusyIndicator {
+        anchors.verticalCenter: parent.verticalCenter
+        visible: source.isLoading
+        running: visible
+        implicitWidth: 14
+        implicitHeight: 14
+    }
+    MediaLoadFailedView {
+        anchors.verticalCenter: parent.verticalCenter
+        visible: source.failed
+        source: source
+    }
     PlainLabel {
         anchors.verticalCenter: parent.verticalCenter
         title: source.name !== "" ? source.name : TranscriptUi.text("attachedFile")
@@ -24,7 +39,7 @@ Row {
     }
     ToolButton {
         objectName: "media-share"
-        visible: source.name !== ""
+        visible: view.attachmentId !== "" && !source.isLoading
         Accessible.name: TranscriptUi.text("showInFolder")
         ToolTip.text: TranscriptUi.text("showInFolder")
         ToolTip.visible: hovered

@@ -14,10 +14,14 @@ Item {
     property string sourceId: ""
     property real maxWidth: 360
     property real maxHeight: 280
-    readonly property real scale_: image.status === Image.Ready && image.implicitWidth > 0
-        ? Math.min(1, view.maxWidth / image.implicitWidth, view.maxHeight / image.implicitHeight) : 1
-    implicitWidth: image.status === Image.Ready ? image.implicitWidth * scale_ : Math.min(maxWidth, 160)
-    implicitHeight: image.status === Image.Ready ? image.implicitHeight * scale_ : Math.min(maxHeight, 120)
+    // The picture's size: from its file's header as soon as the file is there, so the row has its
+    // height before the pixels decode; from the decoded image only where the header told nothing.
+    readonly property size natural: source.imageSize.width > 0 ? source.imageSize
+        : image.status === Image.Ready ? Qt.size(image.implicitWidth, image.implicitHeight) : Qt.size(0, 0)
+    readonly property bool sized: natural.width > 0 && natural.height > 0
+    readonly property real scale_: sized ? Math.min(1, view.maxWidth / natural.width, view.maxHeight / natural.height) : 1
+    implicitWidth: sized ? natural.width * scale_ : Math.min(maxWidth, 160)
+    implicitHeight: sized ? natural.height * scale_ : Math.min(maxHeight, 120)
     width: implicitWidth
     height: implicitHeight
     Accessible.name: TranscriptUi.text("image")

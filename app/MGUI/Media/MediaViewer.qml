@@ -38,13 +38,28 @@ Popup {
         MediaLoadFailedView { anchors.centerIn: parent; visible: source.failed; source: source }
         ImagePreview {
             anchors.fill: parent
-            visible: viewer.model && !viewer.model.isVideo
+            visible: viewer.model && !viewer.model.isVideo && !source.failed
             source: visible ? source.file : ""
+            failedText: source.failedText
+            failedSymbol: source.failedSymbol
+            onRetryRequested: source.retry()
         }
         Loader {
             anchors.fill: parent
             active: viewer.model !== null && viewer.model.isVideo && source.path !== ""
             sourceComponent: VideoPreview { file: source.file }
+        }
+    }
+    // The pages beside the current one load ahead, so paging shows them at once.
+    Repeater {
+        model: viewer.model ? [viewer.model.index - 1, viewer.model.index + 1] : []
+        Item {
+            id: near
+            required property int modelData
+            MediaSource {
+                host: viewer.host
+                attachmentId: viewer.model ? viewer.model.idAt(near.modelData) : ""
+            }
         }
     }
     Column {

@@ -3,28 +3,52 @@ import QtQuick.Controls
 import QtMultimedia
 import MossyGecko.UI
 
-// A video in the viewer with its controls: play and pause, the position slider, the time.
+// A video in the viewer, with sound and the viewer's own controls. It plays only while its page
+// is the current one: paging away pauses it where it was, paging back goes on from there.
 Item {
     id: preview
     objectName: "video-preview"
     property url file
+    property bool isCurrent: true
+    // Once the player has shown a time after 0 s; it stays so.
+    property bool hasPlayed: false
+    // Untyped: the player's 64-bit times are unknown to the 6.4 linter.
+    readonly property var media: player
+    Accessible.role: Accessible.Animation
+    Accessible.name: TranscriptUi.text("video")
+    onIsCurrentChanged: isCurrent ? player.play() : player.pause()
+    Component.onDestruction: player.stop()
+
     MediaPlayer {
         id: player
         source: preview.file
         videoOutput: output
-        audioOutput: AudioOutput {}
-        Component.onCompleted: if (!TranscriptUi.reduceMotion) play()
+        audioOutput: AudioOutput { id: audio }
+        onPositionChanged: if (preview.media.position > 0) preview.hasPlayed = true
+        Component.onCompleted: if (preview.isCurrent) play()
     }
     VideoOutput {
         id: output
         anchors.fill: parent
-        anchors.bottomMargin: 44
         fillMode: VideoOutput.PreserveAspectFit
     }
-    VideoControls {
+    // For interface tests: whether playback has started, as an invisible text.
+    Text {
+        objectName: "video-preview-state"
         anchors.left: parent.left
-        anchors.right: parent.right
         anchors.bottom: parent.bottom
+        text: preview.hasPlayed ? "played" : "waiting"
+        font.pixelSize: 1
+        color: "transparent"
+        Accessible.name: text
+    }
+    VideoControls {
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottomMargin: 20
+        width: Math.min(560, parent.width - 40)
         player: player
+        audio: audio
+        isCurrent: preview.isCurrent
     }
 }

@@ -15,6 +15,45 @@ Item {
     signal fork()
     implicitHeight: blocks.implicitHeight
     Accessible.name: text
+    // Ctrl+C copies the selection across the reply's blocks (a single line loses a list marker).
+    Keys.onPressed: (event) => {
+        if (event.matches(StandardKey.Copy) && messageSelection.hasSelection) {
+            TranscriptUi.copySelection(messageSelection.selectedText);
+            event.accepted = true;
+        }
+    }
+
+    MessageSelection {
+        id: messageSelection
+        root: view
+    }
+    // Behind the text: the text blocks let presses through (they do not select by themselves),
+    // so a drag selects from block to block as in one document. A click on a link opens it.
+    MouseArea {
+        id: selecting
+        objectName: "assistant-message-selection"
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        preventStealing: true
+        cursorShape: Qt.IBeamCursor
+        property bool moved: false
+        onPressed: (mouse) => {
+            moved = false;
+            view.forceActiveFocus();
+            messageSelection.press(mouse.x, mouse.y);
+        }
+        onPositionChanged: (mouse) => {
+            if (!pressed) return;
+            moved = true;
+            messageSelection.extend(mouse.x, mouse.y);
+        }
+        onClicked: (mouse) => {
+            if (moved) return;
+            const link = messageSelection.linkAt(mouse.x, mouse.y);
+            if (link !== "") TranscriptUi.openLink(link);
+        }
+        onDoubleClicked: (mouse) => messageSelection.selectWordAt(mouse.x, mouse.y)
+    }
 
     MarkdownDocument {
         id: document
@@ -26,6 +65,7 @@ Item {
         blocks: document.model
         transcript: view.transcript
         forks: view.canFork
+        selection: messageSelection
         fades: view.isStreaming && !TranscriptUi.reduceMotion
         onForkChosen: view.fork()
     }

@@ -9,6 +9,8 @@ Rectangle {
     objectName: "code-block"
     property string code: ""
     property string language: ""
+    // The message's selection across its blocks, or null to select here alone.
+    property var selection: null
     implicitHeight: lines.height + 20
     radius: 8
     color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
@@ -32,7 +34,9 @@ Rectangle {
             width: Math.max(implicitWidth, scroller.width)
             text: block.code
             readOnly: true
-            selectByMouse: true
+            selectByMouse: block.selection === null
+            persistentSelection: true
+            Component.onCompleted: if (block.selection !== null) block.selection.add(lines)
             textFormat: TextEdit.PlainText
             font.family: "monospace"
             font.pixelSize: 13

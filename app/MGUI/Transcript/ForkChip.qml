@@ -3,12 +3,14 @@ import QtQuick.Controls
 import MossyGecko.UI
 
 // The fork context of a prompt as a chip: "Forked from … · n messages"; a click opens the
-// preview of the copied messages.
+// preview of the copied messages. In the composer it also has a remove button.
 Rectangle {
     id: chip
     objectName: "fork-chip"
     property var details: ({})
-    implicitWidth: button.implicitWidth + 16
+    property bool removable: false
+    signal remove()
+    implicitWidth: button.implicitWidth + 16 + (removable ? removeButton.width + 4 : 0)
     implicitHeight: button.implicitHeight + 8
     width: implicitWidth
     height: implicitHeight
@@ -20,12 +22,28 @@ Rectangle {
         x: 8
         y: 4
         Accessible.name: chip.details.summary || ""
-        onClicked: preview.open()
+        onClicked: if ((chip.details.messages || []).length > 0) preview.open()
         contentItem: Row {
             spacing: 4
             Symbol { anchors.verticalCenter: parent.verticalCenter; name: chip.details.symbol || ""; size: 12; color: palette.text }
             PlainLabel { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; title: chip.details.summary || ""; font.pixelSize: 11; elide: Text.ElideRight }
         }
+    }
+    ToolButton {
+        id: removeButton
+        objectName: "fork-remove"
+        visible: chip.removable
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        width: 18
+        height: 18
+        padding: 0
+        Accessible.name: ComposerText.remove
+        ToolTip.text: ComposerText.remove
+        ToolTip.visible: hovered
+        contentItem: Symbol { name: "xmark.circle.fill"; size: 13; color: palette.placeholderText }
+        onClicked: chip.remove()
     }
     Popup {
         id: preview

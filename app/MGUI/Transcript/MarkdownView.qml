@@ -11,6 +11,10 @@ Column {
     property var transcript: null
     property bool forks: false
     property bool fades: false
+    // The message's one selection across its blocks, or null where each block selects alone.
+    property var selection: null
+    // What a copy puts before the first paragraph (a list item's marker).
+    property string firstPrefix: ""
     signal forkChosen()
     spacing: 8
 
@@ -19,6 +23,7 @@ Column {
         Loader {
             id: block
             required property var modelData
+            required property int index
             width: view.width
             sourceComponent: {
                 switch (modelData.kind) {
@@ -40,6 +45,8 @@ Column {
                     transcript: view.transcript
                     forks: view.forks
                     fades: view.fades
+                    selection: view.selection
+                    selectionPrefix: block.index === 0 ? view.firstPrefix : ""
                     onForkChosen: view.forkChosen()
                 }
             }
@@ -54,6 +61,7 @@ Column {
                     transcript: view.transcript
                     forks: view.forks
                     fades: view.fades
+                    selection: view.selection
                     onForkChosen: view.forkChosen()
                 }
             }
@@ -63,6 +71,7 @@ Column {
                     width: block.width
                     code: block.modelData.code
                     language: block.modelData.language
+                    selection: view.selection
                 }
             }
             Component {
@@ -80,7 +89,9 @@ Column {
                         id: nested
                         width: block.width - 13
                         Component.onCompleted: setSource("MarkdownView.qml",
-                            { blocks: block.modelData.blocks, transcript: view.transcript, forks: view.forks })
+                            { blocks: block.modelData.blocks, transcript: view.transcript, forks: view.forks,
+                              selection: view.selection })
+                        onLoaded: nested.item.fades = Qt.binding(() => view.fades)
                         Connections {
                             target: nested.item
                             ignoreUnknownSignals: true
@@ -102,6 +113,7 @@ Column {
                             required property int index
                             spacing: 6
                             PlainLabel {
+                                id: marker
                                 width: 22
                                 horizontalAlignment: Text.AlignRight
                                 visible: !item.modelData.isTask
@@ -118,7 +130,9 @@ Column {
                                 id: itemBlocks
                                 width: block.width - 28
                                 Component.onCompleted: setSource("MarkdownView.qml",
-                                    { blocks: item.modelData.blocks, transcript: view.transcript, forks: view.forks })
+                                    { blocks: item.modelData.blocks, transcript: view.transcript, forks: view.forks,
+                                      selection: view.selection, firstPrefix: item.modelData.isTask ? "" : marker.text })
+                                onLoaded: itemBlocks.item.fades = Qt.binding(() => view.fades)
                                 Connections {
                                     target: itemBlocks.item
                                     ignoreUnknownSignals: true

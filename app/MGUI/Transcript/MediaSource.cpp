@@ -1,7 +1,10 @@
 #include "MGUI/Transcript/MediaSource.hpp"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
+
+#include "MGKit/Media/Images/ImageHeader.hpp"
 
 #include "MGKit/Transcript/MediaFile.hpp"
 
@@ -17,19 +20,38 @@ void MediaSource::setHost(mgkit::HostModel* host) {
 void MediaSource::setAttachmentId(const QString& id) {
     if (attachmentId_ == id) return;
     attachmentId_ = id;
+    // Another item starts afresh: the last one's failure is not this one's.
+    loading_state_ = {};
+    recordName_.clear();
+    mimeType_.clear();
+    showsWhenLoaded_ = false;
     emit inputsChanged();
     load();
 }
 
-QString MediaSource::name() const { return file_.isEmpty() ? QString() : QFileInfo(file_).fileName(); }
+void MediaSource::setFetchesFile(bool on) {
+    if (fetchesFile_ == on) return;
+    fetchesFile_ = on;
+    emit inputsChanged();
+    if (on && file_.isEmpty()) load();
+}
+
+QString MediaSource::name() const { return file_.isEmpty() ? recordName_ : QFileInfo(file_).fileName(); }
+
+void MediaSource::fetch() { setFetchesFile(true); }
 
 void MediaSource::retry() {
     loading_state_.retry();
     load();
 }
 
-bool MediaSource::showInFolder() const {
-    if (file_.isEmpty()) return false;
+bool MediaSource::showInFolder() {
+    if (file_.isEmpty()) {
+        showsWhenLoaded_ = true;
+        if (!fetchesFile_) fetch();
+        else if (failed()) retry();
+        return false;
+    }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file_).path()));
 }
 
@@ -41,14 +63,44 @@ QCoro::Task<void> saveInto(QString id, QPointer<mgkit::HostModel> host, std::sha
     *saved = co_await mgkit::MediaFile::save(id, host.data());
 }
 
+// The header of an image sits at its start; a JPEG's size can follow a large EXIF block, so the
+// first 256 KiB are read.
+QSizeF headerSize(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const auto header = mgkit::ImageHeader::read(f.read(256 * 1024));
+    return header ? header->pointSize(true) : QSizeF();
+}
+
 } // namespace
 
 void MediaSource::load() {
     const int generation = ++generation_;
     file_.clear();
-    loading_ = host_ && !attachmentId_.isEmpty();
+    imageSize_ = {};
+    const bool wanted = host_ && !attachmentId_.isEmpty();
+    loading_ = wanted && fetchesFile_;
     emit stateChanged();
     if (loading_) run(generation);
+    else if (wanted && recordName_.isEmpty()) readRecord(generation);
+}
+
+// The record alone (its name and type), without the bytes; a failure leaves the generic label.
+QCoro::Task<void> MediaSource::readRecord(int generation) {
+    QPointer<MediaSource> self(this);
+    QPointer<mgkit::HostModel> host(host_);
+    const std::string id = attachmentId_.toStdString();
+    mgkit::Attachment record;
+    if (!host) co_return;
+    try {
+        record = co_await host->attachment(id);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!self || generation != generation_) co_return;
+    recordName_ = QString::fromStdString(record.name);
+    mimeType_ = QString::fromStdString(record.mimeType);
+    emit stateChanged();
 }
 
 QCoro::Task<void> MediaSource::run(int generation) {
@@ -64,8 +116,15 @@ QCoro::Task<void> MediaSource::run(int generation) {
     if (!self || generation != generation_) co_return;
     loading_ = false;
     loading_state_.failed = failed;
-    if (!failed) file_ = *saved;
+    if (!failed) {
+        file_ = *saved;
+        imageSize_ = headerSize(file_);
+    }
     emit stateChanged();
+    if (!failed && showsWhenLoaded_) {
+        showsWhenLoaded_ = false;
+        showInFolder();
+    }
 }
 
 } // namespace mgui

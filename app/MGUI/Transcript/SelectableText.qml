@@ -12,11 +12,20 @@ TextEdit {
     // Newly arrived text fades in over the given background.
     property bool fades: false
     property color fadeCover: palette.base
+    // A message's selection across its blocks (MessageSelection), which then drives this one;
+    // `selectionPrefix` goes before this text in a copy that takes its start.
+    property var selection: null
+    property string selectionPrefix: ""
+    // What Copy and Reply take: the message's whole selection where there is one.
+    readonly property string chosenText: selection !== null && selection.hasSelection ? selection.selectedText
+                                                                                     : selectedText
+    // Off where the view around gives the text a menu of its own.
+    property bool hasMenu: true
     signal forkChosen()
     readOnly: true
     // Agent and host text is never markup unless the Markdown view made it so (escaped).
     textFormat: TextEdit.PlainText
-    selectByMouse: true
+    selectByMouse: selection === null
     persistentSelection: true
     wrapMode: TextEdit.Wrap
     color: palette.text
@@ -24,11 +33,14 @@ TextEdit {
     selectedTextColor: palette.highlightedText
     font.pixelSize: 14
     onLinkActivated: (link) => TranscriptUi.openLink(link)
+    Component.onCompleted: if (selection !== null) selection.add(edit, selectionPrefix)
+    onSelectionPrefixChanged: if (selection !== null) selection.add(edit, selectionPrefix)
     HoverHandler {
         cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
+        enabled: edit.hasMenu
         onTapped: {
             menu.wanted = true;
             (menu.item as Menu).popup();
@@ -55,7 +67,7 @@ TextEdit {
     Loader {
         id: menu
         property bool wanted: false
-        active: wanted || edit.selectedText !== ""
+        active: edit.hasMenu && (wanted || edit.chosenText !== "")
         sourceComponent: PlainMenu {
             parent: edit
             objectName: "selection-menu"
@@ -63,8 +75,8 @@ TextEdit {
                 objectName: "selection-copy"
                 text: TranscriptUi.copyText
                 Accessible.name: text
-                enabled: edit.selectedText !== ""
-                onTriggered: TranscriptUi.copySelection(edit.selectedText)
+                enabled: edit.chosenText !== ""
+                onTriggered: TranscriptUi.copySelection(edit.chosenText)
             }
             MenuSeparator {}
             PlainMenuItem {
@@ -72,8 +84,8 @@ TextEdit {
                 text: TranscriptUi.replyText
                 Accessible.name: text
                 visible: edit.transcript !== null
-                enabled: edit.selectedText !== ""
-                onTriggered: edit.transcript.reply(TranscriptUi.plainSelection(edit.selectedText))
+                enabled: edit.chosenText !== ""
+                onTriggered: edit.transcript.reply(TranscriptUi.plainSelection(edit.chosenText))
             }
             PlainMenuItem {
                 objectName: "selection-fork"

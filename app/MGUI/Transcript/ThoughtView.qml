@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import MossyGecko.UI
 
-// The agent's thought: a header that counts its time while it thinks (once a second), and the
-// text when expanded. Expanding or collapsing first unpins the transcript.
-Column {
+// The agent's thought on its status tint (shining while it thinks): a header that counts its
+// time while it thinks (once a second), and the text when expanded. Expanding or collapsing
+// first unpins the transcript.
+Item {
     id: view
     objectName: details.identifier || "thought"
     property var details: ({})
@@ -15,7 +16,13 @@ Column {
     property var expandedByUser: undefined
     property double now: TranscriptUi.nowMs()
     readonly property bool expanded: expandedByUser === true
-    spacing: 6
+    implicitHeight: body.implicitHeight + 16
+
+    ToolStatusBackground {
+        anchors.fill: parent
+        toolState: view.isThinking ? "running" : "completed"
+        cornerRadius: 10
+    }
 
     Timer {
         interval: 1000
@@ -23,49 +30,56 @@ Column {
         running: view.isThinking
         onTriggered: view.now = TranscriptUi.nowMs()
     }
-    AbstractButton {
-        id: header
-        objectName: "thought-header"
-        width: view.width
-        implicitHeight: 22
-        Accessible.name: label.text
-        onClicked: {
-            if (view.transcript) view.transcript.unpin();
-            view.expandedByUser = !view.expanded;
+    Column {
+        id: body
+        x: 12
+        y: 8
+        width: view.width - 24
+        spacing: 6
+        AbstractButton {
+            id: header
+            objectName: "thought-header"
+            width: body.width
+            implicitHeight: 22
+            Accessible.name: label.text
+            onClicked: {
+                if (view.transcript) view.transcript.unpin();
+                view.expandedByUser = !view.expanded;
+            }
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: view.details.symbol || "brain"
+                    size: 14
+                    color: palette.placeholderText
+                }
+                PlainLabel {
+                    id: label
+                    anchors.verticalCenter: parent.verticalCenter
+                    // Outside a transcript's rows (a sub-agent's detail) the label comes with the details.
+                    text: view.transcript && view.rowId !== "" ? view.transcript.thoughtLabel(view.rowId, view.now) : (view.details.label || "")
+                    color: palette.placeholderText
+                    font.pixelSize: 13
+                }
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "chevron.right"
+                    size: 10
+                    rotation: view.expanded ? 90 : 0
+                    color: palette.placeholderText
+                }
+            }
         }
-        Row {
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
-            Symbol {
-                anchors.verticalCenter: parent.verticalCenter
-                name: view.details.symbol || "brain"
-                size: 14
-                color: palette.placeholderText
-            }
-            PlainLabel {
-                id: label
-                anchors.verticalCenter: parent.verticalCenter
-                // Outside a transcript's rows (a sub-agent's detail) the label comes with the details.
-                title: view.transcript && view.rowId !== "" ? view.transcript.thoughtLabel(view.rowId, view.now) : (view.details.label || "")
-                color: palette.placeholderText
-                font.pixelSize: 13
-            }
-            Symbol {
-                anchors.verticalCenter: parent.verticalCenter
-                name: "chevron.right"
-                size: 10
-                rotation: view.expanded ? 90 : 0
-                color: palette.placeholderText
-            }
+        SelectableText {
+            visible: view.expanded
+            width: body.width
+            leftPadding: 20
+            text: view.details.text || ""
+            color: palette.placeholderText
+            font.pixelSize: 13
+            transcript: view.transcript
         }
-    }
-    SelectableText {
-        visible: view.expanded
-        width: view.width
-        leftPadding: 20
-        text: view.details.text || ""
-        color: palette.placeholderText
-        font.pixelSize: 13
-        transcript: view.transcript
     }
 }

@@ -48,12 +48,25 @@ Rectangle {
                 }
                 Item {
                     anchors.fill: parent
-                    Symbol {
+                    // The app's own calls carry its mark.
+                    Item {
                         id: icon
                         anchors.verticalCenter: parent.verticalCenter
-                        name: view.call.isMG ? "sparkles" : view.call.symbol
-                        size: 14
-                        color: view.call.isMG ? palette.highlight : palette.placeholderText
+                        width: 14
+                        height: 14
+                        Symbol {
+                            anchors.centerIn: parent
+                            visible: !view.call.isMG
+                            name: view.call.symbol || ""
+                            size: 14
+                            color: palette.placeholderText
+                        }
+                        BrandMark {
+                            objectName: "tool-call-brand-mark"
+                            anchors.fill: parent
+                            visible: !!view.call.isMG
+                            color: palette.highlight
+                        }
                     }
                     PlainLabel {
                         id: mcp
@@ -92,6 +105,8 @@ Rectangle {
                             visible: !!view.call.duration
                             title: view.call.duration || ""
                             font.pixelSize: 11
+                            // Digits of one width: the time does not jitter as it counts.
+                            font.family: "monospace"
                             color: palette.placeholderText
                         }
                         BusyIndicator {

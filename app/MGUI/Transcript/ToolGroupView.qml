@@ -3,7 +3,7 @@ import QtQuick.Controls
 import MossyGecko.UI
 
 // A run of tool calls: a single call alone, or a group with a header that counts the calls
-// ("Used 2 tools"), sums their time and folds the list; the calls are indented under it.
+// ("Used 2 tools"), sums their time and folds the list; the calls are indented under it and joined by a guide line.
 Column {
     id: view
     objectName: details.header === "alone" ? "tool-run" : (details.identifier || "tool-group")
@@ -61,6 +61,8 @@ Column {
                 visible: !!view.details.duration
                 title: view.details.duration || ""
                 font.pixelSize: 11
+                // Digits of one width: the time does not jitter as it counts.
+                font.family: "monospace"
                 color: palette.placeholderText
             }
             BusyIndicator {
@@ -79,19 +81,35 @@ Column {
             }
         }
     }
-    Column {
+    Item {
         visible: view.expanded
-        x: view.alone ? 0 : 16
-        width: view.width - x
-        spacing: 4
-        Repeater {
-            model: view.expanded ? view.details.calls : []
-            ToolCallView {
-                required property var modelData
-                width: parent.width
-                call: modelData
-                identified: view.identified
-                transcript: view.transcript
+        width: view.width
+        height: calls.height
+        // The thin line that joins a group's calls under its header.
+        Rectangle {
+            objectName: view.identified ? "tool-group-guide" : ""
+            x: 7
+            y: 4
+            width: 1.5
+            height: Math.max(0, calls.height - 8)
+            radius: 0.75
+            color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.18)
+            opacity: view.alone ? 0 : 1
+        }
+        Column {
+            id: calls
+            x: view.alone ? 0 : 16
+            width: view.width - x
+            spacing: 4
+            Repeater {
+                model: view.expanded ? view.details.calls : []
+                ToolCallView {
+                    required property var modelData
+                    width: calls.width
+                    call: modelData
+                    identified: view.identified
+                    transcript: view.transcript
+                }
             }
         }
     }

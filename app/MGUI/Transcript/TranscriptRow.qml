@@ -24,6 +24,8 @@ Item {
     property HostModel host: null
     property var transcript: null
     property bool moves: false
+    // The pacer's step, in seconds: the length of every motion of the row.
+    property real stepDuration: 0.22
     objectName: "transcript-row-" + rowId
     // The row's natural height: the entry and the gap above it. Parking learns this one.
     readonly property real natural: entry.item ? entry.implicitHeight + 10 : 0
@@ -36,7 +38,7 @@ Item {
     clip: heldHeight >= 0 || shown < natural
     Behavior on shown {
         enabled: row.moves && (row.measured || row.appears)
-        NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+        NumberAnimation { duration: row.stepDuration * 1000; easing.type: Easing.OutCubic }
     }
     onNaturalChanged: {
         if (transcript && natural > 0) transcript.rowMeasured(rowId, natural);
@@ -45,7 +47,7 @@ Item {
     }
     Behavior on appearance {
         enabled: row.moves
-        NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+        NumberAnimation { duration: row.stepDuration * 1000; easing.type: Easing.OutCubic }
     }
     Timer {
         id: settle

@@ -1,9 +1,11 @@
 #include "MGUI/Transcript/TranscriptUi.hpp"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Transcript/DurationText.hpp"
@@ -14,7 +16,32 @@
 
 namespace mgui {
 
-TranscriptUi::TranscriptUi(QObject* parent) : QObject(parent), reduceMotion_(mgkit::reduceMotionRequested()) {}
+namespace {
+
+// Tells every TranscriptUi when a screen reader comes or goes.
+class ScreenReaderWatch : public QAccessible::ActivationObserver {
+public:
+    static ScreenReaderWatch& shared() {
+        static ScreenReaderWatch watch;
+        return watch;
+    }
+    QList<QPointer<TranscriptUi>> listeners;
+
+private:
+    ScreenReaderWatch() { QAccessible::installActivationObserver(this); }
+    void accessibilityActiveChanged(bool) override {
+        for (const auto& l : listeners)
+            if (l) emit l->screenReaderChanged();
+    }
+};
+
+} // namespace
+
+TranscriptUi::TranscriptUi(QObject* parent) : QObject(parent), reduceMotion_(mgkit::reduceMotionRequested()) {
+    ScreenReaderWatch::shared().listeners << QPointer<TranscriptUi>(this);
+}
+
+bool TranscriptUi::screenReader() const { return QAccessible::isActive(); }
 
 QString TranscriptUi::loadingText() { return QString::fromUtf8(mgkit::ChatTranscriptModel::loadingText); }
 QString TranscriptUi::jumpText() { return QString::fromLatin1(mgkit::ChatTranscriptModel::jumpText); }
@@ -41,6 +68,10 @@ QVariantMap TranscriptUi::texts() {
         {QStringLiteral("position"), QStringLiteral("Position")},
         {QStringLiteral("image"), QStringLiteral("Image")},
         {QStringLiteral("video"), QStringLiteral("Video")},
+        {QStringLiteral("zoom"), QStringLiteral("Zoom")},
+        {QStringLiteral("mute"), QStringLiteral("Mute")},
+        {QStringLiteral("unmute"), QStringLiteral("Unmute")},
+        {QStringLiteral("volume"), QStringLiteral("Volume")},
     };
 }
 
@@ -63,6 +94,8 @@ bool TranscriptUi::openLink(const QString& link) const {
 QString TranscriptUi::linkShown(const QString& link) const { return mgkit::TranscriptLinks::shown(link); }
 
 QString TranscriptUi::duration(double seconds) const { return mgkit::DurationText::format(seconds); }
+
+QString TranscriptUi::clock(double seconds) const { return mgkit::DurationText::clock(seconds); }
 
 QString TranscriptUi::elapsed(double startedAtMs, double nowMs) const {
     return mgkit::DurationText::format((nowMs - startedAtMs) / 1000.0);

@@ -15,6 +15,7 @@ class TranscriptUi : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool reduceMotion READ reduceMotion CONSTANT)
+    Q_PROPERTY(bool screenReader READ screenReader NOTIFY screenReaderChanged)
     Q_PROPERTY(QString loadingText READ loadingText CONSTANT)
     Q_PROPERTY(QString jumpText READ jumpText CONSTANT)
     Q_PROPERTY(QString jumpSymbol READ jumpSymbol CONSTANT)
@@ -28,6 +29,8 @@ public:
 
     // MG_REDUCE_MOTION set to anything but "0" or empty.
     bool reduceMotion() const noexcept { return reduceMotion_; }
+    // An assistive technology reads the app (Qt's accessibility is active).
+    bool screenReader() const;
     static QString loadingText();
     static QString jumpText();
     static QString jumpSymbol();
@@ -49,11 +52,16 @@ public:
     Q_INVOKABLE bool openLink(const QString& link) const;
     Q_INVOKABLE QString linkShown(const QString& link) const;
     Q_INVOKABLE QString duration(double seconds) const;
+    // A video's time label ("0:04", "1:02:03").
+    Q_INVOKABLE QString clock(double seconds) const;
     // The running time from a start in epoch milliseconds to now.
     Q_INVOKABLE QString elapsed(double startedAtMs, double nowMs) const;
     Q_INVOKABLE double nowMs() const;
     // A question option's mark: a box for several choices, a circle for one.
     Q_INVOKABLE QString optionSymbol(bool isSelected, bool isMultiple) const;
+
+signals:
+    void screenReaderChanged();
 
 private:
     bool reduceMotion_ = false;

@@ -15,8 +15,32 @@ Item {
     property real padding: 16
     property real maxContentWidth: 820
     readonly property ChatTranscriptModel model: chatModel
+    // The trailing rows move like the entries: over the pacer's step, only while it paces.
+    readonly property bool trailingMoves: !TranscriptUi.reduceMotion && chatModel.isPacing
     implicitWidth: 900
     implicitHeight: 700
+
+    // A row after the entries (background tasks, alarms, the asleep badge, a queued prompt): it
+    // opens from the top and fades in when it comes, and closes when it goes.
+    component TrailingRow: Item {
+        id: trailingRow
+        property bool isShown: true
+        property real natural: 0
+        property bool moves: false
+        property real duration: 0.22
+        height: isShown ? natural : 0
+        visible: height > 0
+        clip: height < natural
+        opacity: isShown ? 1 : 0
+        Behavior on height {
+            enabled: trailingRow.moves
+            NumberAnimation { duration: trailingRow.duration * 1000; easing.type: Easing.OutCubic }
+        }
+        Behavior on opacity {
+            enabled: trailingRow.moves
+            NumberAnimation { duration: trailingRow.duration * 1000; easing.type: Easing.OutCubic }
+        }
+    }
 
     ChatTranscriptModel {
         id: chatModel
@@ -24,6 +48,8 @@ Item {
         sessionId: transcriptView.sessionId
         reveal: transcriptView.reveal
         reduceMotion: TranscriptUi.reduceMotion
+        // Rows stay built for a screen reader, which reads the whole transcript.
+        screenReader: TranscriptUi.screenReader
         naturalHeight: entries.height + trailing.height
         onScrollRequested: (rowId, anchor) => transcriptView.scrollTo(rowId, anchor)
         onOpenSubagentRequested: (subagentId) => tray.tray.open(subagentId)
@@ -136,7 +162,8 @@ Item {
                             width: entries.width
                             host: transcriptView.host
                             transcript: chatModel
-                            moves: !TranscriptUi.reduceMotion && !flick.dragging
+                            moves: !TranscriptUi.reduceMotion && !flick.dragging && chatModel.isPacing
+                            stepDuration: chatModel.stepDuration
                         }
                     }
                 }
@@ -151,10 +178,12 @@ Item {
                         activities: chatModel.workingActivities
                     }
                     // What the agent left running, its alarms and its sleep, under the work.
-                    Item {
+                    TrailingRow {
                         width: trailing.width
-                        height: chatModel.hasBackgroundTasks ? tasks.implicitHeight + 10 : 0
-                        visible: chatModel.hasBackgroundTasks
+                        isShown: chatModel.hasBackgroundTasks
+                        natural: tasks.implicitHeight + 10
+                        moves: transcriptView.trailingMoves
+                        duration: chatModel.stepDuration
                         BackgroundTasksView {
                             id: tasks
                             y: 10
@@ -163,10 +192,12 @@ Item {
                             sessionId: transcriptView.sessionId
                         }
                     }
-                    Item {
+                    TrailingRow {
                         width: trailing.width
-                        height: chatModel.hasAlarms ? alarms.implicitHeight + 10 : 0
-                        visible: chatModel.hasAlarms
+                        isShown: chatModel.hasAlarms
+                        natural: alarms.implicitHeight + 10
+                        moves: transcriptView.trailingMoves
+                        duration: chatModel.stepDuration
                         AgentAlarmsView {
                             id: alarms
                             y: 10
@@ -175,18 +206,22 @@ Item {
                             sessionId: transcriptView.sessionId
                         }
                     }
-                    Item {
+                    TrailingRow {
                         width: trailing.width
-                        height: chatModel.showsAsleepBadge ? asleep.implicitHeight + 10 : 0
-                        visible: chatModel.showsAsleepBadge
+                        isShown: chatModel.showsAsleepBadge
+                        natural: asleep.implicitHeight + 10
+                        moves: transcriptView.trailingMoves
+                        duration: chatModel.stepDuration
                         AsleepBadge { id: asleep; y: 10 }
                     }
                     Repeater {
                         model: chatModel.queuedPrompts
-                        Item {
+                        TrailingRow {
                             required property var modelData
                             width: trailing.width
-                            height: queued.height + 10
+                            natural: queued.height + 10
+                            moves: transcriptView.trailingMoves
+                            duration: chatModel.stepDuration
                             UserMessageView {
                                 id: queued
                                 y: 10

@@ -91,9 +91,26 @@ Item {
                     }
                     Component {
                         id: file
-                        AttachmentFileView {
-                            host: view.host
-                            attachmentId: part.modelData.attachmentId
+                        // A file line, or the video itself once its record says it is one.
+                        Item {
+                            implicitWidth: line.isVideo ? inline.implicitWidth : line.implicitWidth
+                            implicitHeight: line.isVideo ? inline.implicitHeight : line.implicitHeight
+                            AttachmentFileView {
+                                id: line
+                                visible: !isVideo
+                                host: view.host
+                                attachmentId: part.modelData.attachmentId
+                            }
+                            Loader {
+                                id: inline
+                                active: line.isVideo
+                                sourceComponent: AttachmentVideoView {
+                                    host: view.host
+                                    transcript: view.transcript
+                                    attachmentId: part.modelData.attachmentId
+                                    sourceId: part.modelData.attachmentId
+                                }
+                            }
                         }
                     }
                     Component {
