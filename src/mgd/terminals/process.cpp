@@ -68,6 +68,19 @@ void TerminalProcess::write(std::span<const std::uint8_t> bytes) {
         throw std::system_error(ec, "writing to the terminal");
 }
 
+bool TerminalProcess::answer(std::span<const std::uint8_t> bytes) {
+    {
+        std::lock_guard lock(scrollback_mutex_);
+        if (!scrollback_.owed || Clock::now() - scrollback_.asked > answer_window)
+            return false;
+        --scrollback_.owed;
+    }
+    if (!pty::reads_raw(master_.get()))
+        return false;
+    write(bytes);
+    return true;
+}
+
 void TerminalProcess::resize(std::uint16_t cols, std::uint16_t rows) {
     {
         std::lock_guard lock(master_mutex_);
@@ -130,6 +143,14 @@ void TerminalProcess::take(std::span<const std::uint8_t> bytes) {
     scrollback_.total += bytes.size();
     scrollback_.last_output = Clock::now();
     scrollback_.parser.feed(bytes);
+    // The mode now is the one the program asked in: read before its answer can come back.
+    if (scrollback_.parser.take_queried() && pty::reads_raw(master_.get())) {
+        const auto now = Clock::now();
+        if (now - scrollback_.asked > answer_window)
+            scrollback_.owed = 0;
+        ++scrollback_.owed;
+        scrollback_.asked = now;
+    }
     // Under the lock subscribe takes: each chunk is in a subscriber's snapshot or its stream.
     output_.send(std::move(chunk));
 }

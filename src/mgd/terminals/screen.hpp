@@ -1,12 +1,13 @@
 #pragma once
 // The daemon's own view of a terminal's screen: an xterm emulator (libvterm) fed with the raw
 // output, kept to answer agents and to know the modes of the program in the terminal. It never
-// answers the program's queries; clients do.
+// answers the program's queries (clients do), but it tells when the output held one.
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 struct VTerm;
 struct VTermScreen;
@@ -25,6 +26,9 @@ public:
     void feed(std::span<const std::uint8_t> bytes);
     void resize(std::uint16_t rows, std::uint16_t cols);
 
+    // The output fed since the last call held a query a terminal answers.
+    bool take_queried() { return std::exchange(queried_, false); }
+
     bool alternate() const { return alternate_; }
     // DECCKM: cursor keys send ESC O instead of ESC [.
     bool application_cursor();
@@ -38,6 +42,7 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     bool alternate_ = false;
+    bool queried_ = false;
     bool capturing_ = false; // keyboard output is kept only while probing a mode
     std::string captured_;
 };
