@@ -22,6 +22,7 @@
 
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
+#include "transcript_bench.hpp"
 #include "view_bench.hpp"
 
 Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
@@ -29,6 +30,8 @@ Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
 namespace {
 
 using namespace mgkit;
+using transcript_bench::chunk;
+using transcript_bench::item;
 using view_bench::spin;
 using Steady = std::chrono::steady_clock;
 namespace ev = mg_proto::messages::events;
@@ -38,17 +41,6 @@ double peakMb() {
     for (std::string line; std::getline(in, line);)
         if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
-}
-
-JournalItem item(std::int64_t seq, const std::string& body) {
-    auto text = R"({"sessionId":"c1","seq":)" + std::to_string(seq) + R"(,"at":)" + std::to_string(seq * 1000) +
-                R"(,"body":)" + body + "}";
-    return JSONValue::parse(text).decode<JournalItem>();
-}
-
-std::string chunk(const std::string& text) {
-    return R"({"kind":"update","update":{"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":)" +
-           JSONValue(text).text() + "}}}";
 }
 
 // Prose in paragraphs of five lines, `bytes` long.
@@ -101,13 +93,7 @@ int run(const Scenario& scenario, int argc, char** argv) {
     for (const auto& c : scenario.chunks()) items.push_back(item(++seq, chunk(c)));
 
     QQmlEngine engine;
-    auto root = view_bench::loadWindow(engine, R"(import QtQuick
-import MossyGecko.UI
-Window {
-    width: 1000; height: 800; visible: true
-    property alias view: transcript
-    TranscriptView { id: transcript; anchors.fill: parent }
-})");
+    auto root = view_bench::loadWindow(engine, transcript_bench::window);
     if (!root) return 1;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     if (!engine.incubationController()) engine.setIncubationController(window->incubationController());
