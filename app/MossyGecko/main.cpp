@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("mossy.gecko"));
     QCoreApplication::setApplicationName(QStringLiteral("MossyGecko"));
+    // The desktop entry's name (packaging/linux): Wayland matches the window to it by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("mossygecko"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MG_APP_VERSION));
 
     QCommandLineParser parser;
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
     const auto chat = hiddenOption("chat", "With --screenshot: the chat a view shows.", "ID");
     const auto sample = hiddenOption("sample", "With --screenshot: show sample data.");
     const auto address = hiddenOption("url", "With --screenshot: the address a view opens.", "URL");
-    parser.addOptions({shot, view, chat, sample, address});
+    const auto hostile = hiddenOption("hostile", "With --sample: every shown string is markup aimed at this port.", "PORT");
+    parser.addOptions({shot, view, chat, sample, address, hostile});
     parser.process(app);
 
     const bool screenshotMode = parser.isSet(shot);
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
         request.chatId = parser.value(chat);
         request.sample = parser.isSet(sample);
         request.url = parser.value(address);
+        request.hostilePort = parser.value(hostile).toUShort();
         // An unknown view fails before anything starts.
         if (auto error = mgdesktop::screenshotRequestError(request); !error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));

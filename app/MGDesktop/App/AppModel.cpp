@@ -9,6 +9,7 @@
 #include "MGDesktop/Navigation/NavigationHistoryController.hpp"
 #include "MGDesktop/Settings/SettingsPanes.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Records/Projects.hpp"
 
 #include <QVariantMap>
 
@@ -251,6 +252,19 @@ QString AppModel::selectedWorkspaceTitle() const {
     if (!w) return {};
     if (w->branch && !w->branch->empty()) return QString::fromStdString(*w->branch);
     return QFileInfo(QString::fromStdString(w->worktreePath)).fileName();
+}
+
+QString AppModel::selectionProjectId() const {
+    auto w = selectedWorkspace();
+    return w ? QString::fromStdString(w->projectId) : QString();
+}
+
+QString AppModel::selectedWorkspaceSubtitle() const {
+    auto w = selectedWorkspace();
+    auto* h = w && selection_ ? hosts_->host(selection_->hostId) : nullptr;
+    if (!h) return {};
+    auto p = h->projects().find(w->projectId);
+    return p == h->projects().end() ? QString() : mgkit::label(p->second);
 }
 
 bool AppModel::hasNoProjects() const {

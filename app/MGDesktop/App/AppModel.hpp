@@ -83,9 +83,11 @@ class AppModel : public QObject {
     Q_PROPERTY(bool showsChats READ showsChats NOTIFY sectionChanged)
     Q_PROPERTY(QString detailRoute READ detailRoute NOTIFY routeChanged)
     Q_PROPERTY(QString selectionHostId READ selectionHostId NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectionProjectId READ selectionProjectId NOTIFY selectionChanged)
     Q_PROPERTY(QString selectionWorkspaceId READ selectionWorkspaceId NOTIFY selectionChanged)
     Q_PROPERTY(mgkit::HostModel* selectedHost READ selectedHost NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedWorkspaceTitle READ selectedWorkspaceTitle NOTIFY routeChanged)
+    Q_PROPERTY(QString selectedWorkspaceSubtitle READ selectedWorkspaceSubtitle NOTIFY routeChanged)
     Q_PROPERTY(QString settingsPane READ settingsPane WRITE setSettingsPane NOTIFY settingsPaneChanged)
     // The settings window's tabs, {id, title}, the shown one's place among them, and the size the
     // window takes for it.
@@ -169,17 +171,23 @@ public:
     // Shows a chat of a host where it lives (its workspace, the schedules for a run, the chats
     // section for a free chat), at journal entry `seq` when one is given (AppOpenChat.cpp).
     void openChat(const mgkit::AgentSession& chat, const std::string& hostId, std::optional<std::int64_t> seq = std::nullopt);
+    // A chat of a workspace where it shows: a schedule's run in Schedules, any other in its tab.
+    void openInWorkspace(const std::string& hostId, const std::string& sessionId, const std::string& workspaceId);
     // Routes a link opened with the app: a pairing link becomes a proposal the user confirms.
     Q_INVOKABLE void openLink(const QString& link);
 
     // "schedules", "inbox", "chats", "friends", "workspace" or "empty": the first that applies.
     QString detailRoute() const;
     QString selectionHostId() const { return selection_ ? QString::fromStdString(selection_->hostId) : QString(); }
+    // The selected workspace's project, where "New Workspace" starts; empty without one.
+    QString selectionProjectId() const;
     QString selectionWorkspaceId() const { return selection_ ? QString::fromStdString(selection_->workspaceId) : QString(); }
     std::optional<mgkit::Workspace> selectedWorkspace() const;
     // The host of the selected workspace; null without a selection.
     mgkit::HostModel* selectedHost() const { return selection_ ? hosts_->host(selection_->hostId) : nullptr; }
     QString selectedWorkspaceTitle() const;
+    // The label of the selected workspace's project, under its title; empty without one.
+    QString selectedWorkspaceSubtitle() const;
     // At least one host is connected and none has a project.
     bool hasNoProjects() const;
     QString emptyStateTitle() const;

@@ -15,15 +15,19 @@ void AppModel::openChat(const mgkit::AgentSession& chat, const std::string& host
         if (seq) reveal_->request(id, *seq);
         return;
     }
-    const auto place = hosts_->directory().place(id, mgkit::WorkspaceSelection{hostId, *workspaceId});
+    if (seq) reveal_->request(id, *seq);
+    openInWorkspace(hostId, id, *workspaceId);
+}
+
+void AppModel::openInWorkspace(const std::string& hostId, const std::string& sessionId, const std::string& workspaceId) {
+    // A schedule's run shows in Schedules; the reveal requested waits for the transcript that
+    // opens there or with the tab.
+    const auto place = hosts_->directory().place(sessionId, mgkit::WorkspaceSelection{hostId, workspaceId});
     if (place.kind == mgkit::ChatPlace::Case::run) {
         SchedulesController(*this).showRun(RunSelection{place.run.hostId, place.run.sessionId});
-        if (seq) reveal_->request(place.run.sessionId, *seq);
         return;
     }
-    // The request waits for the transcript that opens with the tab.
-    if (seq) reveal_->request(id, *seq);
-    open(WorkspaceSelection{hostId, *workspaceId}, WorkspaceTab::session(id));
+    open(WorkspaceSelection{hostId, workspaceId}, WorkspaceTab::session(sessionId));
 }
 
 } // namespace mgdesktop

@@ -10,6 +10,7 @@
 #include "MGKit/Client/Async.hpp"
 #include "MGKit/Client/HostConnection.hpp"
 #include "MGKit/Protocol/HostRequest.hpp"
+#include "MGKit/Samples/HostileSample.hpp"
 #include "MGKit/Samples/SampleData.hpp"
 
 namespace mgdesktop {
@@ -64,8 +65,8 @@ void AppModel::startWithSamples() {
     startedAt_ = env_.now();
     auto& directory = hosts_->directory();
     directory.setIdentity(mg_crypto::KeyPair::generate());
-    directory.addSample(mgkit::SampleData::host());
-    directory.addSample(mgkit::SampleData::remoteHost());
+    directory.addSample(mgkit::HostileSample::shown(mgkit::SampleData::host()));
+    directory.addSample(mgkit::HostileSample::shown(mgkit::SampleData::remoteHost()));
 }
 
 QCoro::Task<void> AppModel::start() {

@@ -20,13 +20,13 @@ Item {
             color: empty.palette.placeholderText
             Layout.alignment: Qt.AlignHCenter
         }
-        Label {
-            text: empty.title
+        PlainLabel {
+            title: empty.title
             font.pixelSize: 17
             font.weight: Font.DemiBold
             Layout.alignment: Qt.AlignHCenter
         }
-        Label {
+        PlainLabel {
             visible: empty.message !== ""
             text: empty.message
             opacity: 0.65

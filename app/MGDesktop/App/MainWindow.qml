@@ -19,7 +19,7 @@ ApplicationWindow {
         objectName: "main-toolbar"
         RowLayout {
             anchors.fill: parent
-            ToolButton {
+            PlainToolButton {
                 objectName: "navigate-back"
                 text: "\u2039"
                 font.pixelSize: 22
@@ -33,7 +33,7 @@ ApplicationWindow {
                     onChosen: (entry) => window.appModel.goToHistory(entry.index)
                 }
             }
-            ToolButton {
+            PlainToolButton {
                 objectName: "navigate-forward"
                 text: "\u203a"
                 font.pixelSize: 22
@@ -47,11 +47,27 @@ ApplicationWindow {
                     onChosen: (entry) => window.appModel.goToHistory(entry.index)
                 }
             }
-            Label {
-                objectName: "toolbar-title"
-                text: window.appModel.selectedWorkspaceTitle
+            // The branch, and under it its project.
+            ColumnLayout {
                 Layout.fillWidth: true
-                elide: Text.ElideRight
+                spacing: 0
+                Label {
+                    objectName: "toolbar-title"
+                    text: window.appModel.selectedWorkspaceTitle
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                }
+                PlainLabel {
+                    objectName: "toolbar-subtitle"
+                    visible: text !== ""
+                    text: window.appModel.selectedWorkspaceSubtitle
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    opacity: 0.65
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                }
             }
             // The selected workspace's pull request, its Unity controls and its orchestrator.
             PullRequestBadge {
@@ -80,7 +96,7 @@ ApplicationWindow {
                 contentItem: RowLayout {
                     spacing: 4
                     Symbol { name: toolbarItems.orchestratorSymbol; size: 13; color: palette.buttonText }
-                    Label { text: toolbarItems.orchestratorTitle; elide: Text.ElideRight; Layout.maximumWidth: 220 }
+                    PlainLabel { title: toolbarItems.orchestratorTitle; elide: Text.ElideRight; Layout.maximumWidth: 220 }
                 }
                 onClicked: toolbarItems.openOrchestrator()
             }
@@ -118,12 +134,12 @@ ApplicationWindow {
     }
 
     menuBar: MenuBar {
-        Menu {
+        PlainMenu {
             title: "File"
             Action {
                 text: "New Workspace\u2026"
                 shortcut: "Ctrl+N"
-                onTriggered: newWorkspaceSheet.show(window.appModel.selectionHostId, "")
+                onTriggered: newWorkspaceSheet.show(window.appModel.selectionHostId, window.appModel.selectionProjectId)
             }
             Action { text: "Add Project\u2026"; onTriggered: addProjectSheet.open() }
             MenuSeparator {}
@@ -159,7 +175,7 @@ ApplicationWindow {
             MenuSeparator {}
             Action { text: "Quit"; shortcut: "Ctrl+Q"; onTriggered: Qt.quit() }
         }
-        Menu {
+        PlainMenu {
             title: "Go"
             Action { text: "Back"; shortcut: "Ctrl+["; enabled: window.appModel.canGoBack; onTriggered: window.appModel.goBack() }
             Action { text: "Forward"; shortcut: "Ctrl+]"; enabled: window.appModel.canGoForward; onTriggered: window.appModel.goForward() }
@@ -187,7 +203,7 @@ ApplicationWindow {
                 anchors.bottom: dashboardCard.top
                 appModel: window.appModel
                 onAddProjectRequested: addProjectSheet.open()
-                onNewWorkspaceRequested: (hostId) => newWorkspaceSheet.show(hostId, "")
+                onNewWorkspaceRequested: (hostId, projectId) => newWorkspaceSheet.show(hostId, projectId)
             }
             // The Dashboard's pinned panels, at the sidebar's bottom edge; its popover beside it.
             DashboardSidebarSection {
@@ -314,14 +330,14 @@ ApplicationWindow {
                     anchors.centerIn: parent
                     width: parent.width - 48
                     spacing: 12
-                    Label {
+                    PlainLabel {
                         objectName: "empty-title"
-                        text: window.appModel.emptyStateTitle
+                        title: window.appModel.emptyStateTitle
                         font.pixelSize: 20
                         font.weight: Font.DemiBold
                         Layout.alignment: Qt.AlignHCenter
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "empty-message"
                         text: window.appModel.emptyStateMessage
                         opacity: 0.7
@@ -329,7 +345,7 @@ ApplicationWindow {
                         horizontalAlignment: Text.AlignHCenter
                         Layout.fillWidth: true
                     }
-                    Button {
+                    PlainButton {
                         objectName: "empty-add-project"
                         text: window.appModel.emptyStateAction
                         Accessible.name: text
@@ -357,8 +373,8 @@ ApplicationWindow {
             id: restartRow
             anchors.centerIn: parent
             spacing: 12
-            Label { text: "mossy.gecko was updated. Restart the daemon to finish; running agents will stop." }
-            Button {
+            PlainLabel { title: "mossy.gecko was updated. Restart the daemon to finish; running agents will stop." }
+            PlainButton {
                 objectName: "daemon-restart-now"
                 text: "Restart Now"
                 highlighted: true
@@ -378,7 +394,7 @@ ApplicationWindow {
         color: "#f6cfcf"
         width: Math.min(parent.width - 24, startupText.implicitWidth + 24)
         height: startupText.implicitHeight + 24
-        Label {
+        PlainLabel {
             id: startupText
             objectName: "startup-error-text"
             anchors.centerIn: parent
@@ -388,18 +404,18 @@ ApplicationWindow {
         }
     }
 
-    Dialog {
+    SheetDialog {
         objectName: "command-error-alert"
         title: "Something went wrong"
         modal: true
         anchors.centerIn: parent
         visible: window.appModel.commandError !== ""
         standardButtons: Dialog.Ok
-        Label { text: window.appModel.commandError }
+        PlainLabel { title: window.appModel.commandError }
         onClosed: window.appModel.commandError = ""
     }
 
-    Dialog {
+    SheetDialog {
         objectName: "unity-error-alert"
         title: "Something went wrong"
         modal: true
@@ -408,7 +424,7 @@ ApplicationWindow {
         standardButtons: Dialog.Ok
         // From the message alone: a width from the dialog's own implicit width loops through its buttons.
         width: Math.min(unityErrorText.implicitWidth + leftPadding + rightPadding, window.width * 0.6)
-        Label {
+        PlainLabel {
             id: unityErrorText
             width: parent.width
             text: unityControls.actionError
@@ -417,14 +433,14 @@ ApplicationWindow {
         onClosed: unityControls.actionError = ""
     }
 
-    Dialog {
+    SheetDialog {
         objectName: "free-chats-error-alert"
         title: "Something went wrong"
         modal: true
         anchors.centerIn: parent
         visible: window.appModel.freeChats.actionError !== ""
         standardButtons: Dialog.Ok
-        Label { text: window.appModel.freeChats.actionError }
+        PlainLabel { title: window.appModel.freeChats.actionError }
         onClosed: window.appModel.freeChats.actionError = ""
     }
 

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import MossyGecko.UI
 import MossyGecko.Desktop
 
-// A pairing link becomes a host only once the user confirms what it names.
-Dialog {
+// A pairing link becomes a host only once the user confirms what it names. It can come from
+// another program while the person types, so Return presses nothing here; Escape cancels.
+SheetDialog {
     id: dialog
     objectName: "pairing-confirmation"
     required property HostList hosts
@@ -12,19 +13,19 @@ Dialog {
     modal: true
     visible: hosts.hasProposal
     width: 460
-    Label {
+    PlainLabel {
         objectName: "pairing-question"
         width: parent.width
         wrapMode: Text.Wrap
         text: dialog.hosts.proposalQuestion
     }
     footer: DialogButtonBox {
-        Button {
+        PlainButton {
             objectName: "pairing-cancel"
             text: "Cancel"
             onClicked: dialog.reject()
         }
-        Button {
+        PlainButton {
             objectName: "pairing-confirm"
             text: "Pair"
             onClicked: dialog.accept()

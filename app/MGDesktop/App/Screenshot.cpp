@@ -13,6 +13,7 @@
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/App/AppSettings.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
+#include "MGKit/Samples/HostileSample.hpp"
 
 namespace mgdesktop {
 
@@ -78,6 +79,7 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
         *done = true;
     };
     if (request.sample) {
+        mgkit::HostileSample::port = request.hostilePort;
         app.startWithSamples();
         *started = true;
     } else {

@@ -20,6 +20,7 @@ struct ScreenshotRequest {
     QString chatId; // for views that show one chat
     QString url; // for views that open an address
     bool sample = false; // for views that can show sample data
+    quint16 hostilePort = 0; // with `sample`: the hostile set, its markup aimed at this port
     std::chrono::milliseconds startWithin{20000};
 };
 

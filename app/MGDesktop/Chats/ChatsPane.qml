@@ -23,8 +23,8 @@ Item {
             RowLayout {
                 id: archiveRow
                 width: parent.width
-                Label { text: "Archive Idle Chats"; Layout.fillWidth: true }
-                ComboBox {
+                PlainLabel { title: "Archive Idle Chats"; Layout.fillWidth: true }
+                PlainComboBox {
                     objectName: "archive-after-setting"
                     model: pane.model.options
                     textRole: "title"
@@ -33,7 +33,7 @@ Item {
                 }
             }
         }
-        Label { text: pane.model.footer; opacity: 0.7; wrapMode: Text.Wrap; Layout.fillWidth: true }
+        PlainLabel { text: pane.model.footer; opacity: 0.7; wrapMode: Text.Wrap; Layout.fillWidth: true }
         Item { Layout.fillHeight: true }
     }
 }

@@ -58,7 +58,8 @@ QCoro::Task<void> FreeChatsController::move(FreeChatSelection chat, std::string 
     if (!host) throw std::runtime_error("The chat's host is no longer known.");
     co_await host->moveSession(chat.sessionId, workspaceId);
     app_.setSelectedFreeChat(std::nullopt);
-    app_.open(WorkspaceSelection{chat.hostId, workspaceId}, WorkspaceTab::session(chat.sessionId));
+    // A chat that turns out to be a schedule's run opens as the run.
+    app_.openInWorkspace(chat.hostId, chat.sessionId, workspaceId);
 }
 
 void FreeChatsController::perform(std::function<QCoro::Task<void>()> action) {

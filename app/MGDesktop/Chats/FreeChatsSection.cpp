@@ -26,9 +26,6 @@ QString joined(QString first, const QString& hostName, bool showsHost) {
     return first;
 }
 
-QString startText(const mgkit::AgentSession& s) {
-    return mgkit::runStartText(s, QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
-}
 
 QString terminalLine(const mgkit::FreeTerminalItem& t, bool showsHost) {
     return joined(QString::fromStdString(mgkit::label(mgkit::activity(t.terminal))),
@@ -39,7 +36,8 @@ QString terminalLine(const mgkit::FreeTerminalItem& t, bool showsHost) {
 
 FreeChatList::FreeChatList(QObject* parent) : RecordListModel(listRoles, parent) {}
 
-void FreeChatList::show(const AppModel& app) {
+void FreeChatList::show(const AppModel& app, const QDateTime& now, const QTimeZone& zone) {
+    const auto startText = [&](const mgkit::AgentSession& s) { return mgkit::runStartText(s, now, zone); };
     const auto& dir = app.hosts()->directory();
     const bool showsHost = dir.showsHosts();
     const auto& chatSel = app.selectedFreeChat();
@@ -73,7 +71,28 @@ void FreeChatList::show(const AppModel& app) {
 
 FreeChatsSection::FreeChatsSection(QObject* parent)
     : QObject(parent), rows_(new FreeChatList(this)),
-      archived_(new mgkit::RowList({QStringLiteral("sessionId"), QStringLiteral("title"), QStringLiteral("lastActivity")}, this)) {}
+      archived_(new mgkit::RowList({QStringLiteral("sessionId"), QStringLiteral("title"), QStringLiteral("lastActivity")}, this)),
+      now_([] { return QDateTime::currentDateTime(); }), zone_(QTimeZone::systemTimeZone()), clock_(&mgkit::Clock::system()) {
+    tickEachMinute();
+}
+
+void FreeChatsSection::setTimeSource(std::function<QDateTime()> now, QTimeZone zone, mgkit::Clock& clock) {
+    now_ = std::move(now);
+    zone_ = std::move(zone);
+    clock_ = &clock;
+    update();
+    tickEachMinute();
+}
+
+// "Today at …" turns into "Yesterday at …" at midnight: the rows are drawn again each minute.
+void FreeChatsSection::tickEachMinute() {
+    const auto toNextMinute = 60000 - (now_().toMSecsSinceEpoch() % 60000);
+    tick_ = clock_->after(std::chrono::milliseconds(toNextMinute), [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        update();
+        tickEachMinute();
+    });
+}
 
 QString FreeChatsSection::archivedTitle() const { return mgkit::archivedChats::title(archivedCount()); }
 
@@ -102,9 +121,9 @@ void FreeChatsSection::watch() {
 
 void FreeChatsSection::update() {
     if (app_) {
-        rows_->show(*app_);
+        rows_->show(*app_, now_(), zone_);
         std::vector<mgkit::RowList::Row> archived;
-        const auto now = QDateTime::currentMSecsSinceEpoch();
+        const auto now = now_().toMSecsSinceEpoch();
         for (const auto& c : app_->hosts()->directory().archivedFreeChatItems()) {
             const auto id = QString::fromStdString(c.id());
             archived.push_back({id, {id, QString::fromStdString(c.session.title),
@@ -161,7 +180,7 @@ QString FreeChatsSection::detailTitle() const {
 }
 
 QString FreeChatsSection::detailSubtitle() const {
-    if (auto c = shownChat()) return joined(startText(c->session), c->host->hostNameText(), true);
+    if (auto c = shownChat()) return joined(mgkit::runStartText(c->session, now_(), zone_), c->host->hostNameText(), true);
     if (auto t = shownTerminal()) return terminalLine(*t, true);
     return {};
 }

@@ -3,14 +3,20 @@
 // every host (rows updated in place as the hosts change), and the detail of the selected one.
 // Every rule and text is here; the view only lays the rows out and calls back with a row index.
 
+#include <functional>
+#include <memory>
+
+#include <QDateTime>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimeZone>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGKit/Client/Clock.hpp"
 #include "MGKit/Records/RecordListModel.hpp"
 #include "MGKit/Records/RowList.hpp"
 
@@ -23,7 +29,7 @@ class FreeChatList : public mgkit::RecordListModel {
     QML_ANONYMOUS
 public:
     explicit FreeChatList(QObject* parent = nullptr);
-    void show(const AppModel& app);
+    void show(const AppModel& app, const QDateTime& now, const QTimeZone& zone);
 };
 
 class FreeChatsSection : public QObject {
@@ -68,6 +74,9 @@ class FreeChatsSection : public QObject {
 
 public:
     explicit FreeChatsSection(QObject* parent = nullptr);
+    // The time the rows' "Today at …" reads and the clock that redraws them each minute; tests
+    // pin them.
+    void setTimeSource(std::function<QDateTime()> now, QTimeZone zone, mgkit::Clock& clock);
     AppModel* appModel() const { return app_; }
     void setAppModel(AppModel* app);
     FreeChatList* rows() const { return rows_; }
@@ -132,6 +141,7 @@ signals:
 private:
     void watch();
     void update();
+    void tickEachMinute();
     void markShownRead();
     std::optional<mgkit::FreeChatItem> chatAt(int row) const;
     std::optional<mgkit::FreeChatItem> archivedChat(const QString& id) const;
@@ -145,6 +155,11 @@ private:
     std::string markedRead_; // the chat whose detail last asked to be marked read
     std::optional<FreeChatSelection> tabChat_; // the chat `tab_` was chosen for
     QString tab_;
+    std::function<QDateTime()> now_;
+    QTimeZone zone_;
+    mgkit::Clock* clock_;
+    std::shared_ptr<void> tick_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace mgdesktop

@@ -33,8 +33,8 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.margins: 12
-                    Label {
-                        text: section.title
+                    PlainLabel {
+                        title: section.title
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
                         Layout.fillWidth: true
@@ -76,11 +76,11 @@ Item {
                                       : kind === "divider" ? 17 : row.implicitHeight
                         height: implicitHeight
 
-                        Label {
+                        PlainLabel {
                             id: header
                             objectName: "free-chats-header"
                             visible: entry.kind === "header"
-                            text: entry.title
+                            title: entry.title
                             leftPadding: 8
                             topPadding: 6
                             bottomPadding: 4
@@ -120,15 +120,15 @@ Item {
                                 ColumnLayout {
                                     spacing: 1
                                     Layout.fillWidth: true
-                                    Label {
+                                    PlainLabel {
                                         objectName: "free-row-title"
-                                        text: entry.title
+                                        title: entry.title
                                         elide: Text.ElideRight
                                         font.weight: entry.unread ? Font.DemiBold : Font.Normal
                                         Layout.fillWidth: true
                                     }
-                                    Label {
-                                        text: entry.detail
+                                    PlainLabel {
+                                        title: entry.detail
                                         elide: Text.ElideRight
                                         font.pixelSize: 11
                                         color: view.palette.placeholderText
@@ -176,20 +176,20 @@ Item {
                     size: 32
                     color: view.palette.placeholderText
                 }
-                Label {
+                PlainLabel {
                     Layout.alignment: Qt.AlignHCenter
-                    text: section.emptyTitle
+                    title: section.emptyTitle
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: section.emptyDescription
                     color: view.palette.placeholderText
                 }
-                Button {
+                PlainButton {
                     objectName: "free-chats-empty-new"
                     Layout.alignment: Qt.AlignHCenter
                     text: section.newChatTitle
@@ -232,31 +232,31 @@ Item {
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: true
-                    Label {
+                    PlainLabel {
                         objectName: "free-chat-title"
-                        text: section.detailTitle
+                        title: section.detailTitle
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "free-chat-subtitle"
-                        text: section.detailSubtitle
+                        title: section.detailSubtitle
                         font.pixelSize: 11
                         color: view.palette.placeholderText
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
                 }
-                Label {
+                PlainLabel {
                     objectName: "free-chat-busy"
                     visible: !section.detailMovable
-                    text: section.busyHint
+                    title: section.busyHint
                     font.pixelSize: 11
                     color: view.palette.placeholderText
                 }
-                Button {
+                PlainButton {
                     objectName: "move-free-chat"
                     text: section.moveTitle
                     Accessible.name: section.moveTitle
@@ -342,16 +342,16 @@ Item {
                 Layout.rightMargin: 16
                 Layout.topMargin: 10
                 Layout.bottomMargin: 10
-                Label {
+                PlainLabel {
                     objectName: "free-terminal-title"
-                    text: section.detailTitle
+                    title: section.detailTitle
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
-                Label {
-                    text: section.detailSubtitle
+                PlainLabel {
+                    title: section.detailSubtitle
                     font.pixelSize: 11
                     color: view.palette.placeholderText
                     elide: Text.ElideRight
@@ -382,14 +382,14 @@ Item {
                     size: 32
                     color: view.palette.placeholderText
                 }
-                Label {
+                PlainLabel {
                     objectName: "no-chat-selected"
                     Layout.alignment: Qt.AlignHCenter
-                    text: section.noChatSelected
+                    title: section.noChatSelected
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                 }
-                Label {
+                PlainLabel {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap

@@ -33,8 +33,8 @@ ColumnLayout {
         Layout.bottomMargin: 6
         spacing: 6
         Symbol { name: card.dashboardSymbol; size: 11; color: view.palette.placeholderText }
-        Label {
-            text: card.dashboardTitle
+        PlainLabel {
+            title: card.dashboardTitle
             font.pixelSize: 11
             font.weight: Font.Medium
             color: view.palette.placeholderText
@@ -66,16 +66,16 @@ ColumnLayout {
             ColumnLayout {
                 spacing: 1
                 Layout.fillWidth: true
-                Label {
+                PlainLabel {
                     objectName: "dashboard-panel-title"
-                    text: card.title
+                    title: card.title
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
-                Label {
+                PlainLabel {
                     objectName: "dashboard-panel-location"
-                    text: card.location
+                    title: card.location
                     font.pixelSize: 11
                     color: card.locationIsError ? "red" : view.palette.placeholderText
                     elide: Text.ElideRight
@@ -111,6 +111,7 @@ ColumnLayout {
         visible: card.found
         host: card.host
         panelId: card.panelId
+        onOpenLink: (link) => card.openLink(link)
         Layout.fillWidth: true
         Layout.fillHeight: true
     }

@@ -43,9 +43,9 @@ Item {
                 Layout.rightMargin: 8
                 spacing: 4
                 Symbol { name: section.titleSymbol; size: 11; color: card.palette.placeholderText }
-                Label {
+                PlainLabel {
                     objectName: "dashboard-title"
-                    text: section.title
+                    title: section.title
                     font.pixelSize: 11
                     font.weight: Font.Medium
                     color: card.palette.placeholderText
@@ -96,7 +96,7 @@ Item {
         }
     }
 
-    Dialog {
+    SheetDialog {
         objectName: "dashboard-error-alert"
         title: "Something went wrong"
         modal: true
@@ -104,7 +104,7 @@ Item {
         anchors.centerIn: parent
         visible: card.appModel.dashboard.actionError !== ""
         standardButtons: Dialog.Ok
-        Label { text: card.appModel.dashboard.actionError }
+        PlainLabel { title: card.appModel.dashboard.actionError }
         onClosed: card.appModel.dashboard.actionError = ""
     }
 }

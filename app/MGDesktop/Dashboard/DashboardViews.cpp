@@ -8,6 +8,7 @@
 #include "MGDesktop/Dashboard/DashboardModel.hpp"
 #include "MGKit/Client/RequestFailure.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
+#include "MGKit/Panels/PanelNodesModel.hpp"
 #include "MGKit/Records/Coding.hpp"
 
 namespace mgdesktop {
@@ -151,13 +152,10 @@ void DashboardPanelCard::detach() {
     if (item_) DashboardController(*app_).detach(*item_);
 }
 
-void DashboardPanelCard::openLink(const QString& linkJson) {
+void DashboardPanelCard::openLink(const QVariantMap& link) {
     if (!item_) return;
-    try {
-        DashboardController(*app_).openLink(*item_, mgkit::decodeRecordText<mg_proto::panel::PanelLink>(linkJson.toStdString()));
-    } catch (const std::exception&) {
-        // A link the panel cannot name leads nowhere.
-    }
+    // A link the panel cannot name leads nowhere.
+    if (auto l = mgkit::panelLinkFrom(link)) DashboardController(*app_).openLink(*item_, *l);
 }
 
 QVariantList DashboardPanelCard::menu() const { return item_ ? DashboardController(*app_).menu(*item_) : QVariantList(); }

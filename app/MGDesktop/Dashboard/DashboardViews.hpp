@@ -132,8 +132,8 @@ public:
     Q_INVOKABLE void goToWorkspace();
     // "Open in Side Panel" from the popover.
     Q_INVOKABLE void detach();
-    // A link the panel view reports, in its record's JSON form.
-    Q_INVOKABLE void openLink(const QString& linkJson);
+    // A link as the panel view reports it.
+    Q_INVOKABLE void openLink(const QVariantMap& link);
     Q_INVOKABLE QVariantList menu() const;
     Q_INVOKABLE void trigger(const QString& id);
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MossyGecko.Desktop
+import MossyGecko.UI
 
 // Creating the relay handle of a host: in the friends list while no host has one, and as the
 // sheet of one host.
@@ -13,14 +14,14 @@ ColumnLayout {
     FriendsSectionHeader { text: formView.form.texts.createHeader }
     HandleFields { form: formView.form }
     FriendsHostPicker { form: formView.form }
-    Label {
+    PlainLabel {
         text: formView.form.texts.createFooter
         wrapMode: Text.Wrap
         font.pixelSize: 11
         color: formView.palette.placeholderText
         Layout.fillWidth: true
     }
-    Button {
+    PlainButton {
         objectName: "create-handle-button"
         text: formView.form.texts.createHandle
         Accessible.name: text

@@ -21,9 +21,9 @@ ItemDelegate {
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
-            Label { text: row.title; elide: Text.ElideRight; Layout.fillWidth: true }
-            Label {
-                text: row.detail
+            PlainLabel { title: row.title; elide: Text.ElideRight; Layout.fillWidth: true }
+            PlainLabel {
+                title: row.detail
                 elide: Text.ElideRight
                 font.pixelSize: 11
                 color: row.palette.placeholderText

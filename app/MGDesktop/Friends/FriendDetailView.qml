@@ -39,10 +39,10 @@ ColumnLayout {
 
             RowLayout {
                 Layout.fillWidth: true
-                Label { text: friendDetail.title; Layout.fillWidth: true }
-                Label {
+                PlainLabel { title: friendDetail.title; Layout.fillWidth: true }
+                PlainLabel {
                     objectName: "friend-presence"
-                    text: friendDetail.presence
+                    title: friendDetail.presence
                     color: page.palette.placeholderText
                 }
             }
@@ -55,9 +55,9 @@ ColumnLayout {
             }
 
             FriendsSectionHeader { text: friendDetail.texts.ownerHeader }
-            Label {
+            PlainLabel {
                 visible: friendDetail.ownerChats.count === 0
-                text: friendDetail.texts.noneYet
+                title: friendDetail.texts.noneYet
                 color: page.palette.placeholderText
             }
             Repeater {
@@ -70,9 +70,9 @@ ColumnLayout {
             }
 
             FriendsSectionHeader { text: friendDetail.texts.senderHeader }
-            Label {
+            PlainLabel {
                 visible: friendDetail.senderChats.count === 0
-                text: friendDetail.texts.noneYet
+                title: friendDetail.texts.noneYet
                 color: page.palette.placeholderText
             }
             Repeater {
@@ -104,8 +104,8 @@ ColumnLayout {
                     Component {
                         id: project
                         RowLayout {
-                            Label { text: accessRow.title; elide: Text.ElideRight; Layout.fillWidth: true }
-                            ComboBox {
+                            PlainLabel { title: accessRow.title; elide: Text.ElideRight; Layout.fillWidth: true }
+                            PlainComboBox {
                                 objectName: accessRow.name
                                 Accessible.name: accessRow.title
                                 model: friendDetail.levelOptions
@@ -122,7 +122,7 @@ ColumnLayout {
                     }
                     Component {
                         id: toggle
-                        Switch {
+                        PlainSwitch {
                             objectName: accessRow.name
                             text: accessRow.title
                             Accessible.name: accessRow.title
@@ -137,7 +137,7 @@ ColumnLayout {
                     }
                     Component {
                         id: footer
-                        Label {
+                        PlainLabel {
                             text: accessRow.title
                             wrapMode: Text.Wrap
                             font.pixelSize: 11
@@ -147,7 +147,7 @@ ColumnLayout {
                 }
             }
 
-            Button {
+            PlainButton {
                 objectName: "remove-friend-button"
                 Layout.topMargin: 18
                 Layout.bottomMargin: 16
@@ -159,7 +159,7 @@ ColumnLayout {
         }
     }
 
-    Dialog {
+    SheetDialog {
         id: removalDialog
         objectName: "remove-friend-confirmation"
         title: friendDetail.removalTitle
@@ -167,16 +167,16 @@ ColumnLayout {
         parent: Overlay.overlay
         anchors.centerIn: parent
         visible: friendDetail.confirmsRemoval
-        Label { text: friendDetail.texts.removalMessage; wrapMode: Text.Wrap }
+        PlainLabel { text: friendDetail.texts.removalMessage; wrapMode: Text.Wrap }
         onClosed: friendDetail.cancelRemoval()
         footer: DialogButtonBox {
-            Button {
+            PlainButton {
                 objectName: "confirm-remove-friend"
                 text: friendDetail.texts.removeFriend
                 Accessible.name: text
                 onClicked: friendDetail.confirmRemoval()
             }
-            Button {
+            PlainButton {
                 text: friendDetail.texts.cancel
                 Accessible.name: text
                 onClicked: removalDialog.reject()

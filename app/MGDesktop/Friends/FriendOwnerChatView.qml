@@ -52,9 +52,9 @@ ColumnLayout {
             anchors.rightMargin: 8
             spacing: 8
             Symbol { name: chat.texts.bannerSymbol; size: 14; color: page.palette.text }
-            Label {
+            PlainLabel {
                 objectName: "friend-chat-banner"
-                text: chat.banner
+                title: chat.banner
                 Layout.fillWidth: true
             }
             SymbolButton {

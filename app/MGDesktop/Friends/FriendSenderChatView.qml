@@ -61,9 +61,9 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: 6
         Symbol { name: chat.texts.waitingSymbol; size: 13; color: page.palette.placeholderText }
-        Label {
+        PlainLabel {
             objectName: "friend-waiting-approval"
-            text: chat.waitingText
+            title: chat.waitingText
             color: page.palette.placeholderText
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 import MossyGecko.Desktop
 
 // Over the whole window, once: the friends sheet, the account-deletion confirmation and the
@@ -20,7 +21,7 @@ Item {
         anchors.centerIn: parent
     }
 
-    Dialog {
+    SheetDialog {
         id: deletionDialog
         objectName: "delete-account-confirmation"
         title: screen.deleteTitle
@@ -29,20 +30,20 @@ Item {
         width: 460
         visible: screen.confirmsDeletion
         onClosed: screen.cancelDeletion()
-        Label {
+        PlainLabel {
             width: parent.width
             text: screen.deleteMessage
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button {
+            PlainButton {
                 objectName: "confirm-delete-account"
                 text: screen.texts.confirmDelete
                 Accessible.name: text
                 palette.buttonText: "#d92d20"
                 onClicked: screen.confirmDeletion()
             }
-            Button {
+            PlainButton {
                 text: screen.texts.cancel
                 Accessible.name: text
                 onClicked: deletionDialog.reject()
@@ -50,7 +51,7 @@ Item {
         }
     }
 
-    Dialog {
+    SheetDialog {
         objectName: "friends-error-alert"
         title: screen.texts.alertTitle
         modal: true
@@ -58,7 +59,7 @@ Item {
         width: 420
         visible: screen.showsAlert
         standardButtons: Dialog.Ok
-        Label {
+        PlainLabel {
             width: parent.width
             text: screen.errorText
             wrapMode: Text.Wrap

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MossyGecko.Desktop
+import MossyGecko.UI
 
 // The host a handle form or an invitation acts on, when there is more than one.
 RowLayout {
@@ -9,8 +10,8 @@ RowLayout {
     required property FriendSheetForm form
     visible: picker.form.showsHostPicker
     Layout.fillWidth: true
-    Label { text: picker.form.texts.hostLabel }
-    ComboBox {
+    PlainLabel { title: picker.form.texts.hostLabel }
+    PlainComboBox {
         objectName: "friends-host-picker"
         Layout.fillWidth: true
         Accessible.name: picker.form.texts.hostLabel

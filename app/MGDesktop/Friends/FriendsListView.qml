@@ -46,10 +46,10 @@ ColumnLayout {
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 6
-                    Label { text: page.screen.texts.yourHandle; Layout.fillWidth: true }
-                    Label {
+                    PlainLabel { title: page.screen.texts.yourHandle; Layout.fillWidth: true }
+                    PlainLabel {
                         objectName: "friends-own-handle"
-                        text: page.screen.ownHandle
+                        title: page.screen.ownHandle
                         color: page.palette.placeholderText
                     }
                 }
@@ -69,14 +69,14 @@ ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 8
                         Symbol { name: "person.crop.circle.badge.questionmark"; size: 16; color: page.palette.text }
-                        Label { text: request.text; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Button {
+                        PlainLabel { title: request.text; elide: Text.ElideRight; Layout.fillWidth: true }
+                        PlainButton {
                             objectName: request.declineName
                             text: page.screen.texts.decline
                             Accessible.name: text
                             onClicked: page.screen.declineRequest(request.index)
                         }
-                        Button {
+                        PlainButton {
                             objectName: request.acceptName
                             text: page.screen.texts.accept
                             Accessible.name: text
@@ -106,11 +106,11 @@ ColumnLayout {
                                 spacing: 2
                                 Layout.fillWidth: true
                                 // A column grows no wider than its children let it.
-                                Label { text: row.title; font.weight: Font.DemiBold; Layout.fillWidth: true }
-                                Label {
+                                PlainLabel { title: row.title; font.weight: Font.DemiBold; Layout.fillWidth: true }
+                                PlainLabel {
                                     objectName: "friend-presence-" + row.handle
                                     Layout.fillWidth: true
-                                    text: row.presence
+                                    title: row.presence
                                     font.pixelSize: 11
                                     color: page.palette.placeholderText
                                 }
@@ -132,7 +132,7 @@ ColumnLayout {
                     flat: true
                     onClicked: page.screen.addFriend()
                 }
-                Label {
+                PlainLabel {
                     objectName: "friends-footer"
                     visible: text !== ""
                     text: page.screen.friendsFooter
@@ -157,8 +157,8 @@ ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 8
                         Symbol { name: sent.symbol; size: 15; color: page.palette.text }
-                        Label { text: sent.title; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Button {
+                        PlainLabel { title: sent.title; elide: Text.ElideRight; Layout.fillWidth: true }
+                        PlainButton {
                             objectName: sent.withdrawName
                             text: page.screen.texts.withdraw
                             Accessible.name: text
@@ -176,7 +176,7 @@ ColumnLayout {
                     flat: true
                     onClicked: page.screen.askDeletion()
                 }
-                Label {
+                PlainLabel {
                     text: page.screen.texts.deleteFooter
                     wrapMode: Text.Wrap
                     font.pixelSize: 11

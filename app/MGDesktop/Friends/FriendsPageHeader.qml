@@ -23,9 +23,9 @@ RowLayout {
         onClicked: header.back()
         contentItem: Symbol { name: "chevron.left"; size: 15; color: header.palette.buttonText }
     }
-    Label {
+    PlainLabel {
         objectName: "friends-page-title"
-        text: header.title
+        title: header.title
         font.pixelSize: 17
         font.weight: Font.DemiBold
         elide: Text.ElideRight

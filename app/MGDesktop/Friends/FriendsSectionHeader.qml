@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 
 // The small grey header over a group of rows on the friends pages.
-Label {
+PlainLabel {
     topPadding: 14
     bottomPadding: 4
     leftPadding: 4

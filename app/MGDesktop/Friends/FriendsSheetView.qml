@@ -6,7 +6,7 @@ import MossyGecko.Desktop
 
 // The friends sheet over the window while the friends model holds one: add a friend, ask a
 // friend, accept an invitation or create a handle, with the last failure along the bottom.
-Dialog {
+SheetDialog {
     id: sheet
     objectName: "friends-sheet"
     required property AppModel appModel
@@ -34,7 +34,7 @@ Dialog {
                            : sheetForm.kind === "invite" ? invite
                            : sheetForm.kind === "createHandle" ? createHandle : null
         }
-        Label {
+        PlainLabel {
             objectName: "friends-sheet-error"
             visible: sheetForm.errorText !== ""
             text: sheetForm.errorText
@@ -47,7 +47,7 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        PlainButton {
             objectName: "friends-sheet-close"
             text: sheetForm.texts.close
             Accessible.name: text
@@ -61,7 +61,7 @@ Dialog {
             objectName: "add-friend-form"
             spacing: 6
             FriendsSectionHeader { text: sheetForm.texts.findHeader }
-            TextField {
+            PlainTextField {
                 objectName: "friend-search-field"
                 Layout.fillWidth: true
                 Accessible.name: sheetForm.texts.handleLabel
@@ -79,13 +79,13 @@ Dialog {
                     required property bool added
                     required property string name
                     Layout.fillWidth: true
-                    Label { text: result.title; Layout.fillWidth: true }
-                    Label {
+                    PlainLabel { title: result.title; Layout.fillWidth: true }
+                    PlainLabel {
                         visible: result.added
-                        text: sheetForm.texts.added
+                        title: sheetForm.texts.added
                         color: sheet.palette.placeholderText
                     }
-                    Button {
+                    PlainButton {
                         objectName: result.name
                         visible: !result.added
                         text: sheetForm.texts.add
@@ -95,7 +95,7 @@ Dialog {
                 }
             }
             FriendsSectionHeader { text: sheetForm.texts.inviteHeader }
-            TextField {
+            PlainTextField {
                 objectName: "friend-invite-email-field"
                 Layout.fillWidth: true
                 Accessible.name: sheetForm.texts.emailLabel
@@ -104,17 +104,17 @@ Dialog {
                 text: sheetForm.email
                 onTextEdited: sheetForm.email = text
             }
-            Button {
+            PlainButton {
                 objectName: "friend-invite-button"
                 text: sheetForm.texts.sendInvite
                 Accessible.name: text
                 enabled: sheetForm.canSendInvite
                 onClicked: sheetForm.sendInvite()
             }
-            Label {
+            PlainLabel {
                 objectName: "friend-invited"
                 visible: text !== ""
-                text: sheetForm.invitedFooter
+                title: sheetForm.invitedFooter
                 font.pixelSize: 11
                 color: sheet.palette.placeholderText
             }
@@ -133,7 +133,7 @@ Dialog {
                 running: visible
                 Layout.alignment: Qt.AlignHCenter
             }
-            Label {
+            PlainLabel {
                 objectName: "ask-no-projects"
                 visible: sheetForm.projectsLoaded && sheetForm.projects.count === 0
                 text: sheetForm.noProjectsText
@@ -141,7 +141,7 @@ Dialog {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            ComboBox {
+            PlainComboBox {
                 objectName: "ask-project-picker"
                 visible: sheetForm.projectsLoaded && sheetForm.projects.count > 0
                 Layout.fillWidth: true
@@ -155,7 +155,7 @@ Dialog {
             ScrollView {
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(Math.max(message.implicitHeight, 64), 160)
-                TextArea {
+                PlainTextArea {
                     id: message
                     objectName: "ask-message-field"
                     Accessible.name: sheetForm.texts.messageLabel
@@ -165,7 +165,7 @@ Dialog {
                     onTextChanged: if (text !== sheetForm.message) sheetForm.message = text
                 }
             }
-            Button {
+            PlainButton {
                 objectName: "ask-send-button"
                 text: sheetForm.title
                 Accessible.name: text
@@ -185,13 +185,13 @@ Dialog {
             RowLayout {
                 spacing: 6
                 Symbol { name: sheetForm.texts.inviteSymbol; size: 16; color: sheet.palette.text }
-                Label {
+                PlainLabel {
                     objectName: "friend-invite-title"
-                    text: sheetForm.invitedBy
+                    title: sheetForm.invitedBy
                     font.weight: Font.DemiBold
                 }
             }
-            Label {
+            PlainLabel {
                 objectName: "friend-invite-claim"
                 text: sheetForm.claimNote
                 wrapMode: Text.Wrap
@@ -208,7 +208,7 @@ Dialog {
                 visible: sheetForm.needsHandle
                 form: sheetForm
             }
-            Button {
+            PlainButton {
                 objectName: "friend-invite-accept"
                 text: sheetForm.texts.acceptInvite
                 Accessible.name: text

@@ -79,9 +79,9 @@ Item {
                         size: 32
                         color: view.palette.placeholderText
                     }
-                    Label {
+                    PlainLabel {
                         Layout.alignment: Qt.AlignHCenter
-                        text: friendsScreen.texts.chatNotFound
+                        title: friendsScreen.texts.chatNotFound
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
                     }

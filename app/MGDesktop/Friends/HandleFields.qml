@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MossyGecko.Desktop
+import MossyGecko.UI
 
 // The handle and the optional e-mail of a new friends account; typed capitals turn lower-case.
 ColumnLayout {
@@ -9,8 +10,8 @@ ColumnLayout {
     required property FriendSheetForm form
     spacing: 6
     Layout.fillWidth: true
-    Label { text: fields.form.texts.handleLabel }
-    TextField {
+    PlainLabel { title: fields.form.texts.handleLabel }
+    PlainTextField {
         objectName: "handle-field"
         Layout.fillWidth: true
         Accessible.name: fields.form.texts.handleLabel
@@ -22,8 +23,8 @@ ColumnLayout {
             if (text !== fields.form.handle) text = fields.form.handle
         }
     }
-    Label { text: fields.form.texts.handleEmailLabel }
-    TextField {
+    PlainLabel { title: fields.form.texts.handleEmailLabel }
+    PlainTextField {
         objectName: "handle-email-field"
         Layout.fillWidth: true
         Accessible.name: fields.form.texts.handleEmailLabel

@@ -19,13 +19,13 @@ ColumnLayout {
         hostId: view.hostId
     }
 
-    Label {
+    PlainLabel {
         objectName: "host-account-handle"
         visible: account.state === "handle"
-        text: account.handleText
+        title: account.handleText
         color: view.palette.placeholderText
     }
-    Button {
+    PlainButton {
         objectName: "host-account-copy"
         visible: account.state === "copy"
         text: account.copyTitle
@@ -33,14 +33,14 @@ ColumnLayout {
         enabled: !account.isCopying
         onClicked: account.copy()
     }
-    Button {
+    PlainButton {
         objectName: "host-account-create"
         visible: account.state === "create"
         text: account.createTitle
         Accessible.name: text
         onClicked: account.create()
     }
-    Label {
+    PlainLabel {
         objectName: "host-account-error"
         visible: account.error !== ""
         text: account.error
@@ -50,7 +50,7 @@ ColumnLayout {
         Layout.fillWidth: true
     }
 
-    Dialog {
+    SheetDialog {
         objectName: "host-account-sheet"
         title: account.createTitle
         modal: true
@@ -68,7 +68,7 @@ ColumnLayout {
         }
         contentItem: ColumnLayout {
             CreateHandleForm { form: handleForm; Layout.fillWidth: true }
-            Label {
+            PlainLabel {
                 objectName: "friends-sheet-error"
                 visible: handleForm.errorText !== ""
                 text: handleForm.errorText

@@ -17,70 +17,37 @@ ScrollView {
     ColumnLayout {
         width: view.availableWidth
         spacing: 10
-        Label {
+        PlainLabel {
             objectName: "host-settings-title"
-            text: view.model.title
+            title: view.model.title
             font.pixelSize: 17
             font.weight: Font.DemiBold
         }
         GridLayout {
             columns: 2
             columnSpacing: 12
-            Label { text: "Address"; opacity: 0.7 }
-            Label { objectName: "host-settings-address"; text: view.model.address; wrapMode: Text.Wrap; Layout.fillWidth: true }
-            Label { text: "Status"; opacity: 0.7 }
-            Label { objectName: "host-settings-status"; text: view.model.status; wrapMode: Text.Wrap; Layout.fillWidth: true }
-            Label { text: "Relay account"; opacity: 0.7 }
-            Label { objectName: "host-settings-account"; text: view.model.relayAccount; Layout.fillWidth: true }
+            PlainLabel { title: "Address"; opacity: 0.7 }
+            PlainLabel { objectName: "host-settings-address"; text: view.model.address; wrapMode: Text.Wrap; Layout.fillWidth: true }
+            PlainLabel { title: "Status"; opacity: 0.7 }
+            PlainLabel { objectName: "host-settings-status"; text: view.model.status; wrapMode: Text.Wrap; Layout.fillWidth: true }
+            PlainLabel { title: "Relay account"; opacity: 0.7 }
+            PlainLabel { objectName: "host-settings-account"; title: view.model.relayAccount; Layout.fillWidth: true }
         }
         SettingRow {
             flashing: view.appModel.settingFlash.current
             setting: "pairDevice"
             Layout.fillWidth: true
             implicitHeight: pairHeader.implicitHeight
-            Label { id: pairHeader; text: "Pair a device"; font.bold: true }
+            PlainLabel { id: pairHeader; title: "Pair a device"; font.bold: true }
         }
-        Button {
+        PlainButton {
             objectName: "show-pairing-code-button"
             text: view.model.showCodeTitle
             enabled: view.model.isConnected
             onClicked: view.model.toggleCode()
         }
-        BusyIndicator { visible: view.model.isLoadingCode; running: visible }
-        Label {
-            objectName: "pairing-code-error"
-            visible: view.model.codeError !== ""
-            text: view.model.codeError
-            color: "red"
-            font.pixelSize: 11
-        }
-        RowLayout {
-            visible: view.model.inviteUrl !== ""
-            spacing: 16
-            QrCodeItem {
-                objectName: "pairing-code-image"
-                text: view.model.inviteUrl
-                Layout.preferredWidth: 160
-                Layout.preferredHeight: 160
-                Layout.alignment: Qt.AlignTop
-            }
-        ColumnLayout {
-            spacing: 8
-            Layout.alignment: Qt.AlignTop
-            TextEdit {
-                objectName: "pairing-code-link"
-                text: view.model.inviteUrl
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.WrapAnywhere
-                font.family: "monospace"
-                font.pixelSize: 11
-                Layout.preferredWidth: 200
-            }
-            Label { objectName: "pairing-code-expiry"; text: view.model.inviteExpiry; font.pixelSize: 11; opacity: 0.7 }
-        }
-        }
-        Label {
+        PairingCodeView { model: view.model; Layout.fillWidth: true }
+        PlainLabel {
             text: view.model.pairFooter
             wrapMode: Text.Wrap
             font.pixelSize: 11

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import MossyGecko.UI
 import MossyGecko.Desktop
 
-// The hosts pane: the known hosts with their state, forgetting one, pairing from a link.
+// The hosts pane: the known hosts with their state, forgetting one, pairing from a link, and
+// the code a phone pairs with this computer by.
 Item {
     id: pane
     objectName: "settings-hosts"
@@ -20,7 +21,7 @@ Item {
             Layout.fillHeight: true
             Layout.margins: 12
             spacing: 8
-            Label { text: "Hosts"; font.bold: true }
+            PlainLabel { title: "Hosts"; font.bold: true }
             Repeater {
                 model: pane.model
                 delegate: Rectangle {
@@ -50,13 +51,13 @@ Item {
                             RowLayout {
                                 spacing: 4
                                 Layout.fillWidth: true
-                                Label { text: hostRow.hostName; elide: Text.ElideRight; Layout.maximumWidth: 170 }
+                                PlainLabel { title: hostRow.hostName; elide: Text.ElideRight; Layout.maximumWidth: 170 }
                                 HostUpdateBadge { label: hostRow.updateLabel }
                                 Item { Layout.fillWidth: true }
                             }
-                            Label {
+                            PlainLabel {
                                 objectName: "settings-host-status-" + hostRow.hostName
-                                text: hostRow.status
+                                title: hostRow.status
                                 font.pixelSize: 11
                                 opacity: 0.7
                                 elide: Text.ElideRight
@@ -67,15 +68,15 @@ Item {
                     MouseArea { anchors.fill: parent; onClicked: pane.model.choose(hostRow.hostId) }
                 }
             }
-            Button {
+            PlainButton {
                 objectName: "remove-host-button"
                 visible: pane.model.canRemoveShown
                 text: "Remove " + pane.model.shownHostName
                 onClicked: pane.model.removeShown()
             }
             Item { Layout.fillHeight: true }
-            Label { text: "Add a host"; font.bold: true }
-            TextField {
+            PlainLabel { title: "Add a host"; font.bold: true }
+            PlainTextField {
                 objectName: "pairing-link-field"
                 Layout.fillWidth: true
                 placeholderText: "mossygecko://pair?\u2026"
@@ -83,19 +84,51 @@ Item {
                 text: pane.model.pairingLink
                 onTextEdited: pane.model.pairingLink = text
             }
-            Button {
+            PlainButton {
                 objectName: "pair-host-button"
                 text: "Pair"
                 enabled: pane.model.pairingLink !== ""
                 onClicked: pane.model.pair()
             }
-            Label {
+            PlainLabel {
                 objectName: "pairing-error"
                 visible: pane.model.pairingError !== ""
-                text: pane.model.pairingError
+                title: pane.model.pairingError
                 color: "red"
                 font.pixelSize: 11
             }
+            // A phone pairs with this computer's own host through a code shown in a popover.
+            SettingRow {
+                visible: pane.model.hasLocalHost
+                flashing: pane.appModel.settingFlash.current
+                setting: "pairPhone"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                implicitHeight: phoneTitle.implicitHeight
+                Label { id: phoneTitle; objectName: "pair-phone-title"; text: pane.model.pairPhoneTitle; font.bold: true }
+            }
+            Button {
+                id: showPhoneCode
+                objectName: "show-phone-pairing-code-button"
+                visible: pane.model.hasLocalHost
+                text: pane.model.showPairingCodeTitle
+                Accessible.name: text
+                enabled: phoneCode.isConnected
+                onClicked: phonePopover.open()
+                Popup {
+                    id: phonePopover
+                    objectName: "phone-pairing-popover"
+                    x: showPhoneCode.width + 8
+                    y: (showPhoneCode.height - height) / 2
+                    padding: 16
+                    focus: true
+                    // Each showing asks the host for a fresh code; closing drops it.
+                    onAboutToShow: if (!phoneCode.showsCode) phoneCode.toggleCode()
+                    onClosed: if (phoneCode.showsCode) phoneCode.toggleCode()
+                    contentItem: PairingCodeView { model: phoneCode; identifierPrefix: "phone-" }
+                }
+            }
+            HostFeaturesModel { id: phoneCode; host: pane.model.localHost }
         }
         Rectangle { Layout.fillHeight: true; width: 1; color: "#d0d0d0" }
         Item {
@@ -105,8 +138,8 @@ Item {
             ColumnLayout {
                 anchors.centerIn: parent
                 visible: pane.model.shownHostId === ""
-                Label { objectName: "no-hosts"; text: "No Hosts"; font.pixelSize: 18; Layout.alignment: Qt.AlignHCenter }
-                Label { text: "Pair a host to configure it."; Layout.alignment: Qt.AlignHCenter }
+                PlainLabel { objectName: "no-hosts"; title: "No Hosts"; font.pixelSize: 18; Layout.alignment: Qt.AlignHCenter }
+                PlainLabel { title: "Pair a host to configure it."; Layout.alignment: Qt.AlignHCenter }
             }
             HostAccountView {
                 id: hostAccount

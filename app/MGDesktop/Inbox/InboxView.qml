@@ -22,13 +22,13 @@ Item {
         anchors.right: parent.right
         RowLayout {
             anchors.fill: parent
-            Label {
+            PlainLabel {
                 Layout.leftMargin: 12
-                text: inbox.title
+                title: inbox.title
                 font.weight: Font.DemiBold
             }
             Item { Layout.fillWidth: true }
-            ToolButton {
+            PlainToolButton {
                 objectName: "inbox-mark-all-read"
                 text: inbox.markAllReadTitle
                 enabled: inbox.canMarkAllRead
@@ -104,7 +104,7 @@ Item {
                         }
                     }
                 }
-                Button {
+                PlainButton {
                     objectName: "inbox-show-read"
                     visible: inbox.showReadTitle !== ""
                     Layout.alignment: Qt.AlignHCenter

@@ -1,12 +1,18 @@
 #pragma once
-// The mouse's back and forward buttons move through the navigation history while the main
-// window shows. Such a click is taken even when there is nowhere to go, so it does nothing else;
-// every other button passes on. (Linux gives no swipe events to follow.)
+// The mouse's back and forward buttons, and a sideways two-finger swipe on a touchpad, move
+// through the navigation history while the main window shows. Such a click is taken even when
+// there is nowhere to go, so it does nothing else; every other button passes on. On Linux a
+// touchpad swipe arrives as wheel events with pixel deltas: a gesture that starts more sideways
+// than up or down, over nothing that scrolls sideways itself, moves once when it has gone far
+// enough (right is back), and its further events are taken until it ends.
 
 #include <QEvent>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
+
+class QWheelEvent;
 
 namespace mgdesktop {
 
@@ -28,7 +34,12 @@ public:
     QObject* target() const { return target_; }
     void setTarget(QObject* target);
 
-    // Whether the event was a navigation click (and so is used up).
+    // How far a swipe goes before it moves, in pixels; how long a pause ends a gesture that
+    // sent no end, in milliseconds.
+    static constexpr double swipeDistance = 80;
+    static constexpr unsigned long swipePause = 300;
+
+    // Whether the event was a navigation click or swipe (and so is used up).
     bool handle(QEvent* event);
 
 signals:
@@ -38,8 +49,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool trackSwipe(const QWheelEvent& event);
+    // Whether something under the point scrolls sideways itself, so the swipe is its own.
+    bool scrollsHorizontally(QPointF at) const;
+
+    struct Swipe {
+        bool started = false, refused = false, moved = false;
+        double distance = 0;
+    };
     QPointer<AppModel> app_;
     QPointer<QObject> target_;
+    Swipe swipe_;
+    unsigned long lastWheel_ = 0;
 };
 
 } // namespace mgdesktop

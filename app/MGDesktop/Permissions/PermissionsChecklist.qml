@@ -19,7 +19,7 @@ ColumnLayout {
             Accessible.name: permissionRow.modelData.title
             Layout.fillWidth: true
             spacing: 10
-            Label { text: permissionRow.modelData.icon === "externaldrive" ? "\u26c1" : permissionRow.modelData.icon === "gearshape.2" ? "\u2699"
+            PlainLabel { title: permissionRow.modelData.icon === "externaldrive" ? "\u26c1" : permissionRow.modelData.icon === "gearshape.2" ? "\u2699"
                         : permissionRow.modelData.icon === "bell.badge" ? "\u266a" : "\u2301"
                     Layout.preferredWidth: 20; horizontalAlignment: Text.AlignHCenter; opacity: 0.7
                     Layout.alignment: Qt.AlignTop }
@@ -28,16 +28,16 @@ ColumnLayout {
                 spacing: 2
                 RowLayout {
                     spacing: 6
-                    Label { text: permissionRow.modelData.title; font.weight: Font.Medium }
-                    Label {
+                    PlainLabel { title: permissionRow.modelData.title; font.weight: Font.Medium }
+                    PlainLabel {
                         objectName: "permission-state-" + permissionRow.modelData.id
-                        text: permissionRow.modelData.badgeLabel
+                        title: permissionRow.modelData.badgeLabel
                         color: permissionRow.modelData.badgeColor
                         font.pixelSize: 11
                     }
                 }
-                Label { text: permissionRow.modelData.explanation; wrapMode: Text.Wrap; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
-                Label {
+                PlainLabel { text: permissionRow.modelData.explanation; wrapMode: Text.Wrap; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
+                PlainLabel {
                     objectName: "permission-note-" + permissionRow.modelData.id
                     text: permissionRow.modelData.note
                     wrapMode: Text.Wrap
@@ -47,7 +47,7 @@ ColumnLayout {
                     Layout.fillWidth: true
                 }
             }
-            Button {
+            PlainButton {
                 objectName: "permission-action-" + permissionRow.modelData.id
                 text: permissionRow.modelData.actionTitle
                 enabled: permissionRow.modelData.actionEnabled

@@ -20,10 +20,10 @@ Item {
             flashing: pane.appModel.settingFlash.current
             setting: "permissions"
             Layout.fillWidth: true
-            Label { text: "Permissions"; font.bold: true }
+            PlainLabel { title: "Permissions"; font.bold: true }
         }
         PermissionsChecklist { model: pane.appModel.permissions; Layout.fillWidth: true }
-        Label {
+        PlainLabel {
             text: "Agents' tools run under mossy.gecko and use these permissions."
             opacity: 0.7
             wrapMode: Text.Wrap

@@ -6,7 +6,7 @@ import MossyGecko.Desktop
 
 // The permissions sheet: why the access is needed, the checklist, the steps for Full Disk Access,
 // and "All set" once the required permission is granted.
-Dialog {
+SheetDialog {
     id: popup
     objectName: "permissions-popup"
     required property PermissionsModel model
@@ -22,14 +22,14 @@ Dialog {
         currentIndex: popup.model.showsAllSet ? 1 : 0
         ColumnLayout {
             spacing: 16
-            Label {
+            PlainLabel {
                 text: "Give mossy.gecko the access your agents need"
                 font.pixelSize: 20
                 font.bold: true
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
-            Label {
+            PlainLabel {
                 text: "Your agents' tools run under mossy.gecko. When they read other apps' data, macOS asks \"mossy.gecko would like to access data from other apps\" for every new process. Full Disk Access stops these prompts."
                 wrapMode: Text.Wrap
                 opacity: 0.7
@@ -38,20 +38,20 @@ Dialog {
             PermissionsChecklist { model: popup.model; Layout.fillWidth: true }
             ColumnLayout {
                 spacing: 4
-                Label { text: "Turning on Full Disk Access"; font.bold: true }
-                Label { text: "1. Click Open System Settings next to Full Disk Access." }
-                Label { text: "2. Click +, choose mossy.gecko in Applications and turn it on." }
-                Label { text: "3. Come back: mossy.gecko notices automatically." }
+                PlainLabel { title: "Turning on Full Disk Access"; font.bold: true }
+                PlainLabel { title: "1. Click Open System Settings next to Full Disk Access." }
+                PlainLabel { title: "2. Click +, choose mossy.gecko in Applications and turn it on." }
+                PlainLabel { title: "3. Come back: mossy.gecko notices automatically." }
             }
             RowLayout {
                 Layout.fillWidth: true
-                Button {
+                PlainButton {
                     objectName: "permissions-dont-ask"
                     text: "Don't Ask Again"
                     onClicked: popup.model.dontAsk()
                 }
                 Item { Layout.fillWidth: true }
-                Button {
+                PlainButton {
                     objectName: "permissions-done"
                     text: "Done"
                     highlighted: popup.model.allRequiredGranted
@@ -64,9 +64,9 @@ Dialog {
             objectName: "permissions-all-set"
             spacing: 12
             Item { Layout.preferredHeight: 24 }
-            Label { text: "\u2714"; color: "green"; font.pixelSize: 48; Layout.alignment: Qt.AlignHCenter }
-            Label { text: "All set"; font.pixelSize: 20; font.bold: true; Layout.alignment: Qt.AlignHCenter }
-            Label { text: "Your agents' tools can now run without extra prompts."; opacity: 0.7; Layout.alignment: Qt.AlignHCenter }
+            PlainLabel { title: "\u2714"; color: "green"; font.pixelSize: 48; Layout.alignment: Qt.AlignHCenter }
+            PlainLabel { title: "All set"; font.pixelSize: 20; font.bold: true; Layout.alignment: Qt.AlignHCenter }
+            PlainLabel { title: "Your agents' tools can now run without extra prompts."; opacity: 0.7; Layout.alignment: Qt.AlignHCenter }
             Item { Layout.preferredHeight: 24 }
         }
     }

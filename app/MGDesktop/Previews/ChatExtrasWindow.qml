@@ -59,7 +59,7 @@ ApplicationWindow {
             RowLayout {
                 spacing: 8
                 SessionSettingsButton { id: settings; host: sample.host; sessionId: sample.sessionId }
-                Label { text: "Composer goes here"; opacity: 0.4; Layout.fillWidth: true }
+                PlainLabel { title: "Composer goes here"; opacity: 0.4; Layout.fillWidth: true }
             }
             SessionSettingsPanel {
                 model: settings.model

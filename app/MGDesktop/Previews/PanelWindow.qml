@@ -17,11 +17,11 @@ ApplicationWindow {
         id: newest
         appModel: window.appModel
     }
-    Label {
+    PlainLabel {
         objectName: "panel-window-empty"
         anchors.centerIn: parent
         visible: newest.panelId === ""
-        text: newest.emptyText
+        title: newest.emptyText
         opacity: 0.6
     }
     AgentPanelView {

@@ -33,12 +33,12 @@ ApplicationWindow {
                 size: 24
                 color: window.palette.text
             }
-            Label {
+            PlainLabel {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideMiddle
                 font.pixelSize: 10
-                text: cell.modelData
+                title: cell.modelData
             }
         }
     }

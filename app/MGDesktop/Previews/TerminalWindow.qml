@@ -27,9 +27,9 @@ ApplicationWindow {
         host: preview.host
         terminalId: preview.terminalId
     }
-    Label {
+    PlainLabel {
         anchors.centerIn: parent
         visible: preview.terminalId < 0
-        text: preview.error !== "" ? preview.error : "Starting a shell\u2026"
+        title: preview.error !== "" ? preview.error : "Starting a shell\u2026"
     }
 }

@@ -15,7 +15,7 @@ Rectangle {
     color: Qt.rgba(card.palette.text.r, card.palette.text.g, card.palette.text.b, 0.07)
     implicitHeight: column.implicitHeight + 24
 
-    RightClickMenu {
+    ContextMenuArea {
         entries: () => card.section.cardMenu(card.row.key, false)
         onChosen: (entry) => card.section.choose(card.row.key, entry.action)
     }
@@ -30,6 +30,15 @@ Rectangle {
         RowLayout {
             spacing: 6
             Layout.fillWidth: true
+            StateIconStack {
+                objectName: "schedule-states-" + card.row.name
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 2
+                visible: card.row.stateIcons.length > 0
+                states: card.row.stateIcons
+                label: card.row.statesLabel
+                glyphSize: 14
+            }
             ScheduleSummaryView {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -63,12 +72,12 @@ Rectangle {
                     headerMenu.items = card.section.cardMenu(card.row.key, true);
                     headerMenu.popup();
                 }
-                Menu {
+                PlainMenu {
                     id: headerMenu
                     property var items: []
                     Repeater {
                         model: headerMenu.items
-                        MenuItem {
+                        PlainMenuItem {
                             required property var modelData
                             objectName: modelData.objectName
                             text: modelData.title
@@ -94,9 +103,9 @@ Rectangle {
             onToggled: (enabled) => card.section.setEnabled(card.row.key, enabled)
         }
 
-        Label {
+        PlainLabel {
             visible: card.row.runs.length === 0
-            text: card.texts.noRuns
+            title: card.texts.noRuns
             font.pixelSize: 11
             opacity: 0.5
         }
@@ -136,9 +145,12 @@ Rectangle {
                             start: runItem.modelData.start
                             place: runItem.modelData.place
                             unread: runItem.modelData.unread
+                            states: runItem.modelData.stateIcons
+                            statesLabel: runItem.modelData.states
                         }
                         RightClickMenu {
-                            entries: () => [{ title: runItem.modelData.readAction, unread: !runItem.modelData.unread }]
+                            entries: () => [{ title: runItem.modelData.readAction, unread: !runItem.modelData.unread,
+                                              objectName: runItem.modelData.unread ? "run-mark-read" : "run-mark-unread" }]
                             onChosen: (entry) => card.section.setRunUnread(card.row.key, runItem.modelData.sessionId, entry.unread)
                         }
                     }
@@ -173,7 +185,7 @@ Rectangle {
                     color: card.palette.placeholderText
                     rotation: card.row.expanded ? 90 : 0
                 }
-                Label { text: card.row.earlierText; opacity: 0.7 }
+                PlainLabel { title: card.row.earlierText; opacity: 0.7 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }
                 CountBadge {
                     objectName: "schedule-earlier-runs-badge-" + card.row.name

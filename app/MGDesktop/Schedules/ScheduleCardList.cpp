@@ -4,6 +4,8 @@
 
 #include "MGDesktop/App/Selections.hpp"
 #include "MGDesktop/Schedules/ScheduleFolds.hpp"
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Records/Sessions.hpp"
@@ -21,7 +23,8 @@ const QStringList cardRoles{
     QStringLiteral("failureOutput"),  QStringLiteral("archived"),     QStringLiteral("enabled"),
     QStringLiteral("hasCheck"),       QStringLiteral("unreadCount"),  QStringLiteral("runs"),
     QStringLiteral("earlierText"),    QStringLiteral("earlierCount"), QStringLiteral("unreadEarlier"),
-    QStringLiteral("expanded"),       QStringLiteral("count"),
+    QStringLiteral("expanded"),       QStringLiteral("stateIcons"),   QStringLiteral("statesLabel"),
+    QStringLiteral("count"),
 };
 
 // The run's workspace's branch or folder, when the host still has the workspace.
@@ -41,6 +44,7 @@ QVariantMap runRow(const mgkit::ScheduleItem& item, const mgkit::AgentSession& r
             {QStringLiteral("earlier"), earlier},
             {QStringLiteral("selected"), isSelected},
             {QStringLiteral("states"), QString::fromStdString(mgkit::stateStack(run).label())},
+            {QStringLiteral("stateIcons"), mgkit::stateIconNames(mgkit::stateStack(run))},
             {QStringLiteral("readAction"), run.unread ? mgkit::ScheduleText::markRead : mgkit::ScheduleText::markUnread}};
 }
 
@@ -76,7 +80,8 @@ void ScheduleCardList::update(const mgkit::HostDirectory& directory, const Sched
                             output.value_or(QString()), s.archivedAt.has_value(), s.settings.enabled,
                             s.settings.check.has_value(), item.unreadRunCount(), runs,
                             mgkit::ScheduleText::earlierRuns(static_cast<int>(folded.earlier.size())),
-                            static_cast<int>(folded.earlier.size()), folded.unreadEarlierCount(), expanded, 0}});
+                            static_cast<int>(folded.earlier.size()), folded.unreadEarlierCount(), expanded,
+                            mgkit::stateIconNames(item.runStates()), QString::fromStdString(item.runStates().label()), 0}});
     };
     for (std::size_t i = 0; i < activeCount; ++i) card(items_[i]);
     if (!archived.empty()) {

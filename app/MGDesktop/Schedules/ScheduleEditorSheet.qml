@@ -21,6 +21,8 @@ Popup {
     padding: 0
     visible: sheet.model !== null
     closePolicy: Popup.CloseOnEscape
+    // The keys go to the sheet, so Escape cancels it.
+    focus: true
     onClosed: if (sheet.model !== null) sheet.cancelled()
 
     Loader {
@@ -28,9 +30,9 @@ Popup {
         active: sheet.model !== null
         sourceComponent: ColumnLayout {
             spacing: 0
-            Label {
+            PlainLabel {
                 objectName: "schedule-editor-title"
-                text: sheet.model.title
+                title: sheet.model.title
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 Layout.alignment: Qt.AlignHCenter
@@ -62,13 +64,13 @@ Popup {
                 Layout.margins: 12
                 spacing: 8
                 Item { Layout.fillWidth: true }
-                Button {
+                PlainButton {
                     objectName: "schedule-cancel"
                     text: sheet.model.texts.cancel
                     Accessible.name: text
                     onClicked: sheet.cancelled()
                 }
-                Button {
+                PlainButton {
                     objectName: "schedule-save"
                     text: sheet.model.saveTitle
                     Accessible.name: text

@@ -55,7 +55,7 @@ Item {
                     onSubmit: column.editor.submit()
                 }
             }
-            Label {
+            PlainLabel {
                 objectName: "schedule-prompt-error"
                 visible: column.editor.composer.hasError
                 text: column.editor.composer.error

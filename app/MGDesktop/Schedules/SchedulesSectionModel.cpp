@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QDesktopServices>
+
+#include "MGDesktop/Hosts/HostList.hpp"
+#include "MGDesktop/Panels/PanelLinks.hpp"
 #include "MGDesktop/Schedules/ScheduleEditorLaunch.hpp"
 #include "MGDesktop/Schedules/ScheduleFolds.hpp"
 #include "MGDesktop/Schedules/SchedulesController.hpp"
@@ -158,6 +162,20 @@ int SchedulesSectionModel::runTerminalId() const {
     return terminal ? int(*terminal) : -1;
 }
 
+QString SchedulesSectionModel::runPanelId() const {
+    mgkit::HostModel* host = nullptr;
+    const auto* s = selectedSession(&host);
+    const auto panel = s ? mgkit::chatTabPanel(*host, *s, runTab().toStdString()) : std::nullopt;
+    return panel ? QString::fromStdString(*panel) : QString();
+}
+
+void SchedulesSectionModel::openPanelLink(const QVariantMap& link) {
+    mgkit::HostModel* host = nullptr;
+    if (!app_ || !selectedSession(&host)) return;
+    if (auto path = mgdesktop::openPanelLink(*app_, host->id(), link))
+        if (auto folder = panelFileFolder(*path, host->record().isLocal)) QDesktopServices::openUrl(*folder);
+}
+
 // ---- the editor sheet ----
 
 qreal SchedulesSectionModel::editorHeight(qreal contentHeight) {
@@ -265,9 +283,12 @@ QVariantList SchedulesSectionModel::cardMenu(const QString& key, bool header) co
         out << entry(T::deletePermanently + ellipsis, QStringLiteral("delete"), {}, {}, true);
         return out;
     }
+    const QVariantMap divider{{QStringLiteral("separator"), true}};
+    if (!out.isEmpty()) out << divider;
     out << entry(T::runNow, QStringLiteral("runNow"));
     if (item->schedule.settings.check) out << entry(T::runWithoutCheck, QStringLiteral("runWithoutCheck"));
     out << entry(QStringLiteral("Edit") + ellipsis, QStringLiteral("edit"));
+    out << divider;
     out << entry(T::archiveTitle + ellipsis, QStringLiteral("archive"));
     return out;
 }
@@ -388,13 +409,23 @@ void SchedulesSectionModel::markAllRead() {
 void SchedulesSectionModel::setConfirmation(QString kind, std::optional<mgkit::ScheduleItem> item,
                                        std::optional<RunSelection> run) {
     confirmation_ = std::move(kind);
-    confirmItem_ = std::move(item);
+    confirmSchedule_ = item ? std::optional(item->selection()) : std::nullopt;
+    confirmName_ = item ? QString::fromStdString(item->schedule.settings.name) : QString();
     confirmRun_ = std::move(run);
     emit confirmationChanged();
 }
 
+std::optional<mgkit::ScheduleItem> SchedulesSectionModel::confirmedSchedule() const {
+    if (!app_ || !confirmSchedule_) return std::nullopt;
+    auto* host = app_->hosts()->host(confirmSchedule_->hostId);
+    if (!host) return std::nullopt;
+    auto s = host->schedules().find(confirmSchedule_->scheduleId);
+    if (s == host->schedules().end()) return std::nullopt;
+    return mgkit::ScheduleItem{host, s->second};
+}
+
 QString SchedulesSectionModel::confirmationTitle() const {
-    const auto name = confirmItem_ ? QString::fromStdString(confirmItem_->schedule.settings.name) : QString();
+    const auto& name = confirmName_;
     if (confirmation_ == QLatin1String("archive")) return QStringLiteral("Archive ") + name + QStringLiteral("?");
     if (confirmation_ == QLatin1String("delete")) return QStringLiteral("Delete ") + name + QStringLiteral("?");
     if (confirmation_ == QLatin1String("promote")) return mgkit::ScheduleText::openInWorkspaceTitle;
@@ -422,10 +453,15 @@ QString SchedulesSectionModel::confirmationAction() const {
 
 void SchedulesSectionModel::confirm() {
     const auto kind = confirmation_;
-    const auto item = confirmItem_;
+    const bool asksSchedule = confirmSchedule_.has_value();
+    const auto item = confirmedSchedule();
     const auto run = confirmRun_;
     cancelConfirmation();
     if (!app_) return;
+    if (asksSchedule && !item) {
+        setActionError(mgkit::ScheduleText::scheduleGone);
+        return;
+    }
     if (kind == QLatin1String("archive") && item) {
         QPointer<mgkit::HostModel> host(item->host);
         perform([host, id = item->schedule.id]() -> QCoro::Task<void> {

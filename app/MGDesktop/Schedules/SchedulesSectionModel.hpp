@@ -43,6 +43,7 @@ class SchedulesSectionModel : public QObject {
     Q_PROPERTY(bool runShowsTabs READ runShowsTabs NOTIFY runChanged)
     Q_PROPERTY(QString runTab READ runTab WRITE setRunTab NOTIFY runChanged)
     Q_PROPERTY(int runTerminalId READ runTerminalId NOTIFY runChanged)
+    Q_PROPERTY(QString runPanelId READ runPanelId NOTIFY runChanged)
     // The draft of the open editor sheet; none while the sheet is closed.
     Q_PROPERTY(mgkit::ScheduleEditorModel* editor READ editor NOTIFY editorChanged)
     Q_PROPERTY(QString confirmation READ confirmation NOTIFY confirmationChanged)
@@ -77,6 +78,11 @@ public:
     void setRunTab(const QString& tab);
     // A chosen terminal that has gone, or a panel, shows the chat.
     int runTerminalId() const;
+    // The agent panel of the run chosen in the tab bar; empty for the chat or a terminal.
+    QString runPanelId() const;
+    // A link of that panel: chats and workspaces open in the window, a file's folder in the
+    // file manager (local host only), web addresses in the browser.
+    Q_INVOKABLE void openPanelLink(const QVariantMap& link);
     mgkit::ScheduleEditorModel* editor() const { return editor_; }
     // The sheet's height for a window content this high: at most the content less 96 points,
     // ideally 760 (560 at least, where the window has room).
@@ -142,6 +148,8 @@ private:
     void tickEachMinute();
     void watch(mgkit::HostModel* host);
     void setConfirmation(QString kind, std::optional<mgkit::ScheduleItem> item, std::optional<RunSelection> run);
+    // The schedule asked about as its host holds it now; none once the host or the schedule is gone.
+    std::optional<mgkit::ScheduleItem> confirmedSchedule() const;
     void setNotice(const QString& n);
     void openEditor(mgkit::ScheduleEditorModel* editor);
     void takeLaunch();
@@ -155,7 +163,9 @@ private:
     mgkit::Clock* clock_;
     std::shared_ptr<void> tick_;
     QString confirmation_;
-    std::optional<mgkit::ScheduleItem> confirmItem_;
+    // The schedule asked about, by id: its host may be removed while the question is open.
+    std::optional<mgkit::ScheduleSelection> confirmSchedule_;
+    QString confirmName_;
     std::optional<RunSelection> confirmRun_;
     QString notice_, actionError_;
     std::optional<RunSelection> markedRun_;

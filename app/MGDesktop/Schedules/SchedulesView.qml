@@ -30,8 +30,8 @@ Item {
                 Layout.fillWidth: true
                 Layout.margins: 8
                 spacing: 6
-                Label {
-                    text: view.texts.section
+                PlainLabel {
+                    title: view.texts.section
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                     Layout.fillWidth: true
@@ -105,8 +105,8 @@ Item {
                                 color: view.palette.text
                                 rotation: entry.model.expanded ? 90 : 0
                             }
-                            Label { text: entry.model.name; font.pixelSize: 14; font.weight: Font.DemiBold }
-                            Label { text: entry.model.count; opacity: 0.6 }
+                            PlainLabel { title: entry.model.name; font.pixelSize: 14; font.weight: Font.DemiBold }
+                            PlainLabel { title: entry.model.count; opacity: 0.6 }
                             Item { Layout.fillWidth: true }
                         }
                         }
@@ -143,18 +143,18 @@ Item {
                     Column {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label {
+                        PlainLabel {
                             objectName: "run-title"
                             width: parent.width
-                            text: schedules.runTitle
+                            title: schedules.runTitle
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
                             elide: Text.ElideRight
                         }
-                        Label {
+                        PlainLabel {
                             objectName: "run-subtitle"
                             width: parent.width
-                            text: schedules.runSubtitle
+                            title: schedules.runSubtitle
                             font.pixelSize: 11
                             opacity: 0.7
                             elide: Text.ElideRight
@@ -196,13 +196,26 @@ Item {
                         terminalId: schedules.runTerminalId
                     }
                 }
+                // An agent panel of the run, chosen in the tab bar.
+                Loader {
+                    objectName: "run-panel"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    active: schedules.hasRun && schedules.runTerminalId < 0 && schedules.runPanelId !== ""
+                    visible: active
+                    sourceComponent: AgentPanelView {
+                        host: schedules.runHost
+                        panelId: schedules.runPanelId
+                        onOpenLink: (link) => schedules.openPanelLink(link)
+                    }
+                }
                 // The run's chat, read and continued like any chat; a new detail per run.
                 Loader {
                     objectName: "run-chat"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     visible: active
-                    active: schedules.hasRun && schedules.runTerminalId < 0
+                    active: schedules.hasRun && schedules.runTerminalId < 0 && schedules.runPanelId === ""
                     sourceComponent: ColumnLayout {
                         spacing: 0
                         // Sized by anchors: the transcript lays its rows out for the width it has.
@@ -234,8 +247,8 @@ Item {
                 anchors.centerIn: parent
                 spacing: 8
                 Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: view.texts.symbol; size: 36; color: view.palette.placeholderText }
-                Label { anchors.horizontalCenter: parent.horizontalCenter; text: view.texts.noRun; font.pixelSize: 16; font.weight: Font.DemiBold }
-                Label { anchors.horizontalCenter: parent.horizontalCenter; text: view.texts.noRunMessage; opacity: 0.7 }
+                PlainLabel { anchors.horizontalCenter: parent.horizontalCenter; title: view.texts.noRun; font.pixelSize: 16; font.weight: Font.DemiBold }
+                PlainLabel { anchors.horizontalCenter: parent.horizontalCenter; title: view.texts.noRunMessage; opacity: 0.7 }
             }
         }
     }
@@ -248,8 +261,8 @@ Item {
         width: 300
         spacing: 8
         Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: view.texts.symbol; size: 36; color: view.palette.placeholderText }
-        Label { anchors.horizontalCenter: parent.horizontalCenter; text: view.texts.noSchedules; font.pixelSize: 16; font.weight: Font.DemiBold }
-        Label { width: parent.width; text: view.texts.empty; opacity: 0.7; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter }
+        PlainLabel { anchors.horizontalCenter: parent.horizontalCenter; title: view.texts.noSchedules; font.pixelSize: 16; font.weight: Font.DemiBold }
+        PlainLabel { width: parent.width; text: view.texts.empty; opacity: 0.7; wrapMode: Text.Wrap; horizontalAlignment: Text.AlignHCenter }
     }
 
     ScheduleEditorSheet {
@@ -258,23 +271,25 @@ Item {
         onCancelled: schedules.closeEditor()
     }
 
-    Dialog {
+    SheetDialog {
         objectName: "schedule-confirmation"
+        defaultButton: confirmScheduleButton
         anchors.centerIn: parent
         modal: true
         visible: schedules.confirmation !== ""
         title: schedules.confirmationTitle
         onRejected: schedules.cancelConfirmation()
         onClosed: if (schedules.confirmation !== "") schedules.cancelConfirmation()
-        contentItem: Label { text: schedules.confirmationMessage; wrapMode: Text.Wrap }
+        contentItem: PlainLabel { text: schedules.confirmationMessage; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
-            Button {
+            PlainButton {
+                id: confirmScheduleButton
                 objectName: "confirm-" + (schedules.confirmation === "promote" ? "open-run-in-workspace" : schedules.confirmation + "-schedule")
                 text: schedules.confirmationAction
                 Accessible.name: text
                 onClicked: schedules.confirm()
             }
-            Button {
+            PlainButton {
                 objectName: "cancel-schedule-confirmation"
                 text: view.texts.cancel
                 Accessible.name: text
@@ -283,15 +298,17 @@ Item {
         }
     }
 
-    Dialog {
+    SheetDialog {
         objectName: "schedule-notice"
+        defaultButton: noticeOk
         anchors.centerIn: parent
         modal: true
         visible: schedules.notice !== ""
         title: schedules.notice
         onClosed: schedules.clearNotice()
         footer: DialogButtonBox {
-            Button {
+            PlainButton {
+                id: noticeOk
                 objectName: "schedule-notice-ok"
                 text: view.texts.ok
                 Accessible.name: text
@@ -300,16 +317,18 @@ Item {
         }
     }
 
-    Dialog {
+    SheetDialog {
         objectName: "schedule-error-alert"
+        defaultButton: errorOk
         anchors.centerIn: parent
         modal: true
         visible: schedules.actionError !== ""
         title: view.texts.failed
         onClosed: schedules.clearActionError()
-        contentItem: Label { objectName: "schedule-error-message"; text: schedules.actionError; wrapMode: Text.Wrap }
+        contentItem: PlainLabel { objectName: "schedule-error-message"; text: schedules.actionError; wrapMode: Text.Wrap }
         footer: DialogButtonBox {
-            Button {
+            PlainButton {
+                id: errorOk
                 text: view.texts.ok
                 Accessible.name: text
                 onClicked: schedules.clearActionError()

@@ -27,7 +27,7 @@ struct ArchiveAfter {
     using Value = std::optional<std::uint64_t>; // none: never
     // One day, three days, one week, never.
     static std::vector<Value> options();
-    // The options, with a value set elsewhere appended so it still shows.
+    // The options, with a value set elsewhere first so it still shows.
     static std::vector<Value> options(Value including);
     static QString title(Value value);
     static inline const QString footer = QStringLiteral(

@@ -6,6 +6,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGKit/Protocol/Error.hpp"
+#include "MGKit/Records/SafeTitle.hpp"
 
 namespace mgdesktop {
 
@@ -39,7 +40,8 @@ QString HostFeaturesModel::relayAccount() const {
 
 QString HostFeaturesModel::pairFooter() const {
     return QStringLiteral("Scan the code with the mossy.gecko app on a phone, or open the link there, to pair it with ") +
-           title() + QStringLiteral(". Each code pairs one device.");
+           // The host's name inside a sentence: a direction override in it would turn the rest around.
+           mgkit::safeTitle(title(), 120) + QStringLiteral(". Each code pairs one device.");
 }
 
 QString HostFeaturesModel::expiryText(std::int64_t expiresAtMs) {

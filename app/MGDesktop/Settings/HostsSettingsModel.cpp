@@ -149,7 +149,9 @@ bool HostsSettingsModel::canRemoveShown() const {
     return h && !h->record().isLocal;
 }
 
-bool HostsSettingsModel::hasLocalHost() const { return app_ && app_->hosts()->host("local"); }
+bool HostsSettingsModel::hasLocalHost() const { return localHost() != nullptr; }
+
+mgkit::HostModel* HostsSettingsModel::localHost() const { return app_ ? app_->hosts()->host("local") : nullptr; }
 
 void HostsSettingsModel::choose(const QString& hostId) {
     if (chosenHostId_ == hostId.toStdString()) return;

@@ -28,6 +28,9 @@ class HostsSettingsModel : public QAbstractListModel {
     Q_PROPERTY(mgkit::HostModel* shownHost READ shownHost NOTIFY shownChanged)
     Q_PROPERTY(bool canRemoveShown READ canRemoveShown NOTIFY shownChanged)
     Q_PROPERTY(bool hasLocalHost READ hasLocalHost NOTIFY shownChanged)
+    Q_PROPERTY(mgkit::HostModel* localHost READ localHost NOTIFY shownChanged)
+    Q_PROPERTY(QString pairPhoneTitle READ pairPhoneTitle CONSTANT)
+    Q_PROPERTY(QString showPairingCodeTitle READ showPairingCodeTitle CONSTANT)
     Q_PROPERTY(QString pairingLink READ pairingLink WRITE setPairingLink NOTIFY pairingChanged)
     Q_PROPERTY(QString pairingError READ pairingError NOTIFY pairingChanged)
 
@@ -50,6 +53,10 @@ public:
     QString shownHostName() const;
     bool canRemoveShown() const;
     bool hasLocalHost() const;
+    // This computer's own host, which a phone pairs with from here; none without one.
+    mgkit::HostModel* localHost() const;
+    static QString pairPhoneTitle() { return QStringLiteral("Pair a phone with this computer"); }
+    static QString showPairingCodeTitle() { return QStringLiteral("Show Pairing Code"); }
 
     Q_INVOKABLE void choose(const QString& hostId);
     Q_INVOKABLE void removeShown();

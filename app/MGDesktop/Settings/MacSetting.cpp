@@ -51,7 +51,7 @@ const std::vector<Row>& rows() {
         {"folders.workspace", "Workspace folders", folders, sidebar, viewSymbol},
         {"hosts", "Hosts", {"server", "connection", "remove"}, hostsPane, hostSymbol},
         {"addHost", "Add a host", {"pair", "link", "remote", "relay"}, hostsPane, hostSymbol},
-        {"pairPhone", "Pair a phone with this Mac", {"iphone", "ios", "android", "qr", "code", "invite", "pair"}, hostsPane, hostSymbol},
+        {"pairPhone", "Pair a phone with this computer", {"iphone", "ios", "android", "qr", "code", "invite", "pair"}, hostsPane, hostSymbol},
         {"pairDevice", "Pair a device",
          {"iphone", "ios", "android", "phone", "qr", "code", "invite", "pair", "link", "host", "server", "relay"}, hostsPane, hostSymbol},
         // The shared host sections, under their own texts.

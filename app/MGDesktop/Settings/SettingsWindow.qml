@@ -27,7 +27,7 @@ ApplicationWindow {
             onCurrentIndexChanged: window.appModel.settingsPaneIndex = currentIndex
             Repeater {
                 model: window.appModel.settingsPanes
-                TabButton {
+                PlainTabButton {
                     required property var modelData
                     objectName: "settings-pane-" + modelData.id
                     text: modelData.title
@@ -35,7 +35,7 @@ ApplicationWindow {
                 }
             }
         }
-        TextField {
+        PlainTextField {
             id: searchField
             objectName: "settings-search"
             Layout.fillWidth: true
@@ -75,7 +75,7 @@ ApplicationWindow {
             width: parent.width
             Repeater {
                 model: search.results
-                delegate: ItemDelegate {
+                delegate: PlainItemDelegate {
                     required property var modelData
                     objectName: "settings-result-" + modelData.id
                     width: resultColumn.width

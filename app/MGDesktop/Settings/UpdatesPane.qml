@@ -23,14 +23,14 @@ Item {
             RowLayout {
                 id: versionRow
                 width: parent.width
-                Label { text: "Version"; Layout.fillWidth: true }
-                Label { objectName: "updates-version"; text: pane.updates.version }
+                PlainLabel { title: "Version"; Layout.fillWidth: true }
+                PlainLabel { objectName: "updates-version"; title: pane.updates.version }
             }
         }
         RowLayout {
             Layout.fillWidth: true
-            Label { text: "Release manifest" }
-            TextField {
+            PlainLabel { title: "Release manifest" }
+            PlainTextField {
                 objectName: "updates-manifest-url"
                 Layout.fillWidth: true
                 placeholderText: "https://example.com/mossy-gecko/release.json"
@@ -43,7 +43,7 @@ Item {
             setting: "automaticUpdates"
             Layout.fillWidth: true
             implicitHeight: autoSwitch.implicitHeight
-            CheckBox {
+            PlainCheckBox {
                 id: autoSwitch
                 objectName: "updates-automatic"
                 text: "Check for updates automatically"
@@ -56,7 +56,7 @@ Item {
             setting: "checkForUpdates"
             implicitHeight: checkButton.implicitHeight
             implicitWidth: checkButton.implicitWidth
-            Button {
+            PlainButton {
                 id: checkButton
                 objectName: "updates-check"
                 text: "Check for Updates\u2026"
@@ -64,14 +64,14 @@ Item {
                 onClicked: pane.updates.checkForUpdatesLater()
             }
         }
-        Label {
+        PlainLabel {
             objectName: "updates-status"
             visible: text !== ""
             text: pane.updates.status
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-        Label {
+        PlainLabel {
             objectName: "updates-footer"
             text: "Updates come from mossy.gecko. The app only tells you of a new release; install it with your package manager."
             opacity: 0.7

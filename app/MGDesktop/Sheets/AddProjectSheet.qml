@@ -6,9 +6,11 @@ import MossyGecko.Desktop
 
 // A folder on a host becomes a project; the main window then shows its main workspace. The folder
 // is typed or browsed on the chosen host with the folder picker.
-Dialog {
+SheetDialog {
     id: sheet
     objectName: "add-project-sheet"
+    firstField: pathField
+    defaultButton: addButton
     required property AppModel appModel
     title: "Add Project"
     modal: true
@@ -20,7 +22,7 @@ Dialog {
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
-        ComboBox {
+        PlainComboBox {
             objectName: "project-host-picker"
             visible: sheet.model.showsHostPicker
             Layout.fillWidth: true
@@ -33,7 +35,8 @@ Dialog {
         }
         RowLayout {
             Layout.fillWidth: true
-            TextField {
+            PlainTextField {
+                id: pathField
                 objectName: "project-path-field"
                 Layout.fillWidth: true
                 placeholderText: "/path/to/folder"
@@ -41,7 +44,7 @@ Dialog {
                 text: sheet.model.path
                 onTextEdited: sheet.model.path = text
             }
-            Button {
+            PlainButton {
                 objectName: "project-choose-button"
                 text: "Choose\u2026"
                 Accessible.name: text
@@ -49,7 +52,7 @@ Dialog {
                 onClicked: picker.open()
             }
         }
-        Label {
+        PlainLabel {
             objectName: "add-project-error"
             visible: sheet.model.error !== ""
             text: sheet.model.error
@@ -59,12 +62,13 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        Button {
+        PlainButton {
             text: "Cancel"
             Accessible.name: text
             onClicked: sheet.reject()
         }
-        Button {
+        PlainButton {
+            id: addButton
             objectName: "add-project-confirm"
             text: "Add"
             Accessible.name: text

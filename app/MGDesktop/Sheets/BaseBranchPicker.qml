@@ -10,9 +10,9 @@ RowLayout {
     required property BaseBranchModel model
     spacing: 8
 
-    Label { text: "Based on" }
+    PlainLabel { title: "Based on" }
     Item { Layout.fillWidth: true }
-    Button {
+    PlainButton {
         id: button
         objectName: "workspace-base-branch"
         flat: true
@@ -34,7 +34,7 @@ RowLayout {
         ColumnLayout {
             anchors.fill: parent
             spacing: 0
-            TextField {
+            PlainTextField {
                 id: filterField
                 objectName: "workspace-base-branch-filter"
                 Layout.fillWidth: true
@@ -53,9 +53,9 @@ RowLayout {
                 clip: true
                 model: picker.model.matchRows
                 section.property: "section"
-                section.delegate: Label {
+                section.delegate: PlainLabel {
                     required property string section
-                    text: section
+                    title: section
                     font.bold: true
                     padding: 6
                 }
@@ -67,8 +67,8 @@ RowLayout {
                     text: modelData.title
                     Accessible.name: modelData.name
                     contentItem: RowLayout {
-                        Label { text: branchRow.text; elide: Text.ElideMiddle; Layout.fillWidth: true }
-                        Label { visible: branchRow.modelData.isSelected; text: "\u2713"; color: picker.palette.highlight }
+                        PlainLabel { title: branchRow.text; elide: Text.ElideMiddle; Layout.fillWidth: true }
+                        PlainLabel { visible: branchRow.modelData.isSelected; title: "\u2713"; color: picker.palette.highlight }
                     }
                     onClicked: {
                         picker.model.choose(branchRow.modelData.name);
@@ -76,14 +76,14 @@ RowLayout {
                     }
                 }
             }
-            Label {
+            PlainLabel {
                 objectName: "workspace-base-branch-no-results"
                 visible: !picker.model.hasMatches
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                text: picker.model.noMatchesText
+                title: picker.model.noMatchesText
                 opacity: 0.7
             }
         }

@@ -6,8 +6,11 @@ import MossyGecko.Desktop
 
 // A project's copy-on-write folders: by project type, none, or a custom list. Shown while the
 // sidebar holds an editor; Save closes it only once the host took the change.
-Dialog {
+SheetDialog {
     id: root
+    defaultButton: saveButton
+    // Return in the folder field adds the folder.
+    returnPressesDefault: !folderField.activeFocus
     objectName: "clone-folders-sheet"
     required property DesktopSidebarModel sidebar
     readonly property CloneFoldersSheetModel model: root.sidebar.cloneFoldersEditor
@@ -21,7 +24,7 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 10
 
-        Label { text: root.model ? root.model.pickerTitle : ""; font.weight: Font.DemiBold }
+        PlainLabel { title: root.model ? root.model.pickerTitle : ""; font.weight: Font.DemiBold }
         ColumnLayout {
             objectName: "clone-folders-choice"
             Accessible.name: root.model ? root.model.pickerTitle : ""
@@ -39,7 +42,7 @@ Dialog {
                 }
             }
         }
-        Label {
+        PlainLabel {
             text: root.model ? root.model.footnote : ""
             wrapMode: Text.Wrap
             font.pixelSize: 11
@@ -56,7 +59,7 @@ Dialog {
                 delegate: RowLayout {
                     required property string modelData
                     Layout.fillWidth: true
-                    Label { text: modelData; font.family: "monospace"; Layout.fillWidth: true; elide: Text.ElideMiddle }
+                    PlainLabel { title: modelData; font.family: "monospace"; Layout.fillWidth: true; elide: Text.ElideMiddle }
                     ToolButton {
                         objectName: "remove-clone-folder-" + modelData
                         Accessible.name: "Remove"
@@ -67,7 +70,8 @@ Dialog {
             }
             RowLayout {
                 Layout.fillWidth: true
-                TextField {
+                PlainTextField {
+                    id: folderField
                     objectName: "clone-folder-field"
                     Layout.fillWidth: true
                     placeholderText: root.model ? root.model.folderPrompt : ""
@@ -76,7 +80,7 @@ Dialog {
                     onTextEdited: root.model.newFolder = text
                     onAccepted: root.model.addFolder()
                 }
-                Button {
+                PlainButton {
                     objectName: "add-clone-folder"
                     text: root.model ? root.model.addTitle : ""
                     Accessible.name: text
@@ -86,7 +90,7 @@ Dialog {
             }
         }
 
-        Label {
+        PlainLabel {
             objectName: "clone-folders-error"
             visible: text !== ""
             text: root.model ? root.model.error : ""
@@ -97,13 +101,14 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        PlainButton {
             objectName: "clone-folders-cancel"
             text: "Cancel"
             Accessible.name: text
             onClicked: root.model.cancel()
         }
-        Button {
+        PlainButton {
+            id: saveButton
             objectName: "clone-folders-save"
             text: root.model ? root.model.saveTitle : ""
             Accessible.name: text

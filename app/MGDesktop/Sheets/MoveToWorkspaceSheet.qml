@@ -5,8 +5,12 @@ import MossyGecko.UI
 import MossyGecko.Desktop
 
 // Moves one free chat into a workspace of its host, found by a search; the chat then opens there.
-Dialog {
+SheetDialog {
     id: sheet
+    firstField: searchField
+    defaultButton: moveButton
+    // Return in the search picks its first match.
+    returnPressesDefault: !searchField.activeFocus
     required property AppModel appModel
     property string hostId
     property string sessionId
@@ -26,7 +30,8 @@ Dialog {
     ColumnLayout {
         anchors.fill: parent
         spacing: 12
-        TextField {
+        PlainTextField {
+            id: searchField
             objectName: "move-workspace-search"
             Layout.fillWidth: true
             placeholderText: sheet.model.searchPrompt
@@ -53,17 +58,17 @@ Dialog {
                 Accessible.name: title
                 highlighted: ListView.isCurrentItem
                 onClicked: sheet.model.select(index)
-                contentItem: Label { text: targetRow.title; elide: Text.ElideRight; maximumLineCount: 1 }
+                contentItem: PlainLabel { text: targetRow.title; elide: Text.ElideRight; maximumLineCount: 1 }
             }
             Column {
                 anchors.centerIn: parent
                 visible: sheet.model.isEmpty
                 spacing: 6
                 Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "square.stack.3d.up"; size: 28; color: sheet.palette.placeholderText }
-                Label { objectName: "move-no-workspaces"; text: sheet.model.emptyTitle; font.weight: Font.DemiBold }
+                PlainLabel { objectName: "move-no-workspaces"; title: sheet.model.emptyTitle; font.weight: Font.DemiBold }
             }
         }
-        Label {
+        PlainLabel {
             objectName: "move-error"
             visible: sheet.model.error !== ""
             text: sheet.model.error
@@ -73,12 +78,13 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        Button {
+        PlainButton {
             text: "Cancel"
             Accessible.name: text
             onClicked: sheet.reject()
         }
-        Button {
+        PlainButton {
+            id: moveButton
             objectName: "confirm-move-free-chat"
             text: sheet.model.moveTitle
             Accessible.name: text

@@ -6,8 +6,10 @@ import MossyGecko.Desktop
 
 // Starts a chat or a terminal outside workspaces on a connected host, then shows it in the Chats
 // section. Choices, defaults and the request are the sheet model's.
-Dialog {
+SheetDialog {
     id: sheet
+    firstField: hostPicker
+    defaultButton: startButton
     required property AppModel appModel
     objectName: "new-free-chat-sheet"
     title: model.title
@@ -24,7 +26,7 @@ Dialog {
         columns: 2
         columnSpacing: 12
         rowSpacing: 8
-        Label { text: sheet.model.kindLabel }
+        PlainLabel { title: sheet.model.kindLabel }
         RowLayout {
             objectName: "free-chat-kind-picker"
             spacing: 0
@@ -41,8 +43,9 @@ Dialog {
                 }
             }
         }
-        Label { text: sheet.model.hostLabel }
-        ComboBox {
+        PlainLabel { text: sheet.model.hostLabel }
+        PlainComboBox {
+            id: hostPicker
             objectName: "free-chat-host-picker"
             Layout.fillWidth: true
             Accessible.name: sheet.model.hostLabel
@@ -52,8 +55,8 @@ Dialog {
             currentIndex: indexOfValue(sheet.model.hostId)
             onActivated: sheet.model.hostId = currentValue
         }
-        Label { visible: sheet.model.showsAgentPicker; text: sheet.model.agentLabel }
-        ComboBox {
+        PlainLabel { visible: sheet.model.showsAgentPicker; title: sheet.model.agentLabel }
+        PlainComboBox {
             objectName: "free-chat-agent-picker"
             visible: sheet.model.showsAgentPicker
             Layout.fillWidth: true
@@ -64,8 +67,8 @@ Dialog {
             currentIndex: indexOfValue(sheet.model.agentId)
             onActivated: sheet.model.agentId = currentValue
         }
-        Label { visible: sheet.model.showsAccountPicker; text: sheet.model.accountLabel }
-        ComboBox {
+        PlainLabel { visible: sheet.model.showsAccountPicker; title: sheet.model.accountLabel }
+        PlainComboBox {
             objectName: "free-chat-account-picker"
             visible: sheet.model.showsAccountPicker
             Layout.fillWidth: true
@@ -76,7 +79,7 @@ Dialog {
             currentIndex: indexOfValue(sheet.model.accountTag)
             onActivated: sheet.model.accountTag = currentValue
         }
-        Label {
+        PlainLabel {
             objectName: "free-chat-error"
             visible: sheet.model.error !== ""
             text: sheet.model.error
@@ -87,12 +90,13 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        Button {
+        PlainButton {
             text: "Cancel"
             Accessible.name: text
             onClicked: sheet.reject()
         }
-        Button {
+        PlainButton {
+            id: startButton
             objectName: "start-free-chat"
             text: sheet.model.startTitle
             Accessible.name: text

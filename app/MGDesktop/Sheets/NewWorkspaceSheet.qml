@@ -5,9 +5,11 @@ import MossyGecko.UI
 import MossyGecko.Desktop
 
 // A new branch of a project as a workspace, from a base branch, optionally with a chat in it.
-Dialog {
+SheetDialog {
     id: sheet
     objectName: "new-workspace-sheet"
+    firstField: branchField
+    defaultButton: createButton
     required property AppModel appModel
     title: "New Workspace"
     modal: true
@@ -38,8 +40,8 @@ Dialog {
         columns: 2
         columnSpacing: 12
         rowSpacing: 8
-        Label { text: "Project" }
-        ComboBox {
+        PlainLabel { title: "Project" }
+        PlainComboBox {
             objectName: "workspace-project-picker"
             Layout.fillWidth: true
             model: sheet.model.projectOptions
@@ -48,8 +50,9 @@ Dialog {
             currentIndex: indexOfValue(sheet.model.projectKey)
             onActivated: sheet.model.projectKey = currentValue
         }
-        Label { text: "Branch" }
-        TextField {
+        PlainLabel { text: "Branch" }
+        PlainTextField {
+            id: branchField
             objectName: "workspace-branch-field"
             Layout.fillWidth: true
             placeholderText: "feature/my-change"
@@ -61,8 +64,8 @@ Dialog {
             Layout.fillWidth: true
             model: sheet.model.baseBranch
         }
-        Label { text: "Start a chat with" }
-        ComboBox {
+        PlainLabel { title: "Start a chat with" }
+        PlainComboBox {
             objectName: "workspace-agent-picker"
             Layout.fillWidth: true
             model: sheet.model.agentOptions
@@ -71,7 +74,7 @@ Dialog {
             currentIndex: indexOfValue(sheet.model.agentId)
             onActivated: sheet.model.agentId = currentValue
         }
-        Label {
+        PlainLabel {
             objectName: "new-workspace-error"
             Layout.columnSpan: 2
             Layout.fillWidth: true
@@ -82,11 +85,12 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        Button {
+        PlainButton {
             text: "Cancel"
             onClicked: sheet.reject()
         }
-        Button {
+        PlainButton {
+            id: createButton
             objectName: "create-workspace-confirm"
             text: "Create"
             enabled: sheet.model.canCreate

@@ -7,8 +7,12 @@ import MossyGecko.Desktop
 // A workspace's orchestrator role: what it looks after, its instructions, where it takes
 // requests in and when its chat rolls over. Shown while the sidebar holds an editor; Save
 // closes it only once the host took the role.
-Dialog {
+SheetDialog {
     id: root
+    firstField: responsibilityField
+    defaultButton: saveButton
+    // Return in the instructions starts a new line.
+    returnPressesDefault: !instructionsField.activeFocus
     objectName: "orchestrator-role-sheet"
     required property DesktopSidebarModel sidebar
     readonly property OrchestratorRoleSheetModel model: root.sidebar.orchestratorRoleEditor
@@ -22,8 +26,9 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 8
 
-        Label { text: root.model ? root.model.responsibilityLabel : ""; font.weight: Font.DemiBold }
-        TextField {
+        PlainLabel { text: root.model ? root.model.responsibilityLabel : ""; font.weight: Font.DemiBold }
+        PlainTextField {
+            id: responsibilityField
             objectName: "orchestrator-role-responsibility"
             Layout.fillWidth: true
             placeholderText: root.model ? root.model.responsibilityPromptLabel : ""
@@ -31,11 +36,12 @@ Dialog {
             text: root.model ? root.model.responsibility : ""
             onTextEdited: root.model.responsibility = text
         }
-        Label { text: root.model ? root.model.instructionsLabel : ""; font.weight: Font.DemiBold }
+        PlainLabel { title: root.model ? root.model.instructionsLabel : ""; font.weight: Font.DemiBold }
         ScrollView {
             Layout.fillWidth: true
             Layout.preferredHeight: 160
-            TextArea {
+            PlainTextArea {
+                id: instructionsField
                 objectName: "orchestrator-role-instructions"
                 background: Rectangle { color: palette.base; border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.2); radius: 4 }
                 wrapMode: TextEdit.Wrap
@@ -48,8 +54,8 @@ Dialog {
             columns: 2
             columnSpacing: 10
             Layout.fillWidth: true
-            Label { text: root.model ? root.model.intakeLabel : "" }
-            ComboBox {
+            PlainLabel { title: root.model ? root.model.intakeLabel : "" }
+            PlainComboBox {
                 objectName: "orchestrator-role-intake"
                 Layout.fillWidth: true
                 Accessible.name: root.model ? root.model.intakeLabel : ""
@@ -57,7 +63,7 @@ Dialog {
                 currentIndex: root.model ? root.model.intakeIndex : 0
                 onActivated: (index) => root.model.intakeIndex = index
             }
-            Label { text: root.model ? root.model.rolloverLabel : "" }
+            PlainLabel { title: root.model ? root.model.rolloverLabel : "" }
             SpinBox {
                 objectName: "orchestrator-role-rollover"
                 from: 0
@@ -68,8 +74,8 @@ Dialog {
                 value: root.model ? root.model.rolloverAtTokens : 0
                 onValueModified: root.model.rolloverAtTokens = value
             }
-            Label { text: root.model ? root.model.rolloverModeLabel : "" }
-            ComboBox {
+            PlainLabel { title: root.model ? root.model.rolloverModeLabel : "" }
+            PlainComboBox {
                 objectName: "orchestrator-role-mode"
                 Layout.fillWidth: true
                 Accessible.name: root.model ? root.model.rolloverModeLabel : ""
@@ -78,14 +84,14 @@ Dialog {
                 onActivated: (index) => root.model.rolloverModeIndex = index
             }
         }
-        CheckBox {
+        PlainCheckBox {
             objectName: "orchestrator-role-archive"
             text: root.model ? root.model.archiveLabel : ""
             Accessible.name: text
             checked: root.model !== null && root.model.archivesPreviousChat
             onToggled: root.model.archivesPreviousChat = checked
         }
-        Label {
+        PlainLabel {
             objectName: "orchestrator-role-error"
             visible: text !== ""
             text: root.model ? root.model.error : ""
@@ -96,13 +102,14 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        PlainButton {
             objectName: "orchestrator-role-cancel"
             text: root.model ? root.model.cancelLabel : ""
             Accessible.name: text
             onClicked: root.model.cancel()
         }
-        Button {
+        PlainButton {
+            id: saveButton
             objectName: "orchestrator-role-save"
             text: root.model ? root.model.saveTitle : ""
             Accessible.name: text

@@ -27,13 +27,24 @@ AbstractButton {
         color: popup.visible ? Qt.rgba(button.palette.highlight.r, button.palette.highlight.g, button.palette.highlight.b, 0.15)
                              : Qt.rgba(button.palette.text.r, button.palette.text.g, button.palette.text.b, 0.06)
     }
-    contentItem: Label {
-        leftPadding: 10
-        rightPadding: 14
-        text: button.text
-        opacity: 0.7
-        verticalAlignment: Text.AlignVCenter
+    contentItem: RowLayout {
+        spacing: 5
+        Item { implicitWidth: 4 }
+        Symbol { name: ArchivedChatsText.symbol; size: 13; color: button.palette.text; opacity: 0.7 }
+        PlainLabel {
+            rightPadding: 14
+            text: button.text
+            opacity: 0.7
+            verticalAlignment: Text.AlignVCenter
+        }
     }
+    // The room the window has for the list: below the button, or above it at a list's foot.
+    WindowSpaceReader {
+        id: space
+        anchors.fill: parent
+        z: -1
+    }
+    readonly property real room: button.opensAbove ? space.contentHeight - space.belowView - button.height : space.belowView
     onClicked: popup.visible ? popup.close() : popup.open()
 
     Popup {
@@ -46,15 +57,17 @@ AbstractButton {
         ColumnLayout {
             width: parent.width
             spacing: 2
-            Label {
-                text: ArchivedChatsText.listTitle
+            PlainLabel {
+                title: ArchivedChatsText.listTitle
                 font.weight: Font.DemiBold
                 leftPadding: 8
                 bottomPadding: 4
             }
             ListView {
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(contentHeight, 400)
+                Layout.preferredHeight: ArchivedChatsText.listHeight(count, button.room)
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                boundsBehavior: contentHeight > height ? Flickable.DragAndOvershootBounds : Flickable.StopAtBounds
                 clip: true
                 spacing: 2
                 model: button.chats
@@ -67,22 +80,29 @@ AbstractButton {
                     width: ListView.view.width
                     height: 28
                     Accessible.name: title
+                    function askRemove() {
+                        popup.close();
+                        button.removingId = row.sessionId;
+                        button.removingTitle = row.title;
+                    }
+                    // Right-click: "Remove", which asks first like the row's button.
+                    RightClickMenu {
+                        acceptedButtons: Qt.RightButton
+                        entries: () => [{ title: ArchivedChatsText.remove, objectName: "archived-chat-menu-remove" }]
+                        onChosen: row.askRemove()
+                    }
                     contentItem: RowLayout {
                         spacing: 8
-                        Label { text: row.title; elide: Text.ElideRight; Layout.fillWidth: true }
-                        Label { text: row.lastActivity; opacity: 0.6 }
-                        ToolButton {
+                        PlainLabel { text: row.title; textFormat: Text.PlainText; elide: Text.ElideRight; Layout.fillWidth: true }
+                        PlainLabel { text: row.lastActivity; opacity: 0.6 }
+                        PlainToolButton {
                             objectName: "remove-archived-chat-" + row.title
-                            text: "\u2715"
+                            contentItem: Symbol { name: ArchivedChatsText.removeSymbol; size: 13; color: row.palette.text; opacity: 0.7 }
                             opacity: row.hovered ? 1 : 0
                             Accessible.name: ArchivedChatsText.remove
                             ToolTip.text: ArchivedChatsText.remove
                             ToolTip.visible: hovered
-                            onClicked: {
-                                popup.close();
-                                button.removingId = row.sessionId;
-                                button.removingTitle = row.title;
-                            }
+                            onClicked: row.askRemove()
                         }
                     }
                     onClicked: {
@@ -91,7 +111,7 @@ AbstractButton {
                     }
                 }
             }
-            Label {
+            PlainLabel {
                 text: ArchivedChatsText.hint
                 opacity: 0.6
                 font.pixelSize: 11
@@ -103,17 +123,19 @@ AbstractButton {
         }
     }
 
-    Dialog {
+    SheetDialog {
         id: removeDialog
+        defaultButton: confirmRemove
         objectName: "remove-chat-dialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
         title: ArchivedChatsText.removeQuestion(button.removingTitle)
         visible: button.removingId !== ""
-        Label { text: ArchivedChatsText.removeMessage }
+        PlainLabel { title: ArchivedChatsText.removeMessage }
         footer: DialogButtonBox {
-            Button {
+            PlainButton {
+                id: confirmRemove
                 objectName: "confirm-remove-chat"
                 text: ArchivedChatsText.removeConfirmation
                 Accessible.name: text
@@ -122,7 +144,7 @@ AbstractButton {
                     removeDialog.close();
                 }
             }
-            Button { text: "Cancel"; Accessible.name: text; onClicked: removeDialog.close() }
+            PlainButton { text: "Cancel"; Accessible.name: text; onClicked: removeDialog.close() }
         }
         onClosed: { button.removingId = ""; button.removingTitle = ""; }
     }

@@ -11,7 +11,7 @@ Item {
     objectName: "desktop-sidebar"
     required property AppModel appModel
     signal addProjectRequested()
-    signal newWorkspaceRequested(string hostId)
+    signal newWorkspaceRequested(string hostId, string projectId)
     implicitWidth: 290
     implicitHeight: 800
     Accessible.name: "Sidebar"
@@ -53,7 +53,7 @@ Item {
                     anchors.rightMargin: 8
                     spacing: 6
                     Symbol { name: "magnifyingglass"; size: 13; color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6) }
-                    TextField {
+                    PlainTextField {
                         id: searchField
                         objectName: "sidebar-search-field"
                         Layout.fillWidth: true
@@ -99,7 +99,7 @@ Item {
                 HoverLabel { text: "New Workspace" }
                 enabled: sideModel.canAddWorkspace
                 contentItem: Symbol { name: "plus"; size: 16; color: palette.buttonText; opacity: parent.enabled ? 1 : 0.4 }
-                onClicked: root.newWorkspaceRequested(root.appModel.selectionHostId)
+                onClicked: root.newWorkspaceRequested(root.appModel.selectionHostId, root.appModel.selectionProjectId)
             }
             ToolButton {
                 objectName: "view-options-button"
@@ -172,8 +172,8 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 model: sideModel.lines
                 ScrollBar.vertical: ScrollBar {}
-                Keys.onUpPressed: (event) => { event.accepted = sideModel.moveSelection(-1); }
-                Keys.onDownPressed: (event) => { event.accepted = sideModel.moveSelection(1); }
+                Keys.onUpPressed: (event) => { event.accepted = sideModel.moveSelection(-1); if (event.accepted) root.revealSelection(); }
+                Keys.onDownPressed: (event) => { event.accepted = sideModel.moveSelection(1); if (event.accepted) root.revealSelection(); }
                 // The menu key, or Shift+F10, opens the selected workspace's menu under its row.
                 Keys.onPressed: (event) => {
                     const asks = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier);
@@ -187,7 +187,15 @@ Item {
                 // folds up towards its top edge, quickly, whatever brought the change.
                 // The first lines the list gets come at once.
                 property bool filled: false
-                Timer { interval: 0; running: lanes.count > 0 && !lanes.filled; onTriggered: lanes.filled = true }
+                // The sidebar opens scrolled to the selected workspace.
+                Timer {
+                    interval: 0
+                    running: lanes.count > 0 && !lanes.filled
+                    onTriggered: {
+                        lanes.filled = true;
+                        root.revealSelection();
+                    }
+                }
                 add: Transition {
                     enabled: lanes.filled && !sideModel.lines.reduceMotion
                     NumberAnimation { property: "fold"; from: 0.5; to: 1; duration: 500; easing.type: Easing.OutCubic }
@@ -212,8 +220,8 @@ Item {
                 visible: lanes.visible && sideModel.lines.isEmpty
                 spacing: 6
                 Symbol { name: sideModel.lines.emptySymbol; size: 28; color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.4); Layout.alignment: Qt.AlignHCenter }
-                Label { text: sideModel.lines.emptyTitle; font.pixelSize: 15; font.weight: Font.DemiBold; Layout.alignment: Qt.AlignHCenter }
-                Label { text: sideModel.lines.emptyDescription; opacity: 0.6; Layout.alignment: Qt.AlignHCenter }
+                PlainLabel { title: sideModel.lines.emptyTitle; font.pixelSize: 15; font.weight: Font.DemiBold; Layout.alignment: Qt.AlignHCenter }
+                PlainLabel { title: sideModel.lines.emptyDescription; opacity: 0.6; Layout.alignment: Qt.AlignHCenter }
             }
 
             SearchResultsView {
@@ -227,11 +235,11 @@ Item {
                 onMenuChosen: (subject, entry, anchor) => root.menuChosen(subject, entry, anchor)
             }
 
-            Label {
+            PlainLabel {
                 objectName: "sidebar-search-empty"
                 anchors.centerIn: parent
                 visible: results.visible && !sideModel.search.hasSections
-                text: sideModel.search ? sideModel.search.noResultsText : ""
+                title: sideModel.search ? sideModel.search.noResultsText : ""
                 opacity: 0.6
             }
         }
@@ -285,8 +293,8 @@ Item {
                                 padding: 0
                             }
                         }
-                        Label {
-                            text: modelData.notice
+                        PlainLabel {
+                            title: modelData.notice
                             font.pixelSize: 11
                             opacity: 0.6
                             elide: Text.ElideRight
@@ -314,7 +322,7 @@ Item {
         Drag.keys: ["mossygecko-member"]
         Drag.hotSpot.x: 12
         Drag.hotSpot.y: 12
-        Label { id: dragLabel; anchors.centerIn: parent; text: memberDrag.title; color: palette.highlightedText; elide: Text.ElideRight; width: parent.width - 12 }
+        PlainLabel { id: dragLabel; anchors.centerIn: parent; title: memberDrag.title; color: palette.highlightedText; elide: Text.ElideRight; width: parent.width - 12 }
     }
 
     // Just outside the sidebar's trailing edge, from the top down.
@@ -331,6 +339,12 @@ Item {
         if (kind === "name" || kind === "confirm") prompt.ask(subject, entry);
         else if (kind === "emoji") emojiPopup.openFor(subject, anchor || root.rowOf(subject));
         else sideModel.perform(subject, entry.id, "");
+    }
+    // The selected workspace's row scrolled into view, when it has one.
+    function revealSelection() {
+        if (sideModel.lines.selectedItemId === "") return;
+        var index = sideModel.lines.indexOf("item:" + sideModel.lines.selectedItemId);
+        if (index >= 0) lanes.positionViewAtIndex(index, ListView.Contain);
     }
     // The shown row of a "line:" subject, scrolled into view; null for other subjects.
     function rowOf(subject) {
@@ -421,6 +435,7 @@ Item {
                 border.color: parent.border.color
             }
         }
+        onAboutToShow: picker.reset()
         onOpened: picker.focusSearch()
         onClosed: if (root.appModel.sidebarPopover.startsWith("emoji:")) root.appModel.sidebarPopover = ""
         ProjectEmojiPicker {

@@ -215,8 +215,8 @@ void DesktopSidebarModel::performOnItem(const mgkit::SidebarItem& item, const QS
             if (dir) co_await dir->markDone(one);
         });
     } else if (action == "openOrchestratorChat" && host) {
-        if (auto o = mgkit::orchestrator(*host, item.workspace); o && o->workspace)
-            app_->open(WorkspaceSelection{item.hostId, o->workspace->id}, WorkspaceTab::session(o->session.id));
+        // Where the orchestrator's chat lives: its workspace's tab, or the Chats section.
+        if (auto o = mgkit::orchestrator(*host, item.workspace)) app_->openChat(o->session, item.hostId);
     } else if (action == "editOrchestrator" && host) {
         setOrchestratorRoleEditor(new OrchestratorRoleSheetModel(std::make_unique<mgkit::OrchestratorRoleEditorModel>(*host, item.workspace)));
     } else if (action == "removeOrchestrator" && host) {

@@ -7,11 +7,14 @@
 #include <QUrl>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Hosts/HostList.hpp"
 #include "MGDesktop/Settings/MacSetting.hpp"
 #include "MGDesktop/Settings/SettingsHostChoice.hpp"
 #include "MGDesktop/Sidebar/SidebarSectionLayout.hpp"
 #include "MGUI/Controls/AppShortcut.hpp"
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Search/SearchCategories.hpp"
+#include "MGKit/Transcript/TranscriptReveal.hpp"
 #include "MGKit/Sidebar/SidebarMetrics.hpp"
 
 namespace mgdesktop {
@@ -86,12 +89,13 @@ QVariantList DesktopSidebarModel::sections() const {
     struct Section {
         const char *id, *symbol;
         mgkit::SectionBadge badge;
+        mgkit::StateStack states;
         bool selected;
     } all[] = {
-        {"chats", "bubble.left.and.bubble.right", d->chatsBadge(), app_->showsChats()},
-        {"schedules", "calendar", d->schedulesBadge(), app_->showsSchedules()},
-        {"inbox", "tray", d->inboxBadge(), app_->showsInbox()},
-        {"friends", "person.2", d->friendsSectionBadge(), app_->showsFriends()},
+        {"chats", "bubble.left.and.bubble.right", d->chatsBadge(), d->chatsStates(), app_->showsChats()},
+        {"schedules", "calendar", d->schedulesBadge(), d->schedulesStates(), app_->showsSchedules()},
+        {"inbox", "tray", d->inboxBadge(), {}, app_->showsInbox()},
+        {"friends", "person.2", d->friendsSectionBadge(), {}, app_->showsFriends()},
     };
     for (const auto& s : all) {
         const auto shortcut = mgui::AppShortcut::named(QString::fromLatin1(s.id));
@@ -103,6 +107,9 @@ QVariantList DesktopSidebarModel::sections() const {
                            {"help", shortcut ? shortcut->help() : QString()},
                            {"badge", s.badge.text().value_or(QString())},
                            {"attention", s.badge.kind() == mgkit::SectionBadge::Case::attention},
+                           {"badgeSummary", s.badge.summary()},
+                           {"states", mgkit::stateIconNames(s.states)},
+                           {"statesLabel", QString::fromStdString(s.states.label())},
                            {"selected", s.selected}};
     }
     return out;
@@ -195,8 +202,13 @@ void DesktopSidebarModel::activate(int row) {
     using K = mgkit::SidebarRow::Kind;
     switch (r.kind) {
     case K::item: app_->setSelection(selection); break;
-    case K::chat:
-    case K::subagent: app_->open(selection, WorkspaceTab::session(r.sessionId)); break;
+    case K::chat: app_->open(selection, WorkspaceTab::session(r.sessionId)); break;
+    case K::subagent: {
+        // The parent chat opens at the sub-agent's tool row, wherever the chat lives.
+        app_->reveal()->request(r.sessionId, r.subagentId);
+        app_->openInWorkspace(r.hostId, r.sessionId, r.workspaceId);
+        break;
+    }
     case K::panel: app_->open(selection, WorkspaceTab{WorkspaceTab::Kind::agentPanel, r.panelId}); break;
     case K::group:
     case K::section:
@@ -256,6 +268,13 @@ void DesktopSidebarModel::openHighlighted() {
     if (auto r = search_->highlightedResult()) openResult(qs(r->id));
 }
 
+const mgkit::AgentSession* DesktopSidebarModel::sessionOf(const std::string& hostId, const std::string& sessionId) const {
+    auto* host = app_ ? app_->hosts()->host(hostId) : nullptr;
+    if (!host) return nullptr;
+    auto s = host->sessions().find(sessionId);
+    return s == host->sessions().end() ? nullptr : &s->second;
+}
+
 void DesktopSidebarModel::openResult(const QString& resultId) {
     if (!search_ || !app_) return;
     std::optional<mgkit::SearchResult> found;
@@ -266,10 +285,18 @@ void DesktopSidebarModel::openResult(const QString& resultId) {
     if (const auto* w = std::get_if<mgkit::SearchTarget::Workspace>(&t)) {
         app_->setSelection(WorkspaceSelection{w->selection.hostId, w->selection.workspaceId});
     } else if (const auto* c = std::get_if<mgkit::SearchTarget::Chat>(&t)) {
-        app_->open(WorkspaceSelection{c->selection.hostId, c->selection.workspaceId}, WorkspaceTab::session(c->sessionId));
+        // Where the chat lives (a schedule's run opens in Schedules), revealed at the hit.
+        if (const auto* chat = sessionOf(c->selection.hostId, c->sessionId))
+            app_->openChat(*chat, c->selection.hostId, c->seq);
+        else
+            app_->open(WorkspaceSelection{c->selection.hostId, c->selection.workspaceId}, WorkspaceTab::session(c->sessionId));
     } else if (const auto* f = std::get_if<mgkit::SearchTarget::FreeChat>(&t)) {
-        app_->showChats();
-        app_->setSelectedFreeChat(FreeChatSelection{f->selection.hostId, f->selection.sessionId});
+        if (const auto* chat = sessionOf(f->selection.hostId, f->selection.sessionId)) {
+            app_->openChat(*chat, f->selection.hostId, f->seq);
+        } else {
+            app_->showChats();
+            app_->setSelectedFreeChat(FreeChatSelection{f->selection.hostId, f->selection.sessionId});
+        }
     } else if (const auto* s = std::get_if<mgkit::SearchTarget::Setting>(&t)) {
         app_->openSetting(s->id);
     }

@@ -147,6 +147,7 @@ signals:
 
 private:
     mgkit::HostDirectory* directory() const;
+    const mgkit::AgentSession* sessionOf(const std::string& hostId, const std::string& sessionId) const;
     void syncSelection();
     QCoro::Task<void> run(QString failurePrefix, std::function<QCoro::Task<void>()> work);
     std::optional<mgkit::SidebarGroup> groupAt(int row) const;

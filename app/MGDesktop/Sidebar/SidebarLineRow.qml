@@ -168,10 +168,10 @@ Item {
             Item {
                 Layout.preferredWidth: 20
                 Layout.fillHeight: true
-                Label {
+                PlainLabel {
                     anchors.centerIn: parent
                     visible: row.emoji !== ""
-                    text: row.emoji
+                    title: row.emoji
                     font.pixelSize: 16
                 }
                 Symbol {
@@ -199,9 +199,9 @@ Item {
                 RowLayout {
                     spacing: 4
                     Layout.fillWidth: true
-                    Label {
+                    PlainLabel {
                         objectName: row.identifier + "-title"
-                        text: row.title
+                        title: row.title
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.weight: row.bold || row.kind === "section" ? Font.DemiBold : Font.Normal
@@ -249,10 +249,10 @@ Item {
                         host: row.kind === "item" ? row.sidebar.hostOf(row.hostId) : null
                         workspaceId: row.kind === "item" ? row.workspaceId : ""
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "orchestrator-role-badge"
                         visible: row.roleBadge !== ""
-                        text: "\u265b"
+                        title: "\u265b"
                         color: "#ffab00"
                         HoverLabel { text: row.roleBadge }
                     }
@@ -280,11 +280,11 @@ Item {
                     objectName: row.identifier + "-detail"
                     visible: row.detailProject !== "" || row.detailHost !== ""
                     spacing: 3
-                    Label { text: row.detailProject; visible: row.detailProject !== ""; font.pixelSize: 11; color: row.secondary; elide: Text.ElideRight }
+                    PlainLabel { title: row.detailProject; visible: row.detailProject !== ""; font.pixelSize: 11; color: row.secondary; elide: Text.ElideRight }
                     Symbol { visible: row.detailPinned && row.detailProject !== ""; name: "pin.fill"; size: 9; color: row.tertiary }
-                    Label {
+                    PlainLabel {
                         visible: row.detailHost !== ""
-                        text: (row.detailProject !== "" ? "\u00b7 " : "") + row.detailHost
+                        title: (row.detailProject !== "" ? "\u00b7 " : "") + row.detailHost
                         font.pixelSize: 11
                         color: row.secondary
                     }

@@ -172,7 +172,8 @@ std::vector<MenuEntry> workspaceMenu(const mgkit::HostDirectory& directory, cons
     if (w.status == mgkit::WorkspaceStatus::Review)
         out.push_back(button(QStringLiteral("markDone"), SidebarMenuText::markDone, QStringLiteral("checkmark.circle"), QStringLiteral("mark-done")));
     if (host) {
-        if (auto o = mgkit::orchestrator(*host, w); o && o->workspace)
+        // Also for an orchestrator that runs as a free chat.
+        if (mgkit::orchestrator(*host, w))
             out.push_back(button(QStringLiteral("openOrchestratorChat"), SidebarMenuText::openOrchestratorChat,
                                  QStringLiteral("arrow.turn.left.up"), QStringLiteral("open-orchestrator-chat")));
     }

@@ -6,9 +6,11 @@ import MossyGecko.Desktop
 
 // What a sidebar menu entry asks before it runs: a name (with its text field) or a
 // confirmation. The answer goes to the sidebar model with the entry's subject and id.
-Dialog {
+SheetDialog {
     id: root
     objectName: "sidebar-prompt"
+    firstField: field
+    defaultButton: confirmButton
     required property DesktopSidebarModel sidebar
     property string subject: ""
     property string action: ""
@@ -23,13 +25,12 @@ Dialog {
         root.prompt = entry.prompt;
         field.text = entry.prompt.initial || "";
         root.open();
-        if (root.asksName) field.forceActiveFocus();
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 10
-        Label {
+        PlainLabel {
             objectName: "sidebar-prompt-message"
             visible: text !== ""
             text: root.prompt.message || ""
@@ -37,28 +38,28 @@ Dialog {
             Layout.preferredWidth: 300
             Layout.fillWidth: true
         }
-        TextField {
+        PlainTextField {
             id: field
             objectName: root.prompt.field || "sidebar-prompt-field"
             visible: root.asksName
             placeholderText: root.prompt.placeholder || ""
             Accessible.name: root.prompt.placeholder || root.title
             Layout.preferredWidth: 240
-            onAccepted: root.accept()
         }
     }
 
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
-        Button {
+        PlainButton {
             objectName: "sidebar-prompt-cancel"
             text: "Cancel"
             Accessible.name: text
             onClicked: root.reject()
             Layout.bottomMargin: 10
         }
-        Button {
+        PlainButton {
+            id: confirmButton
             objectName: "sidebar-prompt-confirm"
             text: root.prompt.confirm || "OK"
             Accessible.name: text

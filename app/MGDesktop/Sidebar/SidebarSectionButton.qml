@@ -23,30 +23,52 @@ Button {
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: 28
     Accessible.name: modelData.title
+    Accessible.description: [modelData.statesLabel, modelData.badgeSummary].filter(t => t !== "").join(", ")
     HoverLabel { text: button.modelData.help; active: !button.measuring }
     onClicked: if (button.sidebar) button.sidebar.showSection(modelData.id)
     contentItem: RowLayout {
         spacing: 5
         Item { Layout.fillWidth: true }
-        Symbol { name: button.modelData.symbol; size: 15; color: button.palette.buttonText }
-        Label {
+        // In the compact form a section with activity shows its states in place of its symbol.
+        Symbol {
+            visible: button.layout.name !== "compact" || button.modelData.states.length === 0
+            name: button.modelData.symbol
+            size: 15
+            color: button.palette.buttonText
+        }
+        PlainLabel {
             objectName: button.measuring ? "" : "sidebar-" + button.modelData.id + "-title"
             visible: button.layout.title
-            text: button.modelData.title
+            title: button.modelData.title
         }
         ShortcutHint {
             objectName: button.measuring ? "" : "sidebar-" + button.modelData.id + "-shortcut"
             visible: button.layout.shortcut
             shortcut: button.modelData.shortcut
         }
+        StateIconStack {
+            objectName: button.measuring ? "" : "sidebar-" + button.modelData.id + "-states"
+            visible: button.modelData.states.length > 0
+            states: button.modelData.states
+            label: button.modelData.statesLabel
+            glyphSize: 13
+        }
+        Symbol {
+            objectName: button.measuring ? "" : "sidebar-" + button.modelData.id + "-attention"
+            visible: button.modelData.attention
+            name: "exclamationmark.triangle.fill"
+            size: 14
+            color: "#ff9f0a"
+            Accessible.name: button.modelData.badgeSummary
+        }
         Rectangle {
             objectName: button.measuring ? "" : "sidebar-" + button.modelData.id + "-badge"
-            visible: button.modelData.badge !== ""
+            visible: button.modelData.badge !== "" && !button.modelData.attention
             radius: height / 2
             color: "#ff3b30"
             implicitWidth: Math.max(16, button.modelData.badge.length * 7 + 8)
             implicitHeight: 16
-            Label { anchors.centerIn: parent; text: button.modelData.badge; color: "white"; font.pixelSize: 10; font.weight: Font.DemiBold }
+            PlainLabel { anchors.centerIn: parent; title: button.modelData.badge; color: "white"; font.pixelSize: 10; font.weight: Font.DemiBold }
         }
         Item { Layout.fillWidth: true }
     }

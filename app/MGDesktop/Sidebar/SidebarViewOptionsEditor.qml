@@ -24,7 +24,7 @@ Popup {
         appModel: root.appModel
     }
 
-    component SectionTitle: Label { font.weight: Font.DemiBold; Layout.topMargin: 6 }
+    component SectionTitle: PlainLabel { font.weight: Font.DemiBold; Layout.topMargin: 6 }
 
     ScrollView {
         anchors.fill: parent
@@ -46,7 +46,7 @@ Popup {
                     id: viewRow
                     required property var modelData
                     Layout.fillWidth: true
-                    Button {
+                    PlainButton {
                         objectName: viewRow.modelData.identifier
                         text: viewRow.modelData.name
                         Accessible.name: text
@@ -64,7 +64,7 @@ Popup {
             }
             RowLayout {
                 Layout.fillWidth: true
-                TextField {
+                PlainTextField {
                     objectName: "new-view-name"
                     placeholderText: "Save current as\u2026"
                     Accessible.name: "Name"
@@ -72,7 +72,7 @@ Popup {
                     onTextEdited: options.newViewName = text
                     Layout.fillWidth: true
                 }
-                Button {
+                PlainButton {
                     objectName: "save-view-button"
                     text: "Save"
                     Accessible.name: text
@@ -120,7 +120,7 @@ Popup {
                                     size: 13
                                     color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.35)
                                 }
-                                ComboBox {
+                                PlainComboBox {
                                     objectName: "group-level-key-" + levelRow.index
                                     Accessible.name: "Level"
                                     model: options.keys
@@ -130,7 +130,7 @@ Popup {
                                     onActivated: options.setLevelKey(levelRow.modelData.id, currentValue)
                                     Layout.fillWidth: true
                                 }
-                                ComboBox {
+                                PlainComboBox {
                                     objectName: "group-level-order-" + levelRow.index
                                     Accessible.name: "Order"
                                     model: options.orders
@@ -226,8 +226,8 @@ Popup {
                         Layout.fillWidth: true
                         RowLayout {
                             width: parent.width
-                            Label { text: "Sort by" }
-                            ComboBox {
+                            PlainLabel { title: "Sort by" }
+                            PlainComboBox {
                                 objectName: "sort-workspaces"
                                 Accessible.name: "Sort by"
                                 model: options.itemOrders
@@ -246,7 +246,7 @@ Popup {
                             required property var modelData
                             setting: switchRow.modelData.setting
                             flashing: root.appModel.settingFlash.current
-                            Switch {
+                            PlainSwitch {
                                 objectName: switchRow.modelData.objectName
                                 text: switchRow.modelData.title
                                 Accessible.name: switchRow.modelData.title
@@ -258,7 +258,7 @@ Popup {
                 }
             }
 
-            Button {
+            PlainButton {
                 objectName: "reset-view-options"
                 text: "Reset to Default"
                 Accessible.name: text

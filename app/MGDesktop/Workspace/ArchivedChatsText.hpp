@@ -17,6 +17,8 @@ class ArchivedChatsText : public QObject {
     Q_PROPERTY(QString removeMessage READ removeMessage CONSTANT)
     Q_PROPERTY(QString removeConfirmation READ removeConfirmation CONSTANT)
     Q_PROPERTY(QString remove READ remove CONSTANT)
+    Q_PROPERTY(QString symbol READ symbol CONSTANT)
+    Q_PROPERTY(QString removeSymbol READ removeSymbol CONSTANT)
 
 public:
     using QObject::QObject;
@@ -25,8 +27,14 @@ public:
     static QString removeMessage();
     static QString removeConfirmation();
     static QString remove();
+    static QString symbol() { return QStringLiteral("archivebox"); }
+    static QString removeSymbol() { return QStringLiteral("trash"); }
     // "Remove “Title”?"
     Q_INVOKABLE static QString removeQuestion(const QString& chatTitle);
+    // The list's height for `count` rows of 28 points 2 apart, within the room the window has
+    // for the popover (less its title, hint and padding); the rows' full height before the room
+    // is known (infinite).
+    Q_INVOKABLE static double listHeight(int count, double room);
 };
 
 } // namespace mgdesktop

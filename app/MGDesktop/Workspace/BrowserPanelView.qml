@@ -27,20 +27,20 @@ Item {
             Layout.fillWidth: true
             Layout.margins: 8
             spacing: 8
-            ToolButton {
+            PlainToolButton {
                 objectName: "browser-back"
                 text: "\u2039"
                 Accessible.name: "Back"
                 enabled: browser.canGoBack
                 onClicked: browser.goBack()
             }
-            ToolButton {
+            PlainToolButton {
                 objectName: "browser-reload"
                 text: "\u21bb"
                 Accessible.name: "Reload"
                 onClicked: browser.reload()
             }
-            TextField {
+            PlainTextField {
                 objectName: "browser-address"
                 Layout.fillWidth: true
                 text: browser.address
@@ -71,7 +71,7 @@ Item {
                     if (browser.pageUrl !== "") item.load(browser.pageUrl);
                 }
             }
-            Label {
+            PlainLabel {
                 anchors.centerIn: parent
                 visible: browser.notice !== ""
                 text: browser.notice

@@ -28,13 +28,13 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.margins: 8
-                Label {
+                PlainLabel {
                     objectName: "changes-header"
-                    text: changes.header
+                    title: changes.header
                     font.weight: Font.DemiBold
                     Layout.fillWidth: true
                 }
-                ToolButton {
+                PlainToolButton {
                     objectName: "changes-refresh"
                     text: "\u21bb"
                     Accessible.name: "Refresh"
@@ -63,8 +63,8 @@ Item {
                     onClicked: changes.selectedPath = (changes.selectedPath === path ? "" : path)
                     contentItem: RowLayout {
                         spacing: 8
-                        Label {
-                            text: row.status
+                        PlainLabel {
+                            title: row.status
                             font.family: "monospace"
                             font.bold: true
                             font.pixelSize: 11
@@ -74,14 +74,14 @@ Item {
                                  : row.statusColor === "purple" ? "#8a4fd0" : "#d9822b"
                             Layout.preferredWidth: 22
                         }
-                        Label {
-                            text: row.path
+                        PlainLabel {
+                            title: row.path
                             elide: Text.ElideLeft
                             color: row.highlighted ? row.palette.highlightedText : row.palette.text
                             Layout.fillWidth: true
                         }
-                        Label { text: row.additions; color: row.highlighted ? row.palette.highlightedText : "#2e9d4a" }
-                        Label { text: row.deletions; color: row.highlighted ? row.palette.highlightedText : "#d0383b" }
+                        PlainLabel { title: row.additions; color: row.highlighted ? row.palette.highlightedText : "#2e9d4a" }
+                        PlainLabel { title: row.deletions; color: row.highlighted ? row.palette.highlightedText : "#d0383b" }
                     }
                 }
             }

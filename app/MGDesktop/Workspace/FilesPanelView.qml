@@ -43,9 +43,9 @@ Item {
                 leftPadding: 8 + depth * 16
                 contentItem: RowLayout {
                     spacing: 6
-                    Label { text: row.isDirectory ? (row.expanded ? "\u25be" : "\u25b8") : ""; Layout.preferredWidth: 10 }
+                    PlainLabel { title: row.isDirectory ? (row.expanded ? "\u25be" : "\u25b8") : ""; Layout.preferredWidth: 10 }
                     Symbol { name: row.isDirectory ? "folder" : "doc"; size: 14; color: row.palette.text }
-                    Label { text: row.name; elide: Text.ElideRight; Layout.fillWidth: true }
+                    PlainLabel { title: row.name; elide: Text.ElideRight; Layout.fillWidth: true }
                 }
                 onClicked: row.isDirectory ? files.toggle(row.path) : files.select(row.path)
             }
@@ -65,7 +65,7 @@ Item {
                 anchors.fill: parent
                 visible: files.preview === "text"
                 clip: true
-                TextArea {
+                PlainTextArea {
                     text: files.previewText
                     readOnly: true
                     selectByMouse: true

@@ -21,8 +21,8 @@ AbstractButton {
         radius: 14
         color: Qt.rgba(button.palette.text.r, button.palette.text.g, button.palette.text.b, button.hovered ? 0.12 : 0.06)
     }
-    contentItem: Label {
-        text: "+"
+    contentItem: PlainLabel {
+        title: "+"
         font.pixelSize: 18
         font.weight: Font.Medium
         horizontalAlignment: Text.AlignHCenter
@@ -30,13 +30,13 @@ AbstractButton {
     }
     onClicked: menu.open()
 
-    Menu {
+    PlainMenu {
         id: menu
         objectName: "new-tab-menu-items"
         y: button.height
         Repeater {
             model: button.screenModel.newTabItems
-            MenuItem {
+            PlainMenuItem {
                 required property var modelData
                 objectName: "new-tab-" + modelData.kind + (modelData.id !== "" ? "-" + modelData.id : "")
                 text: modelData.title + (button.hasShortcuts && modelData.isDefault ? "\tCtrl+T"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import MossyGecko.Desktop
+import MossyGecko.UI
 
 // The chip being dragged: one proxy over the whole screen that every tab bar and pane sees.
 Rectangle {
@@ -34,10 +35,10 @@ Rectangle {
         proxy.Drag.active = false;
     }
 
-    Label {
+    PlainLabel {
         id: proxyLabel
         anchors.centerIn: parent
-        text: proxy.title
+        title: proxy.title
         color: proxy.palette.highlightedText
     }
 }

@@ -54,7 +54,7 @@ RowLayout {
                     y: parent.height - 4
                 }
             }
-            Label {
+            PlainLabel {
                 text: group.controls.editorTitle
                 wrapMode: Text.NoWrap
                 Layout.minimumWidth: implicitWidth

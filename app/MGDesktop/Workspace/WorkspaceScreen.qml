@@ -120,27 +120,29 @@ Item {
         screenModel: screen.model
     }
 
-    Dialog {
+    SheetDialog {
         objectName: "workspace-error-alert"
         title: "Something went wrong"
         modal: true
         anchors.centerIn: parent
         visible: screenModel.actionError !== ""
         standardButtons: Dialog.Ok
-        Label { text: screenModel.actionError }
+        PlainLabel { title: screenModel.actionError }
         onClosed: screenModel.actionError = ""
     }
 
-    Dialog {
+    SheetDialog {
         id: deletePanelDialog
+        defaultButton: confirmDeletePanel
         objectName: "delete-panel-dialog"
         title: screenModel.deletePanelTitle
         modal: true
         anchors.centerIn: parent
         visible: screenModel.panelToDelete !== ""
-        Label { text: screenModel.deletePanelMessage }
+        PlainLabel { title: screenModel.deletePanelMessage }
         footer: DialogButtonBox {
-            Button {
+            PlainButton {
+                id: confirmDeletePanel
                 objectName: "confirm-delete-panel"
                 text: "Delete Panel"
                 Accessible.name: text
@@ -149,7 +151,7 @@ Item {
                     deletePanelDialog.close();
                 }
             }
-            Button {
+            PlainButton {
                 text: "Cancel"
                 Accessible.name: text
                 onClicked: deletePanelDialog.close()

@@ -8,6 +8,7 @@
 #include "MGDesktop/Panels/PanelLinks.hpp"
 #include "MGDesktop/Panels/PanelMenuItems.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
+#include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
 #include "MGKit/Workspace/Perform.hpp"
 #include "MGKit/Records/Projects.hpp"
@@ -345,7 +346,18 @@ void WorkspaceScreenModel::syncPanes() {
             QVariantList menu;
             if (isSplit && tree->paneContaining(tab)) menu << menuItem("closePane", "Close Pane");
             switch (tab.kind()) {
-            case Tab::Kind::session: menu << menuItem("close", "Archive Chat"); break;
+            case Tab::Kind::session:
+                // In a workspace with an orchestrator role, the chat can be (or stop being) its
+                // orchestrator chat.
+                if (auto s = host_ ? host_->sessions().find(tab.name()) : decltype(host_->sessions().end()){};
+                    host_ && s != host_->sessions().end() && mgkit::canBeOrchestratorChat(*host_, s->second)) {
+                    auto toggle = menuItem("orchestrator", "Orchestrator Chat");
+                    toggle[QStringLiteral("checked")] = s->second.orchestrator;
+                    toggle[QStringLiteral("objectName")] = QStringLiteral("chat-orchestrator");
+                    menu << toggle;
+                }
+                menu << menuItem("close", "Archive Chat");
+                break;
             case Tab::Kind::agentPanel:
                 menu << menuItem("closeTab", "Close Tab");
                 menu << panelMenu(tab.name());
@@ -497,7 +509,19 @@ void WorkspaceScreenModel::menuAction(const QString& tab, const QString& action)
     if (action == QLatin1String("closePane")) closePane(tab);
     else if (action == QLatin1String("closeTab")) closeTab(tab);
     else if (action == QLatin1String("close") || action == QLatin1String("delete")) close(tab);
+    else if (action == QLatin1String("orchestrator")) toggleOrchestrator(tab);
     else if (auto parsed = tabFrom(tab); parsed && parsed->isAgentPanel()) panelMenuAction(parsed->name(), action);
+}
+
+void WorkspaceScreenModel::toggleOrchestrator(const QString& tab) {
+    auto parsed = tabFrom(tab);
+    QPointer<mgkit::HostModel> host = host_;
+    if (!host || !parsed || parsed->kind() != Tab::Kind::session) return;
+    auto s = host->sessions().find(parsed->name());
+    if (s == host->sessions().end()) return;
+    perform([host, id = s->first, on = !s->second.orchestrator]() -> QCoro::Task<void> {
+        if (host) co_await host->setOrchestrator(id, on);
+    });
 }
 
 std::optional<mgkit::PanelScopeTargets> WorkspaceScreenModel::panelTargets() const {

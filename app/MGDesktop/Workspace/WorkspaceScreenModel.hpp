@@ -163,6 +163,7 @@ public:
     void updateLayout(const std::function<void(mgkit::WorkspaceLayout&)>& change);
     // Runs a host request; a failure goes to actionError.
     void perform(std::function<QCoro::Task<void>()> action);
+    void toggleOrchestrator(const QString& tab);
 
 signals:
     void inputsChanged();

@@ -83,7 +83,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             Symbol {
                 anchors.centerIn: parent
-                name: chip.symbol
+                name: chip.kind === "agentPanel" ? Symbols.panelSymbol(chip.symbol) : chip.symbol
                 color: chip.palette.text
                 size: 14
                 opacity: chip.hovering ? 0 : 1
@@ -100,8 +100,8 @@ Rectangle {
                 onClicked: chip.screenModel.menuAction(chip.tabId, chip.kind === "agentPanel" && chip.paneId !== "" && !chip.inPanelRow ? "closeTab" : "close")
             }
         }
-        Label {
-            text: chip.title
+        PlainLabel {
+            title: chip.title
             elide: Text.ElideRight
             width: Math.min(implicitWidth, 180)
             anchors.verticalCenter: parent.verticalCenter

@@ -4,10 +4,12 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "MGDesktop/Sheets/AddProjectModel.hpp"
+#include "git_support.hpp"
 #include "host_model_fake_host.hpp"
 #include "view_support.hpp"
 
@@ -76,6 +78,43 @@ TEST_F(ViewFixture, TheFolderPickerFillsThePathWithTheChosenFolder) {
     auto* model = sheet->property("model").value<AddProjectModel*>();
     EXPECT_TRUE(spinUntil([&] { return model->path() == folder; }, 5s)) << model->path().toStdString();
     EXPECT_TRUE(spinUntil([&] { return !picker->property("visible").toBool(); }, 5s));
+}
+
+
+// The keyboard alone adds a project: the sheet opens with its folder field taking the keys, the
+// path is typed, and Return presses "Add"; Escape cancels the sheet and adds nothing.
+TEST_F(ViewFixture, TheAddProjectSheetIsWorkedByTheKeyboard) {
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    auto* root = load(mainWindowUrl());
+    ASSERT_NE(root, nullptr);
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    const auto repo = gitRepository(box_.path() + "/typed/site");
+    auto* sheet = find("add-project-sheet");
+    auto* field = qobject_cast<QQuickItem*>(find("project-path-field"));
+    ASSERT_TRUE(sheet && field);
+
+    // Escape cancels.
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 5s));
+    EXPECT_TRUE(field->hasActiveFocus());
+    for (const QChar c : QString("/nowhere")) QTest::keyClick(window, c.toLatin1());
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 5s));
+    EXPECT_TRUE(host->projects().empty());
+
+    QMetaObject::invokeMethod(sheet, "open");
+    ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 5s));
+    ASSERT_TRUE(field->hasActiveFocus());
+    field->setProperty("text", "");
+    for (const QChar c : QString(repo)) QTest::keyClick(window, c.toLatin1());
+    EXPECT_EQ(field->property("text").toString(), repo);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !host->projects().empty(); }, 20s)) << find("add-project-error")->property("text").toString().toStdString();
+    EXPECT_EQ(QString::fromStdString(host->projects().begin()->second.repoPath), repo);
+    EXPECT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 10s));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and its actions (selection cleared before sending, failures reaching the action error), the
 // view over the built-in sample, and archive and move against the real mgd.
 #include <algorithm>
+#include <limits>
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -15,6 +16,7 @@
 #include "MGDesktop/Chats/FreeChatsModel.hpp"
 #include "MGDesktop/Chats/FreeChatsSection.hpp"
 #include "MGDesktop/Panels/PanelLinks.hpp"
+#include "MGDesktop/Workspace/ArchivedChatsText.hpp"
 #include "MGKit/Samples/SampleData.hpp"
 #include "app_fixture.hpp"
 #include "desktop_support.hpp"
@@ -82,6 +84,35 @@ TEST_F(FreeChats, ListsTerminalsThenChatsNewestFirstThenTheArchived) {
     apply();
     EXPECT_EQ(rowOf("h/F"), -1);
     EXPECT_EQ(reset.count(), 0);
+}
+
+// A row's "Today at …" is drawn again each minute, so after midnight it reads "Yesterday at …".
+TEST_F(FreeChats, RowTimesAreRedrawnAtTheMinute) {
+    const QTimeZone zone("Europe/Berlin");
+    QDateTime now(QDate(2026, 3, 11), QTime(23, 59, 30), zone);
+    mgkit::ManualClock clock;
+    for (auto& c : snapshot_.sessions)
+        if (c.id == "W") c.createdAt = QDateTime(QDate(2026, 3, 11), QTime(21, 15), zone).toMSecsSinceEpoch();
+    apply();
+    section.setTimeSource([&] { return now; }, zone, clock);
+    const auto detail = [&] { return section.rows()->value(rowOf("h/W"), "detail").toString(); };
+    EXPECT_EQ(detail(), "Today at 21:15");
+    now = QDateTime(QDate(2026, 3, 12), QTime(0, 0, 5), zone);
+    clock.advance(std::chrono::milliseconds(29000));
+    EXPECT_EQ(detail(), "Today at 21:15"); // not yet the minute
+    clock.advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(detail(), "Yesterday at 21:15");
+}
+
+// The archived chats list takes its rows' height, within the window's room less the popover's
+// title, hint and padding; before the room is measured, the rows' height.
+TEST(ArchivedChatsList, TakesItsRowsHeightWithinTheRoomOfTheWindow) {
+    const double unmeasured = std::numeric_limits<double>::infinity();
+    struct Case {
+        int count;
+        double room, height;
+    } cases[] = {{0, unmeasured, 0}, {3, unmeasured, 88}, {3, 1000, 88}, {20, 400, 300}, {20, 1000, 598}, {5, 50, 0}};
+    for (const auto& c : cases) EXPECT_EQ(ArchivedChatsText::listHeight(c.count, c.room), c.height) << c.count << " in " << c.room;
 }
 
 TEST_F(FreeChats, SelectingAChatOrATerminalClearsTheOtherAndFillsTheDetail) {

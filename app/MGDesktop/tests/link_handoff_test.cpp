@@ -10,13 +10,17 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "MGDesktop/App/LinkHandoff.hpp"
+#include "desktop_support.hpp"
 
 namespace mgdesktop::testing {
 namespace {
@@ -169,6 +173,78 @@ TEST_F(LinkHandoffTest, TheProgramStartedAgainHandsOverAndQuits) {
     EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{"mossygecko://pair?from=second"});
     // It started no daemon of its own.
     EXPECT_FALSE(QFile::exists(data_.path() + "/mgd.log"));
+}
+#endif
+
+#if defined(MOSSYGECKO_BINARY) && defined(MG_SOURCE_DIR_FROM_PROGRAM)
+// The desktop entry as the set-up installs it for the user: it is valid, names the scheme, the
+// window's class and this build's program, and the command it runs for a link (directly, and
+// through xdg-open where that is installed) hands the link to the running app.
+TEST_F(LinkHandoffTest, TheDesktopEntryHandsASchemeLinkToTheRunningApp) {
+    const QString source = MG_BESIDE_PROGRAM(MG_SOURCE_DIR_FROM_PROGRAM);
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MG_DATA", data_.path());
+    env.insert("XDG_RUNTIME_DIR", runtime_.path());
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_DIRS", home.path() + "/data");
+    // xdg-open's own way, as on a plain X session: no desktop of its own, no session bus.
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                             "DBUS_SESSION_BUS_ADDRESS", "BROWSER"})
+        env.remove(name);
+    if (!env.contains("DISPLAY")) env.insert("DISPLAY", ":0");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0");
+    const auto run = [&](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    run(source + "/scripts/desktop-entry", {MOSSYGECKO_BINARY});
+    const QString entry = home.path() + "/data/applications/mossygecko.desktop";
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QMap<QString, QString> keys;
+    for (const auto& line : QString::fromUtf8(file.readAll()).split('\n'))
+        if (auto eq = line.indexOf('='); eq > 0) keys[line.left(eq)] = line.mid(eq + 1);
+    EXPECT_EQ(keys["MimeType"], "x-scheme-handler/mossygecko;");
+    EXPECT_EQ(keys["StartupWMClass"], "MossyGecko"); // the window's class: the application's name
+    EXPECT_EQ(keys["Icon"], "mossygecko");
+    EXPECT_TRUE(QFile::exists(home.path() + "/data/icons/hicolor/scalable/apps/mossygecko.svg"));
+    const QString exec = keys["Exec"];
+    ASSERT_TRUE(exec.endsWith(" %u")) << exec.toStdString();
+    const QString program = exec.chopped(3);
+    EXPECT_EQ(QFileInfo(program).canonicalFilePath(), QFileInfo(MOSSYGECKO_BINARY).canonicalFilePath());
+    if (const auto validate = QStandardPaths::findExecutable("desktop-file-validate"); !validate.isEmpty()) {
+        EXPECT_EQ(run(validate, {entry}), "");
+        EXPECT_EQ(run(validate, {source + "/packaging/linux/mossygecko.desktop"}), "");
+    }
+
+    LinkHandoff running(LinkHandoff::socketPath(env));
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &LinkHandoff::received);
+    const QString link = "mossygecko://pair?from=desktop-entry";
+    QProcess direct;
+    direct.setProcessEnvironment(env);
+    direct.start(program, {link});
+    ASSERT_TRUE(spinUntil([&] { return received.count() == 1; }, 60s)) << direct.readAllStandardError().toStdString();
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{link});
+    EXPECT_TRUE(direct.waitForFinished(30000));
+
+    const auto mime = QStandardPaths::findExecutable("xdg-mime");
+    const auto open = QStandardPaths::findExecutable("xdg-open");
+    if (mime.isEmpty() || open.isEmpty()) return;
+    EXPECT_EQ(run(mime, {"query", "default", "x-scheme-handler/mossygecko"}), "mossygecko.desktop");
+    QProcess opened;
+    opened.setProcessEnvironment(env);
+    opened.start(open, {link + "&via=xdg-open"});
+    ASSERT_TRUE(spinUntil([&] { return received.count() == 2; }, 60s)) << opened.readAllStandardError().toStdString();
+    EXPECT_EQ(received.at(1).at(0).toStringList(), QStringList{link + "&via=xdg-open"});
+    EXPECT_TRUE(opened.waitForFinished(30000));
 }
 #endif
 

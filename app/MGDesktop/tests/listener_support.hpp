@@ -1,11 +1,13 @@
 #pragma once
 // A listener on 127.0.0.1 that counts every connection made to it and the request lines it
 // hears: the views' outside texts point their images and links at it, and nothing may arrive.
+// And the scan of a window for the text items that hold such markup.
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QStringList>
 #include <QTcpServer>
+#include <QQuickItem>
 #include <QTcpSocket>
 
 namespace mgdesktop::testing {
@@ -36,5 +38,24 @@ private:
     int connections_ = 0;
     QStringList heard_;
 };
+
+// The texts of a window that hold the hostile markup: how many are plain, and those that are not.
+struct MarkupSeen {
+    int plain = 0;
+    QStringList rich;
+};
+
+inline void collectMarkup(QQuickItem* item, const QString& marker, MarkupSeen& seen) {
+    if (!item) return;
+    const auto* meta = item->metaObject();
+    if (meta->indexOfProperty("text") >= 0 && meta->indexOfProperty("textFormat") >= 0) {
+        const QString text = item->property("text").toString();
+        if (text.contains(marker)) {
+            if (item->property("textFormat").toInt() == 0 && text.contains("<b>")) ++seen.plain;
+            else seen.rich << QStringLiteral("%1 \u201c%2\u201d (%3)").arg(item->objectName(), text.left(60), meta->className());
+        }
+    }
+    for (auto* child : item->childItems()) collectMarkup(child, marker, seen);
+}
 
 } // namespace mgdesktop::testing

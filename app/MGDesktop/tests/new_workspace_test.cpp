@@ -1,4 +1,7 @@
 #include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +195,35 @@ TEST_F(NewWorkspaceSheet, CreatesAWorkspaceOnTheChosenBaseAndShowsIt) {
     EXPECT_TRUE(spinUntil([&] { return !sheet_->property("visible").toBool(); }, 5s));
     EXPECT_EQ(app_->commandError(), "");
     EXPECT_EQ(workspaceCount(), 2u);
+}
+
+// "New Workspace" in the sidebar starts on the selected workspace's project, with the branch
+// field taking the keys; Return creates the workspace.
+TEST_F(NewWorkspaceSheet, TheSidebarsNewWorkspaceStartsOnTheSelectedProjectAndReturnCreates) {
+    QMetaObject::invokeMethod(sheet_, "close");
+    ASSERT_TRUE(spinUntil([&] { return !sheet_->property("visible").toBool(); }, 5s));
+    const auto other = await(host_->addProject(gitRepository(box_.path() + "/other").toStdString()));
+    ASSERT_TRUE(spinUntil([&] { return !host_->workspacesIn(other.id).empty(); }, 10s));
+    app_->selectWorkspace("local", QString::fromStdString(host_->workspacesIn(other.id).front().id));
+    auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+    window->requestActivate();
+
+    click(find("new-workspace-button"));
+    ASSERT_TRUE(spinUntil([&] { return sheet_->property("opened").toBool(); }, 5s));
+    auto* model = sheet_->property("model").value<NewWorkspaceModel*>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->projectKeyText(), QString("local/") + QString::fromStdString(other.id));
+    auto* field = qobject_cast<QQuickItem*>(find("workspace-branch-field"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->hasActiveFocus());
+    ASSERT_TRUE(spinUntil([&] { return model->baseBranch()->hasBranches(); }));
+    model->setAgentId(std::nullopt); // "No chat"
+    for (const QChar c : QString("feature/keys")) QTest::keyClick(window, c.toLatin1());
+    EXPECT_EQ(model->branch(), "feature/keys");
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return host_->workspacesIn(other.id).size() == 2; }, 20s)) << model->error().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return !sheet_->property("visible").toBool(); }, 5s));
+    EXPECT_EQ(workspaceCount(), 1u);
 }
 
 TEST_F(NewWorkspaceSheet, AFailedCreationStaysInTheSheet) {

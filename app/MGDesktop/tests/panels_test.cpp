@@ -260,6 +260,50 @@ TEST_F(LivePanels, AWebNodesFilesComeFromTheHostForItsOwnNodeOnly) {
     if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) image.save(dir + "/web-panel.png");
 }
 
+// An agent that rewrites its page asks the host to reload it: the node's revision moves on and
+// the page on screen loads again, once per revision.
+TEST_F(LivePanels, ANewRevisionOfAWebNodeReloadsItsPage) {
+    auto panel = create(R"({"type":"web","id":"w","source":"https://example.com/status"})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    ASSERT_NE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))), nullptr);
+    auto* view = awaitItem("web-panel");
+    ASSERT_NE(view, nullptr);
+    auto* web = view->property("controller").value<mgui::PanelWebController*>();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return web->startUrl() == QUrl("https://example.com/status"); }, 10s));
+    QSignalSpy reloads(web, &mgui::PanelWebController::reloadRequested);
+
+    send("panelWebReload", R"({"panelId":")" + panel.id + R"(","nodeId":"w"})");
+    ASSERT_TRUE(spinUntil([&] { return reloads.count() == 1; }, 10s));
+    EXPECT_EQ(web->web().value("revision").toULongLong(), 1u);
+
+    send("panelWebReload", R"({"panelId":")" + panel.id + R"(","nodeId":"w"})");
+    ASSERT_TRUE(spinUntil([&] { return reloads.count() == 2; }, 10s));
+    QTest::qWait(200);
+    EXPECT_EQ(reloads.count(), 2); // once per revision
+}
+
+// A table lays its cells out as one grid: every value of a column starts where its title does,
+// however wide the other rows' values are.
+TEST_F(LivePanels, TableCellsStandUnderTheirColumnTitles) {
+    auto panel = create(R"({"type":"table","id":"deps","columns":["Package","Current","Latest"],)"
+                        R"("rows":[["qt","6.4.2","6.8.1"],["a-much-longer-package-name","1.0","1.2"],["x","10.22.333","9"]]})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    ASSERT_NE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))), nullptr);
+    ASSERT_NE(awaitItem("panel-table-cell-2-2"), nullptr);
+    const auto item = [&](const QString& name) { return qobject_cast<QQuickItem*>(find(name)); };
+    const auto x = [&](const QString& name) { return item(name)->mapToScene(QPointF(0, 0)).x(); };
+    const auto y = [&](const QString& name) { return item(name)->mapToScene(QPointF(0, 0)).y(); };
+    for (int c = 0; c < 3; ++c) {
+        const auto title = x(QString("panel-table-title-%1").arg(c));
+        for (int r = 0; r < 3; ++r) EXPECT_DOUBLE_EQ(x(QString("panel-table-cell-%1-%2").arg(r).arg(c)), title) << r << "," << c;
+    }
+    EXPECT_LT(x("panel-table-title-0"), x("panel-table-title-1"));
+    EXPECT_GT(x("panel-table-title-1") - x("panel-table-title-0"), item("panel-table-cell-1-0")->width());
+    EXPECT_GT(y("panel-table-cell-0-0"), y("panel-table-title-0") + item("panel-table-title-0")->height() - 1);
+    EXPECT_EQ(find("panel-table-title-1")->property("text").toString(), "Current");
+}
+
 TEST(PanelWebController, AWebAddressThatDoesNotParseLoadsNothingAndSaysSo) {
     struct Case {
         const char* source;

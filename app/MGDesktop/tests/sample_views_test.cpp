@@ -1,13 +1,18 @@
 // Screens over the built-in sample, which needs no daemon.
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "MGDesktop/App/Screenshot.hpp"
+#include "MGKit/Samples/HostileSample.hpp"
 #include "MGKit/Samples/SampleData.hpp"
 #include "mg_proto/messages/event.hpp"
+#include "listener_support.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -188,6 +193,79 @@ TEST_F(SampleViews, ASampleChatShowsItsCardsBesideAPictureThatFailsToLoad) {
     // The failed picture load settles on the view's own message.
     QTest::qWait(500);
     EXPECT_NE(find("permission-card"), nullptr);
+}
+
+struct HostileViews : ::testing::Test {
+    CountingListener listener;
+    QTemporaryDir dir;
+    void SetUp() override { ASSERT_TRUE(listener.listening()); }
+    void TearDown() override { mgkit::HostileSample::port = 0; }
+    QString marker() const { return QStringLiteral("<img src=\"http://127.0.0.1:%1/").arg(listener.port()); }
+};
+
+// Every view over the hostile set: it draws, shows each markup as characters in a plain text
+// item, and nothing reaches the address the markup names.
+TEST_F(HostileViews, EveryViewShowsTheMarkupAsCharactersAndFetchesNothing) {
+    // Views whose preview builds its own content, not from the sample hosts.
+    const QStringList withoutOutsideText{"symbols", "composer", "terminal", "chat-extras"};
+    int plainSeen = 0;
+    for (const auto& name : windowViewNames()) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir appDir;
+        auto app = std::make_unique<AppModel>(unstartedEnvironment(appDir));
+        auto engine = std::make_unique<QQmlApplicationEngine>();
+        prepareEngine(*engine);
+        engine->setInitialProperties({{"appModel", QVariant::fromValue(app.get())}});
+        ScreenshotRequest request;
+        request.file = dir.filePath(name + ".png");
+        request.view = name;
+        request.sample = true;
+        request.hostilePort = listener.port();
+        EXPECT_EQ(await(takeScreenshot(*app, *engine, request), 60s), 0);
+        EXPECT_FALSE(QImage(request.file).isNull());
+        MarkupSeen seen;
+        for (auto* root : engine->rootObjects()) {
+            auto* window = qobject_cast<QQuickWindow*>(root);
+            if (window) collectMarkup(window->contentItem(), marker(), seen);
+            else collectMarkup(qobject_cast<QQuickItem*>(root), marker(), seen);
+        }
+        EXPECT_TRUE(seen.rich.isEmpty()) << seen.rich.join("; ").toStdString();
+        if (!withoutOutsideText.contains(name)) {
+            EXPECT_GT(seen.plain, 0);
+        }
+        plainSeen += seen.plain;
+        engine.reset();
+        app.reset();
+        mgkit::HostileSample::port = 0;
+    }
+    EXPECT_GT(plainSeen, 100);
+    spinUntil([] { return false; }, 2500ms);
+    EXPECT_EQ(listener.connections(), 0) << listener.heard().toStdString();
+}
+
+// The same set in the real program, in a real window of an X server: it draws the main window,
+// lives through it and reaches nothing.
+TEST_F(HostileViews, TheProgramInARealWindowLivesThroughItAndFetchesNothing) {
+    const QString file = dir.filePath("main.png");
+    QProcess program;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_XCB_GL_INTEGRATION", "none");
+    env.insert("QT_QUICK_BACKEND", "software");
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    program.setProcessEnvironment(env);
+    program.start("xvfb-run", {"-a", "-s", "-screen 0 1600x1000x24", MOSSYGECKO_BINARY, "--screenshot", file, "--view", "main",
+                               "--sample", "--hostile", QString::number(listener.port())});
+    ASSERT_TRUE(program.waitForStarted());
+    // The listener answers while the program runs.
+    ASSERT_TRUE(spinUntil([&] { return program.state() == QProcess::NotRunning; }, 120s));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(QImage(file).isNull());
+    EXPECT_EQ(listener.connections(), 0) << listener.heard().toStdString();
 }
 
 } // namespace

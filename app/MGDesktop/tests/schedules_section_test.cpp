@@ -1,8 +1,13 @@
 // The schedules section: its cards, folds, menus, confirmations and alerts over a host held as a
 // snapshot (zone and time pinned), and its requests against the real daemon.
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <fstream>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QQuickItem>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +16,7 @@
 #include "MGDesktop/Schedules/SchedulesSectionModel.hpp"
 #include "MGKit/Client/Clock.hpp"
 #include "MGKit/Layout/WorkspaceLayout.hpp"
+#include "MGKit/Records/Coding.hpp"
 #include "MGKit/Schedules/ScheduleTexts.hpp"
 #include "agent_support.hpp"
 #include "app_fixture.hpp"
@@ -82,7 +88,9 @@ protected:
     }
     QStringList menu(const QString& key, bool header) const {
         QStringList out;
-        for (const auto& e : section_.cardMenu(key, header)) out << e.toMap().value("title").toString();
+        // A divider reads "-".
+        for (const auto& e : section_.cardMenu(key, header))
+            out << (e.toMap().value("separator").toBool() ? QStringLiteral("-") : e.toMap().value("title").toString());
         return out;
     }
 
@@ -142,8 +150,8 @@ TEST_F(Section, TimesAreRedrawnAtTheMinute) {
 TEST_F(Section, MenusFollowUnreadRunsChecksAndArchiving) {
     EXPECT_EQ(menu("h/s10", true), (QStringList{"Mark All Runs Read", "Archive Schedule\u2026"}));
     EXPECT_EQ(menu("h/s10", false),
-              (QStringList{"Mark All Runs Read", "Run Now", "Edit\u2026", "Archive Schedule\u2026"}));
-    EXPECT_EQ(menu("h/s2", false), (QStringList{"Run Now", "Run Without Check", "Edit\u2026", "Archive Schedule\u2026"}));
+              (QStringList{"Mark All Runs Read", "-", "Run Now", "Edit\u2026", "-", "Archive Schedule\u2026"}));
+    EXPECT_EQ(menu("h/s2", false), (QStringList{"Run Now", "Run Without Check", "Edit\u2026", "-", "Archive Schedule\u2026"}));
     EXPECT_TRUE(value("h/s2", "hasCheck").toBool());
     section_.toggleArchived();
     EXPECT_EQ(menu("h/s0", true), (QStringList{"Delete Permanently\u2026"}));
@@ -169,6 +177,20 @@ TEST_F(Section, ConfirmationsSayWhatTheyDoAndCancellingSendsNothing) {
 
     section_.askDelete("h/s10");
     EXPECT_EQ(section_.confirmationTitle(), "Delete Digest 10?");
+}
+
+// A question stays open while its host is removed in Settings: the dialog keeps the schedule's
+// name, and confirming then changes nothing and says why instead of reaching the removed host.
+TEST_F(Section, AConfirmationOutlivesTheRemovalOfItsHost) {
+    section_.askDelete("h/s10");
+    ASSERT_EQ(section_.confirmation(), "delete");
+    app_->hosts()->removeHost("h");
+    ASSERT_TRUE(spinUntil([&] { return app_->hosts()->host("h") == nullptr; }, 5s));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(section_.confirmationTitle(), "Delete Digest 10?");
+    section_.confirm();
+    EXPECT_EQ(section_.confirmation(), "");
+    EXPECT_EQ(section_.actionError(), "This schedule is no longer on its host.");
 }
 
 TEST_F(Section, FailedRequestsLandInTheAlertAndChangeNothing) {
@@ -255,6 +277,27 @@ TEST_F(Section, ARunWithATerminalShowsTabsAndEachRunStartsOnItsChat) {
     snapshot_.terminals.clear();
     apply();
     EXPECT_EQ(section_.runTerminalId(), -1);
+}
+
+// A run's own agent panel is a tab of its detail: choosing it shows the panel instead of the chat.
+TEST_F(Section, ARunsPanelTabShowsThePanel) {
+    mgkit::AgentPanel report;
+    report.id = "dep";
+    report.scope = mg_proto::panel::ChatScope{"r1"};
+    report.title = "Dependency report";
+    report.purpose = "p";
+    report.body = mgkit::decodeRecordText<mg_proto::panel::PanelNode>(R"({"type":"column","children":[]})");
+    snapshot_.panels.push_back(report);
+    apply();
+    app_->setSelectedRun(RunSelection{"h", "r1"});
+    EXPECT_TRUE(section_.runShowsTabs());
+    EXPECT_EQ(section_.runPanelId(), "");
+    section_.setRunTab(QString::fromStdString(mgkit::WorkspaceTab::agentPanel("dep").id()));
+    EXPECT_EQ(section_.runPanelId(), "dep");
+    EXPECT_EQ(section_.runTerminalId(), -1);
+    // Another run starts on its chat.
+    app_->setSelectedRun(RunSelection{"h", "r2"});
+    EXPECT_EQ(section_.runPanelId(), "");
 }
 
 TEST_F(Section, TheSheetFitsTheWindow) {
@@ -438,6 +481,19 @@ TEST_F(LiveSchedules, InTheWindowAScheduleIsCreatedItsCheckTestedAndItsRunOpened
     // The check: its rows show once it is on, and its test runs on the host.
     EXPECT_FALSE(find("schedule-check-command")->property("visible").toBool());
     editor->setCheckEnabled(true);
+    // A long command grows the field to 8 lines; beyond them it scrolls.
+    QStringList lines;
+    for (int i = 0; i < 20; ++i) lines << QString("echo line %1").arg(i);
+    editor->setCheckCommand(lines.join('\n'));
+    auto* command = qobject_cast<QQuickItem*>(find("schedule-check-command"));
+    auto* scroll = qobject_cast<QQuickItem*>(find("schedule-check-command-scroll"));
+    ASSERT_TRUE(command && scroll);
+    ASSERT_TRUE(spinUntil([&] { return command->property("text").toString() == lines.join('\n'); }, 5s));
+    const double line = QFontMetricsF(command->property("font").value<QFont>()).lineSpacing();
+    const double padding = command->property("topPadding").toDouble() + command->property("bottomPadding").toDouble();
+    EXPECT_TRUE(spinUntil([&] { return std::abs(scroll->height() - (8 * line + padding)) < 2; }, 5s))
+        << scroll->height() << " for 8 lines of " << line;
+    EXPECT_GT(command->property("contentHeight").toDouble(), 8 * line + 1);
     editor->setCheckCommand("echo two new items");
     auto* test = find("schedule-check-test");
     ASSERT_TRUE(spinUntil([&] { return test->property("visible").toBool() && test->property("enabled").toBool(); }, 5s));

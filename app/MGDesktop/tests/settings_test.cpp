@@ -75,7 +75,8 @@ TEST(SettingFlash, ClearsAfterItsPauseUnlessAnotherSettingTookItsPlace) {
 
 TEST(ArchiveAfter, ChoicesAndTitles) {
     using V = ArchiveAfter::Value;
-    EXPECT_EQ(ArchiveAfter::options(V(7200)), (std::vector<V>{86400, 259200, 604800, std::nullopt, 7200}));
+    EXPECT_EQ(ArchiveAfter::options(V(7200)), (std::vector<V>{7200, 86400, 259200, 604800, std::nullopt}));
+    EXPECT_EQ(ArchiveAfter::options(V(172800)).front(), V(172800)); // 2 days, stored elsewhere: first
     EXPECT_EQ(ArchiveAfter::options(V(604800)).size(), 4u);
     EXPECT_EQ(ArchiveAfter::options(std::nullopt).size(), 4u);
     struct Case {
@@ -252,6 +253,36 @@ TEST_F(ViewFixture, TheHostFeaturesShowTheHostAndAFreshPairingCodeEachTime) {
     click(button);
     ASSERT_TRUE(spinUntil([&] { return code().startsWith("mossygecko://pair?"); }));
     EXPECT_NE(code(), first); // every showing is a new invitation
+}
+
+// The hosts pane's phone block: this computer's code in a popover, a new one at each showing.
+TEST_F(ViewFixture, ThePhonePairingBlockShowsAFreshCodeInItsPopover) {
+    ASSERT_NE(localHost(), nullptr);
+    ASSERT_NE(load(settingsWindowUrl()), nullptr);
+    auto* button = awaitItem("show-phone-pairing-code-button");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(find("pair-phone-title")->property("text").toString(), "Pair a phone with this computer");
+    EXPECT_EQ(button->property("text").toString(), "Show Pairing Code");
+    ASSERT_TRUE(spinUntil([&] { return button->property("enabled").toBool(); }));
+    auto* popover = find("phone-pairing-popover");
+    ASSERT_NE(popover, nullptr);
+    auto code = [&] {
+        auto* link = find("phone-pairing-code-link");
+        return link ? link->property("text").toString() : QString();
+    };
+    click(button);
+    ASSERT_TRUE(spinUntil([&] { return popover->property("opened").toBool(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return code().startsWith("mossygecko://pair?"); }));
+    const QString first = code();
+    EXPECT_TRUE(find("phone-pairing-code-expiry")->property("text").toString().startsWith("Pairs one device, until "));
+    QMetaObject::invokeMethod(popover, "close");
+    ASSERT_TRUE(spinUntil([&] { return !popover->property("visible").toBool(); }, 5s));
+    EXPECT_EQ(code(), "");
+    click(button);
+    ASSERT_TRUE(spinUntil([&] { return code().startsWith("mossygecko://pair?"); }));
+    EXPECT_NE(code(), first);
+    // The pane's own code view is another one.
+    EXPECT_EQ(find("pairing-code-link")->property("text").toString(), "");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,42 @@ TEST(SharedControls, TheWavesSpanTheViewAndTheirFadeStaysInside) {
     // Time moves the curve; the same time draws the same curve.
     EXPECT_NE(w.edge({300, 200}, 0)[10], w.edge({300, 200}, 2)[10]);
     EXPECT_EQ(w.edge({300, 200}, 1.5), w.edge({300, 200}, 1.5));
+}
+
+// Frames reuse one layer image (a new one only when the size changes), and the waves stand still
+// while their window is minimised or hidden.
+TEST(SharedControls, TheWavesReuseTheirLayerAndRestWhileTheWindowIsAway) {
+    QQuickWindow window;
+    window.resize(320, 240);
+    auto* waves = new mgui::FlowingWavesItem(window.contentItem());
+    waves->setSize({320, 240});
+    double now = 0;
+    waves->clock = [&] { return now; };
+    waves->setAnimates(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(waves->isRunning());
+    for (int frame = 0; frame < 6; ++frame) {
+        now += 0.033;
+        waves->update();
+        (void)window.grabWindow();
+    }
+    EXPECT_EQ(waves->layerAllocations(), 1);
+    waves->setSize({400, 240});
+    (void)window.grabWindow();
+    EXPECT_EQ(waves->layerAllocations(), 2);
+
+    window.showMinimized();
+    ASSERT_TRUE(spinUntil([&] { return window.visibility() == QWindow::Minimized; }, 5s));
+    EXPECT_FALSE(waves->isRunning());
+    window.showNormal();
+    ASSERT_TRUE(spinUntil([&] { return waves->isRunning(); }, 5s));
+    window.hide();
+    EXPECT_FALSE(waves->isRunning());
+    const auto time = waves->time();
+    now += 5;
+    QTest::qWait(100);
+    EXPECT_EQ(waves->time(), time);
 }
 
 TEST(SharedControls, TheBrandMarkFitsCentredAndKeepsItsHoles) {

@@ -116,6 +116,21 @@ TEST_F(SidebarMenus, AWorkspaceMenuOffersWhatItsWorkspaceAllows) {
     EXPECT_TRUE(revealed.empty());
 }
 
+// A workspace orchestrated from a free chat offers "Open Orchestrator Chat" too, and it opens
+// that chat in the Chats section.
+TEST_F(SidebarMenus, AnOrchestratorThatRunsAsAFreeChatOpensInChats) {
+    workspace("B").orchestratorSessionId = "F"; // the fixture's free chat
+    model.lines()->refresh();
+    start();
+    const auto menu = model.menuOf(subject("workspace-row-feature"));
+    ASSERT_TRUE(idsOf(menu).contains("openOrchestratorChat")) << idsOf(menu).join(",").toStdString();
+    EXPECT_EQ(entryOf(menu, "openOrchestratorChat").value("title").toString(), "Open Orchestrator Chat");
+    model.perform(subject("workspace-row-feature"), "openOrchestratorChat");
+    EXPECT_TRUE(app_->showsChats());
+    ASSERT_TRUE(app_->selectedFreeChat());
+    EXPECT_EQ(app_->selectedFreeChat()->sessionId, "F");
+}
+
 TEST_F(SidebarMenus, AProjectGroupMenuOffersPinNameEmojiCloneFoldersAndFiling) {
     const auto menu = model.menuOf(subject("sidebar-group-proj"));
     EXPECT_EQ(idsOf(menu), (QStringList{"pinProject", "renameProject", "changeEmoji", "cloneFolders", "moveToFolder"}));

@@ -2,6 +2,8 @@
 // workspace is a row at once, clicking it opens the workspace, the arrow keys move among
 // workspace rows, the search finds it and opening a result ends the search; and the sidebar
 // model's rules over a fixture host.
+#include <filesystem>
+
 #include <QJSValue>
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -13,6 +15,8 @@
 #include "MGDesktop/Sidebar/SidebarSectionLayout.hpp"
 #include "MGDesktop/Sidebar/SidebarViewOptions.hpp"
 #include "MGDesktop/Sheets/AddProjectModel.hpp"
+#include "MGKit/Search/SearchModel.hpp"
+#include "MGKit/Transcript/TranscriptReveal.hpp"
 #include "app_fixture.hpp"
 #include "git_support.hpp"
 #include "view_support.hpp"
@@ -111,6 +115,65 @@ TEST_F(Sidebar, AnAddedProjectIsARowAtOnceAndAClickOpensItsWorkspace) {
     EXPECT_TRUE(find("sidebar-lanes")->property("visible").toBool());
 }
 
+// A chat's search hit opens the chat where it lives and asks its transcript to reveal the hit:
+// a workspace chat in its workspace's tab, a free chat in the Chats section.
+TEST_F(Sidebar, AChatHitOpensItsChatRevealedAtTheMatchedEntry) {
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    // Each chat's agent answers its second prompt with the word searched for.
+    ASSERT_TRUE(saveScriptedAgent(*host, std::filesystem::path(box_.path().toStdString()) / "agent.json",
+                                  R"({"turns": [[{"text": "Nothing yet."}], [{"text": "The okapi hides in the forest."}]]})"));
+    await(host->addProject(gitRepository(box_.path() + "/gecko").toStdString()));
+    ASSERT_TRUE(spinUntil([&] { return !host->workspaces().empty(); }, 10s));
+    const auto workspaceId = host->workspaces().begin()->first;
+    const auto inWorkspace = await(host->createSession(workspaceId, "scripted", std::nullopt)).id;
+    const auto free = await(host->createSession(std::nullopt, "scripted", std::nullopt)).id;
+    const auto say = [&](const std::string& chat, const char* text) {
+        await(host->prompt(chat, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{text}}}));
+    };
+    for (const auto& chat : {inWorkspace, free}) {
+        say(chat, "first a warm-up");
+        say(chat, "and now?");
+    }
+
+    // Both answers are in the host's journals before the search starts.
+    for (int i = 0; i < 100 && await(host->searchChats("okapi", 0, 20)).hits.size() < 2; ++i) QTest::qWait(200);
+    DesktopSidebarModel sidebar;
+    sidebar.setAppModel(app_.get());
+    sidebar.search()->setQuery("okapi");
+    const auto hitOf = [&](const std::string& chat) -> std::optional<mgkit::SearchResult> {
+        for (const auto& r : sidebar.search()->visibleResults())
+            if (r.id.starts_with("chat:local/" + chat + "/") && !r.id.ends_with("/title")) return r;
+        return std::nullopt;
+    };
+    const auto shown = [&] {
+        std::string out;
+        for (const auto& r : sidebar.search()->visibleResults()) out += r.id + " ";
+        return out;
+    };
+    ASSERT_TRUE(spinUntil([&] { return hitOf(inWorkspace) && hitOf(free); }, 20s)) << shown();
+    const auto seqOf = [](const mgkit::SearchResult& r) { return std::stoll(r.id.substr(r.id.rfind('/') + 1)); };
+
+    const auto workspaceHit = *hitOf(inWorkspace);
+    sidebar.openResult(QString::fromStdString(workspaceHit.id));
+    EXPECT_EQ(app_->detailRoute(), "workspace");
+    ASSERT_TRUE(app_->selection());
+    EXPECT_EQ(app_->selection()->workspaceId, workspaceId);
+    ASSERT_EQ(app_->reveal()->pending().count(inWorkspace), 1u);
+    EXPECT_EQ(app_->reveal()->pending().at(inWorkspace), seqOf(workspaceHit));
+    EXPECT_GT(seqOf(workspaceHit), 0); // not the chat's first entry
+    EXPECT_FALSE(sidebar.search()->isActive());
+
+    sidebar.search()->setQuery("okapi");
+    ASSERT_TRUE(spinUntil([&] { return hitOf(free).has_value(); }, 20s));
+    const auto freeHit = *hitOf(free);
+    sidebar.openResult(QString::fromStdString(freeHit.id));
+    ASSERT_TRUE(app_->selectedFreeChat());
+    EXPECT_EQ(app_->selectedFreeChat()->sessionId, free);
+    ASSERT_EQ(app_->reveal()->pending().count(free), 1u);
+    EXPECT_EQ(app_->reveal()->pending().at(free), seqOf(freeHit));
+}
+
 TEST(SidebarSections, TheButtonsTakeTheFirstFormThatFitsAndTheirShortcutsTheLinuxWay) {
     using L = SidebarSectionLayout;
     using Ls = SidebarSectionLayouts;
@@ -156,6 +219,21 @@ struct SidebarRules : AppFixture {
         return -1;
     }
 };
+
+// The Chats button carries the states of the free chats (a working one: "doing"); Inbox and
+// Friends never any.
+TEST_F(SidebarRules, SectionButtonsCarryTheActivityOfTheirSection) {
+    for (auto& s : snapshot_.sessions)
+        if (s.id == "F") s.activity = mgkit::AgentActivity::Working;
+    apply();
+    const auto sections = model.sections();
+    ASSERT_EQ(sections.size(), 4);
+    const auto chats = sections[0].toMap();
+    EXPECT_TRUE(chats.value("states").toStringList().contains("doing")) << chats.value("states").toStringList().join(",").toStdString();
+    EXPECT_FALSE(chats.value("statesLabel").toString().isEmpty());
+    for (int i : {2, 3}) EXPECT_TRUE(sections[i].toMap().value("states").toStringList().isEmpty()) << i;
+    EXPECT_FALSE(chats.value("attention").toBool());
+}
 
 TEST_F(SidebarRules, EachSectionTakesItsShortcutsTitleKeysAndHelp) {
     const auto sections = model.sections();

@@ -1,8 +1,15 @@
+#include <memory>
+
 #include <QColor>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 
 #include <gtest/gtest.h>
 
 #include "MGKit/Samples/SampleData.hpp"
+#include "MGDesktop/App/WindowViews.hpp"
+#include "MGUI/Symbols/SymbolCatalog.hpp"
 #include "MGUI/Symbols/SymbolMap.hpp"
 
 namespace {
@@ -36,6 +43,53 @@ TEST(Symbols, NamesFallBackToShorterFormsThenTheDot) {
 
 // A panel's own symbol that has no drawing falls back to the panel default: the sample panels
 // name only symbols we draw.
+// Each animated state moves its own way: working taps, needs input waves (a wiggle with a long
+// pause), monitoring traces; the others and reduced motion stand still.
+TEST(Symbols, AnimatedStatesMoveEachTheirOwnWay) {
+    struct Case {
+        const char* symbol;
+        const char* motion;
+        bool wiggles, traces;
+    };
+    const Case cases[] = {
+        {"hammer.fill", "tap", true, false},
+        {"hammer.circle.fill", "tap", true, false}, // the lane's form
+        {"hand.raised.fill", "wave", true, false},
+        {"waveform.path.ecg", "trace", false, true},
+        {"checkmark", "", true, false}, // not a state that moves: the plain wiggle when asked to
+    };
+    QQmlEngine engine;
+    mgdesktop::prepareEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData("import MossyGecko.UI\nStateIconView { animated: true }", QUrl("qrc:/state-icon-test.qml"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(mgui::SymbolCatalog::stateMotion(c.symbol), c.motion) << c.symbol;
+        std::unique_ptr<QObject> view(component.create());
+        ASSERT_NE(view, nullptr) << component.errorString().toStdString();
+        view->setProperty("symbol", QString(c.symbol));
+        auto* wiggle = view->findChild<QObject*>("state-icon-wiggle");
+        auto* trace = view->findChild<QObject*>("state-icon-trace");
+        ASSERT_TRUE(wiggle && trace);
+        EXPECT_EQ(view->property("motion").toString(), c.motion) << c.symbol;
+        EXPECT_EQ(wiggle->property("running").toBool(), c.wiggles) << c.symbol;
+        EXPECT_EQ(trace->property("running").toBool(), c.traces) << c.symbol;
+        view->setProperty("reduceMotion", true);
+        EXPECT_FALSE(wiggle->property("running").toBool() || trace->property("running").toBool()) << c.symbol;
+    }
+    EXPECT_EQ(mgui::SymbolCatalog::stateMotion("hand.raised.fill"), "wave");
+}
+
+// A panel's symbol we cannot draw shows as the panels' symbol, not as a dot; one we draw in a
+// shorter form stays. "Open in Browser" has its own drawing.
+TEST(Symbols, PanelSymbolsWithoutADrawingShowThePanelsSymbol) {
+    EXPECT_EQ(mgui::SymbolCatalog::panelSymbol("chart.bar"), "chart.bar");
+    EXPECT_EQ(mgui::SymbolCatalog::panelSymbol("server.rack.badge.plus"), "server.rack.badge.plus");
+    EXPECT_EQ(mgui::SymbolCatalog::panelSymbol("no.such.symbol"), "rectangle.3.group");
+    EXPECT_EQ(mgui::SymbolCatalog::panelSymbol(""), "rectangle.3.group");
+    EXPECT_EQ(fileName("safari"), "safari.svg");
+    EXPECT_EQ(fileName("rectangle.3.group"), "rectangle.3.group.svg");
+}
+
 TEST(Symbols, TheSamplePanelsSymbolsHaveDrawings) {
     for (const auto& p : mgkit::SampleData::panels())
         if (p.symbol) {

@@ -15,6 +15,7 @@
 #include "MGDesktop/App/LocalPairing.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "agent_support.hpp"
+#include "listener_support.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -243,6 +244,65 @@ TEST(TranscriptRowView, ARowThatAppearsMeasuresItselfWithoutABindingLoop) {
     }
     qInstallMessageHandler(before);
     for (const auto& w : warningsSeen) EXPECT_FALSE(w.contains("Binding loop")) << w.toStdString();
+}
+
+// An agent whose every text is markup aimed at a local listener: a provider so named, slash
+// commands, a reply, a tool call and a permission request with such option names. The
+// transcript shows the tags as characters in plain text items, nothing reaches the listener,
+// and the chat opens again in a new view over the same data.
+TEST_F(TranscriptViewTest, AnAgentsMarkupIsShownAsTextAndFetchesNothing) {
+    CountingListener listener;
+    ASSERT_TRUE(listener.listening());
+    const std::string m = "<img src=\\\"http://127.0.0.1:" + std::to_string(listener.port()) + "/n.png\\\"><b>";
+    const std::string a = "<a href=\\\"http://127.0.0.1:" + std::to_string(listener.port()) + "/\\\">link</a><font size=7>";
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    const auto script = fs::path(box_.path().toStdString()) / "agent.json";
+    std::ofstream(script) << R"({"turns": [[
+        {"commands": [{"name": ")" + m + R"(review", "description": ")" + m + a + R"(Review</b>"}]},
+        {"text": ")" + m + a + R"(reply</b>"},
+        {"toolCall": {"toolCallId": "e1", "title": ")" + m + R"(Edit</b>", "kind": "edit", "status": "completed",
+                      "content": [{"type": "diff", "path": ")" + m + R"(a.txt", "oldText": "one\n", "newText": "two\n"}]}},
+        {"permission": {"toolCall": {"toolCallId": "w1", "title": ")" + m + R"(Run</b>", "kind": "execute",
+                                     "rawInput": {"command": ")" + m + R"(make"}},
+                        "options": [{"optionId": "yes", "name": ")" + m + R"(Allow</b>", "kind": "allow_once"},
+                                    {"optionId": "no", "name": ")" + m + R"(Reject</b>", "kind": "reject_once"}]}}]]})";
+    const std::string provider = "<img src=\"http://127.0.0.1:" + std::to_string(listener.port()) + "/p.png\"><b>Scripted";
+    await(host->saveProvider(mgkit::ProviderConfig{"scripted", provider, true, mgkit::testing::node(),
+                                                   std::vector<std::string>{mgkit::testing::agentScript().string(), script.string()}, {}}));
+    ASSERT_TRUE(spinUntil([&] {
+        auto list = host->agents();
+        return std::any_of(list.begin(), list.end(), [](const auto& x) { return x.id == "scripted"; });
+    }));
+    auto chat = await(host->createSession(std::nullopt, "scripted", std::nullopt));
+    const QString marker = QStringLiteral("<img src=\"http://127.0.0.1:%1/").arg(listener.port());
+    auto scan = [&] {
+        MarkupSeen seen;
+        auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+        collectMarkup(window->contentItem(), marker, seen);
+        return seen;
+    };
+
+    ASSERT_NE(openTranscript(chat.id), nullptr);
+    await(host->prompt(chat.id, {mg_proto::domain::prompt::Text{"go"}}));
+    ASSERT_NE(awaitItem("permission-card"), nullptr);
+    auto* allow = find("permission-option-yes");
+    ASSERT_NE(allow, nullptr);
+    EXPECT_TRUE(allow->property("text").toString().startsWith(marker));
+    ASSERT_TRUE(spinUntil([&] { return scan().plain >= 4; }, 10s)) << scan().plain;
+    auto seen = scan();
+    EXPECT_TRUE(seen.rich.isEmpty()) << seen.rich.join("; ").toStdString();
+
+    // Answered, and the chat shown again by a new view: the same rows, still as text.
+    click(allow);
+    ASSERT_NE(awaitItem("permission-resolved"), nullptr);
+    ASSERT_NE(openTranscript(chat.id), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return scan().plain >= 3; }, 20s)) << scan().plain;
+    seen = scan();
+    EXPECT_TRUE(seen.rich.isEmpty()) << seen.rich.join("; ").toStdString();
+
+    spinUntil([] { return false; }, 2500ms);
+    EXPECT_EQ(listener.connections(), 0) << listener.heard().toStdString();
 }
 
 } // namespace

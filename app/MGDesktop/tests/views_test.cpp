@@ -197,6 +197,19 @@ TEST(PairingLinks, NeverAddTheLocalHostAndShowBothKeysWhenOneChanges) {
     EXPECT_TRUE(question.contains(mgkit::hostKeyFingerprint(keyText(second))));
     app.hosts()->cancelProposal();
     EXPECT_EQ(app.hosts()->hosts().front()->record().hostKey, keyText(first));
+
+    // A name with markup, line breaks and a turned-around run cannot draw an address of its own
+    // before the real one: it is one line of characters, cut short.
+    const QString name = "<img src=\"http://127.0.0.1:9/n.png\"><b>Box</b>\n\nat ws://10.9.9.9:1 \u202Eevil" + QString(300, 'x');
+    app.openLink(QStringLiteral("mossygecko://pair?host=fedcba9876543210&name=%1&key=%2&token=tok&addr=127.0.0.1:1")
+                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(name)), QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(keyText(first))))));
+    ASSERT_TRUE(app.hosts()->hasProposal());
+    question = app.hosts()->proposalQuestion();
+    EXPECT_TRUE(question.startsWith("Pair with the host \u201c<img src=\"http://127.0.0.1:9/n.png\"><b>Box</b>\u240A\u240Aat ws://10.9.9.9:1 \uFFFDevil"))
+        << question.toStdString();
+    EXPECT_FALSE(question.contains('\n'));
+    EXPECT_TRUE(question.endsWith("\u2026\u201d at ws://127.0.0.1:1?")) << question.toStdString();
+    app.hosts()->cancelProposal();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // orchestrator button, the mouse's back and forward buttons, and where a notification's chat
 // is on screen.
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -100,14 +101,20 @@ TEST_F(AppFixture, TheOrchestratorButtonOpensTheOrchestratingChat) {
     EXPECT_FALSE(bar.orchestratorShown());
 }
 
-TEST_F(AppFixture, MouseBackAndForwardButtonsMoveThroughTheHistory) {
+// The main window's monitor over a history of workspace A, the inbox, then workspace B.
+struct HistoryMonitor : AppFixture {
     QObject window;
     NavigationEventMonitor monitor;
-    monitor.setAppModel(app_.get());
-    monitor.setTarget(&window);
-    app_->selectWorkspace("h", "A");
-    app_->showInbox();
-    app_->selectWorkspace("h", "B");
+    HistoryMonitor() {
+        monitor.setAppModel(app_.get());
+        monitor.setTarget(&window);
+        app_->selectWorkspace("h", "A");
+        app_->showInbox();
+        app_->selectWorkspace("h", "B");
+    }
+};
+
+TEST_F(HistoryMonitor, MouseBackAndForwardButtonsMoveThroughTheHistory) {
     auto press = [&](Qt::MouseButton button, QEvent::Type type = QEvent::MouseButtonPress) {
         QMouseEvent e(type, QPointF(5, 5), QPointF(5, 5), button, button, Qt::NoModifier);
         return QCoreApplication::sendEvent(&window, &e); // true only when the monitor took it
@@ -137,6 +144,51 @@ TEST_F(AppFixture, MouseBackAndForwardButtonsMoveThroughTheHistory) {
     QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &e);
     EXPECT_EQ(app_->selection(), sel("B"));
+}
+
+// A touchpad's sideways swipe as Linux delivers it: wheel events with pixel deltas. Far enough
+// to the right goes back, to the left forward, once per gesture (ended by its end phase or a
+// pause); a gesture that starts up or down, and a mouse wheel, never move.
+TEST_F(HistoryMonitor, ASidewaysTouchpadSwipeMovesThroughTheHistoryOnce) {
+    struct Step {
+        unsigned long time;
+        QPoint pixels;
+        Qt::ScrollPhase phase;
+        bool used;
+        const char* route;
+    };
+    const Step steps[] = {
+        {0, {0, 0}, Qt::ScrollBegin, false, "workspace"},
+        {10, {30, 2}, Qt::ScrollUpdate, false, "workspace"},
+        {20, {30, 0}, Qt::ScrollUpdate, false, "workspace"},
+        {30, {30, 0}, Qt::ScrollUpdate, true, "inbox"}, // 90 to the right: back
+        {40, {60, 0}, Qt::ScrollUpdate, true, "inbox"}, // the same gesture moves no further
+        {50, {0, 0}, Qt::ScrollEnd, true, "inbox"},
+        // Up first: the page's own scrolling, however far it then goes sideways.
+        {1000, {0, 0}, Qt::ScrollBegin, false, "inbox"},
+        {1010, {5, 40}, Qt::ScrollUpdate, false, "inbox"},
+        {1020, {200, 0}, Qt::ScrollUpdate, false, "inbox"},
+        {1030, {0, 0}, Qt::ScrollEnd, false, "inbox"},
+        // No phases (as on X11): a pause ends the gesture.
+        {2000, {-50, 0}, Qt::NoScrollPhase, false, "inbox"},
+        {2010, {-50, 0}, Qt::NoScrollPhase, true, "workspace"}, // to the left: forward
+        {2020, {-50, 0}, Qt::NoScrollPhase, true, "workspace"},
+        {2500, {60, 0}, Qt::NoScrollPhase, false, "workspace"},
+        {2510, {60, 0}, Qt::NoScrollPhase, true, "inbox"},
+    };
+    for (const auto& s : steps) {
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), s.pixels, s.pixels * 2, Qt::NoButton, Qt::NoModifier, s.phase, false);
+        e.setTimestamp(s.time);
+        EXPECT_EQ(QCoreApplication::sendEvent(&window, &e), s.used) << s.time;
+        EXPECT_EQ(app_->detailRoute(), s.route) << s.time;
+    }
+    // A mouse wheel turned sideways: steps, no pixels.
+    for (int i = 0; i < 5; ++i) {
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(120, 0), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        e.setTimestamp(5000 + 10 * i);
+        EXPECT_FALSE(QCoreApplication::sendEvent(&window, &e));
+    }
+    EXPECT_EQ(app_->detailRoute(), "inbox");
 }
 
 TEST_F(AppFixture, ANotificationsChatIsFoundWhereItLivesNow) {

@@ -11,6 +11,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <QJSValue>
+
 #include <gtest/gtest.h>
 
 #include "MGDesktop/Workspace/FilesPanelModel.hpp"
@@ -177,6 +179,33 @@ TEST_F(WorkspaceScreen, ShowsTheNewChatComposerThenItsChatsAndTerminalsAsTabs) {
     EXPECT_TRUE(spinUntil([&] { return host_->selectedTab(workspace_.id) == chat; }))
         << describe(screen_->storedLayout()) << " chip at " << centre(chatChip).x() << "," << centre(chatChip).y()
         << " " << chatChip->objectName().toStdString();
+    EXPECT_EQ(screen_->actionError(), "");
+}
+
+// In a workspace with an orchestrator role a chat tab's menu has the "Orchestrator Chat" toggle,
+// checked while the chat is the orchestrator; choosing it turns that on or off on the host.
+TEST_F(WorkspaceScreen, AChatTabsMenuTogglesTheOrchestratorChat) {
+    const auto chat = newChat();
+    ASSERT_NE(chip(chat), nullptr);
+    const auto toggle = [&]() -> std::optional<QVariantMap> {
+        auto menu = chip(chat)->property("menu");
+        if (menu.canConvert<QJSValue>()) menu = menu.value<QJSValue>().toVariant();
+        for (const auto& e : menu.toList())
+            if (e.toMap().value("objectName") == "chat-orchestrator") return e.toMap();
+        return std::nullopt;
+    };
+    EXPECT_FALSE(toggle()); // no orchestrator role yet
+    mgkit::OrchestratorRole role{std::string("releases"), std::nullopt, mg_proto::domain::MostRecentIntake{},
+                                 mg_proto::domain::Rollover{200000, mg_proto::domain::RolloverMode::Compact, true}};
+    await(host_->setOrchestratorRole(role, workspace_.id));
+    ASSERT_TRUE(spinUntil([&] { return toggle().has_value(); }, 10s));
+    EXPECT_EQ(toggle()->value("title").toString(), "Orchestrator Chat");
+    const bool was = toggle()->value("checked").toBool();
+    screen_->menuAction(QString::fromStdString(chat.id()), "orchestrator");
+    ASSERT_TRUE(spinUntil([&] { return toggle() && toggle()->value("checked").toBool() == !was; }, 10s));
+    EXPECT_EQ(host_->sessions().at(chat.name()).orchestrator, !was);
+    screen_->menuAction(QString::fromStdString(chat.id()), "orchestrator");
+    ASSERT_TRUE(spinUntil([&] { return toggle() && toggle()->value("checked").toBool() == was; }, 10s));
     EXPECT_EQ(screen_->actionError(), "");
 }
 

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Records/SafeTitle.hpp"
 
 namespace mgkit {
 
@@ -18,7 +19,9 @@ std::optional<QString> fingerprintOf(const std::optional<std::string>& key) {
     return hostKeyFingerprint(key);
 }
 
-QString pairingHostName(const HostRecord& r) { return QString::fromStdString(r.name.empty() ? r.id : r.name); }
+// The name as the link gave it, but on one line and short: a name cannot draw a second address
+// (a line break, a turned-around run) before the real one.
+QString pairingHostName(const HostRecord& r) { return safeTitle(QString::fromStdString(r.name.empty() ? r.id : r.name), 80); }
 
 QString pairingAddress(const HostRecord& r) {
     if (!r.endpoints.empty()) return r.endpoints.front().toString();

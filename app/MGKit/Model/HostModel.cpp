@@ -6,7 +6,8 @@
 
 namespace mgkit {
 
-Q_LOGGING_CATEGORY(lcHostModel, "orvel.mossy.gecko.hostmodel")
+// Debug lines (each request, each event) only when asked for with QT_LOGGING_RULES.
+Q_LOGGING_CATEGORY(lcHostModel, "orvel.mossy.gecko.hostmodel", QtInfoMsg)
 
 // One run of the connect loop. Cancelling wakes its sleep at once; the loop notices at its next
 // step and ends without touching the state.
@@ -260,8 +261,14 @@ HostConnection::Pointer HostModel::requireConnection() const {
 
 QCoro::Task<JSONValue> HostModel::send(HostRequest request) {
     auto c = requireConnection();
-    qCDebug(lcHostModel, "request %s", std::string(request.method()).c_str());
-    co_return co_await c->send(std::move(request));
+    const std::string method(request.method());
+    qCDebug(lcHostModel, "request %s", method.c_str());
+    try {
+        co_return co_await c->send(std::move(request));
+    } catch (const std::exception& e) {
+        qCWarning(lcHostModel, "request %s failed: %s", method.c_str(), e.what());
+        throw;
+    }
 }
 
 bool HostModel::changedSince(const std::string& key, std::uint64_t serial) const {

@@ -336,6 +336,24 @@ std::set<std::string> waitingIds(const AgentPanel* panel) {
 
 } // namespace
 
+std::optional<pnl::PanelLink> panelLinkFrom(const QVariantMap& link) {
+    const auto kind = link.value("kind").toString();
+    const auto text = [&](const char* key) { return link.value(key).toString().toStdString(); };
+    if (kind == "file") {
+        pnl::PanelFileLink l{text("path"), std::nullopt};
+        if (auto line = link.value("line"); line.isValid() && !line.isNull()) l.line = line.toUInt();
+        return l;
+    }
+    if (kind == "chat") {
+        pnl::PanelChatLink l{text("sessionId"), std::nullopt};
+        if (auto seq = link.value("seq"); seq.isValid() && !seq.isNull()) l.seq = seq.toLongLong();
+        return l;
+    }
+    if (kind == "workspace") return pnl::PanelWorkspaceLink{text("workspaceId")};
+    if (kind == "url") return pnl::PanelUrlLink{text("url")};
+    return std::nullopt;
+}
+
 PanelNodesModel::PanelNodesModel(QObject* parent) : QAbstractListModel(parent) {}
 
 std::vector<std::pair<std::string, const PanelNode*>> PanelNodesModel::identified(const std::vector<PanelNode>& nodes) {

@@ -24,6 +24,10 @@
 
 namespace mgkit {
 
+// A link as the panel rows carry it ("kind" and its fields) back into the record it came from;
+// none for a map no row could have made.
+std::optional<mg_proto::panel::PanelLink> panelLinkFrom(const QVariantMap& link);
+
 class PanelNodesModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(mgkit::AgentPanelController* controller READ controller WRITE setController NOTIFY controllerChanged)

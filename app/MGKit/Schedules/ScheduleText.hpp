@@ -23,6 +23,8 @@ inline const QString deleteMessage = QStringLiteral(
 inline const QString empty = QStringLiteral("A schedule runs a prompt as a new chat, every few minutes or at a time of day.");
 inline const QString openInWorkspace = QStringLiteral("Open in Workspace");
 inline const QString openInWorkspaceTitle = QStringLiteral("Move this run into its workspace?");
+// A confirmed schedule whose host (or the schedule itself) went while the question was open.
+inline const QString scheduleGone = QStringLiteral("This schedule is no longer on its host.");
 inline const QString runs = QStringLiteral("Runs");
 inline const QString chatTab = QStringLiteral("Chat");
 inline const QString markRead = QStringLiteral("Mark as Read");

@@ -9,7 +9,7 @@ Row {
     property string text: ""
     spacing: 8
     Symbol { anchors.verticalCenter: parent.verticalCenter; name: header.symbol; size: 16; color: palette.text }
-    Label {
+    PlainLabel {
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, header.width - 24)
         text: header.text

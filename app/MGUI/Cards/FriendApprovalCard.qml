@@ -32,7 +32,7 @@ Rectangle {
         RowLayout {
             spacing: 6
             Symbol { name: card.symbol; size: 15; color: "#d97706" }
-            Label { text: card.asks; font.weight: Font.DemiBold }
+            PlainLabel { title: card.asks; font.weight: Font.DemiBold }
         }
         SelectableText {
             objectName: "friend-approval-text"
@@ -41,14 +41,14 @@ Rectangle {
         }
         RowLayout {
             spacing: 8
-            Button {
+            PlainButton {
                 objectName: "friend-approve"
                 text: card.approveTitle
                 Accessible.name: card.approveTitle
                 highlighted: true
                 onClicked: card.approve()
             }
-            Button {
+            PlainButton {
                 objectName: "friend-decline"
                 text: card.declineTitle
                 Accessible.name: card.declineTitle

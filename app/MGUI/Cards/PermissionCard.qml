@@ -45,7 +45,7 @@ PromptCardFrame {
         spacing: 8
         Repeater {
             model: card.answered ? [] : card.details.options
-            Button {
+            PlainButton {
                 required property var modelData
                 objectName: modelData.identifier
                 text: modelData.name

@@ -27,13 +27,13 @@ PromptCardFrame {
             required property var modelData
             width: card.width - 28
             spacing: 6
-            Label {
+            PlainLabel {
                 visible: field.modelData.showsHeading && field.modelData.title !== ""
-                text: field.modelData.title
+                title: field.modelData.title
                 textFormat: Text.PlainText
                 font.bold: true
             }
-            Label {
+            PlainLabel {
                 visible: field.modelData.detail !== ""
                 width: parent.width
                 text: field.modelData.detail
@@ -68,10 +68,10 @@ PromptCardFrame {
                         }
                         Column {
                             spacing: 2
-                            Label { textFormat: Text.PlainText; text: option.modelData.title }
-                            Label {
+                            PlainLabel { textFormat: Text.PlainText; title: option.modelData.title }
+                            PlainLabel {
                                 visible: option.modelData.detail !== ""
-                                text: option.modelData.detail
+                                title: option.modelData.detail
                                 textFormat: Text.PlainText
                                 font.pixelSize: 11
                                 color: palette.placeholderText
@@ -80,7 +80,7 @@ PromptCardFrame {
                     }
                 }
             }
-            TextField {
+            PlainTextField {
                 objectName: field.modelData.textIdentifier
                 visible: field.modelData.kind === "text"
                 width: parent.width
@@ -88,7 +88,7 @@ PromptCardFrame {
                 Accessible.name: field.modelData.placeholder
                 onTextEdited: card.values.setText(field.modelData.id, text)
             }
-            Switch {
+            PlainSwitch {
                 visible: field.modelData.kind === "toggle"
                 text: field.modelData.title
                 Accessible.name: text
@@ -99,14 +99,14 @@ PromptCardFrame {
     Row {
         visible: !card.answered
         spacing: 8
-        Button {
+        PlainButton {
             objectName: "question-submit"
             text: card.details.submitText || ""
             Accessible.name: text
             highlighted: true
             onClicked: card.submit()
         }
-        Button {
+        PlainButton {
             objectName: "question-skip"
             text: card.details.skipText || ""
             Accessible.name: text

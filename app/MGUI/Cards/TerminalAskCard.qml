@@ -24,20 +24,20 @@ PromptCardFrame {
     Row {
         visible: !card.answered
         spacing: 8
-        Button {
+        PlainButton {
             objectName: "terminalAskOpen"
             text: card.details.openText || ""
             Accessible.name: text
             highlighted: true
             onClicked: card.transcript.openTerminal(card.details.terminalId)
         }
-        Button {
+        PlainButton {
             objectName: "terminalAskDone"
             text: card.details.doneText || ""
             Accessible.name: text
             onClicked: card.transcript.answerTerminal(card.promptId, true)
         }
-        Button {
+        PlainButton {
             objectName: "terminalAskCancel"
             text: card.details.cancelText || ""
             Accessible.name: text

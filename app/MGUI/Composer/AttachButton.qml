@@ -19,14 +19,14 @@ ComposerActionButton {
         Column {
             width: parent.width
             spacing: 8
-            TextArea {
+            PlainTextArea {
                 id: paths
                 objectName: "attach-paths"
                 width: parent.width
                 placeholderText: ComposerText.attachPath
                 wrapMode: TextEdit.NoWrap
             }
-            Button {
+            PlainButton {
                 objectName: "attach-confirm"
                 text: ComposerText.attach
                 onClicked: {

@@ -93,7 +93,7 @@ ListView {
                     anchors.centerIn: parent
                     spacing: 6
                     Symbol { anchors.verticalCenter: parent.verticalCenter; name: chip.symbol; size: 14; color: palette.placeholderText }
-                    Label { anchors.verticalCenter: parent.verticalCenter; text: chip.title; elide: Text.ElideMiddle; width: Math.min(implicitWidth, 220) }
+                    PlainLabel { anchors.verticalCenter: parent.verticalCenter; title: chip.title; elide: Text.ElideMiddle; width: Math.min(implicitWidth, 220) }
                     ComposerActionButton {
                         objectName: chip.identifier + "-remove"
                         anchors.verticalCenter: parent.verticalCenter

@@ -14,9 +14,9 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 3
-        Label {
+        PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
-            text: label.title
+            title: label.title
         }
         Symbol {
             anchors.verticalCenter: parent.verticalCenter

@@ -94,10 +94,10 @@ Item {
         }
     }
 
-    Label {
+    PlainLabel {
         objectName: field.identifier + "-placeholder"
         visible: field.composer !== null && field.composer.isTextEmpty
-        text: field.prompt
+        title: field.prompt
         font: edit.font
         color: field.palette.placeholderText
         elide: Text.ElideRight

@@ -102,12 +102,12 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     composer: ctl.composer
                 }
-                Label {
+                PlainLabel {
                     id: error
                     objectName: "composer-error"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: ctl.composer !== null && ctl.composer.hasError
-                    text: ctl.composer ? ctl.composer.error : ""
+                    title: ctl.composer ? ctl.composer.error : ""
                     color: "red"
                     font.pixelSize: 11
                     elide: Text.ElideRight

@@ -20,7 +20,7 @@ Rectangle {
         y: 4
         spacing: 4
         Symbol { name: "person.2"; size: 12; color: chip.palette.text; anchors.verticalCenter: parent.verticalCenter }
-        Label { text: chip.summary; font.pixelSize: 11; textFormat: Text.PlainText }
+        PlainLabel { title: chip.summary; font.pixelSize: 11; textFormat: Text.PlainText }
     }
     HoverHandler { id: hover }
     ToolTip.visible: hover.hovered && chip.help !== ""

@@ -35,7 +35,7 @@ Item {
         anchors.centerIn: parent
         spacing: 12
 
-        Label {
+        PlainLabel {
             objectName: "new-chat-title"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -97,12 +97,12 @@ Item {
                         contentItem: ComposerPickerLabel { title: chatModel.agentName }
                         background: null
                         onClicked: agents.open()
-                        Menu {
+                        PlainMenu {
                             id: agents
                             y: -implicitHeight
                             Repeater {
                                 model: chatModel.agents
-                                delegate: MenuItem {
+                                delegate: PlainMenuItem {
                                     required property var modelData
                                     objectName: "new-chat-agent-" + modelData.id
                                     text: modelData.name
@@ -111,13 +111,13 @@ Item {
                             }
                         }
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "new-chat-error"
                         anchors.verticalCenter: parent.verticalCenter
                         readonly property string shown: chatModel.actionError !== "" ? chatModel.actionError
                                                        : (chatModel.composer && chatModel.composer.hasError ? chatModel.composer.error : "")
                         visible: shown !== ""
-                        text: shown
+                        title: shown
                         color: "red"
                         font.pixelSize: 11
                         elide: Text.ElideRight
@@ -146,7 +146,7 @@ Item {
         Row {
             spacing: 12
             anchors.horizontalCenter: parent.horizontalCenter
-            ComboBox {
+            PlainComboBox {
                 objectName: "new-chat-account-picker"
                 visible: chatModel.offersAccounts
                 Accessible.name: ComposerText.account
@@ -156,7 +156,7 @@ Item {
                 currentIndex: chatModel.accountIndex
                 onActivated: index => chatModel.accountTag = chatModel.accountChoices[index].tag
             }
-            Button {
+            PlainButton {
                 objectName: "empty-new-terminal"
                 text: ComposerText.newTerminal
                 icon.name: ComposerText.newTerminalSymbol

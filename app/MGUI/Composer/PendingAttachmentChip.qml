@@ -46,9 +46,9 @@ Rectangle {
             width: 120
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Label {
+            PlainLabel {
                 width: parent.width
-                text: chip.name
+                title: chip.name
                 elide: Text.ElideMiddle
                 font.pixelSize: 11
             }
@@ -56,18 +56,18 @@ Rectangle {
                 visible: chip.uploadState === "uploading"
                 spacing: 6
                 UploadProgressBar { anchors.verticalCenter: parent.verticalCenter; progress: chip.progress }
-                Label {
+                PlainLabel {
                     width: 30
                     horizontalAlignment: Text.AlignRight
-                    text: chip.percentText
+                    title: chip.percentText
                     font.pixelSize: 10
                     color: chip.palette.placeholderText
                 }
             }
-            Label {
+            PlainLabel {
                 objectName: "pending-attachment-state"
                 visible: chip.uploadState !== "uploading"
-                text: chip.detail
+                title: chip.detail
                 font.pixelSize: 10
                 color: chip.uploadState === "failed" ? "red" : chip.palette.placeholderText
             }

@@ -25,8 +25,8 @@ Rectangle {
         Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 1
-            Label { text: chip.kind; font.pixelSize: 11 }
-            Label { text: ComposerText.preparing; font.pixelSize: 10; color: chip.palette.placeholderText }
+            PlainLabel { title: chip.kind; font.pixelSize: 11 }
+            PlainLabel { title: ComposerText.preparing; font.pixelSize: 10; color: chip.palette.placeholderText }
         }
         BusyIndicator { width: 16; height: 16; running: true; anchors.verticalCenter: parent.verticalCenter }
     }

@@ -32,7 +32,7 @@ Rectangle {
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 1
-                    Label {
+                    PlainLabel {
                         width: Math.min(implicitWidth, 220)
                         text: chip.quote
                         elide: Text.ElideRight
@@ -41,7 +41,7 @@ Rectangle {
                         font.pixelSize: 11
                         color: chip.palette.placeholderText
                     }
-                    Label {
+                    PlainLabel {
                         visible: chip.text !== ""
                         width: Math.min(implicitWidth, 220)
                         text: chip.text
@@ -55,7 +55,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Symbol { name: ComposerText.paperclipSymbol; size: 10; color: chip.palette.placeholderText }
-                    Label { text: chip.attachmentCount; font.pixelSize: 10; color: chip.palette.placeholderText }
+                    PlainLabel { title: chip.attachmentCount; font.pixelSize: 10; color: chip.palette.placeholderText }
                 }
             }
         }

@@ -25,7 +25,7 @@ Item {
         y: 20
         width: parent.width - 40
         spacing: 14
-        Label { text: ComposerText.replyTitle; font.bold: true; font.pixelSize: 15 }
+        PlainLabel { title: ComposerText.replyTitle; font.bold: true; font.pixelSize: 15 }
         ReplyQuoteView { width: parent.width; quote: sheet.draft ? sheet.draft.quote : "" }
         Rectangle {
             width: parent.width
@@ -57,13 +57,13 @@ Item {
                         composer: sheet.replyComposer
                     }
                     Item { width: Math.max(0, parent.width - 24 - cancel.width - save.width - 36); height: 1 }
-                    Button {
+                    PlainButton {
                         id: cancel
                         objectName: "reply-cancel"
                         text: ComposerText.cancel
                         onClicked: if (sheet.composer) sheet.composer.cancelReplyDraft()
                     }
-                    Button {
+                    PlainButton {
                         id: save
                         objectName: "reply-save"
                         text: ComposerText.save

@@ -48,14 +48,14 @@ Rectangle {
                 leftPadding: 10
                 rightPadding: 10
                 spacing: 8
-                Label { anchors.verticalCenter: parent.verticalCenter; text: row.label; font.weight: Font.Medium }
-                Label {
+                PlainLabel { anchors.verticalCenter: parent.verticalCenter; title: row.label; font.weight: Font.Medium }
+                PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: row.hint !== ""
-                    text: row.hint
+                    title: row.hint
                     color: list.palette.mid
                 }
-                Label {
+                PlainLabel {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(0, row.width - x - 10)
                     text: row.description

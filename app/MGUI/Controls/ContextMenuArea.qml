@@ -117,9 +117,9 @@ MouseArea {
                         color: menuItem.tint
                     }
                 }
-                Label {
+                PlainLabel {
                     objectName: menuItem.objectName === "" ? "" : menuItem.objectName + "-title"
-                    text: menuItem.text
+                    title: menuItem.text
                     color: menuItem.tint
                     font: menuItem.font
                     elide: Text.ElideRight

@@ -23,10 +23,10 @@ ToolButton {
             size: 12
             color: button.palette.buttonText
         }
-        Label {
+        PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
             visible: feedback.isCopied
-            text: feedback.label
+            title: feedback.label
             font.pixelSize: 11
         }
     }

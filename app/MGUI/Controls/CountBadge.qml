@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import MossyGecko.UI
 
 // A red capsule with a count.
 Rectangle {
@@ -11,10 +12,10 @@ Rectangle {
     radius: height / 2
     color: "#e5484d"
     Accessible.name: badge.count + " " + badge.help
-    Label {
+    PlainLabel {
         id: countLabel
         anchors.centerIn: parent
-        text: badge.count
+        title: badge.count
         color: "white"
         font.pixelSize: 11
         font.weight: Font.DemiBold

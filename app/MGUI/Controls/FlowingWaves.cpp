@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
+#include <QQuickWindow>
 
 #include "MGKit/Model/ReduceMotion.hpp"
 
@@ -82,7 +83,16 @@ void FlowingWavesItem::setAnimates(bool animates) {
 
 void FlowingWavesItem::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange) watchWindow();
     if (change == ItemVisibleHasChanged || change == ItemSceneChange) updateRunning();
+}
+
+void FlowingWavesItem::watchWindow() {
+    if (window() == watched_) return;
+    disconnect(windowShown_);
+    watched_ = window();
+    // A minimised or hidden window draws nothing, so the waves wait for it to come back.
+    if (watched_) windowShown_ = connect(watched_, &QWindow::visibilityChanged, this, &FlowingWavesItem::updateRunning);
 }
 
 void FlowingWavesItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -93,7 +103,11 @@ void FlowingWavesItem::geometryChange(const QRectF& newGeometry, const QRectF& o
 void FlowingWavesItem::updateRunning() {
     // Only while shown, with room to draw, and motion allowed; a pause keeps the last frame and
     // resumes at the clock's phase.
-    const bool run = animates_ && isVisible() && window() && width() > 0 && height() > 0;
+    // An item made with its parent already in a window got no scene change of its own.
+    watchWindow();
+    const auto* w = window();
+    const bool shown = w && w->visibility() != QWindow::Hidden && w->visibility() != QWindow::Minimized;
+    const bool run = animates_ && isVisible() && shown && width() > 0 && height() > 0;
     if (run && !timer_.isActive()) {
         step();
         timer_.start();
@@ -105,6 +119,8 @@ void FlowingWavesItem::updateRunning() {
 void FlowingWavesItem::step() {
     time_ = clock();
     emit timeChanged();
+    // A window wholly covered shows no frame: the phase moves on, nothing is drawn.
+    if (window() && !window()->isExposed()) return;
     update();
 }
 
@@ -124,16 +140,19 @@ void FlowingWavesItem::paint(QPainter* painter) {
         down.setColorAt(0.45, alpha((w.crestOpacity - w.bottomOpacity) * 0.35 + w.bottomOpacity));
         down.setColorAt(1, alpha(w.bottomOpacity));
         const auto body = w.body(size, time_);
-        QImage layer(size.toSize(), QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
+        if (layer_.size() != size.toSize()) {
+            layer_ = QImage(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+            ++layerAllocations_;
+        }
+        layer_.fill(Qt::transparent);
         {
-            QPainter p(&layer);
+            QPainter p(&layer_);
             p.setRenderHint(QPainter::Antialiasing);
             p.fillPath(body, across);
             p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            p.fillRect(layer.rect(), down);
+            p.fillRect(layer_.rect(), down);
         }
-        painter->drawImage(0, 0, layer);
+        painter->drawImage(0, 0, layer_);
         // The bright line along the crest.
         QPen pen(QBrush(across), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter->setOpacity(w.line * strength);

@@ -1,6 +1,7 @@
 #pragma once
 // The flowing waves backdrop: three soft waves rolling slowly across the bottom of a view, drawn
-// by the item itself and moved by a timer only while the item is visible and motion is allowed.
+// by the item itself and moved by a timer only while the item and its window are shown and
+// motion is allowed. The waves are drawn through one layer image, made again only on a resize.
 
 #include <array>
 #include <chrono>
@@ -8,8 +9,11 @@
 #include <vector>
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPointer>
+#include <QQuickWindow>
 #include <QQuickPaintedItem>
 #include <QSizeF>
 #include <QTimer>
@@ -56,6 +60,9 @@ public:
     double time() const noexcept { return time_; }
     // The clock the waves' phase follows, in seconds; tests replace it.
     std::function<double()> clock;
+    // Whether the timer moves the waves now; how many layer images painting has made.
+    bool isRunning() const noexcept { return timer_.isActive(); }
+    int layerAllocations() const noexcept { return layerAllocations_; }
 
 signals:
     void changed();
@@ -68,11 +75,16 @@ protected:
 private:
     void updateRunning();
     void step();
+    void watchWindow();
 
     bool dark_ = false;
     bool animates_ = true;
     double time_ = 0;
     QTimer timer_;
+    QImage layer_;
+    int layerAllocations_ = 0;
+    QPointer<QQuickWindow> watched_;
+    QMetaObject::Connection windowShown_;
 };
 
 } // namespace mgui

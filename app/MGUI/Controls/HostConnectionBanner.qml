@@ -62,7 +62,7 @@ Item {
                             loops: Animation.Infinite
                         }
                     }
-                    Label {
+                    PlainLabel {
                         text: line.notice
                         elide: Text.ElideRight
                         maximumLineCount: 1

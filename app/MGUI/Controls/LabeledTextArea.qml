@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 
 // A titled block of free text: the title once above the field, which grows from `minLines` to
 // `maxLines` lines and scrolls beyond. Monospaced and without prediction for code.
@@ -15,14 +16,15 @@ ColumnLayout {
     property bool isCode: false
     signal edited(string text)
     spacing: 6
-    Label { text: area.title }
+    PlainLabel { title: area.title }
     ScrollView {
         id: scroller
+        objectName: area.identifier === "" ? "" : area.identifier + "-scroll"
         readonly property real lineHeight: metrics.lineSpacing
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(Math.max(field.contentHeight, lineHeight * area.minLines), lineHeight * area.maxLines)
             + field.topPadding + field.bottomPadding
-        TextArea {
+        PlainTextArea {
             id: field
             objectName: area.identifier
             Accessible.name: area.title

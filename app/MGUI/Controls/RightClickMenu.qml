@@ -19,13 +19,13 @@ MouseArea {
         menu.items = list;
         menu.popup();
     }
-    Menu {
+    PlainMenu {
         id: menu
         objectName: "right-click-menu"
         property var items: []
         Repeater {
             model: menu.items
-            MenuItem {
+            PlainMenuItem {
                 required property var modelData
                 text: modelData.title
                 enabled: modelData.enabled !== false

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
+import MossyGecko.UI
 
 // The callout bubble of hover labels and status badges: one line of caption text on a rounded
 // body whose small arrow points down at the view below it.
@@ -40,7 +41,7 @@ Item {
             PathLine { x: bubble.arrowWidth; y: 0 }
         }
     }
-    Label {
+    PlainLabel {
         id: label
         x: 6
         y: 2

@@ -17,10 +17,10 @@ Button {
             size: 13
             color: button.symbolColor
         }
-        Label {
+        PlainLabel {
             visible: button.text !== ""
             anchors.verticalCenter: parent.verticalCenter
-            text: button.text
+            title: button.text
             font: button.font
             color: button.palette.buttonText
         }

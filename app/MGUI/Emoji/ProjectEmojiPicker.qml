@@ -16,6 +16,11 @@ ColumnLayout {
     implicitHeight: 380
 
     function focusSearch() { search.forceActiveFocus(); }
+    // Each opening starts on an empty query: the whole catalogue.
+    function reset() {
+        search.clear();
+        picker.query = "";
+    }
 
     ProjectEmojiPickerModel {
         id: picker
@@ -35,7 +40,7 @@ ColumnLayout {
             anchors.rightMargin: 10
             spacing: 6
             Symbol { name: "magnifyingglass"; size: 13; color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6) }
-            TextField {
+            PlainTextField {
                 id: search
                 objectName: "emoji-search"
                 Layout.fillWidth: true
@@ -56,11 +61,11 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
 
-        Label {
+        PlainLabel {
             objectName: "emoji-no-match"
             anchors.centerIn: parent
             visible: !picker.hasMatches
-            text: picker.noMatchText
+            title: picker.noMatchText
             opacity: 0.6
         }
 
@@ -79,11 +84,11 @@ ColumnLayout {
                 required property var cells
                 width: ListView.view.width
                 height: line.kind === "header" ? header.implicitHeight + 6 : 44
-                Label {
+                PlainLabel {
                     id: header
                     visible: line.kind === "header"
                     anchors.bottom: parent.bottom
-                    text: line.title
+                    title: line.title
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                     opacity: 0.6
@@ -108,8 +113,8 @@ ColumnLayout {
                                 color: cell.modelData.current ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.2)
                                      : cell.hovered ? Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06) : "transparent"
                             }
-                            contentItem: Label {
-                                text: cell.modelData.emoji
+                            contentItem: PlainLabel {
+                                title: cell.modelData.emoji
                                 font.pixelSize: 22
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter

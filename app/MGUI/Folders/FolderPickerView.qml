@@ -5,8 +5,12 @@ import MossyGecko.UI
 
 // Browses one host's folders: the path field, the breadcrumbs, the sub-folders, hidden folders and
 // a new folder. "Choose" hands back the listed folder as the host resolved it.
-Dialog {
+SheetDialog {
     id: sheet
+    firstField: pathField
+    defaultButton: chooseButton
+    // Return in the path field goes to that folder.
+    returnPressesDefault: !pathField.activeFocus
     property alias host: picker.host
     signal chosen(string path)
     objectName: "folder-picker"
@@ -21,7 +25,8 @@ Dialog {
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
-        TextField {
+        PlainTextField {
+            id: pathField
             objectName: "folder-path-field"
             Layout.fillWidth: true
             placeholderText: "/path/on/host"
@@ -52,7 +57,7 @@ Dialog {
                                 size: 10
                                 color: sheet.palette.placeholderText
                             }
-                            ToolButton {
+                            PlainToolButton {
                                 objectName: "folder-crumb-" + modelData.path
                                 text: modelData.name
                                 Accessible.name: modelData.name
@@ -65,7 +70,7 @@ Dialog {
             }
             GitRepoBadge { objectName: "folder-is-git-repo"; visible: picker.isGitRepo }
         }
-        Label {
+        PlainLabel {
             objectName: "folder-error"
             visible: picker.error !== ""
             text: picker.error
@@ -87,7 +92,7 @@ Dialog {
         }
         RowLayout {
             Layout.fillWidth: true
-            Switch {
+            PlainSwitch {
                 objectName: "folder-show-hidden"
                 text: "Show Hidden Folders"
                 Accessible.name: text
@@ -108,8 +113,9 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        Button { text: "Cancel"; Accessible.name: text; onClicked: sheet.reject() }
-        Button {
+        PlainButton { text: "Cancel"; Accessible.name: text; onClicked: sheet.reject() }
+        PlainButton {
+            id: chooseButton
             objectName: "folder-choose"
             text: "Choose"
             Accessible.name: text
@@ -122,14 +128,15 @@ Dialog {
         }
     }
 
-    Dialog {
+    SheetDialog {
         id: naming
+        firstField: nameField
+        defaultButton: createButton
         objectName: "new-folder-sheet"
         title: "New Folder"
         modal: true
         anchors.centerIn: parent
         width: 340
-        onOpened: nameField.forceActiveFocus()
         function create() {
             naming.close();
             picker.createFolder(nameField.text);
@@ -137,24 +144,24 @@ Dialog {
         ColumnLayout {
             anchors.fill: parent
             spacing: 12
-            Label {
+            PlainLabel {
                 text: picker.newFolderHint
                 wrapMode: Text.Wrap
                 color: sheet.palette.placeholderText
                 Layout.fillWidth: true
             }
-            TextField {
+            PlainTextField {
                 id: nameField
                 objectName: "new-folder-name"
                 Layout.fillWidth: true
                 placeholderText: "Name"
                 Accessible.name: "Name"
-                onAccepted: naming.create()
             }
         }
         footer: DialogButtonBox {
-            Button { text: "Cancel"; Accessible.name: text; onClicked: naming.close() }
-            Button {
+            PlainButton { text: "Cancel"; Accessible.name: text; onClicked: naming.close() }
+            PlainButton {
+                id: createButton
                 objectName: "new-folder-create"
                 text: "Create"
                 Accessible.name: text

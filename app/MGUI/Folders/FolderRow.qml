@@ -15,7 +15,7 @@ ItemDelegate {
     contentItem: RowLayout {
         spacing: 6
         Symbol { name: row.symbol; size: 14; color: row.palette.text }
-        Label { text: row.name; elide: Text.ElideRight; Layout.fillWidth: true }
+        PlainLabel { title: row.name; elide: Text.ElideRight; Layout.fillWidth: true }
         GitRepoBadge { visible: row.isGitRepo }
         Symbol { name: "chevron.right"; size: 10; color: row.palette.placeholderText }
     }

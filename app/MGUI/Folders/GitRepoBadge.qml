@@ -1,4 +1,5 @@
 import QtQuick
+import MossyGecko.UI
 
 // "git" beside a folder that is a repository.
 Rectangle {
@@ -9,10 +10,10 @@ Rectangle {
     radius: height / 2
     color: Qt.rgba(tint.r, tint.g, tint.b, 0.15)
     Accessible.name: label.text
-    Text {
+    PlainText {
         id: label
         anchors.centerIn: parent
-        text: "git"
+        title: "git"
         font.pixelSize: 11
         font.weight: Font.Medium
         color: badge.tint

@@ -19,13 +19,13 @@ ColumnLayout {
         size: 36
         color: view.palette.placeholderText
     }
-    Label {
+    PlainLabel {
         Layout.alignment: Qt.AlignHCenter
-        text: view.title
+        title: view.title
         font.pixelSize: 17
         font.weight: Font.DemiBold
     }
-    Label {
+    PlainLabel {
         Layout.fillWidth: true
         Layout.maximumWidth: 320
         Layout.alignment: Qt.AlignHCenter

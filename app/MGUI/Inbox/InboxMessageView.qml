@@ -21,20 +21,20 @@ ScrollView {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             spacing: 2
-            Label {
+            PlainLabel {
                 objectName: "inbox-message-source"
-                text: view.detail.source || ""
+                title: view.detail.source || ""
                 font.weight: Font.DemiBold
                 color: view.palette.placeholderText
             }
-            Label {
+            PlainLabel {
                 objectName: "inbox-message-caption"
-                text: view.detail.caption || ""
+                title: view.detail.caption || ""
                 font.pixelSize: 11
                 color: view.palette.placeholderText
             }
         }
-        Label {
+        PlainLabel {
             objectName: "inbox-message-title"
             visible: (view.detail.title || "") !== ""
             Layout.fillWidth: true
@@ -60,25 +60,25 @@ ScrollView {
             Layout.leftMargin: 16
             Layout.topMargin: 4
             spacing: 6
-            Button {
+            PlainButton {
                 objectName: "inbox-open-chat"
                 text: view.detail.openTitle || ""
                 highlighted: true
                 Accessible.name: text
                 onClicked: view.openChat()
             }
-            Label {
-                text: view.detail.openHint || ""
+            PlainLabel {
+                title: view.detail.openHint || ""
                 font.pixelSize: 11
                 color: view.palette.placeholderText
             }
         }
-        Label {
+        PlainLabel {
             objectName: "inbox-message-gone"
             visible: view.detail.hasChat === false
             Layout.leftMargin: 16
             Layout.topMargin: 4
-            text: view.detail.goneText || ""
+            title: view.detail.goneText || ""
             font.pixelSize: 11
             color: view.palette.placeholderText
         }

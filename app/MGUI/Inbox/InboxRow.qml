@@ -43,23 +43,23 @@ Item {
                     size: 11
                     color: row.palette.placeholderText
                 }
-                Label {
+                PlainLabel {
                     objectName: "inbox-message-source"
-                    text: row.source
+                    title: row.source
                     font.pixelSize: 11
                     color: row.palette.placeholderText
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
-                Label {
+                PlainLabel {
                     objectName: "inbox-message-sent"
                     Layout.leftMargin: 6
-                    text: row.sent
+                    title: row.sent
                     font.pixelSize: 11
                     color: row.palette.placeholderText
                 }
             }
-            Label {
+            PlainLabel {
                 objectName: "inbox-message-headline"
                 Layout.fillWidth: true
                 text: row.headline

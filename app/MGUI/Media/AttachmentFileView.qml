@@ -16,9 +16,9 @@ Row {
         attachmentId: view.attachmentId
     }
     Symbol { anchors.verticalCenter: parent.verticalCenter; name: "doc"; size: 14; color: palette.text }
-    Label {
+    PlainLabel {
         anchors.verticalCenter: parent.verticalCenter
-        text: source.name !== "" ? source.name : TranscriptUi.text("attachedFile")
+        title: source.name !== "" ? source.name : TranscriptUi.text("attachedFile")
         textFormat: Text.PlainText
         elide: Text.ElideMiddle
     }

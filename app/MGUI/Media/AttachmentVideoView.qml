@@ -80,7 +80,7 @@ Item {
         contentItem: Row {
             spacing: 6
             Symbol { anchors.verticalCenter: parent.verticalCenter; name: "film"; size: 14; color: button.palette.buttonText }
-            Label { anchors.verticalCenter: parent.verticalCenter; text: button.text }
+            PlainLabel { anchors.verticalCenter: parent.verticalCenter; title: button.text }
         }
         onClicked: view.openViewer()
     }
@@ -123,9 +123,9 @@ Item {
                     opacity: played ? 1 : 0
                     Behavior on opacity { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 200 } }
                 }
-                Label {
+                PlainLabel {
                     objectName: "inline-video-state"
-                    text: output.played ? "played" : "waiting"
+                    title: output.played ? "played" : "waiting"
                     font.pixelSize: 1
                     color: "transparent"
                 }

@@ -15,7 +15,7 @@ Button {
     contentItem: Row {
         spacing: 4
         Symbol { anchors.verticalCenter: parent.verticalCenter; name: button.source.failedSymbol; size: 13; color: palette.placeholderText }
-        Label { anchors.verticalCenter: parent.verticalCenter; text: button.text; font.pixelSize: 12; color: palette.placeholderText }
+        PlainLabel { anchors.verticalCenter: parent.verticalCenter; title: button.text; font.pixelSize: 12; color: palette.placeholderText }
     }
     onClicked: source.retry()
 }

@@ -51,7 +51,7 @@ Popup {
         x: 20
         y: 20
         spacing: 2
-        Label {
+        PlainLabel {
             objectName: "media-viewer-title"
             text: viewer.model ? viewer.model.title : ""
             textFormat: Text.PlainText
@@ -60,10 +60,10 @@ Popup {
             elide: Text.ElideMiddle
             width: Math.min(implicitWidth, viewer.width / 2)
         }
-        Label {
+        PlainLabel {
             objectName: "media-viewer-position"
             visible: text !== ""
-            text: viewer.model ? viewer.model.position : ""
+            title: viewer.model ? viewer.model.position : ""
             color: "#c0ffffff"
             font.pixelSize: 11
         }

@@ -30,11 +30,11 @@ Row {
         Accessible.name: TranscriptUi.text("position")
         onMoved: controls.player.position = value
     }
-    Label {
+    PlainLabel {
         objectName: "video-time"
         anchors.verticalCenter: parent.verticalCenter
         color: "white"
         font.pixelSize: 11
-        text: TranscriptUi.duration(controls.player.position / 1000) + " / " + TranscriptUi.duration(controls.player.duration / 1000)
+        title: TranscriptUi.duration(controls.player.position / 1000) + " / " + TranscriptUi.duration(controls.player.duration / 1000)
     }
 }

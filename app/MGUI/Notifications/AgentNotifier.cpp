@@ -9,7 +9,7 @@
 
 namespace mgui {
 
-Q_LOGGING_CATEGORY(lcNotifications, "orvel.mossy.gecko.notifications")
+Q_LOGGING_CATEGORY(lcNotifications, "orvel.mossy.gecko.notifications", QtInfoMsg)
 
 AgentNotifier::AgentNotifier(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
     isActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };

@@ -27,11 +27,11 @@ Item {
         onLinkOpened: (link) => view.openLink(link)
     }
 
-    Label {
+    PlainLabel {
         objectName: "agent-panel-missing"
         anchors.centerIn: parent
         visible: !panelController.exists
-        text: nodeRows.missingText()
+        title: nodeRows.missingText()
         opacity: 0.6
     }
 
@@ -71,7 +71,7 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: panelController.error
                 Symbol { name: "exclamationmark.triangle.fill"; size: 14; color: "#d93a3a"; anchors.verticalCenter: parent.verticalCenter }
-                Label {
+                PlainLabel {
                     width: list.column - 20
                     text: panelController.error
                     color: "#d93a3a"

@@ -23,14 +23,14 @@ RowLayout {
     ColumnLayout {
         spacing: 1
         Layout.fillWidth: true
-        Text {
+        PlainText {
             text: row.title
             color: row.palette.text
             elide: Text.ElideRight
             maximumLineCount: 1
             Layout.fillWidth: true
         }
-        Text {
+        PlainText {
             text: row.location
             color: row.secondary
             font.pixelSize: 11

@@ -28,9 +28,9 @@ Button {
             size: 12
             color: "#ff9500"
         }
-        Label {
+        PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
-            text: button.fields.title
+            title: button.fields.title
             color: button.fields.style === "destructive" ? "#d93a3a" : button.palette.buttonText
             font.weight: button.highlighted ? Font.DemiBold : Font.Normal
         }

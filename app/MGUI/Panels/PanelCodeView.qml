@@ -15,9 +15,9 @@ Rectangle {
         y: 10
         width: view.width - 20
         spacing: 4
-        Label {
+        PlainLabel {
             visible: view.fields.language !== ""
-            text: view.fields.language
+            title: view.fields.language
             font.pixelSize: 10
             font.weight: Font.Medium
             opacity: 0.65

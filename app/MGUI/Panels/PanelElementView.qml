@@ -36,7 +36,7 @@ Loader {
 
     Component {
         id: heading
-        Label {
+        PlainLabel {
             width: element.width
             text: element.fields.text
             font.pixelSize: 17
@@ -61,10 +61,10 @@ Loader {
             Item {
                 width: parent.width
                 height: progressLabel.implicitHeight
-                Label { id: progressLabel; text: element.fields.label }
-                Label {
+                PlainLabel { id: progressLabel; title: element.fields.label }
+                PlainLabel {
                     anchors.right: parent.right
-                    text: element.fields.valueText
+                    title: element.fields.valueText
                     opacity: 0.65
                     font.family: "monospace"
                 }
@@ -91,9 +91,9 @@ Loader {
                 maxWidth: element.width
                 maxHeight: 280
             }
-            Label {
+            PlainLabel {
                 visible: element.fields.caption !== ""
-                text: element.fields.caption
+                title: element.fields.caption
                 font.pixelSize: 11
                 opacity: 0.65
             }
@@ -158,7 +158,7 @@ Loader {
         id: toggle
         Column {
             spacing: 4
-            Switch {
+            PlainSwitch {
                 objectName: "panel-toggle-" + element.fields.id
                 text: element.fields.label
                 checked: element.fields.on
@@ -179,8 +179,8 @@ Loader {
             spacing: 4
             Row {
                 spacing: 10
-                Label { anchors.verticalCenter: parent.verticalCenter; text: element.fields.label }
-                ComboBox {
+                PlainLabel { anchors.verticalCenter: parent.verticalCenter; title: element.fields.label }
+                PlainComboBox {
                     objectName: "panel-picker-" + element.fields.id
                     model: element.fields.options
                     textRole: "title"

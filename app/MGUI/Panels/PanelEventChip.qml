@@ -28,7 +28,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         Symbol { anchors.verticalCenter: parent.verticalCenter; name: chip.symbol; size: 12; color: chip.palette.text }
-        Label {
+        PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.summary
             font.pixelSize: 11

@@ -18,9 +18,9 @@ Column {
             required property var modelData
             width: view.width
             spacing: view.sideways ? 16 : 2
-            Label {
+            PlainLabel {
                 width: view.sideways ? view.keyWidth : view.width
-                text: pair.modelData.key
+                title: pair.modelData.key
                 opacity: 0.65
             }
             Label {

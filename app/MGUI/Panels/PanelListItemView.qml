@@ -55,7 +55,7 @@ Item {
                         color: view.checked ? view.palette.placeholderText : view.palette.text
                         onLinkActivated: (address) => TranscriptUi.openLink(address)
                     }
-                    Label {
+                    PlainLabel {
                         visible: view.fields.detail !== ""
                         width: parent.width
                         wrapMode: Text.Wrap
@@ -81,10 +81,10 @@ Item {
                         radius: height / 2
                         color: Qt.rgba(tone.r, tone.g, tone.b, 0.16)
                         readonly property color tone: view.toneColors[view.fields.tone] || view.palette.placeholderText
-                        Label {
+                        PlainLabel {
                             id: badge
                             anchors.centerIn: parent
-                            text: view.fields.badgeText
+                            title: view.fields.badgeText
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
                             color: parent.tone

@@ -8,10 +8,10 @@ Item {
     property var fields: ({})
     property PanelNodesModel nodes: null
     implicitHeight: fields.collapsible ? toggle.implicitHeight : title.implicitHeight
-    Label {
+    PlainLabel {
         id: title
         visible: !view.fields.collapsible
-        text: view.fields.title
+        title: view.fields.title
         font.pixelSize: 15
         font.weight: Font.DemiBold
     }
@@ -22,8 +22,8 @@ Item {
         Accessible.name: view.fields.title
         contentItem: Row {
             spacing: 6
-            Label {
-                text: view.fields.title
+            PlainLabel {
+                title: view.fields.title
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
             }

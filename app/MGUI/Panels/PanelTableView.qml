@@ -26,38 +26,50 @@ Rectangle {
         interactive: grid.width > width
         clip: true
         ScrollBar.horizontal: ScrollBar { policy: grid.width > scroller.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
-        Column {
+        // One grid for titles and cells, so a column's values stand under its title.
+        Item {
             id: grid
-            spacing: 8
-            Row {
-                spacing: 16
+            width: cells.width
+            height: cells.height
+            Grid {
+                id: cells
+                columns: Math.max(1, view.cellCount)
+                columnSpacing: 16
+                rowSpacing: 8
                 Repeater {
-                    model: view.columns
-                    Label {
-                        required property string modelData
-                        text: modelData
+                    model: view.cellCount
+                    PlainLabel {
+                        required property int index
+                        objectName: "panel-table-title-" + index
+                        text: index < view.columns.length ? view.columns[index] : ""
+                        textFormat: Text.PlainText
                         font.weight: Font.DemiBold
                         opacity: 0.65
+                        // Room for the rule under the titles.
+                        bottomPadding: 9
+                    }
+                }
+                Repeater {
+                    model: view.rows.length * view.cellCount
+                    Label {
+                        required property int index
+                        readonly property int row: Math.floor(index / view.cellCount)
+                        readonly property int column: index % view.cellCount
+                        readonly property var cells: view.rows[row]
+                        objectName: "panel-table-cell-" + row + "-" + column
+                        textFormat: Text.RichText
+                        text: column < cells.length ? cells[column] : ""
+                        onLinkActivated: (address) => TranscriptUi.openLink(address)
                     }
                 }
             }
-            Rectangle { width: Math.max(grid.width, scroller.width); height: 1; color: view.palette.mid }
-            Repeater {
-                model: view.rows
-                Row {
-                    required property var modelData
-                    spacing: 16
-                    Repeater {
-                        model: parent.modelData
-                        Label {
-                            required property string modelData
-                            textFormat: Text.RichText
-                            text: modelData
-                            onLinkActivated: (address) => TranscriptUi.openLink(address)
-                        }
-                    }
-                }
+            Rectangle {
+                y: titleMetrics.height + 8
+                width: Math.max(grid.width, scroller.width)
+                height: 1
+                color: view.palette.mid
             }
+            FontMetrics { id: titleMetrics; font.weight: Font.DemiBold }
         }
     }
 }

@@ -11,9 +11,9 @@ Column {
     readonly property string nodeId: fields.id || ""
     spacing: 6
 
-    Label {
+    PlainLabel {
         visible: view.fields.label !== ""
-        text: view.fields.label
+        title: view.fields.label
         font.weight: Font.Medium
     }
     Row {
@@ -26,7 +26,7 @@ Column {
             anchors.verticalCenter: view.fields.multiline ? undefined : parent.verticalCenter
             sourceComponent: view.fields.multiline ? multi : single
         }
-        Button {
+        PlainButton {
             id: submit
             objectName: "panel-submit-" + view.nodeId
             anchors.verticalCenter: view.fields.multiline ? undefined : parent.verticalCenter
@@ -50,7 +50,7 @@ Column {
             size: 11
             color: view.fields.status === "waiting" ? "#ff9500" : view.palette.placeholderText
         }
-        Label {
+        PlainLabel {
             width: Math.min(implicitWidth, view.width - 20)
             text: view.fields.statusText
             font.pixelSize: 11
@@ -68,7 +68,7 @@ Column {
 
     Component {
         id: single
-        TextField {
+        PlainTextField {
             objectName: "panel-field-" + view.nodeId
             placeholderText: view.fields.placeholder
             text: view.fields.draft
@@ -81,7 +81,7 @@ Column {
         id: multi
         ScrollView {
             implicitHeight: 80
-            TextArea {
+            PlainTextArea {
                 objectName: "panel-field-" + view.nodeId
                 placeholderText: view.fields.placeholder
                 text: view.fields.draft

@@ -21,7 +21,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
         Symbol { name: "clock"; size: 14; color: "#ff9500"; anchors.verticalCenter: parent.verticalCenter }
-        Label {
+        PlainLabel {
             id: summary
             objectName: "panel-waiting-summary"
             anchors.verticalCenter: parent.verticalCenter
@@ -30,7 +30,7 @@ Rectangle {
             text: banner.controller ? banner.controller.waitingSummary : ""
             Accessible.name: text
         }
-        Button {
+        PlainButton {
             id: send
             objectName: "panel-send-now"
             anchors.verticalCenter: parent.verticalCenter

@@ -12,5 +12,5 @@ Row {
     Accessible.role: Accessible.StaticText
     Accessible.name: caption.text
     Symbol { name: "clock"; size: 11; color: "#ff9500"; anchors.verticalCenter: parent.verticalCenter }
-    Label { text: caption.text; font.pixelSize: 11; color: "#ff9500" }
+    PlainLabel { title: caption.text; font.pixelSize: 11; color: "#ff9500" }
 }

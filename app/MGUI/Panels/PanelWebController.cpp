@@ -170,8 +170,11 @@ QUrl PanelWebController::webAddress(const QString& source) {
 void PanelWebController::setWeb(const QVariantMap& web) {
     if (web == web_) return;
     const bool other = web.value("id") != web_.value("id") || web.value("source") != web_.value("source");
+    // The agent rewrote the page: the same node at a new revision shows it again.
+    const bool rewritten = !other && !web_.isEmpty() && web.value("revision") != web_.value("revision");
     web_ = web;
     if (other) rebuildProfile();
+    if (rewritten) emit reloadRequested();
     // An address that does not parse loads nothing, and says so until a page loads.
     const auto source = web_.value("source").toString();
     if (web_.value("isUrl").toBool() && !webAddress(source).isValid()) setError(source + QStringLiteral(" is not a valid URL"));

@@ -85,6 +85,8 @@ signals:
     void inputsChanged();
     void profileChanged();
     void stateChanged();
+    // The node's revision moved on: the page shown loads again.
+    void reloadRequested();
 
 private:
     void setError(const QString& e);

@@ -62,10 +62,10 @@ Item {
             ToolTip.visible: hovered
             onClicked: if (view.page) view.page.reload()
         }
-        Label {
+        PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
             width: toolbar.width - 5 * 40 - 60 - (open.visible ? 40 : 0)
-            text: web_.title
+            title: web_.title
             elide: Text.ElideRight
             opacity: 0.65
         }
@@ -86,7 +86,7 @@ Item {
             ToolTip.visible: hovered
             onClicked: web_.zoomBy(-0.1)
         }
-        Button {
+        PlainButton {
             objectName: "web-panel-zoom"
             anchors.verticalCenter: parent.verticalCenter
             flat: true
@@ -144,8 +144,8 @@ Item {
                 width: Math.min(parent.width - 40, 420)
                 spacing: 8
                 Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "exclamationmark.triangle"; size: 28; opacity: 0.6 }
-                Label { anchors.horizontalCenter: parent.horizontalCenter; text: web_.failureTitle; font.pixelSize: 17; font.weight: Font.DemiBold }
-                Label { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: web_.error; opacity: 0.7 }
+                PlainLabel { anchors.horizontalCenter: parent.horizontalCenter; title: web_.failureTitle; font.pixelSize: 17; font.weight: Font.DemiBold }
+                PlainLabel { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: web_.error; opacity: 0.7 }
             }
         }
     }

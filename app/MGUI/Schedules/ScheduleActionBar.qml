@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 
 // Run now, run without the check (only for schedules with one), edit, and the enabled switch.
 // What each does is the caller's.
@@ -38,7 +39,7 @@ RowLayout {
         onClicked: bar.edit()
     }
     Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
-    Switch {
+    PlainSwitch {
         objectName: "schedule-enabled-" + bar.name
         Accessible.name: bar.texts.enabled ?? ""
         checked: bar.enabledState

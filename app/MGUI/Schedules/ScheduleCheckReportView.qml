@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 
 // What one test of a schedule's check did: the outcome, red unless the command exited with 0,
 // then its standard output and error, each cut at twenty lines.
@@ -13,9 +14,9 @@ ColumnLayout {
     spacing: 6
     Accessible.name: view.report.summary ?? ""
 
-    Label {
+    PlainLabel {
         objectName: "schedule-check-report-summary"
-        text: view.report.summary ?? ""
+        title: view.report.summary ?? ""
         font.weight: Font.DemiBold
         color: view.report.isFailure ? "red" : view.palette.text
     }
@@ -30,7 +31,7 @@ ColumnLayout {
             visible: block.modelData.text !== ""
             spacing: 2
             Layout.fillWidth: true
-            Label { text: block.modelData.title; font.pixelSize: 11; opacity: 0.7 }
+            PlainLabel { title: block.modelData.title; font.pixelSize: 11; opacity: 0.7 }
             TextEdit {
                 objectName: block.modelData.name
                 Layout.fillWidth: true

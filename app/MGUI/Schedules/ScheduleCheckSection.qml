@@ -23,24 +23,17 @@ ScheduleFormSection {
         visible: section.model.checkEnabled
         Layout.fillWidth: true
         spacing: 8
-        Label { text: section.texts.checkCommand }
-        TextArea {
-            objectName: "schedule-check-command"
-            Accessible.name: section.texts.checkCommand
+        // The command grows to 8 lines, then scrolls.
+        LabeledTextArea {
             Layout.fillWidth: true
-            Layout.minimumHeight: 3 * font.pixelSize * 1.5
-            Layout.maximumHeight: 8 * font.pixelSize * 1.5
-            placeholderText: section.texts.checkCommandPrompt
-            wrapMode: TextEdit.Wrap
-            font.family: "monospace"
-            background: Rectangle {
-                radius: 4
-                color: section.palette.base
-                border.color: section.palette.mid
-                border.width: 1
-            }
+            title: section.texts.checkCommand
+            identifier: "schedule-check-command"
+            prompt: section.texts.checkCommandPrompt
+            isCode: true
+            minLines: 3
+            maxLines: 8
             text: section.model.checkCommand
-            onTextChanged: if (text !== section.model.checkCommand) section.model.checkCommand = text
+            onEdited: (text) => { if (text !== section.model.checkCommand) section.model.checkCommand = text; }
         }
         ScheduleStepper {
             objectName: "schedule-check-timeout"
@@ -58,7 +51,7 @@ ScheduleFormSection {
             onClicked: section.model.startCheckTest()
             contentItem: Row {
                 spacing: 6
-                Label { anchors.verticalCenter: parent.verticalCenter; text: section.texts.testCheck }
+                PlainLabel { anchors.verticalCenter: parent.verticalCenter; title: section.texts.testCheck }
                 BusyIndicator {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: section.model.isTestingCheck

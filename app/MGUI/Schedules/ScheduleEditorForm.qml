@@ -21,8 +21,8 @@ ColumnLayout {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            Label { text: form.texts.name }
-            TextField {
+            PlainLabel { title: form.texts.name }
+            PlainTextField {
                 objectName: "schedule-name-field"
                 Accessible.name: form.texts.name
                 Layout.fillWidth: true
@@ -157,7 +157,7 @@ ColumnLayout {
         }
     }
 
-    Label {
+    PlainLabel {
         objectName: "schedule-problem"
         visible: form.model.problem !== ""
         text: form.model.problem
@@ -165,7 +165,7 @@ ColumnLayout {
         opacity: 0.7
         Layout.fillWidth: true
     }
-    Label {
+    PlainLabel {
         objectName: "schedule-editor-error"
         visible: form.model.error !== ""
         text: form.model.error

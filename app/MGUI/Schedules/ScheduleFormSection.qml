@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 
 // One group of the schedule editor's form: an optional header, the rows on a rounded card, and
 // an optional footnote under it.
@@ -11,9 +12,9 @@ ColumnLayout {
     default property alias rows: card.data
     spacing: 4
 
-    Label {
+    PlainLabel {
         visible: section.header !== ""
-        text: section.header
+        title: section.header
         font.pixelSize: 11
         font.weight: Font.DemiBold
         opacity: 0.7
@@ -34,7 +35,7 @@ ColumnLayout {
             spacing: 8
         }
     }
-    Label {
+    PlainLabel {
         visible: section.footer !== ""
         text: section.footer
         wrapMode: Text.Wrap

@@ -15,13 +15,13 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: 12
-        Label { text: fields.texts.runs; Layout.fillWidth: true }
+        PlainLabel { title: fields.texts.runs; Layout.fillWidth: true }
         Row {
             objectName: "schedule-frequency-picker"
             Accessible.name: fields.texts.runs
             Repeater {
                 model: fields.model.frequencyChoices
-                delegate: Button {
+                delegate: PlainButton {
                     id: segment
                     required property var modelData
                     objectName: "schedule-frequency-" + segment.modelData.value
@@ -104,7 +104,7 @@ ColumnLayout {
         visible: fields.model.picksWeekdays
         Layout.fillWidth: true
         spacing: 12
-        Label { text: fields.texts.on; Layout.fillWidth: true }
+        PlainLabel { title: fields.texts.on; Layout.fillWidth: true }
         WeekdayToggles { model: fields.model }
     }
 }

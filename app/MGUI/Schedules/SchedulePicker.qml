@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 
 // One picker row of the schedule editor: the title, then a menu of {value, title} entries with
 // `value` selected. A choice comes back through `chosen`; the menu then follows `value` again.
@@ -14,11 +15,11 @@ RowLayout {
     signal chosen(string value)
     spacing: 12
 
-    Label {
-        text: row.title
+    PlainLabel {
+        title: row.title
         Layout.fillWidth: true
     }
-    ComboBox {
+    PlainComboBox {
         id: box
         objectName: row.identifier
         Accessible.name: row.title

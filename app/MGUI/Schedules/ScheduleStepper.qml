@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 
 // A stepper row of the schedule editor: the title, the value in monospaced digits and the two
 // step buttons; the model decides the step and the range.
@@ -14,24 +15,24 @@ RowLayout {
     spacing: 8
     Accessible.name: row.title
 
-    Label {
-        text: row.title
+    PlainLabel {
+        title: row.title
         Layout.fillWidth: true
     }
-    Label {
+    PlainLabel {
         objectName: row.objectName + "-value"
         visible: row.valueText !== ""
-        text: row.valueText
+        title: row.valueText
         font.family: "monospace"
         opacity: 0.6
     }
-    ToolButton {
+    PlainToolButton {
         objectName: row.objectName + "-decrement"
         text: "\u2212"
         Accessible.name: row.decreaseText
         onClicked: row.step(-1)
     }
-    ToolButton {
+    PlainToolButton {
         objectName: row.objectName + "-increment"
         text: "+"
         Accessible.name: row.increaseText

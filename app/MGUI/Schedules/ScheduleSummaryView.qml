@@ -16,7 +16,7 @@ Column {
     spacing: 3
     objectName: "schedule-" + summary.name
     Accessible.name: summary.name
-    Label {
+    PlainLabel {
         width: summary.width
         text: summary.name
         font.pixelSize: 14
@@ -24,16 +24,16 @@ Column {
         elide: Text.ElideRight
         maximumLineCount: 1
     }
-    Label {
+    PlainLabel {
         width: summary.width
-        text: summary.location
+        title: summary.location
         font.pixelSize: 11
         opacity: 0.7
         elide: Text.ElideRight
     }
-    Label {
+    PlainLabel {
         width: summary.width
-        text: summary.timing
+        title: summary.timing
         font.pixelSize: 11
         opacity: 0.7
         elide: Text.ElideRight
@@ -43,7 +43,7 @@ Column {
         visible: summary.lastError !== ""
         spacing: 4
         Symbol { name: "exclamationmark.triangle.fill"; size: 12; color: "#e5484d" }
-        Label {
+        PlainLabel {
             width: summary.width - 16
             text: summary.lastError
             color: "#e5484d"
@@ -66,14 +66,14 @@ Column {
                 size: 12
                 color: "#e5484d"
             }
-            Label {
-                text: summary.lastCheck
+            PlainLabel {
+                title: summary.lastCheck
                 font.pixelSize: 11
                 color: summary.checkFailed || summary.checkUnseen ? "#e5484d" : summary.palette.text
                 opacity: summary.checkFailed || summary.checkUnseen ? 1 : 0.7
             }
         }
-        Label {
+        PlainLabel {
             visible: summary.failureOutput !== ""
             width: summary.width
             text: summary.failureOutput

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 
 // A switch row of the schedule editor: shows `on`, reports a flip through `switched`.
 RowLayout {
@@ -11,12 +12,12 @@ RowLayout {
     signal switched(bool on)
     spacing: 12
 
-    Label {
+    PlainLabel {
         text: row.title
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
-    Switch {
+    PlainSwitch {
         id: control
         objectName: row.identifier
         Accessible.name: row.title

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import MossyGecko.UI
 
 // A time of day in the schedule editor: hours and minutes, 24-hour, two digits each.
 RowLayout {
@@ -14,8 +15,8 @@ RowLayout {
     spacing: 4
     Accessible.name: row.title
 
-    Label {
-        text: row.title
+    PlainLabel {
+        title: row.title
         Layout.fillWidth: true
     }
     SpinBox {
@@ -33,7 +34,7 @@ RowLayout {
             hours.value = Qt.binding(() => row.hour);
         }
     }
-    Label { text: ":" }
+    PlainLabel { title: ":" }
     SpinBox {
         id: minutes
         objectName: row.objectName + "-minute"

@@ -27,8 +27,8 @@ Row {
                 radius: 14
                 color: day.on ? toggles.palette.highlight : Qt.alpha(toggles.palette.placeholderText, 0.15)
             }
-            contentItem: Label {
-                text: day.modelData.initial
+            contentItem: PlainLabel {
+                title: day.modelData.initial
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 font.pixelSize: 11

@@ -65,8 +65,8 @@ ListView {
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
-                Label {
-                    text: row.kind === "more" ? "" : row.title
+                PlainLabel {
+                    title: row.kind === "more" ? "" : row.title
                     visible: row.kind !== "more"
                     textFormat: row.kind === "result" ? Text.StyledText : Text.PlainText
                     font.weight: row.kind === "section" || row.kind === "group" ? Font.DemiBold : Font.Normal
@@ -85,15 +85,15 @@ ListView {
                     opacity: 0.7
                     Layout.fillWidth: true
                 }
-                Label {
-                    text: row.detail
+                PlainLabel {
+                    title: row.detail
                     visible: row.detail !== ""
                     font.pixelSize: 11
                     opacity: 0.5
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
-                Button {
+                PlainButton {
                     objectName: row.identifier + "-button"
                     visible: row.kind === "more"
                     text: row.title
@@ -109,9 +109,9 @@ ListView {
                 implicitWidth: 16
                 implicitHeight: 16
             }
-            Label {
+            PlainLabel {
                 visible: row.kind === "section" && !row.isLoading
-                text: row.count
+                title: row.count
                 font.pixelSize: 11
                 opacity: 0.45
             }

@@ -4,7 +4,7 @@ import MossyGecko.UI
 
 // A chat's context menu: the orchestrator toggle (only in a workspace with an orchestrator role)
 // and "Archive Chat", whose action the screen supplies.
-Menu {
+PlainMenu {
     id: menu
     required property HostModel host
     required property string sessionId
@@ -16,7 +16,7 @@ Menu {
         sessionId: menu.sessionId
     }
 
-    MenuItem {
+    PlainMenuItem {
         objectName: "chat-orchestrator"
         text: chatMenu.orchestratorTitle
         checkable: true
@@ -28,7 +28,7 @@ Menu {
             checked = Qt.binding(() => chatMenu.orchestrator)
         }
     }
-    MenuItem {
+    PlainMenuItem {
         objectName: "chat-archive"
         text: chatMenu.archiveTitle
         onTriggered: menu.archive()

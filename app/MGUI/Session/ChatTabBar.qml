@@ -77,18 +77,17 @@ Flickable {
                         spacing: 6
                         Symbol {
                             visible: cell.kind === 3 || (cell.kind === 0 && cell.symbol !== "")
-                            name: cell.symbol
+                            name: cell.kind === 3 ? Symbols.panelSymbol(cell.symbol) : cell.symbol
                             size: 14
                             color: chip.palette.buttonText
                         }
-                        Repeater {
-                            model: cell.kind === 0 ? cell.stateIcons : []
-                            delegate: Symbol {
-                                required property string modelData
-                                name: ChatLook.markSymbol(modelData)
-                                color: ChatLook.markColor(modelData)
-                                size: 14
-                            }
+                        // A busy chat's states, cycling.
+                        StateIconStack {
+                            objectName: cell.identifier + "-states"
+                            visible: cell.kind === 0 && cell.stateIcons.length > 0
+                            states: cell.kind === 0 ? cell.stateIcons : []
+                            label: cell.stateLabel
+                            glyphSize: 14
                         }
                         TerminalTabIcon {
                             visible: cell.kind === 1
@@ -96,7 +95,7 @@ Flickable {
                             symbol: cell.symbol
                             color: chip.palette.buttonText
                         }
-                        Label { text: cell.title; maximumLineCount: 1 }
+                        PlainLabel { text: cell.title; maximumLineCount: 1 }
                     }
                     onClicked: tabs.select(cell.tab)
                     ContextMenuArea {

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import MossyGecko.UI
 
 // The choice of a host's Claude login; `selection` is the account id, "" for the main login.
-ComboBox {
+PlainComboBox {
     id: picker
     property alias host: choices.host
     property alias selection: choices.selection

@@ -34,13 +34,13 @@ Rectangle {
             size: 12
             color: bar.palette.placeholderText
         }
-        Label {
+        PlainLabel {
             visible: retry.enabled
-            text: retry.text
+            title: retry.text
             color: bar.palette.placeholderText
             font.pixelSize: 11
         }
-        ToolButton {
+        PlainToolButton {
             objectName: "limitRetryCancel"
             visible: retry.enabled
             text: retry.cancelTitle
@@ -48,7 +48,7 @@ Rectangle {
             font.pixelSize: 11
             onClicked: retry.setRetry(false)
         }
-        ToolButton {
+        PlainToolButton {
             objectName: "limitRetryButton"
             visible: !retry.enabled
             text: retry.text

@@ -20,15 +20,15 @@ Button {
     contentItem: RowLayout {
         spacing: 6
         UsageRing { fraction: badge.limits.fraction }
-        Label {
+        PlainLabel {
             objectName: "rate-limit-percent"
-            text: badge.limits.percent
+            title: badge.limits.percent
             font.family: "monospace"
         }
-        Label {
+        PlainLabel {
             objectName: "rate-limit-reset"
             visible: text !== ""
-            text: badge.limits.resetText
+            title: badge.limits.resetText
             color: badge.palette.placeholderText
         }
     }

@@ -11,7 +11,7 @@ ColumnLayout {
     Accessible.name: limits.detailsTitle
     width: 300
     spacing: 14
-    Label { text: details.limits.detailsTitle; font.weight: Font.DemiBold; font.pixelSize: 15 }
+    PlainLabel { title: details.limits.detailsTitle; font.weight: Font.DemiBold; font.pixelSize: 15 }
     Repeater {
         model: details.limits.sources
         ColumnLayout {
@@ -23,7 +23,7 @@ ColumnLayout {
             objectName: "rate-limit-source-" + index
             spacing: 10
             Layout.fillWidth: true
-            Label {
+            PlainLabel {
                 text: source.title
                 font.weight: Font.DemiBold
                 wrapMode: Text.Wrap
@@ -34,7 +34,7 @@ ColumnLayout {
                 visible: source.limitReached
                 spacing: 4
                 Symbol { name: "exclamationmark.triangle.fill"; size: 12; color: "red" }
-                Label { text: UsageTexts.limitReached; color: "red" }
+                PlainLabel { title: UsageTexts.limitReached; color: "red" }
             }
             Repeater {
                 model: source.windows
@@ -46,8 +46,8 @@ ColumnLayout {
                     Layout.fillWidth: true
                     RowLayout {
                         Layout.fillWidth: true
-                        Label { text: window.modelData.name; Layout.fillWidth: true }
-                        Label { text: window.modelData.percent; font.family: "monospace" }
+                        PlainLabel { title: window.modelData.name; Layout.fillWidth: true }
+                        PlainLabel { title: window.modelData.percent; font.family: "monospace" }
                     }
                     Rectangle {
                         Layout.fillWidth: true
@@ -62,9 +62,9 @@ ColumnLayout {
                             color: window.modelData.warns ? "orange" : details.palette.highlight
                         }
                     }
-                    Label {
+                    PlainLabel {
                         visible: text !== ""
-                        text: window.modelData.resetText
+                        title: window.modelData.resetText
                         font.pixelSize: 11
                         color: details.palette.placeholderText
                     }

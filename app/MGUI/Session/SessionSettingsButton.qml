@@ -22,7 +22,7 @@ Item {
         sessionId: button.sessionId
     }
 
-    ToolButton {
+    PlainToolButton {
         id: trigger
         objectName: "session-settings"
         text: settings.title + " \u25be"

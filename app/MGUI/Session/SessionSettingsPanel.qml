@@ -21,9 +21,9 @@ ColumnLayout {
             required property int currentIndex
             spacing: 12
             Layout.fillWidth: true
-            Label { text: row.title }
+            PlainLabel { title: row.title }
             Item { Layout.fillWidth: true }
-            ComboBox {
+            PlainComboBox {
                 objectName: row.identifier
                 Accessible.name: row.title
                 model: row.entries

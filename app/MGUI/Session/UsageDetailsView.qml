@@ -14,22 +14,22 @@ ColumnLayout {
     objectName: "usage-details"
     width: 320
     spacing: 10
-    Label { text: "Usage"; font.weight: Font.DemiBold }
+    PlainLabel { title: "Usage"; font.weight: Font.DemiBold }
     RowLayout {
-        Label { text: "Context"; Layout.fillWidth: true }
-        Label { objectName: "usage-context"; text: UsageTexts.context(details.used, details.size); font.family: "monospace" }
+        PlainLabel { title: "Context"; Layout.fillWidth: true }
+        PlainLabel { objectName: "usage-context"; title: UsageTexts.context(details.used, details.size); font.family: "monospace" }
     }
     RowLayout {
         visible: details.model !== ""
-        Label { text: "Model"; Layout.fillWidth: true }
-        Label { text: details.model }
+        PlainLabel { title: "Model"; Layout.fillWidth: true }
+        PlainLabel { title: details.model }
     }
     RowLayout {
         visible: details.hasCost
-        Label { text: "Estimated API cost"; Layout.fillWidth: true }
-        Label { objectName: "usage-cost"; text: UsageTexts.cost(details.costUsd) }
+        PlainLabel { title: "Estimated API cost"; Layout.fillWidth: true }
+        PlainLabel { objectName: "usage-cost"; title: UsageTexts.cost(details.costUsd) }
     }
-    Label {
+    PlainLabel {
         visible: details.hasCost
         text: UsageTexts.costNote
         font.pixelSize: 11

@@ -22,8 +22,8 @@ Button {
     contentItem: RowLayout {
         spacing: 6
         UsageRing { fraction: gauge.fraction }
-        Label {
-            text: UsageTexts.percent(gauge.fraction)
+        PlainLabel {
+            title: UsageTexts.percent(gauge.fraction)
             font.pixelSize: 11
             font.family: "monospace"
             color: gauge.palette.placeholderText

@@ -17,7 +17,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         SettingHeader { flashing: section.flashing; setting: "agentSleep"; text: section.label; name: "agent-sleep-toggle-label"; bold: false; Layout.fillWidth: true }
-        Switch {
+        PlainSwitch {
             objectName: "agent-sleep-toggle"
             Accessible.name: section.label
             checked: sleep.agentSleep
@@ -30,16 +30,16 @@ ColumnLayout {
     RowLayout {
         enabled: sleep.limitsEnabled
         Layout.fillWidth: true
-        Label { text: sleep.maxAwakeTitle; Layout.fillWidth: true }
-        Label { objectName: "max-awake-agents-value"; text: sleep.maxAwakeText; font.family: "monospace" }
-        Button { objectName: "max-awake-agents-decrease"; text: "\u2212"; Accessible.name: "Fewer awake agents"; enabled: sleep.canDecrease; onClicked: sleep.step(-1) }
-        Button { objectName: "max-awake-agents-increase"; text: "+"; Accessible.name: "More awake agents"; enabled: sleep.canIncrease; onClicked: sleep.step(1) }
+        PlainLabel { title: sleep.maxAwakeTitle; Layout.fillWidth: true }
+        PlainLabel { objectName: "max-awake-agents-value"; title: sleep.maxAwakeText; font.family: "monospace" }
+        PlainButton { objectName: "max-awake-agents-decrease"; text: "\u2212"; Accessible.name: "Fewer awake agents"; enabled: sleep.canDecrease; onClicked: sleep.step(-1) }
+        PlainButton { objectName: "max-awake-agents-increase"; text: "+"; Accessible.name: "More awake agents"; enabled: sleep.canIncrease; onClicked: sleep.step(1) }
     }
     RowLayout {
         enabled: sleep.limitsEnabled
         Layout.fillWidth: true
-        Label { text: sleep.sleepAfterTitle; Layout.fillWidth: true }
-        ComboBox {
+        PlainLabel { title: sleep.sleepAfterTitle; Layout.fillWidth: true }
+        PlainComboBox {
             objectName: "sleep-after-picker"
             Accessible.name: sleep.sleepAfterTitle
             model: sleep.sleepAfterTexts

@@ -17,7 +17,7 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         SettingHeader { flashing: section.flashing; setting: "browserControl"; text: section.label; name: "browser-control-label"; bold: false; Layout.fillWidth: true }
-        Switch {
+        PlainSwitch {
             objectName: "browser-control-toggle"
             Accessible.name: section.label
             checked: browser.enabled
@@ -37,10 +37,10 @@ ColumnLayout {
                 size: 11
                 color: browser.extensionState === "connected" ? "green" : stateText.color
             }
-            Label {
+            PlainLabel {
                 id: stateText
                 objectName: "browser-extension-text"
-                text: browser.extensionText
+                title: browser.extensionText
                 font.pixelSize: 11
                 color: browser.extensionState === "connected" ? "green" : palette.placeholderText
             }

@@ -20,7 +20,7 @@ ColumnLayout {
         objectName: "claude-accounts-model"
         onTerminalOpened: function(hostId, terminalId) { section.terminalOpened(hostId, terminalId) }
     }
-    Label { objectName: "claude-accounts-header"; text: section.header; font.bold: true }
+    PlainLabel { objectName: "claude-accounts-header"; title: section.header; font.bold: true }
     // The rows in the host's order; a row is dragged anywhere on it to a new place, and the line
     // shows where it would go.
     Item {
@@ -88,11 +88,11 @@ ColumnLayout {
                             Layout.fillWidth: true
                             RowLayout {
                                 spacing: 6
-                                Label { text: login.name }
-                                Label {
+                                PlainLabel { title: login.name }
+                                PlainLabel {
                                     objectName: "claude-account-first"
                                     visible: login.isFirst
-                                    text: accounts.texts.newChats
+                                    title: accounts.texts.newChats
                                     font.pixelSize: 10
                                     opacity: 0.7
                                     leftPadding: 5
@@ -102,7 +102,7 @@ ColumnLayout {
                                     background: Rectangle { radius: height / 2; color: palette.mid; opacity: 0.4 }
                                 }
                             }
-                            Label { text: login.email; font.pixelSize: 11; opacity: 0.7 }
+                            PlainLabel { title: login.email; font.pixelSize: 11; opacity: 0.7 }
                         }
                         UsageRing {
                             objectName: "claude-account-usage-" + login.name
@@ -110,8 +110,8 @@ ColumnLayout {
                             fraction: login.usage
                             Accessible.name: login.usageText
                         }
-                        Label { visible: login.hasUsage; text: login.usageText; font.pixelSize: 11; opacity: 0.7 }
-                        Button {
+                        PlainLabel { visible: login.hasUsage; title: login.usageText; font.pixelSize: 11; opacity: 0.7 }
+                        PlainButton {
                             objectName: "claude-account-login-" + login.name
                             text: accounts.texts.logIn
                             Accessible.name: text
@@ -123,7 +123,7 @@ ColumnLayout {
                             implicitWidth: remove.implicitWidth
                             implicitHeight: 1
                         }
-                        Button {
+                        PlainButton {
                             id: remove
                             objectName: "claude-account-remove-" + login.name
                             visible: !login.isMain
@@ -155,7 +155,7 @@ ColumnLayout {
             y: before ? before.y - rows.spacing / 2 - 1 : last ? last.y + last.height + rows.spacing / 2 - 1 : 0
         }
     }
-    Button {
+    PlainButton {
         objectName: "claude-account-add"
         text: accounts.texts.add
         Accessible.name: text
@@ -174,9 +174,9 @@ ColumnLayout {
         onClosed: if (accounts.addsAccount) accounts.cancelAdd()
         ColumnLayout {
             spacing: 8
-            Label { text: accounts.addTitle; font.bold: true }
-            Label { text: accounts.addMessage; wrapMode: Text.Wrap; Layout.preferredWidth: 320 }
-            TextField {
+            PlainLabel { title: accounts.addTitle; font.bold: true }
+            PlainLabel { text: accounts.addMessage; wrapMode: Text.Wrap; Layout.preferredWidth: 320 }
+            PlainTextField {
                 objectName: "claude-account-name"
                 placeholderText: accounts.namePrompt
                 Accessible.name: placeholderText
@@ -186,8 +186,8 @@ ColumnLayout {
             }
             RowLayout {
                 Item { Layout.fillWidth: true }
-                Button { text: accounts.texts.cancel; Accessible.name: text; onClicked: accounts.cancelAdd() }
-                Button { objectName: "claude-account-add-confirm"; text: accounts.texts.add; Accessible.name: text; highlighted: true; onClicked: accounts.confirmAdd() }
+                PlainButton { text: accounts.texts.cancel; Accessible.name: text; onClicked: accounts.cancelAdd() }
+                PlainButton { objectName: "claude-account-add-confirm"; text: accounts.texts.add; Accessible.name: text; highlighted: true; onClicked: accounts.confirmAdd() }
             }
         }
     }
@@ -201,12 +201,12 @@ ColumnLayout {
         onClosed: if (accounts.removing !== "") accounts.cancelRemove()
         ColumnLayout {
             spacing: 8
-            Label { text: accounts.removeTitle; font.bold: true }
-            Label { text: accounts.removeMessage; wrapMode: Text.Wrap; Layout.preferredWidth: 320 }
+            PlainLabel { title: accounts.removeTitle; font.bold: true }
+            PlainLabel { text: accounts.removeMessage; wrapMode: Text.Wrap; Layout.preferredWidth: 320 }
             RowLayout {
                 Item { Layout.fillWidth: true }
-                Button { text: accounts.texts.cancel; Accessible.name: text; onClicked: accounts.cancelRemove() }
-                Button { objectName: "claude-account-remove-confirm"; text: accounts.texts.remove; Accessible.name: text; palette.buttonText: "red"; onClicked: accounts.confirmRemove() }
+                PlainButton { text: accounts.texts.cancel; Accessible.name: text; onClicked: accounts.cancelRemove() }
+                PlainButton { objectName: "claude-account-remove-confirm"; text: accounts.texts.remove; Accessible.name: text; palette.buttonText: "red"; onClicked: accounts.confirmRemove() }
             }
         }
     }

@@ -16,7 +16,7 @@ ColumnLayout {
     CloneWorkspacesModel { id: clone; objectName: "clone-workspaces-model" }
     HostSettingRow { host: clone.host; setting: "cloneWorkspaces"; label: section.label; flashing: section.flashing; Layout.fillWidth: true }
     RowLayout {
-        Button {
+        PlainButton {
             objectName: "reclaim-disk-space"
             text: clone.reclaimTitle
             Accessible.name: clone.reclaimTitle
@@ -26,10 +26,10 @@ ColumnLayout {
         BusyIndicator { visible: clone.reclaiming; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
     }
     HostSettingError { error: clone.outcomeError; Layout.fillWidth: true }
-    Label { objectName: "reclaim-summary"; visible: text !== ""; text: clone.summary; font.pixelSize: 11; opacity: 0.7 }
+    PlainLabel { objectName: "reclaim-summary"; visible: text !== ""; title: clone.summary; font.pixelSize: 11; opacity: 0.7 }
     Repeater {
         model: clone.skipped
-        delegate: Label { required property string modelData; text: modelData; font.pixelSize: 11; opacity: 0.7 }
+        delegate: PlainLabel { required property string modelData; title: modelData; font.pixelSize: 11; opacity: 0.7 }
     }
     SettingFooter { text: clone.footer; Layout.fillWidth: true }
 }

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
+import MossyGecko.UI
 
 // The red caption under the controls whose request failed; nothing while there is no failure.
-Label {
+PlainLabel {
     property string error
     visible: error !== ""
     text: error

@@ -24,7 +24,7 @@ ColumnLayout {
             bold: false
             Layout.fillWidth: true
         }
-        Switch {
+        PlainSwitch {
             objectName: rowModel.identifier
             Accessible.name: row.label
             checked: rowModel.checked

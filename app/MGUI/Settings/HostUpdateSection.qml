@@ -17,8 +17,8 @@ ColumnLayout {
     SettingHeader { flashing: section.flashing; setting: "hostUpdates"; text: section.header; name: "host-updates-header"; Layout.fillWidth: true }
     ColumnLayout {
         spacing: 2
-        Label { objectName: "host-version"; text: updates.versionText }
-        Label { objectName: "host-install-kind"; text: updates.installText; font.pixelSize: 11; opacity: 0.7 }
+        PlainLabel { objectName: "host-version"; title: updates.versionText }
+        PlainLabel { objectName: "host-install-kind"; title: updates.installText; font.pixelSize: 11; opacity: 0.7 }
     }
     ColumnLayout {
         visible: updates.updatesItself
@@ -28,8 +28,8 @@ ColumnLayout {
             visible: updates.availableText !== ""
             Layout.fillWidth: true
             Symbol { name: "arrow.down.circle"; size: 13; color: palette.highlight }
-            Label { objectName: "host-update-available"; text: updates.availableText; Layout.fillWidth: true }
-            Button {
+            PlainLabel { objectName: "host-update-available"; title: updates.availableText; Layout.fillWidth: true }
+            PlainButton {
                 objectName: "host-update-install"
                 text: updates.updateTitle
                 Accessible.name: updates.updateTitle
@@ -46,9 +46,9 @@ ColumnLayout {
             Accessible.name: updates.progressText
             Layout.fillWidth: true
         }
-        Label {
+        PlainLabel {
             visible: updates.progressKind === "bar"
-            text: updates.progressText + "  " + updates.downloadedText
+            title: updates.progressText + "  " + updates.downloadedText
             font.pixelSize: 11
             opacity: 0.7
         }
@@ -57,11 +57,11 @@ ColumnLayout {
             visible: updates.progressKind === "spinner" || updates.progressKind === "text"
             spacing: 6
             BusyIndicator { visible: updates.progressKind === "spinner"; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
-            Label { objectName: "host-update-progress-text"; text: updates.progressText; font.pixelSize: 11; opacity: 0.7 }
+            PlainLabel { objectName: "host-update-progress-text"; title: updates.progressText; font.pixelSize: 11; opacity: 0.7 }
         }
         HostSettingError { objectName: "host-update-host-error"; error: updates.hostError; Layout.fillWidth: true }
         RowLayout {
-            Button {
+            PlainButton {
                 objectName: "host-update-check"
                 text: updates.checkTitle
                 Accessible.name: updates.checkTitle

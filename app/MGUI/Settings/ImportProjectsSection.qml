@@ -14,12 +14,12 @@ ColumnLayout {
     spacing: 8
     ImportProjectsModel { id: imports; objectName: "import-projects-model" }
     SettingHeader { flashing: section.flashing; setting: "importProjects"; text: section.header; name: "import-projects-header"; Layout.fillWidth: true }
-    Label { objectName: "import-projects-empty"; visible: imports.buttons.length === 0; text: imports.emptyText; opacity: 0.7 }
+    PlainLabel { objectName: "import-projects-empty"; visible: imports.buttons.length === 0; title: imports.emptyText; opacity: 0.7 }
     RowLayout {
         visible: imports.buttons.length > 0
         Repeater {
             model: imports.buttons
-            delegate: Button {
+            delegate: PlainButton {
                 required property var modelData
                 objectName: "import-" + modelData.source
                 text: modelData.title
@@ -31,10 +31,10 @@ ColumnLayout {
         BusyIndicator { visible: imports.importing; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
     }
     HostSettingError { error: imports.outcomeError; Layout.fillWidth: true }
-    Label { objectName: "import-summary"; visible: text !== ""; text: imports.summary; font.pixelSize: 11; opacity: 0.7 }
+    PlainLabel { objectName: "import-summary"; visible: text !== ""; title: imports.summary; font.pixelSize: 11; opacity: 0.7 }
     Repeater {
         model: imports.failures
-        delegate: Label { required property string modelData; text: modelData; color: "red"; font.pixelSize: 11; wrapMode: Text.Wrap; Layout.fillWidth: true }
+        delegate: PlainLabel { required property string modelData; text: modelData; color: "red"; font.pixelSize: 11; wrapMode: Text.Wrap; Layout.fillWidth: true }
     }
     SettingFooter { text: imports.footer; Layout.fillWidth: true }
 }

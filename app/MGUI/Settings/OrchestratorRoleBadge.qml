@@ -11,5 +11,5 @@ Row {
     spacing: 3
     Accessible.name: summary
     StateIconView { symbol: "crown.fill"; color: "#d9a400"; animated: true; size: 11; anchors.verticalCenter: parent.verticalCenter }
-    Label { text: badge.summary; font.pixelSize: 11; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter }
+    PlainLabel { title: badge.summary; font.pixelSize: 11; elide: Text.ElideRight; anchors.verticalCenter: parent.verticalCenter }
 }

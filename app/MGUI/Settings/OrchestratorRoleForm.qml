@@ -34,10 +34,10 @@ ColumnLayout {
     }
     SettingFooter { text: form.model.texts.instructionsFootnote; Layout.fillWidth: true }
 
-    Label { text: form.model.texts.intake; font.bold: true }
+    PlainLabel { title: form.model.texts.intake; font.bold: true }
     IntakeRow { intake: "inbox"; name: "orchestrator-intake-inbox"; title: form.model.texts.inboxChat; hint: form.model.texts.inboxHint; symbol: "tray" }
     IntakeRow { intake: "mostRecent"; name: "orchestrator-intake-recent"; title: form.model.texts.mostRecentChat; hint: form.model.texts.mostRecentHint; symbol: "clock.arrow.circlepath" }
-    Label { visible: form.model.chats.length > 0; text: form.model.texts.workspaceChats; font.bold: true }
+    PlainLabel { visible: form.model.chats.length > 0; title: form.model.texts.workspaceChats; font.bold: true }
     Repeater {
         model: form.model.chats
         delegate: IntakeRow {
@@ -49,15 +49,15 @@ ColumnLayout {
         }
     }
 
-    Label { text: form.model.texts.rollover; font.bold: true }
+    PlainLabel { title: form.model.texts.rollover; font.bold: true }
     RowLayout {
-        Label { objectName: "orchestrator-rollover-threshold"; text: form.model.thresholdText; Layout.fillWidth: true }
-        Button { text: "\u2212"; Accessible.name: "Lower the threshold"; enabled: form.model.canLower; onClicked: form.model.step(-1) }
-        Button { text: "+"; Accessible.name: "Raise the threshold"; enabled: form.model.canRaise; onClicked: form.model.step(1) }
+        PlainLabel { objectName: "orchestrator-rollover-threshold"; title: form.model.thresholdText; Layout.fillWidth: true }
+        PlainButton { text: "\u2212"; Accessible.name: "Lower the threshold"; enabled: form.model.canLower; onClicked: form.model.step(-1) }
+        PlainButton { text: "+"; Accessible.name: "Raise the threshold"; enabled: form.model.canRaise; onClicked: form.model.step(1) }
     }
     RowLayout {
-        Label { text: form.model.texts.rolloverMode; Layout.fillWidth: true }
-        ComboBox {
+        PlainLabel { title: form.model.texts.rolloverMode; Layout.fillWidth: true }
+        PlainComboBox {
             objectName: "orchestrator-rollover-mode"
             Layout.preferredWidth: 240
             Accessible.name: form.model.texts.rolloverMode
@@ -69,7 +69,7 @@ ColumnLayout {
             }
         }
     }
-    Switch {
+    PlainSwitch {
         objectName: "orchestrator-archive-previous"
         visible: form.model.showsArchive
         text: form.model.texts.archivePrevious
@@ -100,8 +100,8 @@ ColumnLayout {
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
-                Label { text: row.title; elide: Text.ElideRight; Layout.fillWidth: true }
-                Label { visible: row.hint !== ""; text: row.hint; font.pixelSize: 11; opacity: 0.7 }
+                PlainLabel { title: row.title; elide: Text.ElideRight; Layout.fillWidth: true }
+                PlainLabel { visible: row.hint !== ""; title: row.hint; font.pixelSize: 11; opacity: 0.7 }
             }
             Symbol { visible: row.chosen; name: "checkmark"; size: 12; color: palette.highlight }
         }

@@ -33,8 +33,8 @@ ColumnLayout {
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: true
-                    Label { text: deviceRow.title }
-                    Label { text: deviceRow.detail; font.pixelSize: 11; opacity: 0.7 }
+                    PlainLabel { title: deviceRow.title }
+                    PlainLabel { title: deviceRow.detail; font.pixelSize: 11; opacity: 0.7 }
                 }
                 SymbolButton {
                     objectName: "device-remove-" + deviceRow.displayName

@@ -12,10 +12,10 @@ ColumnLayout {
     objectName: "provider-editor"
     spacing: 8
     enabled: !form.editor.busy
-    Label { text: form.editor.title; font.pixelSize: 15; font.bold: true }
+    PlainLabel { title: form.editor.title; font.pixelSize: 15; font.bold: true }
 
-    Label { text: form.editor.texts.agent; font.bold: true }
-    TextField {
+    PlainLabel { title: form.editor.texts.agent; font.bold: true }
+    PlainTextField {
         objectName: "provider-id"
         visible: form.editor.creating
         placeholderText: form.editor.texts.idPrompt
@@ -24,7 +24,7 @@ ColumnLayout {
         onTextEdited: form.editor.id = text
         Layout.fillWidth: true
     }
-    TextField {
+    PlainTextField {
         objectName: "provider-name"
         placeholderText: form.editor.texts.name
         Accessible.name: placeholderText
@@ -32,7 +32,7 @@ ColumnLayout {
         onTextEdited: form.editor.name = text
         Layout.fillWidth: true
     }
-    Switch {
+    PlainSwitch {
         objectName: "provider-enabled"
         text: form.editor.texts.enabled
         Accessible.name: text
@@ -42,8 +42,8 @@ ColumnLayout {
     }
     SettingFooter { objectName: "provider-default-note"; visible: form.editor.hostDefault; text: form.editor.defaultNote; Layout.fillWidth: true }
 
-    Label { text: form.editor.commandHeader; font.bold: true }
-    TextField {
+    PlainLabel { title: form.editor.commandHeader; font.bold: true }
+    PlainTextField {
         objectName: "provider-command"
         placeholderText: form.editor.texts.command
         Accessible.name: placeholderText
@@ -52,14 +52,14 @@ ColumnLayout {
         onTextEdited: form.editor.command = text
         Layout.fillWidth: true
     }
-    Switch {
+    PlainSwitch {
         objectName: "provider-override-arguments"
         text: form.editor.texts.overrideArguments
         Accessible.name: text
         checked: form.editor.overridesArguments
         onToggled: form.editor.overridesArguments = checked
     }
-    TextArea {
+    PlainTextArea {
         objectName: "provider-arguments"
         visible: form.editor.overridesArguments
         Accessible.name: form.editor.texts.arguments
@@ -71,7 +71,7 @@ ColumnLayout {
     }
     SettingFooter { text: form.editor.commandFooter; Layout.fillWidth: true }
 
-    Label { text: form.editor.texts.environment; font.bold: true }
+    PlainLabel { title: form.editor.texts.environment; font.bold: true }
     Repeater {
         model: form.editor.environment
         delegate: RowLayout {
@@ -80,14 +80,14 @@ ColumnLayout {
             required property string key
             required property string value
             Layout.fillWidth: true
-            TextField {
+            PlainTextField {
                 placeholderText: form.editor.texts.variable
                 Accessible.name: placeholderText
                 text: variable.key
                 onTextEdited: form.editor.environment.setKey(variable.index, text)
                 Layout.fillWidth: true
             }
-            TextField {
+            PlainTextField {
                 placeholderText: form.editor.texts.value
                 Accessible.name: placeholderText
                 echoMode: TextInput.Password
@@ -104,12 +104,12 @@ ColumnLayout {
             }
         }
     }
-    Button { text: form.editor.texts.addVariable; Accessible.name: text; flat: true; onClicked: form.editor.environment.add() }
+    PlainButton { text: form.editor.texts.addVariable; Accessible.name: text; flat: true; onClicked: form.editor.environment.add() }
 
     HostSettingError { objectName: "provider-editor-error"; error: form.editor.error; Layout.fillWidth: true }
     RowLayout {
         Layout.fillWidth: true
-        Button {
+        PlainButton {
             objectName: "reset-provider"
             visible: !form.editor.creating
             text: form.editor.texts.reset
@@ -118,7 +118,7 @@ ColumnLayout {
             onClicked: form.editor.reset()
         }
         Item { Layout.fillWidth: true }
-        Button { objectName: "cancel-provider"; text: form.editor.texts.cancel; Accessible.name: text; onClicked: form.cancelled() }
-        Button { objectName: "save-provider"; text: form.editor.texts.save; Accessible.name: text; highlighted: true; onClicked: form.editor.save() }
+        PlainButton { objectName: "cancel-provider"; text: form.editor.texts.cancel; Accessible.name: text; onClicked: form.cancelled() }
+        PlainButton { objectName: "save-provider"; text: form.editor.texts.save; Accessible.name: text; highlighted: true; onClicked: form.editor.save() }
     }
 }

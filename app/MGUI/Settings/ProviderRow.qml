@@ -25,17 +25,17 @@ RowLayout {
         Layout.fillWidth: true
         Layout.topMargin: 4
         Layout.bottomMargin: 4
-        Label { text: row.name; font.bold: true }
-        Label { text: row.description; visible: text !== ""; font.pixelSize: 11; opacity: 0.7; wrapMode: Text.Wrap; Layout.fillWidth: true }
-        Label { text: row.status; font.pixelSize: 11; color: row.available ? palette.placeholderText : "orange" }
+        PlainLabel { title: row.name; font.bold: true }
+        PlainLabel { text: row.description; visible: text !== ""; font.pixelSize: 11; opacity: 0.7; wrapMode: Text.Wrap; Layout.fillWidth: true }
+        PlainLabel { title: row.status; font.pixelSize: 11; color: row.available ? palette.placeholderText : "orange" }
         RowLayout {
             objectName: "provider-unverified-" + row.id
             visible: row.unverified
             spacing: 4
             Symbol { name: "exclamationmark.triangle"; size: 11; color: "orange" }
-            Label { text: row.texts.unverified; font.pixelSize: 11; color: "orange" }
+            PlainLabel { title: row.texts.unverified; font.pixelSize: 11; color: "orange" }
         }
-        Label {
+        PlainLabel {
             visible: row.commandLine !== ""
             text: row.commandLine
             font.family: "monospace"
@@ -47,7 +47,7 @@ RowLayout {
             Layout.fillWidth: true
         }
     }
-    Button {
+    PlainButton {
         objectName: "install-provider-" + row.id
         visible: row.showsInstall
         text: row.texts.install
@@ -56,7 +56,7 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         onClicked: row.install()
     }
-    Button {
+    PlainButton {
         objectName: "configure-provider-" + row.id
         text: row.texts.configure
         Accessible.name: row.texts.configure + " " + row.name

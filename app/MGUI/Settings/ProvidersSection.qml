@@ -17,10 +17,10 @@ ColumnLayout {
     RowLayout {
         visible: summary.isConnected
         Layout.fillWidth: true
-        Label { text: summary.texts.inNewChat; opacity: 0.7 }
-        Label { objectName: "providers-in-new-chat"; text: summary.newChatAgents; wrapMode: Text.Wrap; Layout.fillWidth: true }
+        PlainLabel { title: summary.texts.inNewChat; opacity: 0.7 }
+        PlainLabel { objectName: "providers-in-new-chat"; text: summary.newChatAgents; wrapMode: Text.Wrap; Layout.fillWidth: true }
     }
-    Button {
+    PlainButton {
         objectName: "manage-providers"
         visible: summary.isConnected
         text: summary.texts.manage
@@ -48,7 +48,7 @@ ColumnLayout {
                 // Each opening makes the list anew, which loads afresh; closing drops it.
                 ProvidersView { id: providers; host: sheet.visible ? section.host : null; width: sheet.availableWidth }
             }
-            Button {
+            PlainButton {
                 objectName: "providers-done"
                 text: summary.texts.done
                 Accessible.name: text

@@ -19,7 +19,7 @@ ColumnLayout {
         spacing: 8
         Layout.fillWidth: true
         Layout.fillHeight: true
-        TextField {
+        PlainTextField {
             objectName: "provider-search"
             placeholderText: list.texts.search
             Accessible.name: placeholderText
@@ -29,10 +29,10 @@ ColumnLayout {
         }
         RowLayout {
             Layout.fillWidth: true
-            Button { objectName: "rescan-providers"; text: list.texts.rescan; Accessible.name: text; flat: true; onClicked: list.load(false) }
-            Button { objectName: "update-catalog"; text: list.texts.updateCatalog; Accessible.name: text; flat: true; onClicked: list.load(true) }
+            PlainButton { objectName: "rescan-providers"; text: list.texts.rescan; Accessible.name: text; flat: true; onClicked: list.load(false) }
+            PlainButton { objectName: "update-catalog"; text: list.texts.updateCatalog; Accessible.name: text; flat: true; onClicked: list.load(true) }
             Item { Layout.fillWidth: true }
-            Button { objectName: "add-custom-provider"; text: list.texts.addCustom; Accessible.name: text; flat: true; onClicked: list.addCustom() }
+            PlainButton { objectName: "add-custom-provider"; text: list.texts.addCustom; Accessible.name: text; flat: true; onClicked: list.addCustom() }
         }
         ProgressBar { visible: list.busy; indeterminate: true; Layout.fillWidth: true }
         HostSettingError { objectName: "providers-error"; error: list.error; Layout.fillWidth: true }
@@ -60,12 +60,12 @@ ColumnLayout {
         visible: list.confirmingInstall !== ""
         spacing: 8
         Layout.fillWidth: true
-        Label { text: list.confirmTitle; font.bold: true }
-        Label { objectName: "provider-install-risk"; text: list.confirmText; wrapMode: Text.Wrap; Layout.fillWidth: true }
+        PlainLabel { title: list.confirmTitle; font.bold: true }
+        PlainLabel { objectName: "provider-install-risk"; text: list.confirmText; wrapMode: Text.Wrap; Layout.fillWidth: true }
         RowLayout {
             Item { Layout.fillWidth: true }
-            Button { objectName: "provider-install-cancel"; text: list.texts.cancel; Accessible.name: text; onClicked: list.cancelInstall() }
-            Button { objectName: "provider-install-confirm"; text: list.texts.installAnyway; Accessible.name: text; onClicked: list.confirmInstall() }
+            PlainButton { objectName: "provider-install-cancel"; text: list.texts.cancel; Accessible.name: text; onClicked: list.cancelInstall() }
+            PlainButton { objectName: "provider-install-confirm"; text: list.texts.installAnyway; Accessible.name: text; onClicked: list.confirmInstall() }
         }
     }
 

@@ -10,7 +10,7 @@ ItemDelegate {
     Accessible.name: label
     contentItem: RowLayout {
         spacing: 8
-        Label { text: row.label; Layout.fillWidth: true }
+        PlainLabel { title: row.label; Layout.fillWidth: true }
         Symbol { name: "chevron.right"; size: 10; color: row.palette.placeholderText; Accessible.ignored: true }
     }
 }

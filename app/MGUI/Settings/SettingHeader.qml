@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import MossyGecko.UI
 
 // A settings section's header or a toggle's label, highlighted while search flashes its setting.
 SettingRow {
@@ -9,5 +10,5 @@ SettingRow {
     property bool bold: true
     implicitHeight: label.implicitHeight
     implicitWidth: label.implicitWidth
-    Label { id: label; font.bold: header.bold }
+    PlainLabel { id: label; font.bold: header.bold }
 }

@@ -28,14 +28,14 @@ Item {
             width: parent.width - 48
             spacing: 12
             Symbol { name: "folder.badge.plus"; size: 34; color: root.palette.placeholderText; Layout.alignment: Qt.AlignHCenter }
-            Label {
+            PlainLabel {
                 objectName: "empty-title"
-                text: root.title
+                title: root.title
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
                 Layout.alignment: Qt.AlignHCenter
             }
-            Label {
+            PlainLabel {
                 objectName: "empty-message"
                 text: root.message
                 opacity: 0.7
@@ -43,7 +43,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 Layout.fillWidth: true
             }
-            Button {
+            PlainButton {
                 objectName: "empty-add-project"
                 text: root.action
                 Accessible.name: text

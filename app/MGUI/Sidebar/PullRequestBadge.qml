@@ -26,10 +26,10 @@ Item {
         anchors.centerIn: parent
         spacing: 2
         Symbol { name: "arrow.triangle.branch"; size: 12; color: badge.tint }
-        Label {
+        PlainLabel {
             objectName: "pullRequestBadge-reference"
             visible: badge.showsReference
-            text: badge.reference
+            title: badge.reference
             color: badge.tint
             font.pixelSize: 11
         }

@@ -37,6 +37,6 @@ Item {
                 NumberAnimation { to: 1; duration: 700 }
             }
         }
-        Label { id: text; visible: hover.hovered; text: unity.label; font.pixelSize: 11 }
+        PlainLabel { id: text; visible: hover.hovered; title: unity.label; font.pixelSize: 11 }
     }
 }

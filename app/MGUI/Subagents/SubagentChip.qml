@@ -36,12 +36,12 @@ Rectangle {
             color: ChatLook.markColor(chip.stateMark)
             size: 13
         }
-        Label {
-            text: chip.summary
+        PlainLabel {
+            title: chip.summary
             elide: Text.ElideRight
             Layout.maximumWidth: 220
         }
-        Label { text: chip.elapsed; font.family: "monospace"; opacity: 0.6 }
+        PlainLabel { title: chip.elapsed; font.family: "monospace"; opacity: 0.6 }
         ToolButton {
             objectName: "subagent-dismiss"
             visible: !chip.isRunning

@@ -38,8 +38,8 @@ Rectangle {
                     Symbol { name: "person.2.wave.2"; size: 16; color: ChatLook.purple }
                     ColumnLayout {
                         spacing: 2
-                        Label { text: detail.tray.detailTitle; font.bold: true }
-                        Label {
+                        PlainLabel { title: detail.tray.detailTitle; font.bold: true }
+                        PlainLabel {
                             visible: detail.tray.detailDescription !== ""
                             text: detail.tray.detailDescription
                             opacity: 0.7
@@ -51,16 +51,16 @@ Rectangle {
                         }
                     }
                     Item { Layout.fillWidth: true }
-                    Label { text: detail.tray.detailElapsed; font.pixelSize: 11; font.family: "monospace" }
+                    PlainLabel { title: detail.tray.detailElapsed; font.pixelSize: 11; font.family: "monospace" }
                     BusyIndicator {
                         visible: detail.tray.detailRunning
                         running: visible
                         implicitWidth: 16
                         implicitHeight: 16
                     }
-                    Label {
+                    PlainLabel {
                         visible: !detail.tray.detailRunning
-                        text: detail.tray.detailStateText
+                        title: detail.tray.detailStateText
                         opacity: 0.7
                         font.pixelSize: 11
                     }
@@ -106,7 +106,7 @@ Rectangle {
                     implicitHeight: 16
                     Layout.alignment: Qt.AlignHCenter
                 }
-                Button {
+                PlainButton {
                     objectName: "subagent-earlier-retry"
                     visible: detail.tray.loadFailed
                     text: "Load earlier messages again"
@@ -114,9 +114,9 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     onClicked: detail.tray.retryLoad()
                 }
-                Label {
+                PlainLabel {
                     visible: detail.tray.detailEmptyText !== ""
-                    text: detail.tray.detailEmptyText
+                    title: detail.tray.detailEmptyText
                     opacity: 0.7
                 }
             }

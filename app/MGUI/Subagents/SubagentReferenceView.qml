@@ -22,10 +22,10 @@ ItemDelegate {
     contentItem: RowLayout {
         spacing: 8
         Symbol { name: "person.2.wave.2"; size: 14; color: ChatLook.purple; Layout.preferredWidth: 16 }
-        Label { text: reference.title; font.weight: Font.Medium }
-        Label {
+        PlainLabel { title: reference.title; font.weight: Font.Medium }
+        PlainLabel {
             visible: reference.description !== ""
-            text: reference.description
+            title: reference.description
             elide: Text.ElideRight
             opacity: 0.7
             Layout.fillWidth: true

@@ -10,6 +10,8 @@ Item {
     property bool animated: false
     property bool reduceMotion: false
     property real size: 16
+    readonly property string motion: Symbols.stateMotion(root.symbol)
+    readonly property bool moves: root.animated && !root.reduceMotion
     implicitWidth: size
     implicitHeight: size
     onSymbolChanged: root.reduceMotion ? fade.restart() : pop.restart()
@@ -21,13 +23,23 @@ Item {
         size: root.size
         color: root.color
         visible: root.symbol !== ""
+        // Working taps (a counter-clockwise wiggle, a short pause), needs input waves (a wiggle,
+        // a long pause), monitoring traces (its layers light up in turn, as a breathing tint).
         SequentialAnimation on rotation {
-            running: root.animated && !root.reduceMotion
+            objectName: "state-icon-wiggle"
+            running: root.moves && root.motion !== "trace"
             loops: Animation.Infinite
-            NumberAnimation { from: 0; to: -12; duration: 160 }
-            NumberAnimation { from: -12; to: 8; duration: 160 }
-            NumberAnimation { from: 8; to: 0; duration: 160 }
-            PauseAnimation { duration: 900 }
+            NumberAnimation { to: root.motion === "wave" ? 12 : -12; duration: 160 }
+            NumberAnimation { to: root.motion === "wave" ? -8 : 8; duration: 160 }
+            NumberAnimation { to: 0; duration: 160 }
+            PauseAnimation { duration: root.motion === "tap" ? 200 : root.motion === "wave" ? 1500 : 900 }
+        }
+        SequentialAnimation on opacity {
+            objectName: "state-icon-trace"
+            running: root.moves && root.motion === "trace"
+            loops: Animation.Infinite
+            NumberAnimation { to: 0.35; duration: 500 }
+            NumberAnimation { to: 1; duration: 500 }
         }
     }
     NumberAnimation { id: pop; target: glyph; property: "scale"; from: 0.3; to: 1; duration: 280; easing.type: Easing.OutBack }

@@ -25,10 +25,10 @@ Rectangle {
             label: header.model.iconLabel
             color: ChatLook.terminalForeground
         }
-        Text {
+        PlainText {
             objectName: "agent-terminal-command"
             visible: header.model.hasAgentCommand
-            text: header.model.agentCommand
+            title: header.model.agentCommand
             color: ChatLook.terminalForeground
             font.family: "monospace"
             elide: Text.ElideMiddle
@@ -36,7 +36,7 @@ Rectangle {
             Layout.minimumWidth: 0
         }
         Item { Layout.fillWidth: !header.model.hasAgentCommand; Layout.minimumWidth: 8 }
-        Text {
+        PlainText {
             objectName: "agent-terminal-status"
             text: header.model.statusLine
             color: ChatLook.terminalSecondary

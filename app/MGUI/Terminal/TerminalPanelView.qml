@@ -60,19 +60,19 @@ Rectangle {
                 anchors.fill: parent
                 anchors.margins: 6
                 spacing: 8
-                Text {
-                    text: screen.pendingLink
+                PlainText {
+                    title: screen.pendingLink
                     color: ChatLook.terminalForeground
                     elide: Text.ElideMiddle
                     Layout.fillWidth: true
                 }
-                Button {
+                PlainButton {
                     objectName: "terminal-link-open"
                     text: "Open"
                     Accessible.name: "Open"
                     onClicked: screen.openPendingLink()
                 }
-                Button {
+                PlainButton {
                     objectName: "terminal-link-dismiss"
                     text: "Cancel"
                     Accessible.name: "Cancel"

@@ -32,12 +32,12 @@ ColumnLayout {
             objectName: "chat-alarm-" + row.alarmId
             spacing: 8
             Symbol { name: row.symbol; size: 13; color: block.palette.placeholderText; Layout.preferredWidth: 16 }
-            Label { text: row.title; color: block.palette.placeholderText }
-            Label { text: row.prompt; elide: Text.ElideRight; opacity: 0.6; Layout.maximumWidth: 360 }
-            Label {
+            PlainLabel { title: row.title; color: block.palette.placeholderText }
+            PlainLabel { title: row.prompt; elide: Text.ElideRight; opacity: 0.6; Layout.maximumWidth: 360 }
+            PlainLabel {
                 objectName: "chat-alarm-cancelling-" + row.alarmId
                 visible: row.cancelling
-                text: alarms.cancellingText
+                title: alarms.cancellingText
                 color: block.palette.placeholderText
             }
             ToolButton {

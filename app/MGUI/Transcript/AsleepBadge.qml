@@ -30,6 +30,6 @@ Rectangle {
                 NumberAnimation { to: 1; duration: 1200 }
             }
         }
-        Label { text: "Asleep"; font.pixelSize: 11; color: badge.palette.placeholderText }
+        PlainLabel { title: "Asleep"; font.pixelSize: 11; color: badge.palette.placeholderText }
     }
 }

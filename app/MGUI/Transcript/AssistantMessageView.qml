@@ -49,9 +49,9 @@ Item {
         enabled: view.canFork
         onTapped: forkMenu.popup()
     }
-    Menu {
+    PlainMenu {
         id: forkMenu
-        MenuItem {
+        PlainMenuItem {
             objectName: "fork-menu-item"
             text: TranscriptUi.forkText
             Accessible.name: text

@@ -28,7 +28,7 @@ ColumnLayout {
             size: 14
             Layout.preferredWidth: 16
         }
-        Label { text: tasks.heading; color: block.palette.placeholderText }
+        PlainLabel { title: tasks.heading; color: block.palette.placeholderText }
     }
     Repeater {
         model: tasks.tasks
@@ -43,15 +43,15 @@ ColumnLayout {
             objectName: row.identifier
             spacing: 8
             Symbol { name: row.symbol; size: 13; color: block.palette.placeholderText; Layout.preferredWidth: 16 }
-            Label { text: row.title; elide: Text.ElideMiddle; color: block.palette.placeholderText; Layout.maximumWidth: 260 }
-            Label {
+            PlainLabel { title: row.title; elide: Text.ElideMiddle; color: block.palette.placeholderText; Layout.maximumWidth: 260 }
+            PlainLabel {
                 visible: row.detail !== ""
-                text: row.detail
+                title: row.detail
                 elide: Text.ElideMiddle
                 opacity: 0.6
                 Layout.maximumWidth: 260
             }
-            Label { text: row.timing; font.family: "monospace"; opacity: 0.6 }
+            PlainLabel { title: row.timing; font.family: "monospace"; opacity: 0.6 }
             ToolButton {
                 objectName: "background-task-stop"
                 Accessible.name: tasks.stopTitle

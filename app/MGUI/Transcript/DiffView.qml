@@ -19,19 +19,19 @@ Column {
         oldText: view.oldText
         newText: view.newText
     }
-    Label {
+    PlainLabel {
         objectName: "diff-path"
-        text: view.path
+        title: view.path
         font.family: "monospace"
         font.pixelSize: 12
         font.bold: true
         elide: Text.ElideMiddle
         width: view.width
     }
-    Label {
+    PlainLabel {
         objectName: "diff-too-large"
         visible: diff.isTooLarge
-        text: diff.tooLargeText
+        title: diff.tooLargeText
         color: palette.placeholderText
     }
     Rectangle {
@@ -53,7 +53,7 @@ Column {
                     width: lines.width
                     height: label.implicitHeight
                     color: isRemoved ? Qt.rgba(0.85, 0.2, 0.2, 0.15) : Qt.rgba(0.2, 0.7, 0.3, 0.15)
-                    Label {
+                    PlainLabel {
                         id: label
                         objectName: line.isRemoved ? "diff-removed" : "diff-added"
                         x: 6

@@ -24,7 +24,7 @@ Rectangle {
         contentItem: Row {
             spacing: 4
             Symbol { anchors.verticalCenter: parent.verticalCenter; name: chip.details.symbol || ""; size: 12; color: palette.text }
-            Label { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; text: chip.details.summary || ""; font.pixelSize: 11; elide: Text.ElideRight }
+            PlainLabel { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; title: chip.details.summary || ""; font.pixelSize: 11; elide: Text.ElideRight }
         }
     }
     Popup {
@@ -38,7 +38,7 @@ Rectangle {
             Column {
                 width: preview.availableWidth
                 spacing: 14
-                Label { textFormat: Text.PlainText; text: chip.details.summary || ""; font.bold: true }
+                PlainLabel { textFormat: Text.PlainText; title: chip.details.summary || ""; font.bold: true }
                 Repeater {
                     model: chip.details.messages || []
                     Column {
@@ -46,7 +46,7 @@ Rectangle {
                         required property var modelData
                         width: preview.availableWidth
                         spacing: 4
-                        Label { textFormat: Text.PlainText; text: message.modelData.sender; font.pixelSize: 11; font.bold: true; color: palette.placeholderText }
+                        PlainLabel { textFormat: Text.PlainText; title: message.modelData.sender; font.pixelSize: 11; font.bold: true; color: palette.placeholderText }
                         MarkdownDocument { id: document; text: message.modelData.text }
                         MarkdownView { width: parent.width; blocks: document.blocks }
                         Repeater {
@@ -55,7 +55,7 @@ Rectangle {
                                 required property var modelData
                                 spacing: 4
                                 Symbol { name: parent.modelData.symbol; size: 12; color: palette.placeholderText }
-                                Label { textFormat: Text.PlainText; text: parent.modelData.name; font.pixelSize: 11; color: palette.placeholderText }
+                                PlainLabel { textFormat: Text.PlainText; title: parent.modelData.name; font.pixelSize: 11; color: palette.placeholderText }
                             }
                         }
                     }

@@ -103,11 +103,11 @@ Column {
                             required property var modelData
                             required property int index
                             spacing: 6
-                            Label {
+                            PlainLabel {
                                 width: 22
                                 horizontalAlignment: Text.AlignRight
                                 visible: !item.modelData.isTask
-                                text: block.modelData.ordered ? (block.modelData.start + item.index) + "." : "\u2022"
+                                title: block.modelData.ordered ? (block.modelData.start + item.index) + "." : "\u2022"
                                 font.pixelSize: 14
                             }
                             Symbol {

@@ -14,7 +14,7 @@ Row {
         size: 14
         color: view.details.isError ? "#d93025" : palette.placeholderText
     }
-    Label {
+    PlainLabel {
         width: view.width - 20
         text: view.details.text || ""
         textFormat: Text.PlainText

@@ -20,7 +20,7 @@ Rectangle {
         Row {
             spacing: 6
             Symbol { name: view.details.titleSymbol || ""; size: 15; color: palette.text }
-            Label { text: view.details.title || ""; font.bold: true }
+            PlainLabel { title: view.details.title || ""; font.bold: true }
         }
         Repeater {
             model: view.details.steps || []
@@ -34,7 +34,7 @@ Rectangle {
                     size: 14
                     color: step.modelData.isCompleted ? palette.highlight : palette.placeholderText
                 }
-                Label {
+                PlainLabel {
                     width: step.width - 22
                     text: step.modelData.content
                     textFormat: Text.PlainText

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import MossyGecko.UI
 
 // The quoted passage of a reply: italic, behind a tinted bar, scrolling past 140 points.
 Item {
@@ -20,7 +21,7 @@ Item {
         contentHeight: text.implicitHeight
         clip: true
         ScrollBar.vertical: ScrollBar {}
-        Label {
+        PlainLabel {
             id: text
             width: parent.width
             text: quoteView.quote

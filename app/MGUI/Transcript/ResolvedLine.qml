@@ -9,5 +9,5 @@ Row {
     property string text: ""
     spacing: 6
     Symbol { anchors.verticalCenter: parent.verticalCenter; visible: line.symbol !== ""; name: line.symbol; size: 14; color: palette.placeholderText }
-    Label { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; text: line.text; color: palette.placeholderText }
+    PlainLabel { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; title: line.text; color: palette.placeholderText }
 }

@@ -24,8 +24,6 @@ TextEdit {
     selectedTextColor: palette.highlightedText
     font.pixelSize: 14
     onLinkActivated: (link) => TranscriptUi.openLink(link)
-    ToolTip.visible: hoveredLink !== ""
-    ToolTip.text: TranscriptUi.linkShown(hoveredLink)
     HoverHandler {
         cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
     }
@@ -34,6 +32,17 @@ TextEdit {
         onTapped: {
             menu.wanted = true;
             (menu.item as Menu).popup();
+        }
+    }
+    // The address a link opens, as plain text (the attached tool tip would read it as markup);
+    // made only while a link is under the pointer.
+    Loader {
+        active: edit.hoveredLink !== ""
+        sourceComponent: PlainToolTip {
+            objectName: "link-address"
+            parent: edit
+            visible: true
+            text: TranscriptUi.linkShown(edit.hoveredLink)
         }
     }
     StreamedTextFade {
@@ -47,10 +56,10 @@ TextEdit {
         id: menu
         property bool wanted: false
         active: wanted || edit.selectedText !== ""
-        sourceComponent: Menu {
+        sourceComponent: PlainMenu {
             parent: edit
             objectName: "selection-menu"
-            MenuItem {
+            PlainMenuItem {
                 objectName: "selection-copy"
                 text: TranscriptUi.copyText
                 Accessible.name: text
@@ -58,7 +67,7 @@ TextEdit {
                 onTriggered: TranscriptUi.copySelection(edit.selectedText)
             }
             MenuSeparator {}
-            MenuItem {
+            PlainMenuItem {
                 objectName: "selection-reply"
                 text: TranscriptUi.replyText
                 Accessible.name: text
@@ -66,7 +75,7 @@ TextEdit {
                 enabled: edit.selectedText !== ""
                 onTriggered: edit.transcript.reply(TranscriptUi.plainSelection(edit.selectedText))
             }
-            MenuItem {
+            PlainMenuItem {
                 objectName: "selection-fork"
                 text: TranscriptUi.forkText
                 Accessible.name: text

@@ -42,11 +42,11 @@ Column {
                 size: 14
                 color: palette.placeholderText
             }
-            Label {
+            PlainLabel {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
                 // Outside a transcript's rows (a sub-agent's detail) the label comes with the details.
-                text: view.transcript && view.rowId !== "" ? view.transcript.thoughtLabel(view.rowId, view.now) : (view.details.label || "")
+                title: view.transcript && view.rowId !== "" ? view.transcript.thoughtLabel(view.rowId, view.now) : (view.details.label || "")
                 color: palette.placeholderText
                 font.pixelSize: 13
             }

@@ -55,13 +55,13 @@ Rectangle {
                         size: 14
                         color: view.call.isMG ? palette.highlight : palette.placeholderText
                     }
-                    Label {
+                    PlainLabel {
                         id: mcp
                         anchors.left: icon.right
                         anchors.leftMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         visible: !!view.call.mcpServer
-                        text: view.call.mcpServer || ""
+                        title: view.call.mcpServer || ""
                         textFormat: Text.PlainText
                         font.pixelSize: 11
                         font.bold: true
@@ -69,14 +69,14 @@ Rectangle {
                         rightPadding: 6
                         background: Rectangle { radius: height / 2; color: Qt.rgba(0.2, 0.4, 1, 0.2) }
                     }
-                    Label {
+                    PlainLabel {
                         id: title
                         anchors.left: mcp.visible ? mcp.right : icon.right
                         anchors.leftMargin: 8
                         anchors.right: trailing.left
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        text: view.call.title || ""
+                        title: view.call.title || ""
                         textFormat: Text.PlainText
                         font.weight: view.call.isMG ? Font.Medium : Font.Normal
                         elide: Text.ElideMiddle
@@ -87,10 +87,10 @@ Rectangle {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
-                        Label {
+                        PlainLabel {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: !!view.call.duration
-                            text: view.call.duration || ""
+                            title: view.call.duration || ""
                             font.pixelSize: 11
                             color: palette.placeholderText
                         }
@@ -101,10 +101,10 @@ Rectangle {
                             implicitWidth: 14
                             implicitHeight: 14
                         }
-                        Label {
+                        PlainLabel {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: view.call.status === "background"
-                            text: view.call.backgroundText || ""
+                            title: view.call.backgroundText || ""
                             font.pixelSize: 11
                             color: palette.placeholderText
                         }
@@ -118,7 +118,7 @@ Rectangle {
                     }
                 }
             }
-            Button {
+            PlainButton {
                 id: open
                 objectName: view.identified ? view.call.openIdentifier || "" : ""
                 visible: !!view.call.openIdentifier

@@ -48,18 +48,18 @@ Column {
                 size: 14
                 color: palette.placeholderText
             }
-            Label {
+            PlainLabel {
                 id: headline
                 objectName: view.identified ? "tool-group-headline" : ""
                 anchors.verticalCenter: parent.verticalCenter
-                text: view.details.headline || ""
+                title: view.details.headline || ""
                 font.pixelSize: 13
             }
-            Label {
+            PlainLabel {
                 objectName: view.identified ? "tool-group-duration" : ""
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !!view.details.duration
-                text: view.details.duration || ""
+                title: view.details.duration || ""
                 font.pixelSize: 11
                 color: palette.placeholderText
             }

@@ -71,7 +71,7 @@ Item {
         anchors.centerIn: parent
         spacing: 8
         BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
-        Label { text: TranscriptUi.loadingText; color: palette.placeholderText }
+        PlainLabel { title: TranscriptUi.loadingText; color: palette.placeholderText }
     }
     Flickable {
         id: flick
@@ -254,10 +254,10 @@ Item {
         contentItem: Symbol { name: TranscriptUi.jumpSymbol; size: 15; color: palette.buttonText }
         onClicked: chatModel.jumpToLatest()
     }
-    Label {
+    PlainLabel {
         objectName: "transcript-error"
         visible: chatModel.lastError !== ""
-        text: chatModel.lastError
+        title: chatModel.lastError
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.topMargin: 8

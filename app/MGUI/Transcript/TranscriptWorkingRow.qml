@@ -40,9 +40,9 @@ Item {
         }
         Repeater {
             model: row.activities
-            Label {
+            PlainLabel {
                 required property var modelData
-                text: modelData.title + (modelData.startedAt !== undefined ? "  " + TranscriptUi.elapsed(modelData.startedAt, row.now) : "")
+                title: modelData.title + (modelData.startedAt !== undefined ? "  " + TranscriptUi.elapsed(modelData.startedAt, row.now) : "")
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: palette.placeholderText

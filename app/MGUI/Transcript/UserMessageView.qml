@@ -33,7 +33,7 @@ Item {
                 visible: view.isDeclined
                 spacing: 4
                 Symbol { name: "hand.raised"; size: 12; color: palette.placeholderText }
-                Label { text: TranscriptUi.text("declined"); font.pixelSize: 11; color: palette.placeholderText }
+                PlainLabel { title: TranscriptUi.text("declined"); font.pixelSize: 11; color: palette.placeholderText }
             }
             Repeater {
                 model: view.details.parts || []
@@ -64,10 +64,10 @@ Item {
                         Item {
                             implicitWidth: natural.implicitWidth + 2
                             implicitHeight: body.implicitHeight
-                            Text {
+                            PlainText {
                                 id: natural
                                 visible: false
-                                text: part.modelData.text
+                                title: part.modelData.text
                                 textFormat: Text.PlainText
                                 font: body.font
                             }

@@ -17,9 +17,9 @@ Column {
     Row {
         spacing: 8
         BusyIndicator { width: 16; height: 16; running: indicator.visible }
-        Label {
+        PlainLabel {
             visible: !model.hasActivities
-            text: model.workingText
+            title: model.workingText
             color: indicator.palette.placeholderText
         }
         ActivityRow { visible: model.hasActivities; row: model.firstRow }
@@ -32,16 +32,16 @@ Column {
             row: modelData
         }
     }
-    Label {
+    PlainLabel {
         x: 24
         visible: model.moreText !== ""
-        text: model.moreText
+        title: model.moreText
         color: indicator.palette.mid
     }
     component ActivityRow: Row {
         property var row: ({})
         spacing: 6
-        Label { text: row.title || ""; elide: Text.ElideMiddle; width: Math.min(implicitWidth, 400); color: indicator.palette.placeholderText }
-        Label { visible: (row.elapsed || "") !== ""; text: row.elapsed || ""; font.family: "monospace"; color: indicator.palette.mid }
+        PlainLabel { title: row.title || ""; elide: Text.ElideMiddle; width: Math.min(implicitWidth, 400); color: indicator.palette.placeholderText }
+        PlainLabel { visible: (row.elapsed || "") !== ""; title: row.elapsed || ""; font.family: "monospace"; color: indicator.palette.mid }
     }
 }

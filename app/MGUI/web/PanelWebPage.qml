@@ -43,5 +43,6 @@ WebEngineView {
     Connections {
         target: page.controller
         function onInputsChanged() { if (page.url !== page.controller.startUrl) page.url = page.controller.startUrl; }
+        function onReloadRequested() { page.reload(); }
     }
 }

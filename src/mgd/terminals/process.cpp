@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -143,8 +144,13 @@ void TerminalProcess::take(std::span<const std::uint8_t> bytes) {
     scrollback_.total += bytes.size();
     scrollback_.last_output = Clock::now();
     scrollback_.parser.feed(bytes);
-    // The mode now is the one the program asked in: read before its answer can come back.
-    if (scrollback_.parser.take_queried() && pty::reads_raw(master_.get())) {
+    // The mode now is the one the program asked in: read before its answer can come back. A
+    // query starts with ESC or CSI (perhaps in the chunk before); plain output is left unparsed
+    // until it is read.
+    const bool escapes = std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0x1b || b == 0x9b; });
+    const bool look = escapes || scrollback_.escaped;
+    scrollback_.escaped = escapes;
+    if (look && scrollback_.parser.take_queried() && pty::reads_raw(master_.get())) {
         const auto now = Clock::now();
         if (now - scrollback_.asked > answer_window)
             scrollback_.owed = 0;
