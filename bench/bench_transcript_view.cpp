@@ -20,6 +20,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "MGKit/Model/HostModel.hpp"
+#include "transcript_bench.hpp"
 #include "view_bench.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 
@@ -29,6 +30,8 @@ namespace {
 
 using namespace mgkit;
 using view_bench::percentile;
+using transcript_bench::chunk;
+using transcript_bench::item;
 using view_bench::spin;
 using Steady = std::chrono::steady_clock;
 
@@ -37,17 +40,6 @@ double rssMb() {
     long pages = 0, resident = 0;
     in >> pages >> resident;
     return double(resident) * 4096.0 / (1024.0 * 1024.0);
-}
-
-JournalItem item(std::int64_t seq, const std::string& body) {
-    auto text = R"({"sessionId":"c1","seq":)" + std::to_string(seq) + R"(,"at":)" + std::to_string(seq * 1000) +
-                R"(,"body":)" + body + "}";
-    return JSONValue::parse(text).decode<JournalItem>();
-}
-
-std::string chunk(const std::string& text) {
-    return R"({"kind":"update","update":{"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":)" +
-           JSONValue(text).text() + "}}}";
 }
 
 } // namespace
@@ -95,13 +87,7 @@ int main(int argc, char** argv) {
     host.restore(s, ConnectionState::connected());
 
     QQmlEngine engine;
-    auto root = view_bench::loadWindow(engine, R"(import QtQuick
-import MossyGecko.UI
-Window {
-    width: 1000; height: 800; visible: true
-    property alias view: transcript
-    TranscriptView { id: transcript; anchors.fill: parent }
-})");
+    auto root = view_bench::loadWindow(engine, transcript_bench::window);
     if (!root) return 1;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     // As under the app's engine: asynchronous loads are built in the frames' spare time.

@@ -2,12 +2,33 @@
 
 namespace mgkit {
 
+namespace {
+
+// About how many characters a block lays out.
+qsizetype weight(const QVariant& block) {
+    const auto m = block.toMap();
+    const auto kind = m.value(QStringLiteral("kind")).toString();
+    if (kind == QLatin1String("code")) return m.value(QStringLiteral("code")).toString().size();
+    if (kind == QLatin1String("paragraph") || kind == QLatin1String("heading")) return m.value(QStringLiteral("html")).toString().size();
+    return 2048;
+}
+
+} // namespace
+
+MarkdownBlockModel::MarkdownBlockModel(QObject* parent) : QAbstractListModel(parent) {
+    // The next slice after the frame that drew this one.
+    slices_.setInterval(16);
+    slices_.setSingleShot(true);
+    connect(&slices_, &QTimer::timeout, this, &MarkdownBlockModel::appendSlice);
+}
+
 QVariant MarkdownBlockModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= blocks_.size() || role != Qt::UserRole + 1) return {};
     return blocks_.at(index.row());
 }
 
 void MarkdownBlockModel::setBlocks(const QVariantList& next) {
+    target_ = next;
     const int shared = int(std::min(blocks_.size(), next.size()));
     for (int i = 0; i < shared; ++i) {
         if (blocks_.at(i) == next.at(i)) continue;
@@ -18,11 +39,20 @@ void MarkdownBlockModel::setBlocks(const QVariantList& next) {
         beginRemoveRows({}, shared, int(blocks_.size()) - 1);
         blocks_.erase(blocks_.begin() + shared, blocks_.end());
         endRemoveRows();
-    } else if (next.size() > blocks_.size()) {
-        beginInsertRows({}, shared, int(next.size()) - 1);
-        for (int i = shared; i < next.size(); ++i) blocks_.push_back(next.at(i));
-        endInsertRows();
     }
+    if (!slices_.isActive()) appendSlice();
+}
+
+void MarkdownBlockModel::appendSlice() {
+    const int from = int(blocks_.size());
+    if (from >= target_.size()) return;
+    int to = from;
+    qsizetype characters = 0;
+    while (to < target_.size() && to - from < sliceRows && characters < sliceCharacters) characters += weight(target_.at(to++));
+    beginInsertRows({}, from, to - 1);
+    for (int i = from; i < to; ++i) blocks_.push_back(target_.at(i));
+    endInsertRows();
+    if (to < target_.size()) slices_.start();
 }
 
 } // namespace mgkit

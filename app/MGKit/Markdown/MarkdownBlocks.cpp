@@ -4,7 +4,9 @@
 #include <memory>
 #include <mutex>
 
+#include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -44,73 +46,120 @@ void append(MarkdownRuns& runs, std::string text, std::uint8_t style, const std:
     runs.push_back({std::move(text), style, link});
 }
 
-void inlines(cmark_node* parent, std::uint8_t style, const std::optional<std::string>& link, MarkdownRuns& out) {
-    for (cmark_node* n = cmark_node_first_child(parent); n; n = cmark_node_next(n)) {
+// Inline nodes nest as deep as the text makes them (emphasis in emphasis in links ...): walked
+// with cmark's iterator and a stack of styles, never by recursion.
+MarkdownRuns runsOf(cmark_node* parent) {
+    MarkdownRuns out;
+    struct Style {
+        std::uint8_t style;
+        std::optional<std::string> link;
+    };
+    std::vector<Style> styles{{MarkdownRun::plain, std::nullopt}};
+    std::unique_ptr<cmark_iter, void (*)(cmark_iter*)> it(cmark_iter_new(parent), cmark_iter_free);
+    for (cmark_event_type ev; (ev = cmark_iter_next(it.get())) != CMARK_EVENT_DONE;) {
+        cmark_node* n = cmark_iter_get_node(it.get());
+        if (n == parent) continue;
+        if (ev == CMARK_EVENT_EXIT) {
+            if (styles.size() > 1) styles.pop_back();
+            continue;
+        }
+        const auto& top = styles.back();
         switch (cmark_node_get_type(n)) {
         case CMARK_NODE_TEXT:
         case CMARK_NODE_HTML_INLINE: // shown as written, never interpreted
-            append(out, literal(n), style, link);
+            append(out, literal(n), top.style, top.link);
             break;
         case CMARK_NODE_CODE:
-            append(out, literal(n), style | MarkdownRun::code, link);
+            append(out, literal(n), top.style | MarkdownRun::code, top.link);
             break;
         case CMARK_NODE_SOFTBREAK:
-            append(out, " ", style, link);
+            append(out, " ", top.style, top.link);
             break;
         case CMARK_NODE_LINEBREAK:
-            append(out, "\n", style, link);
+            append(out, "\n", top.style, top.link);
             break;
         case CMARK_NODE_EMPH:
-            inlines(n, style | MarkdownRun::emphasis, link, out);
+            styles.push_back({std::uint8_t(top.style | MarkdownRun::emphasis), top.link});
             break;
         case CMARK_NODE_STRONG:
-            inlines(n, style | MarkdownRun::strong, link, out);
+            styles.push_back({std::uint8_t(top.style | MarkdownRun::strong), top.link});
             break;
         case CMARK_NODE_LINK:
         case CMARK_NODE_IMAGE: {
             const char* url = cmark_node_get_url(n);
-            inlines(n, style, url ? std::optional<std::string>(url) : link, out);
+            styles.push_back({top.style, url ? std::optional<std::string>(url) : top.link});
             break;
         }
         default:
+            // Every other node holds inlines and is left with an exit, children or not.
             if (typeName(n) == "strikethrough")
-                inlines(n, style | MarkdownRun::strike, link, out);
+                styles.push_back({std::uint8_t(top.style | MarkdownRun::strike), top.link});
             else
-                inlines(n, style, link, out);
+                styles.push_back(top);
         }
     }
-}
-
-MarkdownRuns runsOf(cmark_node* n) {
-    MarkdownRuns out;
-    inlines(n, MarkdownRun::plain, std::nullopt, out);
     return out;
 }
 
 std::size_t width(const MarkdownRuns& runs) { return QString::fromStdString(plainText(runs)).size(); }
 
-std::vector<MarkdownBlock> blocksOf(cmark_node* parent);
+// The text of everything under `n`, one line per block: how levels past the nesting limit show.
+std::string textOf(cmark_node* n) {
+    std::string out;
+    std::unique_ptr<cmark_iter, void (*)(cmark_iter*)> it(cmark_iter_new(n), cmark_iter_free);
+    for (cmark_event_type ev; (ev = cmark_iter_next(it.get())) != CMARK_EVENT_DONE;) {
+        cmark_node* c = cmark_iter_get_node(it.get());
+        switch (cmark_node_get_type(c)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_HTML_INLINE:
+        case CMARK_NODE_CODE: out += literal(c); break;
+        case CMARK_NODE_SOFTBREAK: out += ' '; break;
+        case CMARK_NODE_LINEBREAK: out += '\n'; break;
+        case CMARK_NODE_CODE_BLOCK:
+        case CMARK_NODE_HTML_BLOCK: out += literal(c); break;
+        case CMARK_NODE_PARAGRAPH:
+        case CMARK_NODE_HEADING:
+            if (ev == CMARK_EVENT_EXIT && !out.empty() && out.back() != '\n') out += '\n';
+            break;
+        default:
+            if (ev != CMARK_EVENT_EXIT) break;
+            if (const auto t = typeName(c); t == "table_row" || t == "table_header") out += '\n';
+            else if (t == "table_cell") out += " | ";
+        }
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
 
 MarkdownBlock table(cmark_node* n) {
     MarkdownBlock b;
     b.kind = MarkdownBlock::Kind::table;
-    const auto columns = cmark_gfm_extensions_get_table_columns(n);
+    const std::size_t columns = cmark_gfm_extensions_get_table_columns(n);
+    const std::size_t shownColumns = std::min(columns, Markdown::maxTableColumns);
+    const std::size_t shownRows =
+        std::min(Markdown::maxTableRows, std::max<std::size_t>(10, Markdown::maxTableCells / std::max<std::size_t>(1, shownColumns)));
+    b.moreColumns = columns - shownColumns;
     const std::uint8_t* aligns = cmark_gfm_extensions_get_table_alignments(n);
-    for (std::uint16_t i = 0; i < columns; ++i) {
+    for (std::size_t i = 0; i < shownColumns; ++i) {
         const char a = aligns ? static_cast<char>(aligns[i]) : 0;
         b.alignments.push_back(a == 'l'   ? MarkdownBlock::Align::left
                                : a == 'c' ? MarkdownBlock::Align::center
                                : a == 'r' ? MarkdownBlock::Align::right
                                           : MarkdownBlock::Align::none);
     }
-    std::vector<std::size_t> widest(columns, 0);
+    std::vector<std::size_t> widest(shownColumns, 0);
     for (cmark_node* row = cmark_node_first_child(n); row; row = cmark_node_next(row)) {
-        std::vector<MarkdownRuns> cells;
-        for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
-            cells.push_back(runsOf(cell));
-            if (cells.size() <= widest.size()) widest[cells.size() - 1] = std::max(widest[cells.size() - 1], width(cells.back()));
+        const bool header = cmark_gfm_extensions_get_table_row_is_header(row);
+        if (!header && b.rows.size() >= shownRows) {
+            ++b.moreRows;
+            continue;
         }
-        if (cmark_gfm_extensions_get_table_row_is_header(row))
+        std::vector<MarkdownRuns> cells;
+        for (cmark_node* cell = cmark_node_first_child(row); cell && cells.size() < shownColumns; cell = cmark_node_next(cell)) {
+            cells.push_back(runsOf(cell));
+            widest[cells.size() - 1] = std::max(widest[cells.size() - 1], width(cells.back()));
+        }
+        if (header)
             b.header = std::move(cells);
         else
             b.rows.push_back(std::move(cells));
@@ -121,7 +170,40 @@ MarkdownBlock table(cmark_node* n) {
     return b;
 }
 
-std::optional<MarkdownBlock> block(cmark_node* n) {
+// The length of `s` cut to at most `max` bytes without splitting a UTF-8 character, at the
+// last space or line end in the second half when there is one.
+std::size_t cutAt(std::string_view s, std::size_t max) {
+    if (s.size() <= max) return s.size();
+    std::size_t at = max;
+    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    const auto space = s.find_last_of(" \n", at - 1);
+    if (space != std::string_view::npos && space >= max / 2) at = space + 1;
+    return at == 0 ? max : at;
+}
+
+// A paragraph's runs in pieces of at most maxBlockBytes: one text item lays out one piece.
+std::vector<MarkdownRuns> pieces(MarkdownRuns runs) {
+    std::vector<MarkdownRuns> out(1);
+    std::size_t size = 0;
+    for (auto& r : runs) {
+        std::string_view rest = r.text;
+        while (!rest.empty()) {
+            if (size == Markdown::maxBlockBytes) {
+                out.emplace_back();
+                size = 0;
+            }
+            const auto n = cutAt(rest, Markdown::maxBlockBytes - size);
+            out.back().push_back({std::string(rest.substr(0, n)), r.style, r.link});
+            size += n;
+            rest.remove_prefix(n);
+            if (!rest.empty()) size = Markdown::maxBlockBytes;
+        }
+    }
+    return out;
+}
+
+// A block with no blocks inside, or none for a node that is not a block.
+std::optional<MarkdownBlock> leaf(cmark_node* n) {
     MarkdownBlock b;
     switch (cmark_node_get_type(n)) {
     case CMARK_NODE_PARAGRAPH:
@@ -148,23 +230,8 @@ std::optional<MarkdownBlock> block(cmark_node* n) {
         b.runs = {{std::move(text), MarkdownRun::plain, std::nullopt}};
         return b;
     }
-    case CMARK_NODE_BLOCK_QUOTE:
-        b.kind = MarkdownBlock::Kind::quote;
-        b.blocks = blocksOf(n);
-        return b;
     case CMARK_NODE_THEMATIC_BREAK:
         b.kind = MarkdownBlock::Kind::rule;
-        return b;
-    case CMARK_NODE_LIST:
-        b.kind = MarkdownBlock::Kind::list;
-        b.ordered = cmark_node_get_list_type(n) == CMARK_ORDERED_LIST;
-        b.start = b.ordered ? cmark_node_get_list_start(n) : 1;
-        for (cmark_node* item = cmark_node_first_child(n); item; item = cmark_node_next(item)) {
-            MarkdownBlock::Item it;
-            if (typeName(item) == "tasklist") it.checked = cmark_gfm_extensions_get_tasklist_item_checked(item);
-            it.blocks = blocksOf(item);
-            b.items.push_back(std::move(it));
-        }
         return b;
     default:
         if (typeName(n) == "table") return table(n);
@@ -172,11 +239,96 @@ std::optional<MarkdownBlock> block(cmark_node* n) {
     }
 }
 
-std::vector<MarkdownBlock> blocksOf(cmark_node* parent) {
-    std::vector<MarkdownBlock> out;
-    for (cmark_node* n = cmark_node_first_child(parent); n; n = cmark_node_next(n))
-        if (auto b = block(n)) out.push_back(std::move(*b));
-    return out;
+// A long paragraph, heading or code block goes in as several, each small enough to lay out in
+// a frame; a code block is cut at line ends where it can be.
+void addLeaf(std::vector<MarkdownBlock>& out, MarkdownBlock b) {
+    if (b.kind == MarkdownBlock::Kind::code && b.code.size() > Markdown::maxBlockBytes) {
+        std::string_view rest = b.code;
+        while (!rest.empty()) {
+            auto n = rest.size() <= Markdown::maxBlockBytes ? rest.size() : rest.rfind('\n', Markdown::maxBlockBytes);
+            n = n == std::string_view::npos || n == 0 ? cutAt(rest, Markdown::maxBlockBytes) : std::min(rest.size(), n + 1);
+            MarkdownBlock piece = b;
+            piece.code = std::string(rest.substr(0, n));
+            if (piece.code.ends_with('\n')) piece.code.pop_back();
+            rest.remove_prefix(n);
+            out.push_back(std::move(piece));
+        }
+        return;
+    }
+    if ((b.kind == MarkdownBlock::Kind::paragraph || b.kind == MarkdownBlock::Kind::heading) &&
+        plainText(b.runs).size() > Markdown::maxBlockBytes) {
+        for (auto& runs : pieces(std::move(b.runs))) {
+            MarkdownBlock piece;
+            piece.kind = b.kind;
+            piece.level = b.level;
+            piece.runs = std::move(runs);
+            out.push_back(std::move(piece));
+        }
+        return;
+    }
+    out.push_back(std::move(b));
+}
+
+// Quotes and lists hold blocks, list items hold blocks: built with a stack of open containers,
+// so a text nested thousands deep costs heap, not the thread's stack. Past the nesting limit a
+// container's content is one paragraph of its text.
+std::vector<MarkdownBlock> blocksOf(cmark_node* root) {
+    struct Open {
+        cmark_node* node;
+        cmark_node* next;     // the child to take next
+        MarkdownBlock block;  // the quote or list being built; the document's blocks sit in `blocks`
+        std::optional<bool> checked; // a list item's task box
+        bool isItem = false;
+    };
+    std::vector<Open> open;
+    open.push_back({root, cmark_node_first_child(root), {}, std::nullopt, false});
+    int depth = 0; // quotes and lists open
+    for (;;) {
+        Open& top = open.back();
+        if (!top.next) {
+            if (open.size() == 1) break;
+            Open done = std::move(open.back());
+            open.pop_back();
+            Open& parent = open.back();
+            if (done.isItem) {
+                parent.block.items.push_back({done.checked, std::move(done.block.blocks)});
+            } else {
+                --depth;
+                parent.block.blocks.push_back(std::move(done.block));
+            }
+            continue;
+        }
+        cmark_node* n = top.next;
+        top.next = cmark_node_next(n);
+        const auto type = cmark_node_get_type(n);
+        if (!top.isItem && top.block.kind == MarkdownBlock::Kind::list) {
+            Open item{n, cmark_node_first_child(n), {}, std::nullopt, true};
+            if (typeName(n) == "tasklist") item.checked = cmark_gfm_extensions_get_tasklist_item_checked(n);
+            open.push_back(std::move(item));
+            continue;
+        }
+        if (type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST) {
+            if (depth >= Markdown::maxNesting) {
+                MarkdownBlock text;
+                text.runs = {{textOf(n), MarkdownRun::plain, std::nullopt}};
+                top.block.blocks.push_back(std::move(text));
+                continue;
+            }
+            MarkdownBlock b;
+            if (type == CMARK_NODE_BLOCK_QUOTE) {
+                b.kind = MarkdownBlock::Kind::quote;
+            } else {
+                b.kind = MarkdownBlock::Kind::list;
+                b.ordered = cmark_node_get_list_type(n) == CMARK_ORDERED_LIST;
+                b.start = b.ordered ? cmark_node_get_list_start(n) : 1;
+            }
+            ++depth;
+            open.push_back({n, cmark_node_first_child(n), std::move(b), std::nullopt, false});
+            continue;
+        }
+        if (auto b = leaf(n)) addLeaf(top.block.blocks, std::move(*b));
+    }
+    return std::move(open.front().block.blocks);
 }
 
 QString mdText(const std::string& s) { return QString::fromStdString(s); }
@@ -210,6 +362,7 @@ QString kindName(MarkdownBlock::Kind k) {
     case MarkdownBlock::Kind::list: return QStringLiteral("list");
     case MarkdownBlock::Kind::table: return QStringLiteral("table");
     case MarkdownBlock::Kind::rule: return QStringLiteral("rule");
+    case MarkdownBlock::Kind::omitted: return QStringLiteral("omitted");
     }
     return {};
 }
@@ -244,13 +397,33 @@ QString richText(const MarkdownRuns& runs) {
     return out;
 }
 
+QString moreText(const MarkdownBlock& table) {
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return QLocale(QLocale::English).toString(qulonglong(n)) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+    };
+    QStringList parts;
+    if (table.moreRows) parts << count(table.moreRows, "more row", "more rows");
+    if (table.moreColumns) parts << count(table.moreColumns, "more column", "more columns");
+    return parts.join(QStringLiteral(" and "));
+}
+
 std::string plainText(const MarkdownRuns& runs) {
     std::string out;
     for (const auto& r : runs) out += r.text;
     return out;
 }
 
-std::vector<MarkdownBlock> blocks(std::string_view text) {
+std::vector<MarkdownBlock> blocks(std::string_view whole) {
+    // Past the shown part only a count: the rest is cut at a line end, or a character's end.
+    std::string_view text = whole;
+    std::size_t omitted = 0;
+    if (whole.size() > maxShownBytes) {
+        auto end = whole.rfind('\n', maxShownBytes);
+        if (end == std::string_view::npos || end < maxShownBytes / 2) end = cutAt(whole, maxShownBytes);
+        text = whole.substr(0, end);
+        for (char c : whole.substr(end))
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++omitted;
+    }
     static std::once_flag registered;
     std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
     // A CR before a line feed ends the line with it.
@@ -264,8 +437,14 @@ std::vector<MarkdownBlock> blocks(std::string_view text) {
         if (auto* ext = cmark_find_syntax_extension(name)) cmark_parser_attach_syntax_extension(parser.get(), ext);
     cmark_parser_feed(parser.get(), source.data(), source.size());
     std::unique_ptr<cmark_node, NodeFree> doc(cmark_parser_finish(parser.get()));
-    if (!doc) return {};
-    return blocksOf(doc.get());
+    auto out = doc ? blocksOf(doc.get()) : std::vector<MarkdownBlock>{};
+    if (omitted) {
+        MarkdownBlock more;
+        more.kind = MarkdownBlock::Kind::omitted;
+        more.omitted = omitted;
+        out.push_back(std::move(more));
+    }
+    return out;
 }
 
 QVariantList toVariant(const std::vector<MarkdownBlock>& list) {
@@ -318,9 +497,14 @@ QVariantList toVariant(const std::vector<MarkdownBlock>& list) {
             for (const auto& r : b.rows) rowsHtml.push_back(richTexts(r));
             m[QStringLiteral("rowsHtml")] = rowsHtml;
             m[QStringLiteral("isWide")] = b.isWide;
+            m[QStringLiteral("moreText")] = moreText(b);
             break;
         }
         case MarkdownBlock::Kind::rule:
+            break;
+        case MarkdownBlock::Kind::omitted:
+            m[QStringLiteral("text")] = QLocale(QLocale::English).toString(qulonglong(b.omitted)) +
+                                        QStringLiteral(" more characters of this message are not shown.");
             break;
         }
         out.push_back(m);

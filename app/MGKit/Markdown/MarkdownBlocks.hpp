@@ -25,7 +25,7 @@ struct MarkdownRun {
 using MarkdownRuns = std::vector<MarkdownRun>;
 
 struct MarkdownBlock {
-    enum class Kind : std::uint8_t { paragraph, heading, code, quote, list, table, rule };
+    enum class Kind : std::uint8_t { paragraph, heading, code, quote, list, table, rule, omitted };
     enum class Align : std::uint8_t { none, left, center, right };
     struct Item {
         std::optional<bool> checked; // set for task items
@@ -46,6 +46,9 @@ struct MarkdownBlock {
     std::vector<MarkdownRuns> header;   // table: the header row's cells
     std::vector<std::vector<MarkdownRuns>> rows; // table: body rows
     bool isWide = false;                // table: scrolls sideways
+    std::size_t moreRows = 0;           // table: body rows past the shown ones
+    std::size_t moreColumns = 0;        // table: columns past the shown ones
+    std::size_t omitted = 0;            // omitted: characters of the text past the shown part
 
     friend bool operator==(const MarkdownBlock&, const MarkdownBlock&) = default;
 };
@@ -56,6 +59,19 @@ namespace Markdown {
 // this, is shown in a sideways scroller.
 inline constexpr std::size_t wideColumns = 5;
 inline constexpr std::size_t wideCharacters = 100;
+// Quotes and lists inside each other up to this depth are blocks; deeper ones read as the text
+// they hold, so a text nested thousands deep builds neither a deep model nor a deep view.
+inline constexpr int maxNesting = 12;
+// A table shows at most this many columns, and body rows up to the cell budget (at least ten,
+// at most maxTableRows); the rest is counted for a "N more rows" line.
+inline constexpr std::size_t maxTableColumns = 40;
+inline constexpr std::size_t maxTableRows = 200;
+inline constexpr std::size_t maxTableCells = 2000;
+// Of a text, the first maxShownBytes are shown; a last block of kind `omitted` counts the
+// characters left out. A paragraph, heading or code block longer than maxBlockBytes is shown as
+// several, so no one text item lays out more than that.
+inline constexpr std::size_t maxShownBytes = 1u << 20;
+inline constexpr std::size_t maxBlockBytes = 16u << 10;
 
 std::vector<MarkdownBlock> blocks(std::string_view text);
 // The plain text of runs, as copied or read aloud.
@@ -64,6 +80,8 @@ std::string plainText(const MarkdownRuns& runs);
 // in agent text shows as text; a link becomes an anchor only when it may be opened (web and
 // mail addresses), otherwise its text stays plain.
 QString richText(const MarkdownRuns& runs);
+// "1,950 more rows and 10 more columns" under a table shown in part; empty when it is whole.
+QString moreText(const MarkdownBlock& table);
 // The blocks as QML takes them: a list of maps with the field names above.
 QVariantList toVariant(const std::vector<MarkdownBlock>& blocks);
 

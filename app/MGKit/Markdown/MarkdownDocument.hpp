@@ -1,5 +1,8 @@
 #pragma once
 // A Markdown text and its blocks for a view to bind to: the view sets `text`, the blocks follow.
+// A short text is built at once; a long one on the thread pool, its blocks coming back queued,
+// so a reply of megabytes never holds the window. While one build runs, newer texts wait and
+// only the newest is built next.
 
 #include <QObject>
 #include <QString>
@@ -15,20 +18,30 @@ class MarkdownDocument : public QObject {
     Q_PROPERTY(QVariantList blocks READ blocks NOTIFY changed)
     // The same blocks as a list updated in place, for views of growing texts.
     Q_PROPERTY(QAbstractListModel* model READ model CONSTANT)
+    Q_PROPERTY(bool isBuilding READ isBuilding NOTIFY changed)
 public:
+    // Texts up to this many characters are built on the calling thread.
+    static constexpr qsizetype builtAtOnce = 32 * 1024;
+
     using QObject::QObject;
     const QString& text() const noexcept { return text_; }
     void setText(const QString& text);
     const QVariantList& blocks() const noexcept { return blocks_; }
     QAbstractListModel* model() const { return model_; }
+    bool isBuilding() const noexcept { return building_; }
 
 signals:
     void changed();
 
 private:
+    void build();
+    void show(const QVariantList& blocks);
+
     QString text_;
     QVariantList blocks_;
     MarkdownBlockModel* model_ = new MarkdownBlockModel(this);
+    quint64 generation_ = 0; // of text_
+    bool building_ = false;  // a build runs on the pool
 };
 
 } // namespace mgkit

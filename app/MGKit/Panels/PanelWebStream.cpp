@@ -10,11 +10,38 @@ std::optional<PanelWebAddress> PanelWebBinding::admit(const QUrl& url) const {
     return a;
 }
 
-PanelWebBinding::Navigation PanelWebBinding::navigation(const QUrl& url, bool clicked, bool webSource) const {
-    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-    if (webSource ? web : admit(url).has_value()) return Navigation::load;
+namespace {
+
+bool isWeb(const QUrl& url) { return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"); }
+
+// The same host and port as the web node's own page, on its scheme or the secure one (a page
+// that moves to https, its sockets on ws and wss).
+bool sameOrigin(const QUrl& url, const QUrl& start) {
+    if (!isWeb(start) || start.host().isEmpty()) return false;
+    auto scheme = url.scheme();
+    if (scheme == QLatin1String("ws")) scheme = QStringLiteral("http");
+    if (scheme == QLatin1String("wss")) scheme = QStringLiteral("https");
+    const bool secureStart = start.scheme() == QLatin1String("https");
+    const auto defaultPort = [](const QString& s) { return s == QLatin1String("https") ? 443 : 80; };
+    const bool portMatches =
+        (url.port() == -1 && start.port() == -1) || url.port(defaultPort(scheme)) == start.port(defaultPort(start.scheme()));
+    return (scheme == start.scheme() || (scheme == QLatin1String("https") && !secureStart)) &&
+           url.host().compare(start.host(), Qt::CaseInsensitive) == 0 && portMatches && url.userInfo().isEmpty();
+}
+
+} // namespace
+
+PanelWebBinding::Navigation PanelWebBinding::navigation(const QUrl& url, bool clicked, const QUrl& webStart) const {
+    const bool web = isWeb(url);
+    if (webStart.isEmpty() ? admit(url).has_value() : sameOrigin(url, webStart) && web) return Navigation::load;
     if (web && clicked) return Navigation::openOutside;
     return Navigation::refuse;
+}
+
+bool PanelWebBinding::mayRequest(const QUrl& url, const QUrl& webStart) const {
+    if (url.scheme() == QLatin1String("data")) return true;
+    if (url.scheme() == QLatin1String("blob")) return mayRequest(QUrl(url.path()), webStart) && !QUrl(url.path()).scheme().isEmpty();
+    return webStart.isEmpty() ? admit(url).has_value() : sameOrigin(url, webStart);
 }
 
 std::string PanelWebText::cut(std::uint64_t got, std::uint64_t expected) {

@@ -39,9 +39,15 @@ struct PanelWebBinding {
     std::optional<PanelWebAddress> admit(const QUrl& url) const;
 
     enum class Navigation : std::uint8_t { load, openOutside, refuse };
-    // A host-kept page stays on its own scheme and node; a web node's page on http and https.
-    // Anything else loads nowhere; a clicked http or https link opens in the browser.
-    Navigation navigation(const QUrl& url, bool clicked, bool webSource) const;
+    // The panel stays on its own page: a host-kept page on its own scheme and node, a web node's
+    // page (`webStart`, its address; empty for host-kept pages) on its own origin. Anything
+    // else loads nowhere; a clicked http or https link opens in the browser, an unclicked one
+    // goes nowhere.
+    Navigation navigation(const QUrl& url, bool clicked, const QUrl& webStart = {}) const;
+    // Whether a request of the page (a frame, script, image, fetch, socket) may go out: only to
+    // the page's own node or origin, or to data and blob addresses made inside the page. Other
+    // origins, files, other panels and nodes are refused.
+    bool mayRequest(const QUrl& url, const QUrl& webStart = {}) const;
 };
 
 // Throws mgkit::Error with the text to show when the request fails.

@@ -17,6 +17,39 @@ VTermColor rgb(std::uint32_t c) {
     return v;
 }
 
+// Of the engine's answers, the ones every terminal gives: device attributes (CSI ? ... c,
+// CSI > ... c), the cursor position (CSI ... R) and the status report (CSI 0 n). Settings and
+// mode reports (DECRQSS, DECRQM) are dropped: programs do without them, and each answer is
+// bytes written into the program's input.
+QByteArray mustAnswers(const QByteArray& out) {
+    QByteArray kept;
+    qsizetype i = 0;
+    while (i < out.size()) {
+        if (out[i] != '\x1b' || i + 1 >= out.size()) {
+            ++i;
+            continue;
+        }
+        const char kind = out[i + 1];
+        qsizetype end = i + 2;
+        if (kind == '[') {
+            while (end < out.size() && !(out[end] >= 0x40 && out[end] <= 0x7e)) ++end;
+            if (end >= out.size()) break;
+            const QByteArray seq = out.mid(i, end - i + 1);
+            const char final = out[end];
+            const bool plainParameters = !seq.contains('$') && !seq.contains(' ') && !seq.contains('"');
+            if (plainParameters && (final == 'c' || final == 'R' || (final == 'n' && seq == "\x1b[0n"))) kept += seq;
+            i = end + 1;
+        } else if (kind == 'P' || kind == ']' || kind == '_' || kind == '^' || kind == 'X') {
+            // A string up to its terminator, dropped whole.
+            while (end < out.size() && out[end] != '\a' && !(out[end] == '\x1b' && end + 1 < out.size() && out[end + 1] == '\\')) ++end;
+            i = end + (end < out.size() && out[end] == '\a' ? 1 : 2);
+        } else {
+            i += 2;
+        }
+    }
+    return kept;
+}
+
 VTermModifier modifier(TerminalScreen::Modifiers m) {
     int out = VTERM_MOD_NONE;
     if (m.shift) out |= VTERM_MOD_SHIFT;
@@ -184,8 +217,8 @@ void TerminalScreen::feed(const QByteArray& bytes, bool replaying) {
     pending_.clear();
     vterm_input_write(vt_, bytes.constData(), std::size_t(bytes.size()));
     vterm_screen_flush_damage(screen_);
-    QByteArray answers;
-    answers.swap(pending_);
+    QByteArray answers = mustAnswers(pending_);
+    pending_.clear();
     if (!replaying && !answers.isEmpty() && onReply) onReply(answers);
 }
 

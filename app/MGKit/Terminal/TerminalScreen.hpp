@@ -75,7 +75,8 @@ public:
     TerminalScreen& operator=(const TerminalScreen&) = delete;
 
     // The program's output. While `replaying` (a snapshot redraws the screen), the engine's
-    // answers to queries inside the bytes are dropped; otherwise they go to `onReply`.
+    // answers to queries inside the bytes are dropped; otherwise the answers a terminal must
+    // give (device attributes, cursor position, status) go to `onReply`, the rest is dropped.
     void feed(const QByteArray& bytes, bool replaying = false);
     // At least one row and one column.
     void resize(int rows, int cols);

@@ -5,6 +5,10 @@
 #include "MGKit/Markdown/MarkdownBlocks.hpp"
 #include "MGKit/Markdown/MarkdownDocument.hpp"
 
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
 namespace mgkit {
 namespace {
 
@@ -103,6 +107,190 @@ TEST(MarkdownBlocks, CrLfEndsLinesAndEmptyTextHasNoBlocks) {
     auto b = Markdown::blocks("```\r\na\r\nb\r\n```\r\n");
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].code, "a\nb");
+}
+
+// How deep quotes and lists go inside each other, and the innermost block.
+std::pair<int, const MarkdownBlock*> deepest(const std::vector<MarkdownBlock>& blocks) {
+    int depth = 0;
+    const MarkdownBlock* b = blocks.empty() ? nullptr : &blocks.front();
+    while (b && (b->kind == MdKind::quote || b->kind == MdKind::list)) {
+        ++depth;
+        const auto& inner = b->kind == MdKind::quote ? b->blocks : (b->items.empty() ? b->blocks : b->items.front().blocks);
+        b = inner.empty() ? nullptr : &inner.back();
+    }
+    return {depth, b};
+}
+
+// Run on a thread with a small stack, so a builder that recurses per level fails here however
+// large the main thread's stack is.
+template <class F> void onSmallStack(F f) {
+    std::unique_ptr<QThread> t(QThread::create(f));
+    t->setStackSize(256 * 1024);
+    t->start();
+    ASSERT_TRUE(t->wait(60000));
+}
+
+TEST(MarkdownBlocks, NestingThousandsDeepStopsAtTheLimitAndShowsTheRestAsText) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* innermost;
+    };
+    std::string quotes = std::string(5000, '>') + " deep down\n";
+    std::string list;
+    for (int i = 0; i < 600; ++i) list += std::string(std::size_t(i) * 2, ' ') + "- level " + std::to_string(i) + "\n";
+    std::string mixed;
+    for (int i = 0; i < 2000; ++i) mixed += "> - ";
+    mixed += "bottom\n";
+    std::string emphasis = std::string(6000, '*') + "shout" + std::string(6000, '*');
+    const std::vector<Case> cases{{"quotes", quotes, "deep down"}, {"list", list, "level 599"}, {"mixed", mixed, "bottom"},
+                                  {"emphasis", emphasis, "shout"}};
+    for (const auto& c : cases) {
+        std::vector<MarkdownBlock> b;
+        QVariantList v;
+        onSmallStack([&] {
+            b = Markdown::blocks(c.text);
+            v = Markdown::toVariant(b);
+        });
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(b.empty());
+        ASSERT_FALSE(v.isEmpty());
+        const auto [depth, inner] = deepest(b);
+        EXPECT_LE(depth, Markdown::maxNesting);
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->kind, MdKind::paragraph);
+        EXPECT_NE(Markdown::plainText(inner->runs).find(c.innermost), std::string::npos);
+        onSmallStack([&] { b.clear(); v.clear(); });
+    }
+    const auto listBlocks = Markdown::blocks(list);
+    const auto [depth, inner] = deepest(listBlocks);
+    EXPECT_EQ(depth, Markdown::maxNesting);
+    // The levels past the limit are one paragraph with a line each.
+    const auto text = Markdown::plainText(inner->runs);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 600 - Markdown::maxNesting - 1);
+}
+
+TEST(MarkdownBlocks, HugeTablesShowAPartAndCountTheRest) {
+    const auto tableOf = [](int rows, int columns) {
+        std::string t = "|";
+        for (int c = 0; c < columns; ++c) t += " h" + std::to_string(c) + " |";
+        t += "\n|";
+        for (int c = 0; c < columns; ++c) t += "---|";
+        t += "\n";
+        for (int r = 0; r < rows; ++r) {
+            t += "|";
+            for (int c = 0; c < columns; ++c) t += " " + std::to_string(r) + "." + std::to_string(c) + " |";
+            t += "\n";
+        }
+        return t;
+    };
+    struct Case {
+        int rows, columns;
+        std::size_t shownRows, shownColumns;
+        const char* more;
+    };
+    const std::vector<Case> cases{{2000, 30, Markdown::maxTableCells / 30, 30, "1,934 more rows"},
+                                  {150, 3, 150, 3, ""},
+                                  {1000, 3, Markdown::maxTableRows, 3, "800 more rows"},
+                                  {5, 41, 5, Markdown::maxTableColumns, "1 more column"},
+                                  {300, 100, Markdown::maxTableCells / Markdown::maxTableColumns, Markdown::maxTableColumns, "250 more rows and 60 more columns"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
+        auto b = Markdown::blocks(tableOf(c.rows, c.columns));
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0].rows.size(), c.shownRows);
+        EXPECT_EQ(b[0].header.size(), c.shownColumns);
+        EXPECT_EQ(b[0].alignments.size(), c.shownColumns);
+        for (const auto& row : b[0].rows) EXPECT_LE(row.size(), c.shownColumns);
+        EXPECT_EQ(b[0].rows.size() + b[0].moreRows, std::size_t(c.rows));
+        EXPECT_EQ(Markdown::moreText(b[0]).toStdString(), c.more);
+        EXPECT_EQ(Markdown::toVariant(b)[0].toMap()["moreText"].toString().toStdString(), c.more);
+        // The first rows are the ones shown, in order.
+        EXPECT_EQ(b[0].rows.front().front(), MarkdownRuns{mdRun("0.0")});
+    }
+}
+
+TEST(MarkdownBlocks, LongTextsAreCutIntoPiecesAndPastTheShownPartCounted) {
+    // One line of 100 KB: paragraphs of at most maxBlockBytes that read as the line.
+    std::string line;
+    for (int i = 0; line.size() < 100 * 1024; ++i) line += "word" + std::to_string(i) + " é ";
+    auto b = Markdown::blocks(line);
+    ASSERT_GE(b.size(), 100 * 1024 / Markdown::maxBlockBytes);
+    std::string joined;
+    for (const auto& p : b) {
+        EXPECT_EQ(p.kind, MdKind::paragraph);
+        EXPECT_LE(Markdown::plainText(p.runs).size(), Markdown::maxBlockBytes);
+        EXPECT_TRUE(QString::fromStdString(Markdown::plainText(p.runs)).toStdString() == Markdown::plainText(p.runs));
+        joined += Markdown::plainText(p.runs);
+    }
+    while (joined.ends_with(' ')) joined.pop_back();
+    while (line.ends_with(' ')) line.pop_back();
+    EXPECT_EQ(joined, line);
+
+    // A code block of 100 KB: pieces of whole lines that copy as the code.
+    std::string code;
+    for (int i = 0; code.size() < 100 * 1024; ++i) code += "let v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    code.pop_back();
+    auto c = Markdown::blocks("```js\n" + code + "\n```\n");
+    ASSERT_GT(c.size(), 1u);
+    std::string copied;
+    for (const auto& p : c) {
+        EXPECT_EQ(p.kind, MdKind::code);
+        EXPECT_EQ(p.language, "js");
+        EXPECT_LE(p.code.size(), Markdown::maxBlockBytes);
+        copied += (copied.empty() ? "" : "\n") + p.code;
+    }
+    EXPECT_EQ(copied, code);
+
+    // 3 MB of paragraphs: the first part shown, the rest a count of its characters.
+    std::string prose;
+    while (prose.size() < 3u << 20) prose += "Some prose, in lines.\nAnother line.\n\n";
+    auto big = Markdown::blocks(prose);
+    ASSERT_FALSE(big.empty());
+    EXPECT_EQ(big.back().kind, MdKind::omitted);
+    std::size_t shown = 0;
+    for (const auto& p : big) shown += Markdown::plainText(p.runs).size();
+    EXPECT_LE(shown, Markdown::maxShownBytes);
+    EXPECT_GT(big.back().omitted, prose.size() - Markdown::maxShownBytes - 100);
+    EXPECT_LE(big.back().omitted, prose.size() - Markdown::maxShownBytes / 2);
+    const auto last = Markdown::toVariant(big).back().toMap();
+    EXPECT_EQ(last["kind"].toString(), "omitted");
+    EXPECT_TRUE(last["text"].toString().endsWith(" more characters of this message are not shown.")) << last["text"].toString().toStdString();
+    EXPECT_NE(Markdown::blocks(std::string(Markdown::maxShownBytes, 'x')).back().kind, MdKind::omitted);
+}
+
+TEST(MarkdownBlocks, ALongTextIsBuiltOffTheCallingThreadAndItsRowsComeInSlices) {
+    const auto prose = [](const std::string& word, std::size_t bytes) {
+        std::string out;
+        while (out.size() < bytes) out += word + " in a paragraph of its own.\n\n";
+        return QString::fromStdString(out);
+    };
+    MarkdownDocument d;
+    QSignalSpy changed(&d, &MarkdownDocument::changed);
+    const auto first = prose("first", 100 * 1024);
+    d.setText(first);
+    // Nothing was built on this thread: the blocks come back queued.
+    EXPECT_TRUE(d.isBuilding());
+    EXPECT_TRUE(d.blocks().isEmpty());
+    EXPECT_EQ(changed.count(), 0);
+    // Texts set while it builds: only the newest is built next.
+    d.setText(prose("second", 150 * 1024));
+    const auto newest = prose("third", 120 * 1024);
+    d.setText(newest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isBuilding(); }, 30000));
+    const auto blocks = d.blocks();
+    ASSERT_FALSE(blocks.isEmpty());
+    EXPECT_TRUE(blocks[0].toMap()["html"].toString().startsWith("third")) << blocks[0].toMap()["html"].toString().toStdString();
+    EXPECT_LE(changed.count(), 2);
+    // The view's model fills a slice at a time until it holds every block.
+    auto* model = d.model();
+    EXPECT_LT(model->rowCount(), blocks.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount() == blocks.size(); }, 30000));
+    EXPECT_EQ(model->index(int(blocks.size()) - 1).data(Qt::UserRole + 1), blocks.back());
+    // A short text after it is built at once again.
+    d.setText("# short");
+    ASSERT_EQ(d.blocks().size(), 1);
+    EXPECT_EQ(model->rowCount(), 1);
 }
 
 TEST(MarkdownBlocks, TheDocumentGivesQmlItsBlocks) {

@@ -476,21 +476,65 @@ TEST(PanelWeb, NavigationStaysOnTheNodesOwnScheme) {
     PanelWebBinding b{"p", "w"};
     struct Case {
         const char* url;
-        bool clicked, webSource;
+        bool clicked;
+        const char* webStart; // empty: a host-kept page
         N want;
     };
     for (const auto& c : std::vector<Case>{
-             {"mg-panel://p/w/next.html", true, false, N::load},
-             {"mg-panel://q/w/next.html", true, false, N::refuse},
-             {"https://example.com/", true, false, N::openOutside},
-             {"https://example.com/", false, false, N::refuse},
-             {"file:///etc/passwd", true, false, N::refuse},
-             {"mossygecko://open?host=x", true, false, N::refuse},
-             {"https://example.com/a", true, true, N::load},
-             {"mg-panel://p/w/next.html", true, true, N::refuse},
-             {"ftp://example.com/", true, true, N::refuse},
+             {"mg-panel://p/w/next.html", true, "", N::load},
+             {"mg-panel://p/w/next.html", false, "", N::load},
+             {"mg-panel://q/w/next.html", true, "", N::refuse},
+             {"mg-panel://p/other/next.html", false, "", N::refuse},
+             {"https://example.com/", true, "", N::openOutside},
+             {"https://example.com/", false, "", N::refuse},
+             {"file:///etc/passwd", true, "", N::refuse},
+             {"mossygecko://open?host=x", true, "", N::refuse},
+             {"https://example.com/a", true, "https://example.com/", N::load},
+             {"https://example.com/b", false, "https://example.com/", N::load},
+             {"https://example.com/", false, "http://example.com/", N::load},
+             {"http://example.com/", false, "https://example.com/", N::refuse},
+             {"https://other.example/", false, "https://example.com/", N::refuse},
+             {"https://other.example/", true, "https://example.com/", N::openOutside},
+             {"https://example.com:8443/", false, "https://example.com/", N::refuse},
+             {"https://user@example.com/", false, "https://example.com/", N::refuse},
+             {"mg-panel://p/w/next.html", true, "https://example.com/", N::refuse},
+             {"ftp://example.com/", true, "https://example.com/", N::refuse},
          })
-        EXPECT_EQ(b.navigation(QUrl(QString::fromLatin1(c.url)), c.clicked, c.webSource), c.want) << c.url;
+        EXPECT_EQ(b.navigation(QUrl(QString::fromLatin1(c.url)), c.clicked, QUrl(QString::fromLatin1(c.webStart))), c.want)
+            << c.url << " from " << c.webStart;
+}
+
+TEST(PanelWeb, APageReachesOnlyItsOwnNodeOrOrigin) {
+    PanelWebBinding b{"p", "w"};
+    struct Case {
+        const char* url;
+        const char* webStart; // empty: a host-kept page
+        bool allowed;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"mg-panel://p/w/app.js", "", true},
+             {"mg-panel://p/w/img/a.png", "", true},
+             {"mg-panel://p/other/secret.json", "", false},
+             {"mg-panel://q/w/app.js", "", false},
+             {"http://127.0.0.1:8080/beacon?x=1", "", false},
+             {"https://cdn.example/lib.js", "", false},
+             {"ws://127.0.0.1:9/", "", false},
+             {"file:///etc/passwd", "", false},
+             {"data:image/png;base64,AAAA", "", true},
+             {"blob:mg-panel://p/w/5f0c", "", true},
+             {"blob:https://evil.example/5f0c", "", false},
+             {"https://example.com/app.js", "https://example.com/", true},
+             {"wss://example.com/live", "https://example.com/", true},
+             {"https://example.com/x", "http://example.com/", true},
+             {"http://example.com:81/x", "http://example.com/", false},
+             {"https://cdn.example/lib.js", "https://example.com/", false},
+             {"http://localhost:3000/", "https://example.com/", false},
+             {"mg-panel://p/w/app.js", "https://example.com/", false},
+             {"file:///home/me/.ssh/id_ed25519", "https://example.com/", false},
+             {"blob:https://example.com/5f0c", "https://example.com/", true},
+         })
+        EXPECT_EQ(b.mayRequest(QUrl(QString::fromLatin1(c.url)), QUrl(QString::fromLatin1(c.webStart))), c.allowed)
+            << c.url << " from " << c.webStart;
 }
 
 } // namespace

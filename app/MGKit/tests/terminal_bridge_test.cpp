@@ -6,6 +6,8 @@
 #include "host_model_support.hpp"
 #include "MGKit/Terminal/TerminalBridge.hpp"
 
+#include <QRegularExpression>
+
 namespace mgkit::testing {
 namespace {
 
@@ -121,6 +123,44 @@ TEST(BridgeOnRealHost, AShellRunsWhatIsTypedAndANewerViewKeepsItsFrames) {
     }));
     second.detach();
     EXPECT_FALSE(m->terminalViewer(t.id));
+}
+
+TEST(BridgeOnRealHost, AnswersReachAProgramThatAsksAndNeverTheShellsLine) {
+    Daemon d;
+    auto m = connectedModel(d);
+    auto t = await(m->createTerminal(std::nullopt, 80, 24));
+    TerminalBridge view(m.get(), t.id, 24, 80);
+    view.attach();
+    const auto shown = [&](const QString& s) { return spinUntil([&] { return view.screen().text().contains(s); }, 30s); };
+    ASSERT_TRUE(spinUntil([&] { return !view.screen().text().trimmed().isEmpty(); }, 30s)) << "no prompt";
+    view.screen().type("PS1='$ ' exec bash --norc --noprofile\n");
+    view.screen().type("clear\n");
+    spinFor(500ms);
+    // A program that reads raw and asks gets the emulator's answer.
+    view.screen().type("stty -icanon -echo; printf '\\033[c'; IFS= read -r -d c -t 10 x; stty icanon echo; echo \"got=[${x:1}]\"\n");
+    ASSERT_TRUE(shown("got=[[?1;2]")) << view.screen().text().toStdString();
+    // Queries in a file shown with cat: nobody reads the answers, so none may reach the shell's
+    // next line, nor show as echoed text.
+    view.screen().type("printf '\\033[c\\033[6n\\033P$qm\\033\\\\' > queries; cat queries; sleep 1; IFS= read -r -t 2 x; echo \"line=[$x]\"\n");
+    ASSERT_TRUE(spinUntil([&] { return view.screen().text().contains(QRegularExpression("(?m)^line=\\[")); }, 30s))
+        << view.screen().text().toStdString();
+    spinFor(500ms);
+    view.screen().type("\n");
+    spinFor(500ms);
+    const auto text = view.screen().text();
+    EXPECT_TRUE(text.contains("line=[]")) << text.toStdString();
+    EXPECT_FALSE(text.contains("^[")) << text.toStdString();
+    EXPECT_FALSE(text.contains("1;2c")) << text.toStdString();
+    // The shell's line after the command is empty: its rows end in bare prompts.
+    const auto rows = text.split(QLatin1Char('\n'));
+    const auto after = rows.mid(int(rows.indexOf(QRegularExpression("^line=\\[.*"))) + 1);
+    ASSERT_FALSE(after.isEmpty()) << text.toStdString();
+    for (const auto& row : after) {
+        if (!row.trimmed().isEmpty()) {
+            EXPECT_EQ(row.trimmed(), "$") << text.toStdString();
+        }
+    }
+    view.detach();
 }
 
 } // namespace

@@ -55,6 +55,39 @@ TEST(TerminalScreen, QueriesInASnapshotAreNotAnsweredButInOutputTheyAre) {
     EXPECT_EQ(c.replies.size(), 1u);
 }
 
+TEST(TerminalScreen, OnlyTheQueriesEveryTerminalAnswersAreAnswered) {
+    struct Case {
+        const char* name;
+        QByteArray output;
+        QByteArray answer; // empty: nothing goes back
+    };
+    const std::vector<Case> cases{
+        {"primary device attributes", "\x1b[c", "\x1b[?1;2c"},
+        {"secondary device attributes", "\x1b[>c", "\x1b[>0;100;0c"},
+        {"cursor position", "ab\x1b[6n", "\x1b[1;3R"},
+        {"status", "\x1b[5n", "\x1b[0n"},
+        {"settings (DECRQSS)", "\x1bP$qm\x1b\\", ""},
+        {"settings of an unknown kind", "\x1bP$qzz\x1b\\", ""},
+        {"a mode (DECRQM)", "\x1b[?25$p", ""},
+        {"an ANSI mode (DECRQM)", "\x1b[4$p", ""},
+        {"the cursor style", "\x1bP$q q\x1b\\", ""},
+        {"attributes among settings", "\x1bP$qm\x1b\\\x1b[c\x1b[?1$p", "\x1b[?1;2c"},
+    };
+    for (const auto& k : cases) {
+        TerminalScreen s(24, 80);
+        Captured c;
+        capture(s, c);
+        s.feed(k.output);
+        if (k.answer.isEmpty()) {
+            EXPECT_TRUE(c.replies.empty()) << k.name << ": " << c.replies.front().toStdString();
+        } else {
+            ASSERT_EQ(c.replies.size(), 1u) << k.name;
+            EXPECT_EQ(c.replies[0], k.answer) << k.name;
+        }
+        EXPECT_TRUE(c.input.empty()) << k.name;
+    }
+}
+
 TEST(TerminalScreen, KeysBecomeTheirBytes) {
     using K = TerminalScreen::Key;
     struct Case {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QQuickWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineUrlScheme>
@@ -128,6 +129,20 @@ private:
     Failed failed_;
 };
 
+// Every request of the page, before it goes out: only to its own node or origin.
+class PanelWebRequestFilter : public QWebEngineUrlRequestInterceptor {
+public:
+    PanelWebRequestFilter(mgkit::PanelWebBinding binding, QUrl webStart, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), binding_(std::move(binding)), webStart_(std::move(webStart)) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (!binding_.mayRequest(info.requestUrl(), webStart_)) info.block(true);
+    }
+
+private:
+    mgkit::PanelWebBinding binding_;
+    QUrl webStart_;
+};
+
 } // namespace
 
 PanelWebController::PanelWebController(QObject* parent) : QObject(parent) {}
@@ -179,12 +194,14 @@ QObject* PanelWebController::profile() {
     profile_ = new QQuickWebEngineProfile(this);
     QPointer<PanelWebController> self = this;
     auto* handler = new PanelWebSchemeHandler(
-        host_, mgkit::PanelWebBinding{panelId_.toStdString(), web_.value("id").toString().toStdString()},
+        host_, binding(),
         [self](const QUrl& url, const QString& text) {
             if (self && url.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == self->startUrl()) self->setError(text);
         },
         profile_);
     profile_->installUrlSchemeHandler(QByteArray(mgkit::panelWebScheme), handler);
+    profile_->setUrlRequestInterceptor(new PanelWebRequestFilter(binding(), webStart(), profile_));
+    profile_->setHttpCacheType(QQuickWebEngineProfile::MemoryHttpCache);
     return profile_;
 }
 
@@ -248,9 +265,14 @@ void PanelWebController::navigationFailed(const QString& text, int code) {
     if (error_.isEmpty()) setError(text);
 }
 
+mgkit::PanelWebBinding PanelWebController::binding() const {
+    return {panelId_.toStdString(), web_.value("id").toString().toStdString()};
+}
+
+QUrl PanelWebController::webStart() const { return web_.value("isUrl").toBool() ? webAddress(web_.value("source").toString()) : QUrl(); }
+
 bool PanelWebController::mayNavigate(const QUrl& url, bool clicked) const {
-    mgkit::PanelWebBinding binding{panelId_.toStdString(), web_.value("id").toString().toStdString()};
-    switch (binding.navigation(url, clicked, web_.value("isUrl").toBool())) {
+    switch (binding().navigation(url, clicked, webStart())) {
     case mgkit::PanelWebBinding::Navigation::load: return true;
     case mgkit::PanelWebBinding::Navigation::openOutside: QDesktopServices::openUrl(url); return false;
     default: return false;

@@ -2,8 +2,9 @@
 // The web view of one web node of an agent panel: its own off-the-record profile, whose
 // "mg-panel" handler serves only this panel's and this node's files from the host; the start
 // page; the toolbar's state (title, loading, back and forward, zoom, the last failure); and
-// what may load inside (the node's own scheme) and what opens outside (http and https pages,
-// after a click, in the person's browser).
+// what may load inside (the node's own scheme or origin) and what opens outside (http and
+// https pages, after a click, in the person's browser). The page's requests to anywhere else are
+// blocked before they go out; downloads nobody accepts are cancelled by the engine.
 
 #include <optional>
 #include <string>
@@ -90,6 +91,9 @@ signals:
 private:
     void setError(const QString& e);
     void rebuildProfile();
+    mgkit::PanelWebBinding binding() const;
+    // A web node's own address; empty for a host-kept page.
+    QUrl webStart() const;
 
     QPointer<mgkit::HostModel> host_;
     QString panelId_;

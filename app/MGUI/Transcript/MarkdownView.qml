@@ -4,7 +4,8 @@ import MossyGecko.UI
 
 // Markdown blocks from the C++ block model, one under the other: paragraphs, headings, lists,
 // quotes, code blocks with their copy button, tables (wide ones scroll sideways) and rules.
-// Inline text is escaped rich text, so raw HTML in agent text shows as text.
+// Inline text is escaped rich text, so raw HTML in agent text shows as text. Past the part of a
+// very long text that is drawn, a line says how much is left out.
 Column {
     id: view
     property var blocks: []
@@ -33,6 +34,7 @@ Column {
                 case "list": return list;
                 case "table": return table;
                 case "rule": return rule;
+                case "omitted": return omitted;
                 default: return paragraph;
                 }
             }
@@ -148,6 +150,19 @@ Column {
                 MarkdownTableView {
                     width: block.width
                     table: block.modelData
+                }
+            }
+            Component {
+                id: omitted
+                Label {
+                    objectName: "markdown-omitted"
+                    width: block.width
+                    text: block.modelData.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.italic: true
+                    color: palette.placeholderText
+                    Accessible.name: text
                 }
             }
             Component {

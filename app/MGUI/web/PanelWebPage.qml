@@ -3,13 +3,29 @@ import QtWebEngine
 import MossyGecko.UI
 
 // The web engine's view of a web node's page, in the node's own profile; what may load in it
-// and what opens outside is the controller's decision.
+// and what opens outside is the controller's decision. The page opens no windows, gets no
+// device, notification or clipboard permission, prefetches no names and reads no local files.
 WebEngineView {
     id: page
     objectName: "web-panel-page"
     property PanelWebController controller: null
     profile: controller ? controller.profile as WebEngineProfile : null
     zoomFactor: controller ? controller.zoom : 1
+    settings.javascriptCanOpenWindows: false
+    settings.javascriptCanAccessClipboard: false
+    settings.javascriptCanPaste: false
+    settings.localContentCanAccessRemoteUrls: false
+    settings.localContentCanAccessFileUrls: false
+    settings.allowRunningInsecureContent: false
+    settings.dnsPrefetchEnabled: false
+    settings.hyperlinkAuditingEnabled: false
+    settings.pluginsEnabled: false
+    settings.screenCaptureEnabled: false
+    settings.webRTCPublicInterfacesOnly: true
+    settings.navigateOnDropEnabled: false
+    onFeaturePermissionRequested: (origin, feature) => grantFeaturePermission(origin, feature, false)
+    onRegisterProtocolHandlerRequested: (request) => request.reject()
+    onFileSystemAccessRequested: (request) => request.reject()
     onControllerChanged: if (controller) url = controller.startUrl
     onTitleChanged: if (controller) controller.title = title
     onLoadingChanged: (info) => {

@@ -184,7 +184,7 @@ void TerminalManager::reply(std::uint32_t id, std::uint64_t connection, std::spa
         answering = who && *who == connection;
     }
     if (answering)
-        p->write(bytes);
+        p->answer(bytes);
 }
 
 void TerminalManager::move_free_chat(app::App& app, std::string_view chat_id, std::string_view workspace_id) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -66,6 +67,19 @@ void TerminalProcess::write(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(writer_mutex_);
     if (auto ec = os::descriptors::write_all(master_.get(), bytes.data(), bytes.size()))
         throw std::system_error(ec, "writing to the terminal");
+}
+
+bool TerminalProcess::answer(std::span<const std::uint8_t> bytes) {
+    {
+        std::lock_guard lock(scrollback_mutex_);
+        if (!scrollback_.owed || Clock::now() - scrollback_.asked > answer_window)
+            return false;
+        --scrollback_.owed;
+    }
+    if (!pty::reads_raw(master_.get()))
+        return false;
+    write(bytes);
+    return true;
 }
 
 void TerminalProcess::resize(std::uint16_t cols, std::uint16_t rows) {
@@ -130,6 +144,19 @@ void TerminalProcess::take(std::span<const std::uint8_t> bytes) {
     scrollback_.total += bytes.size();
     scrollback_.last_output = Clock::now();
     scrollback_.parser.feed(bytes);
+    // The mode now is the one the program asked in: read before its answer can come back. A
+    // query starts with ESC or CSI (perhaps in the chunk before); plain output is left unparsed
+    // until it is read.
+    const bool escapes = std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0x1b || b == 0x9b; });
+    const bool look = escapes || scrollback_.escaped;
+    scrollback_.escaped = escapes;
+    if (look && scrollback_.parser.take_queried() && pty::reads_raw(master_.get())) {
+        const auto now = Clock::now();
+        if (now - scrollback_.asked > answer_window)
+            scrollback_.owed = 0;
+        ++scrollback_.owed;
+        scrollback_.asked = now;
+    }
     // Under the lock subscribe takes: each chunk is in a subscriber's snapshot or its stream.
     output_.send(std::move(chunk));
 }

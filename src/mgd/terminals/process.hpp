@@ -36,6 +36,7 @@ using ChunkSubscription = mg_client::channels::Subscription<Chunk>;
 inline constexpr std::size_t history_bytes = 2 * 1024 * 1024;
 inline constexpr std::size_t channel_chunks = 1024;
 inline constexpr std::size_t read_bytes = 16384;
+inline constexpr std::chrono::seconds answer_window{5};
 
 struct Scrollback {
     Scrollback(std::uint16_t rows, std::uint16_t cols) : parser(rows, cols) {}
@@ -43,6 +44,12 @@ struct Scrollback {
     Screen parser;
     std::uint64_t total = 0; // bytes ever read: the offset just after the newest byte
     Clock::time_point last_output = Clock::now();
+    // Output chunks read with queries in them while the program read raw, each owed one answer,
+    // and when the last one came.
+    std::size_t owed = 0;
+    Clock::time_point asked{};
+    bool escaped = false; // the last chunk held an escape
+
 };
 
 struct Ask {
@@ -106,6 +113,11 @@ public:
     void write(std::string_view text) {
         write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
+    // A viewer's answer to the program's queries, written only while the program waits for one:
+    // a chunk of its output held a query, asked in the last `answer_window` while it read the
+    // terminal raw, is not answered yet, and it still reads raw. Otherwise (`cat` of a file holding queries, a program that left) the
+    // answer would be echoed and read as typed input, so it is dropped. True when written.
+    bool answer(std::span<const std::uint8_t> bytes);
     void resize(std::uint16_t cols, std::uint16_t rows);
     // Kills the shell and everything in its session; a second call, or one after the exit, does nothing harmful.
     void kill();

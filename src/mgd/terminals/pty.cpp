@@ -125,6 +125,13 @@ void resize(int master, std::uint16_t rows, std::uint16_t cols) {
 
 pid_t foreground_group(int master) { return ::tcgetpgrp(master); }
 
+bool reads_raw(int master) {
+    termios mode{};
+    if (::tcgetattr(master, &mode) != 0)
+        return false;
+    return (mode.c_lflag & (ICANON | ECHO)) == 0;
+}
+
 void kill_session(pid_t leader) {
     if (leader <= 0)
         return;

@@ -38,6 +38,10 @@ void resize(int master, std::uint16_t rows, std::uint16_t cols);
 // The foreground process group of the PTY; -1 when it cannot be told.
 pid_t foreground_group(int master);
 
+// The program on the PTY reads it raw: no line editing and no echo, as a program does that
+// waits for a terminal's answer to its query. False when it cannot be told.
+bool reads_raw(int master);
+
 // SIGKILL to every process of the session the shell leads (the shell, its jobs and the commands
 // it started, whatever process group they moved to). Processes already gone are no error.
 void kill_session(pid_t leader);

@@ -99,7 +99,8 @@ bool Screen::Tracker::full_screen(int rows) const {
 Screen::Screen(std::uint16_t rows, std::uint16_t cols) : rows_(std::max<int>(rows, 1)) {
     vt_ = vterm_new(std::max<int>(rows, 1), std::max<int>(cols, 1));
     vterm_set_utf8(vt_, 1);
-    // Answers to the program's queries would land here; the clients give those, so they are dropped.
+    // Answers to the program's queries would land here; the clients give those, so they are
+    // dropped, and only mark that the program asked.
     vterm_output_set_callback(vt_, &Screen::on_output, this);
     screen_ = vterm_obtain_screen(vt_);
     static VTermScreenCallbacks callbacks = [] {
@@ -127,6 +128,8 @@ void Screen::on_output(const char* bytes, std::size_t len, void* user) {
     auto* self = static_cast<Screen*>(user);
     if (self->capturing_)
         self->captured_.append(bytes, len);
+    else
+        self->queried_ = true;
 }
 
 void Screen::feed(std::span<const std::uint8_t> bytes) {

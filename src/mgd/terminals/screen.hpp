@@ -1,7 +1,7 @@
 #pragma once
 // The daemon's own view of a terminal's screen: an xterm emulator (libvterm) fed with the raw
 // output, kept to answer agents and to know the modes of the program in the terminal. It never
-// answers the program's queries; clients do.
+// answers the program's queries (clients do), but it tells when the output held one.
 //
 // Output is taken in as it comes and parsed when the screen or a mode is next read (or when
 // much has gathered). A long run of plain lines (printable ASCII and CR LF, as `cat` of a log
@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct VTerm;
 struct VTermScreen;
@@ -32,6 +33,12 @@ public:
     // Partial UTF-8 and escape sequences carry over to the next call.
     void feed(std::span<const std::uint8_t> bytes);
     void resize(std::uint16_t rows, std::uint16_t cols);
+
+    // The output fed since the last call held a query a terminal answers; parses what is taken in.
+    bool take_queried() {
+        flush();
+        return std::exchange(queried_, false);
+    }
 
     bool alternate() const {
         flush();
@@ -69,6 +76,7 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     bool alternate_ = false;
+    bool queried_ = false;
     bool capturing_ = false; // keyboard output is kept only while probing a mode
     std::string captured_;
     mutable std::string pending_;

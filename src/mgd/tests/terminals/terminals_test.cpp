@@ -210,17 +210,59 @@ TEST_F(Terminals, RepliesToQueriesComeFromTheDriverOnly) {
     Client other(host, std::nullopt, client.key());
     Viewer a(client, t.id, true);
     Viewer b(other, t.id, true);
-    // Reply frames reach the shell as typed text: the first viewer answers until the second types.
-    client.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, "echo from-a\r"));
-    other.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, "echo from-b-ignored\r"));
-    EXPECT_EQ(wait(t.id, 0, "(?m)^from-a$", false, 30).reason, Reason::Matched);
+    // A program that reads raw and asks for the device attributes; it takes the answer up to
+    // its final "c".
+    const auto ask = [&](const std::string& mark) {
+        input(t.id, "stty -icanon -echo; printf '%s\\033[c' " + mark + "; IFS= read -r -d c -t 20 x; stty icanon echo; echo \"got-$x\"");
+        ASSERT_EQ(wait(t.id, 0, "(?m)^" + mark, false, 30).reason, Reason::Matched);
+    };
+    // The first viewer answers until the second types.
+    ask("asked-1");
+    client.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, "from-ac"));
+    other.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, "from-b-ignoredc"));
+    EXPECT_EQ(wait(t.id, 0, "(?m)got-from-a$", false, 30).reason, Reason::Matched);
+    settle(t.id);
     other.connection()->send_frame(frame(mg_proto::TerminalOp::Input, t.id, "echo typed-by-b\r"));
     EXPECT_EQ(wait(t.id, 0, "(?m)^typed-by-b$", false, 30).reason, Reason::Matched);
-    other.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, "echo from-b\r"));
-    client.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, "echo from-a-ignored\r"));
-    EXPECT_EQ(wait(t.id, 0, "(?m)^from-b$", false, 30).reason, Reason::Matched);
     settle(t.id);
-    EXPECT_EQ(read(t.id).text.find("ignored\n"), std::string::npos) << read(t.id).text;
+    ask("asked-2");
+    other.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, "from-bc"));
+    client.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, "from-a-ignoredc"));
+    EXPECT_EQ(wait(t.id, 0, "(?m)got-from-b$", false, 30).reason, Reason::Matched);
+    settle(t.id);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(read(t.id).text.find("ignored"), std::string::npos) << read(t.id).text;
+}
+
+TEST_F(Terminals, RepliesNobodyWaitsForNeverBecomeTypedInput) {
+    auto t = create();
+    settle(t.id);
+    Viewer a(client, t.id, true);
+    const auto reply = [&](const std::string& bytes) {
+        client.connection()->send_frame(frame(mg_proto::TerminalOp::Reply, t.id, bytes));
+    };
+    // At the prompt, with no query asked.
+    reply("echo leaked-at-prompt\r");
+    // A query printed by a program that does not read the terminal (cat of a file holding it):
+    // the shell's line discipline would echo the answer and hand it to the next reader.
+    input(t.id, "printf '\\033[c\\033[6n\\033P$qm\\033\\\\' > queries; cat queries; echo cat-done; sleep 1; IFS= read -r -t 2 x; echo \"line=[$x]\"");
+    ASSERT_EQ(wait(t.id, 0, "(?m)^cat-done", false, 30).reason, Reason::Matched);
+    reply("echo leaked-after-cat\r");
+    ASSERT_EQ(wait(t.id, 0, R"((?m)^line=\[)", false, 30).reason, Reason::Matched);
+    settle(t.id);
+    // An answer that comes after the program read its own: one per query.
+    input(t.id, "stty -icanon -echo; printf 'asked\\033[c'; IFS= read -r -d c -t 20 x; stty icanon echo; echo \"got-$x\"");
+    ASSERT_EQ(wait(t.id, 0, "(?m)^asked", false, 30).reason, Reason::Matched);
+    reply("firstc");
+    reply("echo leaked-second-answer\r");
+    EXPECT_EQ(wait(t.id, 0, "(?m)got-first$", false, 30).reason, Reason::Matched);
+    settle(t.id);
+    std::this_thread::sleep_for(300ms);
+    input(t.id, "echo end-of-test");
+    EXPECT_EQ(wait(t.id, 0, "(?m)^end-of-test$", false, 30).reason, Reason::Matched);
+    const auto text = read(t.id).text;
+    EXPECT_NE(text.find("line=[]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("leaked"), std::string::npos) << text;
 }
 
 TEST_F(Terminals, ExitCodesCloseAndIds) {

@@ -1,0 +1,189 @@
+// The transcript view offscreen on the software renderer, fed replies built to hurt it: 10 MB in
+// one chunk, 10 MB in 1,000 chunks of 10 KB, a 2,000 x 30 table and 5,000 nested quotes. For each
+// (in a process of its own, so each peak is its own): the window's longest unanswered stretch
+// while the reply arrives and is drawn, and the peak resident memory.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
+#include "transcript_bench.hpp"
+#include "view_bench.hpp"
+
+Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
+
+namespace {
+
+using namespace mgkit;
+using transcript_bench::chunk;
+using transcript_bench::item;
+using view_bench::spin;
+using Steady = std::chrono::steady_clock;
+namespace ev = mg_proto::messages::events;
+
+double peakMb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Prose in paragraphs of five lines, `bytes` long.
+std::string prose(std::size_t bytes) {
+    std::string out;
+    out.reserve(bytes + 100);
+    for (int line = 0; out.size() < bytes; ++line) {
+        out += "Line " + std::to_string(line) + " of a very long reply, with *some* words and `code` in it.";
+        out += line % 5 == 4 ? "\n\n" : "\n";
+    }
+    out.resize(bytes);
+    return out;
+}
+
+std::string table(int rows, int columns) {
+    std::string t = "|";
+    for (int c = 0; c < columns; ++c) t += " head " + std::to_string(c) + " |";
+    t += "\n|";
+    for (int c = 0; c < columns; ++c) t += "---|";
+    t += "\n";
+    for (int r = 0; r < rows; ++r) {
+        t += "|";
+        for (int c = 0; c < columns; ++c) t += " cell " + std::to_string(r) + "." + std::to_string(c) + " |";
+        t += "\n";
+    }
+    return t;
+}
+
+struct Scenario {
+    const char* name;
+    std::function<std::vector<std::string>()> chunks;
+};
+
+int run(const Scenario& scenario, int argc, char** argv) {
+    view_bench::useSoftwareOffscreen();
+    QGuiApplication app(argc, argv);
+    HostModel host(HostRecord{"local", "Bench", std::nullopt, {}, std::nullopt, std::nullopt, true},
+                   mg_crypto::KeyPair::generate(), "bench");
+    HostSnapshot s;
+    AgentSession chat;
+    chat.id = "c1";
+    chat.agentId = "claude";
+    s.sessions.push_back(chat);
+    std::int64_t seq = 0;
+    s.journals["c1"] = {item(++seq, R"({"kind":"userPrompt","content":[{"type":"text","text":"go"}]})")};
+    host.restore(s, ConnectionState::connected());
+
+    // The reply's journal items, decoded before the clock starts: the connection does that.
+    std::vector<JournalItem> items;
+    for (const auto& c : scenario.chunks()) items.push_back(item(++seq, chunk(c)));
+
+    QQmlEngine engine;
+    auto root = view_bench::loadWindow(engine, transcript_bench::window);
+    if (!root) return 1;
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    if (!engine.incubationController()) engine.setIncubationController(window->incubationController());
+    auto* view = root->property("view").value<QQuickItem*>();
+    auto* model = view->property("model").value<ChatTranscriptModel*>();
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; }, Qt::DirectConnection);
+    view->setProperty("host", QVariant::fromValue(&host));
+    view->setProperty("sessionId", QStringLiteral("c1"));
+    spin([&] { return frames >= 2 && model->count() > 0; }, 20000);
+    spin([] { return false; }, 1000);
+
+    // A tick every 5 ms; the longest gap between two is the longest the window did not answer.
+    Steady::time_point last = Steady::now();
+    double longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = Steady::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    });
+    chat.activity = AgentActivity::Working;
+    host.apply(HostEvent{"sessionChanged", mg_proto::messages::Event{ev::SessionChanged{chat}}, std::nullopt});
+    last = Steady::now();
+    tick.start(5);
+    std::size_t sent = 0;
+    QTimer feed;
+    feed.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        if (sent == items.size()) return feed.stop();
+        host.apply(HostEvent{"journalAppended", mg_proto::messages::Event{ev::JournalAppended{items[sent]}}, std::nullopt});
+        ++sent;
+    });
+    const auto t0 = Steady::now();
+    feed.start(10);
+    spin([&] { return sent == items.size(); }, 600000);
+    chat.activity = AgentActivity::Idle;
+    host.apply(HostEvent{"sessionChanged", mg_proto::messages::Event{ev::SessionChanged{chat}}, std::nullopt});
+    // Drawn: a few frames after the last chunk, then some quiet for work still coming back.
+    const int at = frames;
+    spin([&] { return frames >= at + 3; }, 600000);
+    const double shownMs = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+    spin([] { return false; }, 3000);
+    tick.stop();
+
+    std::printf("hostile_%s_longest_unanswered_ms %.1f ms\n", scenario.name, longest);
+    std::printf("hostile_%s_peak_rss_mib %.1f MiB\n", scenario.name, peakMb());
+    std::printf("hostile_%s_shown_ms %.1f ms\n", scenario.name, shownMs);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<Scenario> scenarios{
+        {"reply_10mb_one_chunk", [] { return std::vector<std::string>{prose(10u << 20)}; }},
+        {"reply_10mb_1000_chunks",
+         [] {
+             const auto all = prose(10u << 20);
+             std::vector<std::string> out;
+             for (std::size_t i = 0; i < all.size(); i += 10u << 10) out.push_back(all.substr(i, 10u << 10));
+             return out;
+         }},
+        {"table_2000x30", [] { return std::vector<std::string>{table(2000, 30)}; }},
+        {"quotes_5000", [] { return std::vector<std::string>{std::string(5000, '>') + " deep\n"}; }},
+    };
+    // One scenario by name, or each in a child process of its own.
+    if (argc > 1) {
+        for (const auto& s : scenarios)
+            if (std::strcmp(argv[1], s.name) == 0) return run(s, argc, argv);
+        std::fprintf(stderr, "no scenario %s\n", argv[1]);
+        return 2;
+    }
+    int failed = 0;
+    for (const auto& s : scenarios) {
+        std::fflush(stdout);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            char* args[] = {argv[0], const_cast<char*>(s.name), nullptr};
+            ::execv("/proc/self/exe", args);
+            std::_Exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::printf("hostile_%s_failed 1 bool\n", s.name);
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
+}
