@@ -17,6 +17,8 @@ void MediaSource::setHost(mgkit::HostModel* host) {
 void MediaSource::setAttachmentId(const QString& id) {
     if (attachmentId_ == id) return;
     attachmentId_ = id;
+    // Each item starts without the last one's failure and retry count (the viewer's next item).
+    loading_state_ = {};
     emit inputsChanged();
     load();
 }

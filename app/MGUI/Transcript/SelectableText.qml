@@ -29,8 +29,10 @@ TextEdit {
     HoverHandler {
         cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
     }
+    // Takes the press for itself, so the message around it opens no second menu of its own.
     TapHandler {
         acceptedButtons: Qt.RightButton
+        gesturePolicy: TapHandler.WithinBounds
         onTapped: {
             menu.wanted = true;
             (menu.item as Menu).popup();
