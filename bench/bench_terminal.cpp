@@ -1,6 +1,8 @@
 // A terminal prints 64 MiB (48 MiB of zeros in base64): the rate at which a client attached to
 // the real mgd receives it as terminal frames, beside the rate at which the same command fills a
-// PTY read by a bare loop, and the ratio of the two.
+// PTY read by a bare loop, and the ratio of the two. `base64` writes the tty a line at a time,
+// which made the PTY itself the limit; through `cat` the output arrives in large writes, as a
+// build log under `cat` does.
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -24,7 +26,7 @@ using Request = mg_proto::messages::Request;
 using K = mg_proto::messages::RequestKind;
 
 // The quotes keep the echoed command line from holding the marker.
-constexpr const char* command = "head -c 48M /dev/zero | base64; printf '__DO''NE__\\n'";
+constexpr const char* command = "head -c 48M /dev/zero | base64 | cat; printf '__DO''NE__\\n'";
 constexpr std::string_view marker = "__DONE__";
 
 struct Figures {

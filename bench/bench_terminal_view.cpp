@@ -1,5 +1,6 @@
-// The terminal view fed 10 MiB of output with colours and cursor moves, offscreen: how fast the
-// emulator takes it in, and how long painting a frame of the screen takes while it is fed.
+// The terminal view fed 10 MiB of output with colours and cursor moves, and 10 MiB of plain
+// lines (a build log under `cat`), offscreen: how fast the emulator takes each in, and how long
+// painting a frame of the screen takes while it is fed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +31,50 @@ QByteArray chunkOfOutput(int n) {
     return out;
 }
 
+QByteArray plainOutput(int n) {
+    QByteArray out;
+    for (int line = 0; line < 40; ++line) {
+        out += "[" + QByteArray::number(n * 40 + line) + "/99999] Building CXX object src/part";
+        out += QByteArray::number(line) + "/unity_" + QByteArray(40, char('a' + line % 26)) + ".cxx.o\r\n";
+    }
+    return out;
+}
+
+struct Figures {
+    double mibPerSecond = 0;
+    double frameP99 = 0;
+};
+
+template <class Output>
+Figures feedTenMiB(mgui::TerminalView* view, Output output) {
+    constexpr qsizetype total = 10 * 1024 * 1024;
+    QImage frame(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> frameMs;
+    qsizetype fed = 0;
+    int n = 0;
+    double feedSeconds = 0;
+    while (fed < total) {
+        const auto chunk = output(n++);
+        const auto start = std::chrono::steady_clock::now();
+        view->bridge()->feed(mgkit::TerminalFrame{mgkit::TerminalFrame::Op::Output, 1, chunk});
+        feedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        fed += chunk.size();
+        // One frame for every 64 KiB or so, as a 60 Hz screen would see a fast stream.
+        if (n % 16 == 0) {
+            const auto paintStart = std::chrono::steady_clock::now();
+            QPainter p(&frame);
+            view->paint(&p);
+            p.end();
+            frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - paintStart).count());
+        }
+    }
+    std::sort(frameMs.begin(), frameMs.end());
+    Figures f;
+    f.frameP99 = frameMs.empty() ? 0 : frameMs[std::min(frameMs.size() - 1, frameMs.size() * 99 / 100)];
+    f.mibPerSecond = double(fed) / (1024.0 * 1024.0) / feedSeconds;
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -45,30 +90,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the view did not load: %s\n", qPrintable(component.errorString()));
         return 1;
     }
-    constexpr qsizetype total = 10 * 1024 * 1024;
-    QImage frame(1200, 800, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> frameMs;
-    qsizetype fed = 0;
-    int n = 0;
-    double feedSeconds = 0;
-    while (fed < total) {
-        const auto chunk = chunkOfOutput(n++);
-        const auto start = std::chrono::steady_clock::now();
-        view->bridge()->feed(mgkit::TerminalFrame{mgkit::TerminalFrame::Op::Output, 1, chunk});
-        feedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        fed += chunk.size();
-        // One frame for every 64 KiB or so, as a 60 Hz screen would see a fast stream.
-        if (n % 16 == 0) {
-            const auto paintStart = std::chrono::steady_clock::now();
-            QPainter p(&frame);
-            view->paint(&p);
-            p.end();
-            frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - paintStart).count());
-        }
-    }
-    std::sort(frameMs.begin(), frameMs.end());
-    const double p99 = frameMs.empty() ? 0 : frameMs[std::min(frameMs.size() - 1, frameMs.size() * 99 / 100)];
-    std::printf("terminal_view_mib_per_s %.1f MiB/s\n", double(fed) / (1024.0 * 1024.0) / feedSeconds);
-    std::printf("terminal_view_frame_p99_ms %.2f ms\n", p99);
+    const auto coloured = feedTenMiB(view, chunkOfOutput);
+    const auto plain = feedTenMiB(view, plainOutput);
+    std::printf("terminal_view_mib_per_s %.1f MiB/s\n", coloured.mibPerSecond);
+    std::printf("terminal_view_frame_p99_ms %.2f ms\n", coloured.frameP99);
+    std::printf("terminal_view_plain_mib_per_s %.1f MiB/s\n", plain.mibPerSecond);
+    std::printf("terminal_view_plain_frame_p99_ms %.2f ms\n", plain.frameP99);
     return 0;
 }

@@ -160,6 +160,8 @@ Window {
     std::printf("transcript_stream_dropped_frames %d frames\n", dropped);
     std::printf("transcript_scroll_frames_over_16ms %d frames\n", over);
     std::printf("transcript_scroll_frame_p99_ms %.1f ms\n", percentile(stepMs, 0.99));
+    std::printf("transcript_scroll_frame_max_ms %.1f ms\n", stepMs.empty() ? 0.0 : *std::max_element(stepMs.begin(), stepMs.end()));
+    std::printf("transcript_scroll_seconds %.1f s\n", double(scrolling.elapsed()) / 1000.0);
     std::printf("transcript_scroll_steps %d steps\n", steps);
     std::printf("transcript_scroll_rows_built %d rows\n", model->count());
     std::printf("transcript_scroll_reached_top %d bool\n", flick->property("contentY").toDouble() <= 0 && !model->hasEarlier() ? 1 : 0);

@@ -14,6 +14,7 @@
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Samples/SampleData.hpp"
+#include "MGUI/Media/LocalOnlyNetwork.hpp"
 
 namespace mgdesktop {
 
@@ -260,6 +261,9 @@ QStringList windowViewNames() {
 void prepareEngine(QQmlEngine& engine) {
     // The modules' qmldir files sit at the root of the resources.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // Views fetch nothing from the network: one factory for every engine, shared by their loaders.
+    static mgui::LocalOnlyNetworkFactory network;
+    engine.setNetworkAccessManagerFactory(&network);
 }
 
 } // namespace mgdesktop

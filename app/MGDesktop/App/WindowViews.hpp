@@ -56,7 +56,8 @@ void showDashboard(AppModel& app);
 // The chats section with its first free chat selected, when there is one.
 void showFirstFreeChat(AppModel& app);
 
-// Lets the engine find the app's QML modules, which are linked into the program.
+// Lets the engine find the app's QML modules, which are linked into the program, and gives it
+// the network that refuses every address outside the app's own folders.
 void prepareEngine(QQmlEngine& engine);
 
 } // namespace mgdesktop

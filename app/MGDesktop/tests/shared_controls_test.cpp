@@ -2,7 +2,14 @@
 // table, the waves' curve and the brand mark's fitting; and the folder picker on the real mgd.
 #include <filesystem>
 
+#include <QImage>
 #include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,9 +18,14 @@
 #include "MGUI/Controls/AppShortcut.hpp"
 #include "MGUI/Controls/BrandMark.hpp"
 #include "MGUI/Controls/FlowingWaves.hpp"
+#include "MGKit/Records/SafeTitle.hpp"
+#include "MGKit/Transcript/MediaFile.hpp"
 #include "MGUI/Folders/FolderPicker.hpp"
+#include "MGDesktop/App/WindowViews.hpp"
 #include "desktop_support.hpp"
 #include "host_model_support.hpp"
+#include "listener_support.hpp"
+#include "view_support.hpp"
 
 namespace mgdesktop::testing {
 namespace {
@@ -136,6 +148,215 @@ TEST(SharedControls, TheBrandMarkFitsCentredAndKeepsItsHoles) {
     const auto square = parse("M 0 0  10 0 L 10 10 0 10 Z");
     EXPECT_EQ(square.boundingRect(), QRectF(0, 0, 10, 10));
     EXPECT_TRUE(square.contains(QPointF(5, 5)));
+}
+
+// ---- outside text ----
+
+// Titles from outside: what cannot be seen or would turn the row around is shown as a visible
+// character, markup stays characters, and a title longer than any screen is cut.
+TEST(SafeTitle, ShowsControlsAndCutsLongTitles) {
+    struct Case {
+        QString in;
+        QString out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"<b>x</b> <img src=\"http://127.0.0.1:1/n.png\">", "<b>x</b> <img src=\"http://127.0.0.1:1/n.png\">"},
+        {QString::fromUtf8("a\nb\tc\rd\x1b[31m"), QString::fromUtf8("a\u240Ab\u2409c\u240Dd\u241B[31m")},
+        {QString::fromUtf8("x\x7fy"), QString::fromUtf8("x\u2421y")},
+        {QString::fromUtf8("abc\u202Egpj.exe"), QString::fromUtf8("abc\uFFFDgpj.exe")},
+        {QString::fromUtf8("\u2066\u2067\u2068\u2069\u200E\u200F\u202A\u202B\u202C\u202D"), QString(10, QChar(0xFFFD))},
+        {QString::fromUtf8("caf\u00E9 \u05E9\u05DC\u05D5\u05DD \U0001F98E"), QString::fromUtf8("caf\u00E9 \u05E9\u05DC\u05D5\u05DD \U0001F98E")},
+        {QString(QChar(0)) + "z", QString::fromUtf8("\u2400z")},
+        {QString(QChar(0x85)), QString(QChar(0xFFFD))},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mgkit::safeTitle(c.in), c.out) << c.in.toStdString();
+
+    const QString line(100000, QChar('w'));
+    const auto cut = mgkit::safeTitle(line);
+    EXPECT_EQ(cut.size(), mgkit::safeTitleLength + 1);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+    EXPECT_EQ(mgkit::safeTitle(QString(mgkit::safeTitleLength, QChar('w'))).size(), mgkit::safeTitleLength);
+    // A cut never leaves half of a surrogate pair.
+    const auto emoji = QString::fromUtf8("\U0001F98E").repeated(mgkit::safeTitleLength);
+    const auto cutEmoji = mgkit::safeTitle("a" + emoji);
+    EXPECT_FALSE(cutEmoji.at(cutEmoji.size() - 2).isHighSurrogate());
+    EXPECT_EQ(cutEmoji.size(), mgkit::safeTitleLength);
+    EXPECT_EQ(mgkit::safeTitle("abcdef", 3), QString::fromUtf8("abc\u2026"));
+}
+
+// Markup that would fetch, restyle or (in an IconLabel) crash when read as rich text.
+QString hostileMarkup(quint16 port) {
+    return QStringLiteral("<b>bold</b> <img src=\"http://127.0.0.1:%1/n.png\"> <font size=7>big</font> "
+                          "<a href=\"http://127.0.0.1:%1/\">link</a>")
+        .arg(port);
+}
+
+// The item that draws a component's text: the component itself when it is a text, else its
+// plain content.
+QObject* shownText(QObject* o) {
+    if (!o) return nullptr;
+    if (o->property("textFormat").isValid()) return o;
+    if (auto* t = o->findChild<QObject*>("plain-control-text")) return t;
+    auto* content = o->property("contentItem").value<QQuickItem*>();
+    if (content && content->property("textFormat").isValid()) return content;
+    return content ? findItemNamed(content, "plain-control-text") : nullptr;
+}
+
+void expectPlain(QObject* text, const QString& what) {
+    ASSERT_TRUE(text) << what.toStdString();
+    EXPECT_TRUE(text->property("text").toString().contains("<b>bold</b>")) << what.toStdString() << ": " << text->property("text").toString().toStdString();
+    EXPECT_TRUE(text->property("text").toString().contains("<img src=")) << what.toStdString();
+    EXPECT_EQ(text->property("textFormat").toInt(), 0) << what.toStdString(); // Text.PlainText
+}
+
+TEST(PlainComponents, EachShowsMarkupAsCharactersAndFetchesNothing) {
+    CountingListener listener;
+    ASSERT_TRUE(listener.listening());
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.setInitialProperties({{"markup", hostileMarkup(listener.port())}});
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import MossyGecko.UI
+        ApplicationWindow {
+            id: window
+            required property string markup
+            width: 900; height: 900; visible: true
+            Column {
+                PlainLabel { objectName: "label"; text: window.markup }
+                PlainLabel { objectName: "title-label"; title: window.markup }
+                PlainLabel { objectName: "long-title"; title: "w".repeat(100000) + window.markup }
+                PlainText { objectName: "text"; title: window.markup }
+                PlainButton { objectName: "button"; text: window.markup }
+                PlainToolButton { objectName: "tool-button"; text: window.markup }
+                TabBar { PlainTabButton { objectName: "tab-button"; text: window.markup } }
+                PlainItemDelegate { objectName: "item-delegate"; text: window.markup }
+                PlainSwitch { objectName: "switch"; text: window.markup }
+                PlainCheckBox { objectName: "check-box"; text: window.markup }
+                PlainComboBox { objectName: "combo"; model: [window.markup, "second"] }
+                PlainComboBox { objectName: "role-combo"; textRole: "name"; model: [{ name: window.markup }] }
+                PlainButton {
+                    text: "tip"
+                    PlainToolTip { objectName: "tool-tip"; visible: true; text: window.markup }
+                }
+                PlainTextField { objectName: "text-field"; placeholderText: window.markup }
+                PlainTextArea { objectName: "text-area"; placeholderText: window.markup }
+            }
+            PlainDialog { objectName: "dialog"; title: window.markup; visible: true }
+            PlainMenu {
+                id: actions
+                objectName: "action-menu"
+                Action { text: window.markup }
+            }
+            Menu {
+                id: menu
+                objectName: "menu"
+                PlainMenuItem { objectName: "menu-item"; text: window.markup }
+                PlainMenuItem { objectName: "check-menu-item"; checkable: true; checked: true; text: window.markup }
+            }
+            Component.onCompleted: { menu.open(); actions.open() }
+        })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto find = [&](const char* name) { return findIn(engine, name); };
+    for (const char* name : {"label", "title-label", "text", "button", "tool-button", "tab-button", "item-delegate", "switch",
+                             "check-box", "tool-tip", "menu-item", "check-menu-item"})
+        expectPlain(shownText(find(name)), name);
+    // Field hints, a dialog's title and a menu's action rows.
+    for (const char* name : {"text-field", "text-area"}) {
+        auto* field = qobject_cast<QQuickItem*>(find(name));
+        ASSERT_TRUE(field) << name;
+        QObject* hint = nullptr;
+        for (auto* child : field->childItems())
+            if (child->inherits("QQuickPlaceholderText")) hint = child;
+        expectPlain(hint, name);
+    }
+    expectPlain(find("dialog")->property("header").value<QObject*>(), "dialog");
+    auto* actionRows = find("action-menu")->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(actionRows);
+    expectPlain(findItemNamed(actionRows, "plain-control-text"), "action-menu");
+    // A name longer than a screen is cut, never laid out whole.
+    EXPECT_LE(find("long-title")->property("text").toString().size(), mgkit::safeTitleLength + 1);
+    // The opened lists' rows.
+    for (const char* name : {"combo", "role-combo"}) {
+        auto* combo = find(name);
+        ASSERT_TRUE(combo);
+        EXPECT_TRUE(combo->property("displayText").toString().contains("<b>bold</b>"));
+        auto* popup = combo->property("popup").value<QObject*>();
+        popup->setProperty("visible", true);
+        QObject* row = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            auto* list = popup->property("contentItem").value<QQuickItem*>();
+            return list && (row = findItemNamed(list, "plain-control-text")) != nullptr;
+        })) << name;
+        expectPlain(row, name);
+        popup->setProperty("visible", false);
+    }
+    // Rich text fetched its images about 1.5 s after it was drawn.
+    spinUntil([] { return false; }, 2500ms);
+    EXPECT_EQ(listener.connections(), 0) << listener.heard().toStdString();
+}
+
+// Every engine's network refuses all but the app's own files; an image of the media folder loads.
+TEST(LocalOnlyNetwork, TheEngineReachesNoAddressButTheAppsOwnFiles) {
+    CountingListener listener;
+    ASSERT_TRUE(listener.listening());
+    const auto media = mgkit::MediaFile::directory();
+    ASSERT_TRUE(media);
+    QTemporaryDir inMedia(*media + "/network-test-XXXXXX"), outside;
+    ASSERT_TRUE(inMedia.isValid() && outside.isValid());
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(inMedia.filePath("own.png")));
+    ASSERT_TRUE(image.save(outside.filePath("other.png")));
+    // A link inside the folder to a file outside it is outside.
+    ASSERT_TRUE(QFile::link(outside.filePath("other.png"), inMedia.filePath("link.png")));
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(listener.port());
+
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.setInitialProperties({{"address", address}, {"own", QUrl::fromLocalFile(inMedia.filePath("own.png"))}});
+    engine.loadData(R"(
+        import QtQuick
+        Window {
+            id: window
+            required property string address
+            required property url own
+            width: 300; height: 300; visible: true
+            Image { objectName: "remote"; source: window.address + "/n.png" }
+            Text { textFormat: Text.RichText; text: "<img src=\"" + window.address + "/t.png\">" }
+            Image { objectName: "own"; source: window.own }
+        })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* remote = findIn(engine, "remote");
+    auto* own = findIn(engine, "own");
+    ASSERT_TRUE(remote && own);
+    EXPECT_TRUE(spinUntil([&] { return own->property("status").toInt() == 1; })); // Image.Ready
+    EXPECT_TRUE(spinUntil([&] { return remote->property("status").toInt() == 3; })); // Image.Error
+
+    // The manager itself, as image and text loads use it.
+    auto* network = engine.networkAccessManager();
+    ASSERT_TRUE(network);
+    // Its replies delete themselves once finished: read them as they finish.
+    auto fetch = [&](const QUrl& url) {
+        auto* reply = network->get(QNetworkRequest(url));
+        auto result = std::make_shared<std::optional<std::pair<QNetworkReply::NetworkError, QByteArray>>>();
+        QObject::connect(reply, &QNetworkReply::finished, [reply, result] { *result = std::pair{reply->error(), reply->readAll()}; });
+        spinUntil([&] { return result->has_value(); }, 10s);
+        return result->value_or(std::pair{QNetworkReply::TimeoutError, QByteArray()});
+    };
+    const QUrl refused[] = {QUrl(address + "/get.png"), QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(listener.port())),
+                            QUrl(QStringLiteral("ftp://127.0.0.1:%1/x").arg(listener.port())), QUrl("data:text/plain,hello"),
+                            QUrl::fromLocalFile(outside.filePath("other.png")),
+                            QUrl::fromLocalFile(inMedia.filePath("link.png")),
+                            QUrl::fromLocalFile(*media)};
+    for (const auto& url : refused) EXPECT_NE(fetch(url).first, QNetworkReply::NoError) << url.toString().toStdString();
+    const auto [error, bytes] = fetch(QUrl::fromLocalFile(inMedia.filePath("own.png")));
+    EXPECT_EQ(error, QNetworkReply::NoError);
+    EXPECT_FALSE(bytes.isEmpty());
+
+    spinUntil([] { return false; }, 2500ms);
+    EXPECT_EQ(listener.connections(), 0) << listener.heard().toStdString();
 }
 
 // ---- the folder picker on the real mgd ----

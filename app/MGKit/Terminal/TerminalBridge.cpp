@@ -84,10 +84,26 @@ void TerminalBridge::drain() {
     if (!inbox_) return;
     auto frames = inbox_->take();
     if (frames.empty()) return;
-    for (const auto& f : frames) {
-        screen_.feed(f.payload, f.op == TerminalFrame::Op::Snapshot);
+    // A run of output frames goes to the emulator in one piece: feeding and flushing it once per
+    // batch rather than once per PTY read. A snapshot stays on its own (its answers are dropped).
+    QByteArray run;
+    auto flush = [&] {
+        if (run.isEmpty()) return;
+        screen_.feed(run);
+        run.clear();
+    };
+    for (auto& f : frames) {
+        if (f.op == TerminalFrame::Op::Snapshot) {
+            flush();
+            screen_.feed(f.payload, true);
+        } else if (run.isEmpty()) {
+            run = std::move(f.payload);
+        } else {
+            run += f.payload;
+        }
         ++framesFed_;
     }
+    flush();
     emit screenChanged();
 }
 

@@ -1,6 +1,7 @@
 #include "MGKit/Terminal/TerminalScreen.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QStringList>
 
@@ -55,8 +56,10 @@ QString trimmedRight(QString s) {
 } // namespace
 
 struct TerminalScreenCallbacks {
-    static int moveCursor(VTermPos pos, VTermPos, int visible, void* user) {
+    static int moveCursor(VTermPos pos, VTermPos old, int visible, void* user) {
         auto* s = static_cast<TerminalScreen*>(user);
+        s->damage(old.row, old.row);
+        s->damage(pos.row, pos.row);
         s->cursor_ = {pos.row, pos.col};
         s->cursorVisible_ = visible != 0;
         return 1;
@@ -91,13 +94,28 @@ struct TerminalScreenCallbacks {
         return 1;
     }
     static int pushLine(int cols, const VTermScreenCell* cells, void* user) {
+        static_assert(sizeof(VTermScreenCell) == sizeof(TerminalScreen::StoredCell) &&
+                      alignof(VTermScreenCell) <= alignof(TerminalScreen::StoredCell));
         auto* s = static_cast<TerminalScreen*>(user);
-        std::vector<TerminalCell> line;
-        line.reserve(std::size_t(cols));
-        for (int c = 0; c < cols; ++c) line.push_back(s->convert(&cells[c]));
+        // A full scrollback hands its oldest line's storage to the new one.
+        std::vector<TerminalScreen::StoredCell> line;
+        if (s->scrollback_.size() >= TerminalScreen::scrollbackLimit) {
+            line = std::move(s->scrollback_.back());
+            s->scrollback_.pop_back();
+        }
+        line.resize(std::size_t(std::max(cols, 0)));
+        if (cols > 0) std::memcpy(line.data(), cells, sizeof(VTermScreenCell) * std::size_t(cols));
         s->scrollback_.push_front(std::move(line));
         ++s->pushed_;
-        if (s->scrollback_.size() > TerminalScreen::scrollbackLimit) s->scrollback_.pop_back();
+        return 1;
+    }
+    static int damage(VTermRect rect, void* user) {
+        static_cast<TerminalScreen*>(user)->damage(rect.start_row, rect.end_row - 1);
+        return 1;
+    }
+    static int moveRect(VTermRect, VTermRect, void* user) {
+        auto* s = static_cast<TerminalScreen*>(user);
+        s->damage(0, s->rows_ - 1);
         return 1;
     }
 };
@@ -117,7 +135,8 @@ TerminalScreen::TerminalScreen(int rows, int cols, const TerminalPalette& palett
     vterm_state_set_default_colors(state, &fg, &bg);
     screen_ = vterm_obtain_screen(vt_);
     static const VTermScreenCallbacks callbacks{
-        nullptr, nullptr, &TerminalScreenCallbacks::moveCursor, &TerminalScreenCallbacks::setProp,
+        &TerminalScreenCallbacks::damage, &TerminalScreenCallbacks::moveRect, &TerminalScreenCallbacks::moveCursor,
+        &TerminalScreenCallbacks::setProp,
         &TerminalScreenCallbacks::bell, nullptr, &TerminalScreenCallbacks::pushLine, nullptr,
     };
     vterm_screen_set_callbacks(screen_, &callbacks, this);
@@ -129,6 +148,21 @@ TerminalScreen::TerminalScreen(int rows, int cols, const TerminalPalette& palett
 }
 
 TerminalScreen::~TerminalScreen() { vterm_free(vt_); }
+
+void TerminalScreen::damage(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, rows_ - 1);
+    if (last < first) return;
+    damageFirst_ = damageFirst_ < 0 ? first : std::min(damageFirst_, first);
+    damageLast_ = std::max(damageLast_, last);
+}
+
+std::optional<std::pair<int, int>> TerminalScreen::takeDamage() {
+    if (damageFirst_ < 0) return std::nullopt;
+    const std::pair rows(damageFirst_, std::min(damageLast_, rows_ - 1));
+    damageFirst_ = damageLast_ = -1;
+    return rows;
+}
 
 QString TerminalScreen::spanText(TerminalHyperlinks::Place from, TerminalHyperlinks::Place to) const {
     return text(Pos{int(from.line - pushed_), from.col}, Pos{int(to.line - pushed_), to.col});
@@ -171,12 +205,15 @@ void TerminalScreen::resize(int rows, int cols) {
     vterm_set_size(vt_, rows, cols);
     vterm_screen_flush_damage(screen_);
     pending_.clear();
+    damage(0, rows_ - 1);
 }
 
 TerminalCell TerminalScreen::convert(const void* raw) const {
     const auto& c = *static_cast<const VTermScreenCell*>(raw);
     TerminalCell out;
-    if (c.chars[0] != 0) {
+    // The right half of a wide character holds nothing; in a scrolled-off line the engine marks
+    // it with an all-ones character rather than a zero.
+    if (c.chars[0] != 0 && c.chars[0] != std::uint32_t(-1)) {
         int n = 0;
         while (n < VTERM_MAX_CHARS_PER_CELL && c.chars[n] != 0) ++n;
         out.text = QString::fromUcs4(reinterpret_cast<const char32_t*>(c.chars), n);
@@ -204,7 +241,7 @@ TerminalCell TerminalScreen::cell(int row, int col) const {
         const auto back = std::size_t(-row - 1);
         if (back >= scrollback_.size()) return {};
         const auto& line = scrollback_[back];
-        return std::size_t(col) < line.size() ? line[std::size_t(col)] : TerminalCell{};
+        return std::size_t(col) < line.size() ? convert(line[std::size_t(col)].raw) : TerminalCell{};
     }
     if (row >= rows_ || col >= cols_) return {};
     VTermScreenCell c;

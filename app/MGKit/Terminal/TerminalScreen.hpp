@@ -93,6 +93,9 @@ public:
     // joined with line feeds, each row's trailing blanks dropped.
     QString text(Pos from, Pos to) const;
     int scrollbackSize() const noexcept { return int(scrollback_.size()); }
+    // The visible rows [first, last] whose cells changed since the last call (a scroll or a
+    // resize counts as every row), or none when nothing changed. The painter repaints only these.
+    std::optional<std::pair<int, int>> takeDamage();
     // The address of the hyperlink the program wrote over that cell, while its text is there.
     std::optional<QString> hyperlinkAt(Pos cell) const;
     // The column ranges [first, last] of a row that hyperlinks cover.
@@ -132,7 +135,15 @@ private:
     int rows_;
     int cols_;
     QByteArray pending_;
-    std::deque<std::vector<TerminalCell>> scrollback_;
+    // Lines that scrolled off, newest first, as the engine's own cells: copied as they are when
+    // they leave the screen and converted only when read, so a fast stream pays one copy a line.
+    struct StoredCell {
+        alignas(4) unsigned char raw[40];
+    };
+    std::deque<std::vector<StoredCell>> scrollback_;
+    int damageFirst_ = -1;
+    int damageLast_ = -1;
+    void damage(int first, int last);
     Pos cursor_;
     bool cursorVisible_ = true;
     bool altScreen_ = false;

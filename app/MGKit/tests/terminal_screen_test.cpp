@@ -175,3 +175,70 @@ TEST(TerminalScreen, TheClipboardIsNeitherReadNorWritten) {
 
 } // namespace
 } // namespace mgkit
+
+namespace mgkit {
+namespace {
+
+// Every visible and scrolled-off cell of a screen, row by row.
+std::vector<TerminalCell> allCells(const TerminalScreen& s) {
+    std::vector<TerminalCell> out;
+    for (int r = -s.scrollbackSize(); r < s.rows(); ++r)
+        for (int c = 0; c < s.cols(); ++c) out.push_back(s.cell(r, c));
+    return out;
+}
+
+TEST(TerminalScreen, ScrolledOffLinesKeepTheirCellsPastAFullScrollback) {
+    // Coloured, bold and wide characters, more lines than the scrollback holds.
+    QByteArray out;
+    std::vector<QByteArray> lineByLine;
+    const int lines = int(TerminalScreen::scrollbackLimit) + 40;
+    for (int i = 0; i < lines; ++i) {
+        lineByLine.push_back("\x1b[3" + QByteArray::number(i % 8) + "m" + QByteArray::number(i) +
+                             " \x1b[1mb\x1b[0m \xe5\xad\x97!\r\n");
+        out += lineByLine.back();
+    }
+    TerminalScreen whole(4, 12), pieces(4, 12);
+    whole.feed(out);
+    for (const auto& line : lineByLine) pieces.feed(line);
+    ASSERT_EQ(whole.scrollbackSize(), int(TerminalScreen::scrollbackLimit));
+    EXPECT_EQ(allCells(whole), allCells(pieces));
+    // The newest scrolled-off line, the oldest kept one, and their looks.
+    EXPECT_EQ(whole.rowText(-1), QString::number(lines - 4) + " b \u5b57!");
+    EXPECT_EQ(whole.rowText(-whole.scrollbackSize()), QString::number(40 - 3) + " b \u5b57!");
+    const auto digit = whole.cell(-1, 0);
+    EXPECT_FALSE(digit.defaultFg);
+    EXPECT_EQ(digit.fg, TerminalTheme::ansiColors[std::size_t((lines - 4) % 8)]);
+    const int bold = QString::number(lines - 4).size() + 1;
+    EXPECT_TRUE(whole.cell(-1, bold).bold);
+    EXPECT_EQ(whole.cell(-1, bold + 2).width, 2);
+    EXPECT_EQ(whole.cell(-1, bold + 2).text, QString::fromUtf8("\xe5\xad\x97"));
+    EXPECT_TRUE(whole.cell(-1, bold + 3).text.isEmpty());
+}
+
+TEST(TerminalScreen, DamageNamesTheRowsThatChanged) {
+    TerminalScreen s(6, 20);
+    (void)s.takeDamage();
+    EXPECT_FALSE(s.takeDamage());
+    // Text on row 2 (and the cursor leaving row 0 for it).
+    s.feed("\x1b[3;1Hhello");
+    auto d = s.takeDamage();
+    ASSERT_TRUE(d);
+    EXPECT_LE(d->first, 2);
+    EXPECT_GE(d->second, 2);
+    EXPECT_FALSE(s.takeDamage());
+    // Only the cursor moves: its old and new rows.
+    s.feed("\x1b[5;3H");
+    d = s.takeDamage();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(*d, std::pair(2, 4));
+    // A scroll moves every row.
+    s.feed("\x1b[6;1H\r\n\r\n");
+    d = s.takeDamage();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(*d, std::pair(0, 5));
+    s.resize(3, 10);
+    EXPECT_EQ(s.takeDamage(), std::optional(std::pair(0, 2)));
+}
+
+} // namespace
+} // namespace mgkit

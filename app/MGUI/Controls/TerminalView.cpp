@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QUrl>
 
 #include "MGKit/Terminal/TerminalLinks.hpp"
@@ -116,16 +118,39 @@ void TerminalView::rebuild() {
     // Without a host the screen stays blank and sends nothing.
     if (terminalId_ >= 0) {
         bridge_ = std::make_unique<mgkit::TerminalBridge>(host_, std::uint32_t(terminalId_));
-        connect(bridge_.get(), &mgkit::TerminalBridge::screenChanged, this, [this] {
-            update();
-            emit screenChanged();
-        });
+        connect(bridge_.get(), &mgkit::TerminalBridge::screenChanged, this, &TerminalView::screenMoved);
         connect(bridge_.get(), &mgkit::TerminalBridge::bell, this, &TerminalView::bell);
         fitGrid();
     }
     emit gridChanged();
     emit screenChanged();
     update();
+}
+
+// The emulator took in a batch: the damaged rows are painted again (all of them while scrolled
+// back, where every new line moves the picture), and the screen's text is announced at most
+// once per frame, however many batches came in between.
+void TerminalView::screenMoved() {
+    if (!bridge_) return;
+    if (auto rows = bridge_->screen().takeDamage()) {
+        if (scrollOffset_ != 0) {
+            update();
+        } else {
+            const qreal ch = cell_.height();
+            update(QRectF(0, rows->first * ch, width(), (rows->second - rows->first + 1) * ch).toAlignedRect());
+        }
+    }
+    announceScreen();
+}
+
+void TerminalView::announceScreen() {
+    if (!window()) {
+        emit screenChanged();
+        return;
+    }
+    if (announcing_) return;
+    announcing_ = true;
+    window()->update();
 }
 
 void TerminalView::fitGrid() {
@@ -146,6 +171,15 @@ void TerminalView::geometryChange(const QRectF& newGeometry, const QRectF& oldGe
 
 void TerminalView::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange) {
+        disconnect(frameConnection_);
+        if (value.window)
+            frameConnection_ = connect(value.window, &QQuickWindow::afterAnimating, this, [this] {
+                if (!std::exchange(announcing_, false)) return;
+                emit screenChanged();
+            });
+        if (std::exchange(announcing_, false)) emit screenChanged();
+    }
     // Placed in a window, the view takes the keyboard (on the next turn, once it is laid out).
     if ((change == ItemSceneChange && value.window) || (change == ItemVisibleHasChanged && value.boolValue)) {
         QPointer<TerminalView> self(this);
@@ -395,7 +429,10 @@ void TerminalView::wheelEvent(QWheelEvent* event) {
 void TerminalView::paint(QPainter* painter) {
     namespace theme = mgkit::TerminalTheme;
     const QColor background = color(theme::background);
-    painter->fillRect(QRectF(0, 0, width(), height()), background);
+    // Only the rows the scene graph asked for (the damaged ones) are drawn again.
+    const QRectF area = painter->hasClipping() ? painter->clipBoundingRect() & QRectF(0, 0, width(), height())
+                                               : QRectF(0, 0, width(), height());
+    painter->fillRect(area, background);
     if (!bridge_) return;
     const auto& screen = bridge_->screen();
     painter->setFont(font_);
@@ -403,31 +440,42 @@ void TerminalView::paint(QPainter* painter) {
     const QColor caret = color(theme::caret);
     const qreal cw = cell_.width();
     const qreal ch = cell_.height();
+    const int cols = screen.cols();
+    const int fromRow = std::max(0, int(std::floor(area.top() / ch)));
+    const int toRow = std::min(screen.rows() - 1, int(std::ceil(area.bottom() / ch)));
+    std::vector<mgkit::TerminalCell> cells(static_cast<std::size_t>(cols));
+    QString text;
+    auto look = [](const mgkit::TerminalCell& c) {
+        return std::tuple(c.fg, c.bg, c.defaultFg, c.defaultBg, c.bold, c.italic, c.underline, c.strike, c.reverse);
+    };
 
-    for (int viewRow = 0; viewRow < screen.rows(); ++viewRow) {
+    for (int viewRow = fromRow; viewRow <= toRow; ++viewRow) {
         const int row = viewRow - scrollOffset_;
         const qreal y = viewRow * ch;
+        // Each cell of the row read once.
+        for (int c = 0; c < cols; ++c) cells[std::size_t(c)] = screen.cell(row, c);
         // The program's hyperlinks are underlined.
         const auto links = screen.hyperlinkColumns(row);
         auto linked = [&links](int c) {
             return std::any_of(links.begin(), links.end(), [c](const auto& r) { return c >= r.first && c <= r.second; });
         };
         int col = 0;
-        while (col < screen.cols()) {
+        while (col < cols) {
             // One run of cells that share their look.
-            const auto first = screen.cell(row, col);
+            const auto& first = cells[std::size_t(col)];
             const bool selected = isSelected(row, col);
-            const bool link = linked(col);
-            QString text;
+            const bool link = !links.empty() && linked(col);
+            text.clear();
             int end = col;
-            auto look = [&](const mgkit::TerminalCell& c) {
-                return std::tuple(c.fg, c.bg, c.defaultFg, c.defaultBg, c.bold, c.italic, c.underline, c.strike, c.reverse);
-            };
-            while (end < screen.cols()) {
-                const auto c = end == col ? first : screen.cell(row, end);
-                if (end != col && (look(c) != look(first) || isSelected(row, end) != selected || linked(end) != link)) break;
-                text += c.text.isEmpty() ? (end > 0 && screen.cell(row, end - 1).width == 2 ? QString() : QStringLiteral(" "))
-                                         : c.text;
+            while (end < cols) {
+                const auto& c = cells[std::size_t(end)];
+                if (end != col && (look(c) != look(first) || isSelected(row, end) != selected ||
+                                   (!links.empty() && linked(end) != link)))
+                    break;
+                if (!c.text.isEmpty())
+                    text += c.text;
+                else if (end == 0 || cells[std::size_t(end - 1)].width != 2)
+                    text += QLatin1Char(' ');
                 ++end;
             }
             QColor fg = first.defaultFg ? color(theme::foreground) : color(first.fg);

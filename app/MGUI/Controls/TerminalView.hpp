@@ -85,6 +85,8 @@ protected:
 
 private:
     void rebuild();
+    void screenMoved();
+    void announceScreen();
     void fitGrid();
     void measureFont();
     mgkit::TerminalScreen::Pos cellAt(QPointF p) const;
@@ -107,6 +109,8 @@ private:
     mgkit::TerminalScreen::Pos selTo_;
     bool reportingPress_ = false;
     QString pendingLink_;
+    bool announcing_ = false;
+    QMetaObject::Connection frameConnection_;
 };
 
 } // namespace mgui

@@ -44,7 +44,7 @@ constexpr std::int64_t longest_wait_ms = 3'600'000;
 // resend a minute ahead, doubling for each further refusal with the same reset, at most an hour.
 std::int64_t deferred(std::string_view chat_id, std::int64_t resets_at, std::int64_t now) {
     auto& seen = refusals();
-    if (resets_at + margin_ms() > now) {
+    if (plus_margin(resets_at) > now) {
         if (auto it = seen.find(chat_id); it != seen.end())
             seen.erase(it);
         return resets_at;
@@ -55,7 +55,7 @@ std::int64_t deferred(std::string_view chat_id, std::int64_t resets_at, std::int
     std::int64_t wait = minute_ms;
     for (int i = 1; i < r.count && wait < longest_wait_ms; ++i)
         wait *= 2;
-    return now + std::min(wait, longest_wait_ms) - margin_ms();
+    return minus_margin(now + std::min(wait, longest_wait_ms));
 }
 
 std::vector<dom::PromptContent> read_prompts(const std::optional<std::string>& doc) {

@@ -35,6 +35,6 @@ mg_proto::domain::AgentSession set_enabled(app::App& app, std::string_view chat_
 void fire(app::App& app, std::string_view chat_id);
 
 // The moment the planner resends at: the reset plus the margin.
-inline std::int64_t due(const mg_proto::domain::LimitRetry& retry) { return retry.resetsAt + margin_ms(); }
+inline std::int64_t due(const mg_proto::domain::LimitRetry& retry) { return plus_margin(retry.resetsAt); }
 
 } // namespace mgd::agents::limit_retry

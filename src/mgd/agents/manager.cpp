@@ -78,6 +78,11 @@ void SessionManager::send(app::App& app, std::string_view chat_id, session::Sess
 }
 
 void SessionManager::cancel(app::App& app, std::string_view chat_id) {
+    auto chat = app.store.require<dom::AgentSession>(Table::Sessions, chat_id);
+    // Without a task there is something to stop only in a busy chat; a chat at rest (in error
+    // after a failed start, say) or in the archive gets no agent started for a Stop.
+    if (!is_awake(chat_id) && (chat.archived || !dom::is_busy(chat)))
+        return;
     app.edit_session(chat_id, [](dom::AgentSession& c) { c.turnStopped = true; });
     send(app, chat_id, session::command::Cancel{});
 }

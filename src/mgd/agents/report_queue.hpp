@@ -55,13 +55,24 @@ struct Held {
     std::string chat_id;
     std::int64_t resets_at = 0;
 };
-// Every chat's held reports, in store order, for the sleep planner.
+// Every chat's reports held for a reset, in store order, for the sleep planner. Reports kept after
+// a failed delivery are not among them: they go with the chat's next turn (or, after a restart of
+// the host, are tried once more at their reset).
 std::vector<Held> held(app::App& app);
+
+// Why the chat's held reports wait when it is not a session limit: the error their delivery met.
+std::optional<std::string> delivery_error(app::App& app, std::string_view chat_id);
 
 // Appends the groups to the chat's record (made when missing), keeping the later reset, and wakes
 // the sleeper.
 void queue(app::App& app, std::string_view chat_id, const std::vector<std::vector<std::string>>& reports,
            std::int64_t resets_at);
+// Keeps reports whose delivery failed with `error` (the chat's agent could not take them) until the
+// chat's next turn ends, and says so in the chat and in the log.
+void keep(app::App& app, std::string_view chat_id, const std::vector<std::vector<std::string>>& reports,
+          const std::string& error);
+// "Holding 2 reports until this chat runs again: {error}".
+std::string kept_notice(std::size_t groups, std::string_view error);
 // Sends the chat's held reports as one report prompt; nothing without a record. The record is
 // removed only once the prompt is in the chat's channel, so a failed send keeps the reports.
 void deliver(app::App& app, std::string_view chat_id);

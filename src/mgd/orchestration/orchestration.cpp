@@ -141,6 +141,11 @@ void report(app::App& app, const dom::AgentSession& chat, ReportKind kind) {
     texts.push_back(std::move(report));
 
     if (auto until = agents::report_queue::held_until(app, *receiver)) {
+        if (auto error = agents::report_queue::delivery_error(app, receiver->id)) {
+            // Behind reports this chat could not take: they all wait for its next turn.
+            agents::report_queue::keep(app, receiver->id, {texts}, *error);
+            return;
+        }
         app.sessions.notice(app, receiver->id, summary + " \xC2\xB7 held until the session limit resets");
         agents::report_queue::queue(app, receiver->id, {texts}, *until);
         return;

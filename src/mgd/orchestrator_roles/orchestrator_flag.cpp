@@ -11,8 +11,10 @@ dom::AgentSession set_orchestrator(app::App& app, std::string_view chat_id, bool
     if (chat.orchestrator == enabled)
         return chat;
     chat = app.edit_session(chat_id, [enabled](dom::AgentSession& c) { c.orchestrator = enabled; });
-    // A busy chat keeps its agent, which sees the flag from its next start on.
-    if (!dom::is_busy(chat))
+    // A busy chat keeps its agent, which sees the flag from its next start on. So does an agent
+    // that cannot reload its conversation: a restart would leave the chat unable to go on, and a
+    // new agent session would lose what the chat has said so far.
+    if (!dom::is_busy(chat) && !app.sessions.unresumable().contains(std::string(chat_id)))
         app.sessions.restart(chat_id);
     return chat;
 }

@@ -42,6 +42,12 @@ void check_glance(const pnl::GlanceSummary& g) {
         throw std::runtime_error("glance progress must be 0 to 1, got " + number_text(*g.progress));
 }
 
+void check_text(const char* what, const std::string& text) {
+    if (text.size() > max_text_bytes)
+        throw std::runtime_error(std::string("a panel's ") + what + " is at most " + std::to_string(max_text_bytes) +
+                                 " bytes, not " + std::to_string(text.size()));
+}
+
 void check_version(const AgentPanel& p, std::optional<std::uint64_t> expected) {
     if (expected && *expected != p.version)
         throw std::runtime_error("panel " + p.id + " is at version " + std::to_string(p.version) + ", not " +
@@ -83,6 +89,8 @@ void require_scope(app::App& app, const pnl::PanelScope& scope) {
 }
 
 AgentPanel create(app::App& app, const pnl::NewPanel& n) {
+    check_text("title", n.title);
+    check_text("purpose", n.purpose);
     require_scope(app, n.scope);
     if (n.ownerSessionId)
         app.store.require<dom::AgentSession>(Table::Sessions, *n.ownerSessionId);
@@ -110,6 +118,10 @@ AgentPanel create(app::App& app, const pnl::NewPanel& n) {
 
 AgentPanel update(app::App& app, std::string_view panel_id, std::optional<std::uint64_t> expected_version,
                   const pnl::PanelUpdate& u) {
+    if (u.title)
+        check_text("title", *u.title);
+    if (u.purpose)
+        check_text("purpose", *u.purpose);
     if (u.body)
         validate(app, *u.body);
     if (u.glanceSummary)

@@ -20,6 +20,9 @@ namespace mgd::panels {
 
 using mg_proto::panel::AgentPanel;
 
+// The most bytes a panel's title or purpose holds, as for inbox texts.
+inline constexpr std::size_t max_text_bytes = 1 << 20;
+
 // Load, edit, stamp and save one panel while holding that panel's lock, so two edits cannot both
 // pass one version check. The edit may throw; nothing is stored then.
 AgentPanel change(app::App& app, std::string_view panel_id, std::optional<std::uint64_t> expected_version,

@@ -4,6 +4,7 @@
 #include "mgd/agents/alarms/alarms.hpp"
 #include "mgd/agents/limit_retry.hpp"
 #include "mgd/agents/session/answer_check.hpp"
+#include "mgd/agents/session/config.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/attachments/media_shares.hpp"
 #include "mgd/attachments/upload_files.hpp"
@@ -74,14 +75,22 @@ asio::awaitable<Value> session_cancel(Call& call) {
     co_return none();
 }
 
+// Settings the chat does not list are refused here: the agent would only be asked in vain, and
+// the caller's reply would not tell.
 asio::awaitable<Value> session_set_mode(Call& call) {
     const auto& p = call.params<K::SessionSetMode>();
+    auto chat = call.app->store.require<dom::AgentSession>(Table::Sessions, p.sessionId);
+    if (auto refused = agents::session::unlisted_mode(chat, p.modeId))
+        throw RequestError(*refused);
     call.app->sessions.send(*call.app, p.sessionId, cmd::SetMode{p.modeId});
     co_return none();
 }
 
 asio::awaitable<Value> session_set_config(Call& call) {
     const auto& p = call.params<K::SessionSetConfig>();
+    auto chat = call.app->store.require<dom::AgentSession>(Table::Sessions, p.sessionId);
+    if (auto refused = agents::session::unlisted_option(chat, p.configId, p.value))
+        throw RequestError(*refused);
     call.app->sessions.send(*call.app, p.sessionId, cmd::SetConfigOption{p.configId, p.value});
     co_return none();
 }

@@ -1,13 +1,102 @@
 #include "mgd/terminals/screen.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <vterm.h>
 
 namespace mgd::terminals {
 
-Screen::Screen(std::uint16_t rows, std::uint16_t cols) {
+namespace {
+
+// Output gathered before it is parsed even though nobody read the screen.
+constexpr std::size_t pending_limit = 256 * 1024;
+
+bool plain(std::uint8_t b) { return (b >= 0x20 && b < 0x7f) || b == '\r' || b == '\n'; }
+
+} // namespace
+
+void Screen::Tracker::take(std::uint8_t b) {
+    // A UTF-8 sequence the emulator has not seen the end of.
+    if (b >= 0xc0)
+        utf8_needed = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : 1;
+    else if (b >= 0x80 && utf8_needed > 0)
+        --utf8_needed;
+    switch (state) {
+    case State::ground:
+        if (b == 0x1b) state = State::escape;
+        return;
+    case State::escape:
+        if (b == '[') {
+            state = State::csi;
+            params.clear();
+        } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+            state = State::string;
+        } else if (b == 'c') {
+            // A full reset.
+            partial_region = side_margins = false;
+            state = State::ground;
+        } else if (b >= 0x20 && b < 0x30) {
+            // An intermediate: the sequence ends with the next final byte.
+        } else if (b != 0x1b) {
+            state = State::ground;
+        }
+        return;
+    case State::csi:
+        if (b >= 0x40 && b <= 0x7e) {
+            finish(b);
+            state = State::ground;
+        } else if (b == 0x1b) {
+            state = State::escape;
+        } else if (b == 0x18 || b == 0x1a) {
+            state = State::ground;
+        } else if (params.size() < 64) {
+            params.push_back(static_cast<char>(b));
+        }
+        return;
+    case State::string:
+        if (b == 0x07 || b == 0x18 || b == 0x1a) state = State::ground;
+        else if (b == 0x1b) state = State::string_escape;
+        return;
+    case State::string_escape:
+        state = b == '\\' ? State::ground : b == 0x1b ? State::string_escape : State::string;
+        return;
+    }
+}
+
+void Screen::Tracker::finish(std::uint8_t final) {
+    if (final == 'r' && (params.empty() || std::isdigit(static_cast<unsigned char>(params[0])) || params[0] == ';')) {
+        // DECSTBM: no numbers (or zeros) is the whole screen.
+        int top = 0, bottom = 0;
+        const auto semi = params.find(';');
+        top = std::atoi(params.substr(0, semi).c_str());
+        if (semi != std::string::npos) bottom = std::atoi(params.substr(semi + 1).c_str());
+        region_top = top;
+        region_bottom = bottom;
+        partial_region = top > 1 || bottom > 0;
+    } else if ((final == 'h' || final == 'l') && params.starts_with('?')) {
+        // DECLRMM (69): left and right margins.
+        std::string_view rest(params);
+        rest.remove_prefix(1);
+        while (!rest.empty()) {
+            const auto semi = rest.find(';');
+            if (rest.substr(0, semi) == "69") side_margins = final == 'h';
+            if (semi == std::string_view::npos) break;
+            rest.remove_prefix(semi + 1);
+        }
+    }
+}
+
+bool Screen::Tracker::full_screen(int rows) const {
+    if (side_margins) return false;
+    if (!partial_region) return true;
+    return region_top <= 1 && (region_bottom == 0 || region_bottom >= rows);
+}
+
+Screen::Screen(std::uint16_t rows, std::uint16_t cols) : rows_(std::max<int>(rows, 1)) {
     vt_ = vterm_new(std::max<int>(rows, 1), std::max<int>(cols, 1));
     vterm_set_utf8(vt_, 1);
     // Answers to the program's queries would land here; the clients give those, so they are dropped.
@@ -41,15 +130,68 @@ void Screen::on_output(const char* bytes, std::size_t len, void* user) {
 }
 
 void Screen::feed(std::span<const std::uint8_t> bytes) {
-    if (!bytes.empty())
-        vterm_input_write(vt_, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    pending_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (pending_.size() >= pending_limit) flush();
+}
+
+void Screen::parse(const char* bytes, std::size_t n) const {
+    if (n > 0) vterm_input_write(vt_, bytes, n);
+}
+
+// Parses what was taken in. A plain run is shortened when, from a CR LF inside it to its end,
+// it holds at least twice the screen's rows in line feeds: wherever the cursor stood, the first
+// half of those moves it to the bottom and the second half scrolls in a fresh row for every row
+// of the screen. The part before that CR LF (plain text, which changes no mode and leaves the
+// cursor in column 0) then shows nowhere, and a move to the bottom row stands in for it. Only
+// with the scroll region being the whole screen, outside any escape sequence.
+void Screen::flush() const {
+    if (pending_.empty()) return;
+    const std::string bytes = std::exchange(pending_, {});
+    const std::size_t needed = 2 * static_cast<std::size_t>(rows_);
+    const std::string to_bottom = "\x1b[" + std::to_string(rows_) + ";1H";
+    std::size_t fed = 0; // bytes before this went to the emulator (or were stood in for)
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = static_cast<std::uint8_t>(bytes[i]);
+        if (tracker_.state != Tracker::State::ground || !plain(b)) {
+            tracker_.take(b);
+            ++i;
+            continue;
+        }
+        // A plain run from i to end.
+        std::size_t end = i;
+        while (end < bytes.size() && plain(static_cast<std::uint8_t>(bytes[end]))) ++end;
+        if (tracker_.full_screen(rows_) && tracker_.utf8_needed == 0) {
+            // From the end back: the last CR LF with enough line feeds after it.
+            std::size_t feeds = 0, cut = 0;
+            for (std::size_t k = end; k > i; --k) {
+                if (bytes[k - 1] != '\n') continue;
+                if (feeds >= needed && k - 1 > i && bytes[k - 2] == '\r') {
+                    cut = k;
+                    break;
+                }
+                ++feeds;
+            }
+            if (cut > i) {
+                parse(bytes.data() + fed, i - fed);
+                parse(to_bottom.data(), to_bottom.size());
+                fed = cut;
+            }
+        }
+        i = end; // plain bytes leave the tracker in the ground state
+    }
+    parse(bytes.data() + fed, bytes.size() - fed);
 }
 
 void Screen::resize(std::uint16_t rows, std::uint16_t cols) {
+    // What came before was written for the old size.
+    flush();
+    rows_ = std::max<int>(rows, 1);
     vterm_set_size(vt_, std::max<int>(rows, 1), std::max<int>(cols, 1));
 }
 
 bool Screen::application_cursor() {
+    flush();
     // libvterm keeps the mode to itself; the bytes it would send for the Up key tell it.
     capturing_ = true;
     captured_.clear();
@@ -59,6 +201,7 @@ bool Screen::application_cursor() {
 }
 
 std::string Screen::text() const {
+    flush();
     int rows = 0, cols = 0;
     vterm_get_size(vt_, &rows, &cols);
     std::vector<std::string> lines;

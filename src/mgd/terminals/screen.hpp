@@ -2,11 +2,19 @@
 // The daemon's own view of a terminal's screen: an xterm emulator (libvterm) fed with the raw
 // output, kept to answer agents and to know the modes of the program in the terminal. It never
 // answers the program's queries; clients do.
+//
+// Output is taken in as it comes and parsed when the screen or a mode is next read (or when
+// much has gathered). A long run of plain lines (printable ASCII and CR LF, as `cat` of a log
+// gives) that scrolls off entirely before anything else happens is not drawn line by line: the
+// emulator moves every row of its grid for each scrolled line, and such lines end up nowhere.
+// They are replaced by a move to the bottom row, after which the run's last lines scroll every
+// earlier row away, so the grid and the modes come out as if every line had been drawn.
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 struct VTerm;
 struct VTermScreen;
@@ -25,13 +33,36 @@ public:
     void feed(std::span<const std::uint8_t> bytes);
     void resize(std::uint16_t rows, std::uint16_t cols);
 
-    bool alternate() const { return alternate_; }
+    bool alternate() const {
+        flush();
+        return alternate_;
+    }
     // DECCKM: cursor keys send ESC O instead of ESC [.
     bool application_cursor();
     // The visible grid, each row without trailing blanks, trailing empty rows dropped, "\n" between.
     std::string text() const;
 
+    // Output taken in but not parsed yet (for tests).
+    std::size_t pending() const { return pending_.size(); }
+
 private:
+    // What of the byte stream the shortening needs: where escape sequences start and end, and
+    // whether the scroll region is the whole screen.
+    struct Tracker {
+        enum class State : std::uint8_t { ground, escape, csi, string, string_escape };
+        State state = State::ground;
+        std::string params;      // of the control sequence being read
+        bool partial_region = false; // a top and bottom margin were set
+        int region_top = 0, region_bottom = 0;
+        bool side_margins = false; // left and right margins are in use
+        int utf8_needed = 0;
+        void take(std::uint8_t byte);
+        void finish(std::uint8_t final);
+        bool full_screen(int rows) const;
+    };
+
+    void flush() const;
+    void parse(const char* bytes, std::size_t n) const;
     static int on_termprop(int prop, void* value, void* user);
     static void on_output(const char* bytes, std::size_t len, void* user);
 
@@ -40,6 +71,9 @@ private:
     bool alternate_ = false;
     bool capturing_ = false; // keyboard output is kept only while probing a mode
     std::string captured_;
+    mutable std::string pending_;
+    mutable Tracker tracker_;
+    int rows_ = 1;
 };
 
 } // namespace mgd::terminals

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "mgd/logging/logging.hpp"
@@ -196,5 +197,20 @@ std::int64_t margin_ms() {
     }();
     return margin;
 }
+
+namespace {
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return sum;
+}
+
+} // namespace
+
+// The margin is a whole number of seconds below the range's end, so its negation never overflows.
+std::int64_t plus_margin(std::int64_t at_ms) { return saturating_add(at_ms, margin_ms()); }
+std::int64_t minus_margin(std::int64_t at_ms) { return saturating_add(at_ms, -margin_ms()); }
 
 } // namespace mgd::agents::limit_retry

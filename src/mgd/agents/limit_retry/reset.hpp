@@ -40,4 +40,9 @@ const re2::RE2& reset_pattern();
 // seconds, may be negative), 30 s when unset or unreadable. Read once.
 std::int64_t margin_ms();
 
+// `at_ms` plus the margin, or minus it; a sum past what 64 bits hold stays at the end of the range
+// instead of wrapping (resets come from agents and may be absurdly far).
+std::int64_t plus_margin(std::int64_t at_ms);
+std::int64_t minus_margin(std::int64_t at_ms);
+
 } // namespace mgd::agents::limit_retry

@@ -129,4 +129,49 @@ void set_model_value(dom::AgentSession& chat, const std::string& model_id) {
         }
 }
 
+namespace {
+
+template <class Items, class Id>
+std::string listing(const Items& items, Id id) {
+    std::string out;
+    for (const auto& item : items) {
+        if (!out.empty())
+            out += ", ";
+        out += id(item);
+    }
+    return out;
+}
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+} // namespace
+
+std::optional<std::string> unlisted_mode(const dom::AgentSession& chat, std::string_view mode_id) {
+    if (std::any_of(chat.modes.begin(), chat.modes.end(), [&](const dom::AgentMode& m) { return m.id == mode_id; }))
+        return std::nullopt;
+    if (chat.modes.empty())
+        return "this chat has no modes to switch to";
+    return "this chat has no mode " + quoted(mode_id) + "; its modes are " +
+           listing(chat.modes, [](const dom::AgentMode& m) { return m.id; });
+}
+
+std::optional<std::string> unlisted_option(const dom::AgentSession& chat, std::string_view option_id,
+                                           std::string_view value) {
+    auto option = std::find_if(chat.configOptions.begin(), chat.configOptions.end(),
+                               [&](const dom::ConfigOption& o) { return o.id == option_id; });
+    if (option == chat.configOptions.end()) {
+        if (chat.configOptions.empty())
+            return "this chat has no options to set";
+        return "this chat has no option " + quoted(option_id) + "; its options are " +
+               listing(chat.configOptions, [](const dom::ConfigOption& o) { return o.id; });
+    }
+    // An option that lists no values leaves them to the agent.
+    if (option->options.empty() ||
+        std::any_of(option->options.begin(), option->options.end(),
+                    [&](const dom::ConfigOptionValue& v) { return v.value == value; }))
+        return std::nullopt;
+    return "the option " + option->name + " has no value " + quoted(value) + "; its values are " +
+           listing(option->options, [](const dom::ConfigOptionValue& v) { return v.value; });
+}
+
 } // namespace mgd::agents::session

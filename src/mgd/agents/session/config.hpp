@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mg_proto/domain/modes.hpp"
@@ -47,5 +48,12 @@ void replace_config_options(dom::AgentSession& chat, std::vector<dom::ConfigOpti
 
 // After "session/set_model": the "_acpModel" option's current value; no such option, no change.
 void set_model_value(dom::AgentSession& chat, const std::string& model_id);
+
+// Why the chat cannot switch to the mode: it does not list it. None when it does.
+std::optional<std::string> unlisted_mode(const dom::AgentSession& chat, std::string_view mode_id);
+// Why the chat cannot set the option to the value: it lists no such option, or the option lists
+// its values and this is not one of them. None when it can.
+std::optional<std::string> unlisted_option(const dom::AgentSession& chat, std::string_view option_id,
+                                           std::string_view value);
 
 } // namespace mgd::agents::session

@@ -135,7 +135,9 @@ public:
     std::optional<std::int64_t> limit_reset_of(const acp::Error& error);
 
     // ---- unsent prompts (unsent.cpp) ----
-    std::vector<dom::QueuedPrompt> unsent_prompts(CommandReceiver& receiver);
+    // Takes what never reached the agent, which failed with `error`: the user's prompts are
+    // returned, reports are kept for the chat's next turn.
+    std::vector<dom::QueuedPrompt> unsent_prompts(CommandReceiver& receiver, const std::string& error);
     void restore_unsent(const std::vector<dom::QueuedPrompt>& prompts);
 };
 

@@ -41,6 +41,30 @@ struct Loading {
     Loading& operator=(const Loading&) = delete;
 };
 
+// "; "-separated login methods of an "initialize" answer: each its name, then its description in
+// parentheses when it has one. Empty when the agent lists none.
+std::string login_methods(const json::Value& hello) {
+    std::string out;
+    const json::Value* methods = hello.find("authMethods");
+    if (!methods || !methods->is_array())
+        return out;
+    for (const auto& m : methods->as_array()) {
+        const json::Value* name = m.find("name");
+        if (!name || !name->is_string() || name->as_string().empty())
+            continue;
+        if (!out.empty())
+            out += "; ";
+        out += name->as_string();
+        if (const json::Value* d = m.find("description"); d && d->is_string() && !d->as_string().empty())
+            out += " (" + d->as_string() + ")";
+    }
+    return out;
+}
+
+bool wants_login(const acp::Error& e) {
+    return e.code() == acp::codes::auth_required || e.object().message.starts_with("Authentication required");
+}
+
 } // namespace
 
 asio::awaitable<json::Value> new_session(acp::Connection& connection, const fs::path& cwd, const json::Value& meta,
@@ -63,7 +87,25 @@ asio::awaitable<std::string> open_session(acp::Connection& connection, app::App&
     bool fresh = true;
     json::Value answer;
     if (!record.acpSessionId) {
-        answer = co_await new_session(connection, cwd, meta, options.limit);
+        std::optional<acp::Error> refused;
+        try {
+            answer = co_await new_session(connection, cwd, meta, options.limit);
+        } catch (const acp::Error& e) {
+            if (!wants_login(e))
+                throw;
+            refused = e;
+        }
+        if (refused) {
+            // The person logs in on the host; tell them how this agent offers it.
+            std::string methods = login_methods(hello);
+            if (methods.empty())
+                throw *refused;
+            std::string text = refused->what();
+            if (!text.ends_with('.'))
+                text += '.';
+            throw acp::Error(refused->code(), text + " Log in on the host with one of this agent's login methods: " +
+                                                  methods);
+        }
     } else {
         acp::LoadSessionRequest request{*record.acpSessionId, cwd_text(cwd), {}, meta};
         bool unknown = false;

@@ -35,7 +35,7 @@ void end_edit(dom::AgentSession& chat) {
 void end_with_error(SessionContext& context, CommandReceiver& receiver, const std::string& error) {
     // Later commands find the channel closed, so the next one starts a new task.
     receiver.close_keeping();
-    auto unsent = context.unsent_prompts(receiver);
+    auto unsent = context.unsent_prompts(receiver, error);
     log()->error("agent session ended with an error session={} error={}", context.id, error);
     try {
         interrupted::end_running(*context.app, context.id);

@@ -12,9 +12,10 @@
 
 namespace mgd::agents::session {
 
-std::vector<dom::QueuedPrompt> SessionContext::unsent_prompts(CommandReceiver& receiver) {
+std::vector<dom::QueuedPrompt> SessionContext::unsent_prompts(CommandReceiver& receiver, const std::string& error) {
     std::vector<dom::QueuedPrompt> out;
-    // Reports that never reached the agent wait in the report queue for the next delivery.
+    // Reports that never reached the agent wait in the report queue for the chat's next turn: offered
+    // again on a clock they would only meet the same failure.
     std::vector<std::vector<std::string>> reports;
     {
         std::lock_guard lock(shared->turns_mutex);
@@ -45,7 +46,7 @@ std::vector<dom::QueuedPrompt> SessionContext::unsent_prompts(CommandReceiver& r
     }
     if (!reports.empty()) {
         try {
-            report_queue::queue(*app, id, reports, store::now());
+            report_queue::keep(*app, id, reports, error);
         } catch (const std::exception& e) {
             logging::get("mgd::agents::session")
                 ->error("holding unsent reports failed session={} count={} error={}", id, reports.size(), e.what());

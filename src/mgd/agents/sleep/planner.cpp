@@ -132,7 +132,7 @@ Plan plan(const Snapshot& s) {
                 p.retry.push_back(chat.id);
         }
         if (auto it = held.find(chat.id); it != held.end()) {
-            std::int64_t due = it->second + limit_retry::margin_ms();
+            std::int64_t due = limit_retry::plus_margin(it->second);
             if (s.now < due)
                 p.add_next(due);
             else if (!working(chat))

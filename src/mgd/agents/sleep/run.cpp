@@ -1,5 +1,6 @@
 #include "mgd/agents/sleep/run.hpp"
 
+#include <algorithm>
 #include <map>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -14,6 +15,8 @@
 namespace mgd::agents::sleep {
 
 namespace asio = boost::asio;
+
+constexpr std::int64_t longest_timer_ms = 86'400'000;
 
 namespace {
 
@@ -90,7 +93,9 @@ asio::awaitable<void> run(std::shared_ptr<app::App> app) {
         // Wait for the time asked for, a wake signal or an event that matters.
         for (;;) {
             if (next) {
-                auto wait = std::max<std::int64_t>(0, *next - store::now());
+                // The timer counts in nanoseconds: a time further off than a day is looked at
+                // again after one, rather than overflowing the conversion.
+                auto wait = std::clamp<std::int64_t>(*next - store::now(), 0, longest_timer_ms);
                 timer.expires_after(std::chrono::milliseconds(wait));
                 auto rang = bell->wait();
                 auto timed = timer.async_wait(asio::use_awaitable);

@@ -110,13 +110,27 @@ TEST_F(ManagerTest, ASleepingChatIsWokenOnceBeforeItsTaskStarts) {
 }
 
 TEST_F(ManagerTest, CancelMarksTheTurnStoppedThenStartsTheTaskWithIt) {
-    put_chat("c1");
+    put_chat_with("c1", [](dom::AgentSession& c) { c.activity = dom::AgentActivity::Working; });
     app->sessions.cancel(*app, "c1");
     EXPECT_TRUE(stored("c1").turnStopped);
     EXPECT_TRUE(last().record.turnStopped);
     auto commands = last().take();
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<cmd::Cancel>(commands[0]));
+}
+
+TEST_F(ManagerTest, CancelWithNothingToStopStartsNoTask) {
+    put_chat_with("idle", [](dom::AgentSession& c) { c.activity = dom::AgentActivity::Idle; });
+    put_chat_with("failed", [](dom::AgentSession& c) { c.activity = dom::AgentActivity::Error; });
+    put_chat_with("archived", [](dom::AgentSession& c) {
+        c.activity = dom::AgentActivity::Working;
+        c.archived = true;
+    });
+    for (const char* id : {"idle", "failed", "archived"}) {
+        app->sessions.cancel(*app, id);
+        EXPECT_FALSE(stored(id).turnStopped) << id;
+    }
+    EXPECT_TRUE(started.empty());
 }
 
 TEST_F(ManagerTest, RestartAndSleepReachOnlyRunningTasks) {

@@ -32,7 +32,7 @@ inline dom::OrchestratorRole role(std::optional<std::string> responsibility, dom
 
 class Orchestration : public ::testing::Test {
 protected:
-    Orchestration() {
+    explicit Orchestration(std::vector<std::string> env = {}) : host({"--default-agent", "scripted"}, std::move(env)) {
         repo = workspaces_testing::make_repo(dir.path(), "shop");
         project = workspaces_testing::add_project(client, repo);
         for (const auto& w : workspaces_testing::list_workspaces(client))
@@ -42,11 +42,13 @@ protected:
     }
 
     // Registers an agent that plays `script` (JSON text) as the custom provider `id`; every chat of
-    // it logs into <chat id>.log. It can load its sessions, so a restarted chat goes on.
-    void agent(const std::string& script, const std::string& id = "scripted") {
+    // it logs into <chat id>.log. Unless `resumable` is false it can load its sessions, so a
+    // restarted chat goes on.
+    void agent(const std::string& script, const std::string& id = "scripted", bool resumable = true) {
         auto value = json::parse(script);
-        value.as_object().emplace_back(
-            "initialize", json::parse(R"({"agentCapabilities": {"loadSession": true}})"));
+        value.as_object().emplace_back("initialize",
+                                       json::parse(R"({"agentCapabilities": {"loadSession": )" +
+                                                   std::string(resumable ? "true" : "false") + "}}"));
         fs::path file = dir / (id + ".json");
         std::ofstream(file) << json::to_text(value);
         std::vector<std::string> args{testing::agent_script().string(), file.string(), (dir / "{session}.log").string()};
@@ -101,6 +103,13 @@ protected:
 
     // Every line the chat's agents logged, parsed.
     std::vector<json::Value> log(const std::string& chat_id) { return mgd::testing::read_agent_log(dir / (chat_id + ".log")); }
+    // How often an agent process started for the chat.
+    std::size_t starts(const std::string& chat_id) {
+        std::size_t n = 0;
+        for (const auto& entry : log(chat_id))
+            n += entry.find("event")->as_string() == "start";
+        return n;
+    }
     // The text blocks of each prompt the chat's agents received, in order, without the host's
     // context block.
     std::vector<std::vector<std::string>> prompts(const std::string& chat_id) {
@@ -158,7 +167,7 @@ protected:
     }
 
     testing::TempDir dir;
-    Host host{{"--default-agent", "scripted"}};
+    Host host;
     Client client{host, host.token()};
     fs::path repo;
     dom::Project project;

@@ -131,6 +131,30 @@ TEST_F(Panels, BodiesPastTheLimitsAndBrokenBodiesAreRefused) {
     EXPECT_TRUE(json::from_value<std::vector<pnl::AgentPanel>>(client.call(Request::make<K::PanelsList>())).empty());
 }
 
+TEST_F(Panels, TitlesAndPurposesPastTheirBoundAreRefused) {
+    auto c = chat();
+    const std::string most(1 << 20, 't'), over((1 << 20) + 1, 't');
+    auto new_panel = [&](const std::string& title, const std::string& purpose) {
+        return make<K::PanelCreate>(R"({"panel":{"scope":{"kind":"chat","sessionId":)" + q(c.id) + R"(},"title":)" +
+                                    q(title) + R"(,"purpose":)" + q(purpose) + R"(,"body":{"type":"divider"}}})");
+    };
+    EXPECT_EQ(client.failure(new_panel(over, "p")), "a panel's title is at most 1048576 bytes, not 1048577");
+    EXPECT_EQ(client.failure(new_panel("t", over)), "a panel's purpose is at most 1048576 bytes, not 1048577");
+    EXPECT_TRUE(json::from_value<std::vector<pnl::AgentPanel>>(client.call(Request::make<K::PanelsList>())).empty());
+
+    auto p = json::from_value<pnl::AgentPanel>(client.call(new_panel(most, "p")));
+    EXPECT_EQ(p.title.size(), most.size());
+    auto update = [&](const std::string& key) {
+        return make<K::PanelUpdate>(R"({"panelId":)" + q(p.id) + R"(,"update":{)" + q(key) + ":" + q(over) + "}}");
+    };
+    EXPECT_EQ(client.failure(update("title")), "a panel's title is at most 1048576 bytes, not 1048577");
+    EXPECT_EQ(client.failure(update("purpose")), "a panel's purpose is at most 1048576 bytes, not 1048577");
+    auto stored = json::from_value<std::vector<pnl::AgentPanel>>(client.call(Request::make<K::PanelsList>()));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].version, 1u);
+    EXPECT_EQ(stored[0].purpose, "p");
+}
+
 TEST_F(Panels, TwoConcurrentPatchesOfOneVersionLetExactlyOneThrough) {
     auto c = chat();
     auto p = create(c.id, column_body);

@@ -54,7 +54,7 @@ TEST_F(SessionHelpers, UnsentPromptsAreTheUserPromptsBehindTheFrontTurnThenTheCh
     tx.send(session::command::Prompt{"p4", {text("four")}});
     rx.close_keeping();
 
-    auto unsent = context.unsent_prompts(rx);
+    auto unsent = context.unsent_prompts(rx, "the agent exited");
     std::vector<std::string> ids;
     for (auto& p : unsent)
         ids.push_back(p.id);

@@ -233,4 +233,19 @@ TEST(Planner, HeldReportsAreDeliveredAtTheirResetPlusTheMargin) {
     EXPECT_EQ(p.next, planned_at + minute + margin);
 }
 
+// Resets come from agents: one at the end of the range must not wrap round to "long past" once
+// the margin is added, for a retry as for held reports.
+TEST(Planner, AResetAtTheEndOfTheRangeIsNeverDue) {
+    constexpr auto last = std::numeric_limits<std::int64_t>::max();
+    auto waiting = chat("waiting", 0);
+    waiting.limitRetry = dom::LimitRetry{last, true};
+    auto s = snapshot({});
+    s.chats = {waiting, chat("holding", 0)};
+    s.held = {{"holding", last}};
+    auto p = sleep::plan(s);
+    EXPECT_TRUE(p.retry.empty());
+    EXPECT_TRUE(p.deliver.empty());
+    EXPECT_EQ(p.next, last);
+}
+
 } // namespace

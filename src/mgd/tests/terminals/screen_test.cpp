@@ -1,0 +1,88 @@
+// The daemon's screen of a terminal takes output in and parses it when read; a long run of
+// plain lines is not drawn line by line. Whatever the output, the screen reads the same as an
+// emulator fed one byte at a time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mgd/terminals/screen.hpp"
+
+namespace mgd::terminals_testing {
+namespace {
+
+std::span<const std::uint8_t> bytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string lines(int from, int to, const std::string& eol = "\r\n") {
+    std::string out;
+    for (int i = from; i < to; ++i) out += "line " + std::to_string(i) + eol;
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string output;
+};
+
+TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
+    const std::string longLine(50, 'w');
+    const std::vector<Case> cases = {
+        {"plain lines over a half-written screen", "top\r\nsecond row text\x1b[3;5H" + lines(0, 200)},
+        {"plain lines ending without a line end", lines(0, 200) + "prompt$ "},
+        {"a scroll region in force", "\x1b[3;8r" + lines(0, 200)},
+        {"a scroll region set and reset", "\x1b[3;8r" + lines(0, 50) + "\x1b[r" + lines(50, 250)},
+        {"left and right margins", "\x1b[?69h\x1b[5;20s" + lines(0, 200)},
+        {"a soft reset", "\x1b[3;8r\x1b[!p" + lines(0, 200)},
+        {"a full reset", "\x1b[3;8r\x1b" "c" + lines(0, 200)},
+        {"colours before the lines", "\x1b[41;33mred\x1b[0m\r\n\x1b[44m" + lines(0, 200)},
+        {"lines wider than the screen", [&] {
+             std::string s;
+             for (int i = 0; i < 100; ++i) s += longLine + std::to_string(i) + "\r\n";
+             return s;
+         }()},
+        {"line feeds without carriage returns", "abc" + lines(0, 200, "\n")},
+        {"mixed line ends", lines(0, 60, "\n") + lines(60, 120) + lines(120, 180, "\n\r")},
+        {"an unfinished title around the lines", "\x1b]0;title " + lines(0, 200) + "\x07" + lines(200, 205)},
+        {"the alternate screen", "main\r\n\x1b[?1049h" + lines(0, 200) + "\x1b[?1049l" + lines(200, 230)},
+        {"cursor keys mode and erasing", "\x1b[?1h\x1b[2J" + lines(0, 120) + "\x1b[2;3H\x1b[K" + lines(120, 125)},
+        {"UTF-8 around the lines", "caf\xc3\xa9\r\n" + lines(0, 200) + "\xe2\x82\xac " + lines(200, 400)},
+        {"escape sequences in every line", [] {
+             std::string s;
+             for (int i = 0; i < 150; ++i) s += "\x1b[3" + std::to_string(i % 8) + "m" + std::to_string(i) + "\x1b[0m\r\n";
+             return s;
+         }()},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t chunk : {std::size_t(7), std::size_t(4096), c.output.size()}) {
+            terminals::Screen fast(10, 30), slow(10, 30);
+            for (std::size_t at = 0; at < c.output.size(); at += chunk) fast.feed(bytes(c.output.substr(at, chunk)));
+            for (char ch : c.output) {
+                slow.feed(bytes(std::string(1, ch)));
+                (void)slow.alternate(); // parses what came
+            }
+            EXPECT_EQ(fast.text(), slow.text()) << c.name << ", chunks of " << chunk;
+            EXPECT_EQ(fast.alternate(), slow.alternate()) << c.name;
+            EXPECT_EQ(fast.application_cursor(), slow.application_cursor()) << c.name;
+        }
+    }
+}
+
+TEST(TerminalScreen, OutputIsParsedWhenReadAndBeforeAResize) {
+    terminals::Screen s(5, 20);
+    s.feed(bytes(lines(0, 40)));
+    EXPECT_GT(s.pending(), 0u);
+    EXPECT_EQ(s.text(), "line 36\nline 37\nline 38\nline 39");
+    EXPECT_EQ(s.pending(), 0u);
+    // Written for 20 columns, then the screen narrows: the row was laid out at 20, not wrapped
+    // over the next row at 10.
+    s.feed(bytes("\x1b[1;1H" + std::string(20, 'x')));
+    s.resize(5, 10);
+    const auto text = s.text();
+    EXPECT_EQ(text.substr(0, text.find('\n')), std::string(10, 'x'));
+    EXPECT_NE(text.find("\nline 37"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace mgd::terminals_testing
