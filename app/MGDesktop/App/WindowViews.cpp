@@ -168,6 +168,14 @@ const std::vector<WindowView>& windowViews() {
              if (!owned.empty())
                  friendsModelOf(app)->push(mgkit::FriendsRoute::ownerChat(owned.front().host->id(), owned.front().session.id));
          }},
+        {.name = QStringLiteral("friend-sender-chat"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showFriends(); },
+         .started = [](AppModel& app) {
+             for (auto* h : app.hosts()->directory().hosts())
+                 if (h->friends() && !h->friends()->chats.empty()) {
+                     friendsModelOf(app)->push(mgkit::FriendsRoute::senderChat(h->id(), h->friends()->chats.front().session.id));
+                     return;
+                 }
+         }},
         {.name = QStringLiteral("friend-add"), .url = mainWindowUrl(), .prepare = [](AppModel& app) {
              app.showFriends();
              friendsModelOf(app)->setSheet(mgkit::FriendsSheet::addFriend());

@@ -306,26 +306,24 @@ Item {
                 }
             }
             // The chat itself, whenever no other tab stands chosen.
-            Item {
+            ChatView {
+                objectName: "free-chat-view"
+                transcriptName: "free-chat-transcript"
+                composerName: "free-chat-composer"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                visible: section.detailTabTerminalId < 0 && section.detailPanelId === ""
-                // Sized by anchors: the transcript lays its rows out for the width it has.
-                TranscriptView {
-                    objectName: "free-chat-transcript"
-                    anchors.fill: parent
-                    host: section.detailHost
-                    sessionId: section.detailSessionId
-                    reveal: view.appModel.reveal
-                }
-            }
-            ComposerView {
-                objectName: "free-chat-composer"
-                Layout.fillWidth: true
                 visible: section.detailTabTerminalId < 0 && section.detailPanelId === ""
                 host: section.detailHost
                 sessionId: section.detailSessionId
                 drafts: view.appModel.drafts
+                reveal: view.appModel.reveal
+                routes: ChatRoutes {
+                    appModel: view.appModel
+                    host: section.detailHost
+                    sessionId: section.detailSessionId
+                    showsTabs: true
+                    onTabRequested: tab => section.detailTab = tab
+                }
             }
         }
     }

@@ -70,12 +70,18 @@ ColumnLayout {
     Item {
         Layout.fillWidth: true
         Layout.fillHeight: true
-        TranscriptView {
-            objectName: "friend-chat-transcript"
+        ChatView {
             anchors.fill: parent
+            transcriptName: "friend-chat-transcript"
+            writable: false
             host: chat.host
             sessionId: page.sessionId
-            maxContentWidth: 860
+            reveal: page.appModel.reveal
+            routes: ChatRoutes {
+                appModel: page.appModel
+                host: chat.host
+                sessionId: page.sessionId
+            }
         }
     }
 

@@ -44,21 +44,11 @@ ColumnLayout {
         }
     }
 
-    Item {
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        TranscriptView {
-            objectName: "friend-chat-transcript"
-            anchors.fill: parent
-            host: chat.host
-            sessionId: page.sessionId
-            maxContentWidth: 860
-        }
-    }
-
+    // While the friend has to approve the chat, above it.
     RowLayout {
         visible: chat.waitingText !== ""
         Layout.alignment: Qt.AlignHCenter
+        Layout.topMargin: 4
         spacing: 6
         Symbol { name: chat.texts.waitingSymbol; size: 13; color: page.palette.placeholderText }
         PlainLabel {
@@ -68,11 +58,23 @@ ColumnLayout {
         }
     }
 
-    ComposerView {
-        objectName: "friend-composer"
-        attachments: false
+    Item {
         Layout.fillWidth: true
-        host: chat.host
-        sessionId: page.sessionId
+        Layout.fillHeight: true
+        ChatView {
+            id: chatView
+            anchors.fill: parent
+            transcriptName: "friend-chat-transcript"
+            composerName: "friend-composer"
+            host: chat.host
+            sessionId: page.sessionId
+            drafts: page.appModel.drafts
+            reveal: page.appModel.reveal
+            routes: ChatRoutes {
+                appModel: page.appModel
+                host: chat.host
+                sessionId: page.sessionId
+            }
+        }
     }
 }

@@ -216,26 +216,20 @@ Item {
                     Layout.fillHeight: true
                     visible: active
                     active: schedules.hasRun && schedules.runTerminalId < 0 && schedules.runPanelId === ""
-                    sourceComponent: ColumnLayout {
-                        spacing: 0
-                        // Sized by anchors: the transcript lays its rows out for the width it has.
-                        Item {
-                            Layout.fillWidth: true
-                            Layout.fillHeight: true
-                            TranscriptView {
-                                objectName: "run-transcript"
-                                anchors.fill: parent
-                                host: schedules.runHost
-                                sessionId: schedules.runSessionId
-                                reveal: view.appModel.reveal
-                            }
-                        }
-                        ComposerView {
-                            objectName: "run-composer"
-                            Layout.fillWidth: true
+                    sourceComponent: ChatView {
+                        objectName: "run-chat-view"
+                        transcriptName: "run-transcript"
+                        composerName: "run-composer"
+                        host: schedules.runHost
+                        sessionId: schedules.runSessionId
+                        drafts: view.appModel.drafts
+                        reveal: view.appModel.reveal
+                        routes: ChatRoutes {
+                            appModel: view.appModel
                             host: schedules.runHost
                             sessionId: schedules.runSessionId
-                            drafts: view.appModel.drafts
+                            showsTabs: true
+                            onTabRequested: tab => schedules.runTab = tab
                         }
                     }
                 }

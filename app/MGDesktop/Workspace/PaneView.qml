@@ -88,6 +88,11 @@ Item {
                         sessionId: content.modelData.name
                         drafts: pane.screenModel.appModel ? pane.screenModel.appModel.drafts : null
                         reveal: pane.screenModel.appModel ? pane.screenModel.appModel.reveal : null
+                        routes: ChatRoutes {
+                            appModel: pane.screenModel.appModel
+                            host: pane.screenModel.host
+                            sessionId: content.modelData.name
+                        }
                     }
                 }
                 Component {
@@ -130,9 +135,16 @@ Item {
             }
         }
 
-        TapHandler {
-            gesturePolicy: TapHandler.DragThreshold
-            onTapped: pane.screenModel.focusPane(pane.paneId)
+        // A press anywhere in the content makes this the active pane, also on a text field, a
+        // scroll area or a button that takes the press for itself: the handler only watches.
+        Item {
+            objectName: "pane-press-watch-" + pane.paneId
+            anchors.fill: parent
+            z: 100
+            PointHandler {
+                acceptedButtons: Qt.LeftButton | Qt.RightButton | Qt.MiddleButton
+                onActiveChanged: if (active) pane.screenModel.focusPane(pane.paneId)
+            }
         }
 
         DropArea {

@@ -210,6 +210,11 @@ void WorkspaceScreenModel::rewatch() {
                             &mgkit::HostModel::projectsChanged, &mgkit::HostModel::workspacesChanged,
                             &mgkit::HostModel::infoChanged})
             watches_.push_back(connect(host_, signal, this, &WorkspaceScreenModel::refresh));
+        // Keys typed in a composer or terminal of this host hold the panes where they are.
+        if (!typing_) setTyping(new mgkit::TypingActivity(mgkit::Clock::system(), this));
+        host_->onTyping = [self = QPointer<WorkspaceScreenModel>(this)] {
+            if (self && self->typing_) self->typing_->note();
+        };
     }
     refresh();
     loadLayouts();

@@ -178,6 +178,17 @@ bool ChatController::showsUsage() const {
     return s && s->usage.has_value();
 }
 
+QVariantMap ChatController::usage() const {
+    auto s = session();
+    if (!s || !s->usage) return {};
+    const auto& u = *s->usage;
+    return {{QStringLiteral("used"), static_cast<double>(u.used)},
+            {QStringLiteral("size"), static_cast<double>(u.size)},
+            {QStringLiteral("model"), u.model ? QString::fromStdString(*u.model) : QString()},
+            {QStringLiteral("hasCost"), u.costUsd.has_value()},
+            {QStringLiteral("costUsd"), u.costUsd.value_or(0.0)}};
+}
+
 QString ChatController::workspaceIdText() const {
     auto s = session();
     return s && s->workspaceId ? QString::fromStdString(*s->workspaceId) : QString();
@@ -297,7 +308,7 @@ void ChatController::stop() {
 }
 
 bool ChatController::escape() {
-    if (!isTurnActive()) return false;
+    if (isFriendChat() || !isTurnActive()) return false;
     stop();
     return true;
 }

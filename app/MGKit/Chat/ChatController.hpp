@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -58,6 +59,8 @@ class ChatController : public QObject, public ChatActions {
     Q_PROPERTY(QString sendHint READ sendHint NOTIFY stateChanged)
     Q_PROPERTY(bool showsKeepInReview READ showsKeepInReview NOTIFY stateChanged)
     Q_PROPERTY(bool showsUsage READ showsUsage NOTIFY stateChanged)
+    // {used, size, model, hasCost, costUsd} of the chat's context; empty without usage.
+    Q_PROPERTY(QVariantMap usage READ usage NOTIFY stateChanged)
     Q_PROPERTY(QString workspaceId READ workspaceIdText NOTIFY stateChanged)
 
 public:
@@ -92,6 +95,7 @@ public:
     QString sendHint() const;
     bool showsKeepInReview() const;
     bool showsUsage() const;
+    QVariantMap usage() const;
     QString workspaceIdText() const;
     std::vector<PanelEvent> pendingPanelEvents() const;
 
@@ -101,7 +105,8 @@ public:
     Q_INVOKABLE void send();
     Q_INVOKABLE void reply(const QString& quote);
     Q_INVOKABLE void stop();
-    // Escape in the text field: stops a running turn; false when there was none.
+    // Escape in the text field: stops a running turn; false when there was none, and always in a
+    // friend's chat, whose turn only its Stop button ends.
     Q_INVOKABLE bool escape();
     Q_INVOKABLE void setMode(const QString& modeId);
     Q_INVOKABLE void setConfig(const QString& configId, const QString& value);

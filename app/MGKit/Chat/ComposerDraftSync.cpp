@@ -27,7 +27,8 @@ void ComposerModel::draftChanged() {
     auto* h = host();
     if (isFocused_ && h && h->onTyping) h->onTyping();
     pendingSave_.reset();
-    if (!h || !destination_->sessionId || !isDirty()) return;
+    // A friend's chat lives on the friend's host: this host has no draft to keep for it.
+    if (!h || !destination_->sessionId || h->friendChat(*destination_->sessionId) || !isDirty()) return;
     QPointer<ComposerModel> self(this);
     pendingSave_ = clock_.after(saveDelay, [self] {
         if (self) self->saveDraft();
@@ -60,7 +61,7 @@ QCoro::Task<void> ComposerModel::runSave(std::shared_ptr<SaveRun> previous, std:
     QPointer<ComposerModel> self(this);
     co_await waitFor(previous); // saves reach the host in the order they were started
     QPointer<HostModel> h = self ? self->host() : nullptr;
-    if (!self || !h || !destination_->sessionId || !isDirty()) {
+    if (!self || !h || !destination_->sessionId || h->friendChat(*destination_->sessionId) || !isDirty()) {
         mine->finish();
         co_return;
     }

@@ -186,7 +186,8 @@ void HostModel::setHasEarlier(bool hasEarlier, const std::string& id) {
 QCoro::Task<void> HostModel::loadJournal(std::string id) {
     QPointer<HostModel> self(this);
     auto c = connection_;
-    if (!c) co_return;
+    // The first page of a journal not held yet is on its way already: one load serves every view.
+    if (!c || unloadedJournalItems_.contains(id)) co_return;
     beginJournalLoad(id);
     auto request = friendChat(id) ? HostRequest::friendChatJournal(id, std::nullopt)
                                   : HostRequest::sessionJournal(id, std::nullopt);

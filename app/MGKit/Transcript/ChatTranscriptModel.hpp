@@ -69,6 +69,8 @@ class ChatTranscriptModel : public QAbstractListModel {
     Q_PROPERTY(bool hasBackgroundTasks READ hasBackgroundTasks NOTIFY stateChanged)
     Q_PROPERTY(bool hasAlarms READ hasAlarms NOTIFY stateChanged)
     Q_PROPERTY(QVariantList workingActivities READ workingActivities NOTIFY stateChanged)
+    // The media sources opened in the viewer, so a binding follows each opening.
+    Q_PROPERTY(QStringList openedMediaSources READ openedMediaSources NOTIFY stateChanged)
     Q_PROPERTY(qreal naturalHeight READ naturalHeight WRITE setNaturalHeight NOTIFY stateChanged)
     Q_PROPERTY(qreal stackHeight READ stackHeight NOTIFY stateChanged)
     Q_PROPERTY(QString lastError READ lastError NOTIFY stateChanged)
@@ -196,6 +198,7 @@ public:
     Q_INVOKABLE void unpin();
     Q_INVOKABLE void mediaOpened(const QString& sourceId);
     Q_INVOKABLE bool isMediaOpened(const QString& sourceId) const;
+    QStringList openedMediaSources() const;
     Q_INVOKABLE void setToolCallExpanded(const QString& callId, bool expanded);
     Q_INVOKABLE void toolGroupCollapsed(const QStringList& callIds);
     // A call the person expanded stays expanded when its card is made again.

@@ -99,6 +99,12 @@ bool ChatTranscriptModel::isMediaOpened(const QString& sourceId) const {
     return openedMediaSources_.contains(sourceId.toStdString());
 }
 
+QStringList ChatTranscriptModel::openedMediaSources() const {
+    QStringList out;
+    for (const auto& s : openedMediaSources_) out << QString::fromStdString(s);
+    return out;
+}
+
 void ChatTranscriptModel::setToolCallExpanded(const QString& callId, bool expanded) {
     const auto before = userExpandedCalls_;
     if (expanded)

@@ -17,6 +17,9 @@ PromptCardFrame {
     tint: "#3478f6"
     Accessible.name: details.message || ""
 
+    // The revision makes a binding read the value again after each change of the model.
+    function valueText(revision, fieldId) { return card.values.text(fieldId); }
+    function valueOn(revision, fieldId) { return card.values.isOn(fieldId); }
     function submit() { card.transcript.answerQuestion(card.promptId, card.values, true); }
 
     CardHeader { width: parent.width; symbol: card.details.symbol || ""; text: card.details.message || "" }
@@ -86,12 +89,15 @@ PromptCardFrame {
                 width: parent.width
                 placeholderText: field.modelData.placeholder
                 Accessible.name: field.modelData.placeholder
+                // From the card's model, so a row parked and rebuilt shows what Submit sends.
+                text: card.values ? card.valueText(card.values.revision, field.modelData.id) : ""
                 onTextEdited: card.values.setText(field.modelData.id, text)
             }
             PlainSwitch {
                 visible: field.modelData.kind === "toggle"
                 text: field.modelData.title
                 Accessible.name: text
+                checked: card.values ? card.valueOn(card.values.revision, field.modelData.id) : false
                 onToggled: card.values.setSwitch(field.modelData.id, checked)
             }
         }

@@ -73,6 +73,12 @@ Item {
             function report() {
                 if (!syncing) keys.selectionMoved(selectionStart, selectionEnd);
             }
+            // Ctrl+Return is this field's own send key, ahead of any window shortcut on it (an
+            // open question card's Submit).
+            Keys.onShortcutOverride: event => {
+                event.accepted = (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                    && (event.modifiers & Qt.ControlModifier);
+            }
             Keys.onPressed: event => {
                 if (event.matches(StandardKey.Paste)) {
                     if (!keys.paste()) edit.paste();

@@ -4,7 +4,8 @@ import MossyGecko.UI
 
 // The card under a chat's transcript: chips, the text, the control row with attach and send or
 // stop, the suggestion list rising above it, and the reply sheet while a reply is written. It
-// keeps the composer and the chat's stored draft in step and loads the chat's commands.
+// keeps the composer and the chat's stored draft in step (the chat view loads the commands). A
+// friend's chat gets the reduced card: text, send and its error only.
 Item {
     id: view
     objectName: "composer-view"
@@ -13,7 +14,8 @@ Item {
     // The window's composers, so a draft survives switching chats; the view keeps its own without.
     property ComposerDrafts drafts: null
     // A friend's chat takes text only: no attach button, nothing dropped in.
-    property bool attachments: true
+    readonly property bool isFriendChat: ctl.isFriendChat
+    property bool attachments: !isFriendChat
     readonly property alias controller: ctl
     readonly property ComposerModel composer: ctl.composer
     // Slots the chat screen fills with the chat's bars and buttons (limit retry, settings, usage,
@@ -33,19 +35,13 @@ Item {
         drafts: view.drafts
         onOpenSessionRequested: id => view.openSession(id)
         onTerminalRequested: id => view.openTerminal(id)
-        onSessionIdChanged: loadLater()
-        onHostChanged: loadLater()
     }
 
-    // Only the composer being written in answers them: a window may hold several.
-    Shortcut {
-        sequence: "Ctrl+Return"
-        enabled: text.editor.activeFocus
-        onActivated: ctl.send()
-    }
+    // Only the composer being written in answers it: a window may hold several. Ctrl+Return is
+    // the text field's own key, so an open question card's shortcut does not make it ambiguous.
     Shortcut {
         sequence: "Ctrl+."
-        enabled: ctl.isTurnActive && text.editor.activeFocus
+        enabled: !view.isFriendChat && ctl.isTurnActive && text.editor.activeFocus
         onActivated: ctl.stop()
     }
 
@@ -78,15 +74,26 @@ Item {
             y: 14
             width: parent.width - 28
             spacing: 8
-            Column { id: bars; width: parent.width; visible: children.length > 0 }
-            ComposerChips { width: parent.width; chips: ctl.chips }
+            Column {
+                id: bars
+                width: parent.width
+                spacing: 8
+                visible: limitRetry.visible || children.length > 1
+                LimitRetryBar {
+                    id: limitRetry
+                    visible: !view.isFriendChat && model.visible
+                    host: view.host
+                    sessionId: view.sessionId
+                }
+            }
+            ComposerChips { width: parent.width; visible: !view.isFriendChat && count > 0; chips: ctl.chips }
             ComposerTextField {
                 id: text
                 width: parent.width
                 composer: ctl.composer
                 suggestions: ctl.suggestions
                 chat: ctl
-                prompt: ctl.placeholder
+                prompt: view.isFriendChat ? ctl.friendComposerPrompt : ctl.placeholder
                 identifier: "composer-field"
                 onSubmit: ctl.send()
             }
@@ -102,6 +109,13 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     composer: ctl.composer
                 }
+                SessionSettingsButton {
+                    id: settings
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !view.isFriendChat && model.visible
+                    host: view.host
+                    sessionId: view.sessionId
+                }
                 PlainLabel {
                     id: error
                     objectName: "composer-error"
@@ -115,7 +129,26 @@ Item {
                     TapHandler { onTapped: ctl.composer.clearError() }
                 }
                 Item { width: Math.max(0, controls.width - x - extraControls.width - send.width - 24); height: 1 }
-                Row { id: extraControls; anchors.verticalCenter: parent.verticalCenter; spacing: 12 }
+                Row {
+                    id: extraControls
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 12
+                    UsageGauge {
+                        visible: !view.isFriendChat && ctl.showsUsage
+                        anchors.verticalCenter: parent.verticalCenter
+                        used: ctl.usage.used || 0
+                        size: ctl.usage.size || 0
+                        model: ctl.usage.model || ""
+                        hasCost: ctl.usage.hasCost || false
+                        costUsd: ctl.usage.costUsd || 0
+                    }
+                    Loader {
+                        active: ctl.showsKeepInReview && ctl.workspaceId !== ""
+                        visible: active
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: KeepInReviewButton { host: view.host; workspaceId: ctl.workspaceId }
+                    }
+                }
                 ComposerSendButton {
                     id: send
                     anchors.verticalCenter: parent.verticalCenter

@@ -38,9 +38,11 @@ TextEdit {
     HoverHandler {
         cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
     }
+    // Takes the press for itself, so the message around it opens no second menu of its own.
     TapHandler {
         acceptedButtons: Qt.RightButton
         enabled: edit.hasMenu
+        gesturePolicy: TapHandler.WithinBounds
         onTapped: {
             menu.wanted = true;
             (menu.item as Menu).popup();

@@ -24,6 +24,7 @@ Item {
         cornerRadius: 10
     }
 
+    function labelOf(thinking, details, now) { return view.transcript.thoughtLabel(view.rowId, now); }
     Timer {
         interval: 1000
         repeat: true
@@ -59,7 +60,8 @@ Item {
                     id: label
                     anchors.verticalCenter: parent.verticalCenter
                     // Outside a transcript's rows (a sub-agent's detail) the label comes with the details.
-                    text: view.transcript && view.rowId !== "" ? view.transcript.thoughtLabel(view.rowId, view.now) : (view.details.label || "")
+                    // Passing isThinking and details makes the label follow the thought's end, not only the clock.
+                    text: view.transcript && view.rowId !== "" ? view.labelOf(view.isThinking, view.details, view.now) : (view.details.label || "")
                     color: palette.placeholderText
                     font.pixelSize: 13
                 }

@@ -15,7 +15,7 @@ Column {
     property var expandedByUser: undefined
     readonly property bool alone: details.header === "alone"
     readonly property bool expanded: alone || (expandedByUser !== undefined ? expandedByUser : isOpen)
-    readonly property bool mediaOpened: transcript ? transcript.isMediaOpened(details.runId || "") : false
+    readonly property bool mediaOpened: transcript ? transcript.openedMediaSources.indexOf(details.runId || "") >= 0 : false
     spacing: alone ? 0 : 6
     onMediaOpenedChanged: if (expandedByUser === undefined) expandedByUser = expanded
 

@@ -2,14 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import MossyGecko.UI
 
-// The working indicator at the end of the transcript, with what still runs and for how long.
+// The working indicator at the end of the transcript: what still runs and for how long.
 // When work stops it fades first, keeps its space a moment, then gives it back (WorkingRowState).
 Item {
     id: row
     objectName: "transcript-working"
     property bool isShown: false
     property var activities: []
-    property double now: TranscriptUi.nowMs()
     implicitHeight: state.keepsSpace ? content.height + 10 : 0
     visible: state.keepsRow
     clip: true
@@ -20,33 +19,14 @@ Item {
         isShown: row.isShown
         hasMotion: !TranscriptUi.reduceMotion
     }
-    Timer {
-        interval: 1000
-        repeat: true
-        running: row.isShown && row.activities.length > 0
-        onTriggered: row.now = TranscriptUi.nowMs()
-    }
-    Column {
+    // Not only hidden: the indicator's one-second clock stops once the row is gone.
+    WorkingIndicator {
         id: content
         y: 10
         width: row.width
-        spacing: 4
+        activities: row.activities
+        visible: row.isShown || state.keepsRow
         opacity: row.isShown ? 1 : 0
         Behavior on opacity { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 200 } }
-        BusyIndicator {
-            running: row.isShown
-            implicitWidth: 20
-            implicitHeight: 20
-        }
-        Repeater {
-            model: row.activities
-            PlainLabel {
-                required property var modelData
-                title: modelData.title + (modelData.startedAt !== undefined ? "  " + TranscriptUi.elapsed(modelData.startedAt, row.now) : "")
-                textFormat: Text.PlainText
-                font.pixelSize: 12
-                color: palette.placeholderText
-            }
-        }
     }
 }

@@ -1,0 +1,339 @@
+// Every screen that shows a chat, on the app's own daemon with the scripted agent: a workspace
+// pane, a free chat and a schedule run, and over the built-in sample both friend-chat views. On
+// each, every request of the chat's transcript and composer leads somewhere (a table of screens
+// and actions): Reply puts a reply chip into that screen's composer, Fork from here opens the new
+// chat, Open terminal the terminal's tab, an `mg` target its workspace, and the composer's
+// settings button lists the chat's modes and sends the one chosen.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include <QRegularExpression>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "MGDesktop/Friends/FriendsPart.hpp"
+#include "MGDesktop/Navigation/ChatRoutes.hpp"
+#include "MGDesktop/Schedules/SchedulesController.hpp"
+#include "MGKit/Chat/ChatController.hpp"
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
+#include "agent_support.hpp"
+#include "git_support.hpp"
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+
+// Two modes to choose from; every prompt is answered with a thought and a line.
+constexpr const char* twoModesScript = R"({
+  "newSession": {"sessionId": "s-1", "modes": {"currentModeId": "default", "availableModes": [
+    {"id": "default", "name": "Default"}, {"id": "plan", "name": "Plan"}]}},
+  "turns": [[{"thought": "Looking around"}, {"text": "Done looking."}],
+            [{"thought": "Again"}, {"text": "Done again."}],
+            [{"thought": "Once more"}, {"text": "Done once more."}]]
+})";
+
+class ChatScreens : public ViewFixture {
+protected:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        host_ = localHost();
+        ASSERT_NE(host_, nullptr);
+        log_ = std::filesystem::path(box_.path().toStdString()) / "agent.log";
+        ASSERT_TRUE(saveScriptedAgent(*host_, std::filesystem::path(box_.path().toStdString()) / "agent.json", twoModesScript, log_));
+        project_ = await(host_->addProject(gitRepository(box_.path() + "/repo").toStdString()));
+        ASSERT_TRUE(spinUntil([&] { return !host_->workspacesIn(project_.id).empty(); }));
+        workspace_ = host_->workspacesIn(project_.id).front();
+        terminal_ = await(host_->createTerminal(workspace_.id, 80, 24)).id;
+        window_ = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
+        ASSERT_NE(window_, nullptr);
+    }
+
+    // A chat of the workspace (or outside any), shown where it lives, whose first turn has ended
+    // (a chat's entries stream to the app while a view shows it).
+    std::string answeredChat(std::optional<std::string> workspaceId) {
+        const auto chat = await(host_->createSession(workspaceId, "scripted", std::nullopt)).id;
+        EXPECT_TRUE(spinUntil([&] { return host_->sessions().contains(chat); }, 10s));
+        app_->openChat(host_->sessions().at(chat), "local");
+        EXPECT_TRUE(spinUntil([&] { return host_->journals().contains(chat); }, 10s));
+        await(host_->prompt(chat, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Look around"}}}));
+        EXPECT_TRUE(spinUntil([&] { return endedTurns(chat) >= 1 && idle(chat); }, 30s)) << agentLog();
+        return chat;
+    }
+    bool idle(const std::string& id) const {
+        auto it = host_->sessions().find(id);
+        return it != host_->sessions().end() && it->second.activity != mg_proto::domain::AgentActivity::Working;
+    }
+    int endedTurns(const std::string& id) const {
+        auto it = host_->journals().find(id);
+        if (it == host_->journals().end()) return 0;
+        int n = 0;
+        for (const auto& i : it->second) n += std::holds_alternative<mg_proto::domain::journal::TurnEnded>(i.body);
+        return n;
+    }
+    // The chat view of that name (any screen's without one) once it shows `chat`.
+    QQuickItem* chatView(const QString& name, const std::string& chat) {
+        const QStringList names = name.isEmpty() ? QStringList{"chat-view", "free-chat-view", "run-chat-view"} : QStringList{name};
+        QQuickItem* found = nullptr;
+        spinUntil([&] {
+            for (const auto& n : names) {
+                found = qobject_cast<QQuickItem*>(find(n));
+                // A named screen's chat has had its turn; a fork may start without rows.
+                if (found && found->property("sessionId").toString().toStdString() == chat && found->isVisible() &&
+                    transcriptOf(found) && (name.isEmpty() || transcriptOf(found)->count() > 0))
+                    return true;
+            }
+            return false;
+        }, 20s);
+        return found;
+    }
+    static mgkit::ChatTranscriptModel* transcriptOf(QQuickItem* view) {
+        auto* t = view->property("transcript").value<QObject*>();
+        return t ? t->property("model").value<mgkit::ChatTranscriptModel*>() : nullptr;
+    }
+    static QObject* composerOf(QQuickItem* view) { return view->property("composer").value<QObject*>(); }
+    static mgkit::ChatController* controllerOf(QQuickItem* view) {
+        return composerOf(view)->property("controller").value<mgkit::ChatController*>();
+    }
+    static std::int64_t lastSeq(const mgkit::HostModel& host, const std::string& id) {
+        return host.journals().at(id).back().seq;
+    }
+    std::string agentLog() const {
+        std::ifstream in(log_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool logHas(const std::string& needle) const {
+        std::ifstream in(log_);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find(needle) != std::string::npos) return true;
+        return false;
+    }
+    // The chat shown where it lives now: a workspace tab, a free chat or a run.
+    bool shows(const std::string& chat) const {
+        if (app_->detailRoute() == "chats") return app_->selectedFreeChat() && app_->selectedFreeChat()->sessionId == chat;
+        if (app_->detailRoute() == "schedules") return app_->selectedRun() && app_->selectedRun()->sessionId == chat;
+        return app_->selection() && host_->selectedTab(app_->selection()->workspaceId) == mgkit::WorkspaceTab::session(chat);
+    }
+    bool showsTerminal() const {
+        return app_->detailRoute() == "workspace" && app_->selection() && app_->selection()->workspaceId == workspace_.id &&
+               host_->selectedTab(workspace_.id) == mgkit::WorkspaceTab::terminal(terminal_);
+    }
+
+    mgkit::HostModel* host_ = nullptr;
+    std::filesystem::path log_;
+    mgkit::Project project_;
+    mgkit::Workspace workspace_;
+    std::uint32_t terminal_ = 0;
+    QQuickWindow* window_ = nullptr;
+};
+
+struct ChatScreen {
+    const char* name;
+    QString view; // the chat view's identifier there
+    std::function<std::string()> show;
+};
+
+TEST_F(ChatScreens, EveryScreenLeadsEachRequestOfItsChatSomewhere) {
+    const ChatScreen screens[] = {
+        {"workspace pane", "chat-view", [this] { return answeredChat(workspace_.id); }},
+        {"free chat", "free-chat-view", [this] { return answeredChat(std::nullopt); }},
+        {"schedule run", "run-chat-view",
+         [this] {
+             mgkit::ScheduleSettings s;
+             s.name = "Look";
+             s.projectId = project_.id;
+             s.agentId = "scripted";
+             s.prompt = {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Look around"}}};
+             s.target = mg_proto::schedule::WorkspaceTarget{workspace_.id};
+             s.frequency = mg_proto::schedule::EveryFrequency{60, std::nullopt};
+             s.keepRuns = mgkit::defaultKeepRuns;
+             s.enabled = false;
+             const auto schedule = await(host_->createSchedule(s));
+             const auto run = await(host_->runScheduleNow(schedule.id, true));
+             EXPECT_TRUE(run.has_value());
+             if (!run) return std::string();
+             EXPECT_TRUE(spinUntil([&] { return host_->sessions().contains(run->id); }, 10s));
+             SchedulesController(*app_).showRun(RunSelection{"local", run->id});
+             EXPECT_TRUE(spinUntil([&] { return endedTurns(run->id) >= 1 && idle(run->id); }, 30s));
+             return run->id;
+         }},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        const auto chat = screen.show();
+        ASSERT_FALSE(chat.empty());
+        auto* view = chatView(screen.view, chat);
+        ASSERT_NE(view, nullptr);
+        auto* routes = view->property("routes").value<ChatRoutes*>();
+        ASSERT_NE(routes, nullptr);
+        EXPECT_EQ(routes->appModel(), app_.get());
+        EXPECT_EQ(routes->host(), host_);
+        EXPECT_EQ(routes->sessionId().toStdString(), chat);
+        auto* transcript = transcriptOf(view);
+        auto* controller = controllerOf(view);
+        ASSERT_NE(transcript, nullptr);
+        ASSERT_NE(controller, nullptr);
+
+        // A finished thought tells how long it took.
+        // (The rows are revealed a step at a time.)
+        QStringList labels, rows;
+        spinUntil([&] {
+            labels.clear();
+            rows.clear();
+            for (const auto& r : transcript->rows()) {
+                rows << QString::fromStdString(r.entry.rowId());
+                if (r.entry.as<mgkit::ThoughtEntry>()) labels << transcript->thoughtLabel(rows.back(), 0);
+            }
+            return labels.size() == 1;
+        }, 10s);
+        ASSERT_EQ(labels.size(), 1) << rows.join(" ").toStdString();
+        EXPECT_TRUE(QRegularExpression("^Thought( for .+)?$").match(labels.front()).hasMatch()) << labels.front().toStdString();
+
+        // Reply: the sheet opens over this screen's composer and its reply becomes a chip there.
+        transcript->reply("Done looking");
+        auto* composer = controller->composer();
+        ASSERT_TRUE(spinUntil([&] { return composer->replyDraft() != nullptr; }, 5s));
+        composer->replyDraft()->composer()->setText("Why?");
+        composer->saveReplyDraft();
+        EXPECT_EQ(composer->replies().size(), 1u);
+        EXPECT_TRUE(spinUntil([&] { return controller->chips()->count() == 1; }, 5s));
+        composer->removeReply(composer->replies().front().id);
+
+        // The composer's settings: the chat's modes, and the one chosen goes to the agent.
+        auto* settings = qobject_cast<QQuickItem*>(findItem(view, "session-settings"));
+        ASSERT_NE(settings, nullptr);
+        EXPECT_TRUE(settings->isVisible());
+        click(settings);
+        // This button's own panel: every composer has one.
+        QObject* modes = nullptr;
+        auto menuOfThisButton = [&]() -> QObject* {
+            for (auto* child : settings->parentItem()->children())
+                if (child->inherits("QQuickPopup") && child->property("visible").toBool())
+                    return findItem(child->property("contentItem").value<QQuickItem*>(), "mode-menu");
+            return nullptr;
+        };
+        ASSERT_TRUE(spinUntil([&] { return (modes = menuOfThisButton()) != nullptr; }, 5s));
+        QStringList tags;
+        for (const auto& e : modes->property("model").toList()) tags << e.toMap().value("tag").toString();
+        EXPECT_EQ(tags, (QStringList{"default", "plan"}));
+        QMetaObject::invokeMethod(modes, "activated", Q_ARG(int, 1));
+        EXPECT_TRUE(spinUntil([&] { return host_->sessions().at(chat).modeId == std::optional<std::string>("plan"); }, 10s));
+        EXPECT_TRUE(logHas("session/set_mode"));
+        QTest::keyClick(window_, Qt::Key_Escape);
+
+        // An `mg` target: its workspace shows. 
+        transcript->openTarget("workspace", QString::fromStdString(workspace_.id));
+        EXPECT_TRUE(spinUntil([&] { return app_->detailRoute() == "workspace" && app_->selection() &&
+                                           app_->selection()->workspaceId == workspace_.id; }, 5s));
+
+        // Open terminal: the terminal's tab in its workspace.
+        view = chatView(screen.view, screen.show());
+        ASSERT_NE(view, nullptr);
+        const auto shownChat = view->property("sessionId").toString().toStdString();
+        transcriptOf(view)->openTerminal(terminal_);
+        EXPECT_TRUE(spinUntil([&] { return showsTerminal(); }, 10s)) << app_->detailRoute().toStdString();
+
+        // The composer's own request to open a chat (a fork made from it) shows that chat.
+        view = chatView(screen.view, screen.show());
+        ASSERT_NE(view, nullptr);
+        QMetaObject::invokeMethod(composerOf(view), "openSession", Q_ARG(QString, QString::fromStdString(chat)));
+        EXPECT_TRUE(spinUntil([&] { return shows(chat); }, 10s)) << app_->detailRoute().toStdString();
+
+        // Fork from here: the new chat opens.
+        view = chatView(screen.view, screen.show());
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->property("sessionId").toString().toStdString(), shownChat);
+        const auto forked = view->property("sessionId").toString().toStdString();
+        std::set<std::string> before;
+        for (const auto& [id, s] : host_->sessions()) before.insert(id);
+        transcriptOf(view)->fork(lastSeq(*host_, forked));
+        std::string fork;
+        ASSERT_TRUE(spinUntil([&] {
+            for (const auto& [id, s] : host_->sessions())
+                if (!before.contains(id)) fork = id;
+            return !fork.empty();
+        }, 20s));
+        EXPECT_TRUE(spinUntil([&] { return shows(fork); }, 10s)) << app_->detailRoute().toStdString();
+    }
+}
+
+// The friend-chat views over the built-in sample: the chat a friend runs here is read through the
+// chat view with its routes and no composer; the one run on a friend's host has the reduced
+// composer ("Message @handle…", no settings, Escape leaves the friend's turn alone).
+struct FriendChatScreens : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<AppModel> app = std::make_unique<AppModel>(unstartedEnvironment(dir));
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    void SetUp() override {
+        app->startWithSamples();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        prepareEngine(*engine);
+        engine->setInitialProperties({{"appModel", QVariant::fromValue(app.get())}});
+        engine->load(mainWindowUrl());
+        ASSERT_FALSE(engine->rootObjects().isEmpty());
+        app->showFriends();
+    }
+    void TearDown() override {
+        engine.reset();
+        app.reset();
+    }
+    QObject* find(const QString& name) const { return findIn(*engine, name); }
+    // The chat view of the page of that name, once it shows.
+    QQuickItem* chatViewIn(const QString& pageName) const {
+        QQuickItem* view = nullptr;
+        spinUntil([&] {
+            auto* page = qobject_cast<QQuickItem*>(find(pageName));
+            view = page ? qobject_cast<QQuickItem*>(findItemNamed(page, "chat-view")) : nullptr;
+            return view && view->isVisible();
+        }, 10s);
+        return view;
+    }
+};
+
+TEST_F(FriendChatScreens, BothFriendChatViewsShowTheChatThroughTheChatViewWithItsRoutes) {
+    auto* friends = friendsModelOf(*app);
+    ASSERT_NE(friends, nullptr);
+    const auto owned = app->hosts()->directory().ownerFriendChats(std::nullopt);
+    ASSERT_FALSE(owned.empty());
+    friends->setPath({mgkit::FriendsRoute::ownerChat(owned.front().host->id(), owned.front().session.id)});
+    auto* owner = chatViewIn("friend-owner-chat");
+    ASSERT_NE(owner, nullptr);
+    auto* routes = owner->property("routes").value<ChatRoutes*>();
+    ASSERT_NE(routes, nullptr);
+    EXPECT_EQ(routes->appModel(), app.get());
+    EXPECT_EQ(routes->sessionId().toStdString(), owned.front().session.id);
+    // The owner reads only: no composer, and a reply has nowhere to go.
+    EXPECT_FALSE(owner->property("writable").toBool());
+    EXPECT_FALSE(qobject_cast<QQuickItem*>(findItemNamed(owner, "chat-composer-slot"))->isVisible());
+
+    std::optional<mgkit::SenderFriendChat> sent;
+    for (auto* h : app->hosts()->directory().hosts())
+        if (h->friends() && !h->friends()->chats.empty()) sent = mgkit::SenderFriendChat{h, h->friends()->chats.front()};
+    ASSERT_TRUE(sent.has_value());
+    friends->setPath({mgkit::FriendsRoute::senderChat(sent->host->id(), sent->chat.session.id)});
+    auto* sender = chatViewIn("friend-sender-chat");
+    ASSERT_NE(sender, nullptr);
+    routes = sender->property("routes").value<ChatRoutes*>();
+    ASSERT_NE(routes, nullptr);
+    EXPECT_EQ(routes->sessionId().toStdString(), sent->chat.session.id);
+    auto* composer = qobject_cast<QQuickItem*>(findItemNamed(sender, "friend-composer"));
+    ASSERT_NE(composer, nullptr);
+    auto* controller = composer->property("controller").value<mgkit::ChatController*>();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(controller->isFriendChat());
+    auto* placeholder = findItemNamed(composer, "composer-field-placeholder");
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->property("text").toString(), controller->friendComposerPrompt());
+    EXPECT_TRUE(controller->friendComposerPrompt().startsWith("Message @"));
+    EXPECT_FALSE(qobject_cast<QQuickItem*>(findItemNamed(composer, "session-settings"))->isVisible());
+    EXPECT_FALSE(qobject_cast<QQuickItem*>(findItemNamed(composer, "attach-button"))->isVisible());
+    EXPECT_FALSE(controller->escape());
+}
+
+} // namespace
+} // namespace mgdesktop::testing
