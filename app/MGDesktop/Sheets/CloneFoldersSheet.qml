@@ -21,7 +21,10 @@ SheetDialog {
     closePolicy: Popup.CloseOnEscape
     onRejected: root.sidebar.closeCloneFoldersEditor()
 
-    contentItem: ColumnLayout {
+    // The content as the dialog's child, not its contentItem: ids inside a deferred contentItem
+    // are not deferred with it.
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 10
 
         PlainLabel { title: root.model ? root.model.pickerTitle : ""; font.weight: Font.DemiBold }

@@ -23,7 +23,10 @@ SheetDialog {
     closePolicy: Popup.CloseOnEscape
     onRejected: root.sidebar.closeOrchestratorRoleEditor()
 
-    contentItem: ColumnLayout {
+    // The content as the dialog's child, not its contentItem: ids inside a deferred contentItem
+    // are not deferred with it.
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 8
 
         PlainLabel { text: root.model ? root.model.responsibilityLabel : ""; font.weight: Font.DemiBold }

@@ -131,16 +131,18 @@ Item {
                 Item { width: Math.max(0, controls.width - x - extraControls.width - send.width - 24); height: 1 }
                 Row {
                     id: extraControls
+                    // The controller's usage map, untyped so that its keys are read as they come.
+                    readonly property var usage: ctl.usage
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 12
                     UsageGauge {
                         visible: !view.isFriendChat && ctl.showsUsage
                         anchors.verticalCenter: parent.verticalCenter
-                        used: ctl.usage.used || 0
-                        size: ctl.usage.size || 0
-                        model: ctl.usage.model || ""
-                        hasCost: ctl.usage.hasCost || false
-                        costUsd: ctl.usage.costUsd || 0
+                        used: extraControls.usage.used || 0
+                        size: extraControls.usage.size || 0
+                        model: extraControls.usage.model || ""
+                        hasCost: extraControls.usage.hasCost || false
+                        costUsd: extraControls.usage.costUsd || 0
                     }
                     Loader {
                         active: ctl.showsKeepInReview && ctl.workspaceId !== ""

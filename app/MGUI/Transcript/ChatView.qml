@@ -12,7 +12,8 @@ Item {
     required property HostModel host
     required property string sessionId
     // openChat(id), openTerminal(id), openTarget(kind, id): where the requests lead on this screen.
-    required property QtObject routes
+    // Untyped: the screens' routes live in the desktop module, which this one cannot import.
+    required property var routes
     // The window's composers: every view of this chat shows and writes one draft.
     property ComposerDrafts drafts: null
     property TranscriptReveal reveal: null
