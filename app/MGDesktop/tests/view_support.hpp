@@ -21,6 +21,7 @@
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
 #include "MGKit/Client/HostConnection.hpp"
+#include "MGKit/Schedules/ScheduleTexts.hpp"
 #include "agent_support.hpp"
 #include "desktop_support.hpp"
 #include "mg_crypto/keys.hpp"
@@ -105,6 +106,22 @@ inline mgkit::HostConnection::Pointer otherClient(AppModel& app, const char* nam
     mgkit::ConnectOptions options(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(pairing.port)), mg_crypto::KeyPair::generate(),
                                   name, pairing.token);
     return await(mgkit::HostConnection::connect(std::move(options)));
+}
+
+// A schedule of the scripted agent that says hello in the project, on and keeping the default
+// number of runs.
+inline mgkit::ScheduleSettings scriptedSchedule(std::string name, std::string projectId, mg_proto::schedule::ScheduleTarget target,
+                                                mg_proto::schedule::ScheduleFrequency frequency) {
+    mgkit::ScheduleSettings s;
+    s.name = std::move(name);
+    s.projectId = std::move(projectId);
+    s.agentId = "scripted";
+    s.prompt = {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Say hello"}}};
+    s.target = std::move(target);
+    s.frequency = std::move(frequency);
+    s.keepRuns = mgkit::defaultKeepRuns;
+    s.enabled = true;
+    return s;
 }
 
 // The app started on a sandboxed daemon, with one window loaded offscreen.
