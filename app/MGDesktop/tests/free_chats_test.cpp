@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <limits>
 
-#include <sqlite3.h>
-
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -437,17 +435,7 @@ TEST_F(ViewFixture, AMovedFreeChatThatIsARunOpensInSchedules) {
     const auto schedule = await(host->createSchedule(scriptedSchedule("Nightly", project.id, mg_proto::schedule::WorkspaceTarget{workspace.id},
                                                                       mg_proto::schedule::DailyFrequency{"03:00", mgkit::workdays()})));
     const auto chat = await(host->createSession(std::nullopt, "scripted", std::nullopt)).id;
-    // No request makes a free chat that belongs to a schedule: its record is written as a host
-    // that holds one has it.
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((box_.data() + "/mossygecko.sqlite").toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        const auto sql = "UPDATE sessions SET doc = json_set(doc, '$.scheduleId', '" + schedule.id + "') WHERE id = '" + chat + "'";
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        EXPECT_EQ(sqlite3_changes(db), 1);
-        sqlite3_close(db);
-    }
+    ASSERT_NO_FATAL_FAILURE(holdAsRun(box_.data(), chat, schedule.id));
 
     auto* window = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
     ASSERT_NE(window, nullptr);

@@ -523,14 +523,12 @@ TEST_F(LiveSchedules, InTheWindowAScheduleIsCreatedItsCheckTestedAndItsRunOpened
 TEST_F(LiveSchedules, ARunsSearchHitOpensTheRunInSchedulesAtTheEntry) {
     std::ofstream(box_.path().toStdString() + "/agent.json")
         << R"({"turns": [[{"text": "The okapi hides in the forest."}]]})";
-    const auto made = await(host_->createSchedule(
-        settings("Nightly", sch::DailyFrequency{"03:00", mgkit::workdays()}, sch::NewWorktreeTarget{})));
-    ASSERT_TRUE(spinUntil([&] { return section_.cards()->indexOf(key(made)) >= 0; }, 10s));
-    section_.runNow(key(made));
-    ASSERT_TRUE(spinUntil([&] { return app_->selectedRun().has_value() || !section_.actionError().isEmpty(); }, 30s));
-    ASSERT_EQ(section_.actionError(), "");
-    const auto run = app_->selectedRun()->sessionId;
-    app_->setSelectedRun(std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return !host_->workspacesIn(project_.id).empty(); }, 10s));
+    const auto workspace = host_->workspacesIn(project_.id).front();
+    const auto made = await(host_->createSchedule(settings("Nightly", sch::DailyFrequency{"03:00", mgkit::workdays()},
+                                                           sch::WorkspaceTarget{workspace.id})));
+    const auto run = await(host_->createSession(workspace.id, "scripted", std::nullopt)).id;
+    await(host_->prompt(run, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Say hello"}}}));
     // The answer is in the host's journal before the search starts.
     for (int i = 0; i < 100 && await(host_->searchChats("okapi", 0, 20)).hits.empty(); ++i) QTest::qWait(200);
 
@@ -548,6 +546,10 @@ TEST_F(LiveSchedules, ARunsSearchHitOpensTheRunInSchedulesAtTheEntry) {
             if (r.id.starts_with("chat:local/" + run + "/") && !r.id.ends_with("/title")) hit = r.id;
         return !hit.empty();
     }, 20s));
+    // The hit's chat is one of the schedule's runs by the time it is clicked.
+    ASSERT_NO_FATAL_FAILURE(holdAsRun(box_.data(), run, made.id));
+    await(host_->markSessionUnread(run));
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(run).scheduleId == made.id; }, 10s));
     QQuickItem* row = nullptr;
     ASSERT_TRUE(spinUntil([&] {
         row = qobject_cast<QQuickItem*>(find(QString::fromStdString("search-result-" + hit)));
@@ -558,6 +560,7 @@ TEST_F(LiveSchedules, ARunsSearchHitOpensTheRunInSchedulesAtTheEntry) {
     EXPECT_TRUE(app_->showsSchedules());
     ASSERT_TRUE(app_->selectedRun());
     EXPECT_EQ(app_->selectedRun()->sessionId, run);
+    EXPECT_FALSE(app_->selection().has_value() && app_->detailRoute() == "workspace");
     EXPECT_FALSE(sidebar->search()->isActive());
     // The run's transcript takes the request and marks the answer, not the prompt.
     auto* transcript = awaitItem("run-transcript");

@@ -225,7 +225,7 @@ TEST_F(WorkspaceScreen, ABusyChatsChipShowsItsStateStack) {
     EXPECT_EQ(chip(chat)->property("symbol").toString(), QString::fromStdString(mgkit::idleChatSymbol(*host_, chat.name())));
     const auto follows = [&] {
         const auto states = stack->property("states").toStringList();
-        return stack->isVisible() && states == mgkit::busyStateIcons(host_->sessions().at(chat.name())) &&
+        return stack->isVisible() == !states.isEmpty() && states == mgkit::busyStateIcons(host_->sessions().at(chat.name())) &&
                stack->property("label").toString() == mgkit::stateLabel(*host_, chat);
     };
 
@@ -237,10 +237,14 @@ TEST_F(WorkspaceScreen, ABusyChatsChipShowsItsStateStack) {
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->property("symbol").toString(), mgui::SymbolCatalog::stateSymbol(stack->property("shownState").toString()));
 
-    // Stopped, the turn no longer works: the stack shows what the chat is now.
+    // Stopped, the turn no longer works: the chip shows what the chat is now, the idle symbol
+    // once nothing more is left.
     await(host_->cancel(chat.name()));
     EXPECT_TRUE(spinUntil([&] { return follows() && !stack->property("states").toStringList().contains("doing"); }, 20s))
         << stack->property("states").toStringList().join(",").toStdString();
+    if (!stack->isVisible()) {
+        EXPECT_EQ(chip(chat)->property("symbol").toString(), QString::fromStdString(mgkit::idleChatSymbol(*host_, chat.name())));
+    }
 }
 
 TEST_F(WorkspaceScreen, AShownChatIsMarkedReadWheneverItTurnsUnread) {
