@@ -35,7 +35,11 @@ Item {
     readonly property real natural: entry.item ? entry.implicitHeight + 10 : 0
     // While rows move, the shown height follows the natural one over a pacing step, the content
     // clipped at the bottom, so a row opens from the top; a new row also fades in and rises.
-    property real shown: !entry.item && estimatedHeight >= 0 ? estimatedHeight : natural
+    property real shown: standsAtEstimate || (estimatedHeight >= 0 && !entry.item) ? estimatedHeight : natural
+    // The rows of an earlier page all keep their estimate while they are built and take their
+    // own heights together, in one frame, while the view is still held on its old first row:
+    // each row taking its height as it came moved every row below it, frame after frame.
+    property bool standsAtEstimate: estimatedHeight >= 0
     property bool measured: false
     property real appearance: appears && moves ? 0 : 1
     height: isParked ? parkedHeight : heldHeight >= 0 ? heldHeight : shown
@@ -52,6 +56,11 @@ Item {
     Behavior on appearance {
         enabled: row.moves
         NumberAnimation { duration: row.stepDuration * 1000; easing.type: Easing.OutCubic }
+    }
+    Timer {
+        running: row.standsAtEstimate
+        interval: 400
+        onTriggered: row.standsAtEstimate = false
     }
     Timer {
         id: settle
