@@ -260,21 +260,18 @@ TEST_F(TranscriptCardsTest, AnEarlierPagesRowsAreBuiltOverTheNextFramesWhileTheF
     EXPECT_EQ(std::count(builtAtInsert.begin(), builtAtInsert.end(), true), 0);
     for (double h : heightsAtInsert) EXPECT_GT(h, 20); // an estimate, not nothing
     for (std::size_t i = 0; i < 30; ++i) EXPECT_GT(model->rows()[i].estimatedHeight, 20) << i;
-    // Built over the next frames, at their own heights; the old first row still at the top.
+    // Built over the next frames, then at their own heights together; the old first row is
+    // still at the top.
     ASSERT_TRUE(mgkit::testing::spinUntil([&] {
         for (int i = 0; i < 30; ++i) {
             auto* row = qobject_cast<QQuickItem*>(
                 find("transcript-row-" + QString::fromStdString(model->rows()[std::size_t(i)].entry.rowId())));
-            if (!row || row->property("natural").toDouble() <= 0) return false;
+            const double natural = row ? row->property("natural").toDouble() : 0;
+            if (natural <= 0 || row->height() != natural) return false;
         }
         return true;
     }, 5s));
     mgkit::testing::spinUntil([] { return false; }, 100ms);
-    for (int i = 0; i < 30; ++i) {
-        auto* row = qobject_cast<QQuickItem*>(
-            find("transcript-row-" + QString::fromStdString(model->rows()[std::size_t(i)].entry.rowId())));
-        EXPECT_DOUBLE_EQ(row->height(), row->property("natural").toDouble()) << i;
-    }
     const double top = first->mapToItem(flick, QPointF(0, 0)).y();
     EXPECT_NEAR(top, 0, 1);
 }
