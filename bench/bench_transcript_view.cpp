@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -45,7 +46,12 @@ double rssMb() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // With MG_SHOT_DIR set, the scroll is also saved as pictures, in a window on the platform
+    // the environment names (a real one under Xvfb), to look at how it scrolls.
+    const auto shotDir = qEnvironmentVariable("MG_SHOT_DIR");
     view_bench::useSoftwareOffscreen();
+    if (!shotDir.isEmpty() && qEnvironmentVariableIsSet("MG_SHOT_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", qgetenv("MG_SHOT_PLATFORM"));
     QGuiApplication app(argc, argv);
 
     // A chat of 10,000 entries: turns of a prompt and a Markdown reply.
@@ -156,6 +162,8 @@ int main(int argc, char** argv) {
         const double ms = std::chrono::duration<double, std::milli>(Steady::now() - s0).count();
         stepMs.push_back(ms);
         if (ms > 16.0) ++over;
+        if (!shotDir.isEmpty() && (steps == 5 || steps == 40 || steps == 41 || steps == 300 || steps == 1200))
+            window->grabWindow().save(shotDir + QStringLiteral("/transcript-scroll-%1.png").arg(steps));
     }
 
     // The chat with 200 images.

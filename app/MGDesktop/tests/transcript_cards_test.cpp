@@ -4,6 +4,7 @@
 // is shown, not dropped; a resolved ask reads how it ended; the first transcript of a run warms
 // the tool rows up behind its rows, once; a click on a sub-agent's row opens it in the tray; a
 // short prompt's bubble is as tall as its lines, also when its journal came after the window.
+#include <algorithm>
 #include <functional>
 
 #include <QQmlApplicationEngine>
@@ -213,6 +214,66 @@ TEST_F(TranscriptCardsTest, AShortPromptsBubbleIsAsTallAsItsLines) {
     // Two or three lines of 14-point text, padded: nowhere near a screenful.
     EXPECT_GT(bubble->height(), 30);
     EXPECT_LT(bubble->height(), 120);
+}
+
+// Scrolled to the top, an earlier page goes in above the first row without its rows being built
+// in that frame: they stand at the mean height of the rows of their kind and are built over the
+// next frames, while the row that was first stays where it was on screen.
+TEST_F(TranscriptCardsTest, AnEarlierPagesRowsAreBuiltOverTheNextFramesWhileTheFirstRowStays) {
+    std::vector<mgkit::JournalItem> items;
+    std::int64_t seq = 0;
+    for (int turn = 0; turn < 40; ++turn) {
+        items.push_back(prompt(++seq, "question " + std::to_string(turn)));
+        items.push_back(mgkit::testing::chunk(++seq, "An **answer** to question " + std::to_string(turn) +
+                                                         ", with a list:\n\n- one\n- two\n\nand `code`."));
+        items.push_back(mgkit::testing::turnEnded(++seq));
+    }
+    journal(std::move(items));
+    ASSERT_NE(open("S"), nullptr);
+    auto* view = awaitItem("transcript-view");
+    ASSERT_NE(view, nullptr);
+    auto* model = view->property("model").value<mgkit::ChatTranscriptModel*>();
+    auto* flick = qobject_cast<QQuickItem*>(find("chat-transcript"));
+    ASSERT_TRUE(model && flick);
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return model->count() == 30 && !model->scrollState().isSettling; }, 10s));
+    mgkit::testing::spinUntil([] { return false; }, 300ms); // every row measured
+    const auto firstId = QString::fromStdString(model->rows().front().entry.rowId());
+    auto* first = qobject_cast<QQuickItem*>(find("transcript-row-" + firstId));
+    ASSERT_NE(first, nullptr);
+
+    // The rows come in with the scroll report that finds the view near the top.
+    int inserted = -1;
+    std::vector<bool> builtAtInsert;
+    std::vector<double> heightsAtInsert;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, flick, [&](const QModelIndex&, int from, int to) {
+        inserted = to - from + 1;
+        for (int i = from; i <= to; ++i) {
+            auto* row = qobject_cast<QQuickItem*>(
+                find("transcript-row-" + QString::fromStdString(model->rows()[std::size_t(i)].entry.rowId())));
+            builtAtInsert.push_back(row && row->property("natural").toDouble() > 0);
+            heightsAtInsert.push_back(row ? row->height() : 0);
+        }
+    });
+    flick->setProperty("contentY", 0);
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return inserted > 0; }, 5s));
+    EXPECT_EQ(inserted, 30);
+    EXPECT_EQ(std::count(builtAtInsert.begin(), builtAtInsert.end(), true), 0);
+    for (double h : heightsAtInsert) EXPECT_GT(h, 20); // an estimate, not nothing
+    for (std::size_t i = 0; i < 30; ++i) EXPECT_GT(model->rows()[i].estimatedHeight, 20) << i;
+    // Built over the next frames, then at their own heights together; the old first row is
+    // still at the top.
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] {
+        for (int i = 0; i < 30; ++i) {
+            auto* row = qobject_cast<QQuickItem*>(
+                find("transcript-row-" + QString::fromStdString(model->rows()[std::size_t(i)].entry.rowId())));
+            const double natural = row ? row->property("natural").toDouble() : 0;
+            if (natural <= 0 || row->height() != natural) return false;
+        }
+        return true;
+    }, 5s));
+    mgkit::testing::spinUntil([] { return false; }, 100ms);
+    const double top = first->mapToItem(flick, QPointF(0, 0)).y();
+    EXPECT_NEAR(top, 0, 1);
 }
 
 } // namespace

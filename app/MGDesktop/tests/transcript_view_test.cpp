@@ -228,7 +228,7 @@ TEST(TranscriptRowView, ARowThatAppearsMeasuresItselfWithoutABindingLoop) {
                             objectName: "row-" + modelData
                             rowId: "r" + modelData; entryId: "e" + modelData; view: "assistantMessage"
                             details: ({ text: "A reply with a list:\n\n- one\n- two\n\nand `code`." })
-                            isParked: false; parkedHeight: 0; heldHeight: -1; appears: true; isRevealed: false
+                            isParked: false; parkedHeight: 0; heldHeight: -1; estimatedHeight: -1; appears: true; isRevealed: false
                             isStreaming: false; isThinking: false; isGroupOpen: false; canFork: false; forkSeq: undefined
                             moves: true; width: 500 } } } })");
         ASSERT_FALSE(engine.rootObjects().isEmpty());

@@ -112,7 +112,7 @@ std::vector<SidebarNode> SidebarBuilder::build(const std::vector<SidebarItem>& i
         kept.push_back(i.showingTabs(definition.showsTabsInTree));
     }
     const SidebarTree::Sort sort = [&](std::vector<SidebarItem> list) { return sortItems(std::move(list), definition); };
-    auto roots = SidebarTree::roots(kept, sort);
+    auto roots = SidebarTree::roots(std::move(kept), sort);
     const Context context{definition, laneOrder, folders};
     return build(std::move(roots), 0, context, "", false);
 }
@@ -138,12 +138,19 @@ std::vector<SidebarNode> SidebarBuilder::build(std::vector<SidebarItem> items, s
     // One bucket per group value, in the order the values first appear.
     std::vector<Bucket> buckets;
     std::map<std::string, std::size_t> at;
-    for (const auto& i : items)
-        for (const auto& v : values(i, K)) {
-            auto [it, added] = at.emplace(v, buckets.size());
-            if (added) buckets.push_back({v, {}, {}});
-            buckets[it->second].items.push_back(i);
+    // An item goes into the bucket of its last value by move: copying every item into its group
+    // at every level was a good part of building a large sidebar.
+    for (auto& i : items) {
+        const auto vs = values(i, K);
+        for (std::size_t k = 0; k < vs.size(); ++k) {
+            auto [it, added] = at.emplace(vs[k], buckets.size());
+            if (added) buckets.push_back({vs[k], {}, {}});
+            if (k + 1 == vs.size())
+                buckets[it->second].items.push_back(std::move(i));
+            else
+                buckets[it->second].items.push_back(i);
         }
+    }
     for (auto& b : buckets) b.title = groupTitle(b.value, K, b.items.front());
 
     sidebar_detail::stableInsertionSort(buckets, [&](const Bucket& a, const Bucket& b) {

@@ -60,7 +60,7 @@ struct Delegation {
 
 } // namespace
 
-std::vector<SidebarItem> SidebarTree::roots(const std::vector<SidebarItem>& items, const Sort& sort) {
+std::vector<SidebarItem> SidebarTree::roots(std::vector<SidebarItem> items, const Sort& sort) {
     Delegation d;
     d.sort = &sort;
     for (const auto& i : items) d.index.emplace(i.id(), &i);
@@ -71,12 +71,20 @@ std::vector<SidebarItem> SidebarTree::roots(const std::vector<SidebarItem>& item
         d.children[o->id()].push_back(&i);
         if (o->workspace.projectId == i.workspace.projectId) nested.insert(i.id());
     }
+    // Every root's delegated copies are taken before any root is moved out: a tracked copy can
+    // be of an item that is a root itself.
+    std::vector<std::pair<std::size_t, std::vector<SidebarItem>>> kept;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const auto& i = items[k];
+        const auto id = i.id();
+        if (nested.contains(id)) continue;
+        kept.emplace_back(k, d.delegatedOf(i, {id}));
+    }
     std::vector<SidebarItem> out;
-    for (const auto& i : items) {
-        if (nested.contains(i.id())) continue;
-        auto root = i;
-        root.delegated = d.delegatedOf(i, {i.id()});
-        out.push_back(std::move(root));
+    out.reserve(kept.size());
+    for (auto& [k, delegated] : kept) {
+        out.push_back(std::move(items[k]));
+        out.back().delegated = std::move(delegated);
     }
     return out;
 }

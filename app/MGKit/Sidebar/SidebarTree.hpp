@@ -15,7 +15,7 @@ struct SidebarTree {
     // The items that are grouped as usual, each with its delegated workspaces nested (in the
     // order `sort` gives). Workspaces whose orchestrators form a loop within one project count
     // as having no orchestrator, so that none of them disappears.
-    static std::vector<SidebarItem> roots(const std::vector<SidebarItem>& items, const Sort& sort);
+    static std::vector<SidebarItem> roots(std::vector<SidebarItem> items, const Sort& sort);
 };
 
 } // namespace mgkit

@@ -167,7 +167,7 @@ QHash<int, QByteArray> ChatTranscriptModel::roleNames() const {
         {IsGroupOpenRole, "isGroupOpen"}, {IsGroupSpacedRole, "isGroupSpaced"}, {IsStreamingRole, "isStreaming"},
         {IsThinkingRole, "isThinking"}, {ForkSeqRole, "forkSeq"},         {IsParkedRole, "isParked"},
         {ParkedHeightRole, "parkedHeight"}, {HeldHeightRole, "heldHeight"}, {AppearsRole, "appears"},
-        {IsRevealedRole, "isRevealed"}, {DetailsRole, "details"},
+        {IsRevealedRole, "isRevealed"}, {DetailsRole, "details"}, {EstimatedHeightRole, "estimatedHeight"},
     };
 }
 
@@ -191,6 +191,7 @@ QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
     case HeldHeightRole: return r.heldHeight ? *r.heldHeight : -1.0;
     case AppearsRole: return r.appears;
     case IsRevealedRole: return r.isRevealed;
+    case EstimatedHeightRole: return r.estimatedHeight;
     case DetailsRole: {
         const auto* s = session();
         auto summaries = [this](const ToolCallEntry& c) {
@@ -217,7 +218,7 @@ QString ChatTranscriptModel::thoughtLabel(const QString& rowId, qint64 nowMs) co
 // Rows keep their place: a shared head and tail by row id are changed in place, the middle is
 // replaced, so paging earlier entries in inserts rows at the top and streaming changes the last.
 void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
-                                    const std::function<RowFlags(const ChatEntry&)>& flagsOf) {
+                                    const std::function<RowFlags(const ChatEntry&)>& flagsOf, bool estimatesInserted) {
     const std::size_t oldN = rows_.size(), newN = entries.size();
     std::size_t head = 0;
     while (head < oldN && head < newN && rows_[head].entry.rowId() == entries[head].rowId()) ++head;
@@ -238,12 +239,21 @@ void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const st
         endRemoveRows();
     }
     if (newMid > 0) {
+        // Only rows going in above rows already shown: those at the end are what the reader
+        // looks at.
+        std::optional<std::map<EntryView, double>> estimates;
+        if (estimatesInserted && head == 0 && tail > 0) estimates = rowHeightEstimates();
         std::vector<Row> fresh;
         fresh.reserve(newMid);
         for (std::size_t i = head; i < head + newMid; ++i) {
             Row r(entries[i]);
             r.version = versionAt(i);
             updateRow(r, entries[i], r.version, flagsOf(entries[i]));
+            if (estimates) {
+                auto e = estimates->find(r.route.view);
+                if (e == estimates->end()) e = estimates->find(EntryView::nothing);
+                if (e != estimates->end()) r.estimatedHeight = e->second;
+            }
             fresh.push_back(std::move(r));
         }
         beginInsertRows({}, int(head), int(head + newMid - 1));
@@ -253,6 +263,23 @@ void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const st
     }
     // The tail now starts at head + newMid in both lists.
     for (std::size_t i = head + newMid; i < newN; ++i) update(i);
+}
+
+std::map<EntryView, double> ChatTranscriptModel::rowHeightEstimates() const {
+    std::map<EntryView, std::pair<double, int>> sums;
+    const auto& heights = parking_.heights();
+    for (const auto& r : rows_) {
+        auto h = heights.find(r.entry.rowId());
+        if (h == heights.end()) continue;
+        for (auto view : {r.route.view, EntryView::nothing}) {
+            auto& [sum, n] = sums[view];
+            sum += h->second;
+            ++n;
+        }
+    }
+    std::map<EntryView, double> out;
+    for (const auto& [view, s] : sums) out[view] = s.first / s.second;
+    return out;
 }
 
 // The roles whose values changed. A row whose entry kept its folding number skips comparing the
@@ -324,6 +351,10 @@ void ChatTranscriptModel::refresh() {
     } while (dirty_ && ++guard < 8);
     refreshing_ = false;
     emit stateChanged();
+    if (auto motion = std::pair(isPacing(), stepDuration()); motion != motion_) {
+        motion_ = motion;
+        emit motionChanged();
+    }
 }
 
 void ChatTranscriptModel::pacingChanged() {
@@ -389,8 +420,9 @@ void ChatTranscriptModel::build() {
     const auto mode = parkingMode();
     // Most builds show the rows of the last one: no copy of every row id then.
     const auto& known = parking_.rowIds();
-    if (std::equal(known.begin(), known.end(), entries.begin(), entries.end(),
-                   [](const std::string& id, const ChatEntry& e) { return id == e.rowId(); })) {
+    const bool sameRows = std::equal(known.begin(), known.end(), entries.begin(), entries.end(),
+                                     [](const std::string& id, const ChatEntry& e) { return id == e.rowId(); });
+    if (sameRows) {
         parking_.update(mode);
     } else {
         std::vector<std::string> rowIds;
@@ -436,7 +468,24 @@ void ChatTranscriptModel::build() {
         f.fadesStreamedText = fades;
         return f;
     };
-    applyRows(entries, versions, flagsOf);
+    // When only parking moved (a scroll step), only the rows it parked or unparked are looked
+    // at: working every row's flags out again cost a long chat's scroll most of a frame.
+    const auto parkingChanged = parking_.takeChangedRows();
+    RowInputs inputs{latestId, working, canFork, fades, state_.revealedRowId, *openGroups, *spacedGroups, stepped.size()};
+    const bool sameInputs = lastInputs_ == inputs;
+    if (!sameInputs) lastInputs_ = std::move(inputs);
+    if (parkingChanged && sameInputs && sameRows && versions && rows_.size() == entries.size() &&
+        std::equal(rows_.begin(), rows_.end(), versions, [](const Row& r, std::uint64_t v) { return r.version == v; })) {
+        for (auto i : *parkingChanged) {
+            if (i >= rows_.size()) continue;
+            if (auto roles = updateRow(rows_[i], entries[i], versions[i], flagsOf(entries[i])); !roles.empty())
+                emit dataChanged(index(int(i)), index(int(i)), roles);
+        }
+    } else {
+        // Rows of an earlier page go in above the reader's place: building them all in the
+        // frame that inserts them was the longest hitch of a scroll back through a long chat.
+        applyRows(entries, versions, flagsOf, state_.earlierAnchorId.has_value());
+    }
     stackHeight_ = stack_.height(viewportWidth_.value_or(0), naturalHeight_, keepsHeight(), pacer_->shrinkStep(), now());
 }
 

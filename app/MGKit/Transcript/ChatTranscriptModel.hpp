@@ -57,9 +57,11 @@ class ChatTranscriptModel : public QAbstractListModel {
     Q_PROPERTY(bool showsWorking READ showsWorking NOTIFY stateChanged)
     Q_PROPERTY(bool keepsHeight READ keepsHeight NOTIFY stateChanged)
     Q_PROPERTY(bool fadesStreamedText READ fadesStreamedText NOTIFY stateChanged)
-    // Rows move (open, rise, fade in) only while the pacer paces, over its step.
-    Q_PROPERTY(bool isPacing READ isPacing NOTIFY stateChanged)
-    Q_PROPERTY(double stepDuration READ stepDuration NOTIFY stateChanged)
+    // Rows move (open, rise, fade in) only while the pacer paces, over its step. Every row binds
+    // to these two, so they notify only when they change: on every state change, each scroll
+    // step of a long chat re-evaluated a binding per row.
+    Q_PROPERTY(bool isPacing READ isPacing NOTIFY motionChanged)
+    Q_PROPERTY(double stepDuration READ stepDuration NOTIFY motionChanged)
     Q_PROPERTY(QString revealedRowId READ revealedRowIdText NOTIFY stateChanged)
     Q_PROPERTY(bool showsAsleepBadge READ showsAsleepBadge NOTIFY stateChanged)
     Q_PROPERTY(int queuedPromptCount READ queuedPromptCount NOTIFY stateChanged)
@@ -94,6 +96,7 @@ public:
         AppearsRole,
         IsRevealedRole,
         DetailsRole,
+        EstimatedHeightRole,
     };
     enum ScrollAnchor { AnchorTop, AnchorCenter, AnchorBottom };
     Q_ENUM(ScrollAnchor)
@@ -129,6 +132,9 @@ public:
         bool appears = false;
         bool isRevealed = false;
         bool fadesStreamedText = false;
+        // A row inserted above the reader's place (an earlier page) is built over the next
+        // frames and stands at this height until then; -1 for a row built at once.
+        double estimatedHeight = -1;
         // The folding's number of the entry; 0 for a paced copy, which is compared instead.
         std::uint64_t version = 0;
         friend bool operator==(const Row&, const Row&) = default;
@@ -238,6 +244,7 @@ public:
 signals:
     void inputsChanged();
     void stateChanged();
+    void motionChanged();
     void scrollRequested(const QString& rowId, int anchor);
     void openSubagentRequested(const QString& subagentId);
     void forked(const QString& sessionId);
@@ -281,10 +288,24 @@ private:
         std::optional<double> heldHeight;
         friend bool operator==(const RowFlags&, const RowFlags&) = default;
     };
+    // What every row's flags depend on besides its own entry and its parking.
+    struct RowInputs {
+        std::optional<std::string> latestId;
+        bool working = false, canFork = false, fades = false;
+        std::optional<std::string> revealedRowId;
+        std::set<std::string> openGroups, spacedGroups;
+        // The paced rows only grow between two clears, which come with other entries.
+        std::size_t stepped = 0;
+        friend bool operator==(const RowInputs&, const RowInputs&) = default;
+    };
     // Brings the rows to the entries in place: rows keep their place by row id, only the rows
     // whose entry (by the folding's number where there is one) or flags changed are touched.
+    // With `estimatesInserted`, rows inserted above the others stand at the mean height of the
+    // rows of their kind until they are built.
     void applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
-                   const std::function<RowFlags(const ChatEntry&)>& flagsOf);
+                   const std::function<RowFlags(const ChatEntry&)>& flagsOf, bool estimatesInserted = false);
+    // The mean measured height of the rows of each view kind, and of all under `EntryView::nothing`.
+    std::map<EntryView, double> rowHeightEstimates() const;
     // The roles that show something else now; none when the row is unchanged.
     QList<int> updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& flags);
     void evaluateEarlierLoad();
@@ -327,6 +348,7 @@ private:
     std::optional<PacingInput> pacingInput_;
 
     std::vector<Row> rows_;
+    std::optional<RowInputs> lastInputs_;
     std::size_t allCount_ = 0;
     std::size_t shownCount_ = 0;
     std::optional<std::string> shownFirstId_;
@@ -343,6 +365,7 @@ private:
     std::optional<std::pair<std::optional<std::string>, int>> earlierKey_;
     int earlierGeneration_ = 0;
     int revealGeneration_ = 0;
+    std::optional<std::pair<bool, double>> motion_;
     bool refreshing_ = false;
     bool dirty_ = false;
     bool takeUpWaiting_ = false;

@@ -3,9 +3,11 @@
 // but the view draws only a clear spacer of that height. A row coming back is held at its old
 // height for a moment, so rebuilding it cannot move the content under the reader's eyes.
 
-#include <map>
-#include <set>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace mgkit {
@@ -31,10 +33,12 @@ public:
     // released anything.
     bool releaseHeld();
 
-    const std::set<std::string>& parked() const noexcept { return parked_; }
-    const std::set<std::string>& wereParked() const noexcept { return wereParked_; }
-    const std::set<std::string>& holding() const noexcept { return holding_; }
-    const std::map<std::string, double>& heights() const noexcept { return heights_; }
+    using RowSet = std::unordered_set<std::string>;
+    using Heights = std::unordered_map<std::string, double>;
+    const RowSet& parked() const noexcept { return parked_; }
+    const RowSet& wereParked() const noexcept { return wereParked_; }
+    const RowSet& holding() const noexcept { return holding_; }
+    const Heights& heights() const noexcept { return heights_; }
     Mode mode() const noexcept { return mode_; }
     const std::vector<std::string>& rowIds() const noexcept { return rowIds_; }
     double passTop() const noexcept { return passTop_; }
@@ -42,17 +46,26 @@ public:
 
     double viewportHeight = 0;
 
+    // The places (in `rowIds()`) of the rows parked, unparked or released since the last call,
+    // so a caller redraws only those; none when any row may have changed (a new row list, a
+    // reset, the off mode, a release).
+    std::optional<std::vector<std::size_t>> takeChangedRows();
+
 private:
-    void park(const std::string& rowId);
-    void unpark(const std::string& rowId);
+    void park(const std::string& rowId, std::size_t at);
+    void unpark(const std::string& rowId, std::size_t at);
     void parkAboveEnd();
     bool parkAroundView();
 
-    std::set<std::string> parked_;
-    std::set<std::string> wereParked_;
-    std::set<std::string> holding_;
-    std::map<std::string, double> heights_;
-    std::map<std::string, double> passHeights_;
+    RowSet parked_;
+    RowSet wereParked_;
+    RowSet holding_;
+    Heights heights_;
+    Heights passHeights_;
+    // Rows whose height was stored or changed since the last view pass.
+    RowSet measuredSincePass_;
+    std::vector<std::size_t> changedRows_;
+    bool allChanged_ = true;
     std::vector<std::string> rowIds_;
     Mode mode_ = Mode::off;
     double visibleTop_ = 0;

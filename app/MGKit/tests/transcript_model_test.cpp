@@ -104,6 +104,36 @@ TEST_F(TranscriptModel, EarlierEntriesArePagedInNearTheTopAndHeldInPlace) {
     EXPECT_FALSE(model.hasEarlier());
 }
 
+TEST_F(TranscriptModel, RowsOfAnEarlierPageStandAtTheMeanHeightOfTheirKindUntilBuilt) {
+    open(modelTurns(40));
+    clock.advance(2s);
+    ASSERT_EQ(model.rows().size(), 30u);
+    double replies = 0;
+    int k = 0;
+    for (const auto& r : model.rows()) {
+        EXPECT_EQ(r.estimatedHeight, -1) << r.entry.rowId(); // the first page is built at once
+        const bool user = r.entry.rowId().starts_with("user-");
+        const double h = user ? 40 : 100 + (k++ % 2) * 20;
+        if (!user) replies += h;
+        model.rowMeasured(QString::fromStdString(r.entry.rowId()), h);
+    }
+    replies /= k;
+    scrollTo(100);
+    ASSERT_EQ(model.rows().size(), 60u);
+    for (std::size_t i = 0; i < 60; ++i) {
+        const auto& r = model.rows()[i];
+        const bool user = r.entry.rowId().starts_with("user-");
+        EXPECT_DOUBLE_EQ(r.estimatedHeight, i >= 30 ? -1 : user ? 40 : replies) << r.entry.rowId();
+    }
+    // Rows that come at the end are what the reader looks at: built at once.
+    clock.advance(500ms);
+    host.apply(HostEvent::read(mg_proto::json::to_value(
+        mg_proto::messages::Event{ev::JournalAppended{prompt(200, "one more")}})));
+    clock.advance(200ms);
+    ASSERT_EQ(lastRow(), "user-200");
+    EXPECT_EQ(model.rows().back().estimatedHeight, -1);
+}
+
 TEST_F(TranscriptModel, AFailedEarlierLoadIsTriedAgainAfterTwoSeconds) {
     open(modelTurns(3), true); // the host holds earlier pages, but there is no connection
     clock.advance(2s);
@@ -307,6 +337,27 @@ TEST_F(TranscriptModel, ScrollStepsTouchOnlyWhatParkingChanges) {
         EXPECT_FALSE(roles.contains(ChatTranscriptModel::ViewRole));
     }
     EXPECT_GT(state.size(), 0);
+    // Back down and up again: every row shows what parking holds for it, parked, held or built.
+    auto agree = [&](const char* when) {
+        for (const auto& r : model.rows()) {
+            const auto& id = r.entry.rowId();
+            EXPECT_EQ(r.isParked, model.parking().parked().contains(id)) << when << " " << id;
+            const double* held = model.parking().heldHeight(id);
+            EXPECT_EQ(r.heldHeight.has_value(), held != nullptr) << when << " " << id;
+            if (r.isParked) {
+                EXPECT_EQ(r.parkedHeight, model.parking().heights().at(id)) << when << " " << id;
+            }
+        }
+    };
+    agree("at the top");
+    scrollTo(2400, 3000);
+    ASSERT_FALSE(model.parking().holding().empty());
+    agree("back at the bottom");
+    scrollTo(1000, 3000);
+    agree("in the middle");
+    clock.advance(400ms); // the held rows are released
+    EXPECT_TRUE(model.parking().holding().empty());
+    agree("released");
 }
 
 TEST_F(TranscriptModel, NewJournalItemsTouchOnlyTheRowsTheyChange) {

@@ -50,7 +50,7 @@ TEST(TranscriptParking, AnUnmeasuredRowIsNeverParkedAndAddsNothing) {
     for (int i = 0; i < 5; ++i)
         if (i != 1) p.measured(ids[std::size_t(i)], 100);
     p.update(ids, TranscriptParking::Mode::end);
-    EXPECT_EQ(p.parked(), (std::set<std::string>{"r0"})); // r1 unmeasured: r0 has 300 below
+    EXPECT_EQ(p.parked(), (TranscriptParking::RowSet{"r0"})); // r1 unmeasured: r0 has 300 below
 }
 
 TEST(TranscriptParking, ViewModeParksFarRowsOnTheSecondPassWithTheSameHeight) {
@@ -78,6 +78,42 @@ TEST(TranscriptParking, ViewModeParksFarRowsOnTheSecondPassWithTheSameHeight) {
     EXPECT_TRUE(p.heights().empty());
     EXPECT_FALSE(p.wereParked().empty());
     EXPECT_FALSE(p.reset());
+}
+
+// A far row is parked only by a pass that finds the height the pass before it found: a height
+// changed in between, or learnt after a reset, waits for one more pass.
+TEST(TranscriptParking, AHeightChangedBetweenPassesWaitsForTheNextPass) {
+    struct Case {
+        const char* what;
+        std::vector<double> between; // heights measured for r29 between the two passes
+        bool resets;
+        bool parkedOnSecond;
+    };
+    const Case cases[] = {
+        {"unchanged", {}, false, true},
+        {"changed", {60}, false, false},
+        {"changed and back", {60, 50}, false, true},
+        {"same value again", {50}, false, true},
+        {"reset", {}, true, false},
+    };
+    for (const auto& c : cases) {
+        TranscriptParking p;
+        p.viewportHeight = 100;
+        const auto ids = parkingRows(30);
+        for (const auto& id : ids) p.measured(id, 50);
+        p.update(ids, TranscriptParking::Mode::view);
+        EXPECT_FALSE(p.scrolled(60)) << c.what; // the first pass learns the heights
+        if (c.resets) {
+            p.reset();
+            for (const auto& id : ids) p.measured(id, 50);
+        }
+        for (double h : c.between) p.measured("r29", h);
+        p.scrolled(0);
+        EXPECT_EQ(p.parked().contains("r29"), c.parkedOnSecond) << c.what;
+        // One more pass with nothing changed parks it in every case.
+        p.scrolled(60);
+        EXPECT_TRUE(p.parked().contains("r29")) << c.what;
+    }
 }
 
 TEST(TranscriptStack, KeepsItsHeightAcrossAShrinkUntilTheContentRefills) {

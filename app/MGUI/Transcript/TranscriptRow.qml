@@ -2,7 +2,8 @@ import QtQuick
 import MossyGecko.UI
 
 // One row of the transcript's stack: the live entry view 10 points below the row before, or,
-// while parked, a spacer of its measured height; held at its old height just after unparking.
+// while parked, a spacer of its measured height; held at its old height just after unparking;
+// at an estimated height while a row of an earlier page is still being built.
 // It reports its height, plays its appearance when the pacer revealed it, and is highlighted
 // while a reveal request points at it.
 Item {
@@ -21,6 +22,9 @@ Item {
     required property bool isGroupOpen
     required property bool canFork
     required property var forkSeq
+    // A row of an earlier page stands at the height the model estimated until its entry is
+    // built, over the next frames; -1 for a row built at once.
+    required property real estimatedHeight
     property HostModel host: null
     property var transcript: null
     property bool moves: false
@@ -31,7 +35,11 @@ Item {
     readonly property real natural: entry.item ? entry.implicitHeight + 10 : 0
     // While rows move, the shown height follows the natural one over a pacing step, the content
     // clipped at the bottom, so a row opens from the top; a new row also fades in and rises.
-    property real shown: natural
+    property real shown: standsAtEstimate || (estimatedHeight >= 0 && !entry.item) ? estimatedHeight : natural
+    // The rows of an earlier page all keep their estimate while they are built and take their
+    // own heights together, in one frame, while the view is still held on its old first row:
+    // each row taking its height as it came moved every row below it, frame after frame.
+    property bool standsAtEstimate: estimatedHeight >= 0
     property bool measured: false
     property real appearance: appears && moves ? 0 : 1
     height: isParked ? parkedHeight : heldHeight >= 0 ? heldHeight : shown
@@ -48,6 +56,11 @@ Item {
     Behavior on appearance {
         enabled: row.moves
         NumberAnimation { duration: row.stepDuration * 1000; easing.type: Easing.OutCubic }
+    }
+    Timer {
+        running: row.standsAtEstimate
+        interval: 400
+        onTriggered: row.standsAtEstimate = false
     }
     Timer {
         id: settle
@@ -76,9 +89,11 @@ Item {
         opacity: row.appearance
         width: row.width
         active: !row.isParked
+        // Out of the scene graph too, so a scroll does not walk a parked row's nodes.
+        visible: !row.isParked
         // A row coming back from parking is held at its stored height, so its content can be
         // built over the next frames instead of all in the frame of the scroll step.
-        asynchronous: row.isParked || row.heldHeight >= 0
+        asynchronous: row.isParked || row.heldHeight >= 0 || row.estimatedHeight >= 0
         view: row.view
         details: row.details
         entryId: row.entryId
