@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include "MGDesktop/Friends/FriendsPart.hpp"
 #include "MGDesktop/Navigation/ChatRoutes.hpp"
 #include "MGDesktop/Schedules/SchedulesController.hpp"
+#include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
 #include "MGKit/Chat/ChatController.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "agent_support.hpp"
@@ -36,6 +40,12 @@ constexpr const char* twoModesScript = R"({
             [{"thought": "Again"}, {"text": "Done again."}],
             [{"thought": "Once more"}, {"text": "Done once more."}]]
 })";
+
+struct ChatScreen {
+    const char* name;
+    QString view; // the chat view's identifier there
+    std::function<std::string()> show;
+};
 
 class ChatScreens : public ViewFixture {
 protected:
@@ -124,6 +134,35 @@ protected:
                host_->selectedTab(workspace_.id) == mgkit::WorkspaceTab::terminal(terminal_);
     }
 
+    // The workspace pane, a free chat and a schedule run: each shows its chat with one turn ended.
+    std::vector<ChatScreen> screens() {
+        return {
+            {"workspace pane", "chat-view", [this] { return answeredChat(workspace_.id); }},
+            {"free chat", "free-chat-view", [this] { return answeredChat(std::nullopt); }},
+            {"schedule run", "run-chat-view",
+             [this] {
+                 auto s = scriptedSchedule("Look", project_.id, mg_proto::schedule::WorkspaceTarget{workspace_.id},
+                                           mg_proto::schedule::EveryFrequency{60, std::nullopt});
+                 s.prompt = {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Look around"}}};
+                 s.enabled = false;
+                 const auto schedule = await(host_->createSchedule(s));
+                 const auto run = await(host_->runScheduleNow(schedule.id, true));
+                 EXPECT_TRUE(run.has_value());
+                 if (!run) return std::string();
+                 EXPECT_TRUE(spinUntil([&] { return host_->sessions().contains(run->id); }, 10s));
+                 SchedulesController(*app_).showRun(RunSelection{"local", run->id});
+                 EXPECT_TRUE(spinUntil([&] { return endedTurns(run->id) >= 1 && idle(run->id); }, 30s));
+                 return run->id;
+             }},
+        };
+    }
+
+    // The screen's chat view once it shows its chat.
+    QQuickItem* shownOn(const ChatScreen& screen) {
+        const auto chat = screen.show();
+        return chat.empty() ? nullptr : chatView(screen.view, chat);
+    }
+
     mgkit::HostModel* host_ = nullptr;
     std::filesystem::path log_;
     mgkit::Project project_;
@@ -132,33 +171,8 @@ protected:
     QQuickWindow* window_ = nullptr;
 };
 
-struct ChatScreen {
-    const char* name;
-    QString view; // the chat view's identifier there
-    std::function<std::string()> show;
-};
-
 TEST_F(ChatScreens, EveryScreenLeadsEachRequestOfItsChatSomewhere) {
-    const ChatScreen screens[] = {
-        {"workspace pane", "chat-view", [this] { return answeredChat(workspace_.id); }},
-        {"free chat", "free-chat-view", [this] { return answeredChat(std::nullopt); }},
-        {"schedule run", "run-chat-view",
-         [this] {
-             auto s = scriptedSchedule("Look", project_.id, mg_proto::schedule::WorkspaceTarget{workspace_.id},
-                                       mg_proto::schedule::EveryFrequency{60, std::nullopt});
-             s.prompt = {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Look around"}}};
-             s.enabled = false;
-             const auto schedule = await(host_->createSchedule(s));
-             const auto run = await(host_->runScheduleNow(schedule.id, true));
-             EXPECT_TRUE(run.has_value());
-             if (!run) return std::string();
-             EXPECT_TRUE(spinUntil([&] { return host_->sessions().contains(run->id); }, 10s));
-             SchedulesController(*app_).showRun(RunSelection{"local", run->id});
-             EXPECT_TRUE(spinUntil([&] { return endedTurns(run->id) >= 1 && idle(run->id); }, 30s));
-             return run->id;
-         }},
-    };
-    for (const auto& screen : screens) {
+    for (const auto& screen : screens()) {
         SCOPED_TRACE(screen.name);
         const auto chat = screen.show();
         ASSERT_FALSE(chat.empty());
@@ -254,6 +268,149 @@ TEST_F(ChatScreens, EveryScreenLeadsEachRequestOfItsChatSomewhere) {
             return !fork.empty();
         }, 20s));
         EXPECT_TRUE(spinUntil([&] { return shows(fork); }, 10s)) << app_->detailRoute().toStdString();
+    }
+}
+
+// The requests the app sends its hosts, by method, from the connection's debug log.
+std::map<std::string, int> requestsSent;
+QtMessageHandler previousHandler = nullptr;
+void countRequest(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    static const QRegularExpression request(QStringLiteral("^request \\d+ (\\w+)$"));
+    if (type == QtDebugMsg && context.category && std::string_view(context.category) == "orvel.mossy.gecko.connection") {
+        if (const auto m = request.match(text); m.hasMatch()) ++requestsSent[m.captured(1).toStdString()];
+        return;
+    }
+    if (previousHandler) previousHandler(type, context, text);
+}
+
+// The requests sent while `act` runs and for a moment after, by method.
+std::map<std::string, int> requestsDuring(const std::function<void()>& act) {
+    requestsSent.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("orvel.mossy.gecko.connection.debug=true"));
+    previousHandler = qInstallMessageHandler(countRequest);
+    act();
+    mgkit::testing::spinFor(1500ms);
+    qInstallMessageHandler(previousHandler);
+    QLoggingCategory::setFilterRules(QString());
+    return requestsSent;
+}
+std::string describe(const std::map<std::string, int>& sent) {
+    std::string out;
+    for (const auto& [method, n] : sent) out += method + " " + std::to_string(n) + "\n";
+    return out;
+}
+
+// Opening a workspace chat asks the host for its journal and its commands once; showing the
+// workspace's changes asks for them once.
+TEST_F(ChatScreens, OpeningAWorkspaceChatAndItsChangesAsksForEachOnce) {
+    const auto chat = await(host_->createSession(workspace_.id, "scripted", std::nullopt)).id;
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().contains(chat); }, 10s));
+    app_->showInbox();
+    mgkit::testing::spinFor(500ms);
+    QQuickItem* view = nullptr;
+    auto sent = requestsDuring([&] {
+        app_->openChat(host_->sessions().at(chat), "local");
+        view = chatView("chat-view", chat);
+    });
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(sent["sessionJournal"], 1) << describe(sent);
+    EXPECT_LE(sent["sessionCommands"], 1) << describe(sent);
+    EXPECT_EQ(sent["workspaceChanges"], 0) << describe(sent);
+
+    auto* screen = find("workspace-screen")->property("model").value<WorkspaceScreenModel*>();
+    ASSERT_NE(screen, nullptr);
+    sent = requestsDuring([&] {
+        screen->select(QString::fromStdString(mgkit::WorkspaceTab::panel(mgkit::PanelKind::changes).id()));
+        ASSERT_NE(awaitItem("changes-panel"), nullptr);
+    });
+    EXPECT_EQ(sent["workspaceChanges"], 1) << describe(sent);
+}
+
+// With a question card open, Ctrl+Return in the composer sends the composer's text and leaves
+// the card open; with the keys elsewhere it submits the card.
+TEST_F(ChatScreens, CtrlReturnSendsFromTheComposerAndSubmitsAnOpenQuestionElsewhere) {
+    ASSERT_TRUE(saveScriptedAgent(*host_, std::filesystem::path(box_.path().toStdString()) / "ask.json", R"({"turns": [[
+        {"elicitation": {"message": "Which one?", "requestedSchema": {"type": "object",
+            "properties": {"pick": {"type": "string", "title": "Pick", "enum": ["a", "b"]}}}}},
+        {"text": "done"}], [{"text": "later"}]]})", log_));
+    const auto chat = await(host_->createSession(workspace_.id, "scripted", std::nullopt)).id;
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().contains(chat); }, 10s));
+    app_->openChat(host_->sessions().at(chat), "local");
+    ASSERT_TRUE(spinUntil([&] { return host_->journals().contains(chat); }, 10s));
+    await(host_->prompt(chat, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"ask"}}}));
+    auto* view = chatView("chat-view", chat);
+    ASSERT_NE(view, nullptr);
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (card = qobject_cast<QQuickItem*>(findItem(view, "question-card"))) && card->isVisible(); }, 30s))
+        << agentLog();
+    window_->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+
+    auto* composer = controllerOf(view)->composer();
+    auto* field = qobject_cast<QQuickItem*>(findItem(view, "composer-field"));
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    composer->setText("meanwhile");
+    QTest::keyClick(window_, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return composer->text().isEmpty(); }, 5s)) << "the composer sent";
+    EXPECT_TRUE(spinUntil([&] { return logHas("meanwhile"); }, 20s) || !host_->sessions().at(chat).queuedPrompts.empty());
+    auto* resolved = qobject_cast<QQuickItem*>(findItem(card, "question-resolved"));
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_FALSE(resolved->isVisible()) << "the card stays open";
+
+    click(findItem(card, "question-option-b"));
+    qobject_cast<QQuickItem*>(findItem(view, "chat-transcript"))->forceActiveFocus();
+    QTest::keyClick(window_, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] {
+        auto* r = qobject_cast<QQuickItem*>(findItem(view, "question-resolved"));
+        return r && r->isVisible() && r->property("text").toString() == "Answered: b";
+    }, 20s));
+}
+
+// On every screen, Attach's file chooser stages the chosen picture; its chip shows the picture
+// and opens it in the media viewer.
+TEST_F(ChatScreens, EveryComposerAttachesAChosenFileWhoseChipOpensTheViewer) {
+    const auto picture = box_.path() + "/shot.png";
+    QImage image(64, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    for (const auto& screen : screens()) {
+        SCOPED_TRACE(screen.name);
+        auto* view = shownOn(screen);
+        ASSERT_NE(view, nullptr);
+        auto* composer = controllerOf(view)->composer();
+        auto* attach = findItem(view, "attach-button");
+        ASSERT_NE(attach, nullptr);
+        ASSERT_TRUE(chooseFile(attach, picture));
+        ASSERT_EQ(composer->attachments().size(), 1u);
+        const auto upload = composer->attachments().front();
+        EXPECT_EQ(upload->name(), "shot.png");
+        ASSERT_TRUE(spinUntil([&] { return upload->state() == mgkit::AttachmentUpload::State::finished; }, 20s))
+            << upload->failure().toStdString();
+
+        QQuickItem* chip = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (chip = qobject_cast<QQuickItem*>(findItem(view, "pending-attachment-shot.png"))) &&
+                                           chip->isVisible(); }, 5s));
+        auto* thumbnail = findItem(chip, "pending-attachment-thumbnail");
+        ASSERT_NE(thumbnail, nullptr);
+        EXPECT_TRUE(spinUntil([&] { return thumbnail->property("status").toInt() == 1; }, 5s)) << "the picture shows on its chip";
+        mgkit::testing::spinFor(300ms);
+        saveShot(window_, QStringLiteral("chip-%1.png").arg(screen.view));
+
+        auto* loader = findItem(view, "composer-media-viewer");
+        ASSERT_NE(loader, nullptr);
+        clickAt(qobject_cast<QQuickItem*>(findItem(chip, "pending-attachment-open")));
+        QObject* viewer = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (viewer = loader->property("item").value<QObject*>()) && viewer->property("visible").toBool(); }, 5s));
+        auto* media = viewer->property("model").value<QObject*>();
+        ASSERT_NE(media, nullptr);
+        EXPECT_EQ(media->property("currentLocalFile").toString(), picture);
+        EXPECT_TRUE(spinUntil([&] { return media->property("title").toString() == "shot.png"; }, 5s));
+        mgkit::testing::spinFor(300ms);
+        saveShot(window_, QStringLiteral("viewer-%1.png").arg(screen.view));
+        QMetaObject::invokeMethod(viewer, "close");
+        EXPECT_TRUE(spinUntil([&] { return !loader->property("active").toBool(); }, 5s));
+        composer->removeAttachment(upload);
     }
 }
 

@@ -266,12 +266,20 @@ TEST_F(ComposerViewFixture, AReplyIsWrittenInItsSheetAndWaitsAsAChip) {
     EXPECT_FALSE(save->property("enabled").toBool()) << "an empty reply cannot be saved";
     composer->replyDraft()->composer()->setText("why this?");
     EXPECT_TRUE(save->property("enabled").toBool());
+    // The reply's own file chooser stages into the reply, not into the chat's prompt.
+    const auto notes = box_.path() + "/why.txt";
+    std::ofstream(notes.toStdString()) << "because";
+    ASSERT_TRUE(chooseFile(find("reply-attach-button"), notes));
+    EXPECT_EQ(composer->replyDraft()->composer()->attachments().size(), 1u);
+    EXPECT_TRUE(composer->attachments().empty());
+    ASSERT_TRUE(spinUntil([&] { return save->property("enabled").toBool(); }, 20s)) << "saved once uploaded";
     mgkit::testing::spinFor(std::chrono::milliseconds(300));
     shot("reply");
     click(save);
     ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 5s));
     ASSERT_EQ(composer->replies().size(), 1u);
     EXPECT_EQ(composer->replies()[0].text, "why this?");
+    EXPECT_EQ(composer->replies()[0].attachments.size(), 1u);
     EXPECT_NE(awaitItem("reply-chip"), nullptr);
     composer->setText("About that:");
     mgkit::testing::spinFor(std::chrono::milliseconds(300));
@@ -305,6 +313,7 @@ TEST_F(ComposerViewFixture, TheNewChatComposerStartsAChat) {
     view->setProperty("workspaceId", QString::fromStdString(workspace.id));
     EXPECT_EQ(find("new-chat-title")->property("text").toString(), "What should we do in main?");
     EXPECT_FALSE(find("new-chat-account-picker")->property("visible").toBool());
+    EXPECT_NE(fileChooserOf(find("new-chat-attach")), nullptr);
     auto* model = view->property("model").value<mgkit::NewChatComposerModel*>();
     model->setAgentId("scripted");
     EXPECT_FALSE(find("new-chat-send")->property("enabled").toBool());

@@ -2,6 +2,8 @@
 // block, and a copy takes the whole text; a copy of one list item drops its marker.
 #include <functional>
 
+#include <QSet>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -23,13 +25,21 @@ constexpr const char* reply = R"(
         AssistantMessageView { x: 20; y: 20; width: 600
             text: "Run this first.\n\n- Install the package\n- Restart\n\n```\nmake all\n```\n" } })";
 
+// The same reply where the chat can be forked from it.
+constexpr const char* forkableReply = R"(
+    import QtQuick
+    import MossyGecko.UI
+    Window { width: 700; height: 500; visible: true
+        AssistantMessageView { x: 20; y: 20; width: 600; canFork: true
+            text: "Run this first.\n\nThen restart." } })";
+
 struct ReplyWindow {
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
     QQuickItem* message = nullptr;
-    ReplyWindow() {
+    explicit ReplyWindow(const char* qml = reply) {
         prepareEngine(engine);
-        engine.loadData(reply);
+        engine.loadData(qml);
         if (engine.rootObjects().isEmpty()) return;
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         message = qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), "assistant-message"));
@@ -106,6 +116,47 @@ TEST(MessageSelectionView, ADragAcrossAParagraphAListAndACodeBlockCopiesTheWhole
     EXPECT_EQ(copy->objectName(), "selection-copy");
     QMetaObject::invokeMethod(copy, "triggered");
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Install the package");
+}
+
+// One right-click on the text of a forkable reply opens one menu: the text's, which offers the
+// fork itself; beside the text, the message's own fork menu.
+TEST(MessageSelectionView, OneRightClickOnAForkableReplyOpensOneMenu) {
+    ReplyWindow w(forkableReply);
+    ASSERT_NE(w.message, nullptr);
+    w.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+    QList<QQuickItem*> texts;
+    ASSERT_TRUE(spinUntil([&] { return !(texts = w.texts()).isEmpty() && texts.first()->height() > 0; }));
+    // The menus that show, wherever they hang: under an item, or made by a loader on it.
+    auto openMenus = [&] {
+        QSet<QObject*> seen;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            for (auto* o : item->findChildren<QObject*>()) {
+                if (auto* loaded = o->property("item").value<QObject*>()) seen << loaded;
+                seen << o;
+            }
+            for (auto* c : item->childItems()) walk(c);
+        };
+        walk(w.window->contentItem());
+        QStringList out;
+        for (auto* m : seen)
+            if (m->inherits("QQuickMenu") && m->property("visible").toBool()) out << m->objectName();
+        return out;
+    };
+    auto* text = texts.first();
+    QTest::mouseClick(w.window, Qt::RightButton, Qt::NoModifier, ReplyWindow::at(text, {5, text->height() / 2}));
+    spinUntil([&] { return !openMenus().isEmpty(); });
+    mgkit::testing::spinFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(openMenus(), QStringList{"selection-menu"});
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return openMenus().isEmpty(); }));
+
+    // Below the text, still on the message: its own menu alone.
+    QTest::mouseClick(w.window, Qt::RightButton, Qt::NoModifier,
+                      ReplyWindow::at(w.message, {w.message->width() - 4, w.message->height() - 2}));
+    spinUntil([&] { return !openMenus().isEmpty(); });
+    mgkit::testing::spinFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(openMenus().size(), 1) << openMenus().join(",").toStdString();
 }
 
 } // namespace

@@ -461,6 +461,7 @@ TEST_F(LiveSchedules, InTheWindowAScheduleIsCreatedItsCheckTestedAndItsRunOpened
                            "schedule-time-picker", "schedule-check-toggle", "schedule-new-runs-picker",
                            "schedule-keep-runs-stepper", "schedule-prompt-field", "schedule-attach-button"})
         EXPECT_NE(find(id), nullptr) << id;
+    EXPECT_NE(fileChooserOf(find("schedule-attach-button")), nullptr);
 
     // The days: Monday off and on again by its button.
     auto* monday = find("schedule-weekday-monday");

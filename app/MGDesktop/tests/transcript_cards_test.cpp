@@ -10,10 +10,12 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Transcript/DurationText.hpp"
+#include "MGKit/Transcript/PromptCards.hpp"
 #include "MGKit/Transcript/ToolRowWarmUp.hpp"
 #include "app_fixture.hpp"
 #include "client_support.hpp"
@@ -54,6 +56,54 @@ protected:
     }
     std::unique_ptr<QQmlApplicationEngine> engine_;
 };
+
+// A question card's row parked and built again shows the text and switch its model holds, the
+// values Submit sends.
+TEST(QuestionCardRow, ARebuiltCardShowsTheValuesItsModelHolds) {
+    mgkit::QuestionEntry question{"q", "Why?", {}, std::nullopt};
+    question.fields.push_back({"why", std::string("Why"), std::nullopt, mgkit::QuestionField::Text{}});
+    question.fields.push_back({"sure", std::string("Sure"), std::nullopt, mgkit::QuestionField::Toggle{}});
+    mgkit::QuestionCardModel values(question);
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.setInitialProperties({{"cardValues", QVariant::fromValue(static_cast<QObject*>(&values))}});
+    engine.loadData(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { id: win; width: 500; height: 400; visible: true
+            required property QtObject cardValues
+            property bool shown: true
+            Loader { width: 460; active: shown
+                sourceComponent: QuestionCard {
+                    width: 460
+                    promptId: "q"
+                    transcript: ({ questionCard: (id) => win.cardValues })
+                    details: ({ message: "Why?", submitText: "Submit", skipText: "Skip", fields: [
+                        { id: "why", kind: "text", title: "Why", showsHeading: false, detail: "", placeholder: "Why",
+                          textIdentifier: "question-text-why", options: [] },
+                        { id: "sure", kind: "toggle", title: "Sure", showsHeading: false, detail: "", placeholder: "",
+                          textIdentifier: "question-text-sure", options: [] }] }) } } })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    auto field = [&](const char* name) { return qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), name)); };
+    ASSERT_NE(field("question-text-why"), nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Filled in as a person does: typed into the field, the switch clicked.
+    clickAt(field("question-text-why"));
+    ASSERT_TRUE(spinUntil([&] { return field("question-text-why")->hasActiveFocus(); }));
+    for (char c : std::string("because")) QTest::keyClick(window, c);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      field("question-switch-sure")->mapToScene(QPointF(12, field("question-switch-sure")->height() / 2)).toPoint());
+    ASSERT_EQ(values.text("why"), "because");
+    ASSERT_TRUE(values.isOn("sure"));
+
+    window->setProperty("shown", false);
+    window->setProperty("shown", true);
+    ASSERT_NE(field("question-text-why"), nullptr);
+    EXPECT_EQ(field("question-text-why")->property("text").toString(), "because");
+    EXPECT_TRUE(field("question-switch-sure")->property("checked").toBool());
+}
 
 TEST_F(TranscriptCardsTest, AChatWithoutAJournalShowsItsLoadingState) {
     ASSERT_NE(open("S"), nullptr);

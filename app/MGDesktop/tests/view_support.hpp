@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,28 @@ inline bool shownIn(const QQmlApplicationEngine& engine, const QString& name) {
     auto* object = findIn(engine, name);
     if (auto* item = qobject_cast<QQuickItem*>(object)) return item->isVisible();
     return object && object->property("visible").toBool();
+}
+
+// An attach button's file chooser, there only when its import resolved.
+inline QObject* fileChooserOf(QObject* attachButton) {
+    return attachButton ? attachButton->findChild<QObject*>(QStringLiteral("attach-file-chooser")) : nullptr;
+}
+
+// The person picks `path` in an attach button's file chooser and accepts; false when the button
+// has no chooser.
+inline bool chooseFile(QObject* attachButton, const QString& path) {
+    auto* chooser = fileChooserOf(attachButton);
+    if (!chooser) return false;
+    chooser->setProperty("selectedFile", QUrl::fromLocalFile(path));
+    if (chooser->property("selectedFiles").value<QList<QUrl>>() != QList<QUrl>{QUrl::fromLocalFile(path)}) return false;
+    // As the platform's dialog reports its Open: without a dialog shown, accept() reports nothing.
+    return QMetaObject::invokeMethod(chooser, "accepted");
+}
+
+// A real left click at the middle of `item`.
+inline void clickAt(QQuickItem* item) {
+    const auto at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, {}, at);
 }
 
 // A host the app knows but never reaches, named `name`.

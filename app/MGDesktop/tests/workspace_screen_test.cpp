@@ -420,6 +420,52 @@ TEST_F(WorkspaceScreen, DraggedTabsSplitPanesAndMoveBetweenThemAndTheHostKeepsTh
     }, 20s));
 }
 
+// A press anywhere in a pane makes it the active one, also on what takes the press for itself:
+// the composer's text field, the transcript's scroll area, a button, a terminal.
+TEST_F(WorkspaceScreen, APressOnAFieldAScrollAreaOrAButtonMakesItsPaneActive) {
+    const auto chat = newChat();
+    const auto terminal = newTerminal();
+    ASSERT_TRUE(spinUntil([&] { return paneTabs().size() == 1 && holds(chat) && holds(terminal); }));
+    const auto root = screen_->storedLayout().panes->panes().front().id;
+    auto* content = item(QString::fromStdString("pane-content-" + root));
+    ASSERT_NE(content, nullptr);
+    drag(centre(chip(terminal)), content->mapToScene(QPointF(content->width() - 20, content->height() / 2)).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return paneTabs().size() == 2; }, 20s)) << screen_->actionError().toStdString();
+    const auto left = screen_->storedLayout().panes->panes()[0].id, right = screen_->storedLayout().panes->panes()[1].id;
+    // The tab selected here and recorded by the host (no echo of an earlier choice on its way).
+    auto settledOn = [&](const WorkspaceTab& tab) {
+        return spinUntil([&] { return screen_->storedLayout().selected == tab && host_->selectedTab(workspace_.id) == tab; }, 10s);
+    };
+    // The chat shows in the left pane, the terminal is the active tab on the right.
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(chip(chat)));
+    ASSERT_TRUE(settledOn(chat));
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(chip(terminal)));
+    ASSERT_TRUE(settledOn(terminal));
+    // What lies in each pane, by name.
+    auto inPane = [&](const std::string& pane, const QString& name) -> QQuickItem* {
+        QQuickItem* found = nullptr;
+        spinUntil([&] {
+            found = qobject_cast<QQuickItem*>(findItem(item(QString::fromStdString("pane-content-" + pane)), name));
+            return found && found->isVisible() && found->width() > 0;
+        }, 20s);
+        return found;
+    };
+    auto* terminalView = inPane(right, "terminal-tab");
+    ASSERT_NE(terminalView, nullptr);
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(terminalView));
+    ASSERT_TRUE(settledOn(terminal));
+    for (const auto* name : {"chat-transcript", "session-settings", "composer-field"}) {
+        SCOPED_TRACE(name);
+        auto* target = inPane(left, name);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre(target));
+        EXPECT_TRUE(settledOn(chat));
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre(terminalView));
+        EXPECT_TRUE(settledOn(terminal));
+    }
+}
+
 // Panels made as the agent's tool makes them: the chat's own and the workspace's show as chips
 // under the tab bar, another chat's stay out of sight; a click shows one in the pane, a chip
 // dragged onto the tab bar becomes a tab, and a panel tab dropped back onto the row leaves the panes.

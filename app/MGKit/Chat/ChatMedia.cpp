@@ -9,15 +9,15 @@ using IsVideo = std::function<bool(const std::string&)>;
 void ofContent(const std::vector<PromptContent>& content, const IsVideo& isVideoFile, std::vector<ChatMediaItem>& out) {
     for (const auto& part : content) {
         if (const auto* image = std::get_if<mg_proto::domain::prompt::Image>(&part))
-            out.push_back({image->attachmentId, false});
+            out.push_back({image->attachmentId, false, {}});
         else if (const auto* file = std::get_if<mg_proto::domain::prompt::File>(&part); file && isVideoFile(file->attachmentId))
-            out.push_back({file->attachmentId, true});
+            out.push_back({file->attachmentId, true, {}});
     }
 }
 
 void ofEntries(std::span<const ChatEntry> entries, const IsVideo& isVideoFile, std::vector<ChatMediaItem>& out) {
     for (const auto& e : entries) {
-        if (const auto* m = e.as<MediaEntry>()) out.push_back({m->attachmentId, m->isVideo()});
+        if (const auto* m = e.as<MediaEntry>()) out.push_back({m->attachmentId, m->isVideo(), {}});
         else if (const auto* s = e.as<SubagentEntry>()) ofEntries(s->entries, isVideoFile, out);
         else if (const auto* u = e.as<entry::User>()) ofContent(u->content, isVideoFile, out);
     }

@@ -15,6 +15,8 @@ namespace mgkit {
 struct ChatMediaItem {
     std::string attachmentId;
     bool isVideo = false;
+    // A staged upload's file on this machine, shown as it is while it is there.
+    std::string localFile;
     friend auto operator<=>(const ChatMediaItem&, const ChatMediaItem&) = default;
 };
 

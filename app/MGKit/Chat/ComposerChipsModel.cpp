@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QUrl>
+
 #include "MGKit/Chat/ChatController.hpp"
+#include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Transcript/MediaGallery.hpp"
 
 namespace mgkit {
 
@@ -44,7 +48,8 @@ namespace {
 const QStringList chipRoles{QStringLiteral("kind"),     QStringLiteral("title"),      QStringLiteral("detail"),
                             QStringLiteral("state"),    QStringLiteral("progress"),   QStringLiteral("percentText"),
                             QStringLiteral("symbol"),   QStringLiteral("canOpen"),    QStringLiteral("tooltip"),
-                            QStringLiteral("identifier"), QStringLiteral("attachmentCount"), QStringLiteral("itemId")};
+                            QStringLiteral("identifier"), QStringLiteral("attachmentCount"), QStringLiteral("itemId"),
+                            QStringLiteral("thumbnail")};
 } // namespace
 
 ComposerChipsModel::ComposerChipsModel(QObject* parent) : RecordListModel(chipRoles, parent) {}
@@ -82,14 +87,14 @@ void ComposerChipsModel::refresh() {
         if (auto s = chat_->session(); s && s->pendingFork && s->pendingFork->sourceSessionId != s->id)
             add(QStringLiteral("fork"), QStringLiteral("fork"),
                 {summary(*s->pendingFork), QString(), QString(), 0.0, QString(), QStringLiteral("arrow.triangle.branch"), false,
-                 summary(*s->pendingFork), QStringLiteral("fork-chip"), 0, QString()});
+                 summary(*s->pendingFork), QStringLiteral("fork-chip"), 0, QString(), QUrl()});
         int i = 0;
         for (const auto& e : chat_->pendingPanelEvents()) {
             const QString title = QString::fromStdString(e.label);
             add(QStringLiteral("panelEvent"), QString::number(i++),
                 {title, QString::fromStdString(e.panelTitle), QString(), 0.0, QString(), QStringLiteral("rectangle.stack"),
                  false, QString::fromStdString(e.panelTitle) + QStringLiteral(": ") + title,
-                 QStringLiteral("panel-event-chip"), 0, QString::fromStdString(e.nodeId)});
+                 QStringLiteral("panel-event-chip"), 0, QString::fromStdString(e.nodeId), QUrl()});
         }
     }
     if (composer_) {
@@ -97,7 +102,7 @@ void ComposerChipsModel::refresh() {
             const QString id = r.id.toString(QUuid::WithoutBraces).toUpper();
             add(QStringLiteral("reply"), id,
                 {r.quote, r.text, QString(), 0.0, QString(), QStringLiteral("arrowshape.turn.up.left"), true, r.quote,
-                 QStringLiteral("reply-chip"), int(r.attachments.size()), id});
+                 QStringLiteral("reply-chip"), int(r.attachments.size()), id, QUrl()});
         }
         for (const auto& u : composer_->attachments()) {
             const QString id = u->id().toString(QUuid::WithoutBraces);
@@ -114,17 +119,21 @@ void ComposerChipsModel::refresh() {
                 break;
             }
             const bool media = u->isImage() || u->isVideo();
+            // An image small enough to preview is drawn from its file while that is here.
+            const QUrl thumbnail = u->isImage() && u->previewData() && !u->filePath().isEmpty()
+                                       ? QUrl::fromLocalFile(u->filePath()) : QUrl();
             add(QStringLiteral("upload"), id,
                 {u->name(), detail, state, u->progress(), ComposerChipText::percent(u->progress()),
                  ComposerChipText::symbol(u->mimeType()), media,
                  u->state() == AttachmentUpload::State::failed ? u->failure() : u->name(),
-                 QStringLiteral("pending-attachment-") + u->name(), 0, id});
+                 QStringLiteral("pending-attachment-") + u->name(), 0, id, thumbnail});
         }
         for (const auto& p : composer_->preparing()) {
             const QString id = p.id.toString(QUuid::WithoutBraces);
             add(QStringLiteral("preparing"), id,
                 {ComposerChipText::kind(p.type), ComposerChipText::preparing, QString(), 0.0, QString(),
-                 ComposerChipText::symbol(p.type), false, ComposerChipText::kind(p.type), QStringLiteral("preparing-attachment"), 0, id});
+                 ComposerChipText::symbol(p.type), false, ComposerChipText::kind(p.type), QStringLiteral("preparing-attachment"), 0, id,
+                 QUrl()});
         }
     }
     watchUploads();
@@ -152,4 +161,34 @@ void ComposerChipsModel::open(int row) {
     if (kinds_[std::size_t(row)] == QLatin1String("reply")) composer_->editReply(value(row, QStringLiteral("itemId")).toString());
 }
 
+HostModel* ComposerChipsModel::host() const { return composer_ ? composer_->host() : nullptr; }
+
+MediaGallery ComposerChipsModel::gallery(int row) const {
+    MediaGallery g{QUuid::createUuid(), {}, 0};
+    if (row < 0 || row >= count() || !composer_ || kinds_[std::size_t(row)] != QLatin1String("upload")) return g;
+    const QString opened = value(row, QStringLiteral("itemId")).toString();
+    bool found = false;
+    for (const auto& u : composer_->attachments()) {
+        if (!u->isImage() && !u->isVideo()) continue;
+        if (u->id().toString(QUuid::WithoutBraces) == opened) {
+            g.index = int(g.items.size());
+            found = true;
+        }
+        g.items.push_back({u->attachment() ? u->attachment()->id : std::string(), u->isVideo(), u->filePath().toStdString()});
+    }
+    if (!found) g.items.clear();
+    return g;
+}
+
+MediaViewerModel* ComposerChipsModel::openMedia(int row) {
+    auto g = gallery(row);
+    if (g.items.empty()) return nullptr;
+    if (viewer_) viewer_->deleteLater();
+    viewer_ = new MediaViewerModel(std::move(g), this);
+    return viewer_;
+}
+
 } // namespace mgkit
+
+// The header only declares the types its properties name; its moc output is built here.
+#include "moc_ComposerChipsModel.cpp"

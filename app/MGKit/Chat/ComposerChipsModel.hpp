@@ -14,6 +14,9 @@
 namespace mgkit {
 
 class ChatController;
+class HostModel;
+class MediaViewerModel;
+struct MediaGallery;
 
 namespace ComposerChipText {
 // "Zero bytes", "512 bytes", "42 KB", "1.5 MB" (decimal units).
@@ -35,6 +38,8 @@ double barLength(double progress, double width);
 class ComposerChipsModel : public RecordListModel {
     Q_OBJECT
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY chipsChanged)
+    // The host the staged uploads go to, for the media viewer.
+    Q_PROPERTY(mgkit::HostModel* host READ host NOTIFY chipsChanged)
 public:
     explicit ComposerChipsModel(QObject* parent = nullptr);
 
@@ -43,12 +48,18 @@ public:
     Q_INVOKABLE void setComposer(mgkit::ComposerModel* composer) { bind(composer, nullptr); }
     void refresh();
     bool isEmpty() const { return count() == 0; }
+    HostModel* host() const;
 
     // The chip's remove button, by row: clears the fork, discards the event, removes the reply or
     // the upload.
     Q_INVOKABLE void remove(int row);
     // A reply chip opens the reply for editing.
     Q_INVOKABLE void open(int row);
+    // The staged images and videos, in the composer's order, opened at the upload of that row;
+    // none for a row that is no image or video upload.
+    MediaGallery gallery(int row) const;
+    // The media viewer on that gallery (owned by this model, replacing the last one).
+    Q_INVOKABLE mgkit::MediaViewerModel* openMedia(int row);
 
 signals:
     void chipsChanged();
@@ -60,6 +71,7 @@ private:
     QPointer<ChatController> chat_;
     std::vector<QMetaObject::Connection> watches_, uploadWatches_;
     std::vector<QString> kinds_;
+    QPointer<MediaViewerModel> viewer_;
 };
 
 } // namespace mgkit

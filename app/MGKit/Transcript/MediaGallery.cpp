@@ -19,7 +19,7 @@ MediaGallery MediaGallery::opening(const std::string& attachmentId, bool isVideo
             return g;
         }
     }
-    g.items = {{attachmentId, isVideo}};
+    g.items = {{attachmentId, isVideo, {}}};
     return g;
 }
 
@@ -69,6 +69,10 @@ QString MediaViewerModel::currentId() const {
 
 QString MediaViewerModel::idAt(int i) const {
     return i >= 0 && i < count() ? QString::fromStdString(gallery_.items[std::size_t(i)].attachmentId) : QString();
+}
+
+QString MediaViewerModel::localFileAt(int i) const {
+    return i >= 0 && i < count() ? QString::fromStdString(gallery_.items[std::size_t(i)].localFile) : QString();
 }
 
 QString MediaViewerModel::file() const {

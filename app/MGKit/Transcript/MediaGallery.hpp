@@ -47,6 +47,7 @@ class MediaViewerModel : public QObject {
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
     Q_PROPERTY(QString closeIdentifier READ closeIdentifier NOTIFY changed)
     Q_PROPERTY(QString currentId READ currentId NOTIFY changed)
+    Q_PROPERTY(QString currentLocalFile READ currentLocalFile NOTIFY changed)
 
 public:
     explicit MediaViewerModel(MediaGallery gallery, QObject* parent = nullptr);
@@ -62,10 +63,13 @@ public:
     bool hasNext() const { return index_ < count() - 1; }
     QString closeIdentifier() const;
     QString currentId() const;
+    QString currentLocalFile() const { return localFileAt(index_); }
     // Whether the page at `i` loads: the current one and its neighbours.
     Q_INVOKABLE bool isNear(int i) const { return i - index_ < 2 && index_ - i < 2; }
     // The attachment of the page at `i`, empty outside the gallery.
     Q_INVOKABLE QString idAt(int i) const;
+    // The file on this machine of the page at `i`, where it has one.
+    Q_INVOKABLE QString localFileAt(int i) const;
 
     Q_INVOKABLE void previous();
     Q_INVOKABLE void next();

@@ -381,6 +381,30 @@ TEST(ComposerDrafts, TypingSavesOnce0Point4SecondsAfterTheLastKey) {
     EXPECT_EQ(clock.pending(), 0u) << "no save waits";
 }
 
+// A chat run on a friend's host keeps no draft on this host: typing in it starts no save, while
+// typing in one of this host's own chats does.
+TEST(ComposerDrafts, AFriendsChatSavesNoDraftHere) {
+    namespace json = mg_proto::json;
+    ManualClock clock;
+    HostModel host(offlineRecord(), mg_crypto::KeyPair::generate(), "mgkit test");
+    FriendsState friends;
+    FriendChat chat;
+    chat.session.id = "friend-chat";
+    chat.handle = "ana";
+    friends.chats.push_back(chat);
+    host.apply(HostEvent::read(json::to_value(mg_proto::messages::Event{mg_proto::messages::events::FriendsChanged{friends}})));
+    ASSERT_NE(host.friendChat("friend-chat"), nullptr);
+    ComposerDrafts drafts(clock);
+    for (const auto& [id, saves] : {std::pair{"friend-chat", false}, std::pair{"own-chat", true}}) {
+        auto* m = drafts.composer(id, host);
+        m->setFocused(true);
+        m->setText("hello");
+        EXPECT_EQ(clock.pending() > 0, saves) << id;
+        clock.advance(std::chrono::milliseconds(400));
+        spinFor(std::chrono::milliseconds(20));
+    }
+}
+
 } // namespace
 } // namespace mgkit::testing
 

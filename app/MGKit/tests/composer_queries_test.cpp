@@ -91,8 +91,8 @@ TEST(ChatMedia, ItemsInTranscriptOrderThenQueued) {
     };
     std::vector<QueuedPrompt> queued = {QueuedPrompt{"q", {prompt::Image{"queued"}}}};
     EXPECT_EQ(ChatMedia::items(entries, queued, isVideo),
-              (std::vector<ChatMediaItem>{{"img", false}, {"vid1", true}, {"clip", true}, {"a-inner", false},
-                                          {"pic", false}, {"queued", false}}));
+              (std::vector<ChatMediaItem>{{"img", false, {}}, {"vid1", true, {}}, {"clip", true, {}}, {"a-inner", false, {}},
+                                          {"pic", false, {}}, {"queued", false, {}}}));
 }
 
 } // namespace

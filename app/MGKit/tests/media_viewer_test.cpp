@@ -79,20 +79,20 @@ TEST(MediaFile, OnlyRegularFilesInsideTheFolderCountAsSaved) {
 }
 
 TEST(MediaGallery, OpensOnTheClickedItemOrAlone) {
-    const std::vector<ChatMediaItem> chat{{"a", false}, {"v", true}, {"b", false}};
+    const std::vector<ChatMediaItem> chat{{"a", false, {}}, {"v", true, {}}, {"b", false, {}}};
     auto g = MediaGallery::opening("v", true, chat);
     EXPECT_EQ(g.items, chat);
     EXPECT_EQ(g.index, 1);
     auto alone = MediaGallery::opening("z", true, chat); // not in the list
-    EXPECT_EQ(alone.items, (std::vector<ChatMediaItem>{{"z", true}}));
+    EXPECT_EQ(alone.items, (std::vector<ChatMediaItem>{{"z", true, {}}}));
     EXPECT_EQ(alone.index, 0);
     auto without = MediaGallery::opening("a", false, std::nullopt);
-    EXPECT_EQ(without.items, (std::vector<ChatMediaItem>{{"a", false}}));
+    EXPECT_EQ(without.items, (std::vector<ChatMediaItem>{{"a", false, {}}}));
     EXPECT_NE(g.id, without.id);
 }
 
 TEST(MediaGallery, TheViewersControls) {
-    MediaViewerModel v(MediaGallery{QUuid::createUuid(), {{"a", false}, {"v", true}, {"b", false}}, 2});
+    MediaViewerModel v(MediaGallery{QUuid::createUuid(), {{"a", false, {}}, {"v", true, {}}, {"b", false, {}}}, 2});
     EXPECT_EQ(v.position(), "3 of 3");
     EXPECT_TRUE(v.hasPrevious());
     EXPECT_FALSE(v.hasNext());
@@ -112,11 +112,11 @@ TEST(MediaGallery, TheViewersControls) {
     v.setIndex(0);
     v.setIndex(1);
     EXPECT_EQ(v.title(), "clip.mp4"); // kept for the life of the viewer
-    MediaViewerModel one(MediaGallery{QUuid::createUuid(), {{"a", false}}, 0});
+    MediaViewerModel one(MediaGallery{QUuid::createUuid(), {{"a", false, {}}}, 0});
     EXPECT_TRUE(one.position().isEmpty());
     EXPECT_FALSE(one.hasPrevious());
     EXPECT_FALSE(one.hasNext());
-    MediaViewerModel stray(MediaGallery{QUuid::createUuid(), {{"a", false}, {"b", false}}, 7});
+    MediaViewerModel stray(MediaGallery{QUuid::createUuid(), {{"a", false, {}}, {"b", false, {}}}, 7});
     EXPECT_EQ(stray.index(), 1);
 }
 

@@ -94,6 +94,7 @@ PromptCardFrame {
                 onTextEdited: card.values.setText(field.modelData.id, text)
             }
             PlainSwitch {
+                objectName: "question-switch-" + field.modelData.id
                 visible: field.modelData.kind === "toggle"
                 text: field.modelData.title
                 Accessible.name: text

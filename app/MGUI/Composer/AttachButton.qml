@@ -1,40 +1,24 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import MossyGecko.UI
 
-// The paperclip: asks for the paths of files to attach and stages them.
+// The paperclip: the platform's file chooser (the desktop portal's where there is one), any kind
+// of file, several at once; the chosen files are staged. A cancelled choice changes nothing.
 ComposerActionButton {
     id: button
     required property ComposerModel composer
     title: ComposerText.attach
     symbol: ComposerText.attachSymbol
-    onClicked: picker.open()
-    Popup {
-        id: picker
-        objectName: button.objectName + "-picker"
-        y: -implicitHeight - 8
-        width: 420
-        padding: 12
-        onOpened: paths.forceActiveFocus()
-        Column {
-            width: parent.width
-            spacing: 8
-            PlainTextArea {
-                id: paths
-                objectName: "attach-paths"
-                width: parent.width
-                placeholderText: ComposerText.attachPath
-                wrapMode: TextEdit.NoWrap
-            }
-            PlainButton {
-                objectName: "attach-confirm"
-                text: ComposerText.attach
-                onClicked: {
-                    button.composer.stageFiles(paths.text.split("\n").map(p => p.trim()).filter(p => p !== ""));
-                    paths.text = "";
-                    picker.close();
-                }
-            }
-        }
+    onClicked: chooser.open()
+    function stage(urls) {
+        if (urls.length > 0) button.composer.stageUrls(urls);
+    }
+    FileDialog {
+        id: chooser
+        objectName: "attach-file-chooser"
+        title: ComposerText.attach
+        fileMode: FileDialog.OpenFiles
+        onAccepted: button.stage(chooser.selectedFiles)
     }
 }

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import MossyGecko.UI
 
 // The row above a composer's text: the waiting fork, panel events, replies, staged uploads and
-// items being prepared. It takes no room when there is nothing to show.
+// items being prepared. It takes no room when there is nothing to show. A staged image or video
+// opens in the media viewer with the other staged ones.
 ListView {
     id: row
     objectName: "composer-chips"
@@ -26,6 +27,8 @@ ListView {
     }
     displaced: Transition { NumberAnimation { properties: "x"; duration: 200; easing.type: Easing.OutQuad } }
 
+    MediaViewerLoader { id: viewer; objectName: "composer-media-viewer"; host: row.chips.host }
+
     delegate: Loader {
         id: chip
         required property int index
@@ -40,6 +43,7 @@ ListView {
         required property string tooltip
         required property string identifier
         required property int attachmentCount
+        required property url thumbnail
         y: Math.max(0, (row.height - height) / 2)
         sourceComponent: kind === "upload" ? uploadChip : kind === "preparing" ? preparingChip
                                                        : kind === "reply" ? replyChip
@@ -55,8 +59,13 @@ ListView {
                 percentText: chip.percentText
                 symbol: chip.symbol
                 canOpen: chip.canOpen
+                thumbnail: chip.thumbnail
                 tooltip: chip.tooltip
                 onRemove: row.chips.remove(chip.index)
+                onOpen: {
+                    const media = row.chips.openMedia(chip.index);
+                    if (media) viewer.open(media);
+                }
             }
         }
         Component {

@@ -35,7 +35,6 @@ class ComposerText : public QObject {
     Q_PROPERTY(QString replySymbol READ replySymbol CONSTANT)
     Q_PROPERTY(QString preparing READ preparing CONSTANT)
     Q_PROPERTY(QString paperclipSymbol READ paperclipSymbol CONSTANT)
-    Q_PROPERTY(QString attachPath READ attachPath CONSTANT)
 
 public:
     explicit ComposerText(QObject* parent = nullptr) : QObject(parent) {}
@@ -59,7 +58,6 @@ public:
     static QString working() { return mgkit::WorkingIndicatorText::working; }
     static QString paperclipSymbol() { return QStringLiteral("paperclip"); }
     static QString preparing() { return mgkit::ComposerChipText::preparing; }
-    static QString attachPath() { return QStringLiteral("Paths of files to attach, one a line"); }
     static QString replySymbol() { return QStringLiteral("arrowshape.turn.up.left"); }
 };
 

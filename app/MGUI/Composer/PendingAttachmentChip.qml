@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import MossyGecko.UI
 
-// One staged upload: its icon, name and state line (progress, size or "Upload failed"), and a
-// remove button.
+// One staged upload: its icon (an image's own picture once decoded), name and state line
+// (progress, size or "Upload failed"), and a remove button. An image's or video's summary opens it
+// in the media viewer.
 Rectangle {
     id: chip
     property string name
@@ -13,6 +14,7 @@ Rectangle {
     property string percentText
     property string symbol
     property bool canOpen
+    property url thumbnail
     property string tooltip
     signal remove()
     signal open()
@@ -30,46 +32,74 @@ Rectangle {
         x: 4
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
-        Rectangle {
-            width: 28
-            height: 28
-            radius: 7
-            color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.3)
-            Symbol { anchors.centerIn: parent; name: chip.symbol; size: 16; color: chip.palette.placeholderText }
+        Row {
+            id: summary
+            objectName: "pending-attachment-open"
+            spacing: 8
+            Accessible.role: chip.canOpen ? Accessible.Button : Accessible.StaticText
+            Accessible.name: chip.name
+            Accessible.onPressAction: if (chip.canOpen) chip.open()
             TapHandler {
-                objectName: "pending-attachment-open"
                 enabled: chip.canOpen
                 onTapped: chip.open()
             }
-        }
-        Column {
-            width: 120
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
-            PlainLabel {
-                width: parent.width
-                title: chip.name
-                elide: Text.ElideMiddle
-                font.pixelSize: 11
-            }
-            Row {
-                visible: chip.uploadState === "uploading"
-                spacing: 6
-                UploadProgressBar { anchors.verticalCenter: parent.verticalCenter; progress: chip.progress }
-                PlainLabel {
-                    width: 30
-                    horizontalAlignment: Text.AlignRight
-                    title: chip.percentText
-                    font.pixelSize: 10
+            HoverHandler { enabled: chip.canOpen; cursorShape: Qt.PointingHandCursor }
+            Rectangle {
+                objectName: "pending-attachment-tile"
+                width: 28
+                height: 28
+                radius: 7
+                clip: true
+                color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.3)
+                Symbol {
+                    anchors.centerIn: parent
+                    visible: thumb.status !== Image.Ready
+                    name: chip.symbol
+                    size: 16
                     color: chip.palette.placeholderText
                 }
+                Image {
+                    id: thumb
+                    objectName: "pending-attachment-thumbnail"
+                    anchors.fill: parent
+                    source: chip.thumbnail
+                    asynchronous: true
+                    fillMode: Image.PreserveAspectCrop
+                    sourceSize.width: 56
+                    sourceSize.height: 56
+                    opacity: status === Image.Ready ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 200 } }
+                }
             }
-            PlainLabel {
-                objectName: "pending-attachment-state"
-                visible: chip.uploadState !== "uploading"
-                title: chip.detail
-                font.pixelSize: 10
-                color: chip.uploadState === "failed" ? "red" : chip.palette.placeholderText
+            Column {
+                width: 120
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                PlainLabel {
+                    width: parent.width
+                    title: chip.name
+                    elide: Text.ElideMiddle
+                    font.pixelSize: 11
+                }
+                Row {
+                    visible: chip.uploadState === "uploading"
+                    spacing: 6
+                    UploadProgressBar { anchors.verticalCenter: parent.verticalCenter; progress: chip.progress }
+                    PlainLabel {
+                        width: 30
+                        horizontalAlignment: Text.AlignRight
+                        title: chip.percentText
+                        font.pixelSize: 10
+                        color: chip.palette.placeholderText
+                    }
+                }
+                PlainLabel {
+                    objectName: "pending-attachment-state"
+                    visible: chip.uploadState !== "uploading"
+                    title: chip.detail
+                    font.pixelSize: 10
+                    color: chip.uploadState === "failed" ? "red" : chip.palette.placeholderText
+                }
             }
         }
         ComposerActionButton {

@@ -25,6 +25,7 @@ Popup {
         id: source
         host: viewer.host
         attachmentId: viewer.model ? viewer.model.currentId : ""
+        localFile: viewer.model ? viewer.model.currentLocalFile : ""
         onStateChanged: if (viewer.model) viewer.model.prepared(viewer.model.index, path)
     }
     Item {
@@ -59,6 +60,7 @@ Popup {
             MediaSource {
                 host: viewer.host
                 attachmentId: viewer.model ? viewer.model.idAt(near.modelData) : ""
+                localFile: viewer.model ? viewer.model.localFileAt(near.modelData) : ""
             }
         }
     }

@@ -29,6 +29,15 @@ void MediaSource::setAttachmentId(const QString& id) {
     load();
 }
 
+void MediaSource::setLocalFile(const QString& path) {
+    if (localFile_ == path) return;
+    localFile_ = path;
+    loading_state_ = {};
+    showsWhenLoaded_ = false;
+    emit inputsChanged();
+    load();
+}
+
 void MediaSource::setFetchesFile(bool on) {
     if (fetchesFile_ == on) return;
     fetchesFile_ = on;
@@ -78,6 +87,21 @@ void MediaSource::load() {
     const int generation = ++generation_;
     file_.clear();
     imageSize_ = {};
+    if (!localFile_.isEmpty() && QFileInfo(localFile_).isFile()) {
+        loading_ = false;
+        loading_state_.failed = false;
+        file_ = localFile_;
+        imageSize_ = headerSize(file_);
+        emit stateChanged();
+        return;
+    }
+    if (!localFile_.isEmpty() && attachmentId_.isEmpty()) {
+        // The file went away before the host had it: nothing else to load from.
+        loading_ = false;
+        loading_state_.failed = true;
+        emit stateChanged();
+        return;
+    }
     const bool wanted = host_ && !attachmentId_.isEmpty();
     loading_ = wanted && fetchesFile_;
     emit stateChanged();

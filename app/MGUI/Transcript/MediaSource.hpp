@@ -24,6 +24,9 @@ class MediaSource : public QObject {
     QML_ELEMENT
     Q_PROPERTY(mgkit::HostModel* host READ host WRITE setHost NOTIFY inputsChanged)
     Q_PROPERTY(QString attachmentId READ attachmentId WRITE setAttachmentId NOTIFY inputsChanged)
+    // A file of this machine (a staged upload's), used in place while it is there; otherwise
+    // the attachment is loaded from the host.
+    Q_PROPERTY(QString localFile READ localFile WRITE setLocalFile NOTIFY inputsChanged)
     Q_PROPERTY(bool fetchesFile READ fetchesFile WRITE setFetchesFile NOTIFY inputsChanged)
     Q_PROPERTY(QString mimeType READ mimeType NOTIFY stateChanged)
     // An image's size in points from its file's header, before any decoding; empty until known
@@ -44,6 +47,8 @@ public:
     void setHost(mgkit::HostModel* host);
     const QString& attachmentId() const noexcept { return attachmentId_; }
     void setAttachmentId(const QString& id);
+    const QString& localFile() const noexcept { return localFile_; }
+    void setLocalFile(const QString& path);
     bool fetchesFile() const noexcept { return fetchesFile_; }
     void setFetchesFile(bool on);
     const QString& mimeType() const noexcept { return mimeType_; }
@@ -74,6 +79,7 @@ private:
 
     QPointer<mgkit::HostModel> host_;
     QString attachmentId_;
+    QString localFile_;
     QString file_;
     QString recordName_;
     QString mimeType_;

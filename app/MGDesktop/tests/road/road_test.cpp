@@ -5,7 +5,9 @@
 // then close the window, start a fresh app on the same data folder and daemon, and find the same
 // tabs and transcript.
 // A second road: an image pasted into the new-chat composer uploads at once and goes with the
-// prompt, and the stop button ends the agent's long turn.
+// prompt, and the stop button ends the agent's long turn. A third: a finished thought reads
+// "Thought for", the composer's settings change the chat's mode, a file picked in the attach
+// button's chooser goes with the next prompt, and Fork from here opens the new chat.
 // MG_ROAD_SHOTS=DIR saves the key screens there.
 #include <filesystem>
 #include <fstream>
@@ -451,6 +453,93 @@ TEST_F(Road, APastedImageGoesWithThePromptAndStopEndsALongTurn) {
     }, 30s));
     ASSERT_NE(shown("send-button"), nullptr) << "the composer can send again";
     shot("road-12-stopped");
+}
+
+TEST_F(Road, ChangeTheModeAttachAChosenFileAndForkIntoANewChat) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({
+        "newSession": {"sessionId": "s-1", "modes": {"currentModeId": "default", "availableModes": [
+            {"id": "default", "name": "Default"}, {"id": "plan", "name": "Plan"}]}},
+        "turns": [[{"thought": "Looking around"}, {"text": "Done looking."}], [{"text": "Got the file."}]]})"));
+    const auto repo = gitRepository(box_.path() + "/gecko");
+    await(host_->addProject(repo.toStdString()));
+    ASSERT_TRUE(spinUntil([&] { return host_->workspaces().size() == 1; }));
+    ASSERT_TRUE(click("workspace-row-main"));
+    const auto workspace = host_->workspaces().begin()->second;
+    ASSERT_TRUE(click("new-chat-agent-picker"));
+    ASSERT_TRUE(click("new-chat-agent-scripted"));
+    ASSERT_TRUE(spinUntil([&] { return shown("new-chat-agent-scripted", 0s) == nullptr; }));
+    ASSERT_TRUE(click("new-chat-field"));
+    type("Look around");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return host_->sessionsIn(workspace.id).size() == 1; }));
+    const auto chat = WorkspaceTab::session(host_->sessionsIn(workspace.id).front().id);
+    ASSERT_TRUE(spinUntil([&] { return showsText("assistant-message", "Done looking."); }, 30s));
+    settledRows(chat);
+
+    // The finished thought no longer reads "Thinking": it tells how long it took.
+    auto thoughtLabels = [&] {
+        QStringList out;
+        if (auto* t = transcriptOf(chat))
+            for (const auto& r : t->rows())
+                if (r.entry.as<mgkit::ThoughtEntry>()) out << t->thoughtLabel(QString::fromStdString(r.entry.rowId()), 0);
+        return out;
+    };
+    ASSERT_TRUE(spinUntil([&] { return thoughtLabels().size() == 1 && thoughtLabels().front().startsWith("Thought"); }, 10s))
+        << thoughtLabels().join(",").toStdString();
+    ASSERT_NE(shown("thought-header"), nullptr);
+
+    // The composer's settings: the mode menu, one down to Plan, which the agent hears.
+    ASSERT_TRUE(click("session-settings"));
+    ASSERT_TRUE(click("mode-menu"));
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chat.name()).modeId == std::optional<std::string>("plan"); }, 20s))
+        << agentLog();
+    EXPECT_NE(agentLog().find("session/set_mode"), std::string::npos);
+    press(Qt::Key_Escape);
+    shot("road-13-mode");
+
+    // Attach: the file chooser opens; the file picked there is staged and goes with the prompt.
+    const auto notes = box_.path() + "/road-notes.txt";
+    std::ofstream(notes.toStdString()) << "notes for the road\n";
+    ASSERT_TRUE(click("attach-button"));
+    std::vector<QQuickItem*> buttons;
+    collect(window_->contentItem(), "attach-button", buttons);
+    QObject* chooser = nullptr;
+    for (auto* b : buttons)
+        if (auto* c = b->findChild<QObject*>("attach-file-chooser"); c && c->property("visible").toBool()) chooser = c;
+    ASSERT_NE(chooser, nullptr) << "the chooser shows";
+    shot("road-14-chooser");
+    chooser->setProperty("selectedFile", QUrl::fromLocalFile(notes));
+    // Its Open, as the dialog reports it.
+    QMetaObject::invokeMethod(chooser, "accepted");
+    auto* staged = shown("pending-attachment-road-notes.txt");
+    ASSERT_NE(staged, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return staged->property("uploadState").toString() == "uploaded"; }, 30s));
+    ASSERT_TRUE(click("composer-field"));
+    type("Here it is");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return showsText("assistant-message", "Got the file."); }, 30s)) << agentLog();
+    EXPECT_NE(agentLog().find("road-notes.txt"), std::string::npos) << agentLog();
+    settledRows(chat);
+
+    // Fork from here, on the reply's menu: the new chat opens in its own tab.
+    auto* reply = shown("assistant-message");
+    ASSERT_NE(reply, nullptr);
+    std::vector<QQuickItem*> replies;
+    collect(window_->contentItem(), "assistant-message", replies);
+    for (auto* r : replies)
+        if (onScreen(r) && r->property("text").toString().contains("Got the file.")) reply = r;
+    QTest::mouseClick(window_, Qt::RightButton, {}, reply->mapToScene(QPointF(8, reply->height() / 2)).toPoint());
+    ASSERT_TRUE(click("selection-fork"));
+    ASSERT_TRUE(spinUntil([&] { return host_->sessionsIn(workspace.id).size() == 2; }, 20s));
+    std::string forked;
+    for (const auto& s : host_->sessionsIn(workspace.id))
+        if (s.id != chat.name()) forked = s.id;
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->storedLayout().selected == WorkspaceTab::session(forked); }, 20s));
+    ASSERT_NE(shown(chipName(WorkspaceTab::session(forked))), nullptr);
+    shot("road-15-fork");
 }
 
 } // namespace
