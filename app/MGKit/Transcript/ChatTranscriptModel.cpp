@@ -167,7 +167,7 @@ QHash<int, QByteArray> ChatTranscriptModel::roleNames() const {
         {IsGroupOpenRole, "isGroupOpen"}, {IsGroupSpacedRole, "isGroupSpaced"}, {IsStreamingRole, "isStreaming"},
         {IsThinkingRole, "isThinking"}, {ForkSeqRole, "forkSeq"},         {IsParkedRole, "isParked"},
         {ParkedHeightRole, "parkedHeight"}, {HeldHeightRole, "heldHeight"}, {AppearsRole, "appears"},
-        {IsRevealedRole, "isRevealed"}, {DetailsRole, "details"},
+        {IsRevealedRole, "isRevealed"}, {DetailsRole, "details"},       {MediaReachRole, "mediaReach"},
     };
 }
 
@@ -191,6 +191,7 @@ QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
     case HeldHeightRole: return r.heldHeight ? *r.heldHeight : -1.0;
     case AppearsRole: return r.appears;
     case IsRevealedRole: return r.isRevealed;
+    case MediaReachRole: return static_cast<int>(r.mediaReach);
     case DetailsRole: {
         const auto* s = session();
         auto summaries = [this](const ToolCallEntry& c) {
@@ -264,7 +265,7 @@ QList<int> ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std:
     row.version = version;
     const RowFlags old{row.isLatest, row.isWorking, row.canFork,      row.isGroupOpen,       row.isGroupSpaced,
                        row.isParked, row.appears,   row.isRevealed,   row.fadesStreamedText, row.parkedHeight,
-                       row.heldHeight};
+                       row.heldHeight,  row.mediaReach};
     EntryRoute newRoute = row.route;
     const bool wasRouted = row.route.view != EntryView::nothing;
     if (entryChanged || !(old == f) || !wasRouted)
@@ -286,6 +287,7 @@ QList<int> ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std:
     flag(old.heldHeight != f.heldHeight, HeldHeightRole);
     flag(old.appears != f.appears, AppearsRole);
     flag(old.isRevealed != f.isRevealed, IsRevealedRole);
+    flag(old.mediaReach != f.mediaReach, MediaReachRole);
     // The streamed-text fade shows through the route, named above when it changed.
     row.isLatest = f.isLatest;
     row.isWorking = f.isWorking;
@@ -298,6 +300,7 @@ QList<int> ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std:
     row.fadesStreamedText = f.fadesStreamedText;
     row.parkedHeight = f.parkedHeight;
     row.heldHeight = f.heldHeight;
+    row.mediaReach = f.mediaReach;
     row.route = std::move(newRoute);
     return roles;
 }
@@ -350,8 +353,15 @@ void ChatTranscriptModel::pacingChanged() {
         pacer_->start(sessionId_);
         catchUp_.start(connection);
     }
-    // Media rows get their pictures ready before the pacer reveals them.
-    if (host_) mediaPreload_.preload(page, TranscriptMediaPreload::of(host_), pacer_);
+    // Media rows near the screen get their pictures ready before the pacer reveals them; a row
+    // the gate has not placed yet is a new one, at the end, in view when pinned there.
+    if (host_) {
+        const bool pinned = state_.isPinnedToBottom();
+        auto near = [this, pinned](const ChatEntry& e) {
+            return mediaGate_.reach(e.rowId()) == MediaReach::bytes || (pinned && !mediaGate_.judged(e.rowId()));
+        };
+        mediaPreload_.preload(page, TranscriptMediaPreload::of(host_), pacer_, near);
+    }
     const bool caughtUp = catchUp_.paces(connection);
     const bool animated = caughtUp && state_.pacesSteps();
     pacer_->update(std::vector<ChatEntry>(page.begin(), page.end()), sessionId_, animated, in.isWorking);
@@ -419,6 +429,7 @@ void ChatTranscriptModel::build() {
     const auto& stepped = pacer_->steppedRows();
     const auto& wereParked = parking_.wereParked();
     const bool fades = state_.fadesStreamedText();
+    placeMedia();
     auto flagsOf = [&](const ChatEntry& e) {
         RowFlags f;
         const auto& rowId = e.rowId();
@@ -434,10 +445,24 @@ void ChatTranscriptModel::build() {
         f.appears = !stepped.empty() && stepped.contains(rowId) && !wereParked.contains(rowId);
         f.isRevealed = state_.revealedRowId == rowId;
         f.fadesStreamedText = fades;
+        f.mediaReach = mediaGate_.reach(rowId);
         return f;
     };
     applyRows(entries, versions, flagsOf);
     stackHeight_ = stack_.height(viewportWidth_.value_or(0), naturalHeight_, keepsHeight(), pacer_->shrinkStep(), now());
+}
+
+// Each row's reach for its media, from where the rows stand now; rows that came near get their
+// media ready (the ones the pacer waits for were started before it was asked).
+void ChatTranscriptModel::placeMedia() {
+    const double top = visibleTop_.value_or(0);
+    const double entriesTop = contentHeight_.value_or(0) - stackHeight_;
+    if (!mediaGate_.place(parking_.rowIds(), parking_.heights(), entriesTop, top, parking_.viewportHeight) || !host_) return;
+    auto near = [this](const ChatEntry& e) { return mediaGate_.reach(e.rowId()) == MediaReach::bytes; };
+    std::vector<ChatEntry> media;
+    for (const auto& r : rows_)
+        if (r.entry.isMedia()) media.push_back(r.entry);
+    mediaPreload_.preload(media, TranscriptMediaPreload::of(host_), nullptr, near);
 }
 
 void ChatTranscriptModel::noteParkingChange() {

@@ -35,6 +35,7 @@
 #include "MGKit/Transcript/TranscriptParking.hpp"
 #include "MGKit/Transcript/TranscriptReveal.hpp"
 #include "MGKit/Transcript/TranscriptScrolling.hpp"
+#include "MGKit/Transcript/TranscriptMediaGate.hpp"
 #include "MGKit/Transcript/TranscriptMediaPreload.hpp"
 #include "MGKit/Transcript/TranscriptStack.hpp"
 
@@ -94,6 +95,7 @@ public:
         AppearsRole,
         IsRevealedRole,
         DetailsRole,
+        MediaReachRole,
     };
     enum ScrollAnchor { AnchorTop, AnchorCenter, AnchorBottom };
     Q_ENUM(ScrollAnchor)
@@ -129,6 +131,7 @@ public:
         bool appears = false;
         bool isRevealed = false;
         bool fadesStreamedText = false;
+        MediaReach mediaReach = MediaReach::none;
         // The folding's number of the entry; 0 for a paced copy, which is compared instead.
         std::uint64_t version = 0;
         friend bool operator==(const Row&, const Row&) = default;
@@ -182,6 +185,7 @@ public:
     const TranscriptScrollState& scrollState() const noexcept { return state_; }
     TranscriptPacer& pacer() noexcept { return *pacer_; }
     const TranscriptParking& parking() const noexcept { return parking_; }
+    const TranscriptMediaGate& mediaGate() const noexcept { return mediaGate_; }
     bool showsWork() const;
     TranscriptParking::Mode parkingMode() const;
     // All folded entries of the shown journal, and how many of them are built.
@@ -279,6 +283,7 @@ private:
         bool isParked = false, appears = false, isRevealed = false, fadesStreamedText = false;
         double parkedHeight = 0;
         std::optional<double> heldHeight;
+        MediaReach mediaReach = MediaReach::none;
         friend bool operator==(const RowFlags&, const RowFlags&) = default;
     };
     // Brings the rows to the entries in place: rows keep their place by row id, only the rows
@@ -288,6 +293,7 @@ private:
     // The roles that show something else now; none when the row is unchanged.
     QList<int> updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& flags);
     void evaluateEarlierLoad();
+    void placeMedia();
     void noteParkingChange();
     void restartRelease();
 
@@ -322,6 +328,7 @@ private:
     TranscriptStack stack_;
     TranscriptCatchUp catchUp_;
     TranscriptMediaPreload mediaPreload_;
+    TranscriptMediaGate mediaGate_;
     std::set<std::string> userExpandedCalls_;
     std::set<std::string> openedMediaSources_;
     std::optional<PacingInput> pacingInput_;

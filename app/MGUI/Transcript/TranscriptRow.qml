@@ -16,6 +16,8 @@ Item {
     required property real heldHeight
     required property bool appears
     required property bool isRevealed
+    // How near the screen the row is: what its media may fetch (none, headers, files).
+    required property int mediaReach
     required property bool isStreaming
     required property bool isThinking
     required property bool isGroupOpen
@@ -88,6 +90,7 @@ Item {
         isGroupOpen: row.isGroupOpen
         canFork: row.canFork
         forkSeq: row.forkSeq
+        mediaReach: row.mediaReach
         host: row.host
         transcript: row.transcript
     }
