@@ -353,12 +353,16 @@ void ChatTranscriptModel::pacingChanged() {
         pacer_->start(sessionId_);
         catchUp_.start(connection);
     }
-    // Media rows near the screen get their pictures ready before the pacer reveals them; a row
-    // the gate has not placed yet is a new one, at the end, in view when pinned there.
+    // Media rows near the screen get their pictures ready before the pacer reveals them; rows
+    // after the last one the gate placed are new ones at the end, in view when pinned there.
+    // Before the view has its height (a chat just opened) nothing is new.
     if (host_) {
-        const bool pinned = state_.isPinnedToBottom();
-        auto near = [this, pinned](const ChatEntry& e) {
-            return mediaGate_.reach(e.rowId()) == MediaReach::bytes || (pinned && !mediaGate_.judged(e.rowId()));
+        std::size_t fresh = page.size();
+        if (parking_.viewportHeight > 0 && state_.isPinnedToBottom())
+            while (fresh > 0 && !mediaGate_.judged(page[fresh - 1].rowId())) --fresh;
+        const ChatEntry* firstFresh = page.data() + fresh;
+        auto near = [this, firstFresh](const ChatEntry& e) {
+            return &e >= firstFresh || mediaGate_.reach(e.rowId()) == MediaReach::bytes;
         };
         mediaPreload_.preload(page, TranscriptMediaPreload::of(host_), pacer_, near);
     }
@@ -456,7 +460,13 @@ void ChatTranscriptModel::build() {
 // media ready (the ones the pacer waits for were started before it was asked).
 void ChatTranscriptModel::placeMedia() {
     const double top = visibleTop_.value_or(0);
-    const double entriesTop = contentHeight_.value_or(0) - stackHeight_;
+    // The rows stand from the content's end up: rows built at the top (a long chat opening, an
+    // earlier page) move none of the rows below, which the viewport follows.
+    double rowsHeight = 0;
+    const auto& heights = parking_.heights();
+    for (const auto& id : parking_.rowIds())
+        if (auto h = heights.find(id); h != heights.end()) rowsHeight += h->second;
+    const double entriesTop = contentHeight_.value_or(0) - rowsHeight;
     if (!mediaGate_.place(parking_.rowIds(), parking_.heights(), entriesTop, top, parking_.viewportHeight) || !host_) return;
     auto near = [this](const ChatEntry& e) { return mediaGate_.reach(e.rowId()) == MediaReach::bytes; };
     std::vector<ChatEntry> media;

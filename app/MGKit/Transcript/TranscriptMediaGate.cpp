@@ -6,8 +6,7 @@ namespace mgkit {
 
 namespace {
 
-// A row that only touches a window's edge lies outside it; one not measured yet (no height) lies
-// inside when its place does.
+// A row that only touches a window's edge lies outside it; a row of no height inside it lies in it.
 bool overlaps(double from, double to, double windowFrom, double windowTo) {
     return from < windowTo && (to > windowFrom || (to == from && from >= windowFrom));
 }
@@ -26,7 +25,8 @@ bool TranscriptMediaGate::place(std::span<const std::string> rowIds, const std::
         const auto h = heights.find(id);
         const double height = h != heights.end() ? h->second : 0;
         auto reach = MediaReach::none;
-        if (v > 0) {
+        // A row not measured yet (just built, its place not known) waits for its height.
+        if (v > 0 && h != heights.end()) {
             if (overlaps(y, y + height, visibleTop - bytesAbove * v, visibleTop + (1 + bytesBelow) * v))
                 reach = MediaReach::bytes;
             else if (overlaps(y, y + height, visibleTop - headerAbove * v, visibleTop + (1 + headerBelow) * v))

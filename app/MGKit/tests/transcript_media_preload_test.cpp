@@ -98,7 +98,7 @@ TEST(TranscriptMediaGate, RowsNearTheScreenFetchFilesFurtherOnesHeadersAndFarOne
         ids.push_back("r" + std::to_string(i));
         heights[ids.back()] = 100;
     }
-    heights.erase("r20"); // not measured yet: it stands where the walk is and adds nothing
+    heights.erase("r20"); // not measured yet: it adds nothing and fetches nothing
     using R = MediaReach;
     struct Case {
         double top;
@@ -108,7 +108,7 @@ TEST(TranscriptMediaGate, RowsNearTheScreenFetchFilesFurtherOnesHeadersAndFarOne
         // Visible 1000–1300: files from 700 to 1900, headers from 100 to 2500; a row touching an
         // edge lies outside.
         {1000, {{"r0", R::none}, {"r1", R::header}, {"r6", R::header}, {"r7", R::bytes}, {"r10", R::bytes},
-                {"r18", R::bytes}, {"r19", R::header}, {"r20", R::header}, {"r21", R::header}, {"r25", R::header},
+                {"r18", R::bytes}, {"r19", R::header}, {"r20", R::none}, {"r21", R::header}, {"r25", R::header},
                 {"r26", R::none}, {"r39", R::none}}},
         // At the end (visible 3600–3900): the last rows fetch, the top ones nothing.
         {3600, {{"r39", R::bytes}, {"r34", R::bytes}, {"r33", R::header}, {"r28", R::header}, {"r27", R::none},

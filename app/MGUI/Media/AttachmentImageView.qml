@@ -24,8 +24,10 @@ Item {
         : image.status === Image.Ready ? Qt.size(image.implicitWidth, image.implicitHeight) : Qt.size(0, 0)
     readonly property bool sized: natural.width > 0 && natural.height > 0
     readonly property real scale_: sized ? Math.min(1, view.maxWidth / natural.width, view.maxHeight / natural.height) : 1
-    implicitWidth: sized ? natural.width * scale_ : Math.min(maxWidth, 160)
-    implicitHeight: sized ? natural.height * scale_ : Math.min(maxHeight, 120)
+    // Before its size is known it stands as tall as its box: rows counted too tall at first come
+    // near the screen later, never sooner, so none fetches before it is near.
+    implicitWidth: sized ? natural.width * scale_ : Math.min(maxWidth, 360)
+    implicitHeight: sized ? natural.height * scale_ : maxHeight
     width: implicitWidth
     height: implicitHeight
     Accessible.name: TranscriptUi.text("image")

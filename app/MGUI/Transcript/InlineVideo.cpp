@@ -103,6 +103,8 @@ void InlineVideo::retry() {
 void InlineVideo::componentComplete() {
     if (auto* engine = qmlEngine(this)) installPosterProvider(*engine);
     installFrameReader();
+    complete_ = true;
+    load();
 }
 
 void InlineVideo::takeCached() {
@@ -115,7 +117,7 @@ void InlineVideo::takeCached() {
 
 void InlineVideo::load() {
     const int generation = ++generation_;
-    loading_ = host_ && !attachmentId_.isEmpty() && file_.isEmpty() && reach_ >= 2;
+    loading_ = complete_ && host_ && !attachmentId_.isEmpty() && file_.isEmpty() && reach_ >= 2;
     emit stateChanged();
     if (loading_) run(generation);
 }

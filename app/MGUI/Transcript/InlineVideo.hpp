@@ -75,7 +75,8 @@ public:
     Q_INVOKABLE bool click();
     Q_INVOKABLE void retry();
 
-    void classBegin() override {}
+    // From QML nothing loads before all the inputs are set (the reach comes after the host).
+    void classBegin() override { complete_ = false; }
     void componentComplete() override;
 
     // The image provider's name for posters ("image://videoposter/<attachment id>").
@@ -99,6 +100,7 @@ private:
     bool reduceMotion_ = false;
     bool viewerOpen_ = false;
     int reach_ = 2;
+    bool complete_ = true;
     bool playsOnRequest_ = false;
     mgkit::InlineVideoVisibility visibility_ = mgkit::InlineVideoVisibility::visible;
     mgkit::MediaLoading loadingState_;

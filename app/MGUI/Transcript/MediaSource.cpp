@@ -117,8 +117,13 @@ void MediaSource::load() {
     advance();
 }
 
+void MediaSource::componentComplete() {
+    complete_ = true;
+    load();
+}
+
 void MediaSource::advance() {
-    if (!host_ || attachmentId_.isEmpty() || !file_.isEmpty() || loading_) return;
+    if (!complete_ || !host_ || attachmentId_.isEmpty() || !file_.isEmpty() || loading_) return;
     // An image's size first, the file after it.
     if (readsHeader_ && imageSize_.isEmpty() && !headerDone_) {
         if (reach_ >= 1 && !headerAsked_) {

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
@@ -23,8 +24,9 @@
 
 namespace mgui {
 
-class MediaSource : public QObject {
+class MediaSource : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(mgkit::HostModel* host READ host WRITE setHost NOTIFY inputsChanged)
     Q_PROPERTY(QString attachmentId READ attachmentId WRITE setAttachmentId NOTIFY inputsChanged)
@@ -81,6 +83,11 @@ public:
     // once loaded (false then).
     Q_INVOKABLE bool showInFolder();
 
+    // From QML nothing loads before all the inputs are set (a reach or header rule set after
+    // the host would come too late).
+    void classBegin() override { complete_ = false; }
+    void componentComplete() override;
+
 signals:
     void inputsChanged();
     void stateChanged();
@@ -103,6 +110,7 @@ private:
     int reach_ = 2;
     bool readsHeader_ = false;
     bool headerAsked_ = false;
+    bool complete_ = true;
     bool headerDone_ = false;
     // Just after the size came: the row takes its height and learns its new reach before the
     // file is fetched.

@@ -42,6 +42,12 @@ Item {
         enabled: row.moves && (row.measured || row.appears)
         NumberAnimation { duration: row.stepDuration * 1000; easing.type: Easing.OutCubic }
     }
+    // A new width makes the model forget every height; a row whose height stays tells it again
+    // once the change has gone through (its media waits for its place).
+    function remeasure() {
+        if (transcript && natural > 0 && !isParked) transcript.rowMeasured(rowId, natural);
+    }
+    onWidthChanged: Qt.callLater(row.remeasure)
     onNaturalChanged: {
         if (transcript && natural > 0) transcript.rowMeasured(rowId, natural);
         if (natural > 0 && !measured) settle.start();
