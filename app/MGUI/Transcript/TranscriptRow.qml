@@ -47,7 +47,12 @@ Item {
     function remeasure() {
         if (transcript && natural > 0 && !isParked) transcript.rowMeasured(rowId, natural);
     }
-    onWidthChanged: Qt.callLater(row.remeasure)
+    onWidthChanged: remeasureLater.restart()
+    Timer {
+        id: remeasureLater
+        interval: 0
+        onTriggered: row.remeasure()
+    }
     onNaturalChanged: {
         if (transcript && natural > 0) transcript.rowMeasured(rowId, natural);
         if (natural > 0 && !measured) settle.start();
