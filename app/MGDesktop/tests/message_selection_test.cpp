@@ -159,5 +159,37 @@ TEST(MessageSelectionView, OneRightClickOnAForkableReplyOpensOneMenu) {
     EXPECT_EQ(openMenus().size(), 1) << openMenus().join(",").toStdString();
 }
 
+constexpr const char* replyWithTable = R"(
+    import QtQuick
+    import MossyGecko.UI
+    Window { width: 700; height: 500; visible: true
+        AssistantMessageView { x: 20; y: 20; width: 600
+            text: "The results:\n\n| name | runs | note |\n|---|---|---|\n| alpha | 3 | |\n| beta | 12 | slow |\n" } })";
+
+// A drag from the paragraph to the table's last cell copies the cells too: tab-separated, a row
+// a line, an empty cell keeping its place.
+TEST(MessageSelectionView, ADragAcrossAParagraphAndATableCopiesTheCellsRowByRow) {
+    ReplyWindow w(replyWithTable);
+    ASSERT_NE(w.message, nullptr);
+    w.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+    QList<QQuickItem*> texts;
+    ASSERT_TRUE(spinUntil([&] { return (texts = w.texts()).size() == 10 && texts.last()->height() > 0; }))
+        << w.texts().size();
+    QGuiApplication::clipboard()->clear();
+    auto* paragraph = texts.first();
+    QQuickItem* last = nullptr; // the bottom right cell
+    for (auto* t : texts)
+        if (t->property("text").toString().contains("slow")) last = t;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->objectName(), "markdown-table-cell");
+    w.drag(ReplyWindow::at(paragraph, {1, paragraph->height() / 2}), ReplyWindow::at(last, {last->width() - 2, last->height() / 2}));
+    saveShot(w.window, "reply-table-selected.png");
+    QTest::keyClick(w.window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              "The results:\nname\truns\tnote\nalpha\t3\t\nbeta\t12\tslow");
+}
+
 } // namespace
+
 } // namespace mgdesktop::testing

@@ -5,15 +5,22 @@
 // the window to a PNG.
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include "MGDesktop/App/LocalPairing.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
+#include "MGKit/Transcript/MediaFile.hpp"
 #include "agent_support.hpp"
 #include "listener_support.hpp"
 #include "view_support.hpp"
@@ -230,7 +237,7 @@ TEST(TranscriptRowView, ARowThatAppearsMeasuresItselfWithoutABindingLoop) {
                             details: ({ text: "A reply with a list:\n\n- one\n- two\n\nand `code`." })
                             isParked: false; parkedHeight: 0; heldHeight: -1; estimatedHeight: -1; appears: true; isRevealed: false
                             isStreaming: false; isThinking: false; isGroupOpen: false; canFork: false; forkSeq: undefined
-                            moves: true; width: 500 } } } })");
+                            mediaReach: 2; moves: true; width: 500 } } } })");
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         ASSERT_NE(window, nullptr);
@@ -244,6 +251,199 @@ TEST(TranscriptRowView, ARowThatAppearsMeasuresItselfWithoutABindingLoop) {
     }
     qInstallMessageHandler(before);
     for (const auto& w : warningsSeen) EXPECT_FALSE(w.contains("Binding loop")) << w.toStdString();
+}
+
+// The rows' looks on a chat the scripted agent plays: the thought on its status tint (running
+// while it thinks, completed after), a group of calls joined by its guide line, the app's own
+// `mg` call under its mark and other calls under their symbols; and rows move only while the
+// pacer paces.
+TEST_F(TranscriptViewTest, ThoughtsGroupsAndTheAppsOwnCallsHaveTheirLooksAndRowsMoveOnlyWhilePacing) {
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    scriptAgent(*host, R"({"turns": [[
+        {"thought": "Weighing the options"}, {"sleep": 600},
+        {"toolCall": {"toolCallId": "c1", "title": "ls", "kind": "execute", "status": "completed", "rawInput": {"command": "ls"},
+                      "_meta": {"claudeCode": {"toolName": "Bash"}}}},
+        {"toolCall": {"toolCallId": "c2", "title": "mg inbox send hello", "kind": "execute", "status": "completed",
+                      "rawInput": {"command": "mg inbox send hello"}, "_meta": {"claudeCode": {"toolName": "Bash"}}}},
+        {"sleep": 400}, {"text": "Done."}]]})");
+    auto chat = await(host->createSession(std::nullopt, "scripted", std::nullopt));
+    ASSERT_NE(openTranscript(chat.id), nullptr);
+    mgkit::ChatTranscriptModel* model = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (model = transcript()) && !model->isLoading(); }, 30s));
+    await(host->prompt(chat.id, {mg_proto::domain::prompt::Text{"think"}}));
+
+    // While it thinks: the tint runs.
+    QObject* tint = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (tint = find("thought-status-background")) && tint->property("toolState").toString() == "running"; }, 30s));
+    // Every row moves exactly while the pacer paces.
+    auto rowsMove = [&](bool moving) {
+        int rows = 0;
+        for (const auto& r : model->rows()) {
+            auto* item = find(QStringLiteral("transcript-row-") + QString::fromStdString(r.entry.rowId()));
+            if (!item) continue;
+            ++rows;
+            if (item->property("moves").toBool() != moving) return false;
+        }
+        return rows > 0;
+    };
+    bool sawPacing = false;
+    ASSERT_TRUE(spinUntil([&] {
+        if (model->isPacing()) sawPacing = sawPacing || rowsMove(true);
+        auto it = host->sessions().find(chat.id);
+        return it != host->sessions().end() && it->second.activity == mgkit::AgentActivity::Idle && !model->isPacing();
+    }, 60s));
+    shoot("row-looks");
+    // The group folded once the reply came after it: opened, it shows its calls.
+    if (!find("tool-call-brand-mark"))
+        if (auto* header = find("tool-group-header")) click(header);
+    ASSERT_TRUE(spinUntil([&] { return find("tool-call-brand-mark") != nullptr; }, 10s));
+    EXPECT_TRUE(sawPacing) << "the rows moved while the pacer paced";
+    mgkit::testing::spinFor(500ms);
+    EXPECT_TRUE(rowsMove(false)) << "no row moves once the pacer is done";
+
+    tint = find("thought-status-background");
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(tint->property("toolState").toString(), "completed");
+    auto* guide = qobject_cast<QQuickItem*>(find("tool-group-guide"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    EXPECT_GT(guide->height(), 10);
+    EXPECT_DOUBLE_EQ(guide->opacity(), 1);
+    auto* mark = qobject_cast<QQuickItem*>(find("tool-call-brand-mark"));
+    ASSERT_NE(mark, nullptr);
+    // Of the two calls' marks, the app's own call shows its brand; the other one a symbol.
+    int brands = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == "tool-call-brand-mark" && item->isVisible()) ++brands;
+        for (auto* child : item->childItems()) walk(child);
+    };
+    walk(qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst())->contentItem());
+    EXPECT_EQ(brands, 1);
+    shoot("row-looks-open");
+}
+
+// A reply of 60 pictures (600 × 400, each under a line of text), opened at the bottom: the rows
+// near the screen read their pictures' first bytes for the size and then the files, rows a few
+// screens up only the first bytes (unless parked), and the first rows fetch nothing until the
+// view scrolls up to them. The viewer then prepares thumbnails of the pages beside it.
+TEST_F(TranscriptViewTest, AChatOfManyPicturesFetchesOnlyWhatIsNearTheScreen) {
+    constexpr int pictures = 60;
+    std::string steps;
+    for (int i = 0; i < pictures; ++i) {
+        QImage image(600, 400, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 6, 160, 200));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+        if (i) steps += ",";
+        steps += R"({"text": "Picture )" + std::to_string(i) + R"(\n\n"}, {"update": {"sessionUpdate": "agent_message_chunk",
+            "content": {"type": "image", "mimeType": "image/png", "data": ")" + png.toBase64().toStdString() + R"("}}})";
+    }
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    scriptAgent(*host, R"({"turns": [[)" + steps + "]]}");
+    auto chat = await(host->createSession(std::nullopt, "scripted", std::nullopt));
+    await(host->prompt(chat.id, {mg_proto::domain::prompt::Text{"show me"}}));
+    ASSERT_TRUE(spinUntil([&] {
+        auto it = host->sessions().find(chat.id);
+        return it != host->sessions().end() && it->second.activity == mgkit::AgentActivity::Idle &&
+               host->journals().count(chat.id) && host->journals().at(chat.id).size() > pictures;
+    }, 60s));
+    ASSERT_NE(openTranscript(chat.id), nullptr);
+    mgkit::ChatTranscriptModel* model = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (model = transcript()) && !model->isLoading() && model->chatMedia().size() == pictures; }, 30s));
+    auto* f = flick();
+    ASSERT_TRUE(spinUntil([&] { return atEnd(f) && f->property("contentHeight").toDouble() > 10 * f->height(); }, 20s));
+    mgkit::testing::spinFor(2s); // the near rows have loaded; nothing more comes
+
+    std::vector<std::string> ids;
+    for (const auto& m : model->chatMedia()) ids.push_back(m.attachmentId);
+    const auto& reads = host->attachmentReads();
+    auto readsOf = [&](const std::string& id) { return reads.contains(id) ? reads.at(id) : 0; };
+    auto rowOf = [&](const std::string& id) -> const mgkit::ChatTranscriptModel::Row* {
+        for (const auto& r : model->rows())
+            if (const auto* m = r.entry.as<mgkit::MediaEntry>(); m && m->attachmentId == id) return &r;
+        return nullptr;
+    };
+    int fetched = 0, headersOnly = 0;
+    for (const auto& id : ids) {
+        const auto* row = rowOf(id);
+        const auto reach = row ? row->mediaReach : mgkit::MediaReach::none;
+        if (readsOf(id) > 0) ++fetched;
+        if (reach == mgkit::MediaReach::bytes) {
+            // The first bytes for the size, then the file: the row stood at its height first.
+            EXPECT_EQ(readsOf(id), 2) << id;
+        }
+        if (reach == mgkit::MediaReach::header && row && !row->isParked) {
+            // Its first bytes only, and the row already at the picture's drawn size (360 × 240).
+            ++headersOnly;
+            EXPECT_EQ(readsOf(id), 1) << id;
+            auto* item = qobject_cast<QQuickItem*>(find(QStringLiteral("transcript-row-") + QString::fromStdString(row->entry.rowId())));
+            ASSERT_NE(item, nullptr);
+            EXPECT_DOUBLE_EQ(item->property("natural").toDouble(), 250) << id;
+        }
+    }
+    EXPECT_GT(readsOf(ids.back()), 0) << "the last picture, on screen, loads";
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(readsOf(ids[i]), 0) << "picture " << i << ", many screens up, fetches nothing";
+    EXPECT_LT(fetched, pictures / 2) << "opened at the bottom, most pictures fetch nothing";
+    shoot("pictures-bottom");
+    std::cout << "pictures fetched at the bottom: " << fetched << " of " << pictures << ", headers only: " << headersOnly << "\n";
+
+    // Up to the top: the first pictures load there.
+    ASSERT_TRUE(spinUntil([&] {
+        f->setProperty("contentY", 0);
+        return readsOf(ids.front()) > 0;
+    }, 20s));
+    EXPECT_FALSE(atEnd(f));
+
+    // The viewer on a picture of the middle, which nothing fetched: the pictures beside it get
+    // their thumbnails ready from their bytes, and no file is written for them.
+    int middle = 0;
+    for (int i = 1; i + 1 < pictures && !middle; ++i)
+        if (readsOf(ids[i - 1]) == 0 && readsOf(ids[i]) == 0 && readsOf(ids[i + 1]) == 0) middle = i;
+    ASSERT_GT(middle, 0) << "three pictures in a row that nothing fetched";
+    auto* viewerModel = model->openViewer(QString::fromStdString(ids[middle]), false);
+    QQmlApplicationEngine viewerEngine;
+    prepareEngine(viewerEngine);
+    viewerEngine.setInitialProperties({{"host", QVariant::fromValue(host)}, {"viewerModel", QVariant::fromValue(viewerModel)}});
+    viewerEngine.loadData(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { id: w; width: 1000; height: 700; visible: true
+            property HostModel host: null
+            property MediaViewerModel viewerModel: null
+            MediaViewer { host: w.host; model: w.viewerModel; Component.onCompleted: open() } })");
+    ASSERT_FALSE(viewerEngine.rootObjects().isEmpty());
+    // The preloads are objects inside the viewer's items, found through the visual tree.
+    std::function<int(QQuickItem*)> readyPreloads = [&](QQuickItem* item) {
+        int n = 0;
+        for (auto* o : item->children())
+            if (o->objectName() == "media-viewer-preload" && o->property("ready").toBool()) ++n;
+        for (auto* child : item->childItems()) n += readyPreloads(child);
+        return n;
+    };
+    auto* viewerWindow = qobject_cast<QQuickWindow*>(viewerEngine.rootObjects().constFirst());
+    ASSERT_NE(viewerWindow, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return readyPreloads(viewerWindow->contentItem()) == 2; }, 20s));
+    const auto folder = mgkit::MediaFile::directory();
+    ASSERT_TRUE(folder);
+    auto fileOf = [&](const std::string& id) { return QDir(*folder).exists(QString::fromStdString(id)); };
+    EXPECT_FALSE(fileOf(ids[middle + 1])) << "a thumbnail made ahead writes no file";
+    const int fetchedAhead = readsOf(ids[middle + 1]);
+    EXPECT_GT(fetchedAhead, 0);
+    // Paging to it shows the thumbnail at once, and its file is written from the bytes held.
+    viewerModel->next();
+    auto* thumbnail = qobject_cast<QQuickItem*>(findItemNamed(viewerWindow->contentItem(), "media-viewer-thumbnail"));
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_TRUE(thumbnail->isVisible() || fileOf(ids[middle + 1]));
+    ASSERT_TRUE(spinUntil([&] { return fileOf(ids[middle + 1]); }, 20s));
+    if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) {
+        mgkit::testing::spinFor(500ms);
+        viewerWindow->grabWindow().save(dir + "/media-viewer.png");
+    }
+    EXPECT_EQ(readsOf(ids[middle + 1]), fetchedAhead) << "the bytes were not fetched twice";
 }
 
 // An agent whose every text is markup aimed at a local listener: a provider so named, slash

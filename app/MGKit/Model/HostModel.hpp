@@ -403,6 +403,11 @@ public:
     // ---- attachment, file and web-panel reads ----
     std::optional<QByteArray> cachedAttachmentData(const std::string& attachmentId) const;
     QCoro::Task<QByteArray> attachmentData(std::string attachmentId);
+    // The first bytes of an attachment (fewer when the file is shorter), in one read; from the
+    // held bytes when there are some. Not kept.
+    QCoro::Task<QByteArray> attachmentHead(std::string attachmentId, std::uint64_t length);
+    // How many reads of an attachment's bytes this model sent, by attachment id.
+    const std::map<std::string, int>& attachmentReads() const noexcept { return attachmentReads_; }
     std::optional<Attachment> cachedAttachment(const std::string& attachmentId) const;
     QCoro::Task<Attachment> attachment(std::string attachmentId);
     void remember(const Attachment& attachment);
@@ -635,6 +640,7 @@ private:
     std::optional<OneShot<bool>> connectionCheck_;
     std::map<std::string, QByteArray> attachmentCache_;
     std::map<std::string, Attachment> attachmentInfoCache_;
+    std::map<std::string, int> attachmentReads_;
     // Saves running per destination, each with the callers waiting for it.
     std::map<QString, std::vector<OneShot<bool>>> attachmentSaves_;
     std::map<std::uint32_t, TerminalViewer> terminalViewers_;

@@ -57,7 +57,10 @@ std::optional<QByteArray> HostModel::cachedAttachmentData(const std::string& id)
 
 QCoro::Task<QByteArray> HostModel::downloadAttachment(std::string id) {
     QByteArray all;
-    auto build = [id](std::uint64_t offset, std::uint64_t length) { return HostRequest::attachmentRead(id, offset, length); };
+    auto build = [this, id](std::uint64_t offset, std::uint64_t length) {
+        ++attachmentReads_[id];
+        return HostRequest::attachmentRead(id, offset, length);
+    };
     auto receive = [&all](const QByteArray& bytes) { all.append(bytes); };
     co_await readChunks<AttachmentChunk>(build, receive);
     co_return all;
@@ -72,6 +75,21 @@ QCoro::Task<QByteArray> HostModel::attachmentData(std::string id) {
     QPointer<HostModel> self(this);
     auto bytes = co_await downloadAttachment(id);
     if (self) attachmentCache_.insert_or_assign(id, bytes);
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> HostModel::attachmentHead(std::string id, std::uint64_t length) {
+    if (auto hit = attachmentCache_.find(id); hit != attachmentCache_.end()) {
+        QByteArray head = hit->second.left(qsizetype(std::min<std::uint64_t>(length, std::uint64_t(hit->second.size()))));
+        co_return head;
+    }
+    auto c = requireConnection();
+    ++attachmentReads_[id];
+    auto r = HostRequest::attachmentRead(id, 0, length);
+    auto v = co_await c->send(std::move(r));
+    auto chunk = decodeRecord<AttachmentChunk>(v.toProto());
+    auto bytes = decodeChunk(chunk.data);
+    if (std::uint64_t(bytes.size()) > length) throw Error(QStringLiteral("The host sent fewer or more bytes than it named."));
     co_return bytes;
 }
 
@@ -114,11 +132,18 @@ QCoro::Task<QString> HostModel::saveAttachment(std::string id, QString name, QSt
         const QString part = path + QStringLiteral(".part");
         QFile file(part);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Error(file.errorString());
-        auto build = [id](std::uint64_t offset, std::uint64_t length) { return HostRequest::attachmentRead(id, offset, length); };
+        auto build = [this, id](std::uint64_t offset, std::uint64_t length) {
+            ++attachmentReads_[id];
+            return HostRequest::attachmentRead(id, offset, length);
+        };
         auto receive = [&file](const QByteArray& bytes) {
             if (file.write(bytes) != bytes.size()) throw Error(file.errorString());
         };
-        co_await readChunks<AttachmentChunk>(build, receive);
+        // Bytes fetched before (a preload, an upload's preview) are not fetched again.
+        if (auto held = attachmentCache_.find(id); held != attachmentCache_.end())
+            receive(held->second);
+        else
+            co_await readChunks<AttachmentChunk>(build, receive);
         file.close();
         if (file.error() != QFileDevice::NoError) throw Error(file.errorString());
         if (!QFile::rename(part, path)) throw Error(QStringLiteral("The file %1 could not be written.").arg(path));

@@ -168,6 +168,7 @@ QHash<int, QByteArray> ChatTranscriptModel::roleNames() const {
         {IsThinkingRole, "isThinking"}, {ForkSeqRole, "forkSeq"},         {IsParkedRole, "isParked"},
         {ParkedHeightRole, "parkedHeight"}, {HeldHeightRole, "heldHeight"}, {AppearsRole, "appears"},
         {IsRevealedRole, "isRevealed"}, {DetailsRole, "details"}, {EstimatedHeightRole, "estimatedHeight"},
+        {MediaReachRole, "mediaReach"},
     };
 }
 
@@ -192,6 +193,7 @@ QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
     case AppearsRole: return r.appears;
     case IsRevealedRole: return r.isRevealed;
     case EstimatedHeightRole: return r.estimatedHeight;
+    case MediaReachRole: return static_cast<int>(r.mediaReach);
     case DetailsRole: {
         const auto* s = session();
         auto summaries = [this](const ToolCallEntry& c) {
@@ -291,7 +293,7 @@ QList<int> ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std:
     row.version = version;
     const RowFlags old{row.isLatest, row.isWorking, row.canFork,      row.isGroupOpen,       row.isGroupSpaced,
                        row.isParked, row.appears,   row.isRevealed,   row.fadesStreamedText, row.parkedHeight,
-                       row.heldHeight};
+                       row.heldHeight,  row.mediaReach};
     EntryRoute newRoute = row.route;
     const bool wasRouted = row.route.view != EntryView::nothing;
     if (entryChanged || !(old == f) || !wasRouted)
@@ -313,6 +315,7 @@ QList<int> ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std:
     flag(old.heldHeight != f.heldHeight, HeldHeightRole);
     flag(old.appears != f.appears, AppearsRole);
     flag(old.isRevealed != f.isRevealed, IsRevealedRole);
+    flag(old.mediaReach != f.mediaReach, MediaReachRole);
     // The streamed-text fade shows through the route, named above when it changed.
     row.isLatest = f.isLatest;
     row.isWorking = f.isWorking;
@@ -325,6 +328,7 @@ QList<int> ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std:
     row.fadesStreamedText = f.fadesStreamedText;
     row.parkedHeight = f.parkedHeight;
     row.heldHeight = f.heldHeight;
+    row.mediaReach = f.mediaReach;
     row.route = std::move(newRoute);
     return roles;
 }
@@ -381,8 +385,19 @@ void ChatTranscriptModel::pacingChanged() {
         pacer_->start(sessionId_);
         catchUp_.start(connection);
     }
-    // Media rows get their pictures ready before the pacer reveals them.
-    if (host_) mediaPreload_.preload(page, TranscriptMediaPreload::of(host_), pacer_);
+    // Media rows near the screen get their pictures ready before the pacer reveals them; rows
+    // after the last one the gate placed are new ones at the end, in view when pinned there.
+    // Before the view has its height (a chat just opened) nothing is new.
+    if (host_) {
+        std::size_t fresh = page.size();
+        if (parking_.viewportHeight > 0 && state_.isPinnedToBottom())
+            while (fresh > 0 && !mediaGate_.judged(page[fresh - 1].rowId())) --fresh;
+        const ChatEntry* firstFresh = page.data() + fresh;
+        auto near = [this, firstFresh](const ChatEntry& e) {
+            return &e >= firstFresh || mediaGate_.reach(e.rowId()) == MediaReach::bytes;
+        };
+        mediaPreload_.preload(page, TranscriptMediaPreload::of(host_), pacer_, near);
+    }
     const bool caughtUp = catchUp_.paces(connection);
     const bool animated = caughtUp && state_.pacesSteps();
     pacer_->update(std::vector<ChatEntry>(page.begin(), page.end()), sessionId_, animated, in.isWorking);
@@ -451,6 +466,7 @@ void ChatTranscriptModel::build() {
     const auto& stepped = pacer_->steppedRows();
     const auto& wereParked = parking_.wereParked();
     const bool fades = state_.fadesStreamedText();
+    const bool reachMoved = placeMedia();
     auto flagsOf = [&](const ChatEntry& e) {
         RowFlags f;
         const auto& rowId = e.rowId();
@@ -466,6 +482,7 @@ void ChatTranscriptModel::build() {
         f.appears = !stepped.empty() && stepped.contains(rowId) && !wereParked.contains(rowId);
         f.isRevealed = state_.revealedRowId == rowId;
         f.fadesStreamedText = fades;
+        f.mediaReach = mediaGate_.reach(rowId);
         return f;
     };
     // When only parking moved (a scroll step), only the rows it parked or unparked are looked
@@ -474,7 +491,7 @@ void ChatTranscriptModel::build() {
     RowInputs inputs{latestId, working, canFork, fades, state_.revealedRowId, *openGroups, *spacedGroups, stepped.size()};
     const bool sameInputs = lastInputs_ == inputs;
     if (!sameInputs) lastInputs_ = std::move(inputs);
-    if (parkingChanged && sameInputs && sameRows && versions && rows_.size() == entries.size() &&
+    if (parkingChanged && sameInputs && !reachMoved && sameRows && versions && rows_.size() == entries.size() &&
         std::equal(rows_.begin(), rows_.end(), versions, [](const Row& r, std::uint64_t v) { return r.version == v; })) {
         for (auto i : *parkingChanged) {
             if (i >= rows_.size()) continue;
@@ -487,6 +504,28 @@ void ChatTranscriptModel::build() {
         applyRows(entries, versions, flagsOf, state_.earlierAnchorId.has_value());
     }
     stackHeight_ = stack_.height(viewportWidth_.value_or(0), naturalHeight_, keepsHeight(), pacer_->shrinkStep(), now());
+}
+
+// Each row's reach for its media, from where the rows stand now; rows that came near get their
+// media ready (the ones the pacer waits for were started before it was asked). True when a row's
+// reach moved, so its flags are due.
+bool ChatTranscriptModel::placeMedia() {
+    const double top = visibleTop_.value_or(0);
+    // The rows stand from the content's end up: rows built at the top (a long chat opening, an
+    // earlier page) move none of the rows below, which the viewport follows.
+    double rowsHeight = 0;
+    const auto& heights = parking_.heights();
+    for (const auto& id : parking_.rowIds())
+        if (auto h = heights.find(id); h != heights.end()) rowsHeight += h->second;
+    const double entriesTop = contentHeight_.value_or(0) - rowsHeight;
+    if (!mediaGate_.place(parking_.rowIds(), parking_.heights(), entriesTop, top, parking_.viewportHeight)) return false;
+    if (!host_) return true;
+    auto near = [this](const ChatEntry& e) { return mediaGate_.reach(e.rowId()) == MediaReach::bytes; };
+    std::vector<ChatEntry> media;
+    for (const auto& r : rows_)
+        if (r.entry.isMedia()) media.push_back(r.entry);
+    mediaPreload_.preload(media, TranscriptMediaPreload::of(host_), nullptr, near);
+    return true;
 }
 
 void ChatTranscriptModel::noteParkingChange() {

@@ -35,6 +35,7 @@
 #include "MGKit/Transcript/TranscriptParking.hpp"
 #include "MGKit/Transcript/TranscriptReveal.hpp"
 #include "MGKit/Transcript/TranscriptScrolling.hpp"
+#include "MGKit/Transcript/TranscriptMediaGate.hpp"
 #include "MGKit/Transcript/TranscriptMediaPreload.hpp"
 #include "MGKit/Transcript/TranscriptStack.hpp"
 
@@ -97,6 +98,7 @@ public:
         IsRevealedRole,
         DetailsRole,
         EstimatedHeightRole,
+        MediaReachRole,
     };
     enum ScrollAnchor { AnchorTop, AnchorCenter, AnchorBottom };
     Q_ENUM(ScrollAnchor)
@@ -135,6 +137,7 @@ public:
         // A row inserted above the reader's place (an earlier page) is built over the next
         // frames and stands at this height until then; -1 for a row built at once.
         double estimatedHeight = -1;
+        MediaReach mediaReach = MediaReach::none;
         // The folding's number of the entry; 0 for a paced copy, which is compared instead.
         std::uint64_t version = 0;
         friend bool operator==(const Row&, const Row&) = default;
@@ -188,6 +191,7 @@ public:
     const TranscriptScrollState& scrollState() const noexcept { return state_; }
     TranscriptPacer& pacer() noexcept { return *pacer_; }
     const TranscriptParking& parking() const noexcept { return parking_; }
+    const TranscriptMediaGate& mediaGate() const noexcept { return mediaGate_; }
     bool showsWork() const;
     TranscriptParking::Mode parkingMode() const;
     // All folded entries of the shown journal, and how many of them are built.
@@ -286,6 +290,7 @@ private:
         bool isParked = false, appears = false, isRevealed = false, fadesStreamedText = false;
         double parkedHeight = 0;
         std::optional<double> heldHeight;
+        MediaReach mediaReach = MediaReach::none;
         friend bool operator==(const RowFlags&, const RowFlags&) = default;
     };
     // What every row's flags depend on besides its own entry and its parking.
@@ -309,6 +314,7 @@ private:
     // The roles that show something else now; none when the row is unchanged.
     QList<int> updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& flags);
     void evaluateEarlierLoad();
+    bool placeMedia();
     void noteParkingChange();
     void restartRelease();
 
@@ -343,6 +349,7 @@ private:
     TranscriptStack stack_;
     TranscriptCatchUp catchUp_;
     TranscriptMediaPreload mediaPreload_;
+    TranscriptMediaGate mediaGate_;
     std::set<std::string> userExpandedCalls_;
     std::set<std::string> openedMediaSources_;
     std::optional<PacingInput> pacingInput_;

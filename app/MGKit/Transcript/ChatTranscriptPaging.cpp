@@ -30,6 +30,7 @@ void ChatTranscriptModel::begin() {
     stack_.reset();
     catchUp_ = {};
     mediaPreload_ = {};
+    mediaGate_.reset();
     if (createdHere) {
         pacer_->start(sessionId_);
         catchUp_.start(host_->connections());

@@ -59,7 +59,7 @@ void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, q
     }
     // A scroll that moved no rule leaves the rows as they are: rebuilding every row's flags on
     // each step of a long chat cost more than the frame.
-    if (!parkingChanged && !resized && state_ == before) return;
+    if (!parkingChanged && !resized && state_ == before && !mediaGate_.isDue(top, viewportHeight)) return;
     refresh();
 }
 

@@ -55,11 +55,13 @@ TranscriptMediaPreload::Source TranscriptMediaPreload::of(QPointer<HostModel> ho
     return s;
 }
 
-void TranscriptMediaPreload::preload(std::span<const ChatEntry> entries, const Source& source, TranscriptPacer* pacer) {
+void TranscriptMediaPreload::preload(std::span<const ChatEntry> entries, const Source& source, TranscriptPacer* pacer,
+                                     const std::function<bool(const ChatEntry&)>& near) {
     QPointer<TranscriptPacer> held(pacer);
     for (const auto& entry : entries) {
         const auto* media = entry.as<MediaEntry>();
         if (!media || started_.contains(media->id)) continue;
+        if (near && !near(entry)) continue;
         if (source.isReady && source.isReady(*media)) continue;
         started_.insert(media->id);
         if (pacer) pacer->setLoading(entry.rowId(), true);

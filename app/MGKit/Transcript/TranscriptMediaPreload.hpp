@@ -30,7 +30,9 @@ public:
     // Videos through their posters (VideoPosters); images as the local file their view reads.
     static Source of(QPointer<HostModel> host);
 
-    void preload(std::span<const ChatEntry> entries, const Source& source, TranscriptPacer* pacer);
+    // Only the entries `near` takes; the others wait until a later call finds them near.
+    void preload(std::span<const ChatEntry> entries, const Source& source, TranscriptPacer* pacer,
+                 const std::function<bool(const ChatEntry&)>& near = {});
     bool hasStarted(const std::string& mediaId) const { return started_.contains(mediaId); }
 
 private:

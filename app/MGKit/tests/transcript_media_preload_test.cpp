@@ -7,6 +7,7 @@
 
 #include "MGKit/Client/Async.hpp"
 #include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Transcript/TranscriptMediaGate.hpp"
 #include "MGKit/Transcript/TranscriptMediaPreload.hpp"
 #include "MGKit/Transcript/TranscriptPacer.hpp"
 #include "MGKit/Transcript/VideoPosters.hpp"
@@ -86,6 +87,63 @@ TEST(TranscriptMediaPreload, APacerGoneBeforeTheEndIsLeftAlone) {
     }
     hand.running["slow"].offer(true);
     spinUntil([] { return false; }, std::chrono::milliseconds(50));
+}
+
+// Rows of 100 points from the top of the entries at 0, a viewport of 300: what each row's media
+// may fetch with the visible part at a few places.
+TEST(TranscriptMediaGate, RowsNearTheScreenFetchFilesFurtherOnesHeadersAndFarOnesNothing) {
+    std::vector<std::string> ids;
+    std::map<std::string, double> heights;
+    for (int i = 0; i < 40; ++i) {
+        ids.push_back("r" + std::to_string(i));
+        heights[ids.back()] = 100;
+    }
+    heights.erase("r20"); // not measured yet: it adds nothing and fetches nothing
+    using R = MediaReach;
+    struct Case {
+        double top;
+        std::vector<std::pair<const char*, R>> reach;
+    };
+    const Case cases[] = {
+        // Visible 1000–1300: files from 700 to 1900, headers from 100 to 2500; a row touching an
+        // edge lies outside.
+        {1000, {{"r0", R::none}, {"r1", R::header}, {"r6", R::header}, {"r7", R::bytes}, {"r10", R::bytes},
+                {"r18", R::bytes}, {"r19", R::header}, {"r20", R::none}, {"r21", R::header}, {"r25", R::header},
+                {"r26", R::none}, {"r39", R::none}}},
+        // At the end (visible 3600–3900): the last rows fetch, the top ones nothing.
+        {3600, {{"r39", R::bytes}, {"r34", R::bytes}, {"r33", R::header}, {"r28", R::header}, {"r27", R::none},
+                {"r0", R::none}}},
+    };
+    for (const auto& c : cases) {
+        TranscriptMediaGate gate;
+        EXPECT_TRUE(gate.place(ids, heights, 0, c.top, 300));
+        for (const auto& [id, reach] : c.reach) EXPECT_EQ(gate.reach(id), reach) << c.top << " " << id;
+        EXPECT_FALSE(gate.place(ids, heights, 0, c.top, 300)) << "the same places change nothing";
+        EXPECT_FALSE(gate.isDue(c.top + 70, 300));
+        EXPECT_TRUE(gate.isDue(c.top + 80, 300)) << "a quarter viewport of scrolling";
+        EXPECT_TRUE(gate.isDue(c.top, 400)) << "another viewport height";
+    }
+    TranscriptMediaGate unknown;
+    unknown.place(ids, heights, 0, 0, 0);
+    EXPECT_EQ(unknown.reach("r0"), R::none) << "no viewport yet: nothing fetches";
+    EXPECT_EQ(unknown.reach("elsewhere"), R::none);
+}
+
+// The preload starts only what its caller finds near; a later call with the row near starts it.
+TEST(TranscriptMediaPreload, OnlyNearMediaIsPrepared) {
+    HandSource hand;
+    TranscriptMediaPreload preload;
+    const std::vector<ChatEntry> entries{mediaRow("m1", "far", "image/png"), mediaRow("m2", "near", "image/png")};
+    std::set<std::string> near{"m2"};
+    auto isNear = [&](const ChatEntry& e) { return near.contains(e.rowId()); };
+    preload.preload(entries, hand.source(), nullptr, isNear);
+    EXPECT_EQ(hand.prepared, (std::map<std::string, int>{{"near", 1}}));
+    near.insert("m1");
+    preload.preload(entries, hand.source(), nullptr, isNear);
+    EXPECT_EQ(hand.prepared, (std::map<std::string, int>{{"far", 1}, {"near", 1}}));
+    hand.running["far"].offer(true);
+    hand.running["near"].offer(true);
+    spinUntil([] { return false; }, std::chrono::milliseconds(20));
 }
 
 // Its own coroutine holds the arguments; the test reads the outcome through the pointers.

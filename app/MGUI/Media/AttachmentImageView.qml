@@ -7,21 +7,27 @@ import MossyGecko.UI
 // images and videos.
 Item {
     id: view
-    objectName: source.isLoading ? "attachment-image-loading" : "attachment-image"
+    objectName: image.status === Image.Ready ? "attachment-image" : "attachment-image-loading"
     property HostModel host: null
     property var transcript: null
     property string attachmentId: ""
     property string sourceId: ""
     property real maxWidth: 360
     property real maxHeight: 280
-    // The picture's size: from its file's header as soon as the file is there, so the row has its
-    // height before the pixels decode; from the decoded image only where the header told nothing.
+    // How near the screen its row is: far off nothing loads, a few screens away only the size
+    // from the file's first bytes, near the screen the file.
+    property int reach: 2
+    // The picture's size: from its file's header, read before the file itself, so the row has its
+    // final height while the file downloads; from the decoded image only where the header told
+    // nothing.
     readonly property size natural: source.imageSize.width > 0 ? source.imageSize
         : image.status === Image.Ready ? Qt.size(image.implicitWidth, image.implicitHeight) : Qt.size(0, 0)
     readonly property bool sized: natural.width > 0 && natural.height > 0
     readonly property real scale_: sized ? Math.min(1, view.maxWidth / natural.width, view.maxHeight / natural.height) : 1
-    implicitWidth: sized ? natural.width * scale_ : Math.min(maxWidth, 160)
-    implicitHeight: sized ? natural.height * scale_ : Math.min(maxHeight, 120)
+    // Before its size is known it stands as tall as its box: rows counted too tall at first come
+    // near the screen later, never sooner, so none fetches before it is near.
+    implicitWidth: sized ? natural.width * scale_ : Math.min(maxWidth, 360)
+    implicitHeight: sized ? natural.height * scale_ : maxHeight
     width: implicitWidth
     height: implicitHeight
     Accessible.name: TranscriptUi.text("image")
@@ -30,6 +36,8 @@ Item {
         id: source
         host: view.host
         attachmentId: view.attachmentId
+        readsHeader: true
+        reach: view.reach
     }
     Rectangle {
         anchors.fill: parent

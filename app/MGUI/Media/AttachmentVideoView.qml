@@ -14,6 +14,8 @@ Item {
     property var transcript: null
     property string attachmentId: ""
     property string sourceId: ""
+    // How near the screen its row is: the file downloads only once it is near.
+    property int reach: 2
     // The scrolling area around the view, whose visible part decides what plays; the nearest
     // Flickable around it unless given.
     property Item scrollArea: null
@@ -31,6 +33,7 @@ Item {
         attachmentId: view.attachmentId
         reduceMotion: TranscriptUi.reduceMotion
         viewerOpen: viewer.active
+        reach: view.reach
     }
     function openViewer() {
         if (!view.transcript) return;

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import MossyGecko.UI
 
 // The chat's images and videos large, one at a time, over the window: previous and next (also
@@ -50,17 +51,39 @@ Popup {
             active: viewer.model !== null && viewer.model.isVideo && source.path !== ""
             sourceComponent: VideoPreview { file: source.file }
         }
+        // The picture at the page's size, prepared while it was a page away, until its file is
+        // there.
+        ThumbnailPreload {
+            id: shownThumbnail
+            host: viewer.host
+            attachmentId: viewer.model ? viewer.model.currentId : ""
+            isVideo: viewer.model !== null && viewer.model.isVideo
+            maxPixelSize: viewer.thumbnailPixels
+        }
+        Image {
+            objectName: "media-viewer-thumbnail"
+            anchors.fill: parent
+            visible: shownThumbnail.ready && source.path === "" && !source.failed
+            source: visible ? shownThumbnail.thumbnail : ""
+            asynchronous: false
+            cache: false
+            fillMode: Image.PreserveAspectFit
+        }
     }
-    // The pages beside the current one load ahead, so paging shows them at once.
+    // The longer side of a page in pixels: what a thumbnail made ahead is decoded at.
+    readonly property int thumbnailPixels: Math.ceil(Math.max(page.width, page.height) * Math.max(1, page.Screen.devicePixelRatio))
+    // The images beside the current page get their thumbnails ready (the bytes, held by the
+    // host model, and the decoded picture at the page's size), so paging shows them at once.
     Repeater {
         model: viewer.model ? [viewer.model.index - 1, viewer.model.index + 1] : []
         Item {
             id: near
             required property int modelData
-            MediaSource {
+            ThumbnailPreload {
+                objectName: "media-viewer-preload"
                 host: viewer.host
                 attachmentId: viewer.model ? viewer.model.idAt(near.modelData) : ""
-                localFile: viewer.model ? viewer.model.localFileAt(near.modelData) : ""
+                maxPixelSize: viewer.thumbnailPixels
             }
         }
     }

@@ -8,6 +8,7 @@ Item {
     property var details: ({})
     property HostModel host: null
     property var transcript: null
+    property int mediaReach: 2
     implicitHeight: media.height
     Loader {
         id: media
@@ -20,6 +21,7 @@ Item {
             transcript: view.transcript
             attachmentId: view.details.attachmentId || ""
             sourceId: view.details.sourceId || ""
+            reach: view.mediaReach
             maxWidth: Math.min(view.width, 360)
         }
     }
@@ -30,6 +32,7 @@ Item {
             transcript: view.transcript
             attachmentId: view.details.attachmentId || ""
             sourceId: view.details.sourceId || ""
+            reach: view.mediaReach
         }
     }
 }

@@ -13,6 +13,8 @@ Loader {
     property bool isGroupOpen: false
     property bool canFork: false
     property var forkSeq: undefined
+    // What the entry's media may fetch; everything where no transcript says otherwise.
+    property int mediaReach: 2
     property HostModel host: null
     property var transcript: null
     sourceComponent: {
@@ -32,7 +34,10 @@ Loader {
         default: return null;
         }
     }
-    Component { id: user; UserMessageView { details: entry.details; host: entry.host; transcript: entry.transcript } }
+    Component {
+        id: user
+        UserMessageView { details: entry.details; host: entry.host; transcript: entry.transcript; mediaReach: entry.mediaReach }
+    }
     Component {
         id: declined
         UserMessageView { details: entry.details; host: entry.host; transcript: entry.transcript; isDeclined: true }
@@ -62,7 +67,10 @@ Loader {
             onOpened: (id) => { if (entry.transcript) entry.transcript.openSubagent(id) }
         }
     }
-    Component { id: media; AgentMediaView { details: entry.details; host: entry.host; transcript: entry.transcript } }
+    Component {
+        id: media
+        AgentMediaView { details: entry.details; host: entry.host; transcript: entry.transcript; mediaReach: entry.mediaReach }
+    }
     Component { id: plan; PlanView { details: entry.details } }
     Component { id: permission; PermissionCard { details: entry.details; promptId: entry.entryId; transcript: entry.transcript } }
     Component { id: question; QuestionCard { details: entry.details; promptId: entry.entryId; transcript: entry.transcript } }

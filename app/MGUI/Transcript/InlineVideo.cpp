@@ -47,6 +47,13 @@ void InlineVideo::setViewerOpen(bool open) {
     emit stateChanged();
 }
 
+void InlineVideo::setReach(int reach) {
+    if (reach_ == reach) return;
+    reach_ = reach;
+    emit inputsChanged();
+    if (reach_ >= 2 && file_.isEmpty() && !loading_ && !loadingState_.failed) load();
+}
+
 QUrl InlineVideo::poster() const {
     if (!hasPoster_) return {};
     return QUrl(QStringLiteral("image://%1/%2").arg(QString::fromLatin1(providerName), attachmentId_));
@@ -96,6 +103,8 @@ void InlineVideo::retry() {
 void InlineVideo::componentComplete() {
     if (auto* engine = qmlEngine(this)) installPosterProvider(*engine);
     installFrameReader();
+    complete_ = true;
+    load();
 }
 
 void InlineVideo::takeCached() {
@@ -108,7 +117,7 @@ void InlineVideo::takeCached() {
 
 void InlineVideo::load() {
     const int generation = ++generation_;
-    loading_ = host_ && !attachmentId_.isEmpty() && file_.isEmpty();
+    loading_ = complete_ && host_ && !attachmentId_.isEmpty() && file_.isEmpty() && reach_ >= 2;
     emit stateChanged();
     if (loading_) run(generation);
 }

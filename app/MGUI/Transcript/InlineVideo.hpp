@@ -24,6 +24,8 @@ class InlineVideo : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString attachmentId READ attachmentId WRITE setAttachmentId NOTIFY inputsChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY inputsChanged)
     Q_PROPERTY(bool viewerOpen READ viewerOpen WRITE setViewerOpen NOTIFY inputsChanged)
+    // How near the screen its transcript row is: below 2 nothing downloads yet.
+    Q_PROPERTY(int reach READ reach WRITE setReach NOTIFY inputsChanged)
     Q_PROPERTY(QUrl file READ file NOTIFY stateChanged)
     Q_PROPERTY(QUrl poster READ poster NOTIFY stateChanged)
     Q_PROPERTY(bool hasFile READ hasFile NOTIFY stateChanged)
@@ -48,6 +50,8 @@ public:
     void setReduceMotion(bool on);
     bool viewerOpen() const noexcept { return viewerOpen_; }
     void setViewerOpen(bool open);
+    int reach() const noexcept { return reach_; }
+    void setReach(int reach);
 
     QUrl file() const { return file_.isEmpty() ? QUrl() : QUrl::fromLocalFile(file_); }
     QUrl poster() const;
@@ -71,7 +75,8 @@ public:
     Q_INVOKABLE bool click();
     Q_INVOKABLE void retry();
 
-    void classBegin() override {}
+    // From QML nothing loads before all the inputs are set (the reach comes after the host).
+    void classBegin() override { complete_ = false; }
     void componentComplete() override;
 
     // The image provider's name for posters ("image://videoposter/<attachment id>").
@@ -94,6 +99,8 @@ private:
     bool loading_ = false;
     bool reduceMotion_ = false;
     bool viewerOpen_ = false;
+    int reach_ = 2;
+    bool complete_ = true;
     bool playsOnRequest_ = false;
     mgkit::InlineVideoVisibility visibility_ = mgkit::InlineVideoVisibility::visible;
     mgkit::MediaLoading loadingState_;

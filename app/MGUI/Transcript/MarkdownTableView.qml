@@ -9,6 +9,10 @@ Flickable {
     id: view
     objectName: "markdown-table"
     property var table: ({})
+    // The message's selection, which takes the cells in as text blocks: a copy across the table
+    // has its cells tab-separated, a row a line.
+    property var selection: null
+    property var transcript: null
     readonly property int columns: (table.headerHtml || []).length
     readonly property real cellWidth: table.isWide ? 200 : Math.max(60, width / Math.max(1, columns))
     implicitHeight: content.height
@@ -36,17 +40,25 @@ Flickable {
             columnSpacing: 0
             Repeater {
                 model: view.table.headerHtml || []
-                Label {
+                Rectangle {
                     required property var modelData
                     required property int index
                     width: view.cellWidth
-                    padding: 6
-                    text: modelData
-                    textFormat: Text.RichText
-                    wrapMode: Text.Wrap
-                    font.bold: true
-                    horizontalAlignment: view.alignment(index)
-                    background: Rectangle { color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06) }
+                    height: headerCell.implicitHeight
+                    color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
+                    SelectableText {
+                        id: headerCell
+                        objectName: "markdown-table-cell"
+                        width: parent.width
+                        padding: 6
+                        text: parent.modelData
+                        textFormat: TextEdit.RichText
+                        font.bold: true
+                        horizontalAlignment: view.alignment(parent.index)
+                        selection: view.selection
+                        selectionSeparator: parent.index === 0 ? "\n" : "\t"
+                        transcript: view.transcript
+                    }
                 }
             }
             Repeater {
@@ -56,19 +68,26 @@ Flickable {
                         for (let c = 0; c < view.columns; ++c) cells.push(row[c] || "");
                     return cells;
                 }
-                Label {
+                Rectangle {
                     required property var modelData
                     required property int index
+                    readonly property int column: index % Math.max(1, view.columns)
                     width: view.cellWidth
-                    padding: 6
-                    text: modelData
-                    textFormat: Text.RichText
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: view.alignment(index % Math.max(1, view.columns))
-                    onLinkActivated: (link) => TranscriptUi.openLink(link)
-                    background: Rectangle {
-                        color: "transparent"
-                        border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
+                    // A row's cells stand as tall as its tallest.
+                    height: bodyCell.implicitHeight
+                    color: "transparent"
+                    border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
+                    SelectableText {
+                        id: bodyCell
+                        objectName: "markdown-table-cell"
+                        width: parent.width
+                        padding: 6
+                        text: parent.modelData
+                        textFormat: TextEdit.RichText
+                        horizontalAlignment: view.alignment(parent.column)
+                        selection: view.selection
+                        selectionSeparator: parent.column === 0 ? "\n" : "\t"
+                        transcript: view.transcript
                     }
                 }
             }

@@ -150,6 +150,8 @@ Column {
                 MarkdownTableView {
                     width: block.width
                     table: block.modelData
+                    selection: view.selection
+                    transcript: view.transcript
                 }
             }
             Component {

@@ -3,12 +3,25 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QTimer>
 
 #include "MGKit/Media/Images/ImageHeader.hpp"
 
 #include "MGKit/Transcript/MediaFile.hpp"
 
 namespace mgui {
+
+namespace {
+
+// The sizes read so far, by attachment id, for the process: a row built again (after parking,
+// in another view of the chat) has its height at once and reads nothing.
+QHash<QString, QSizeF>& knownSizes() {
+    static QHash<QString, QSizeF> sizes;
+    return sizes;
+}
+
+} // namespace
 
 void MediaSource::setHost(mgkit::HostModel* host) {
     if (host_ == host) return;
@@ -42,7 +55,21 @@ void MediaSource::setFetchesFile(bool on) {
     if (fetchesFile_ == on) return;
     fetchesFile_ = on;
     emit inputsChanged();
-    if (on && file_.isEmpty()) load();
+    advance();
+}
+
+void MediaSource::setReach(int reach) {
+    if (reach_ == reach) return;
+    reach_ = reach;
+    emit inputsChanged();
+    advance();
+}
+
+void MediaSource::setReadsHeader(bool on) {
+    if (readsHeader_ == on) return;
+    readsHeader_ = on;
+    emit inputsChanged();
+    advance();
 }
 
 QString MediaSource::name() const { return file_.isEmpty() ? recordName_ : QFileInfo(file_).fileName(); }
@@ -51,7 +78,12 @@ void MediaSource::fetch() { setFetchesFile(true); }
 
 void MediaSource::retry() {
     loading_state_.retry();
-    load();
+    ++generation_;
+    loading_ = false;
+    if (imageSize_.isEmpty()) headerAsked_ = headerDone_ = false;
+    settling_ = false;
+    emit stateChanged();
+    advance();
 }
 
 bool MediaSource::showInFolder() {
@@ -59,6 +91,7 @@ bool MediaSource::showInFolder() {
         showsWhenLoaded_ = true;
         if (!fetchesFile_) fetch();
         else if (failed()) retry();
+        else if (reach_ < 2) setReach(2); // the person asked for it
         return false;
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file_).path()));
@@ -84,9 +117,9 @@ QSizeF headerSize(const QString& path) {
 } // namespace
 
 void MediaSource::load() {
-    const int generation = ++generation_;
+    ++generation_;
     file_.clear();
-    imageSize_ = {};
+    headerAsked_ = headerDone_ = settling_ = false;
     if (!localFile_.isEmpty() && QFileInfo(localFile_).isFile()) {
         loading_ = false;
         loading_state_.failed = false;
@@ -102,11 +135,71 @@ void MediaSource::load() {
         emit stateChanged();
         return;
     }
-    const bool wanted = host_ && !attachmentId_.isEmpty();
-    loading_ = wanted && fetchesFile_;
+    imageSize_ = knownSizes().value(attachmentId_);
+    loading_ = false;
     emit stateChanged();
-    if (loading_) run(generation);
-    else if (wanted && recordName_.isEmpty()) readRecord(generation);
+    advance();
+}
+
+void MediaSource::componentComplete() {
+    complete_ = true;
+    load();
+}
+
+void MediaSource::advance() {
+    if (!complete_ || !host_ || attachmentId_.isEmpty() || !file_.isEmpty() || loading_) return;
+    // An image's size first, the file after it.
+    if (readsHeader_ && imageSize_.isEmpty() && !headerDone_) {
+        if (reach_ >= 1 && !headerAsked_) {
+            headerAsked_ = true;
+            readHeader(generation_);
+        }
+        return;
+    }
+    if (settling_) return;
+    if (fetchesFile_ && reach_ >= 2) {
+        if (failed()) return; // waits for the retry
+        loading_ = true;
+        emit stateChanged();
+        run(generation_);
+    } else if (!fetchesFile_ && recordName_.isEmpty()) {
+        readRecord(generation_);
+    }
+}
+
+// The size alone, from the first bytes; a failure is left to the file's own load to show.
+QCoro::Task<void> MediaSource::readHeader(int generation) {
+    QPointer<MediaSource> self(this);
+    QPointer<mgkit::HostModel> host(host_);
+    const std::string id = attachmentId_.toStdString();
+    std::optional<mgkit::ImageHeader> header;
+    try {
+        for (const auto length : {shortHead, longHead}) {
+            if (!host) co_return;
+            // Named, not a temporary of the awaited call (GCC 12).
+            auto reading = host->attachmentHead(id, length);
+            auto head = co_await std::move(reading);
+            header = mgkit::ImageHeader::read(head);
+            if (header || std::uint64_t(head.size()) < length) break; // found, or the whole file read
+        }
+    } catch (const std::exception&) {
+        header.reset(); // the file's own load shows the failure
+    }
+    if (!self || generation != generation_) co_return;
+    headerDone_ = true;
+    if (header && file_.isEmpty()) {
+        imageSize_ = header->pointSize(true);
+        knownSizes().insert(attachmentId_, imageSize_);
+        settling_ = true;
+        QTimer::singleShot(settleMs, this, [this, generation] {
+            if (generation != generation_) return;
+            settling_ = false;
+            advance();
+        });
+        emit stateChanged();
+    } else {
+        advance();
+    }
 }
 
 // The record alone (its name and type), without the bytes; a failure leaves the generic label.
@@ -142,7 +235,8 @@ QCoro::Task<void> MediaSource::run(int generation) {
     loading_state_.failed = failed;
     if (!failed) {
         file_ = *saved;
-        imageSize_ = headerSize(file_);
+        if (imageSize_.isEmpty()) imageSize_ = headerSize(file_);
+        if (!imageSize_.isEmpty()) knownSizes().insert(attachmentId_, imageSize_);
     }
     emit stateChanged();
     if (!failed && showsWhenLoaded_) {

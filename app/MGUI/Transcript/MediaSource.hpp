@@ -3,10 +3,15 @@
 // private media folder, a failure logged and shown as a retry, a retry loading again. "Show in
 // folder" opens the folder that holds the copy (the file itself is never run). Where the bytes
 // wait for the person (a file attachment), only the record (name, type) loads at first, and the
-// file on `fetch()` or the first "show in folder".
+// file on `fetch()` or the first "show in folder". In the transcript a row's reach decides what
+// loads at all: nothing far off, only an image's header a few screens away (its size, from a
+// few kilobytes), the file once the row is near the screen.
+
+#include <cstdint>
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
@@ -19,8 +24,9 @@
 
 namespace mgui {
 
-class MediaSource : public QObject {
+class MediaSource : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(mgkit::HostModel* host READ host WRITE setHost NOTIFY inputsChanged)
     Q_PROPERTY(QString attachmentId READ attachmentId WRITE setAttachmentId NOTIFY inputsChanged)
@@ -28,6 +34,11 @@ class MediaSource : public QObject {
     // the attachment is loaded from the host.
     Q_PROPERTY(QString localFile READ localFile WRITE setLocalFile NOTIFY inputsChanged)
     Q_PROPERTY(bool fetchesFile READ fetchesFile WRITE setFetchesFile NOTIFY inputsChanged)
+    // 0: nothing loads, 1: an image's header only, 2: everything (the default, outside the
+    // transcript).
+    Q_PROPERTY(int reach READ reach WRITE setReach NOTIFY inputsChanged)
+    // The attachment is an image: its size is read from the first bytes before the file.
+    Q_PROPERTY(bool readsHeader READ readsHeader WRITE setReadsHeader NOTIFY inputsChanged)
     Q_PROPERTY(QString mimeType READ mimeType NOTIFY stateChanged)
     // An image's size in points from its file's header, before any decoding; empty until known
     // and for what is no image.
@@ -51,6 +62,15 @@ public:
     void setLocalFile(const QString& path);
     bool fetchesFile() const noexcept { return fetchesFile_; }
     void setFetchesFile(bool on);
+    int reach() const noexcept { return reach_; }
+    void setReach(int reach);
+    bool readsHeader() const noexcept { return readsHeader_; }
+    void setReadsHeader(bool on);
+    // The first read asks for this much; a header that lies further (a JPEG behind a large
+    // metadata block) gets one more read of `longHead`.
+    static constexpr std::uint64_t shortHead = 4096;
+    static constexpr std::uint64_t longHead = 256 * 1024;
+    static constexpr int settleMs = 150;
     const QString& mimeType() const noexcept { return mimeType_; }
     QSizeF imageSize() const noexcept { return imageSize_; }
     QUrl file() const { return file_.isEmpty() ? QUrl() : QUrl::fromLocalFile(file_); }
@@ -68,13 +88,21 @@ public:
     // once loaded (false then).
     Q_INVOKABLE bool showInFolder();
 
+    // From QML nothing loads before all the inputs are set (a reach or header rule set after
+    // the host would come too late).
+    void classBegin() override { complete_ = false; }
+    void componentComplete() override;
+
 signals:
     void inputsChanged();
     void stateChanged();
 
 private:
     void load();
+    // Starts what the inputs now allow and has not started.
+    void advance();
     QCoro::Task<void> run(int generation);
+    QCoro::Task<void> readHeader(int generation);
     QCoro::Task<void> readRecord(int generation);
 
     QPointer<mgkit::HostModel> host_;
@@ -85,6 +113,14 @@ private:
     QString mimeType_;
     QSizeF imageSize_;
     bool fetchesFile_ = true;
+    int reach_ = 2;
+    bool readsHeader_ = false;
+    bool headerAsked_ = false;
+    bool complete_ = true;
+    bool headerDone_ = false;
+    // Just after the size came: the row takes its height and learns its new reach before the
+    // file is fetched.
+    bool settling_ = false;
     bool showsWhenLoaded_ = false;
     bool loading_ = false;
     mgkit::MediaLoading loading_state_;

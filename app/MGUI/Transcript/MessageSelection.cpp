@@ -44,14 +44,15 @@ void MessageSelection::setRoot(QQuickItem* root) {
     emit rootChanged();
 }
 
-void MessageSelection::add(QQuickItem* text, const QString& prefix) {
+void MessageSelection::add(QQuickItem* text, const QString& prefix, const QString& separator) {
     if (!text) return;
     for (auto& b : blocks_)
         if (b.item == text) {
             b.prefix = prefix;
+            b.separator = separator;
             return;
         }
-    blocks_.push_back({text, prefix});
+    blocks_.push_back({text, prefix, separator});
     // A read-only text takes the left button's press even where it does not select; the
     // message's own mouse area behind it must get it. Its pointer handlers (hover, the
     // right-click menu) still see every event.
@@ -198,15 +199,23 @@ void MessageSelection::apply() {
 
 QString MessageSelection::selectedText() const {
     if (!active_) return {};
-    QStringList parts;
-    for (const auto& b : blocks_) {
+    Place from = anchor_, to = focus_;
+    if (to.block < from.block || (to.block == from.block && to.position < from.position)) std::swap(from, to);
+    QString out;
+    bool first = true;
+    for (int i = 0; i < blocks_.size(); ++i) {
+        const auto& b = blocks_[i];
         if (!b.item) continue;
         const auto part = plainLines(b.item->property("selectedText").toString());
-        if (part.isEmpty()) continue;
+        // An empty table cell inside the selection keeps its place in its row.
+        const bool keepsPlace = !b.separator.isEmpty() && i > from.block && i < to.block;
+        if (part.isEmpty() && !keepsPlace) continue;
         const bool fromStart = b.item->property("selectionStart").toInt() == 0;
-        parts << (fromStart && !b.prefix.isEmpty() ? b.prefix + QLatin1Char(' ') + part : part);
+        if (!first) out += b.separator.isEmpty() ? QStringLiteral("\n") : b.separator;
+        first = false;
+        out += fromStart && !b.prefix.isEmpty() ? b.prefix + QLatin1Char(' ') + part : part;
     }
-    return parts.join(QLatin1Char('\n'));
+    return out;
 }
 
 QString MessageSelection::linkAt(qreal x, qreal y) const {

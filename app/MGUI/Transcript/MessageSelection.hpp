@@ -2,7 +2,7 @@
 // One selection across all the text blocks of a message, as in a document: a drag from a
 // paragraph through a list into a code block selects the end of the first, every block between
 // and the start of the last, and the copy is their text joined by line breaks (each list item
-// with its marker). The blocks stay separate text items (so code blocks and tables keep their
+// with its marker, a table's cells by tabs within a row). The blocks stay separate text items (so code blocks and tables keep their
 // own frames and copy buttons); they register here and leave mouse selection to this object.
 
 #include <QObject>
@@ -31,8 +31,10 @@ public:
     void setRoot(QQuickItem* root);
 
     // A text block of the message (a TextEdit); `prefix` is what a copy puts before it when the
-    // selection takes its start (a list item's marker).
-    Q_INVOKABLE void add(QQuickItem* text, const QString& prefix = QString());
+    // selection takes its start (a list item's marker), `separator` what joins it to the block
+    // before (a line break when empty). A table's cells give theirs (a line break for a row's first,
+    // a tab for the others), and an empty one inside the selection still takes its place.
+    Q_INVOKABLE void add(QQuickItem* text, const QString& prefix = QString(), const QString& separator = QString());
     Q_INVOKABLE void remove(QQuickItem* text);
 
     // A press at a point of the root starts a selection there (and clears every other message's).
@@ -58,6 +60,7 @@ private:
     struct Block {
         QPointer<QQuickItem> item;
         QString prefix;
+        QString separator;
     };
     struct Place {
         int block = -1;

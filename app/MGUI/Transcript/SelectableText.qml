@@ -16,6 +16,9 @@ TextEdit {
     // `selectionPrefix` goes before this text in a copy that takes its start.
     property var selection: null
     property string selectionPrefix: ""
+    // What joins this text to the one before it in such a copy: a line break, or a tab between
+    // the cells of a table row.
+    property string selectionSeparator: ""
     // What Copy and Reply take: the message's whole selection where there is one.
     readonly property string chosenText: selection !== null && selection.hasSelection ? selection.selectedText
                                                                                      : selectedText
@@ -33,8 +36,8 @@ TextEdit {
     selectedTextColor: palette.highlightedText
     font.pixelSize: 14
     onLinkActivated: (link) => TranscriptUi.openLink(link)
-    Component.onCompleted: if (selection !== null) selection.add(edit, selectionPrefix)
-    onSelectionPrefixChanged: if (selection !== null) selection.add(edit, selectionPrefix)
+    Component.onCompleted: if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator)
+    onSelectionPrefixChanged: if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator)
     HoverHandler {
         cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
     }

@@ -19,6 +19,7 @@ Item {
     implicitHeight: body.implicitHeight + 16
 
     ToolStatusBackground {
+        objectName: "thought-status-background"
         anchors.fill: parent
         toolState: view.isThinking ? "running" : "completed"
         cornerRadius: 10

@@ -17,6 +17,8 @@ Item {
     required property real heldHeight
     required property bool appears
     required property bool isRevealed
+    // How near the screen the row is: what its media may fetch (none, headers, files).
+    required property int mediaReach
     required property bool isStreaming
     required property bool isThinking
     required property bool isGroupOpen
@@ -47,6 +49,17 @@ Item {
     Behavior on shown {
         enabled: row.moves && (row.measured || row.appears)
         NumberAnimation { duration: row.stepDuration * 1000; easing.type: Easing.OutCubic }
+    }
+    // A new width makes the model forget every height; a row whose height stays tells it again
+    // once the change has gone through (its media waits for its place).
+    function remeasure() {
+        if (transcript && natural > 0 && !isParked) transcript.rowMeasured(rowId, natural);
+    }
+    onWidthChanged: remeasureLater.restart()
+    Timer {
+        id: remeasureLater
+        interval: 0
+        onTriggered: row.remeasure()
     }
     onNaturalChanged: {
         if (transcript && natural > 0) transcript.rowMeasured(rowId, natural);
@@ -103,6 +116,7 @@ Item {
         isGroupOpen: row.isGroupOpen
         canFork: row.canFork
         forkSeq: row.forkSeq
+        mediaReach: row.mediaReach
         host: row.host
         transcript: row.transcript
     }

@@ -12,6 +12,8 @@ Item {
     property var transcript: null
     property bool isQueued: false
     property bool isDeclined: false
+    // What the message's attachments may fetch (see TranscriptRow).
+    property int mediaReach: 2
     implicitHeight: bubble.height
     readonly property real maxPartWidth: Math.max(view.width - 108, 40)
     opacity: isQueued || isDeclined ? 0.5 : 1
@@ -85,6 +87,7 @@ Item {
                             host: view.host
                             transcript: view.transcript
                             attachmentId: part.modelData.attachmentId
+                            reach: view.mediaReach
                             maxHeight: 220
                             maxWidth: view.maxPartWidth
                         }
@@ -109,6 +112,7 @@ Item {
                                     transcript: view.transcript
                                     attachmentId: part.modelData.attachmentId
                                     sourceId: part.modelData.attachmentId
+                                    reach: view.mediaReach
                                 }
                             }
                         }
