@@ -276,12 +276,12 @@ TEST_F(HostileViews, TheProgramInARealWindowLivesThroughItAndFetchesNothing) {
 }
 
 // A web panel's page in a real window: the engine's view is made with the panel's own profile,
-// never handed a null one (which crashed the program as soon as the panel showed). The web
-// engine's own teardown frees a block with a size of another type, which the sanitizer would
-// stop at: that check is off for this program.
+// never handed a null one (which crashed the program as soon as the panel showed). Under the
+// sanitizers the web engine's own teardown frees a block with the size of another type and
+// leaves its Chromium, udev and fontconfig state: those checks are off for this program.
 TEST(WebPanelWindow, TheProgramShowsAWebPanelInARealWindow) {
     QTemporaryDir dir;
-    drawsInARealWindow(dir, dir.filePath("panel.png"), {"--view", "panel", "--sample"}, "new_delete_type_mismatch=0");
+    drawsInARealWindow(dir, dir.filePath("panel.png"), {"--view", "panel", "--sample"}, "new_delete_type_mismatch=0:detect_leaks=0");
 }
 
 } // namespace
