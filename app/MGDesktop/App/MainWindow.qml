@@ -404,43 +404,27 @@ ApplicationWindow {
         }
     }
 
-    SheetDialog {
+    ErrorAlert {
         objectName: "command-error-alert"
-        title: "Something went wrong"
-        modal: true
         anchors.centerIn: parent
         visible: window.appModel.commandError !== ""
-        standardButtons: Dialog.Ok
-        PlainLabel { title: window.appModel.commandError }
+        message: window.appModel.commandError
         onClosed: window.appModel.commandError = ""
     }
 
-    SheetDialog {
+    ErrorAlert {
         objectName: "unity-error-alert"
-        title: "Something went wrong"
-        modal: true
         anchors.centerIn: parent
         visible: unityControls.actionError !== ""
-        standardButtons: Dialog.Ok
-        // From the message alone: a width from the dialog's own implicit width loops through its buttons.
-        width: Math.min(unityErrorText.implicitWidth + leftPadding + rightPadding, window.width * 0.6)
-        PlainLabel {
-            id: unityErrorText
-            width: parent.width
-            text: unityControls.actionError
-            wrapMode: Text.Wrap
-        }
+        message: unityControls.actionError
         onClosed: unityControls.actionError = ""
     }
 
-    SheetDialog {
+    ErrorAlert {
         objectName: "free-chats-error-alert"
-        title: "Something went wrong"
-        modal: true
         anchors.centerIn: parent
         visible: window.appModel.freeChats.actionError !== ""
-        standardButtons: Dialog.Ok
-        PlainLabel { title: window.appModel.freeChats.actionError }
+        message: window.appModel.freeChats.actionError
         onClosed: window.appModel.freeChats.actionError = ""
     }
 

@@ -96,15 +96,12 @@ Item {
         }
     }
 
-    SheetDialog {
+    ErrorAlert {
         objectName: "dashboard-error-alert"
-        title: "Something went wrong"
-        modal: true
         parent: Overlay.overlay
         anchors.centerIn: parent
         visible: card.appModel.dashboard.actionError !== ""
-        standardButtons: Dialog.Ok
-        PlainLabel { title: card.appModel.dashboard.actionError }
+        message: card.appModel.dashboard.actionError
         onClosed: card.appModel.dashboard.actionError = ""
     }
 }

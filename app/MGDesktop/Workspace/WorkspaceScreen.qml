@@ -120,14 +120,11 @@ Item {
         screenModel: screen.model
     }
 
-    SheetDialog {
+    ErrorAlert {
         objectName: "workspace-error-alert"
-        title: "Something went wrong"
-        modal: true
         anchors.centerIn: parent
         visible: screenModel.actionError !== ""
-        standardButtons: Dialog.Ok
-        PlainLabel { title: screenModel.actionError }
+        message: screenModel.actionError
         onClosed: screenModel.actionError = ""
     }
 

@@ -179,7 +179,19 @@ protected:
         e.identity = mg_crypto::KeyPair::generate();
         e.clientName = "view test";
         adjust(e);
+        environment_ = e;
         app_ = std::make_unique<AppModel>(e);
+        await(app_->start(), 60s);
+        box_.adopt(app_->daemon().lastPairing()->pid);
+        ASSERT_EQ(app_->startupError(), "");
+    }
+    // The app torn down, its daemon stopped, and both started again on the same data folder and
+    // settings: a new client, new models, no views until the test loads them.
+    void restart() {
+        engine_.reset();
+        app_.reset();
+        box_.stopAll();
+        app_ = std::make_unique<AppModel>(environment_);
         await(app_->start(), 60s);
         box_.adopt(app_->daemon().lastPairing()->pid);
         ASSERT_EQ(app_->startupError(), "");
@@ -232,6 +244,7 @@ protected:
     }
 
     DaemonSandbox box_;
+    AppEnvironment environment_;
     std::unique_ptr<AppModel> app_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
 };

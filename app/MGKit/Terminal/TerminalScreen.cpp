@@ -215,7 +215,8 @@ void TerminalScreen::output(const char* bytes, std::size_t len, void* user) {
 
 void TerminalScreen::feed(const QByteArray& bytes, bool replaying) {
     pending_.clear();
-    vterm_input_write(vt_, bytes.constData(), std::size_t(bytes.size()));
+    const QByteArray parsed = queries_.take(bytes);
+    vterm_input_write(vt_, parsed.constData(), std::size_t(parsed.size()));
     vterm_screen_flush_damage(screen_);
     QByteArray answers = mustAnswers(pending_);
     pending_.clear();

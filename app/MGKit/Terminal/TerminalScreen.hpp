@@ -23,6 +23,7 @@
 #include <QString>
 
 #include "MGKit/Terminal/TerminalHyperlinks.hpp"
+#include "MGKit/Terminal/TerminalQueryFilter.hpp"
 #include "MGKit/Terminal/TerminalTheme.hpp"
 
 struct VTerm;
@@ -136,6 +137,7 @@ private:
     int rows_;
     int cols_;
     QByteArray pending_;
+    TerminalQueryFilter queries_;
     // Lines that scrolled off, newest first, as the engine's own cells: copied as they are when
     // they leave the screen and converted only when read, so a fast stream pays one copy a line.
     struct StoredCell {

@@ -88,6 +88,43 @@ TEST(TerminalScreen, OnlyTheQueriesEveryTerminalAnswersAreAnswered) {
     }
 }
 
+// The queries left unanswered are taken out whole wherever the output is cut between chunks,
+// and the text and sequences around them still reach the screen.
+TEST(TerminalScreen, AQueryCutBetweenChunksIsTakenOutWholeAndTheRestShows) {
+    struct Case {
+        const char* name;
+        QByteArray output;
+        QString row; // the first row afterwards
+        QByteArray answer;
+    };
+    const std::vector<Case> cases{
+        {"settings between text", "a\x1bP$qzz\x1b\\b", "ab", ""},
+        {"a mode between text", "a\x1b[?25$pb\x1b[4$pc", "abc", ""},
+        {"a string ended by a new sequence", "a\x1bP$qm\x1b[31mb", "ab", ""},
+        {"a string ended by a bell", "a\x1bP$q q\ab", "ab", ""},
+        {"a cancelled sequence", "a\x1b[?2\x18" "b", "ab", ""},
+        {"colour and attributes kept", "\x1b[1;31mr\x1b[0m\x1b" "7x\x1b" "8y\x1b[c", "ry", "\x1b[?1;2c"},
+        {"an escape twice", "a\x1b\x1b[cb", "ab", "\x1b[?1;2c"},
+    };
+    for (const auto& k : cases) {
+        for (qsizetype cut = 0; cut <= k.output.size(); ++cut) {
+            TerminalScreen s(4, 40);
+            Captured c;
+            capture(s, c);
+            s.feed(k.output.left(cut));
+            s.feed(k.output.mid(cut));
+            QByteArray answers;
+            for (const auto& r : c.replies) answers += r;
+            EXPECT_EQ(s.rowText(0), k.row) << k.name << ", cut at " << cut;
+            EXPECT_EQ(answers, k.answer) << k.name << ", cut at " << cut;
+        }
+    }
+    // The colour set before the dropped query holds after it.
+    TerminalScreen s(4, 40);
+    s.feed("\x1b[31m\x1bP$qm\x1b\\r");
+    EXPECT_EQ(s.cell(0, 0).fg, TerminalTheme::ansiColors[1]);
+}
+
 TEST(TerminalScreen, KeysBecomeTheirBytes) {
     using K = TerminalScreen::Key;
     struct Case {

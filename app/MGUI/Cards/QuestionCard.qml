@@ -32,8 +32,8 @@ PromptCardFrame {
             spacing: 6
             PlainLabel {
                 visible: field.modelData.showsHeading && field.modelData.title !== ""
+                width: parent.width
                 title: field.modelData.title
-                textFormat: Text.PlainText
                 font.bold: true
             }
             PlainLabel {
@@ -65,17 +65,29 @@ PromptCardFrame {
                     contentItem: Row {
                         spacing: 10
                         Symbol {
+                            id: optionSymbol
                             name: TranscriptUi.optionSymbol(option.selected, option.multiple)
                             size: 15
                             color: option.selected ? palette.highlight : palette.placeholderText
                         }
+                        // Inside the card: a long title wraps to a few lines, then is cut.
                         Column {
+                            width: Math.max(0, option.availableWidth - optionSymbol.width - 10)
                             spacing: 2
-                            PlainLabel { textFormat: Text.PlainText; title: option.modelData.title }
+                            PlainLabel {
+                                width: parent.width
+                                title: option.modelData.title
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 3
+                                elide: Text.ElideRight
+                            }
                             PlainLabel {
                                 visible: option.modelData.detail !== ""
+                                width: parent.width
                                 title: option.modelData.detail
-                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                maximumLineCount: 3
+                                elide: Text.ElideRight
                                 font.pixelSize: 11
                                 color: palette.placeholderText
                             }
@@ -96,6 +108,7 @@ PromptCardFrame {
             PlainSwitch {
                 objectName: "question-switch-" + field.modelData.id
                 visible: field.modelData.kind === "toggle"
+                width: parent.width
                 text: field.modelData.title
                 Accessible.name: text
                 checked: card.values ? card.valueOn(card.values.revision, field.modelData.id) : false

@@ -131,8 +131,8 @@ Item {
             id: pageLoader
             anchors.fill: parent
             active: web_.showsPages && web_.profile !== null
-            source: "qrc:/MossyGecko/UI/web/PanelWebPage.qml"
-            onLoaded: item.controller = web_
+            // Made with its controller: the page never sees a null profile.
+            Component.onCompleted: setSource("qrc:/MossyGecko/UI/web/PanelWebPage.qml", {controller: web_})
         }
         Rectangle {
             objectName: "web-panel-failure"

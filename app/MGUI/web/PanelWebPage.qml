@@ -9,7 +9,15 @@ WebEngineView {
     id: page
     objectName: "web-panel-page"
     property PanelWebController controller: null
-    profile: controller ? controller.profile as WebEngineProfile : null
+    // The engine's view takes no null profile (its settings below have already made its default
+    // one, and a null then crashes it): the page is made with its controller and keeps its last
+    // real profile until its loader drops it. Its address is set only once the profile is.
+    Binding on profile {
+        when: page.controller !== null && page.controller.profile !== null
+        value: page.controller ? page.controller.profile as WebEngineProfile : null
+        restoreMode: Binding.RestoreNone
+    }
+    Component.onCompleted: if (controller) url = controller.startUrl
     zoomFactor: controller ? controller.zoom : 1
     settings.javascriptCanOpenWindows: false
     settings.javascriptCanAccessClipboard: false
@@ -26,7 +34,6 @@ WebEngineView {
     onFeaturePermissionRequested: (origin, feature) => grantFeaturePermission(origin, feature, false)
     onRegisterProtocolHandlerRequested: (request) => request.reject()
     onFileSystemAccessRequested: (request) => request.reject()
-    onControllerChanged: if (controller) url = controller.startUrl
     onTitleChanged: if (controller) controller.title = title
     onLoadingChanged: (info) => {
         if (!controller) return;
