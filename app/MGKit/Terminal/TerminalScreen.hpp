@@ -1,7 +1,7 @@
 #pragma once
-// One terminal's emulator: libvterm fed with the bytes a host terminal's program wrote, the cells
-// it holds for painting, the lines that scrolled off the top, and the bytes keys, pastes and
-// mouse clicks turn into. Bytes the engine writes while it is fed are its answers to the
+// One terminal's emulator: libvterm's parser and state fed with the bytes a host terminal's
+// program wrote, drawing into a grid of cells kept here for painting; the lines that scrolled off
+// the top; and the bytes keys, pastes and mouse clicks turn into. Bytes the engine writes while it is fed are its answers to the
 // program's queries (replies); bytes it writes for a key, a paste or a click are input. The two
 // never mix, so a caller can route them to different frames.
 //
@@ -26,7 +26,7 @@
 #include "MGKit/Terminal/TerminalTheme.hpp"
 
 struct VTerm;
-struct VTermScreen;
+struct VTermState;
 
 namespace mgkit {
 
@@ -124,24 +124,49 @@ public:
     std::function<void()> onBell;
 
 private:
+    // The look a cell is written with.
+    struct Pen {
+        std::uint32_t fg = 0; // 0xRRGGBB
+        std::uint32_t bg = 0;
+        std::uint16_t flags = 0;
+        friend bool operator==(const Pen&, const Pen&) = default;
+    };
+    // One cell as kept: up to six characters (a base and its combining marks), nul-ended when
+    // fewer; the right half of a wide character holds `wideTail`.
+    static constexpr int maxChars = 6;
+    static constexpr std::uint32_t wideTail = 0xffffffffu;
+    struct Cell {
+        std::uint32_t chars[maxChars];
+        Pen pen;
+    };
+    using Line = std::vector<Cell>;
+    // The rows of one screen, top first. A scroll of whole rows moves the lines, not their cells.
+    using Grid = std::vector<Line>;
+
     static void output(const char* bytes, std::size_t len, void* user);
     void flushInput();
     QString slice(int row, int first, int last) const;
-    TerminalCell convert(const void* vtermCell) const;
+    const Line* line(int row) const;
+    TerminalCell convert(const Line& line, int col) const;
     TerminalHyperlinks::Place place(Pos p) const { return {pushed_ + p.row, p.col}; }
     QString spanText(TerminalHyperlinks::Place from, TerminalHyperlinks::Place to) const;
+    Grid& grid() noexcept { return altScreen_ ? alternate_ : primary_; }
+    Cell blank() const noexcept;
+    void pushLine(Line& row);
+    void clearLine(Line& row, int from, int to, bool selective);
+    void resizeGrid(Grid& g, int rows, int cols);
 
     VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
+    VTermState* state_ = nullptr;
     int rows_;
     int cols_;
     QByteArray pending_;
-    // Lines that scrolled off, newest first, as the engine's own cells: copied as they are when
-    // they leave the screen and converted only when read, so a fast stream pays one copy a line.
-    struct StoredCell {
-        alignas(4) unsigned char raw[40];
-    };
-    std::deque<std::vector<StoredCell>> scrollback_;
+    Grid primary_;
+    Grid alternate_;
+    Pen pen_;
+    // Lines that scrolled off, newest first; a full scrollback hands its oldest line's storage
+    // to the row that comes in, so a fast stream allocates nothing.
+    std::deque<Line> scrollback_;
     int damageFirst_ = -1;
     int damageLast_ = -1;
     void damage(int first, int last);

@@ -275,3 +275,81 @@ TEST(TerminalScreen, DamageNamesTheRowsThatChanged) {
 
 } // namespace
 } // namespace mgkit
+
+namespace mgkit {
+namespace {
+
+std::vector<QString> rowsOf(const TerminalScreen& s) {
+    std::vector<QString> out;
+    for (int r = 0; r < s.rows(); ++r) out.push_back(s.rowText(r));
+    return out;
+}
+
+// Rows moved by scroll regions, inserted and deleted lines and characters, the alternate
+// screen and a smaller window: what the grid shows and what reaches the scrollback.
+TEST(TerminalScreen, RowsAndCellsMoveAsTheProgramAsked) {
+    struct Case {
+        const char* name;
+        QByteArray output;
+        std::vector<QString> rows;
+        int scrollback;
+    };
+    const QByteArray four = "a\r\nb\r\nc\r\nd";
+    const std::vector<Case> cases{
+        {"a line feed at the bottom of a scroll region", four + "\x1b[2;3r\x1b[3;1H\n", {"a", "c", "", "d"}, 0},
+        {"a reverse index at the top of a scroll region", four + "\x1b[2;3r\x1b[2;1H\x1bM", {"a", "", "b", "d"}, 0},
+        {"lines inserted", four + "\x1b[2;1H\x1b[L", {"a", "", "b", "c"}, 0},
+        {"lines deleted", four + "\x1b[2;1H\x1b[2M", {"a", "d", "", ""}, 0},
+        {"characters inserted", "abcdef\x1b[1;3H\x1b[2@", {"ab  cdef", "", "", ""}, 0},
+        {"characters deleted", "abcdef\x1b[1;3H\x1b[2P", {"abef", "", "", ""}, 0},
+        {"the screen scrolled up", four + "\x1b[2S", {"c", "d", "", ""}, 2},
+        {"the screen scrolled down", four + "\x1b[T", {"", "a", "b", "c"}, 0},
+        {"a combining accent", "e\xcc\x81!", {QStringLiteral("e\u0301!"), "", "", ""}, 0},
+        {"lines on the alternate screen", "main\x1b[?1049h1\r\n2\r\n3\r\n4\r\n5", {"2", "3", "4", "5"}, 0},
+        {"back from the alternate screen", "main\x1b[?1049h1\r\n2\r\n3\r\n4\r\n5\x1b[?1049l", {"main", "", "", ""}, 0},
+    };
+    for (const auto& k : cases) {
+        TerminalScreen s(4, 10);
+        s.feed(k.output);
+        EXPECT_EQ(rowsOf(s), k.rows) << k.name;
+        EXPECT_EQ(s.scrollbackSize(), k.scrollback) << k.name;
+    }
+}
+
+TEST(TerminalScreen, AFewerRowsWindowKeepsTheCursorsRow) {
+    TerminalScreen full(4, 10);
+    full.feed("a\r\nb\r\nc\r\nd");
+    full.resize(2, 10);
+    EXPECT_EQ(rowsOf(full), (std::vector<QString>{"c", "d"}));
+    EXPECT_EQ(full.rowText(-1), "b");
+    EXPECT_EQ(full.rowText(-2), "a");
+    EXPECT_EQ(full.cursor(), (TerminalScreen::Pos{1, 1}));
+    full.feed("e");
+    EXPECT_EQ(full.rowText(1), "de");
+
+    // Blank rows below the cursor go first.
+    TerminalScreen top(4, 10);
+    top.feed("a\r\nb");
+    top.resize(2, 5);
+    EXPECT_EQ(rowsOf(top), (std::vector<QString>{"a", "b"}));
+    EXPECT_EQ(top.scrollbackSize(), 0);
+    top.resize(4, 10);
+    top.feed("\r\nlonger row");
+    EXPECT_EQ(rowsOf(top), (std::vector<QString>{"a", "b", "longer row", ""}));
+}
+
+// Erased and scrolled-in cells take the pen's background, not its other attributes.
+TEST(TerminalScreen, ErasedCellsKeepTheBackground) {
+    TerminalScreen s(3, 10);
+    s.feed("\x1b[1;44m\x1b[2J\x1b[3;1H\r\n");
+    for (auto [row, col] : {std::pair(0, 0), std::pair(2, 9)}) {
+        const auto c = s.cell(row, col);
+        EXPECT_FALSE(c.defaultBg) << row;
+        EXPECT_EQ(c.bg, TerminalTheme::ansiColors[4]) << row;
+        EXPECT_FALSE(c.bold) << row;
+        EXPECT_TRUE(c.text.isEmpty()) << row;
+    }
+}
+
+} // namespace
+} // namespace mgkit
