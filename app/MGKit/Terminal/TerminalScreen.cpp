@@ -1,6 +1,7 @@
 #include "MGKit/Terminal/TerminalScreen.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <QStringList>
@@ -77,6 +78,18 @@ VTermKey vtermKey(TerminalScreen::Key k) {
     case K::pageDown: return VTERM_KEY_PAGEDOWN;
     }
     return VTERM_KEY_NONE;
+}
+
+// The bytes at the end that start a UTF-8 character without finishing it.
+qsizetype unfinishedUtf8(const QByteArray& b) {
+    for (qsizetype k = 1; k <= std::min<qsizetype>(3, b.size()); ++k) {
+        const auto c = uchar(b[b.size() - k]);
+        if ((c & 0xc0) == 0x80) continue;
+        if (c < 0xc0) return 0;
+        const qsizetype need = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+        return need > k ? k : 0;
+    }
+    return 0;
 }
 
 QString trimmedRight(QString s) {
@@ -376,9 +389,177 @@ void TerminalScreen::output(const char* bytes, std::size_t len, void* user) {
     static_cast<TerminalScreen*>(user)->pending_.append(bytes, qsizetype(len));
 }
 
+void TerminalScreen::Plain::take(unsigned char b) {
+    switch (state) {
+    case State::ground:
+        if (b == 0x1b) {
+            state = State::escape;
+            escIntermediate = false;
+            params.clear();
+        } else if (b >= 0x80) {
+            if (b >= 0xc0) {
+                utf8Needed = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : 1;
+                singleShift = false;
+            } else if (utf8Needed > 0) {
+                --utf8Needed;
+            }
+        } else if (b >= 0x20 && b < 0x7f) {
+            utf8Needed = 0;
+            singleShift = false;
+        } else if (b == 0x0e) {
+            shifted = designated = true; // SO: G1
+        } else if (b == 0x0f) {
+            shifted = false; // SI: G0
+        }
+        return;
+    case State::escape:
+        if (b == 0x1b) {
+            escIntermediate = false;
+            params.clear();
+        } else if (b == 0x18 || b == 0x1a) {
+            state = State::ground;
+        } else if (b < 0x20 || b >= 0x7f) {
+            unsure = true;
+            state = State::ground;
+        } else if (b < 0x30) {
+            if (escIntermediate) unsure = true;
+            escIntermediate = true;
+            params = QByteArray(1, char(b));
+        } else if (escIntermediate) {
+            if (params[0] == '(') otherG0 = b != 'B';
+            designated = designated || otherG0;
+            if (params[0] == '#') unsure = true; // line attributes
+            state = State::ground;
+        } else if (b == '[') {
+            state = State::csi;
+        } else if (b == ']' || b == 'P') {
+            state = State::string;
+            dcs = b == 'P';
+        } else {
+            escapeFinal(b);
+            state = State::ground;
+        }
+        return;
+    case State::csi:
+        if (b >= 0x40 && b <= 0x7e) {
+            csiFinal(b);
+            state = State::ground;
+        } else if (b == 0x1b) {
+            state = State::escape;
+            escIntermediate = false;
+            params.clear();
+        } else if (b == 0x18 || b == 0x1a) {
+            state = State::ground;
+        } else if (b >= 0x80) {
+            unsure = true;
+        } else if (b >= 0x20 && params.size() < 64) {
+            params.append(char(b));
+        }
+        return;
+    case State::string:
+        if (b == 0x07 && !dcs)
+            state = State::ground;
+        else if (b == 0x1b)
+            state = State::stringEscape;
+        else if (b == 0x18 || b == 0x1a)
+            unsure = true;
+        return;
+    case State::stringEscape:
+        if (b != '\\') unsure = true;
+        state = State::ground;
+        return;
+    }
+}
+
+void TerminalScreen::Plain::escapeFinal(unsigned char b) {
+    switch (b) {
+    case 'c': // a full reset
+        otherG0 = shifted = singleShift = insert = sideMargins = designated = false;
+        break;
+    case 'N':
+    case 'O': singleShift = true; break;
+    case 'n':
+    case 'o': shifted = designated = true; break; // G2 or G3 into GL; SI brings G0 back
+    case '8': unsure = unsure || designated; break; // a restored cursor may bring its character set back
+    case '_':
+    case '^':
+    case 'X': unsure = true; break; // strings the engine may not read as strings
+    default: break;
+    }
+}
+
+void TerminalScreen::Plain::csiFinal(unsigned char b) {
+    const bool privateMode = params.startsWith('?');
+    if (b == 'q' && params.contains('"')) unsure = true; // protected cells
+    if (b != 'h' && b != 'l') return;
+    const bool set = b == 'h';
+    for (const auto& part : (privateMode ? params.mid(1) : params).split(';')) {
+        bool ok = false;
+        const int mode = part.toInt(&ok);
+        if (!ok) continue;
+        if (!privateMode && mode == 4) insert = set;
+        if (privateMode && mode == 69) sideMargins = set;
+        if (privateMode && !set && (mode == 1049 || mode == 1047 || mode == 47)) unsure = unsure || designated;
+    }
+}
+
+// Printable ASCII where nothing changes how it shows is drawn here, as the engine would draw it,
+// short of the last column (where a wrap may be pending); the engine is told the cursor moved
+// and prints the run's last characters itself, so that its own state stays as if it had drawn
+// them all. Everything else goes to the engine.
+void TerminalScreen::write(const char* bytes, qsizetype n) {
+    constexpr qsizetype minDrawn = 8;
+    qsizetype fed = 0;
+    auto engineTo = [&](qsizetype to) {
+        if (to > fed) vterm_input_write(vt_, bytes + fed, std::size_t(to - fed));
+        fed = to;
+    };
+    auto printable = [bytes](qsizetype i) { return uchar(bytes[i]) >= 0x20 && uchar(bytes[i]) < 0x7f; };
+    qsizetype i = 0;
+    while (i < n) {
+        if (!printable(i) || !plain_.drawable()) {
+            plain_.take(uchar(bytes[i]));
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < n && printable(end)) ++end;
+        engineTo(i);
+        VTermPos pos;
+        vterm_state_get_cursorpos(state_, &pos);
+        // Two columns short of the edge no wrap can be pending (a wide character leaves it there).
+        const qsizetype room = pos.col <= cols_ - 3 ? cols_ - 1 - pos.col : 0;
+        const qsizetype drawn = std::min(end - i - 1, room);
+        if (drawn >= minDrawn && pos.row >= 0 && pos.row < rows_) {
+            auto& line = grid()[std::size_t(pos.row)];
+            for (qsizetype k = 0; k < drawn; ++k) {
+                auto& cell = line[std::size_t(pos.col + k)];
+                cell.chars[0] = uchar(bytes[i + k]);
+                cell.chars[1] = 0;
+                cell.pen = pen_;
+            }
+            damage(pos.row, pos.row);
+            char move[24];
+            const int len = std::snprintf(move, sizeof move, "\x1b[%dC", int(drawn));
+            vterm_input_write(vt_, move, std::size_t(len));
+            fed = i + drawn;
+        }
+        i = end;
+    }
+    engineTo(n);
+}
+
 void TerminalScreen::feed(const QByteArray& bytes, bool replaying) {
     pending_.clear();
-    vterm_input_write(vt_, bytes.constData(), std::size_t(bytes.size()));
+    // The engine loses a character split between two writes when text comes before its first
+    // bytes: its start waits here for the rest.
+    QByteArray data = carry_.isEmpty() ? bytes : carry_ + bytes;
+    carry_.clear();
+    if (const auto keep = unfinishedUtf8(data); keep > 0) {
+        carry_ = data.right(keep);
+        data.chop(keep);
+    }
+    write(data.constData(), data.size());
     QByteArray answers = mustAnswers(pending_);
     pending_.clear();
     if (!replaying && !answers.isEmpty() && onReply) onReply(answers);

@@ -143,7 +143,34 @@ private:
     // The rows of one screen, top first. A scroll of whole rows moves the lines, not their cells.
     using Grid = std::vector<Line>;
 
+    // Where the byte stream stands for the engine's parser, and whether printable ASCII is drawn
+    // as it is: no other character set, insert mode, side margins, double-width or protected
+    // lines. Unsure means no.
+    struct Plain {
+        enum class State : std::uint8_t { ground, escape, csi, string, stringEscape };
+        State state = State::ground;
+        bool dcs = false;        // the string ends with ST only
+        bool escIntermediate = false;
+        QByteArray params;       // of the control sequence being read
+        int utf8Needed = 0;
+        bool otherG0 = false;    // G0 is not ASCII
+        bool shifted = false;    // GL is not G0
+        bool singleShift = false; // the next character comes from G2 or G3
+        bool designated = false; // another set was in use since the last reset (a saved cursor may bring it back)
+        bool insert = false;
+        bool sideMargins = false;
+        bool unsure = false;     // lines of double width, protected cells, or a stream it cannot follow
+        bool drawable() const noexcept {
+            return state == State::ground && utf8Needed == 0 && !otherG0 && !shifted && !singleShift && !insert &&
+                   !sideMargins && !unsure;
+        }
+        void take(unsigned char byte);
+        void escapeFinal(unsigned char byte);
+        void csiFinal(unsigned char byte);
+    };
+
     static void output(const char* bytes, std::size_t len, void* user);
+    void write(const char* bytes, qsizetype n);
     void flushInput();
     QString slice(int row, int first, int last) const;
     const Line* line(int row) const;
@@ -164,6 +191,8 @@ private:
     Grid primary_;
     Grid alternate_;
     Pen pen_;
+    Plain plain_;
+    QByteArray carry_; // a character whose last bytes have not come yet
     // Lines that scrolled off, newest first; a full scrollback hands its oldest line's storage
     // to the row that comes in, so a fast stream allocates nothing.
     std::deque<Line> scrollback_;
