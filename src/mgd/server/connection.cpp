@@ -26,17 +26,12 @@ bool deliver(const std::weak_ptr<ClientConnection>& connection, Outbound item) {
     return conn && conn->deliver(std::move(item));
 }
 
-// Chunks that are already waiting when the forwarder wakes go out as one output frame, up to
-// this many bytes: a fast program fills the PTY a few KiB a read, and a frame (sealed and sent
-// on its own) for each read costs more than the bytes. The bytes and their order are the same.
-constexpr std::size_t merged_frame_bytes = 256 * 1024;
-
 boost::asio::awaitable<void> forward_terminal(std::weak_ptr<ClientConnection> connection, std::uint32_t terminal_id,
                                               ClientConnection::TerminalOutput output,
                                               ClientConnection::TerminalFeed feed) {
     using Status = mg_client::channels::Received<std::vector<std::uint8_t>>::Status;
-    auto r = co_await output.receive();
     for (;;) {
+        auto r = co_await output.receive();
         if (r.status == Status::Closed) co_return;
         if (r.status == Status::Lagged) {
             logging::get("mgd::server")->warn("terminal stream lagged terminal_id={} skipped={}", terminal_id, r.skipped);
@@ -49,22 +44,9 @@ boost::asio::awaitable<void> forward_terminal(std::weak_ptr<ClientConnection> co
                 co_return; // the terminal is gone
             }
             if (!deliver(connection, Outbound{terminal_frame(mg_proto::TerminalOp::Snapshot, terminal_id, snapshot)})) co_return;
-            r = co_await output.receive();
             continue;
         }
-        Outbound::Frame frame = terminal_frame(mg_proto::TerminalOp::Output, terminal_id, *r.item);
-        // What else is waiting joins the frame; a lag or the end is handled after it is sent.
-        for (;;) {
-            if (frame.body.size() >= merged_frame_bytes) {
-                r = {};
-                break;
-            }
-            r = output.try_receive();
-            if (r.status != Status::Item) break;
-            frame.body.insert(frame.body.end(), r.item->begin(), r.item->end());
-        }
-        if (!deliver(connection, Outbound{std::move(frame)})) co_return;
-        if (r.status == Status::Empty) r = co_await output.receive();
+        if (!deliver(connection, Outbound{terminal_frame(mg_proto::TerminalOp::Output, terminal_id, *r.item)})) co_return;
     }
 }
 
