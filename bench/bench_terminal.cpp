@@ -1,8 +1,8 @@
-// A terminal prints 64 MiB (48 MiB of zeros in base64): the rate at which a client attached to
-// the real mgd receives it as terminal frames, beside the rate at which the same command fills a
-// PTY read by a bare loop, and the ratio of the two. `base64` writes the tty a line at a time,
-// which made the PTY itself the limit; through `cat` the output arrives in large writes, as a
-// build log under `cat` does.
+// A terminal prints 64 MiB of base64 lines: the rate at which a client attached to the real mgd
+// receives it as terminal frames, beside the rate at which the same command fills a PTY read by a
+// bare loop, and the ratio of the two. The lines come from this program itself (`--produce`),
+// written in blocks of 1 MiB: `base64 | cat` could not fill a PTY faster than the daemon reads
+// it, so the raw loop measured the producer rather than the PTY.
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -25,9 +25,34 @@ namespace req = mg_proto::messages::requests;
 using Request = mg_proto::messages::Request;
 using K = mg_proto::messages::RequestKind;
 
-// The quotes keep the echoed command line from holding the marker.
-constexpr const char* command = "head -c 48M /dev/zero | base64 | cat; printf '__DO''NE__\\n'";
 constexpr std::string_view marker = "__DONE__";
+constexpr std::size_t produced_bytes = 64u << 20;
+
+// The quotes keep the echoed command line from holding the marker.
+std::string command() {
+    return "'" + fs::read_symlink("/proc/self/exe").string() + "' --produce; printf '__DO''NE__\\n'";
+}
+
+// Lines of 76 base64 characters, as `base64` prints them, in writes of 1 MiB.
+int produce() {
+    std::string line;
+    for (int i = 0; i < 76; ++i) line += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7) % 64];
+    line += '\n';
+    std::string block;
+    while (block.size() + line.size() <= (1u << 20)) block += line;
+    for (std::size_t written = 0; written < produced_bytes;) {
+        const std::size_t n = std::min(block.size(), produced_bytes - written);
+        std::size_t off = 0;
+        while (off < n) {
+            const ssize_t w = ::write(1, block.data() + off, n - off);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return 1;
+            off += static_cast<std::size_t>(w);
+        }
+        written += n;
+    }
+    return 0;
+}
 
 struct Figures {
     double bytes = 0;
@@ -65,7 +90,7 @@ Figures through_daemon() {
     if (!first.item) throw std::runtime_error("no snapshot");
 
     const auto start = Clock::now();
-    call(Request::make<K::TerminalInput>(req::TerminalInput{t.id, command, true}));
+    call(Request::make<K::TerminalInput>(req::TerminalInput{t.id, command(), true}));
     Finder finder;
     for (;;) {
         auto r = wait(boost::asio::co_spawn(pool, frames.receive(), boost::asio::use_future));
@@ -87,11 +112,12 @@ Figures bare_pty() {
     size.ws_row = 40;
     size.ws_col = 120;
     int master = -1;
+    const auto line = command();
     const auto start = Clock::now();
     pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) throw std::runtime_error("forkpty failed");
     if (pid == 0) {
-        ::execl("/bin/bash", "bash", "-c", command, static_cast<char*>(nullptr));
+        ::execl("/bin/bash", "bash", "-c", line.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     Figures f;
@@ -110,7 +136,8 @@ Figures bare_pty() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--produce") return produce();
     try {
         auto bare = bare_pty();
         auto daemon = through_daemon();

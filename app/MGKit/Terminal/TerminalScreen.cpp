@@ -1,6 +1,7 @@
 #include "MGKit/Terminal/TerminalScreen.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <QStringList>
@@ -79,6 +80,18 @@ VTermKey vtermKey(TerminalScreen::Key k) {
     return VTERM_KEY_NONE;
 }
 
+// The bytes at the end that start a UTF-8 character without finishing it.
+qsizetype unfinishedUtf8(const QByteArray& b) {
+    for (qsizetype k = 1; k <= std::min<qsizetype>(3, b.size()); ++k) {
+        const auto c = uchar(b[b.size() - k]);
+        if ((c & 0xc0) == 0x80) continue;
+        if (c < 0xc0) return 0;
+        const qsizetype need = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+        return need > k ? k : 0;
+    }
+    return 0;
+}
+
 QString trimmedRight(QString s) {
     auto n = s.size();
     while (n > 0 && s.at(n - 1).isSpace()) --n;
@@ -88,99 +101,262 @@ QString trimmedRight(QString s) {
 
 } // namespace
 
+namespace {
+
+enum PenFlag : std::uint16_t {
+    defaultFg = 1 << 0,
+    defaultBg = 1 << 1,
+    bold = 1 << 2,
+    italic = 1 << 3,
+    underline = 1 << 4,
+    strike = 1 << 5,
+    reverse = 1 << 6,
+    blink = 1 << 7,
+    protectedCell = 1 << 8,
+};
+
+void setFlag(std::uint16_t& flags, std::uint16_t flag, bool on) {
+    flags = on ? std::uint16_t(flags | flag) : std::uint16_t(flags & ~flag);
+}
+
+} // namespace
+
+// The emulator's state layer tells what the program did to the screen; the grid it is done to
+// is this class's own, so that a scroll moves rows rather than copying every cell of the screen.
 struct TerminalScreenCallbacks {
+    using S = TerminalScreen;
+    static S* self(void* user) { return static_cast<S*>(user); }
+
+    static int putGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
+        auto* s = self(user);
+        if (pos.row < 0 || pos.row >= s->rows_ || pos.col < 0 || pos.col >= s->cols_) return 0;
+        auto& line = s->grid()[std::size_t(pos.row)];
+        auto& cell = line[std::size_t(pos.col)];
+        int i = 0;
+        for (; i < S::maxChars && info->chars[i]; ++i) cell.chars[i] = info->chars[i];
+        if (i < S::maxChars) cell.chars[i] = 0;
+        cell.pen = s->pen_;
+        setFlag(cell.pen.flags, protectedCell, info->protected_cell);
+        for (int c = 1; c < info->width && pos.col + c < s->cols_; ++c) line[std::size_t(pos.col + c)].chars[0] = S::wideTail;
+        s->damage(pos.row, pos.row);
+        return 1;
+    }
     static int moveCursor(VTermPos pos, VTermPos old, int visible, void* user) {
-        auto* s = static_cast<TerminalScreen*>(user);
+        auto* s = self(user);
         s->damage(old.row, old.row);
         s->damage(pos.row, pos.row);
         s->cursor_ = {pos.row, pos.col};
         s->cursorVisible_ = visible != 0;
         return 1;
     }
+    // Whole rows move as lines: what leaves the top of the primary screen goes to the
+    // scrollback, the rows that come in are blank. Anything narrower goes cell by cell, through
+    // the engine's own move and erase.
+    static int scrollRect(VTermRect rect, int downward, int rightward, void* user) {
+        auto* s = self(user);
+        if (rightward != 0 || rect.start_col != 0 || rect.end_col != s->cols_) return 0;
+        const int top = std::max(rect.start_row, 0);
+        const int bottom = std::min(rect.end_row, s->rows_);
+        const int height = bottom - top;
+        if (height <= 0 || downward == 0) return 1;
+        auto& g = s->grid();
+        const auto first = g.begin() + top;
+        const auto last = g.begin() + bottom;
+        const int n = std::min(std::abs(downward), height);
+        if (downward > 0) {
+            if (top == 0 && !s->altScreen_)
+                for (int r = 0; r < n; ++r) s->pushLine(g[std::size_t(r)]);
+            std::rotate(first, first + n, last);
+            for (int r = bottom - n; r < bottom; ++r) s->clearLine(g[std::size_t(r)], 0, s->cols_, false);
+        } else {
+            std::rotate(first, last - n, last);
+            for (int r = top; r < top + n; ++r) s->clearLine(g[std::size_t(r)], 0, s->cols_, false);
+        }
+        s->damage(top, bottom - 1);
+        return 1;
+    }
+    static int moveRect(VTermRect dest, VTermRect src, void* user) {
+        auto* s = self(user);
+        auto& g = s->grid();
+        const int rows = dest.end_row - dest.start_row;
+        const int cols = dest.end_col - dest.start_col;
+        if (rows <= 0 || cols <= 0) return 1;
+        // Overlapping rows are taken in the order that reads each before it is written.
+        const bool up = dest.start_row <= src.start_row;
+        for (int i = 0; i < rows; ++i) {
+            const int r = up ? i : rows - 1 - i;
+            const int from = src.start_row + r, to = dest.start_row + r;
+            if (from < 0 || from >= s->rows_ || to < 0 || to >= s->rows_) continue;
+            std::memmove(&g[std::size_t(to)][std::size_t(dest.start_col)], &g[std::size_t(from)][std::size_t(src.start_col)],
+                         sizeof(S::Cell) * std::size_t(cols));
+        }
+        s->damage(dest.start_row, dest.end_row - 1);
+        return 1;
+    }
+    static int erase(VTermRect rect, int selective, void* user) {
+        auto* s = self(user);
+        auto& g = s->grid();
+        for (int r = std::max(rect.start_row, 0); r < std::min(rect.end_row, s->rows_); ++r)
+            s->clearLine(g[std::size_t(r)], rect.start_col, rect.end_col, selective != 0);
+        s->damage(rect.start_row, rect.end_row - 1);
+        return 1;
+    }
+    static std::uint32_t rgbOf(S* s, VTermColor c) {
+        vterm_state_convert_color_to_rgb(s->state_, &c);
+        return (std::uint32_t(c.rgb.red) << 16) | (std::uint32_t(c.rgb.green) << 8) | c.rgb.blue;
+    }
+    static int setPenAttr(VTermAttr attr, VTermValue* val, void* user) {
+        auto* s = self(user);
+        auto& pen = s->pen_;
+        switch (attr) {
+        case VTERM_ATTR_BOLD: setFlag(pen.flags, bold, val->boolean); break;
+        case VTERM_ATTR_UNDERLINE: setFlag(pen.flags, underline, val->number != 0); break;
+        case VTERM_ATTR_ITALIC: setFlag(pen.flags, italic, val->boolean); break;
+        case VTERM_ATTR_BLINK: setFlag(pen.flags, blink, val->boolean); break;
+        case VTERM_ATTR_REVERSE: setFlag(pen.flags, reverse, val->boolean); break;
+        case VTERM_ATTR_STRIKE: setFlag(pen.flags, strike, val->boolean); break;
+        case VTERM_ATTR_FOREGROUND:
+            setFlag(pen.flags, defaultFg, VTERM_COLOR_IS_DEFAULT_FG(&val->color));
+            pen.fg = rgbOf(s, val->color);
+            break;
+        case VTERM_ATTR_BACKGROUND:
+            setFlag(pen.flags, defaultBg, VTERM_COLOR_IS_DEFAULT_BG(&val->color));
+            pen.bg = rgbOf(s, val->color);
+            break;
+        default: break;
+        }
+        return 1;
+    }
     static int setProp(VTermProp prop, VTermValue* val, void* user) {
-        auto* s = static_cast<TerminalScreen*>(user);
+        auto* s = self(user);
         switch (prop) {
         case VTERM_PROP_CURSORVISIBLE: s->cursorVisible_ = val->boolean != 0; break;
-        case VTERM_PROP_ALTSCREEN: s->altScreen_ = val->boolean != 0; break;
+        case VTERM_PROP_ALTSCREEN:
+            // The engine clears the alternate screen itself after switching to it.
+            if (s->altScreen_ != (val->boolean != 0)) {
+                s->altScreen_ = val->boolean != 0;
+                s->damage(0, s->rows_ - 1);
+            }
+            break;
         case VTERM_PROP_TITLE: s->title_ = val->string ? QString::fromUtf8(val->string) : QString(); break;
         case VTERM_PROP_MOUSE: s->mouseMode_ = val->number; break;
         default: break;
         }
         return 1;
     }
-    // Operating system commands libvterm leaves alone: hyperlinks are kept; everything else,
-    // the clipboard's (52) among them, is dropped.
-    static int osc(const char* command, std::size_t len, void* user) {
-        auto* s = static_cast<TerminalScreen*>(user);
-        const QByteArray body(command, qsizetype(len));
-        if (body.startsWith("8;")) {
-            VTermPos pos;
-            vterm_state_get_cursorpos(vterm_obtain_state(s->vt_), &pos);
-            s->hyperlinks_.sequence(body.mid(2), s->place({pos.row, pos.col}), s->cols_,
-                                    [s](auto from, auto to) { return s->spanText(from, to); });
-        }
-        return 1;
-    }
     static int bell(void* user) {
-        auto* s = static_cast<TerminalScreen*>(user);
+        auto* s = self(user);
         if (s->onBell) s->onBell();
         return 1;
     }
-    static int pushLine(int cols, const VTermScreenCell* cells, void* user) {
-        static_assert(sizeof(VTermScreenCell) == sizeof(TerminalScreen::StoredCell) &&
-                      alignof(VTermScreenCell) <= alignof(TerminalScreen::StoredCell));
-        auto* s = static_cast<TerminalScreen*>(user);
-        // A full scrollback hands its oldest line's storage to the new one.
-        std::vector<TerminalScreen::StoredCell> line;
-        if (s->scrollback_.size() >= TerminalScreen::scrollbackLimit) {
-            line = std::move(s->scrollback_.back());
-            s->scrollback_.pop_back();
+    // Fewer rows on the primary screen: the rows below the cursor that hold nothing go first,
+    // then rows leave the top for the scrollback, so the cursor's row stays on screen.
+    static int resize(int rows, int cols, VTermPos* delta, void* user) {
+        auto* s = self(user);
+        if (!s->altScreen_ && rows < s->rows_) {
+            auto& g = s->primary_;
+            int keep = s->rows_;
+            while (keep > rows && keep - 1 != s->cursor_.row &&
+                   std::all_of(g[std::size_t(keep - 1)].begin(), g[std::size_t(keep - 1)].end(),
+                               [](const S::Cell& c) { return c.chars[0] == 0; }))
+                --keep;
+            const int up = keep - rows;
+            if (up > 0) {
+                for (int r = 0; r < up; ++r) s->pushLine(g[std::size_t(r)]);
+                std::rotate(g.begin(), g.begin() + up, g.end());
+                delta->row -= up;
+            }
         }
-        line.resize(std::size_t(std::max(cols, 0)));
-        if (cols > 0) std::memcpy(line.data(), cells, sizeof(VTermScreenCell) * std::size_t(cols));
-        s->scrollback_.push_front(std::move(line));
-        ++s->pushed_;
+        s->resizeGrid(s->primary_, rows, cols);
+        s->resizeGrid(s->alternate_, rows, cols);
+        s->rows_ = rows;
+        s->cols_ = cols;
+        s->damage(0, rows - 1);
         return 1;
     }
-    static int damage(VTermRect rect, void* user) {
-        static_cast<TerminalScreen*>(user)->damage(rect.start_row, rect.end_row - 1);
-        return 1;
-    }
-    static int moveRect(VTermRect, VTermRect, void* user) {
-        auto* s = static_cast<TerminalScreen*>(user);
-        s->damage(0, s->rows_ - 1);
+    // Operating system commands libvterm leaves alone: hyperlinks are kept; everything else,
+    // the clipboard's (52) among them, is dropped.
+    static int osc(const char* command, std::size_t len, void* user) {
+        auto* s = self(user);
+        const QByteArray body(command, qsizetype(len));
+        if (body.startsWith("8;")) {
+            VTermPos pos;
+            vterm_state_get_cursorpos(s->state_, &pos);
+            s->hyperlinks_.sequence(body.mid(2), s->place({pos.row, pos.col}), s->cols_,
+                                    [s](auto from, auto to) { return s->spanText(from, to); });
+        }
         return 1;
     }
 };
 
 TerminalScreen::TerminalScreen(int rows, int cols, const TerminalPalette& palette)
     : rows_(std::max(rows, 1)), cols_(std::max(cols, 1)), palette_(palette) {
+    static_assert(maxChars == VTERM_MAX_CHARS_PER_CELL);
+    pen_ = {palette_.foreground, palette_.background, std::uint16_t(defaultFg | defaultBg)};
+    resizeGrid(primary_, rows_, cols_);
+    resizeGrid(alternate_, rows_, cols_);
     vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(vt_, &TerminalScreen::output, this);
-    auto* state = vterm_obtain_state(vt_);
+    state_ = vterm_obtain_state(vt_);
     for (int i = 0; i < 16; ++i) {
         auto c = rgb(palette_.ansi[std::size_t(i)]);
-        vterm_state_set_palette_color(state, i, &c);
+        vterm_state_set_palette_color(state_, i, &c);
     }
     auto fg = rgb(palette_.foreground);
     auto bg = rgb(palette_.background);
-    vterm_state_set_default_colors(state, &fg, &bg);
-    screen_ = vterm_obtain_screen(vt_);
-    static const VTermScreenCallbacks callbacks{
-        &TerminalScreenCallbacks::damage, &TerminalScreenCallbacks::moveRect, &TerminalScreenCallbacks::moveCursor,
-        &TerminalScreenCallbacks::setProp,
-        &TerminalScreenCallbacks::bell, nullptr, &TerminalScreenCallbacks::pushLine, nullptr,
+    vterm_state_set_default_colors(state_, &fg, &bg);
+    static const VTermStateCallbacks callbacks{
+        &TerminalScreenCallbacks::putGlyph, &TerminalScreenCallbacks::moveCursor, &TerminalScreenCallbacks::scrollRect,
+        &TerminalScreenCallbacks::moveRect, &TerminalScreenCallbacks::erase,      nullptr,
+        &TerminalScreenCallbacks::setPenAttr, &TerminalScreenCallbacks::setProp,  &TerminalScreenCallbacks::bell,
+        &TerminalScreenCallbacks::resize,   nullptr,
     };
-    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_state_set_callbacks(state_, &callbacks, this);
     static const VTermParserCallbacks fallbacks{nullptr, nullptr, nullptr, nullptr, &TerminalScreenCallbacks::osc, nullptr, nullptr};
-    vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks, this);
-    vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_SCROLL);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
+    vterm_state_set_unrecognised_fallbacks(state_, &fallbacks, this);
+    vterm_state_reset(state_, 1);
 }
 
 TerminalScreen::~TerminalScreen() { vterm_free(vt_); }
+
+TerminalScreen::Cell TerminalScreen::blank() const noexcept {
+    // An erased cell keeps the pen's colours only, as terminals erase.
+    Cell c{};
+    c.pen = {pen_.fg, pen_.bg, std::uint16_t(pen_.flags & (defaultFg | defaultBg))};
+    return c;
+}
+
+void TerminalScreen::clearLine(Line& row, int from, int to, bool selective) {
+    const Cell b = blank();
+    from = std::max(from, 0);
+    to = std::min(to, int(row.size()));
+    for (int c = from; c < to; ++c) {
+        auto& cell = row[std::size_t(c)];
+        if (selective && (cell.pen.flags & protectedCell)) continue;
+        cell = b;
+    }
+}
+
+// The row's line goes to the scrollback; the row takes the storage of the oldest line when the
+// scrollback is full (its cells are cleared by the caller).
+void TerminalScreen::pushLine(Line& row) {
+    Line spare;
+    if (scrollback_.size() >= scrollbackLimit) {
+        spare = std::move(scrollback_.back());
+        scrollback_.pop_back();
+    }
+    spare.resize(std::size_t(cols_));
+    std::swap(spare, row);
+    scrollback_.push_front(std::move(spare));
+    ++pushed_;
+}
+
+void TerminalScreen::resizeGrid(Grid& g, int rows, int cols) {
+    const Cell b = blank();
+    g.resize(std::size_t(rows));
+    for (auto& line : g) line.resize(std::size_t(cols), b);
+}
 
 void TerminalScreen::damage(int first, int last) {
     first = std::max(first, 0);
@@ -213,11 +389,181 @@ void TerminalScreen::output(const char* bytes, std::size_t len, void* user) {
     static_cast<TerminalScreen*>(user)->pending_.append(bytes, qsizetype(len));
 }
 
+void TerminalScreen::Plain::take(unsigned char b) {
+    switch (state) {
+    case State::ground:
+        if (b == 0x1b) {
+            state = State::escape;
+            escIntermediate = false;
+            params.clear();
+        } else if (b >= 0x80) {
+            if (b >= 0xc0) {
+                utf8Needed = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : 1;
+                singleShift = false;
+            } else if (utf8Needed > 0) {
+                --utf8Needed;
+            }
+        } else if (b >= 0x20 && b < 0x7f) {
+            utf8Needed = 0;
+            singleShift = false;
+        } else if (b == 0x0e) {
+            shifted = designated = true; // SO: G1
+        } else if (b == 0x0f) {
+            shifted = false; // SI: G0
+        }
+        return;
+    case State::escape:
+        if (b == 0x1b) {
+            escIntermediate = false;
+            params.clear();
+        } else if (b == 0x18 || b == 0x1a) {
+            state = State::ground;
+        } else if (b < 0x20 || b >= 0x7f) {
+            unsure = true;
+            state = State::ground;
+        } else if (b < 0x30) {
+            if (escIntermediate) unsure = true;
+            escIntermediate = true;
+            params = QByteArray(1, char(b));
+        } else if (escIntermediate) {
+            if (params[0] == '(') otherG0 = b != 'B';
+            designated = designated || otherG0;
+            if (params[0] == '#') unsure = true; // line attributes
+            state = State::ground;
+        } else if (b == '[') {
+            state = State::csi;
+        } else if (b == ']' || b == 'P') {
+            state = State::string;
+            dcs = b == 'P';
+        } else {
+            escapeFinal(b);
+            state = State::ground;
+        }
+        return;
+    case State::csi:
+        if (b >= 0x40 && b <= 0x7e) {
+            csiFinal(b);
+            state = State::ground;
+        } else if (b == 0x1b) {
+            state = State::escape;
+            escIntermediate = false;
+            params.clear();
+        } else if (b == 0x18 || b == 0x1a) {
+            state = State::ground;
+        } else if (b >= 0x80) {
+            unsure = true;
+        } else if (b >= 0x20 && params.size() < 64) {
+            params.append(char(b));
+        }
+        return;
+    case State::string:
+        if (b == 0x07 && !dcs)
+            state = State::ground;
+        else if (b == 0x1b)
+            state = State::stringEscape;
+        else if (b == 0x18 || b == 0x1a)
+            unsure = true;
+        return;
+    case State::stringEscape:
+        if (b != '\\') unsure = true;
+        state = State::ground;
+        return;
+    }
+}
+
+void TerminalScreen::Plain::escapeFinal(unsigned char b) {
+    switch (b) {
+    case 'c': // a full reset
+        otherG0 = shifted = singleShift = insert = sideMargins = designated = false;
+        break;
+    case 'N':
+    case 'O': singleShift = true; break;
+    case 'n':
+    case 'o': shifted = designated = true; break; // G2 or G3 into GL; SI brings G0 back
+    case '8': unsure = unsure || designated; break; // a restored cursor may bring its character set back
+    case '_':
+    case '^':
+    case 'X': unsure = true; break; // strings the engine may not read as strings
+    default: break;
+    }
+}
+
+void TerminalScreen::Plain::csiFinal(unsigned char b) {
+    const bool privateMode = params.startsWith('?');
+    if (b == 'q' && params.contains('"')) unsure = true; // protected cells
+    if (b != 'h' && b != 'l') return;
+    const bool set = b == 'h';
+    for (const auto& part : (privateMode ? params.mid(1) : params).split(';')) {
+        bool ok = false;
+        const int mode = part.toInt(&ok);
+        if (!ok) continue;
+        if (!privateMode && mode == 4) insert = set;
+        if (privateMode && mode == 69) sideMargins = set;
+        if (privateMode && !set && (mode == 1049 || mode == 1047 || mode == 47)) unsure = unsure || designated;
+    }
+}
+
+// Printable ASCII where nothing changes how it shows is drawn here, as the engine would draw it,
+// short of the last column (where a wrap may be pending); the engine is told the cursor moved
+// and prints the run's last characters itself, so that its own state stays as if it had drawn
+// them all. Everything else goes to the engine.
+void TerminalScreen::write(const char* bytes, qsizetype n) {
+    constexpr qsizetype minDrawn = 8;
+    qsizetype fed = 0;
+    auto engineTo = [&](qsizetype to) {
+        if (to > fed) vterm_input_write(vt_, bytes + fed, std::size_t(to - fed));
+        fed = to;
+    };
+    auto printable = [bytes](qsizetype i) { return uchar(bytes[i]) >= 0x20 && uchar(bytes[i]) < 0x7f; };
+    qsizetype i = 0;
+    while (i < n) {
+        if (!printable(i) || !plain_.drawable()) {
+            plain_.take(uchar(bytes[i]));
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < n && printable(end)) ++end;
+        engineTo(i);
+        VTermPos pos;
+        vterm_state_get_cursorpos(state_, &pos);
+        // Two columns short of the edge no wrap can be pending (a wide character leaves it there).
+        const qsizetype room = pos.col <= cols_ - 3 ? cols_ - 1 - pos.col : 0;
+        const qsizetype drawn = std::min(end - i - 1, room);
+        if (drawn >= minDrawn && pos.row >= 0 && pos.row < rows_) {
+            auto& line = grid()[std::size_t(pos.row)];
+            for (qsizetype k = 0; k < drawn; ++k) {
+                auto& cell = line[std::size_t(pos.col + k)];
+                cell.chars[0] = uchar(bytes[i + k]);
+                cell.chars[1] = 0;
+                cell.pen = pen_;
+            }
+            damage(pos.row, pos.row);
+            char move[24];
+            const int len = std::snprintf(move, sizeof move, "\x1b[%dC", int(drawn));
+            vterm_input_write(vt_, move, std::size_t(len));
+            fed = i + drawn;
+        }
+        i = end;
+    }
+    engineTo(n);
+}
+
 void TerminalScreen::feed(const QByteArray& bytes, bool replaying) {
     pending_.clear();
-    const QByteArray parsed = queries_.take(bytes);
-    vterm_input_write(vt_, parsed.constData(), std::size_t(parsed.size()));
-    vterm_screen_flush_damage(screen_);
+    // Queries the emulator must not answer go first; they may be cut between two reads.
+    QByteArray data = queries_.take(bytes);
+    // The engine loses a character split between two writes when text comes before its first
+    // bytes: its start waits here for the rest.
+    if (!carry_.isEmpty()) {
+        data.prepend(carry_);
+        carry_.clear();
+    }
+    if (const auto keep = unfinishedUtf8(data); keep > 0) {
+        carry_ = data.right(keep);
+        data.chop(keep);
+    }
+    write(data.constData(), data.size());
     QByteArray answers = mustAnswers(pending_);
     pending_.clear();
     if (!replaying && !answers.isEmpty() && onReply) onReply(answers);
@@ -233,64 +579,74 @@ void TerminalScreen::resize(int rows, int cols) {
     rows = std::max(rows, 1);
     cols = std::max(cols, 1);
     if (rows == rows_ && cols == cols_) return;
-    rows_ = rows;
-    cols_ = cols;
     pending_.clear();
+    // The grid follows in the engine's resize callback.
     vterm_set_size(vt_, rows, cols);
-    vterm_screen_flush_damage(screen_);
     pending_.clear();
     damage(0, rows_ - 1);
 }
 
-TerminalCell TerminalScreen::convert(const void* raw) const {
-    const auto& c = *static_cast<const VTermScreenCell*>(raw);
-    TerminalCell out;
-    // The right half of a wide character holds nothing; in a scrolled-off line the engine marks
-    // it with an all-ones character rather than a zero.
-    if (c.chars[0] != 0 && c.chars[0] != std::uint32_t(-1)) {
-        int n = 0;
-        while (n < VTERM_MAX_CHARS_PER_CELL && c.chars[n] != 0) ++n;
-        out.text = QString::fromUcs4(reinterpret_cast<const char32_t*>(c.chars), n);
+const TerminalScreen::Line* TerminalScreen::line(int row) const {
+    if (row < 0) {
+        const auto back = std::size_t(-row - 1);
+        return back < scrollback_.size() ? &scrollback_[back] : nullptr;
     }
-    out.width = std::uint8_t(std::max<int>(c.width, 1));
-    out.bold = c.attrs.bold;
-    out.italic = c.attrs.italic;
-    out.underline = c.attrs.underline != 0;
-    out.strike = c.attrs.strike;
-    out.reverse = c.attrs.reverse;
-    VTermColor fg = c.fg;
-    VTermColor bg = c.bg;
-    out.defaultFg = VTERM_COLOR_IS_DEFAULT_FG(&fg);
-    out.defaultBg = VTERM_COLOR_IS_DEFAULT_BG(&bg);
-    vterm_screen_convert_color_to_rgb(screen_, &fg);
-    vterm_screen_convert_color_to_rgb(screen_, &bg);
-    out.fg = (std::uint32_t(fg.rgb.red) << 16) | (std::uint32_t(fg.rgb.green) << 8) | fg.rgb.blue;
-    out.bg = (std::uint32_t(bg.rgb.red) << 16) | (std::uint32_t(bg.rgb.green) << 8) | bg.rgb.blue;
+    if (row >= rows_) return nullptr;
+    return &(altScreen_ ? alternate_ : primary_)[std::size_t(row)];
+}
+
+TerminalCell TerminalScreen::convert(const Line& line, int col) const {
+    const auto& c = line[std::size_t(col)];
+    TerminalCell out;
+    if (c.chars[0] != 0 && c.chars[0] != wideTail) {
+        int n = 0;
+        while (n < maxChars && c.chars[n] != 0) ++n;
+        if (n == 1 && c.chars[0] < 0x10000)
+            out.text = QString(QChar(char16_t(c.chars[0])));
+        else
+            out.text = QString::fromUcs4(reinterpret_cast<const char32_t*>(c.chars), n);
+    }
+    // A wide character's right half follows it.
+    out.width = std::size_t(col + 1) < line.size() && line[std::size_t(col + 1)].chars[0] == wideTail ? 2 : 1;
+    const auto f = c.pen.flags;
+    out.bold = f & bold;
+    out.italic = f & italic;
+    out.underline = f & underline;
+    out.strike = f & strike;
+    out.reverse = f & reverse;
+    out.defaultFg = f & defaultFg;
+    out.defaultBg = f & defaultBg;
+    out.fg = c.pen.fg;
+    out.bg = c.pen.bg;
     return out;
 }
 
 TerminalCell TerminalScreen::cell(int row, int col) const {
-    if (col < 0) return {};
-    if (row < 0) {
-        const auto back = std::size_t(-row - 1);
-        if (back >= scrollback_.size()) return {};
-        const auto& line = scrollback_[back];
-        return std::size_t(col) < line.size() ? convert(line[std::size_t(col)].raw) : TerminalCell{};
-    }
-    if (row >= rows_ || col >= cols_) return {};
-    VTermScreenCell c;
-    if (!vterm_screen_get_cell(screen_, VTermPos{row, col}, &c)) return {};
-    return convert(&c);
+    if (col < 0 || (row >= 0 && col >= cols_)) return {};
+    const auto* l = line(row);
+    if (!l || std::size_t(col) >= l->size()) return {};
+    return convert(*l, col);
 }
 
 QString TerminalScreen::slice(int row, int first, int last) const {
     QString out;
-    for (int c = std::max(first, 0); c <= last && c < cols_; ++c) {
-        auto cell = this->cell(row, c);
-        if (!cell.text.isEmpty())
-            out += cell.text;
-        else if (c == 0 || this->cell(row, c - 1).width != 2) // the right half of a wide character holds nothing
+    const auto* l = line(row);
+    if (!l) return out;
+    const int end = std::min({last + 1, cols_, int(l->size())});
+    for (int c = std::max(first, 0); c < end; ++c) {
+        const auto* chars = (*l)[std::size_t(c)].chars;
+        if (chars[0] == wideTail) continue; // the right half of a wide character holds nothing
+        if (chars[0] == 0) {
             out += QLatin1Char(' ');
+            continue;
+        }
+        for (int i = 0; i < maxChars && chars[i] != 0; ++i) {
+            const char32_t u = chars[i];
+            if (u < 0x10000)
+                out += QChar(char16_t(u));
+            else
+                out += QString::fromUcs4(&u, 1);
+        }
     }
     return trimmedRight(out);
 }

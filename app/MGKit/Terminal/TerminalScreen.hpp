@@ -1,7 +1,7 @@
 #pragma once
-// One terminal's emulator: libvterm fed with the bytes a host terminal's program wrote, the cells
-// it holds for painting, the lines that scrolled off the top, and the bytes keys, pastes and
-// mouse clicks turn into. Bytes the engine writes while it is fed are its answers to the
+// One terminal's emulator: libvterm's parser and state fed with the bytes a host terminal's
+// program wrote, drawing into a grid of cells kept here for painting; the lines that scrolled off
+// the top; and the bytes keys, pastes and mouse clicks turn into. Bytes the engine writes while it is fed are its answers to the
 // program's queries (replies); bytes it writes for a key, a paste or a click are input. The two
 // never mix, so a caller can route them to different frames.
 //
@@ -27,7 +27,7 @@
 #include "MGKit/Terminal/TerminalTheme.hpp"
 
 struct VTerm;
-struct VTermScreen;
+struct VTermState;
 
 namespace mgkit {
 
@@ -125,25 +125,79 @@ public:
     std::function<void()> onBell;
 
 private:
+    // The look a cell is written with.
+    struct Pen {
+        std::uint32_t fg = 0; // 0xRRGGBB
+        std::uint32_t bg = 0;
+        std::uint16_t flags = 0;
+        friend bool operator==(const Pen&, const Pen&) = default;
+    };
+    // One cell as kept: up to six characters (a base and its combining marks), nul-ended when
+    // fewer; the right half of a wide character holds `wideTail`.
+    static constexpr int maxChars = 6;
+    static constexpr std::uint32_t wideTail = 0xffffffffu;
+    struct Cell {
+        std::uint32_t chars[maxChars];
+        Pen pen;
+    };
+    using Line = std::vector<Cell>;
+    // The rows of one screen, top first. A scroll of whole rows moves the lines, not their cells.
+    using Grid = std::vector<Line>;
+
+    // Where the byte stream stands for the engine's parser, and whether printable ASCII is drawn
+    // as it is: no other character set, insert mode, side margins, double-width or protected
+    // lines. Unsure means no.
+    struct Plain {
+        enum class State : std::uint8_t { ground, escape, csi, string, stringEscape };
+        State state = State::ground;
+        bool dcs = false;        // the string ends with ST only
+        bool escIntermediate = false;
+        QByteArray params;       // of the control sequence being read
+        int utf8Needed = 0;
+        bool otherG0 = false;    // G0 is not ASCII
+        bool shifted = false;    // GL is not G0
+        bool singleShift = false; // the next character comes from G2 or G3
+        bool designated = false; // another set was in use since the last reset (a saved cursor may bring it back)
+        bool insert = false;
+        bool sideMargins = false;
+        bool unsure = false;     // lines of double width, protected cells, or a stream it cannot follow
+        bool drawable() const noexcept {
+            return state == State::ground && utf8Needed == 0 && !otherG0 && !shifted && !singleShift && !insert &&
+                   !sideMargins && !unsure;
+        }
+        void take(unsigned char byte);
+        void escapeFinal(unsigned char byte);
+        void csiFinal(unsigned char byte);
+    };
+
     static void output(const char* bytes, std::size_t len, void* user);
+    void write(const char* bytes, qsizetype n);
     void flushInput();
     QString slice(int row, int first, int last) const;
-    TerminalCell convert(const void* vtermCell) const;
+    const Line* line(int row) const;
+    TerminalCell convert(const Line& line, int col) const;
     TerminalHyperlinks::Place place(Pos p) const { return {pushed_ + p.row, p.col}; }
     QString spanText(TerminalHyperlinks::Place from, TerminalHyperlinks::Place to) const;
+    Grid& grid() noexcept { return altScreen_ ? alternate_ : primary_; }
+    Cell blank() const noexcept;
+    void pushLine(Line& row);
+    void clearLine(Line& row, int from, int to, bool selective);
+    void resizeGrid(Grid& g, int rows, int cols);
 
     VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
+    VTermState* state_ = nullptr;
     int rows_;
     int cols_;
     QByteArray pending_;
     TerminalQueryFilter queries_;
-    // Lines that scrolled off, newest first, as the engine's own cells: copied as they are when
-    // they leave the screen and converted only when read, so a fast stream pays one copy a line.
-    struct StoredCell {
-        alignas(4) unsigned char raw[40];
-    };
-    std::deque<std::vector<StoredCell>> scrollback_;
+    Grid primary_;
+    Grid alternate_;
+    Pen pen_;
+    Plain plain_;
+    QByteArray carry_; // a character whose last bytes have not come yet
+    // Lines that scrolled off, newest first; a full scrollback hands its oldest line's storage
+    // to the row that comes in, so a fast stream allocates nothing.
+    std::deque<Line> scrollback_;
     int damageFirst_ = -1;
     int damageLast_ = -1;
     void damage(int first, int last);

@@ -312,3 +312,141 @@ TEST(TerminalScreen, DamageNamesTheRowsThatChanged) {
 
 } // namespace
 } // namespace mgkit
+
+namespace mgkit {
+namespace {
+
+std::vector<QString> rowsOf(const TerminalScreen& s) {
+    std::vector<QString> out;
+    for (int r = 0; r < s.rows(); ++r) out.push_back(s.rowText(r));
+    return out;
+}
+
+// Rows moved by scroll regions, inserted and deleted lines and characters, the alternate
+// screen and a smaller window: what the grid shows and what reaches the scrollback.
+TEST(TerminalScreen, RowsAndCellsMoveAsTheProgramAsked) {
+    struct Case {
+        const char* name;
+        QByteArray output;
+        std::vector<QString> rows;
+        int scrollback;
+    };
+    const QByteArray four = "a\r\nb\r\nc\r\nd";
+    const std::vector<Case> cases{
+        {"a line feed at the bottom of a scroll region", four + "\x1b[2;3r\x1b[3;1H\n", {"a", "c", "", "d"}, 0},
+        {"a reverse index at the top of a scroll region", four + "\x1b[2;3r\x1b[2;1H\x1bM", {"a", "", "b", "d"}, 0},
+        {"lines inserted", four + "\x1b[2;1H\x1b[L", {"a", "", "b", "c"}, 0},
+        {"lines deleted", four + "\x1b[2;1H\x1b[2M", {"a", "d", "", ""}, 0},
+        {"characters inserted", "abcdef\x1b[1;3H\x1b[2@", {"ab  cdef", "", "", ""}, 0},
+        {"characters deleted", "abcdef\x1b[1;3H\x1b[2P", {"abef", "", "", ""}, 0},
+        {"the screen scrolled up", four + "\x1b[2S", {"c", "d", "", ""}, 2},
+        {"the screen scrolled down", four + "\x1b[T", {"", "a", "b", "c"}, 0},
+        {"a combining accent", "e\xcc\x81!", {QStringLiteral("e\u0301!"), "", "", ""}, 0},
+        {"lines on the alternate screen", "main\x1b[?1049h1\r\n2\r\n3\r\n4\r\n5", {"2", "3", "4", "5"}, 0},
+        {"back from the alternate screen", "main\x1b[?1049h1\r\n2\r\n3\r\n4\r\n5\x1b[?1049l", {"main", "", "", ""}, 0},
+    };
+    for (const auto& k : cases) {
+        TerminalScreen s(4, 10);
+        s.feed(k.output);
+        EXPECT_EQ(rowsOf(s), k.rows) << k.name;
+        EXPECT_EQ(s.scrollbackSize(), k.scrollback) << k.name;
+    }
+}
+
+TEST(TerminalScreen, AFewerRowsWindowKeepsTheCursorsRow) {
+    TerminalScreen full(4, 10);
+    full.feed("a\r\nb\r\nc\r\nd");
+    full.resize(2, 10);
+    EXPECT_EQ(rowsOf(full), (std::vector<QString>{"c", "d"}));
+    EXPECT_EQ(full.rowText(-1), "b");
+    EXPECT_EQ(full.rowText(-2), "a");
+    EXPECT_EQ(full.cursor(), (TerminalScreen::Pos{1, 1}));
+    full.feed("e");
+    EXPECT_EQ(full.rowText(1), "de");
+
+    // Blank rows below the cursor go first.
+    TerminalScreen top(4, 10);
+    top.feed("a\r\nb");
+    top.resize(2, 5);
+    EXPECT_EQ(rowsOf(top), (std::vector<QString>{"a", "b"}));
+    EXPECT_EQ(top.scrollbackSize(), 0);
+    top.resize(4, 10);
+    top.feed("\r\nlonger row");
+    EXPECT_EQ(rowsOf(top), (std::vector<QString>{"a", "b", "longer row", ""}));
+}
+
+// Erased and scrolled-in cells take the pen's background, not its other attributes.
+TEST(TerminalScreen, ErasedCellsKeepTheBackground) {
+    TerminalScreen s(3, 10);
+    s.feed("\x1b[1;44m\x1b[2J\x1b[3;1H\r\n");
+    for (auto [row, col] : {std::pair(0, 0), std::pair(2, 9)}) {
+        const auto c = s.cell(row, col);
+        EXPECT_FALSE(c.defaultBg) << row;
+        EXPECT_EQ(c.bg, TerminalTheme::ansiColors[4]) << row;
+        EXPECT_FALSE(c.bold) << row;
+        EXPECT_TRUE(c.text.isEmpty()) << row;
+    }
+}
+
+} // namespace
+} // namespace mgkit
+
+namespace mgkit {
+namespace {
+
+// Long runs of printable text are drawn without the engine; a byte at a time never makes a long
+// run, so both ways of feeding must leave the same cells, cursor and modes.
+TEST(TerminalScreen, TextFedWholeOrByteByByteDrawsTheSame) {
+    const QByteArray row20 = "abcdefghijklmnopqrst";
+    struct Case {
+        const char* name;
+        QByteArray output;
+    };
+    const std::vector<Case> cases{
+        {"plain lines", "first line of text\r\nsecond line of text here\r\n$ "},
+        {"a line exactly as wide as the screen", row20 + "next" + "\r\n" + row20 + "\r\nafter"},
+        {"a line that wraps", row20 + "0123456789wrapped" + row20 + row20},
+        {"a wide character at the edge", "abcdefghijklmnopqr\xe5\xad\x97" "0123456789"},
+        {"colours and bold", "\x1b[31mred text here\x1b[1m bold text too\x1b[0m plain text again"},
+        {"insert mode", "0123456789abcdef\x1b[1;3H\x1b[4hinserted text\x1b[4l and replaced"},
+        {"line drawing characters", "\x1b(0qqqqqqqqqqqqqx\x1b(B back to ascii text"},
+        {"shifted out and in", "\x1b)0\x0eqqqqqqqqqqqq\x0f ascii text again here"},
+        {"a single shift", "\x1b*0\x1bNqqqqqqqqqqqqq more text"},
+        {"a saved line drawing set", "\x1b(0\x1b" "7\x1b(Babcdefghijklm\x1b" "8nopqrstuvwxyz"},
+        {"wide characters among the text", "ab\xe5\xad\x97" "cdefghijklmnop\xe5\xad\x97qrstuvwxyz"},
+        {"a title and a string", "\x1b]0;a title text\x07\x1bPqsome data\x1b\\text after the strings"},
+        {"a string with a bell inside", "\x1bPq\x07still data\x1b\\shown text afterwards"},
+        {"an escape inside a sequence", "\x1b[3\x1b[2;5Htext at row two"},
+        {"protected cells", "\x1b[1\"qprotected text here\x1b[0\"q\x1b[1;1H\x1b[?2Kplain"},
+        {"a double-width line", "\x1b#6double width text line\r\nnext line of text"},
+        {"side margins", "\x1b[?69h\x1b[5;15sabcdefghijklmnopqrstuvwxyz"},
+        {"the alternate screen", "main screen text\x1b[?1049h\x1b[2;3Halternate text here\x1b[?1049lback again text"},
+        {"tabs, backspaces and returns", "a\tbcdefghijklm\b\bXY\rstart of the line again"},
+        {"no wrapping", "\x1b[?7l" + row20 + row20 + "\x1b[?7h"},
+        {"the last row scrolls", "\x1b[4;1H" + row20 + "more text on a new row\r\nand one more row"},
+        {"a full reset", "\x1b(0qqqqq\x1b" "cplain text after the reset"},
+    };
+    for (const auto& k : cases) {
+        TerminalScreen whole(4, 20), bytes(4, 20);
+        whole.feed(k.output);
+        for (char b : k.output) bytes.feed(QByteArray(1, b));
+        EXPECT_EQ(allCells(whole), allCells(bytes)) << k.name;
+        EXPECT_EQ(whole.cursor(), bytes.cursor()) << k.name;
+        EXPECT_EQ(whole.text(), bytes.text()) << k.name;
+        // Fed in two pieces split anywhere, the same again.
+        for (qsizetype cut = 1; cut < k.output.size(); cut += 3) {
+            TerminalScreen split(4, 20);
+            split.feed(k.output.left(cut));
+            split.feed(k.output.mid(cut));
+            EXPECT_EQ(allCells(split), allCells(whole)) << k.name << ", cut at " << cut;
+        }
+        // And what comes next lands in the same place.
+        whole.feed("0123456789 after");
+        bytes.feed("0123456789 after");
+        EXPECT_EQ(allCells(whole), allCells(bytes)) << k.name << ", then more";
+        EXPECT_EQ(whole.cursor(), bytes.cursor()) << k.name << ", then more";
+    }
+}
+
+} // namespace
+} // namespace mgkit
