@@ -9,6 +9,7 @@
 #include "MGDesktop/Panels/PanelLinks.hpp"
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Records/AgentTerminalText.hpp"
 #include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Records/Terminals.hpp"
@@ -202,6 +203,25 @@ void FreeChatsSection::openPanelLink(const QVariantMap& link) {
     if (!c) return;
     if (auto path = mgdesktop::openPanelLink(*app_, c->host->id(), link))
         if (auto folder = panelFileFolder(*path, c->host->record().isLocal)) QDesktopServices::openUrl(*folder);
+}
+
+QVariantList FreeChatsSection::panelMenu() const {
+    auto c = shownChat();
+    const auto p = c ? c->host->panels().find(detailPanelId().toStdString()) : decltype(c->host->panels().end()){};
+    if (!c || p == c->host->panels().end()) return {};
+    return mgkit::panelContextMenu(mgkit::panelMenuEntries(p->second, std::nullopt, false, false));
+}
+
+void FreeChatsSection::panelMenuAction(const QString& id) {
+    auto c = shownChat();
+    if (!c) return;
+    const auto p = c->host->panels().find(detailPanelId().toStdString());
+    if (p == c->host->panels().end()) return;
+    FreeChatsController(*app_).perform([host = QPointer<mgkit::HostModel>(c->host), panel = p->second,
+                                        action = id.toStdString()]() -> QCoro::Task<void> {
+        if (!host) co_return;
+        if (auto request = mgkit::panelMenuRequest(*host, panel, std::nullopt, action)) co_await std::move(*request);
+    });
 }
 
 bool FreeChatsSection::detailShowsTabs() const {

@@ -129,6 +129,11 @@ public:
     // A link of the shown chat's panel: chats, workspaces and web addresses open; a free chat
     // has no files panel, so a file of this computer's host is revealed in the file manager.
     Q_INVOKABLE void openPanelLink(const QVariantMap& link);
+    // The shown panel's context menu ({id, title, symbol, checked} entries): pinning it to the
+    // Dashboard and its glance. A free chat's panel has no workspace to go to, no scope to
+    // choose, and is not deleted from here. A failed request becomes the free chats' action error.
+    Q_INVOKABLE QVariantList panelMenu() const;
+    Q_INVOKABLE void panelMenuAction(const QString& id);
     Q_INVOKABLE void newFreeChat();
     // The context menu of a row: entries with title, action, enabled and objectName.
     Q_INVOKABLE QVariantList menu(int row) const;

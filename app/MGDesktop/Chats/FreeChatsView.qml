@@ -277,7 +277,7 @@ Item {
                     // The bar writes its own choice back; this keeps it following the section's.
                     Binding on selected { value: section.detailTab }
                     onSelectedChanged: if (selected !== section.detailTab) section.detailTab = selected
-                    onActionFailed: message => view.appModel.commandError = message
+                    onActionFailed: message => view.appModel.freeChats.actionError = message
                 }
             }
             Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: view.palette.mid }
@@ -299,10 +299,19 @@ Item {
                 Layout.fillHeight: true
                 active: section.detailTabTerminalId < 0 && section.detailPanelId !== ""
                 visible: active
-                sourceComponent: AgentPanelView {
-                    host: section.detailHost
-                    panelId: section.detailPanelId
-                    onOpenLink: (link) => section.openPanelLink(link)
+                sourceComponent: Item {
+                    AgentPanelView {
+                        anchors.fill: parent
+                        host: section.detailHost
+                        panelId: section.detailPanelId
+                        onOpenLink: (link) => section.openPanelLink(link)
+                    }
+                    // The panel's menu on a right click anywhere over it; other presses reach the panel.
+                    ContextMenuArea {
+                        objectName: "free-chat-panel-menu"
+                        entries: () => section.panelMenu()
+                        onChosen: (entry) => section.panelMenuAction(entry.id)
+                    }
                 }
             }
             // The chat itself, whenever no other tab stands chosen.

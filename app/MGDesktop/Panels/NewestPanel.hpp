@@ -27,7 +27,7 @@ public:
     void setAppModel(AppModel* app);
     mgkit::HostModel* host() const { return host_; }
     QString panelId() const { return panelId_; }
-    static QString emptyText() { return QStringLiteral("No agent has made a panel on this Mac yet."); }
+    static QString emptyText() { return QStringLiteral("No agent has made a panel on this computer yet."); }
 
     // Opens a panel's link: chats and workspaces in the main window, web addresses (http,
     // https and mail only) in the person's browser.

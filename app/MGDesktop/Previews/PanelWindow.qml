@@ -3,7 +3,7 @@ import QtQuick.Controls
 import MossyGecko.UI
 import MossyGecko.Desktop
 
-// The newest agent panel of this Mac on its own, or a word that there is none yet.
+// The newest agent panel of this computer on its own, or a word that there is none yet.
 ApplicationWindow {
     id: window
     objectName: "panel-window"

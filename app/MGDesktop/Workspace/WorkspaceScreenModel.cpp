@@ -7,6 +7,7 @@
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Panels/PanelLinks.hpp"
 #include "MGDesktop/Panels/PanelMenuItems.hpp"
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
@@ -85,7 +86,7 @@ const QStringList paneRoles{"paneId",        "boxX",         "boxY",        "box
                             "isFocused",     "showsArchived", "hasShortcuts", "previewEdge", "tabs"};
 const QStringList dividerRoles{"path", "horizontal", "boxX", "boxY", "boxWidth", "boxHeight"};
 const QStringList chipRoles{"tabId", "kind", "title", "symbol", "closeSymbol", "closeHelp", "isSelected",
-                            "isVisible", "openerLabel", "stateLabel", "indicator", "menu"};
+                            "isVisible", "openerLabel", "stateLabel", "stateIcons", "indicator", "menu"};
 const QStringList archivedRoles{"sessionId", "title", "lastActivity"};
 
 } // namespace
@@ -411,11 +412,15 @@ void WorkspaceScreenModel::syncPanes() {
 
 mgkit::RowList::Row WorkspaceScreenModel::chipRow(const Tab& tab, QVariantList menu, bool isVisible, QString indicator) const {
     const auto opener = host_ ? mgkit::openerLabel(*host_, tab) : std::nullopt;
+    // A busy chat's chip cycles through its states, as its tab does outside the panes.
+    QStringList states;
+    if (host_ && tab.kind() == Tab::Kind::session)
+        if (auto s = host_->sessions().find(tab.name()); s != host_->sessions().end()) states = mgkit::busyStateIcons(s->second);
     return {qs(tab.id()),
             {qs(tab.id()), kindName(tab.kind()), host_ ? mgkit::title(*host_, tab) : QString(),
              host_ ? qs(mgkit::tabSymbol(*host_, tab)) : QString(), qs(mgkit::closeSymbol(tab)), mgkit::closeHelp(tab),
              visible_.selected == tab, isVisible, opener.value_or(QString()),
-             host_ ? mgkit::stateLabel(*host_, tab) : QString(), std::move(indicator), std::move(menu)}};
+             host_ ? mgkit::stateLabel(*host_, tab) : QString(), states, std::move(indicator), std::move(menu)}};
 }
 
 void WorkspaceScreenModel::syncPanelRow() {

@@ -21,6 +21,8 @@ Rectangle {
     required property bool isVisible
     required property string openerLabel
     required property string stateLabel
+    // A busy chat's states by name, most urgent first; empty for every other tab.
+    required property var stateIcons
     required property string indicator
     required property var menu
     // A chip of the panel row: a click opens the panel in the row's pane, closing deletes it.
@@ -83,9 +85,20 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             Symbol {
                 anchors.centerIn: parent
+                visible: chip.stateIcons.length === 0
                 name: chip.kind === "agentPanel" ? Symbols.panelSymbol(chip.symbol) : chip.symbol
                 color: chip.palette.text
                 size: 14
+                opacity: chip.hovering ? 0 : 1
+            }
+            // A busy chat's states, cycling.
+            StateIconStack {
+                objectName: chip.objectName + "-states"
+                anchors.centerIn: parent
+                visible: chip.stateIcons.length > 0
+                states: chip.stateIcons
+                label: chip.stateLabel
+                glyphSize: 14
                 opacity: chip.hovering ? 0 : 1
             }
             AbstractButton {

@@ -144,14 +144,9 @@ TEST_F(ChatScreens, EveryScreenLeadsEachRequestOfItsChatSomewhere) {
         {"free chat", "free-chat-view", [this] { return answeredChat(std::nullopt); }},
         {"schedule run", "run-chat-view",
          [this] {
-             mgkit::ScheduleSettings s;
-             s.name = "Look";
-             s.projectId = project_.id;
-             s.agentId = "scripted";
+             auto s = scriptedSchedule("Look", project_.id, mg_proto::schedule::WorkspaceTarget{workspace_.id},
+                                       mg_proto::schedule::EveryFrequency{60, std::nullopt});
              s.prompt = {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Look around"}}};
-             s.target = mg_proto::schedule::WorkspaceTarget{workspace_.id};
-             s.frequency = mg_proto::schedule::EveryFrequency{60, std::nullopt};
-             s.keepRuns = mgkit::defaultKeepRuns;
              s.enabled = false;
              const auto schedule = await(host_->createSchedule(s));
              const auto run = await(host_->runScheduleNow(schedule.id, true));

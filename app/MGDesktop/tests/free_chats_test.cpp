@@ -2,6 +2,7 @@
 // and its actions (selection cleared before sending, failures reaching the action error), the
 // view over the built-in sample, and archive and move against the real mgd.
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include <QQmlApplicationEngine>
@@ -9,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "MGKit/Samples/SampleData.hpp"
 #include "app_fixture.hpp"
 #include "desktop_support.hpp"
+#include "git_support.hpp"
 #include "host_model_support.hpp"
 #include "view_support.hpp"
 
@@ -417,6 +420,51 @@ TEST_F(ViewFixture, AFreeTerminalsDetailShowsTheLiveTerminal) {
     EXPECT_TRUE(tab->isVisible());
     EXPECT_EQ(tab->property("terminalId").toInt(), static_cast<int>(terminal.id));
     EXPECT_TRUE(spinUntil([&] { return tab->height() > 100; }, 5s)) << tab->height();
+}
+
+
+// A free chat that the host holds as a schedule's run, moved into a workspace in the window: it
+// opens as that run in Schedules, not as a workspace tab.
+TEST_F(ViewFixture, AMovedFreeChatThatIsARunOpensInSchedules) {
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(saveScriptedAgent(*host, std::filesystem::path(box_.path().toStdString()) / "agent.json", R"({"turns": []})"));
+    const auto project = await(host->addProject(gitRepository(box_.path() + "/gecko").toStdString()));
+    ASSERT_TRUE(spinUntil([&] { return !host->workspacesIn(project.id).empty(); }, 10s));
+    const auto workspace = host->workspacesIn(project.id).front();
+    const auto schedule = await(host->createSchedule(scriptedSchedule("Nightly", project.id, mg_proto::schedule::WorkspaceTarget{workspace.id},
+                                                                      mg_proto::schedule::DailyFrequency{"03:00", mgkit::workdays()})));
+    const auto chat = await(host->createSession(std::nullopt, "scripted", std::nullopt)).id;
+    ASSERT_NO_FATAL_FAILURE(holdAsRun(box_.data(), chat, schedule.id));
+
+    auto* window = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    app_->showChats();
+    app_->setSelectedFreeChat(FreeChatSelection{host->id(), chat});
+    const auto clickOn = [&](const char* name) {
+        QQuickItem* item = nullptr;
+        if (!spinUntil([&] {
+                item = qobject_cast<QQuickItem*>(find(name));
+                return item && item->isVisible() && item->isEnabled() && item->width() > 0;
+            }, 10s))
+            return false;
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        return true;
+    };
+    ASSERT_TRUE(clickOn("move-free-chat"));
+    ASSERT_TRUE(clickOn("move-target-main"));
+    ASSERT_TRUE(clickOn("confirm-move-free-chat"));
+
+    ASSERT_TRUE(spinUntil([&] { return app_->selectedRun().has_value(); }, 20s)) << app_->freeChats()->actionError().toStdString();
+    EXPECT_EQ(app_->selectedRun()->sessionId, chat);
+    EXPECT_TRUE(app_->showsSchedules());
+    EXPECT_FALSE(app_->selectedFreeChat());
+    EXPECT_EQ(host->sessions().at(chat).workspaceId, workspace.id);
+    auto* transcript = qobject_cast<QQuickItem*>(awaitItem("run-transcript"));
+    ASSERT_NE(transcript, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return transcript->isVisible(); }, 10s));
+    EXPECT_EQ(transcript->property("sessionId").toString(), QString::fromStdString(chat));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // a patch changes the shown panel in place, and no late answer to an earlier click undoes it.
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include <QFile>
 #include <QImage>
@@ -15,13 +17,17 @@
 
 #include <gtest/gtest.h>
 
+#include "MGDesktop/Dashboard/DashboardController.hpp"
+#include "MGDesktop/Dashboard/DashboardModel.hpp"
 #include "MGKit/Panels/AgentPanelController.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Panels/PanelNodesModel.hpp"
 #include "MGKit/Panels/PanelWebStream.hpp"
 #include "MGKit/Records/Coding.hpp"
+#include "MGKit/Transcript/TranscriptReveal.hpp"
 #include "MGUI/Panels/PanelWebController.hpp"
 #include "agent_support.hpp"
+#include "git_support.hpp"
 #include "mgd/tests/rpc/client.hpp"
 #include "view_support.hpp"
 
@@ -323,6 +329,163 @@ TEST(PanelWebController, AWebAddressThatDoesNotParseLoadsNothingAndSaysSo) {
         EXPECT_EQ(web.hasBrowserUrl(), c.loads) << c.source;
         EXPECT_EQ(web.error(), c.loads ? QString() : QString::fromUtf8(c.source) + " is not a valid URL") << c.source;
     }
+}
+
+
+// The item of that name inside `within` (a popup's content, a side panel), once it is laid out.
+QQuickItem* laidOut(QObject* within, const QString& name) {
+    QQuickItem* found = nullptr;
+    // A popup is no item: its content is.
+    auto* root = qobject_cast<QQuickItem*>(within);
+    if (!root) root = within->property("contentItem").value<QQuickItem*>();
+    spinUntil([&] {
+        found = qobject_cast<QQuickItem*>(findItemNamed(root, name));
+        return found && found->isVisible() && found->width() > 0;
+    }, 10s);
+    return found;
+}
+
+void clickCentre(QQuickWindow* window, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(window, button, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// The entries of an open context menu by their titles.
+std::map<QString, QQuickItem*> menuEntries(QObject* menu) {
+    std::map<QString, QQuickItem*> out;
+    for (auto* item : menu->findChildren<QQuickItem*>())
+        if (item->inherits("QQuickMenuItem")) out[item->property("text").toString()] = item;
+    return out;
+}
+
+// A free chat's panel tab shows the panel with its menu on a right click: pinning to the
+// Dashboard and the glance, and nothing a free chat's panel cannot do (no workspace to go to,
+// no scope to choose, no delete). Each entry reaches the host.
+TEST_F(LivePanels, AFreeChatsPanelTabHasThePanelMenu) {
+    auto panel = create(R"({"type":"text","id":"t","markdown":"Ready"})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    auto* window = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    app_->showChats();
+    app_->setSelectedFreeChat(FreeChatSelection{host->id(), chatId});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The panel's tab in the chat's tab bar, clicked.
+    auto* chip = qobject_cast<QQuickItem*>(awaitItem("chat-tab-Release"));
+    ASSERT_NE(chip, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return chip->isVisible() && chip->width() > 0; }, 10s));
+    clickCentre(window, chip);
+    auto* area = qobject_cast<QQuickItem*>(awaitItem("free-chat-panel-menu"));
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return area->isVisible() && area->height() > 0; }, 10s));
+
+    const auto openMenu = [&]() -> std::map<QString, QQuickItem*> {
+        clickCentre(window, area, Qt::RightButton);
+        QObject* menu = nullptr;
+        if (!spinUntil([&] { return (menu = find("context-menu")) && menu->property("opened").toBool(); }, 5s)) return {};
+        return menuEntries(menu);
+    };
+    const auto titles = [](const std::map<QString, QQuickItem*>& entries) {
+        QStringList out;
+        for (const auto& [title, item] : entries) out << title;
+        return out;
+    };
+    struct Step {
+        QString entry;
+        std::function<bool()> done;
+    } steps[] = {
+        {"Pin to Dashboard", [&] { return stored(panel.id)->pinned; }},
+        {"Remove from Dashboard", [&] { return !stored(panel.id)->pinned; }},
+        {"Show at a glance", [&] { return stored(panel.id)->glance; }},
+    };
+    for (const auto& step : steps) {
+        auto entries = openMenu();
+        ASSERT_EQ(entries.size(), 2u) << titles(entries).join(", ").toStdString();
+        ASSERT_TRUE(entries.contains(step.entry)) << titles(entries).join(", ").toStdString();
+        EXPECT_TRUE(entries.contains("Show at a glance"));
+        auto* item = entries.at(step.entry);
+        ASSERT_TRUE(spinUntil([&] { return item->isVisible() && item->width() > 0; }));
+        if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty() && step.entry == "Pin to Dashboard")
+            window->grabWindow().save(dir + "/free-chat-panel-menu.png");
+        clickCentre(window, item);
+        EXPECT_TRUE(spinUntil(step.done, 10s)) << step.entry.toStdString();
+        ASSERT_TRUE(spinUntil([&] { return find("context-menu") == nullptr; }, 5s));
+    }
+    EXPECT_EQ(app_->freeChats()->actionError(), "");
+}
+
+// A link in a pinned panel leads where it names, from the Dashboard's popover and from its side
+// panel alike: a chat opens (asked to show the linked entry), a workspace opens; a web address
+// goes to the browser only on its click, and an address that is no web page never does.
+TEST_F(LivePanels, ADashboardPanelsLinksLeadFromThePopoverAndTheSidePanel) {
+    await(host->addProject(gitRepository(box_.path() + "/gecko").toStdString()));
+    ASSERT_TRUE(spinUntil([&] { return !host->workspaces().empty(); }, 10s));
+    const auto workspaceId = host->workspaces().begin()->first;
+    auto panel = create(
+        R"({"type":"link","title":"Open chat","target":{"kind":"chat","sessionId":")" + chatId + R"(","seq":1}},)"
+        R"({"type":"link","title":"Open workspace","target":{"kind":"workspace","workspaceId":")" + workspaceId + R"("}},)"
+        R"({"type":"link","title":"Docs","target":{"kind":"url","url":"https://example.com/docs"}},)"
+        R"({"type":"link","title":"Shell","target":{"kind":"url","url":"file:///bin/sh"}})");
+    await(host->setPanelPinned(true, panel.id));
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) && stored(panel.id)->pinned; }, 10s));
+
+    std::vector<QUrl> opened;
+    auto keep = DashboardController::urlOpener();
+    DashboardController::urlOpener() = [&](const QUrl& u) { opened.push_back(u); };
+    std::optional<std::int64_t> revealed;
+    QObject::connect(app_->reveal(), &mgkit::TranscriptReveal::changed, app_->reveal(), [&] {
+        if (auto p = app_->reveal()->pending().find(chatId); p != app_->reveal()->pending().end()) revealed = p->second;
+    });
+
+    auto* window = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const mgkit::DashboardSelection selection{host->id(), panel.id};
+    enum class Place { popover, sidePanel };
+    struct Case {
+        const char* link;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"Open chat", [&] {
+             EXPECT_TRUE(app_->showsChats());
+             ASSERT_TRUE(app_->selectedFreeChat());
+             EXPECT_EQ(app_->selectedFreeChat()->sessionId, chatId);
+             EXPECT_EQ(revealed, 1);
+         }},
+        {"Open workspace", [&] {
+             EXPECT_EQ(app_->detailRoute(), "workspace");
+             ASSERT_TRUE(app_->selection());
+             EXPECT_EQ(app_->selection()->workspaceId, workspaceId);
+         }},
+        {"Docs", [&] {
+             ASSERT_EQ(opened.size(), 1u);
+             EXPECT_EQ(opened.front(), QUrl("https://example.com/docs"));
+         }},
+        {"Shell", [&] { EXPECT_TRUE(opened.empty()); }},
+    };
+    for (auto place : {Place::popover, Place::sidePanel}) {
+        const char* where = place == Place::popover ? "popover" : "side panel";
+        for (const auto& c : cases) {
+            opened.clear();
+            app_->clearSelection();
+            app_->showSchedules();
+            revealed.reset();
+            if (place == Place::popover) app_->dashboard()->setPopover(selection);
+            else app_->dashboard()->setSidePanel(selection);
+            auto* frame = awaitItem(place == Place::popover ? "dashboard-popover" : "dashboard-side-panel");
+            ASSERT_NE(frame, nullptr);
+            auto* link = laidOut(frame, QStringLiteral("panel-link-") + c.link);
+            ASSERT_NE(link, nullptr) << c.link << " in the " << where;
+            EXPECT_TRUE(opened.empty()) << "opened before its click";
+            clickCentre(window, link);
+            SCOPED_TRACE(std::string(c.link) + " in the " + where);
+            c.check();
+            // The popover closes on any link; the side panel stays.
+            EXPECT_FALSE(app_->dashboard()->popover());
+            EXPECT_EQ(app_->dashboard()->sidePanel().has_value(), place == Place::sidePanel);
+        }
+        app_->dashboard()->setSidePanel(std::nullopt);
+    }
+    DashboardController::urlOpener() = keep;
 }
 
 } // namespace

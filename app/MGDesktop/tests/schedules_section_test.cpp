@@ -8,6 +8,8 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,10 @@
 #include "MGKit/Layout/WorkspaceLayout.hpp"
 #include "MGKit/Records/Coding.hpp"
 #include "MGKit/Schedules/ScheduleTexts.hpp"
+#include "MGKit/Search/SearchModel.hpp"
+#include "MGKit/Transcript/ChatTranscriptModel.hpp"
+#include "MGKit/Transcript/TranscriptReveal.hpp"
+#include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
 #include "agent_support.hpp"
 #include "app_fixture.hpp"
 #include "git_support.hpp"
@@ -334,16 +340,7 @@ protected:
         section_.setAppModel(app_.get());
     }
     mgkit::ScheduleSettings settings(const char* name, sch::ScheduleFrequency f, sch::ScheduleTarget t) const {
-        mgkit::ScheduleSettings s;
-        s.name = name;
-        s.projectId = project_.id;
-        s.agentId = "scripted";
-        s.prompt = {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Say hello"}}};
-        s.target = std::move(t);
-        s.frequency = std::move(f);
-        s.keepRuns = mgkit::defaultKeepRuns;
-        s.enabled = true;
-        return s;
+        return scriptedSchedule(name, project_.id, std::move(t), std::move(f));
     }
     QString key(const mgkit::Schedule& s) const { return QString::fromStdString("local/" + s.id); }
 
@@ -519,6 +516,63 @@ TEST_F(LiveSchedules, InTheWindowAScheduleIsCreatedItsCheckTestedAndItsRunOpened
     EXPECT_EQ(transcript->property("sessionId").toString(), section->runSessionId());
     EXPECT_EQ(host_->sessions().at(section->runSessionId().toStdString()).scheduleId, stored.id);
     EXPECT_NE(awaitItem("run-composer"), nullptr);
+}
+
+// A search hit in a run's chat, clicked in the sidebar's results: the run opens in Schedules,
+// selected, and its transcript marks the matched entry.
+TEST_F(LiveSchedules, ARunsSearchHitOpensTheRunInSchedulesAtTheEntry) {
+    std::ofstream(box_.path().toStdString() + "/agent.json")
+        << R"({"turns": [[{"text": "The okapi hides in the forest."}]]})";
+    ASSERT_TRUE(spinUntil([&] { return !host_->workspacesIn(project_.id).empty(); }, 10s));
+    const auto workspace = host_->workspacesIn(project_.id).front();
+    const auto made = await(host_->createSchedule(settings("Nightly", sch::DailyFrequency{"03:00", mgkit::workdays()},
+                                                           sch::WorkspaceTarget{workspace.id})));
+    const auto run = await(host_->createSession(workspace.id, "scripted", std::nullopt)).id;
+    await(host_->prompt(run, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Say hello"}}}));
+    // The answer is in the host's journal before the search starts.
+    for (int i = 0; i < 100 && await(host_->searchChats("okapi", 0, 20)).hits.empty(); ++i) QTest::qWait(200);
+
+    auto* root = load(mainWindowUrl());
+    ASSERT_NE(root, nullptr);
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    app_->showChats(); // somewhere else first
+    auto* sidebar = sidebarOf(root);
+    ASSERT_NE(sidebar, nullptr);
+    sidebar->search()->setQuery("okapi");
+    std::string hit;
+    ASSERT_TRUE(spinUntil([&] {
+        for (const auto& r : sidebar->search()->visibleResults())
+            if (r.id.starts_with("chat:local/" + run + "/") && !r.id.ends_with("/title")) hit = r.id;
+        return !hit.empty();
+    }, 20s));
+    // The hit's chat is one of the schedule's runs by the time it is clicked.
+    ASSERT_NO_FATAL_FAILURE(holdAsRun(box_.data(), run, made.id));
+    await(host_->markSessionUnread(run));
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(run).scheduleId == made.id; }, 10s));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        row = qobject_cast<QQuickItem*>(find(QString::fromStdString("search-result-" + hit)));
+        return row && row->isVisible() && row->width() > 0;
+    }, 10s));
+    QTest::mouseClick(window, Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+
+    EXPECT_TRUE(app_->showsSchedules());
+    ASSERT_TRUE(app_->selectedRun());
+    EXPECT_EQ(app_->selectedRun()->sessionId, run);
+    EXPECT_FALSE(app_->selection().has_value() && app_->detailRoute() == "workspace");
+    EXPECT_FALSE(sidebar->search()->isActive());
+    // The run's transcript takes the request and marks the answer, not the prompt.
+    auto* transcript = awaitItem("run-transcript");
+    ASSERT_NE(transcript, nullptr);
+    mgkit::ChatTranscriptModel* model = nullptr;
+    EXPECT_TRUE(spinUntil([&] {
+        model = transcript->findChild<mgkit::ChatTranscriptModel*>();
+        return model && model->sessionId() == run && !model->revealedRowIdText().isEmpty();
+    }, 20s));
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->revealedRowIdText().startsWith("user-")) << model->revealedRowIdText().toStdString();
+    EXPECT_EQ(app_->reveal()->pending().count(run), 0u);
 }
 } // namespace
 } // namespace mgdesktop::testing

@@ -7,6 +7,7 @@
 #include <QJSValue>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,53 @@ TEST_F(Sidebar, AChatHitOpensItsChatRevealedAtTheMatchedEntry) {
     EXPECT_EQ(app_->selectedFreeChat()->sessionId, free);
     ASSERT_EQ(app_->reveal()->pending().count(free), 1u);
     EXPECT_EQ(app_->reveal()->pending().at(free), seqOf(freeHit));
+}
+
+// A running sub-agent's row, clicked in the sidebar: its parent chat opens in its workspace with
+// the sub-agent expanded in the chat's tray.
+TEST_F(Sidebar, ASubagentRowOpensItsChatWithTheSubagentRevealed) {
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(saveScriptedAgent(*host, std::filesystem::path(box_.path().toStdString()) / "agent.json",
+                                  R"({"turns": [[{"update": {"sessionUpdate": "subagent_spawned", "sessionId": "X",
+                                                             "title": "Explore", "task": "Find files"}},
+                                                 {"update": {"sessionUpdate": "subagent_update", "sessionId": "X",
+                                                             "state": {"state": "running"}}},
+                                                 {"hang": "untilCancel"}]]})"));
+    await(host->addProject(gitRepository(box_.path() + "/gecko").toStdString()));
+    ASSERT_TRUE(spinUntil([&] { return !host->workspaces().empty(); }, 10s));
+    const auto workspaceId = host->workspaces().begin()->first;
+    const auto chat = await(host->createSession(workspaceId, "scripted", std::nullopt)).id;
+    await(host->prompt(chat, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"explore"}}}));
+
+    auto* root = load(mainWindowUrl());
+    ASSERT_NE(root, nullptr);
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    app_->showChats(); // somewhere else first
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        row = qobject_cast<QQuickItem*>(find("subagent-node-Explore"));
+        return row && row->isVisible() && row->width() > 0;
+    }, 30s));
+    QTest::mouseClick(window, Qt::LeftButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+
+    EXPECT_EQ(app_->detailRoute(), "workspace");
+    ASSERT_TRUE(app_->selection());
+    EXPECT_EQ(app_->selection()->workspaceId, workspaceId);
+    EXPECT_TRUE(spinUntil([&] { return host->selectedTab(workspaceId) == mgkit::WorkspaceTab::session(chat); }, 10s));
+    // The chat's transcript takes the request and expands the sub-agent in its tray.
+    QObject* tray = nullptr;
+    EXPECT_TRUE(spinUntil([&] {
+        tray = find("subagent-tray");
+        auto* model = tray ? tray->property("tray").value<QObject*>() : nullptr;
+        return model && model->property("expandedId").toString() == "X";
+    }, 20s));
+    EXPECT_TRUE(app_->reveal()->pendingSubagents().empty());
+    auto* detail = find("subagent-detail");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return detail->property("visible").toBool(); }, 5s));
+    await(host->cancel(chat));
 }
 
 TEST(SidebarSections, TheButtonsTakeTheFirstFormThatFitsAndTheirShortcutsTheLinuxWay) {

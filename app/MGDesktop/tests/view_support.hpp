@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include <sqlite3.h>
+
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -21,6 +23,7 @@
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
 #include "MGKit/Client/HostConnection.hpp"
+#include "MGKit/Schedules/ScheduleTexts.hpp"
 #include "agent_support.hpp"
 #include "desktop_support.hpp"
 #include "mg_crypto/keys.hpp"
@@ -105,6 +108,41 @@ inline mgkit::HostConnection::Pointer otherClient(AppModel& app, const char* nam
     mgkit::ConnectOptions options(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(pairing.port)), mg_crypto::KeyPair::generate(),
                                   name, pairing.token);
     return await(mgkit::HostConnection::connect(std::move(options)));
+}
+
+// A schedule of the scripted agent that says hello in the project, on and keeping the default
+// number of runs.
+inline mgkit::ScheduleSettings scriptedSchedule(std::string name, std::string projectId, mg_proto::schedule::ScheduleTarget target,
+                                                mg_proto::schedule::ScheduleFrequency frequency) {
+    mgkit::ScheduleSettings s;
+    s.name = std::move(name);
+    s.projectId = std::move(projectId);
+    s.agentId = "scripted";
+    s.prompt = {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Say hello"}}};
+    s.target = std::move(target);
+    s.frequency = std::move(frequency);
+    s.keepRuns = mgkit::defaultKeepRuns;
+    s.enabled = true;
+    return s;
+}
+
+// Makes a chat of the daemon's store in `data` one of the schedule's runs. No request makes a
+// free chat a run, and the host's chat search leaves runs out: tests write the record as a host
+// that holds one has it. The host tells its clients at the chat's next change.
+inline void holdAsRun(const QString& data, const std::string& chatId, const std::string& scheduleId) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data + "/mossygecko.sqlite").toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE sessions SET doc = json_set(doc, '$.scheduleId', ?1) WHERE id = ?2", -1, &update, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_bind_text(update, 1, scheduleId.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(update, 2, chatId.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
 }
 
 // The app started on a sandboxed daemon, with one window loaded offscreen.

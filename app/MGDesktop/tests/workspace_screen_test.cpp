@@ -17,7 +17,10 @@
 
 #include "MGDesktop/Workspace/FilesPanelModel.hpp"
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
+#include "MGUI/Symbols/SymbolCatalog.hpp"
 #include "MGUI/Symbols/SymbolMap.hpp"
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
+#include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Workspace/ChangesPanelModel.hpp"
@@ -207,6 +210,41 @@ TEST_F(WorkspaceScreen, AChatTabsMenuTogglesTheOrchestratorChat) {
     screen_->menuAction(QString::fromStdString(chat.id()), "orchestrator");
     ASSERT_TRUE(spinUntil([&] { return toggle() && toggle()->value("checked").toBool() == was; }, 10s));
     EXPECT_EQ(screen_->actionError(), "");
+}
+
+// A chat's chip shows the idle chat symbol while the chat is idle, and its cycling state stack
+// in place of it while the chat is more than idle; the stack follows the chat's states.
+TEST_F(WorkspaceScreen, ABusyChatsChipShowsItsStateStack) {
+    std::ofstream((box_.path() + "/agent.json").toStdString())
+        << R"({"turns": [[{"text": "on it"}, {"hang": "untilCancel"}]]})";
+    const auto chat = newChat();
+    ASSERT_NE(chip(chat), nullptr);
+    auto* stack = item("tab-" + titleOf(chat) + "-states");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_FALSE(stack->isVisible());
+    EXPECT_EQ(chip(chat)->property("symbol").toString(), QString::fromStdString(mgkit::idleChatSymbol(*host_, chat.name())));
+    const auto follows = [&] {
+        const auto states = stack->property("states").toStringList();
+        return stack->isVisible() == !states.isEmpty() && states == mgkit::busyStateIcons(host_->sessions().at(chat.name())) &&
+               stack->property("label").toString() == mgkit::stateLabel(*host_, chat);
+    };
+
+    await(host_->prompt(chat.name(), {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"go"}}}));
+    ASSERT_TRUE(spinUntil([&] { return follows() && stack->property("states").toStringList().contains("doing"); }, 20s))
+        << stack->property("states").toStringList().join(",").toStdString();
+    // Its icon view draws the stack's shown state.
+    auto* icon = qobject_cast<QQuickItem*>(find("tab-" + titleOf(chat) + "-states-icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->property("symbol").toString(), mgui::SymbolCatalog::stateSymbol(stack->property("shownState").toString()));
+
+    // Stopped, the turn no longer works: the chip shows what the chat is now, the idle symbol
+    // once nothing more is left.
+    await(host_->cancel(chat.name()));
+    EXPECT_TRUE(spinUntil([&] { return follows() && !stack->property("states").toStringList().contains("doing"); }, 20s))
+        << stack->property("states").toStringList().join(",").toStdString();
+    if (!stack->isVisible()) {
+        EXPECT_EQ(chip(chat)->property("symbol").toString(), QString::fromStdString(mgkit::idleChatSymbol(*host_, chat.name())));
+    }
 }
 
 TEST_F(WorkspaceScreen, AShownChatIsMarkedReadWheneverItTurnsUnread) {

@@ -25,14 +25,18 @@ QStringList stateIconNames(const StateStack& stack) {
     return out;
 }
 
+QStringList busyStateIcons(const AgentSession& session) {
+    const auto stack = stateStack(session);
+    return stack == StateStack{StateIcon::idle} ? QStringList() : stateIconNames(stack);
+}
+
 std::vector<ChatTabChip> chatTabChips(const HostModel& host, const AgentSession& session) {
     std::vector<ChatTabChip> out;
     const QString chatTitle = QStringLiteral("Chat");
-    const auto stack = stateStack(session);
-    const bool idle = stack == StateStack{StateIcon::idle};
+    const auto states = busyStateIcons(session);
     const auto chatTab = WorkspaceTab::session(session.id);
     out.push_back({ChatTabChip::chat, chatTab.id(), chatTitle, QStringLiteral("chat-tab-") + chatTitle, qs(chatTabStateLabel(host, session)),
-                   idle ? QStringLiteral("sparkles") : QString(), idle ? QStringList() : stateIconNames(stack), 0});
+                   states.isEmpty() ? QStringLiteral("sparkles") : QString(), states, 0});
     for (const auto& t : host.chatTerminals(session.id)) {
         const auto icon = terminalTabIcon(t);
         const auto title = tabTitle(t);

@@ -34,6 +34,9 @@ struct ChatTabChip {
 QString panelSymbol(const std::optional<std::string>& symbol);
 // The names of a stack's icons ("doing", "monitoring", …).
 QStringList stateIconNames(const StateStack& stack);
+// A chat's chip icons: its state stack by name while it is more than idle, none while idle
+// (the chip then shows the idle chat symbol).
+QStringList busyStateIcons(const AgentSession& session);
 std::vector<ChatTabChip> chatTabChips(const HostModel& host, const AgentSession& session);
 // A chat shown on its own gets a tab bar once it has a second tab (a terminal, a panel).
 bool showsChatTabs(const HostModel& host, const AgentSession& session);

@@ -65,7 +65,7 @@ public:
     double zoom() const { return zoom_; }
     QString zoomText() const;
     QString error() const { return error_; }
-    // Web addresses, and HTML pages of this Mac's own host; none otherwise.
+    // Web addresses, and HTML pages of this computer's own host; none otherwise.
     QUrl browserUrl() const;
     bool hasBrowserUrl() const { return browserUrl().isValid(); }
     static QString failureTitle() { return QStringLiteral("Page Not Loaded"); }

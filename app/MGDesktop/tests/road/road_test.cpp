@@ -1,8 +1,9 @@
 // The road a person takes, in the real main window on an X display, against the real mgd and the
 // scripted agent, driven by mouse and keys only: add a project, open its workspace from the
 // sidebar, start a chat, approve the agent's permission, review the file it wrote in the changes
-// panel, run a command in a terminal tab, open a second chat; then close the window, start a
-// fresh app on the same data folder and daemon, and find the same tabs and transcript.
+// panel, run a command in a terminal tab, open a second chat, land on a search hit in the first;
+// then close the window, start a fresh app on the same data folder and daemon, and find the same
+// tabs and transcript.
 // A second road: an image pasted into the new-chat composer uploads at once and goes with the
 // prompt, and the stop button ends the agent's long turn.
 // MG_ROAD_SHOTS=DIR saves the key screens there.
@@ -235,13 +236,16 @@ TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) 
     ASSERT_NE(shown("sidebar-empty"), nullptr);
     shot("road-1-empty");
 
-    // Add Project: the folder typed into the sheet.
+    // Add Project: the folder typed straight into the sheet's field, which has the focus, and
+    // Return presses "Add".
     const auto repo = gitRepository(box_.path() + "/gecko");
     ASSERT_TRUE(click("add-project-button"));
-    ASSERT_TRUE(click("project-path-field"));
+    auto* pathField = shown("project-path-field");
+    ASSERT_NE(pathField, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return pathField->hasActiveFocus(); }, 5s)) << "the folder field has no focus";
     type(repo);
     shot("road-2-add-project");
-    ASSERT_TRUE(click("add-project-confirm"));
+    press(Qt::Key_Return);
     ASSERT_NE(shown("workspace-row-main"), nullptr);
     auto* sheet = engine_->rootObjects().constFirst()->findChild<QObject*>("add-project-sheet");
     ASSERT_NE(sheet, nullptr);
@@ -343,13 +347,19 @@ TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) 
     ASSERT_TRUE(spinUntil([&] { return host_->selectedTab(workspace.id) == second; }));
     shot("road-8-second-chat");
 
-    // The sidebar's search finds the first chat by a word of it; clearing it brings the rows back.
+    // The sidebar's search finds the first chat by a word of its answer; clicking the hit opens
+    // that chat's tab with the matched entry marked, and the rows come back.
     ASSERT_TRUE(click("sidebar-search-field"));
-    type("notes");
+    type("two notes");
     const QString found = "search-result-chat:local/" + QString::fromStdString(chat.name()) + "/";
+    QString hit;
     ASSERT_TRUE(spinUntil([&] {
         std::function<bool(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName().startsWith(found) && onScreen(item)) return true;
+            const auto name = item->objectName();
+            if (name.startsWith(found) && !name.endsWith("/title") && !name.endsWith("-button") && onScreen(item)) {
+                hit = name;
+                return true;
+            }
             for (auto* c : item->childItems())
                 if (walk(c)) return true;
             return false;
@@ -357,8 +367,18 @@ TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) 
         return walk(window_->contentItem());
     }, 30s));
     shot("road-8-search");
-    ASSERT_TRUE(click("sidebar-search-clear"));
+    ASSERT_TRUE(click(hit));
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->storedLayout().selected == chat; }));
+    ASSERT_TRUE(spinUntil([&] {
+        auto* m = transcriptOf(chat);
+        return m && !m->revealedRowIdText().isEmpty();
+    }, 20s));
+    EXPECT_FALSE(transcriptOf(chat)->revealedRowIdText().startsWith("user-")) << "the answer, not the prompt";
     ASSERT_NE(shown("workspace-row-main"), nullptr);
+    shot("road-8-search-hit");
+    // Back to the second chat, as the fresh app below expects to find it.
+    ASSERT_TRUE(click(chipName(second)));
+    ASSERT_TRUE(spinUntil([&] { return host_->selectedTab(workspace.id) == second; }));
 
     // The window closed, a fresh app on the same data folder reuses the daemon.
     const auto daemon = app_->daemon().lastPairing()->pid;

@@ -42,6 +42,10 @@ inline std::string update_kind(const dom::JournalItem& item) {
 
 class Chats : public ::testing::Test {
 protected:
+    Chats() = default;
+    // `env` adds to the daemon's environment ("NAME=value").
+    explicit Chats(std::vector<std::string> env) : host({}, std::move(env)) {}
+
     // Registers an agent that plays `script` (JSON text) as the custom provider `id`.
     testing::ScriptedAgent& agent(const std::string& script, const std::string& id = "scripted") {
         auto a = std::make_unique<testing::ScriptedAgent>(scripts, json::parse(script), id);

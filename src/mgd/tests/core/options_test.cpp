@@ -7,13 +7,13 @@ namespace {
 
 using mgd::testing::ScopedEnv;
 
-mgd::core::ParseOutcome parse(std::vector<const char*> args) {
+mgd::core::ParseOutcome parse_args(std::vector<const char*> args) {
     args.insert(args.begin(), "mgd");
     return mgd::core::parse_command_line(static_cast<int>(args.size()), args.data());
 }
 
 TEST(Options, Defaults) {
-    auto r = parse({});
+    auto r = parse_args({});
     ASSERT_TRUE(r.cli);
     const auto& a = r.cli->run;
     EXPECT_EQ(a.listen.address().to_string(), "0.0.0.0");
@@ -34,7 +34,7 @@ TEST(Options, Defaults) {
 TEST(Options, CommandLineEnvironmentAndSubcommand) {
     ScopedEnv listen("MG_LISTEN", "127.0.0.1:7000");
     ScopedEnv gh("MG_GH_CLI", "/opt/gh");
-    auto r = parse({"--listen", "127.0.0.1:8000", "--pairing-address", "192.168.1.5:6770,10.0.0.2:6770",
+    auto r = parse_args({"--listen", "127.0.0.1:8000", "--pairing-address", "192.168.1.5:6770,10.0.0.2:6770",
                     "--pairing-address", "host.local:6770", "--relay-url", "OFF", "pair", "--minutes", "5", "--open"});
     ASSERT_TRUE(r.cli);
     EXPECT_EQ(r.cli->run.listen.port(), 8000);
@@ -47,7 +47,7 @@ TEST(Options, CommandLineEnvironmentAndSubcommand) {
     EXPECT_TRUE(r.cli->command->open);
 
     ScopedEnv addrs("MG_PAIRING_ADDRESS", "a:1,b:2");
-    auto e = parse({"pair"});
+    auto e = parse_args({"pair"});
     ASSERT_TRUE(e.cli);
     EXPECT_EQ(e.cli->run.listen.port(), 7000);
     EXPECT_EQ(e.cli->run.pairing_address, (std::vector<std::string>{"a:1", "b:2"}));
@@ -74,7 +74,7 @@ TEST(Options, ExitCodes) {
     for (const auto& c : cases) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        auto r = parse(c.args);
+        auto r = parse_args(c.args);
         testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
         EXPECT_FALSE(r.cli) << c.args[0];
@@ -82,21 +82,21 @@ TEST(Options, ExitCodes) {
     }
     ScopedEnv listen("MG_LISTEN", "nohost:1");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(parse({}).exit_code, 2);
+    EXPECT_EQ(parse_args({}).exit_code, 2);
     testing::internal::GetCapturedStderr();
 }
 
 TEST(Options, HelpAndVersionTexts) {
     ScopedEnv token("MG_OPEN_PAIRING_TOKEN", "sekrit-token");
     testing::internal::CaptureStdout();
-    parse({"--help"});
+    parse_args({"--help"});
     auto help = testing::internal::GetCapturedStdout();
     EXPECT_NE(help.find("Relay URL the host registers with; `off` keeps it off every relay"), std::string::npos);
     EXPECT_NE(help.find("Claude CLI that picks project emojis (`<cli> -p --model haiku \u2026`)"), std::string::npos);
     EXPECT_NE(help.find("Print a pairing link and QR code for a new device"), std::string::npos);
     EXPECT_EQ(help.find("sekrit-token"), std::string::npos);
     testing::internal::CaptureStdout();
-    parse({"--version"});
+    parse_args({"--version"});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "mgd 0.1.19\n");
 }
 

@@ -217,7 +217,7 @@ TEST(MimeTypes, ByLowerCaseExtensionOfTheLastComponent) {
         EXPECT_EQ(text::mime_types::of(name), type) << name;
 }
 
-TEST(Files, ContainmentComparesComponents) {
+TEST(FileContainment, ComparesComponents) {
     struct Case {
         std::string root, inner;
         bool inside;

@@ -18,7 +18,7 @@ using K = RequestKind;
 Value parsed(std::string_view json) { return mg_proto::json::parse(json); }
 
 // Stored last so that every event a test expects comes before it.
-Request sentinel() { return Request::make<K::LayoutSelect>(req::LayoutSelect{"sentinel", "end"}); }
+Request layout_sentinel() { return Request::make<K::LayoutSelect>(req::LayoutSelect{"sentinel", "end"}); }
 
 TEST(InterfaceRequests, HostSettingsDefaultsRefusalAndStore) {
     Host host;
@@ -55,7 +55,7 @@ TEST(InterfaceRequests, HostSettingsDefaultsRefusalAndStore) {
         EXPECT_EQ(text(client.call(Request::make<K::HostSettingsGet>())), text_of(c.settings));
         expected_events.push_back(text_of(c.settings));
     }
-    client.call(sentinel());
+    client.call(layout_sentinel());
     std::vector<std::string> seen;
     for (auto& e : client.events_until("layoutChanged")) {
         EXPECT_EQ(e.name(), "hostSettingsChanged");
@@ -119,7 +119,7 @@ TEST(InterfaceRequests, PreferencesTheNewestWriteWins) {
         if (c.stored)
             expected_events.push_back(c.reply);
     }
-    client.call(sentinel());
+    client.call(layout_sentinel());
     std::vector<std::string> seen;
     for (auto& e : client.events_until("layoutChanged")) {
         EXPECT_EQ(e.name(), "preferencesChanged");

@@ -8,17 +8,6 @@
 
 namespace mgd::testing {
 
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "mgd-test-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 Daemon::Daemon(core::RunArgs args, server::Hooks hooks) {
     args.listen = boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0);
     app_ = app::App::open_at(core::paths::Paths::at(dir_.path()), std::move(args));

@@ -20,18 +20,9 @@
 #include "mg_client/connection.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/server/server.hpp"
+#include "mgd/tests/support/temp_dir.hpp"
 
 namespace mgd::testing {
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Runs `co` on the pool and waits for it; its exception comes out here.
 template <class T>

@@ -11,7 +11,7 @@ namespace alarms = mgd::agents::alarms;
 namespace dom = mg_proto::domain;
 namespace json = mg_proto::json;
 
-constexpr std::int64_t now = 1'800'000'000'000;
+constexpr std::int64_t alarms_now = 1'800'000'000'000;
 
 // A tool_call that names the tool, then its completion with the response and the result text.
 std::optional<alarms::AlarmChange> call(alarms::AlarmCalls& calls, const std::string& tool, const std::string& input,
@@ -19,12 +19,12 @@ std::optional<alarms::AlarmChange> call(alarms::AlarmCalls& calls, const std::st
                                         const std::string& status = "completed", const std::string& id = "t1") {
     auto start = json::parse(R"({"sessionUpdate":"tool_call","toolCallId":")" + id + R"(","status":"pending",)" +
                              R"("rawInput":)" + input + R"(,"_meta":{"claudeCode":{"toolName":")" + tool + R"("}}})");
-    EXPECT_FALSE(calls.on_update(start, now));
+    EXPECT_FALSE(calls.on_update(start, alarms_now));
     auto end = json::parse(R"({"sessionUpdate":"tool_call_update","toolCallId":")" + id + R"(","status":")" + status +
                            R"(","content":[{"type":"content","content":{"type":"text","text":)" +
                            json::to_text(json::Value(text)) + R"(}}],"_meta":{"claudeCode":{"toolResponse":)" +
                            response + "}}}");
-    return calls.on_update(end, now);
+    return calls.on_update(end, alarms_now);
 }
 
 TEST(AlarmCalls, CronCreateMakesACronAlarm) {
@@ -43,7 +43,7 @@ TEST(AlarmCalls, CronCreateMakesACronAlarm) {
     EXPECT_TRUE(a.recurring);
     EXPECT_FALSE(a.durable);
     EXPECT_EQ(a.nextFireAt, 1'800'000'300'000);
-    EXPECT_EQ(a.expiresAt, now + 3 * 86'400'000LL);
+    EXPECT_EQ(a.expiresAt, alarms_now + 3 * 86'400'000LL);
     EXPECT_TRUE(a.heldByAgent);
 }
 
@@ -75,7 +75,7 @@ TEST(AlarmCalls, CronCreateEdgeCases) {
         if (!change)
             continue;
         if (c.expires_in)
-            EXPECT_EQ(change->alarm.expiresAt, now + *c.expires_in);
+            EXPECT_EQ(change->alarm.expiresAt, alarms_now + *c.expires_in);
         else
             EXPECT_FALSE(change->alarm.expiresAt);
         EXPECT_GT(change->alarm.nextFireAt, 0);
@@ -91,13 +91,13 @@ TEST(AlarmCalls, ScheduleWakeupTakesItsTimeFromTheResponseTheTextOrTheBoundedDel
         std::optional<std::int64_t> due;
     };
     const Case cases[] = {
-        {"10 s is raised to a minute", R"({"delaySeconds":10,"prompt":"p"})", "null", "", now + 60'000},
-        {"2 hours is cut to one", R"({"delaySeconds":7200})", "null", "", now + 3'600'000},
-        {"the result text wins", R"({"delaySeconds":600})", "null", "Wake-up scheduled (in 90s)", now + 90'000},
+        {"10 s is raised to a minute", R"({"delaySeconds":10,"prompt":"p"})", "null", "", alarms_now + 60'000},
+        {"2 hours is cut to one", R"({"delaySeconds":7200})", "null", "", alarms_now + 3'600'000},
+        {"the result text wins", R"({"delaySeconds":600})", "null", "Wake-up scheduled (in 90s)", alarms_now + 90'000},
         {"the response wins", R"({"delaySeconds":600})", R"({"scheduledFor":1800000001234})",
          "Wake-up scheduled (in 90s)", 1'800'000'001'234},
         {"nothing to go by", R"({"prompt":"p"})", "null", "", std::nullopt},
-        {"a huge delay is cut to an hour", R"({"delaySeconds":1e300})", "null", "", now + 3'600'000},
+        {"a huge delay is cut to an hour", R"({"delaySeconds":1e300})", "null", "", alarms_now + 3'600'000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,7 +167,7 @@ TEST(AlarmCalls, CronDeleteRemovesAndAFailedOneKeeps) {
     EXPECT_EQ(kept->alarm_id, "job-2");
     // Other tools and calls never named are not watched.
     EXPECT_FALSE(call(calls, "Bash", R"({"command":"ls"})", "null", "", "completed", "t3"));
-    EXPECT_FALSE(calls.on_update(json::parse(R"({"toolCallId":"t9","status":"completed"})"), now));
+    EXPECT_FALSE(calls.on_update(json::parse(R"({"toolCallId":"t9","status":"completed"})"), alarms_now));
 }
 
 TEST(AlarmList, SettingReplacesByIdAndKeepsTheListSortedStably) {

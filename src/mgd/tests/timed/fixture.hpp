@@ -13,6 +13,9 @@ namespace mgd::chats_testing {
 
 class Timed : public Chats {
 protected:
+    // Every daemon of these tests resends a second after a reset, not half a minute.
+    Timed() : Chats({"MG_LIMIT_RETRY_MARGIN_SECONDS=1"}) {}
+
     void settings(const std::function<void(dom::HostSettings&)>& edit) {
         auto s = dom::HostSettings::defaults();
         edit(s);

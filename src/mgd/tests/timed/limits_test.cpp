@@ -2,8 +2,6 @@
 // agent: the chat records when the limit resets, in each form the refusal may give it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "fixture.hpp"
 #include "mgd/agents/limit_retry/reset.hpp"
 
@@ -11,9 +9,6 @@ namespace mgd::chats_testing {
 namespace {
 
 namespace lr = mgd::agents::limit_retry;
-
-// Every daemon of these tests resends a second after the reset.
-const bool small_margin = [] { return ::setenv("MG_LIMIT_RETRY_MARGIN_SECONDS", "1", 1) == 0; }();
 
 class Limits : public Timed {};
 
@@ -86,7 +81,6 @@ TEST_F(Limits, ARefusedTurnRecordsItsReset) {
 }
 
 TEST_F(Limits, AnEnabledRetryResendsAfterTheResetAndTheTurnFinishes) {
-    ASSERT_TRUE(small_margin);
     std::int64_t reset = now_ms() / 1000 + 2;
     auto script = json::Value::object(
         {{"turns", json::Value::array(
@@ -127,7 +121,6 @@ TEST_F(Limits, AnEnabledRetryResendsAfterTheResetAndTheTurnFinishes) {
 
 // The agent is gone when the retry comes: the prompt is not lost but back in the draft.
 TEST_F(Limits, AResendThatCannotBeSentPutsThePromptBackInTheDraft) {
-    ASSERT_TRUE(small_margin);
     settings([](dom::HostSettings& s) { s.sleepAfterSecs = 1; });
     std::int64_t reset = now_ms() / 1000 + 8;
     agent(json::to_text(json::Value::object(

@@ -15,7 +15,7 @@ namespace dom = mg_proto::domain;
 constexpr std::int64_t planned_at = 10'000'000'000;
 constexpr std::int64_t minute = 60'000;
 
-dom::AgentSession chat(std::string id, std::int64_t idle_for) {
+dom::AgentSession idle_chat(std::string id, std::int64_t idle_for) {
     dom::AgentSession c;
     c.id = std::move(id);
     c.lastActivityAt = planned_at - idle_for;
@@ -32,25 +32,25 @@ sleep::Snapshot snapshot(std::vector<dom::AgentSession> chats) {
 }
 
 TEST(Planner, TheDefaultThresholdSleepsHalfAnHourIdleAndLooksAgainForTheRest) {
-    auto s = snapshot({chat("old", 30 * minute), chat("recent", 29 * minute)});
+    auto s = snapshot({idle_chat("old", 30 * minute), idle_chat("recent", 29 * minute)});
     auto p = sleep::plan(s);
     EXPECT_EQ(p.sleep, std::vector<std::string>{"old"});
     EXPECT_EQ(p.next, planned_at + minute);
 }
 
 TEST(Planner, TheCapSleepsTheOldestFirstButNeverABusyViewedOrUnresumableChat) {
-    auto s = snapshot({chat("a", 1 * minute), chat("b", 3 * minute), chat("c", 2 * minute)});
+    auto s = snapshot({idle_chat("a", 1 * minute), idle_chat("b", 3 * minute), idle_chat("c", 2 * minute)});
     s.settings_stored = true;
     s.settings.maxAwakeAgents = 1;
     auto p = sleep::plan(s);
     EXPECT_EQ(p.sleep, (std::vector<std::string>{"b", "c"}));
 
-    auto busy = chat("busy", 50 * minute);
+    auto busy = idle_chat("busy", 50 * minute);
     busy.activity = dom::AgentActivity::Working;
-    auto queued = chat("queued", 50 * minute);
+    auto queued = idle_chat("queued", 50 * minute);
     queued.queuedPrompts.push_back({"q", {}});
-    s = snapshot({busy, queued, chat("viewed", 50 * minute), chat("unresumable", 50 * minute),
-                  chat("orchestrating", 50 * minute)});
+    s = snapshot({busy, queued, idle_chat("viewed", 50 * minute), idle_chat("unresumable", 50 * minute),
+                  idle_chat("orchestrating", 50 * minute)});
     s.settings.maxAwakeAgents = 0;
     s.viewed = {"viewed"};
     s.unresumable = {"unresumable"};
@@ -60,22 +60,22 @@ TEST(Planner, TheCapSleepsTheOldestFirstButNeverABusyViewedOrUnresumableChat) {
 
 TEST(Planner, ViewedSleepingChatsWakeUnlessTheyFailed) {
     auto s = snapshot({});
-    auto failed = chat("failed", 0);
+    auto failed = idle_chat("failed", 0);
     failed.activity = dom::AgentActivity::Error;
-    s.chats = {chat("asleep", 0), failed};
+    s.chats = {idle_chat("asleep", 0), failed};
     s.viewed = {"asleep", "failed"};
     EXPECT_EQ(sleep::plan(s).wake, std::vector<std::string>{"asleep"});
 }
 
 TEST(Planner, ARetryIsDueAtTheResetPlusTheMarginUnlessDisabledOrTheChatWorks) {
     auto margin = mgd::agents::limit_retry::margin_ms();
-    auto waiting = chat("waiting", 0);
+    auto waiting = idle_chat("waiting", 0);
     waiting.limitRetry = dom::LimitRetry{planned_at - margin, true};
-    auto later = chat("later", 0);
+    auto later = idle_chat("later", 0);
     later.limitRetry = dom::LimitRetry{planned_at + minute, true};
-    auto off = chat("off", 0);
+    auto off = idle_chat("off", 0);
     off.limitRetry = dom::LimitRetry{planned_at - 5 * minute, false};
-    auto working = chat("working", 0);
+    auto working = idle_chat("working", 0);
     working.limitRetry = dom::LimitRetry{planned_at - 5 * minute, true};
     working.activity = dom::AgentActivity::Working;
     auto s = snapshot({});
@@ -125,7 +125,7 @@ TEST(Planner, ADurableAlarmKeepsItsAgentAwakeAroundItsTime) {
         SCOPED_TRACE(c.name);
         auto s = snapshot({});
         s.now = nine - c.fire_in;
-        auto owner = chat("owner", 0);
+        auto owner = idle_chat("owner", 0);
         owner.alarms = {alarm("job", nine, true, c.cron)};
         s.chats = {owner};
         auto p = sleep::plan(s);
@@ -142,20 +142,20 @@ TEST(Planner, ADurableAlarmKeepsItsAgentAwakeAroundItsTime) {
 }
 
 TEST(Planner, AHostAlarmFiresWhenDueUnlessTheAgentHoldsItOrTheChatWorks) {
-    auto host = chat("host", 0);
+    auto host = idle_chat("host", 0);
     auto h = alarm("wakeup", planned_at, false);
     h.heldByAgent = false;
     host.alarms = {h};
-    auto held = chat("held", 0);
+    auto held = idle_chat("held", 0);
     held.alarms = {alarm("wakeup", planned_at - 1, false)};
-    auto working = chat("working", 0);
+    auto working = idle_chat("working", 0);
     working.activity = dom::AgentActivity::Working;
     working.alarms = {h};
-    auto later = chat("later", 0);
+    auto later = idle_chat("later", 0);
     auto l = h;
     l.nextFireAt = planned_at + minute;
     later.alarms = {l};
-    auto expired = chat("expired", 0);
+    auto expired = idle_chat("expired", 0);
     auto e = l;
     e.expiresAt = planned_at;
     expired.alarms = {e};
@@ -168,7 +168,7 @@ TEST(Planner, AHostAlarmFiresWhenDueUnlessTheAgentHoldsItOrTheChatWorks) {
 }
 
 TEST(Planner, AnAlarmWhoseCronNoLongerReadsIsSetAsideAndTheOthersGoOn) {
-    auto bad = chat("bad", 0);
+    auto bad = idle_chat("bad", 0);
     bad.alarms = {alarm("broken", planned_at + 2 * minute, true, "61 * * * *"), alarm("fine", planned_at - 1, false)};
     auto s = snapshot({});
     s.chats = {bad};
@@ -183,7 +183,7 @@ TEST(Planner, AnAlarmWhoseCronNoLongerReadsIsSetAsideAndTheOthersGoOn) {
 TEST(Planner, AlarmTimesOutOfRangeAreSetAsideWithoutOverflow) {
     constexpr auto low = std::numeric_limits<std::int64_t>::min();
     constexpr auto high = std::numeric_limits<std::int64_t>::max();
-    auto owner = chat("owner", 0);
+    auto owner = idle_chat("owner", 0);
     owner.alarms = {alarm("low", low, true), alarm("high", high, true, "*/5 * * * *"), alarm("host-low", low, false),
                     alarm("fine", planned_at + minute, false)};
     auto expiring = alarm("expiring", planned_at + minute, false);
@@ -207,7 +207,7 @@ TEST(Planner, AlarmTimesOutOfRangeAreSetAsideWithoutOverflow) {
 TEST(Planner, AStoredIdleThresholdPastItsBoundCountsAsThirtyDays) {
     for (std::uint64_t secs : {9'223'372'036'854'775'807ull, 18'446'744'073'709'551'615ull}) {
         SCOPED_TRACE(secs);
-        auto s = snapshot({chat("idle", 60 * minute)});
+        auto s = snapshot({idle_chat("idle", 60 * minute)});
         s.settings_stored = true;
         s.settings.sleepAfterSecs = secs;
         auto p = sleep::plan(s);
@@ -217,7 +217,7 @@ TEST(Planner, AStoredIdleThresholdPastItsBoundCountsAsThirtyDays) {
 }
 
 TEST(Planner, AChatKeptAwakeForAnAlarmIsNotPutToSleep) {
-    auto s = snapshot({chat("kept", 50 * minute), chat("other", 50 * minute)});
+    auto s = snapshot({idle_chat("kept", 50 * minute), idle_chat("other", 50 * minute)});
     s.chats[0].alarms = {alarm("job", planned_at + 30'000, true)};
     auto p = sleep::plan(s);
     EXPECT_EQ(p.sleep, std::vector<std::string>{"other"});
@@ -226,7 +226,7 @@ TEST(Planner, AChatKeptAwakeForAnAlarmIsNotPutToSleep) {
 TEST(Planner, HeldReportsAreDeliveredAtTheirResetPlusTheMargin) {
     auto margin = mgd::agents::limit_retry::margin_ms();
     auto s = snapshot({});
-    s.chats = {chat("due", 0), chat("later", 0)};
+    s.chats = {idle_chat("due", 0), idle_chat("later", 0)};
     s.held = {{"due", planned_at - margin}, {"later", planned_at + minute}};
     auto p = sleep::plan(s);
     EXPECT_EQ(p.deliver, std::vector<std::string>{"due"});
@@ -237,10 +237,10 @@ TEST(Planner, HeldReportsAreDeliveredAtTheirResetPlusTheMargin) {
 // the margin is added, for a retry as for held reports.
 TEST(Planner, AResetAtTheEndOfTheRangeIsNeverDue) {
     constexpr auto last = std::numeric_limits<std::int64_t>::max();
-    auto waiting = chat("waiting", 0);
+    auto waiting = idle_chat("waiting", 0);
     waiting.limitRetry = dom::LimitRetry{last, true};
     auto s = snapshot({});
-    s.chats = {waiting, chat("holding", 0)};
+    s.chats = {waiting, idle_chat("holding", 0)};
     s.held = {{"holding", last}};
     auto p = sleep::plan(s);
     EXPECT_TRUE(p.retry.empty());
