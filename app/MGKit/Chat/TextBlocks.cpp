@@ -14,6 +14,26 @@ std::string_view trimmed(std::string_view line) {
 }
 
 bool isFence(std::string_view t) { return t.starts_with("```") || t.starts_with("~~~"); }
+
+// One line at `pos` (without its line feed) moves the scan on; a block starting there is added.
+void line(std::string_view text, std::size_t pos, bool& inFence, bool& nextStarts, std::vector<std::size_t>& out) {
+    auto t = trimmed(text);
+    if (inFence) {
+        if (isFence(t)) {
+            inFence = false;
+            nextStarts = true;
+        }
+    } else if (t.empty()) {
+        nextStarts = true;
+    } else if (isFence(t)) {
+        inFence = true;
+        out.push_back(pos);
+        nextStarts = false;
+    } else if (nextStarts) {
+        out.push_back(pos);
+        nextStarts = false;
+    }
+}
 } // namespace
 
 std::vector<std::size_t> starts(std::string_view text, std::optional<std::size_t> limit) {
@@ -26,22 +46,7 @@ std::vector<std::size_t> starts(std::string_view text, std::optional<std::size_t
     while (pos < text.size()) {
         auto end = text.find('\n', pos);
         auto lineEnd = end == std::string_view::npos ? text.size() : end;
-        auto t = trimmed(text.substr(pos, lineEnd - pos));
-        if (inFence) {
-            if (isFence(t)) {
-                inFence = false;
-                nextStarts = true;
-            }
-        } else if (t.empty()) {
-            nextStarts = true;
-        } else if (isFence(t)) {
-            inFence = true;
-            out.push_back(pos);
-            nextStarts = false;
-        } else if (nextStarts) {
-            out.push_back(pos);
-            nextStarts = false;
-        }
+        line(text.substr(pos, lineEnd - pos), pos, inFence, nextStarts, out);
         if (limit && out.size() >= *limit)
             break;
         if (end == std::string_view::npos)
@@ -49,6 +54,31 @@ std::vector<std::size_t> starts(std::string_view text, std::optional<std::size_t
         pos = end + 1;
     }
     return out;
+}
+
+const std::vector<std::size_t>& Scan::starts(std::string_view text) {
+    if (!text.starts_with(lines_)) {
+        lines_.clear();
+        done_.clear();
+        inFence_ = false;
+        nextStarts_ = true;
+    }
+    std::size_t pos = lines_.size();
+    for (std::size_t end; (end = text.find('\n', pos)) != std::string_view::npos; pos = end + 1)
+        line(text.substr(pos, end - pos), pos, inFence_, nextStarts_, done_);
+    lines_.append(text.substr(lines_.size(), pos - lines_.size()));
+    starts_ = done_;
+    // The unfinished last line counts as it stands, and is read again once it is whole.
+    if (pos < text.size()) {
+        bool inFence = inFence_, nextStarts = nextStarts_;
+        line(text.substr(pos), pos, inFence, nextStarts, starts_);
+    }
+    return starts_;
+}
+
+std::string_view Scan::prefix(std::string_view text, std::size_t blocks) {
+    const auto& s = starts(text);
+    return s.size() <= blocks ? text : text.substr(0, s[blocks]);
 }
 
 std::string_view prefix(std::string_view text, std::size_t blocks) {

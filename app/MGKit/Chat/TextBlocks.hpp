@@ -16,4 +16,20 @@ std::vector<std::size_t> starts(std::string_view text, std::optional<std::size_t
 std::string_view prefix(std::string_view text, std::size_t blocks);
 inline std::size_t count(std::string_view text) { return starts(text).size(); }
 
+// The block starts of a text that grows at its end, as a streamed reply does: each call scans
+// only the lines added since the last one (a text that does not extend the last is scanned
+// afresh), so a reply of megabytes is not read again whole for every chunk.
+class Scan {
+public:
+    const std::vector<std::size_t>& starts(std::string_view text);
+    std::string_view prefix(std::string_view text, std::size_t blocks);
+
+private:
+    std::string lines_;              // the whole lines scanned so far
+    std::vector<std::size_t> done_;  // their block starts
+    bool inFence_ = false;
+    bool nextStarts_ = true;
+    std::vector<std::size_t> starts_; // of the last text: done_ and those of its unfinished line
+};
+
 } // namespace mgkit::TextBlocks

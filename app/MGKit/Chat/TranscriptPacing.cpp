@@ -19,8 +19,6 @@ ToolCallEntry runningLook(ToolCallEntry call, const std::set<std::string>& runni
     return call;
 }
 
-std::int64_t blockCount(const std::string& text) { return static_cast<std::int64_t>(TextBlocks::count(text)); }
-
 const ChatEntry* withRow(std::span<const ChatEntry> entries, const std::string& rowId) {
     for (const auto& e : entries)
         if (e.rowId() == rowId)
@@ -39,12 +37,19 @@ std::size_t TranscriptPacing::earlierCount(std::span<const ChatEntry> entries) c
     return 0;
 }
 
+TextBlocks::Scan& TranscriptPacing::scanOf(const std::string& rowId) const {
+    // Few replies are paced at once; past that the scans start over.
+    if (scans_.size() > 4 && !scans_.contains(rowId)) scans_.clear();
+    return scans_[rowId];
+}
+
 ChatEntry TranscriptPacing::shown(const ChatEntry& entry, const RowProgress& progress) const {
     if (const auto* said = entry.as<entry::Assistant>()) {
         if (progress.blocks == all)
             return entry;
         auto copy = *said;
-        copy.text = std::string(TextBlocks::prefix(said->text, static_cast<std::size_t>(std::max<std::int64_t>(0, progress.blocks))));
+        copy.text = std::string(
+            scanOf(entry.rowId()).prefix(said->text, static_cast<std::size_t>(std::max<std::int64_t>(0, progress.blocks))));
         return copy;
     }
     if (const auto* call = entry.as<ToolCallEntry>())
@@ -111,13 +116,14 @@ void TranscriptPacing::showAll(std::span<const ChatEntry> entries, const std::st
     if (!key_ || *key_ != key) {
         rows_.clear();
         runningShown_.clear();
+        scans_.clear();
         key_ = key;
     }
     const auto latest = ChatTranscript::latestId(entries);
     for (const auto& e : entries) {
         RowProgress p;
         const auto* said = e.as<entry::Assistant>();
-        p.blocks = said && latest == said->id ? blockCount(said->text) : all;
+        p.blocks = said && latest == said->id ? std::int64_t(scanOf(e.rowId()).starts(said->text).size()) : all;
         const auto* group = e.as<entry::ToolGroup>();
         p.calls = group ? static_cast<std::int64_t>(group->calls.size()) : 1;
         p.isGrouped = group != nullptr;
@@ -164,7 +170,7 @@ void TranscriptPacing::stepsOf(const ChatEntry& entry, const std::optional<std::
 
     if (const auto* said = entry.as<entry::Assistant>()) {
         if (p.blocks != all)
-            for (std::int64_t n = p.blocks, count = blockCount(said->text); n < count; ++n)
+            for (std::int64_t n = p.blocks, count = std::int64_t(scanOf(rowId).starts(said->text).size()); n < count; ++n)
                 out.push_back(TranscriptStep::block(rowId, n));
     } else if (const auto* call = entry.as<ToolCallEntry>()) {
         if (finished(call->status) && runningShown_.contains(call->id))

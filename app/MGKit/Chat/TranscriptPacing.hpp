@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MGKit/Chat/ChatEntry.hpp"
+#include "MGKit/Chat/TextBlocks.hpp"
 
 namespace mgkit {
 
@@ -104,6 +105,9 @@ private:
     std::set<std::string> runningShown_;
     std::map<TranscriptStep, double> pendingSince_;
     bool showsWorking_ = false;
+    // The block scans of the replies being paced, by row: each chunk reads only its new lines.
+    TextBlocks::Scan& scanOf(const std::string& rowId) const;
+    mutable std::map<std::string, TextBlocks::Scan> scans_;
 };
 
 // Whether an update is paced: the first one after the transcript starts and after each

@@ -27,10 +27,10 @@ QVariant MarkdownBlockModel::data(const QModelIndex& index, int role) const {
     return blocks_.at(index.row());
 }
 
-void MarkdownBlockModel::setBlocks(const QVariantList& next) {
+void MarkdownBlockModel::setBlocks(const QVariantList& next, int kept) {
     target_ = next;
     const int shared = int(std::min(blocks_.size(), next.size()));
-    for (int i = 0; i < shared; ++i) {
+    for (int i = std::max(0, kept); i < shared; ++i) {
         if (blocks_.at(i) == next.at(i)) continue;
         blocks_[i] = next.at(i);
         emit dataChanged(index(i), index(i));

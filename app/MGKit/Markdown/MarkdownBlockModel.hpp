@@ -23,7 +23,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override { return {{Qt::UserRole + 1, "modelData"}}; }
 
-    void setBlocks(const QVariantList& blocks);
+    // The first `kept` rows are known to be unchanged and are not compared.
+    void setBlocks(const QVariantList& blocks, int kept = 0);
     // The rows shown so far; the whole list once every slice is in.
     const QVariantList& blocks() const noexcept { return blocks_; }
     bool isComplete() const noexcept { return blocks_.size() == target_.size(); }

@@ -2,13 +2,18 @@
 // A Markdown text and its blocks for a view to bind to: the view sets `text`, the blocks follow.
 // A short text is built at once; a long one on the thread pool, its blocks coming back queued,
 // so a reply of megabytes never holds the window. While one build runs, newer texts wait and
-// only the newest is built next.
+// only the newest is built next. Blocks equal to those built before keep their maps, so a growing
+// reply converts and compares only its changed end.
+
+#include <memory>
+#include <vector>
 
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 
 #include "MGKit/Markdown/MarkdownBlockModel.hpp"
+#include "MGKit/Markdown/MarkdownBlocks.hpp"
 
 namespace mgkit {
 
@@ -34,11 +39,19 @@ signals:
     void changed();
 
 private:
+    using Built = std::shared_ptr<const std::vector<MarkdownBlock>>;
+    struct Update {
+        Built blocks;
+        int kept = 0;          // leading blocks equal to those of the last build
+        QVariantList changed;  // the blocks after them
+    };
+    static Update update(const Built& before, std::vector<MarkdownBlock> blocks);
     void build();
-    void show(const QVariantList& blocks);
+    void show(Update update);
 
     QString text_;
     QVariantList blocks_;
+    Built built_; // what blocks_ shows
     MarkdownBlockModel* model_ = new MarkdownBlockModel(this);
     quint64 generation_ = 0; // of text_
     bool building_ = false;  // a build runs on the pool

@@ -123,6 +123,30 @@ TEST(TextBlocks, StartsAndPrefix) {
     EXPECT_EQ(TextBlocks::starts("a\r\n\r\nb"), (std::vector<std::size_t>{0, 5}));
 }
 
+// A text grown piece by piece, cut at every byte, scans to the blocks of the whole text read at
+// once; a text that does not extend the last is read afresh.
+TEST(TextBlocks, AScanOfAGrowingTextMatchesAWholeRead) {
+    const std::vector<std::string> texts{
+        "one\n\ntwo lines\nof it\n\n\nthree",
+        "intro\n```\ncode\n\nmore\n```\nafter\n\nlast\n",
+        "a\r\n\r\nb\r\n  \t\n~~~\n\n~~~\nc",
+        "```\nunclosed\n\nfence",
+    };
+    for (const auto& text : texts)
+        for (std::size_t step = 1; step <= 3; ++step) {
+            TextBlocks::Scan scan;
+            for (std::size_t n = 0; n <= text.size(); n += step) {
+                const std::string_view grown(text.data(), n);
+                ASSERT_EQ(scan.starts(grown), TextBlocks::starts(grown)) << text << " at " << n;
+                EXPECT_EQ(scan.prefix(grown, 1), TextBlocks::prefix(grown, 1));
+            }
+        }
+    TextBlocks::Scan scan;
+    EXPECT_EQ(scan.starts("one\n\ntwo\n").size(), 2u);
+    EXPECT_EQ(scan.starts("```\none\n\ntwo\n"), TextBlocks::starts("```\none\n\ntwo\n"));
+    EXPECT_EQ(scan.starts("").size(), 0u);
+}
+
 TEST(Readers, StatusSetsTheFirstFinishTimeOnly) {
     auto c = call("a", "pending");
     ChatTranscript::merge(parse(R"({"status":"completed"})"), 10, c);

@@ -150,5 +150,29 @@ TEST(TranscriptViewGlue, AGrowingTextKeepsTheRowsOfItsSettledBlocks) {
     EXPECT_EQ(model->rowCount(), 1);
 }
 
+// Whatever the text turns into (grown, edited in its middle, cut short, emptied), the rows are
+// the blocks of that text read whole, though only the changed end was converted.
+TEST(TranscriptViewGlue, TheRowsAreTheBlocksOfTheTextWhateverItBecomes) {
+    MarkdownDocument doc;
+    auto* model = doc.model();
+    const std::vector<QString> texts{
+        "# Title\n\nFirst.\n\n- a\n- b",
+        "# Title\n\nFirst.\n\n- a\n- b\n- c\n\n```\nx\n```",
+        "# Title\n\nFirst, edited.\n\n- a\n- b\n- c\n\n```\nx\n```",
+        "# Other title\n\nFirst, edited.",
+        "# Other title\n\nFirst, edited.\n\n| a | b |\n|---|---|\n| 1 | 2 |",
+        "",
+        "Again.",
+    };
+    for (const auto& text : texts) {
+        doc.setText(text);
+        const auto want = Markdown::toVariant(Markdown::blocks(text.toStdString()));
+        ASSERT_EQ(model->rowCount(), want.size()) << text.toStdString();
+        for (int i = 0; i < model->rowCount(); ++i)
+            EXPECT_EQ(model->data(model->index(i), Qt::UserRole + 1), want.at(i)) << text.toStdString() << " row " << i;
+        EXPECT_EQ(doc.blocks(), want);
+    }
+}
+
 } // namespace
 } // namespace mgkit::testing
