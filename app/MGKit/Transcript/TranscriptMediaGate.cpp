@@ -13,7 +13,7 @@ bool overlaps(double from, double to, double windowFrom, double windowTo) {
 
 } // namespace
 
-bool TranscriptMediaGate::place(std::span<const std::string> rowIds, const std::map<std::string, double>& heights,
+bool TranscriptMediaGate::place(std::span<const std::string> rowIds, const std::unordered_map<std::string, double>& heights,
                                 double entriesTop, double visibleTop, double viewportHeight) {
     placedTop_ = visibleTop;
     placedViewport_ = viewportHeight;

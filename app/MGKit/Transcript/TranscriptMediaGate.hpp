@@ -26,7 +26,7 @@ public:
 
     // Judges every row; true when a row's reach changed. Nothing reaches anything before the
     // viewport's height is known.
-    bool place(std::span<const std::string> rowIds, const std::map<std::string, double>& heights, double entriesTop,
+    bool place(std::span<const std::string> rowIds, const std::unordered_map<std::string, double>& heights, double entriesTop,
                double visibleTop, double viewportHeight);
     // None for a row the last placing did not judge.
     MediaReach reach(const std::string& rowId) const;

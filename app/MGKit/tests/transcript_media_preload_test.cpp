@@ -93,7 +93,7 @@ TEST(TranscriptMediaPreload, APacerGoneBeforeTheEndIsLeftAlone) {
 // may fetch with the visible part at a few places.
 TEST(TranscriptMediaGate, RowsNearTheScreenFetchFilesFurtherOnesHeadersAndFarOnesNothing) {
     std::vector<std::string> ids;
-    std::map<std::string, double> heights;
+    std::unordered_map<std::string, double> heights;
     for (int i = 0; i < 40; ++i) {
         ids.push_back("r" + std::to_string(i));
         heights[ids.back()] = 100;

@@ -65,14 +65,14 @@ PromptCardFrame {
                     contentItem: Row {
                         spacing: 10
                         Symbol {
-                            id: optionSymbol
                             name: TranscriptUi.optionSymbol(option.selected, option.multiple)
                             size: 15
                             color: option.selected ? palette.highlight : palette.placeholderText
                         }
-                        // Inside the card: a long title wraps to a few lines, then is cut.
+                        // Inside the card: a long title wraps to a few lines, then is cut. (The
+                        // symbol is the row's first child; an id here would undo the deferral.)
                         Column {
-                            width: Math.max(0, option.availableWidth - optionSymbol.width - 10)
+                            width: Math.max(0, option.availableWidth - parent.children[0].width - parent.spacing)
                             spacing: 2
                             PlainLabel {
                                 width: parent.width
