@@ -552,7 +552,9 @@ void TerminalScreen::write(const char* bytes, qsizetype n) {
 void TerminalScreen::feed(const QByteArray& bytes, bool replaying) {
     pending_.clear();
     // Queries the emulator must not answer go first; they may be cut between two reads.
-    QByteArray data = queries_.take(bytes);
+    QByteArray data;
+    data.reserve(bytes.size());
+    queries_.take(std::string_view(bytes.constData(), std::size_t(bytes.size())), data);
     // The engine loses a character split between two writes when text comes before its first
     // bytes: its start waits here for the rest.
     if (!carry_.isEmpty()) {

@@ -23,8 +23,8 @@
 #include <QString>
 
 #include "MGKit/Terminal/TerminalHyperlinks.hpp"
-#include "MGKit/Terminal/TerminalQueryFilter.hpp"
 #include "MGKit/Terminal/TerminalTheme.hpp"
+#include "mg_proto/terminal_queries.hpp"
 
 struct VTerm;
 struct VTermState;
@@ -189,7 +189,7 @@ private:
     int rows_;
     int cols_;
     QByteArray pending_;
-    TerminalQueryFilter queries_;
+    mg_proto::TerminalQueryFilter queries_;
     Grid primary_;
     Grid alternate_;
     Pen pen_;

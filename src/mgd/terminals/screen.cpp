@@ -133,7 +133,8 @@ void Screen::on_output(const char* bytes, std::size_t len, void* user) {
 }
 
 void Screen::feed(std::span<const std::uint8_t> bytes) {
-    pending_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Queries the emulator must not see go first; they may be cut between two reads.
+    queries_.take(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), pending_);
     if (pending_.size() >= pending_limit) flush();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The daemon's own view of a terminal's screen: an xterm emulator (libvterm) fed with the raw
 // output, kept to answer agents and to know the modes of the program in the terminal. It never
-// answers the program's queries (clients do), but it tells when the output held one.
+// answers the program's queries (clients do), but it tells when the output held one. The
+// queries no client answers (DECRQSS, DECRQM) are taken out before the emulator sees them.
 //
 // Output is taken in as it comes and parsed when the screen or a mode is next read (or when
 // much has gathered). A long run of plain lines (printable ASCII and CR LF, as `cat` of a log
@@ -16,6 +17,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "mg_proto/terminal_queries.hpp"
 
 struct VTerm;
 struct VTermScreen;
@@ -79,6 +82,7 @@ private:
     bool queried_ = false;
     bool capturing_ = false; // keyboard output is kept only while probing a mode
     std::string captured_;
+    mg_proto::TerminalQueryFilter queries_;
     mutable std::string pending_;
     mutable Tracker tracker_;
     int rows_ = 1;

@@ -84,5 +84,25 @@ TEST(TerminalScreen, OutputIsParsedWhenReadAndBeforeAResize) {
     EXPECT_NE(text.find("\nline 37"), std::string::npos) << text;
 }
 
+// libvterm's answer to a setting it does not know formats a bad string argument: the screen
+// never lets it see one, wherever the output is cut, and the text around it shows.
+TEST(TerminalScreen, SettingAndModeRequestsNeverReachTheEmulator) {
+    const std::vector<Case> cases = {
+        {"settings of an unknown kind", "a\x1bP$qzz\x1b\\b"},
+        {"settings ended by a bell", "a\x1bP$qzz\ab"},
+        {"a mode request", "a\x1b[?25$pb"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut = 0; cut <= c.output.size(); ++cut) {
+            terminals::Screen s(4, 20);
+            s.feed(bytes(c.output.substr(0, cut)));
+            (void)s.alternate(); // parses the first part alone
+            s.feed(bytes(c.output.substr(cut)));
+            EXPECT_EQ(s.text(), "ab") << c.name << ", cut at " << cut;
+            EXPECT_FALSE(s.take_queried()) << c.name << ", cut at " << cut;
+        }
+    }
+}
+
 } // namespace
 } // namespace mgd::terminals_testing

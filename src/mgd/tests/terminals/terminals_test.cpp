@@ -265,6 +265,36 @@ TEST_F(Terminals, RepliesNobodyWaitsForNeverBecomeTypedInput) {
     EXPECT_EQ(text.find("leaked"), std::string::npos) << text;
 }
 
+// A program prints a setting request libvterm cannot answer (its answer formats a bad string
+// argument), cut between two writes at every byte: the daemon's screen and a client's keep
+// going, and the text around it shows.
+TEST_F(Terminals, ASettingRequestCutAtEveryByteReachesNoEmulator) {
+    auto t = create();
+    settle(t.id);
+    Viewer a(client, t.id, false);
+    const std::string query = "\x1bP$qzz\x1b\\";
+    const auto octal = [](std::string_view part) {
+        std::string out;
+        for (const char c : part) {
+            const auto b = static_cast<unsigned char>(c);
+            out += '\\';
+            out += static_cast<char>('0' + (b >> 6));
+            out += static_cast<char>('0' + ((b >> 3) & 7));
+            out += static_cast<char>('0' + (b & 7));
+        }
+        return out;
+    };
+    for (std::size_t cut = 0; cut <= query.size(); ++cut) {
+        const std::string mark = "cut" + std::to_string(cut);
+        input(t.id, "printf '" + mark + "-a" + octal(query.substr(0, cut)) + "'; sleep 0.2; printf '" +
+                        octal(query.substr(cut)) + "b\\n'");
+        ASSERT_EQ(wait(t.id, 0, "(?m)^" + mark + "-ab$", false, 30).reason, Reason::Matched) << read(t.id).text;
+        settle(t.id);
+        EXPECT_NE(read(t.id, true).text.find(mark + "-ab"), std::string::npos) << read(t.id, true).text;
+    }
+    a.until("cut" + std::to_string(query.size()) + "-ab");
+}
+
 TEST_F(Terminals, ExitCodesCloseAndIds) {
     auto first = create();
     auto second = create();

@@ -1,35 +1,47 @@
 #pragma once
-// Takes out of a program's output, before libvterm parses it, the queries this emulator does
-// not answer: device control strings (DECRQSS, ESC P $ q ... ESC \, is the only one libvterm
-// acts on, and its answer to an unknown setting formats a bad string argument) and mode
-// requests (DECRQM, CSI ? Ps $ p and CSI Ps $ p). Everything else passes byte for byte, in
-// order. A sequence cut between two chunks is held until the rest arrives.
+// Takes out of a terminal program's output, before libvterm parses it (in the daemon's screens
+// and in the app's terminal views alike), the queries no emulator here answers: device control
+// strings (DECRQSS, ESC P $ q ... ESC \, is the only one libvterm acts on, and its answer to an
+// unknown setting formats a bad string argument) and mode requests (DECRQM, CSI ? Ps $ p and
+// CSI Ps $ p). Everything else passes byte for byte, in order. A sequence cut between two
+// chunks is held until the rest arrives.
 //
 // Runs with the engine in UTF-8 mode, where the 8-bit C1 controls are text.
+//
+// The output is any byte container with `+= char` and `append(const char*, size)`: the
+// daemon's std::string and the app's QByteArray alike.
 
-#include <QByteArray>
+#include <cstddef>
+#include <string>
+#include <string_view>
 
-namespace mgkit {
+namespace mg_proto {
 
 class TerminalQueryFilter {
 public:
     // Past this a control sequence is garbage: it is dropped whole.
-    static constexpr qsizetype sequenceLimit = 1024;
+    static constexpr std::size_t sequence_limit = 1024;
 
-    QByteArray take(const QByteArray& bytes) {
-        QByteArray out;
-        out.reserve(bytes.size());
+    template <class Out>
+    void take(std::string_view bytes, Out& out) {
         for (const char ch : bytes) step(ch, out);
+    }
+
+    std::string take(std::string_view bytes) {
+        std::string out;
+        out.reserve(bytes.size());
+        take(bytes, out);
         return out;
     }
 
 private:
-    enum class State { ground, escape, csi, csiSkipped, controlString, controlStringEscape };
+    enum class State { ground, escape, csi, csi_skipped, control_string, control_string_escape };
 
-    static bool isFinal(char c) { return c >= 0x40 && c <= 0x7e; }
+    static bool is_final(char c) { return c >= 0x40 && c <= 0x7e; }
     static bool aborts(char c) { return c == 0x18 || c == 0x1a; } // CAN, SUB
 
-    void step(char c, QByteArray& out) {
+    template <class Out>
+    void step(char c, Out& out) {
         switch (state_) {
         case State::ground:
             if (c == '\x1b') state_ = State::escape;
@@ -41,7 +53,7 @@ private:
                 dollar_ = false;
                 state_ = State::csi;
             } else if (c == 'P') {
-                state_ = State::controlString;
+                state_ = State::control_string;
             } else if (c == '\x1b') {
                 out += c; // the first ESC stands alone; the second starts the sequence
             } else {
@@ -51,20 +63,20 @@ private:
             }
             return;
         case State::csi:
-        case State::csiSkipped:
+        case State::csi_skipped:
             if (c == '\x1b') {
-                flushSequence(out);
+                flush_sequence(out);
                 state_ = State::escape;
             } else if (aborts(c)) {
-                flushSequence(out);
+                flush_sequence(out);
                 out += c;
                 state_ = State::ground;
             } else if (c >= 0 && c < 0x20) {
                 out += c; // a control inside a sequence acts at once, as in the engine
-            } else if (isFinal(c)) {
-                const bool modeRequest = dollar_ && c == 'p';
-                if (state_ == State::csi && !modeRequest) {
-                    out += held_;
+            } else if (is_final(c)) {
+                const bool mode_request = dollar_ && c == 'p';
+                if (state_ == State::csi && !mode_request) {
+                    out.append(held_.data(), held_.size());
                     out += c;
                 }
                 held_.clear();
@@ -73,21 +85,21 @@ private:
                 if (c == '$') dollar_ = true;
                 if (state_ == State::csi) {
                     held_ += c;
-                    if (held_.size() > sequenceLimit) {
+                    if (held_.size() > sequence_limit) {
                         held_.clear();
-                        state_ = State::csiSkipped;
+                        state_ = State::csi_skipped;
                     }
                 }
             }
             return;
-        case State::controlString:
-            if (c == '\x1b') state_ = State::controlStringEscape;
+        case State::control_string:
+            if (c == '\x1b') state_ = State::control_string_escape;
             else if (aborts(c)) {
                 out += c;
                 state_ = State::ground;
             } else if (c == '\a') state_ = State::ground;
             return;
-        case State::controlStringEscape:
+        case State::control_string_escape:
             if (c == '\\') state_ = State::ground;
             else {
                 // ESC and anything but a backslash ends the string and starts a new sequence.
@@ -99,14 +111,15 @@ private:
     }
 
     // An unfinished sequence goes on as it was: the engine drops it itself.
-    void flushSequence(QByteArray& out) {
-        if (state_ == State::csi) out += held_;
+    template <class Out>
+    void flush_sequence(Out& out) {
+        if (state_ == State::csi) out.append(held_.data(), held_.size());
         held_.clear();
     }
 
     State state_ = State::ground;
-    QByteArray held_;
+    std::string held_;
     bool dollar_ = false;
 };
 
-} // namespace mgkit
+} // namespace mg_proto

@@ -1,0 +1,48 @@
+// The queries no emulator here answers are taken out of a program's output whole, wherever the
+// output is cut between two reads; every other byte passes, in order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mg_proto/terminal_queries.hpp"
+
+namespace {
+
+TEST(TerminalQueryFilter, TakesOutSettingAndModeRequestsWholeAtEveryCut) {
+    struct Case {
+        const char* name;
+        std::string output;
+        std::string passed;
+    };
+    const std::vector<Case> cases{
+        {"settings of an unknown kind", "a\x1bP$qzz\x1b\\b", "ab"},
+        {"settings ended by a bell", "a\x1bP$q q\ab", "ab"},
+        {"settings ended by a new sequence", "a\x1bP$qm\x1b[31mb", "a\x1b[31mb"},
+        {"a cancelled string", "a\x1bP$qm\x18" "b", "a\x18" "b"},
+        {"a private mode request", "a\x1b[?25$pb", "ab"},
+        {"an ANSI mode request", "a\x1b[4$pb", "ab"},
+        {"device attributes pass", "a\x1b[c\x1b[>cb", "a\x1b[c\x1b[>cb"},
+        {"a soft reset passes", "\x1b[!p", "\x1b[!p"},
+        {"colours and cursor saves pass", "\x1b[1;31mr\x1b" "7x\x1b" "8", "\x1b[1;31mr\x1b" "7x\x1b" "8"},
+        {"an escape twice", "a\x1b\x1b[cb", "a\x1b\x1b[cb"},
+        {"a control inside a sequence", "\x1b[3\r1m", "\r\x1b[31m"},
+        {"8-bit bytes are text", "\xc3\xa9\x90$qzz\x9c", "\xc3\xa9\x90$qzz\x9c"},
+    };
+    for (const auto& k : cases) {
+        for (std::size_t cut = 0; cut <= k.output.size(); ++cut) {
+            mg_proto::TerminalQueryFilter f;
+            std::string out = f.take(k.output.substr(0, cut));
+            out += f.take(k.output.substr(cut));
+            EXPECT_EQ(out, k.passed) << k.name << ", cut at " << cut;
+        }
+    }
+}
+
+TEST(TerminalQueryFilter, ASequencePastTheLimitIsDroppedAndTheTextAfterItPasses) {
+    mg_proto::TerminalQueryFilter f;
+    const std::string garbage = "\x1b[" + std::string(mg_proto::TerminalQueryFilter::sequence_limit * 4, '1') + "m";
+    EXPECT_EQ(f.take(garbage + "after"), "after");
+}
+
+} // namespace
