@@ -39,8 +39,9 @@ std::size_t TranscriptPacing::earlierCount(std::span<const ChatEntry> entries) c
 
 TextBlocks::Scan& TranscriptPacing::scanOf(const std::string& rowId) const {
     // Few replies are paced at once; past that the scans start over.
-    if (scans_.size() > 4 && !scans_.contains(rowId)) scans_.clear();
-    return scans_[rowId];
+    auto& scans = *scans_;
+    if (scans.size() > 4 && !scans.contains(rowId)) scans.clear();
+    return scans[rowId];
 }
 
 ChatEntry TranscriptPacing::shown(const ChatEntry& entry, const RowProgress& progress) const {
@@ -116,7 +117,7 @@ void TranscriptPacing::showAll(std::span<const ChatEntry> entries, const std::st
     if (!key_ || *key_ != key) {
         rows_.clear();
         runningShown_.clear();
-        scans_.clear();
+        scans_->clear();
         key_ = key;
     }
     const auto latest = ChatTranscript::latestId(entries);
@@ -137,7 +138,9 @@ void TranscriptPacing::showAll(std::span<const ChatEntry> entries, const std::st
     pendingSince_.clear();
 }
 
-void TranscriptPacing::observe(std::span<const ChatEntry> entries, double now) {
+void TranscriptPacing::observe(std::span<const ChatEntry> entries, double now) { observed(entries, now); }
+
+std::vector<TranscriptStep> TranscriptPacing::observed(std::span<const ChatEntry> entries, double now) {
     const auto n = earlierCount(entries);
     for (std::size_t i = 0; i < n; ++i)
         rows_[entries[i].rowId()] = RowProgress::whole();
@@ -150,13 +153,14 @@ void TranscriptPacing::observe(std::span<const ChatEntry> entries, double now) {
     }
     if (isWorking)
         showsWorking_ = true;
-    const auto steps = pendingSteps(entries);
+    auto steps = pendingSteps(entries);
     std::map<TranscriptStep, double> next;
     for (const auto& s : steps) {
         auto held = pendingSince_.find(s);
-        next.emplace(s, held == pendingSince_.end() ? now : held->second);
+        next.emplace_hint(next.end(), s, held == pendingSince_.end() ? now : held->second);
     }
     pendingSince_ = std::move(next);
+    return steps;
 }
 
 void TranscriptPacing::stepsOf(const ChatEntry& entry, const std::optional<std::string>& latest,
@@ -225,8 +229,7 @@ std::vector<TranscriptStep> TranscriptPacing::batch(const std::vector<Transcript
 }
 
 std::optional<PacedStep> TranscriptPacing::advance(std::span<const ChatEntry> entries, double now) {
-    observe(entries, now);
-    auto steps = pendingSteps(entries);
+    auto steps = observed(entries, now);
     if (steps.empty())
         return std::nullopt;
     double oldest = now;

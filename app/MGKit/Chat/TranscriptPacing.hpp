@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -106,8 +107,12 @@ private:
     std::map<TranscriptStep, double> pendingSince_;
     bool showsWorking_ = false;
     // The block scans of the replies being paced, by row: each chunk reads only its new lines.
+    // A cache of what the texts hold, so copies of the state (the pacer's look-ahead) share it
+    // rather than copy a reply of megabytes.
     TextBlocks::Scan& scanOf(const std::string& rowId) const;
-    mutable std::map<std::string, TextBlocks::Scan> scans_;
+    std::shared_ptr<std::map<std::string, TextBlocks::Scan>> scans_ =
+        std::make_shared<std::map<std::string, TextBlocks::Scan>>();
+    std::vector<TranscriptStep> observed(std::span<const ChatEntry> entries, double now);
 };
 
 // Whether an update is paced: the first one after the transcript starts and after each

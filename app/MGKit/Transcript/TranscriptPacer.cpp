@@ -63,11 +63,11 @@ void TranscriptPacer::pass() {
     if (isPaused_) return wait(pausedPoll);
     const double t = now();
     // Look ahead on a copy: advancing is a pure function of the state, the target and the time,
-    // so the real state takes the same step below.
+    // so the copy becomes the real state once the step is taken.
     auto ahead = pacing_;
     auto look = ahead.advance(target_, t);
     if (!look) {
-        pacing_.advance(target_, t);
+        pacing_ = std::move(ahead);
         setStepping(false);
         emit pacingChanged();
         return;
@@ -90,7 +90,7 @@ void TranscriptPacer::pass() {
         ++shrinkStep_;
         emit shrinkStepChanged();
     }
-    pacing_.advance(target_, t);
+    pacing_ = std::move(ahead);
     stepDuration_ = look->duration;
     emit pacingChanged();
     emit stepped();
