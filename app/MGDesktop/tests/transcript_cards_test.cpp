@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include "MGDesktop/App/WindowViews.hpp"
+#include "MGKit/Records/SafeTitle.hpp"
+#include "MGKit/Samples/HostileSample.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Transcript/DurationText.hpp"
 #include "MGKit/Transcript/PromptCards.hpp"
@@ -103,6 +105,42 @@ TEST(QuestionCardRow, ARebuiltCardShowsTheValuesItsModelHolds) {
     ASSERT_NE(field("question-text-why"), nullptr);
     EXPECT_EQ(field("question-text-why")->property("text").toString(), "because");
     EXPECT_TRUE(field("question-switch-sure")->property("checked").toBool());
+}
+
+// An agent's question of 100,000 characters with markup: its headline shows the tags as
+// characters, a few lines of it at most, cut before it is laid out; the card stays a card's size.
+TEST(QuestionCardRow, AScreensLongMessageShowsAFewLinesOfItsText) {
+    const auto message = mgkit::HostileSample::text("Why?", 9, true);
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.setInitialProperties({{"message", message}});
+    engine.loadData(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { width: 500; height: 400; visible: true
+            required property string message
+            QuestionCard {
+                width: 460
+                promptId: "q"
+                details: ({ message: message, submitText: "Submit", skipText: "Skip", fields: [],
+                            resolution: "Skipped" }) } })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    auto* card = qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), "question-card"));
+    ASSERT_NE(card, nullptr);
+    QQuickItem* headline = nullptr;
+    std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (item->property("text").toString().startsWith("<img")) headline = item;
+        for (auto* child : item->childItems()) look(child);
+    };
+    look(card);
+    ASSERT_NE(headline, nullptr);
+    EXPECT_EQ(headline->property("textFormat").toInt(), 0); // Text.PlainText
+    EXPECT_TRUE(headline->property("text").toString().contains("<b>Why?</b>"));
+    EXPECT_LT(headline->property("text").toString().size(), 5000);
+    EXPECT_LE(headline->property("lineCount").toInt(), mgkit::safeHeadlineLines);
+    EXPECT_TRUE(headline->property("truncated").toBool());
+    EXPECT_LT(card->height(), 400);
 }
 
 TEST_F(TranscriptCardsTest, AChatWithoutAJournalShowsItsLoadingState) {

@@ -19,9 +19,12 @@ inline bool isBidiControl(char16_t c) {
 
 } // namespace safe_title
 
-// `text` with each control character shown as its picture (U+2400 block), each bidirectional
-// override, embedding, isolate or mark as U+FFFD, and cut after `limit` characters with "…".
-inline QString safeTitle(const QString& text, qsizetype limit = safeTitleLength) {
+namespace safe_title {
+
+// `text` with each control character shown as its picture (U+2400 block) (line feeds and tabs
+// kept with `keepLines`), each bidirectional override, embedding, isolate or mark as U+FFFD, and
+// cut after `limit` characters with "…".
+inline QString shown(const QString& text, qsizetype limit, bool keepLines) {
     const bool cut = text.size() > limit;
     auto end = cut ? limit : text.size();
     // Never split a surrogate pair.
@@ -30,13 +33,28 @@ inline QString safeTitle(const QString& text, qsizetype limit = safeTitleLength)
     out.reserve(end + 1);
     for (qsizetype i = 0; i < end; ++i) {
         const char16_t c = text.at(i).unicode();
-        if (c < 0x20) out += QChar(char16_t(0x2400 + c));
+        if (keepLines && (c == '\n' || c == '\t')) out += QChar(c);
+        else if (c < 0x20) out += QChar(char16_t(0x2400 + c));
         else if (c == 0x7F) out += QChar(char16_t(0x2421));
-        else if ((c >= 0x80 && c < 0xA0) || safe_title::isBidiControl(c)) out += QChar(char16_t(0xFFFD));
+        else if ((c >= 0x80 && c < 0xA0) || isBidiControl(c)) out += QChar(char16_t(0xFFFD));
         else out += QChar(c);
     }
     if (cut) out += QChar(char16_t(0x2026));
     return out;
+}
+
+} // namespace safe_title
+
+// A one-line title: every control character shown.
+inline QString safeTitle(const QString& text, qsizetype limit = safeTitleLength) {
+    return safe_title::shown(text, limit, false);
+}
+
+// A headline of a few lines (a card's message): its line breaks kept, cut where even the widest
+// screen stops showing it.
+inline constexpr int safeHeadlineLines = 6;
+inline QString safeHeadline(const QString& text) {
+    return safe_title::shown(text, safeTitleLength * safeHeadlineLines, true);
 }
 
 } // namespace mgkit

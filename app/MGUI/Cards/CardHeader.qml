@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import MossyGecko.UI
 
-// A card's headline with its symbol.
+// A card's headline with its symbol. An agent's message may be screens long: it is cut before
+// it is laid out and elided after a few lines.
 Row {
     id: header
     property string symbol: ""
@@ -12,9 +13,11 @@ Row {
     PlainLabel {
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, header.width - 24)
-        text: header.text
+        text: PlainTexts.headline(header.text)
         textFormat: Text.PlainText
         font.bold: true
         wrapMode: Text.Wrap
+        maximumLineCount: PlainTexts.headlineLines
+        elide: Text.ElideRight
     }
 }

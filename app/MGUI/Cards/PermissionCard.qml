@@ -13,7 +13,7 @@ PromptCardFrame {
     readonly property bool answered: details.resolution !== undefined
     isOpen: !answered
     tint: "orange"
-    Accessible.name: details.headline || ""
+    Accessible.name: PlainTexts.headline(details.headline || "")
 
     CardHeader { width: parent.width; symbol: card.details.symbol || ""; text: card.details.headline || "" }
     Rectangle {

@@ -15,7 +15,7 @@ PromptCardFrame {
     readonly property QuestionCardModel values: transcript && !answered ? transcript.questionCard(promptId) : null
     isOpen: !answered
     tint: "#3478f6"
-    Accessible.name: details.message || ""
+    Accessible.name: PlainTexts.headline(details.message || "")
 
     // The revision makes a binding read the value again after each change of the model.
     function valueText(revision, fieldId) { return card.values.text(fieldId); }

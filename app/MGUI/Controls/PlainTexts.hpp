@@ -15,10 +15,14 @@ class PlainTexts : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // A headline's lines shown before it is elided.
+    Q_PROPERTY(int headlineLines READ headlineLines CONSTANT)
 
 public:
     using QObject::QObject;
     Q_INVOKABLE QString title(const QString& text) const { return mgkit::safeTitle(text); }
+    Q_INVOKABLE QString headline(const QString& text) const { return mgkit::safeHeadline(text); }
+    int headlineLines() const { return mgkit::safeHeadlineLines; }
     // The placeholder texts among the field's own items, made plain: the styles draw a field's
     // hint with a Text left to read tags as rich text.
     Q_INVOKABLE void plainHints(QQuickItem* field) const {
