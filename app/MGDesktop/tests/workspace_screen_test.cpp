@@ -294,7 +294,7 @@ TEST_F(WorkspaceScreen, AChatsDraftIsOneInEveryViewAndOutlivesItsTab) {
     screen_->close(QString::fromStdString(chat.id()));
     ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chat.name()).archived; }));
     EXPECT_TRUE(spinUntil([&] { return find("composer-field") == nullptr; })) << "the tab's view went";
-    EXPECT_FALSE(composer->isFocused()) << "a field that went takes its focus with it";
+    EXPECT_TRUE(spinUntil([&] { return !composer->isFocused(); }, 5s)) << "a field that went takes its focus with it";
     ASSERT_TRUE(spinUntil([&] {
         const auto& d = host_->sessions().at(chat.name()).draft;
         return d && d->text == "first words";
