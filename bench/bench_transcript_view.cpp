@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         journal.push_back(item(++seq, R"({"kind":"turnEnded","stopReason":"end_turn"})"));
     }
     s.journals["c1"] = journal;
-    // The same turns, every 25th prompt with an image: 200 images.
+    // The same turns, every 25th prompt with an image, the last turn's too: 200 images.
     AgentSession pictures = chat;
     pictures.id = "c2";
     s.sessions.push_back(pictures);
@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
     }
     for (int turn = 0; turn < 5000; ++turn) {
         const std::string id = "00000000-0000-4000-8000-" + QStringLiteral("%1").arg(turn, 12, 10, QLatin1Char('0')).toStdString();
-        const std::string image = turn % 25 == 0 ? R"(,{"type":"image","attachmentId":")" + id + R"("})" : std::string();
-        if (turn % 25 == 0) s.attachments[id] = picture;
+        const bool withImage = turn % 25 == 24;
+        const std::string image = withImage ? R"(,{"type":"image","attachmentId":")" + id + R"("})" : std::string();
+        if (withImage) s.attachments[id] = picture;
         withImages.push_back(item(++seq2, R"({"kind":"userPrompt","content":[{"type":"text","text":"question )" +
                                               std::to_string(turn) + R"("})" + image + "]}"));
         withImages.push_back(item(++seq2, chunk("An **answer** to question " + std::to_string(turn) +

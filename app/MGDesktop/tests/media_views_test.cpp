@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MGDesktop/App/ViewPreviews.hpp"
 #include "MGKit/Media/Images/ImageThumbnails.hpp"
 #include "MGKit/Transcript/MediaFile.hpp"
 #include "MGUI/Media/ImageZoom.hpp"
@@ -332,6 +333,46 @@ TEST(AttachmentVideoView, TakesItsSizeFromTheRecordBeforeTheFile) {
         EXPECT_EQ(v->objectName(), "attachment-video-loading");
     }
     EXPECT_TRUE(media.host->attachmentReads().empty()) << "no byte of either file was read";
+}
+
+// The viewer's round buttons draw their white symbols on a dark disc (on the style's light fill
+// they were blank circles), each named for the screen reader; the page buttons follow the index.
+TEST(MediaViewerButtons, ShowTheirSymbolsOnADarkDiscWithTheirNames) {
+    MediaSample sample;
+    auto* model = sample.openViewer(0);
+    LoneView view(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { id: w; width: 1000; height: 700; visible: true
+            property HostModel host: null
+            property MediaViewerModel viewerModel: null
+            MediaViewer { host: w.host; model: w.viewerModel; Component.onCompleted: open() } })",
+                  {{"host", QVariant::fromValue(sample.host())}, {"viewerModel", QVariant::fromValue(model)}});
+    ASSERT_NE(view.window, nullptr);
+    const struct {
+        const char* name;
+        const char* label;
+        const char* symbol;
+    } buttons[] = {{"media-share", "Show in Folder", "folder"},
+                   {"image-preview-close", "Close", "xmark"},
+                   {"media-viewer-next", "Next", "chevron.right"}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        QQuickItem* button = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (button = view.item(b.name)) != nullptr; }));
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->property("label").toString(), b.label);
+        EXPECT_EQ(button->property("symbol").toString(), b.symbol);
+        auto* background = button->property("background").value<QQuickItem*>();
+        ASSERT_NE(background, nullptr);
+        const auto fill = background->property("color").value<QColor>();
+        EXPECT_LT(fill.lightnessF(), 0.4) << "a dark disc under the white symbol";
+    }
+    EXPECT_FALSE(view.item("media-viewer-previous")->isVisible()) << "nothing before the first item";
+    model->next();
+    EXPECT_TRUE(view.item("media-viewer-previous")->isVisible());
+    EXPECT_FALSE(view.item("media-viewer-next")->isVisible());
+    EXPECT_NE(view.item("video-preview-close"), nullptr) << "a video page's close identifier";
 }
 
 } // namespace
