@@ -452,7 +452,7 @@ TEST(TerminalScreen, TextFedWholeOrByteByByteDrawsTheSame) {
 } // namespace mgkit
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 bool sameLook(const TerminalCell& a, const TerminalCell& b) {
     return a.fg == b.fg && a.bg == b.bg && a.defaultFg == b.defaultFg && a.defaultBg == b.defaultBg && a.bold == b.bold &&
@@ -531,5 +531,5 @@ TEST(TerminalScreen, ARowInTwoLooksIsTwoRuns) {
     EXPECT_EQ(runs[0].cells, 12);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit
