@@ -58,6 +58,13 @@ void ThumbnailPreload::setAttachmentId(const QString& id) {
     start();
 }
 
+void ThumbnailPreload::setBytes(const QByteArray& bytes) {
+    if (bytes_ == bytes) return;
+    bytes_ = bytes;
+    emit inputsChanged();
+    start();
+}
+
 void ThumbnailPreload::setIsVideo(bool on) {
     if (isVideo_ == on) return;
     isVideo_ = on;
@@ -85,7 +92,8 @@ QUrl ThumbnailPreload::thumbnail() const {
 void ThumbnailPreload::start() {
     const int generation = ++generation_;
     emit readyChanged();
-    if (!complete_ || !host_ || attachmentId_.isEmpty() || isVideo_ || maxPixelSize_ <= 0 || ready()) return;
+    if (!complete_ || (!host_ && bytes_.isEmpty()) || attachmentId_.isEmpty() || isVideo_ || maxPixelSize_ <= 0 || ready())
+        return;
     run(generation);
 }
 
@@ -94,6 +102,12 @@ QCoro::Task<void> ThumbnailPreload::run(int generation) {
     QPointer<ThumbnailPreload> self(this);
     QPointer<mgkit::HostModel> host(host_);
     mgkit::ThumbnailKey key{attachmentId_.toStdString(), maxPixelSize_};
+    if (!bytes_.isEmpty()) {
+        auto decoding = decodeInto(key, bytes_);
+        co_await std::move(decoding);
+        if (self && generation == generation_) emit readyChanged();
+        co_return;
+    }
     try {
         // The record first: only an image's bytes are fetched.
         auto reading = host->attachment(key.attachmentId);

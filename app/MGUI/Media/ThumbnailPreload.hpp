@@ -4,6 +4,7 @@
 // the page's size in the shared thumbnail cache, which the page shows at once while its full
 // picture loads. Only images are prepared (the record tells); a video loads on its own page.
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -26,6 +27,9 @@ class ThumbnailPreload : public QObject, public QQmlParserStatus {
     Q_PROPERTY(mgkit::HostModel* host READ host WRITE setHost NOTIFY inputsChanged)
     Q_PROPERTY(QString attachmentId READ attachmentId WRITE setAttachmentId NOTIFY inputsChanged)
     Q_PROPERTY(bool isVideo READ isVideo WRITE setIsVideo NOTIFY inputsChanged)
+    // Bytes held here (a staged picture): decoded from them, the host not asked; the attachment
+    // id is then only the thumbnail's key.
+    Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY inputsChanged)
     // The longer side of the thumbnail, in pixels.
     Q_PROPERTY(int maxPixelSize READ maxPixelSize WRITE setMaxPixelSize NOTIFY inputsChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
@@ -44,6 +48,8 @@ public:
     void setAttachmentId(const QString& id);
     bool isVideo() const noexcept { return isVideo_; }
     void setIsVideo(bool on);
+    const QByteArray& bytes() const noexcept { return bytes_; }
+    void setBytes(const QByteArray& bytes);
     int maxPixelSize() const noexcept { return maxPixelSize_; }
     void setMaxPixelSize(int size);
     bool ready() const;
@@ -64,6 +70,7 @@ private:
 
     QPointer<mgkit::HostModel> host_;
     QString attachmentId_;
+    QByteArray bytes_;
     bool isVideo_ = false;
     int maxPixelSize_ = 0;
     bool complete_ = false;
