@@ -86,6 +86,13 @@ void ThumbnailPreload::setAttachmentId(const QString& id) {
     start();
 }
 
+void ThumbnailPreload::setBytes(const QByteArray& bytes) {
+    if (bytes_ == bytes) return;
+    bytes_ = bytes;
+    emit inputsChanged();
+    start();
+}
+
 void ThumbnailPreload::setIsVideo(bool on) {
     if (isVideo_ == on) return;
     isVideo_ = on;
@@ -135,7 +142,7 @@ void ThumbnailPreload::start() {
     const int generation = ++generation_;
     loading_ = false;
     undecodable_ = false; // another size may decode; a failed fetch waits for the retry
-    if (complete_ && host_ && !attachmentId_.isEmpty() && !isVideo_ && maxPixelSize_ > 0 && !ready() && !failed_) {
+    if (complete_ && (host_ || !bytes_.isEmpty()) && !attachmentId_.isEmpty() && !isVideo_ && maxPixelSize_ > 0 && !ready() && !failed_) {
         loading_ = true;
         run(generation);
     }
@@ -148,6 +155,16 @@ QCoro::Task<void> ThumbnailPreload::run(int generation) {
     QPointer<ThumbnailPreload> self(this);
     auto out = std::make_shared<Prepared>();
     mgkit::ThumbnailKey key{attachmentId_.toStdString(), maxPixelSize_};
+    if (!bytes_.isEmpty()) {
+        // A staged picture's own bytes: decoded here, the host not asked.
+        auto decoding = decodeInto(key, bytes_);
+        const auto image = co_await std::move(decoding);
+        if (!self || generation != self->generation_) co_return;
+        self->loading_ = false;
+        self->undecodable_ = !image;
+        emit self->readyChanged();
+        co_return;
+    }
     QString item = attachmentId_;
     std::function<QCoro::Task<void>()> step = [key, host = QPointer<mgkit::HostModel>(host_), checks = checksType_, out] {
         return prepareInto(key, host, checks, out);

@@ -6,6 +6,7 @@
 // The transcript's images show the same thumbnail at their drawn size: for them a failed fetch
 // is a failure with a retry, and bytes that are no image are told apart.
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
@@ -31,6 +32,9 @@ class ThumbnailPreload : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool isVideo READ isVideo WRITE setIsVideo NOTIFY inputsChanged)
     // Asks the record whether it is an image first; off where the caller knows it is one.
     Q_PROPERTY(bool checksType READ checksType WRITE setChecksType NOTIFY inputsChanged)
+    // Bytes held here (a staged picture): decoded from them, the host not asked; the attachment
+    // id is then only the thumbnail's key.
+    Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY inputsChanged)
     // The longer side of the thumbnail, in pixels.
     Q_PROPERTY(int maxPixelSize READ maxPixelSize WRITE setMaxPixelSize NOTIFY inputsChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
@@ -65,6 +69,8 @@ public:
     Q_INVOKABLE static QSizeF fitted(QSizeF image, QSizeF box);
     // The longer side of `shown` in pixels at the display's scale.
     Q_INVOKABLE static int pixelsFor(QSizeF shown, qreal scale);
+    const QByteArray& bytes() const noexcept { return bytes_; }
+    void setBytes(const QByteArray& bytes);
     int maxPixelSize() const noexcept { return maxPixelSize_; }
     void setMaxPixelSize(int size);
     bool ready() const;
@@ -85,6 +91,7 @@ private:
 
     QPointer<mgkit::HostModel> host_;
     QString attachmentId_;
+    QByteArray bytes_;
     bool isVideo_ = false;
     bool checksType_ = true;
     bool loading_ = false;
