@@ -92,15 +92,24 @@ Figures through_daemon() {
     const auto start = Clock::now();
     call(Request::make<K::TerminalInput>(req::TerminalInput{t.id, command(), true}));
     Finder finder;
-    for (;;) {
-        auto r = wait(boost::asio::co_spawn(pool, frames.receive(), boost::asio::use_future));
+    // Like a client's view, it waits for a frame and then takes every frame already there: a
+    // round trip through the pool for each frame would measure this loop, not the daemon.
+    auto take = [&](const mg_client::channels::Received<mg_client::TerminalFrame>& r) {
         if (!r.item) throw std::runtime_error("terminal frames ended or lagged in the client");
         if (r.item->op == mg_proto::TerminalOp::Snapshot) {
             ++f.snapshots;
             finder = {};
         }
         f.bytes += static_cast<double>(r.item->payload.size());
-        if (finder.feed(r.item->payload.data(), r.item->payload.size())) break;
+        return finder.feed(r.item->payload.data(), r.item->payload.size());
+    };
+    for (bool done = false; !done;) {
+        done = take(wait(boost::asio::co_spawn(pool, frames.receive(), boost::asio::use_future)));
+        while (!done) {
+            auto r = frames.try_receive();
+            if (r.status == mg_client::channels::Received<mg_client::TerminalFrame>::Status::Empty) break;
+            done = take(r);
+        }
     }
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     call(Request::make<K::TerminalClose>(req::TerminalRef{t.id}));

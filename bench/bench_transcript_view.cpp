@@ -2,7 +2,8 @@
 // first frame at the bottom, resident memory added), 2,000 chunks streamed at 200 chunks/s into
 // the open view (intervals between frames, frames dropped), and a scroll from the bottom to the
 // top (steps whose frame took over 16 ms). Then a second 10,000-entry chat with 200 images
-// opened: its time, and how many image views were built (each one asks for its file).
+// opened, the pictures' bytes held by the host model: its time, how many image views were built
+// and how many pictures were decoded (only those near the screen should be).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,9 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QBuffer>
+
+#include "MGKit/Media/Images/ImageThumbnails.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "transcript_bench.hpp"
 #include "view_bench.hpp"
@@ -72,16 +76,25 @@ int main(int argc, char** argv) {
         journal.push_back(item(++seq, R"({"kind":"turnEnded","stopReason":"end_turn"})"));
     }
     s.journals["c1"] = journal;
-    // The same turns, every 25th prompt with an image: 200 images.
+    // The same turns, every 25th prompt with an image, the last turn's too: 200 images.
     AgentSession pictures = chat;
     pictures.id = "c2";
     s.sessions.push_back(pictures);
     std::vector<JournalItem> withImages;
     std::int64_t seq2 = 0;
+    QByteArray picture;
+    {
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(QColor(90, 140, 200));
+        QBuffer buffer(&picture);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
     for (int turn = 0; turn < 5000; ++turn) {
-        const std::string image = turn % 25 == 0 ? R"(,{"type":"image","attachmentId":"00000000-0000-4000-8000-)" +
-                                                       QStringLiteral("%1").arg(turn, 12, 10, QLatin1Char('0')).toStdString() + R"("})"
-                                                 : std::string();
+        const std::string id = "00000000-0000-4000-8000-" + QStringLiteral("%1").arg(turn, 12, 10, QLatin1Char('0')).toStdString();
+        const bool withImage = turn % 25 == 24;
+        const std::string image = withImage ? R"(,{"type":"image","attachmentId":")" + id + R"("})" : std::string();
+        if (withImage) s.attachments[id] = picture;
         withImages.push_back(item(++seq2, R"({"kind":"userPrompt","content":[{"type":"text","text":"question )" +
                                               std::to_string(turn) + R"("})" + image + "]}"));
         withImages.push_back(item(++seq2, chunk("An **answer** to question " + std::to_string(turn) +
@@ -173,6 +186,7 @@ int main(int argc, char** argv) {
     spin([&] { return !swaps.empty() && model->count() > 0 && atBottom(); }, 20000);
     const double imagesOpenMs = std::chrono::duration<double, std::milli>((swaps.empty() ? Steady::now() : swaps.back()) - t1).count();
     spin([] { return false; }, 1000);
+    const int imagesDecoded = ImageThumbnails::shared().decodesStarted();
     int imageViews = 0;
     for (auto* item : window->contentItem()->findChildren<QQuickItem*>())
         if (item->objectName().startsWith(QLatin1String("attachment-image"))) ++imageViews;
@@ -191,5 +205,6 @@ int main(int argc, char** argv) {
     std::printf("transcript_scroll_reached_top %d bool\n", flick->property("contentY").toDouble() <= 0 && !model->hasEarlier() ? 1 : 0);
     std::printf("transcript_open_10k_200_images_ms %.1f ms\n", imagesOpenMs);
     std::printf("transcript_open_200_images_views_built %d views\n", imageViews);
+    std::printf("transcript_open_images_decoded %d images\n", imagesDecoded);
     return 0;
 }

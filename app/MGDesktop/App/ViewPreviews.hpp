@@ -1,7 +1,8 @@
 #pragma once
 // What the chat-extras and terminal views show when they are opened by name (the screenshot
 // option): a live shell on the local host, and a sample chat whose record and journal hold the
-// settings, the limit retry, background tasks, alarms, sub-agents and terminals.
+// settings, the limit retry, background tasks, alarms, sub-agents and terminals; and a chat of
+// a picture, a video and a file for the media views and the viewer.
 
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Transcript/MediaGallery.hpp"
 
 namespace mgdesktop {
 
@@ -62,6 +64,31 @@ public:
     QString sessionId() const { return QStringLiteral("sample"); }
     QString workspaceId() const { return QStringLiteral("w-sample"); }
     int terminalId() const { return 7; }
+
+private:
+    std::unique_ptr<mgkit::HostModel> host_;
+};
+
+// A host model that is never connected, holding one chat ("media") whose prompt attached a video
+// and a log file and whose reply shares a picture; their bytes and records are held, so the views
+// and the viewer read them without a host.
+class MediaSample : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(mgkit::HostModel* host READ host CONSTANT)
+    Q_PROPERTY(QString sessionId READ sessionId CONSTANT)
+
+public:
+    static constexpr const char* imageId = "5b0c3c1e-6a43-4d2f-9a52-000000000001";
+    static constexpr const char* videoId = "5b0c3c1e-6a43-4d2f-9a52-000000000002";
+    static constexpr const char* fileId = "5b0c3c1e-6a43-4d2f-9a52-000000000003";
+
+    explicit MediaSample(QObject* parent = nullptr);
+    ~MediaSample() override;
+    mgkit::HostModel* host() const { return host_.get(); }
+    QString sessionId() const { return QStringLiteral("media"); }
+    // The viewer over the chat's picture and video, opened at `index`.
+    Q_INVOKABLE mgkit::MediaViewerModel* openViewer(int index);
 
 private:
     std::unique_ptr<mgkit::HostModel> host_;

@@ -19,6 +19,7 @@
 namespace mgdesktop {
 
 QUrl mainWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/MainWindow.qml")); }
+static QUrl mediaWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/MediaWindow.qml")); }
 QUrl transcriptWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TranscriptWindow.qml")); }
 QUrl hostSectionsUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/HostSectionsWindow.qml")); }
 QUrl settingsWindowUrl() { return QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SettingsWindow.qml")); }
@@ -105,6 +106,12 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("terminal"),
          .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/TerminalWindow.qml")),
          .settle = std::chrono::milliseconds(3000)},
+        {.name = QStringLiteral("media"), .url = mediaWindowUrl(), .settle = std::chrono::milliseconds(2000)},
+        {.name = QStringLiteral("media-viewer"), .url = mediaWindowUrl(), .settle = std::chrono::milliseconds(2000), .page = QStringLiteral("image")},
+        {.name = QStringLiteral("media-viewer-video"),
+         .url = mediaWindowUrl(),
+         .settle = std::chrono::milliseconds(2500),
+         .page = QStringLiteral("video")},
         {.name = QStringLiteral("chat-extras"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ChatExtrasWindow.qml"))},
         {.name = QStringLiteral("schedules"), .url = mainWindowUrl(), .prepare = [](AppModel& app) { app.showSchedules(); }},
         // The editor sheet of a new schedule, open over the schedules section.

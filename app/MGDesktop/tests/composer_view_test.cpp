@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QDir>
 #include <QImage>
 #include <QMimeData>
 #include <QQuickItem>
@@ -53,6 +54,15 @@ struct ComposerViewFixture : ViewFixture {
         chatId = await(host->createSession(std::nullopt, "scripted", std::nullopt)).id;
     }
     QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst()); }
+    // The composer window on the chat: its controller, once its composer is there.
+    mgkit::ChatController* openComposer() {
+        auto* root = load(QUrl("qrc:/MossyGecko/Desktop/ComposerWindow.qml"));
+        if (!root) return nullptr;
+        root->setProperty("chatId", QString::fromStdString(chatId));
+        auto* view = awaitItem("composer-view");
+        auto* chat = view ? view->property("controller").value<mgkit::ChatController*>() : nullptr;
+        return chat && spinUntil([&] { return chat->composer() != nullptr; }) ? chat : nullptr;
+    }
 
     void type(const QString& text) {
         for (QChar c : text) QTest::keyClick(window(), c.toLatin1());
@@ -184,13 +194,8 @@ TEST_F(ComposerViewFixture, TypingAndReturnSendAPromptThatTheAgentAnswers) {
                                              {"name": "hello", "description": "Say hello"},
                                              {"name": "the", "description": "Other"}]},
                                 {"text": "Answered."}], [{"text": "Second."}]]})");
-    auto* root = load(QUrl("qrc:/MossyGecko/Desktop/ComposerWindow.qml"));
-    ASSERT_NE(root, nullptr);
-    root->setProperty("chatId", QString::fromStdString(chatId));
-    auto* view = awaitItem("composer-view");
-    ASSERT_NE(view, nullptr);
-    auto* chat = view->property("controller").value<mgkit::ChatController*>();
-    ASSERT_TRUE(spinUntil([&] { return chat->composer() != nullptr; }));
+    auto* chat = openComposer();
+    ASSERT_NE(chat, nullptr);
     auto* composer = chat->composer();
     auto* field = qobject_cast<QQuickItem*>(find("composer-field"));
     ASSERT_NE(field, nullptr);
@@ -248,14 +253,51 @@ TEST_F(ComposerViewFixture, TypingAndReturnSendAPromptThatTheAgentAnswers) {
     EXPECT_TRUE(composer->attachments().empty());
 }
 
+// A pasted picture's chip keeps its picture after the paste's own copy went with the finished
+// upload, also when the chip is made again (the chat shown anew).
+TEST_F(ComposerViewFixture, APastedPicturesChipKeepsItsPictureAfterItsCopyIsGone) {
+    scriptedChat(R"({"turns": []})");
+    auto* chat = openComposer();
+    ASSERT_NE(chat, nullptr);
+    auto* composer = chat->composer();
+    QMimeData pasted;
+    QImage picture(48, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkMagenta);
+    pasted.setImageData(picture);
+    ASSERT_TRUE(mgui::ComposerTextController::stage(pasted, *composer));
+    ASSERT_TRUE(spinUntil([&] { return composer->attachments().size() == 1; }, 10s));
+    const auto upload = composer->attachments().front();
+    ASSERT_TRUE(upload->ownsFile());
+    const auto copy = upload->filePath();
+    ASSERT_TRUE(spinUntil([&] { return upload->state() == mgkit::AttachmentUpload::State::finished && !upload->isRunning(); }, 30s))
+        << upload->failure().toStdString();
+    EXPECT_FALSE(QFile::exists(copy));
+
+    auto shows = [&] {
+        auto* chip = qobject_cast<QQuickItem*>(find("pending-attachment-pasted.png"));
+        auto* thumbnail = chip ? findItemNamed(chip, "pending-attachment-thumbnail") : nullptr;
+        return thumbnail && thumbnail->property("status").toInt() == 1;
+    };
+    EXPECT_TRUE(spinUntil(shows, 5s)) << "the picture shows on its chip";
+    // The row's chips made anew.
+    auto* row = find("composer-chips");
+    ASSERT_NE(row, nullptr);
+    const auto model = row->property("model");
+    row->setProperty("model", QVariant());
+    ASSERT_TRUE(spinUntil([&] { return find("pending-attachment-pasted.png") == nullptr; }, 5s));
+    row->setProperty("model", model);
+    EXPECT_TRUE(spinUntil(shows, 5s)) << "the chip made again shows the picture";
+    // The chips' fade-ins end before the window goes.
+    mgkit::testing::spinFor(std::chrono::milliseconds(400));
+    shot("pasted");
+    composer->removeAttachment(upload);
+    mgkit::testing::spinFor(std::chrono::milliseconds(400));
+}
+
 TEST_F(ComposerViewFixture, AReplyIsWrittenInItsSheetAndWaitsAsAChip) {
     scriptedChat(R"({"turns": []})");
-    auto* root = load(QUrl("qrc:/MossyGecko/Desktop/ComposerWindow.qml"));
-    ASSERT_NE(root, nullptr);
-    root->setProperty("chatId", QString::fromStdString(chatId));
-    auto* view = awaitItem("composer-view");
-    auto* chat = view->property("controller").value<mgkit::ChatController*>();
-    ASSERT_TRUE(spinUntil([&] { return chat->composer() != nullptr; }));
+    auto* chat = openComposer();
+    ASSERT_NE(chat, nullptr);
     auto* composer = chat->composer();
     chat->reply("the quoted passage");
     auto* sheet = awaitItem("reply-sheet");
@@ -313,7 +355,11 @@ TEST_F(ComposerViewFixture, TheNewChatComposerStartsAChat) {
     view->setProperty("workspaceId", QString::fromStdString(workspace.id));
     EXPECT_EQ(find("new-chat-title")->property("text").toString(), "What should we do in main?");
     EXPECT_FALSE(find("new-chat-account-picker")->property("visible").toBool());
-    EXPECT_NE(fileChooserOf(find("new-chat-attach")), nullptr);
+    auto* chooser = fileChooserOf(find("new-chat-attach"));
+    ASSERT_NE(chooser, nullptr);
+    // In the home folder, whatever folder the app was started from.
+    ASSERT_NE(QDir::currentPath(), QDir::homePath());
+    EXPECT_EQ(chooser->property("currentFolder").toUrl(), QUrl::fromLocalFile(QDir::homePath()));
     auto* model = view->property("model").value<mgkit::NewChatComposerModel*>();
     model->setAgentId("scripted");
     EXPECT_FALSE(find("new-chat-send")->property("enabled").toBool());

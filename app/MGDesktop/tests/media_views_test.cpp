@@ -1,4 +1,7 @@
-// The image preview's zoom, its failure view, the video controls and the viewer's media source.
+// The image preview's zoom, its failure view, the video controls and the viewer's media source;
+// the transcript's pictures drawn from the thumbnail cache and videos sized from their records.
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -9,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "MGDesktop/App/ViewPreviews.hpp"
+#include "MGKit/Media/Images/ImageThumbnails.hpp"
+#include "MGKit/Transcript/MediaFile.hpp"
 #include "MGUI/Media/ImageZoom.hpp"
 #include "MGUI/Transcript/MediaSource.hpp"
 #include "view_support.hpp"
@@ -86,13 +92,18 @@ TEST(ImageZoom, ThePictureGrowsAboutThePageCentreAndSmallPicturesAreNotSmoothed)
 struct LoneView {
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
-    explicit LoneView(const QByteArray& qml) {
+    explicit LoneView(const QByteArray& qml, const QVariantMap& properties = {}) {
         prepareEngine(engine);
+        if (!properties.isEmpty()) engine.setInitialProperties(properties);
         engine.loadData(qml);
         if (!engine.rootObjects().isEmpty()) window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     }
     QQuickItem* item(const QString& name) const {
         return window ? qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), name)) : nullptr;
+    }
+    // The window's one view.
+    QQuickItem* view() const {
+        return window && !window->contentItem()->childItems().isEmpty() ? window->contentItem()->childItems().constFirst() : nullptr;
     }
 };
 
@@ -202,6 +213,166 @@ TEST(MediaSourceState, AFailureBelongsToItsItem) {
     EXPECT_FALSE(source.failed());
     source.setHost(host.get());
     EXPECT_TRUE(spinUntil([&] { return source.failed(); })) << "the next item fails for itself";
+}
+
+// A host that is never connected, holding the given attachments' bytes and records.
+struct HeldMedia {
+    struct File {
+        std::string id;
+        std::string mimeType;
+        QByteArray bytes;
+        std::optional<mg_proto::domain::MediaSize> videoSize = std::nullopt;
+    };
+    std::unique_ptr<mgkit::HostModel> host = offlineHost();
+    explicit HeldMedia(const std::vector<File>& files) {
+        mgkit::HostSnapshot held;
+        for (const auto& f : files)
+            if (!f.bytes.isNull()) held.attachments[f.id] = f.bytes;
+        host->restore(held, mgkit::ConnectionState::disconnected(QStringLiteral("offline")));
+        for (const auto& f : files)
+            host->remember(mgkit::Attachment{f.id, "file", f.mimeType, std::uint64_t(f.bytes.size()), "file", 1, f.videoSize});
+    }
+    QByteArray viewOf(const QString& element, const std::string& id, const QString& more = {}) const {
+        return QStringLiteral(R"(
+            import QtQuick
+            import MossyGecko.UI
+            Window { id: w; width: 800; height: 600; visible: true
+                property HostModel host: null
+                %1 { host: w.host; attachmentId: "%2"; %3 } })")
+            .arg(element, QString::fromStdString(id), more)
+            .toUtf8();
+    }
+};
+
+QByteArray png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 60));
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+struct LoneHostView : LoneView {
+    LoneHostView(mgkit::HostModel* host, const QByteArray& qml) : LoneView(qml, {{"host", QVariant::fromValue(host)}}) {}
+};
+
+// The picture of a transcript row is the thumbnail decoded at the pixels it is drawn at, read
+// from the shared cache; no file is written for it and the whole picture is never decoded here.
+TEST(AttachmentImageView, ShowsTheCachedThumbnailAtItsDrawnSize) {
+    const struct {
+        const char* name;
+        QSize pixels;
+        QSizeF drawn;
+        int thumbnail;
+        bool smooth;
+    } cases[] = {
+        {"a photograph, shrunk into the box", {1600, 1000}, {360, 225}, 360, true},
+        {"a thin picture, widened to 48 points, its 20 points not smoothed", {20, 2000}, {48, 280}, 280, false},
+        {"an icon, never enlarged, raised to 48 and not smoothed", {40, 40}, {48, 48}, 48, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "6f1d2c3b-0000-4000-8000-00000000010" + std::to_string(n++);
+        HeldMedia media({{id, "image/png", png(c.pixels.width(), c.pixels.height())}});
+        LoneHostView view(media.host.get(), media.viewOf("AttachmentImageView", id, "maxWidth: 360; maxHeight: 280"));
+        ASSERT_NE(view.window, nullptr);
+        QQuickItem* shown = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (shown = view.item("attachment-image")) != nullptr; }));
+        EXPECT_EQ(QSizeF(shown->width(), shown->height()), c.drawn);
+        auto* picture = view.item("attachment-image-picture");
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->property("source").toUrl().toString(),
+                  QStringLiteral("image://mediathumbnail/%1/%2").arg(QString::fromStdString(id)).arg(c.thumbnail));
+        EXPECT_EQ(picture->property("smooth").toBool(), c.smooth);
+        const auto cached = mgkit::ImageThumbnails::shared().cached({id, c.thumbnail});
+        ASSERT_TRUE(cached);
+        EXPECT_LE(std::max(cached->width(), cached->height()), c.thumbnail) << "decoded at the drawn size, not the file's";
+        if (const auto folder = mgkit::MediaFile::directory()) {
+            EXPECT_FALSE(QDir(*folder).exists(QString::fromStdString(id))) << "no file is written for a transcript picture";
+        }
+        EXPECT_TRUE(media.host->attachmentReads().empty());
+    }
+}
+
+// Bytes that are no picture: the failure view and its retry, which fails again for the same bytes.
+TEST(AttachmentImageView, BytesThatAreNoPictureShowTheRetry) {
+    const std::string id = "6f1d2c3b-0000-4000-8000-000000000200";
+    HeldMedia media({{id, "image/png", QByteArray("\x89PNG\r\n\x1a\n no picture here")}});
+    LoneHostView view(media.host.get(), media.viewOf("AttachmentImageView", id));
+    ASSERT_NE(view.window, nullptr);
+    QQuickItem* failed = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (failed = view.item("media-load-failed")) && failed->isVisible(); }));
+    EXPECT_EQ(view.item("attachment-image"), nullptr);
+    QMetaObject::invokeMethod(failed, "clicked");
+    EXPECT_TRUE(spinUntil([&] { return failed->isVisible(); }));
+}
+
+// A video whose record states its size stands at its final size before any byte of its file is
+// read; one whose record states none waits as a small spinner.
+TEST(AttachmentVideoView, TakesItsSizeFromTheRecordBeforeTheFile) {
+    const std::string sized = "6f1d2c3b-0000-4000-8000-000000000300", unsized = "6f1d2c3b-0000-4000-8000-000000000301";
+    HeldMedia media({{sized, "video/mp4", QByteArray(), mg_proto::domain::MediaSize{1280, 720}},
+                     {unsized, "video/mp4", QByteArray()}});
+    const struct {
+        std::string id;
+        QSizeF size;
+        bool placeholder;
+    } cases[] = {{sized, {360, 202.5}, true}, {unsized, {48, 48}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        // A few screens away: the record only, never the file.
+        LoneHostView view(media.host.get(), media.viewOf("AttachmentVideoView", c.id, "reach: 1"));
+        ASSERT_NE(view.window, nullptr);
+        auto* v = view.view();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(QSizeF(v->width(), v->height()), c.size);
+        EXPECT_EQ(view.item("attachment-video-placeholder")->isVisible(), c.placeholder);
+        EXPECT_EQ(v->objectName(), "attachment-video-loading");
+    }
+    EXPECT_TRUE(media.host->attachmentReads().empty()) << "no byte of either file was read";
+}
+
+// The viewer's round buttons draw their white symbols on a dark disc (on the style's light fill
+// they were blank circles), each named for the screen reader; the page buttons follow the index.
+TEST(MediaViewerButtons, ShowTheirSymbolsOnADarkDiscWithTheirNames) {
+    MediaSample sample;
+    auto* model = sample.openViewer(0);
+    LoneView view(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { id: w; width: 1000; height: 700; visible: true
+            property HostModel host: null
+            property MediaViewerModel viewerModel: null
+            MediaViewer { host: w.host; model: w.viewerModel; Component.onCompleted: open() } })",
+                  {{"host", QVariant::fromValue(sample.host())}, {"viewerModel", QVariant::fromValue(model)}});
+    ASSERT_NE(view.window, nullptr);
+    const struct {
+        const char* name;
+        const char* label;
+        const char* symbol;
+    } buttons[] = {{"media-share", "Show in Folder", "folder"},
+                   {"image-preview-close", "Close", "xmark"},
+                   {"media-viewer-next", "Next", "chevron.right"}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        QQuickItem* button = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (button = view.item(b.name)) != nullptr; }));
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->property("label").toString(), b.label);
+        EXPECT_EQ(button->property("symbol").toString(), b.symbol);
+        auto* background = button->property("background").value<QQuickItem*>();
+        ASSERT_NE(background, nullptr);
+        const auto fill = background->property("color").value<QColor>();
+        EXPECT_LT(fill.lightnessF(), 0.4) << "a dark disc under the white symbol";
+    }
+    EXPECT_FALSE(view.item("media-viewer-previous")->isVisible()) << "nothing before the first item";
+    model->next();
+    EXPECT_TRUE(view.item("media-viewer-previous")->isVisible());
+    EXPECT_FALSE(view.item("media-viewer-next")->isVisible());
+    EXPECT_NE(view.item("video-preview-close"), nullptr) << "a video page's close identifier";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // move between panes and the host stores the layout; the changes panel shows the worktree's git
 // diff; the files panel reveals and previews a file.
 #include <fstream>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,44 @@ protected:
         const auto tab = WorkspaceTab::terminal(host_->terminalsIn(workspace_.id).back().id);
         EXPECT_TRUE(spinUntil([&] { return host_->selectedTab(workspace_.id) == tab; }, 20s));
         return tab;
+    }
+
+    // A chat in the left pane, a terminal dragged into a right one, the chat chosen by its chip.
+    struct SideBySide {
+        WorkspaceTab chat, terminal;
+        std::string left, right;
+    };
+    std::optional<SideBySide> chatBesideTerminal() {
+        const auto chat = newChat();
+        const auto terminal = newTerminal();
+        auto panes = splitOff(chat, terminal);
+        if (panes.first.empty()) return std::nullopt;
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre(chip(chat)));
+        if (!settledOn(chat)) return std::nullopt;
+        return SideBySide{chat, terminal, panes.first, panes.second};
+    }
+    std::pair<std::string, std::string> splitOff(const WorkspaceTab& chat, const WorkspaceTab& terminal) {
+        EXPECT_TRUE(spinUntil([&] { return paneTabs().size() == 1 && holds(chat) && holds(terminal); }));
+        const auto root = screen_->storedLayout().panes->panes().front().id;
+        auto* content = item(QString::fromStdString("pane-content-" + root));
+        if (!content) return {};
+        drag(centre(chip(terminal)), content->mapToScene(QPointF(content->width() - 20, content->height() / 2)).toPoint());
+        EXPECT_TRUE(spinUntil([&] { return paneTabs().size() == 2; }, 20s)) << screen_->actionError().toStdString();
+        if (paneTabs().size() != 2) return {};
+        return {screen_->storedLayout().panes->panes()[0].id, screen_->storedLayout().panes->panes()[1].id};
+    }
+    // The tab selected here and recorded by the host (no echo of an earlier choice on its way).
+    bool settledOn(const WorkspaceTab& tab) {
+        return spinUntil([&] { return screen_->storedLayout().selected == tab && host_->selectedTab(workspace_.id) == tab; }, 10s);
+    }
+    // What lies in a pane, by name, once shown.
+    QQuickItem* inPane(const std::string& pane, const QString& name) {
+        QQuickItem* found = nullptr;
+        spinUntil([&] {
+            found = qobject_cast<QQuickItem*>(findItem(item(QString::fromStdString("pane-content-" + pane)), name));
+            return found && found->isVisible() && found->width() > 0;
+        }, 20s);
+        return found;
     }
 
     mgkit::HostModel* host_ = nullptr;
@@ -294,7 +333,7 @@ TEST_F(WorkspaceScreen, AChatsDraftIsOneInEveryViewAndOutlivesItsTab) {
     screen_->close(QString::fromStdString(chat.id()));
     ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chat.name()).archived; }));
     EXPECT_TRUE(spinUntil([&] { return find("composer-field") == nullptr; })) << "the tab's view went";
-    EXPECT_FALSE(composer->isFocused()) << "a field that went takes its focus with it";
+    EXPECT_TRUE(spinUntil([&] { return !composer->isFocused(); }, 5s)) << "a field that went takes its focus with it";
     ASSERT_TRUE(spinUntil([&] {
         const auto& d = host_->sessions().at(chat.name()).draft;
         return d && d->text == "first words";
@@ -423,33 +462,12 @@ TEST_F(WorkspaceScreen, DraggedTabsSplitPanesAndMoveBetweenThemAndTheHostKeepsTh
 // A press anywhere in a pane makes it the active one, also on what takes the press for itself:
 // the composer's text field, the transcript's scroll area, a button, a terminal.
 TEST_F(WorkspaceScreen, APressOnAFieldAScrollAreaOrAButtonMakesItsPaneActive) {
-    const auto chat = newChat();
-    const auto terminal = newTerminal();
-    ASSERT_TRUE(spinUntil([&] { return paneTabs().size() == 1 && holds(chat) && holds(terminal); }));
-    const auto root = screen_->storedLayout().panes->panes().front().id;
-    auto* content = item(QString::fromStdString("pane-content-" + root));
-    ASSERT_NE(content, nullptr);
-    drag(centre(chip(terminal)), content->mapToScene(QPointF(content->width() - 20, content->height() / 2)).toPoint());
-    ASSERT_TRUE(spinUntil([&] { return paneTabs().size() == 2; }, 20s)) << screen_->actionError().toStdString();
-    const auto left = screen_->storedLayout().panes->panes()[0].id, right = screen_->storedLayout().panes->panes()[1].id;
-    // The tab selected here and recorded by the host (no echo of an earlier choice on its way).
-    auto settledOn = [&](const WorkspaceTab& tab) {
-        return spinUntil([&] { return screen_->storedLayout().selected == tab && host_->selectedTab(workspace_.id) == tab; }, 10s);
-    };
+    const auto panes = chatBesideTerminal();
+    ASSERT_TRUE(panes);
+    const auto& [chat, terminal, left, right] = *panes;
     // The chat shows in the left pane, the terminal is the active tab on the right.
-    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(chip(chat)));
-    ASSERT_TRUE(settledOn(chat));
     QTest::mouseClick(window_, Qt::LeftButton, {}, centre(chip(terminal)));
     ASSERT_TRUE(settledOn(terminal));
-    // What lies in each pane, by name.
-    auto inPane = [&](const std::string& pane, const QString& name) -> QQuickItem* {
-        QQuickItem* found = nullptr;
-        spinUntil([&] {
-            found = qobject_cast<QQuickItem*>(findItem(item(QString::fromStdString("pane-content-" + pane)), name));
-            return found && found->isVisible() && found->width() > 0;
-        }, 20s);
-        return found;
-    };
     auto* terminalView = inPane(right, "terminal-tab");
     ASSERT_NE(terminalView, nullptr);
     QTest::mouseClick(window_, Qt::LeftButton, {}, centre(terminalView));
@@ -464,6 +482,31 @@ TEST_F(WorkspaceScreen, APressOnAFieldAScrollAreaOrAButtonMakesItsPaneActive) {
         QTest::mouseClick(window_, Qt::LeftButton, {}, centre(terminalView));
         EXPECT_TRUE(settledOn(terminal));
     }
+}
+
+// The first press in a pane after a tab of the other pane was chosen by its chip makes the pane
+// active, on each kind of content.
+TEST_F(WorkspaceScreen, TheFirstPressAfterAChipWasChosenMakesItsPaneActive) {
+    const auto panes = chatBesideTerminal();
+    ASSERT_TRUE(panes);
+    const auto& [chat, terminal, left, right] = *panes;
+    for (const auto* name : {"chat-transcript", "session-settings", "composer-field"}) {
+        SCOPED_TRACE(name);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre(chip(terminal)));
+        ASSERT_TRUE(settledOn(terminal));
+        auto* target = inPane(left, name);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre(target));
+        EXPECT_TRUE(settledOn(chat));
+        QTest::keyClick(window_, Qt::Key_Escape);
+    }
+    // And back on the terminal after the chat's chip was chosen.
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(chip(chat)));
+    ASSERT_TRUE(settledOn(chat));
+    auto* terminalView = inPane(right, "terminal-tab");
+    ASSERT_NE(terminalView, nullptr);
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(terminalView));
+    EXPECT_TRUE(settledOn(terminal));
 }
 
 // Panels made as the agent's tool makes them: the chat's own and the workspace's show as chips

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QUrl>
 
 #include "MGKit/Chat/ChatController.hpp"
 #include "MGKit/Model/HostModel.hpp"
@@ -49,7 +48,7 @@ const QStringList chipRoles{QStringLiteral("kind"),     QStringLiteral("title"),
                             QStringLiteral("state"),    QStringLiteral("progress"),   QStringLiteral("percentText"),
                             QStringLiteral("symbol"),   QStringLiteral("canOpen"),    QStringLiteral("tooltip"),
                             QStringLiteral("identifier"), QStringLiteral("attachmentCount"), QStringLiteral("itemId"),
-                            QStringLiteral("thumbnail")};
+                            QStringLiteral("previewData")};
 } // namespace
 
 ComposerChipsModel::ComposerChipsModel(QObject* parent) : RecordListModel(chipRoles, parent) {}
@@ -87,14 +86,14 @@ void ComposerChipsModel::refresh() {
         if (auto s = chat_->session(); s && s->pendingFork && s->pendingFork->sourceSessionId != s->id)
             add(QStringLiteral("fork"), QStringLiteral("fork"),
                 {summary(*s->pendingFork), QString(), QString(), 0.0, QString(), QStringLiteral("arrow.triangle.branch"), false,
-                 summary(*s->pendingFork), QStringLiteral("fork-chip"), 0, QString(), QUrl()});
+                 summary(*s->pendingFork), QStringLiteral("fork-chip"), 0, QString(), QByteArray()});
         int i = 0;
         for (const auto& e : chat_->pendingPanelEvents()) {
             const QString title = QString::fromStdString(e.label);
             add(QStringLiteral("panelEvent"), QString::number(i++),
                 {title, QString::fromStdString(e.panelTitle), QString(), 0.0, QString(), QStringLiteral("rectangle.stack"),
                  false, QString::fromStdString(e.panelTitle) + QStringLiteral(": ") + title,
-                 QStringLiteral("panel-event-chip"), 0, QString::fromStdString(e.nodeId), QUrl()});
+                 QStringLiteral("panel-event-chip"), 0, QString::fromStdString(e.nodeId), QByteArray()});
         }
     }
     if (composer_) {
@@ -102,7 +101,7 @@ void ComposerChipsModel::refresh() {
             const QString id = r.id.toString(QUuid::WithoutBraces).toUpper();
             add(QStringLiteral("reply"), id,
                 {r.quote, r.text, QString(), 0.0, QString(), QStringLiteral("arrowshape.turn.up.left"), true, r.quote,
-                 QStringLiteral("reply-chip"), int(r.attachments.size()), id, QUrl()});
+                 QStringLiteral("reply-chip"), int(r.attachments.size()), id, QByteArray()});
         }
         for (const auto& u : composer_->attachments()) {
             const QString id = u->id().toString(QUuid::WithoutBraces);
@@ -119,21 +118,21 @@ void ComposerChipsModel::refresh() {
                 break;
             }
             const bool media = u->isImage() || u->isVideo();
-            // An image small enough to preview is drawn from its file while that is here.
-            const QUrl thumbnail = u->isImage() && u->previewData() && !u->filePath().isEmpty()
-                                       ? QUrl::fromLocalFile(u->filePath()) : QUrl();
+            // An image small enough to preview: its chip decodes the bytes held in memory, never
+            // its file, which goes once uploaded when it is a paste's own copy.
+            const QByteArray preview = u->isImage() && u->previewData() ? *u->previewData() : QByteArray();
             add(QStringLiteral("upload"), id,
                 {u->name(), detail, state, u->progress(), ComposerChipText::percent(u->progress()),
                  ComposerChipText::symbol(u->mimeType()), media,
                  u->state() == AttachmentUpload::State::failed ? u->failure() : u->name(),
-                 QStringLiteral("pending-attachment-") + u->name(), 0, id, thumbnail});
+                 QStringLiteral("pending-attachment-") + u->name(), 0, id, preview});
         }
         for (const auto& p : composer_->preparing()) {
             const QString id = p.id.toString(QUuid::WithoutBraces);
             add(QStringLiteral("preparing"), id,
                 {ComposerChipText::kind(p.type), ComposerChipText::preparing, QString(), 0.0, QString(),
                  ComposerChipText::symbol(p.type), false, ComposerChipText::kind(p.type), QStringLiteral("preparing-attachment"), 0, id,
-                 QUrl()});
+                 QByteArray()});
         }
     }
     watchUploads();

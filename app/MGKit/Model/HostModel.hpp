@@ -565,6 +565,9 @@ private:
     QCoro::Task<void> saveWorkspaceLayout(WorkspaceLayout layout, std::optional<WorkspaceTab> selecting,
                                           std::string workspaceId);
     QCoro::Task<void> saveLayoutRetrying(LayoutDocument document);
+    // A layout write, counted while it is on its way (see layoutWrites_).
+    QCoro::Task<void> sendLayoutWrite(std::string scopeId, HostRequest request);
+    void finishLayoutWrite(const std::string& scopeId);
     template <class T>
     QCoro::Task<T> request(HostRequest r);
     // Whether an event changed the record under this key after the serial was taken: a reply
@@ -621,6 +624,14 @@ private:
     ClaudeAccounts claudeAccounts_;
     std::optional<LiveActivityState> liveActivity_;
     std::map<std::string, LayoutDocument> layouts_;
+    // Layout writes of a scope still unanswered, and the last layout the host announced for it
+    // meanwhile: the echo of an earlier write must not undo a later one shown here already, so
+    // the announcement waits until the last write is answered (the host announces before it answers).
+    struct LayoutWrites {
+        int pending = 0;
+        std::optional<LayoutDocument> announced;
+    };
+    std::map<std::string, LayoutWrites> layoutWrites_;
     std::map<std::string, AgentPanel> panels_;
     std::map<std::string, Schedule> schedules_;
     std::map<std::string, InboxMessage> inbox_;

@@ -72,6 +72,10 @@ void HostModel::apply(const HostEvent& event) {
             },
             [&](const ev::LayoutChanged& e) {
                 noteEvent(layoutKey(e.layout.scopeId));
+                if (auto w = layoutWrites_.find(e.layout.scopeId); w != layoutWrites_.end()) {
+                    w->second.announced = e.layout;
+                    return;
+                }
                 upsert(layouts_, e.layout.scopeId, e.layout, &HostModel::layoutsChanged);
             },
             [&](const ev::PanelChanged& e) { upsert(panels_, e.panel.id, e.panel, &HostModel::panelsChanged); },

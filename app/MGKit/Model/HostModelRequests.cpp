@@ -2,6 +2,8 @@
 // connection, throws every failure to the caller, and changes the tables only after a good reply
 // (the few "before" changes are noted). A reply's record never replaces a newer one that an
 // event brought while the request was out.
+#include <exception>
+
 #include <QString>
 
 #include "MGKit/Model/HostModelDetail.hpp"
@@ -58,8 +60,8 @@ QCoro::Task<void> HostModel::selectTab(std::string scopeId, std::string tab) {
     it->second.selectedTab = tab;
     noteEvent(layoutKey(scopeId));
     emit layoutsChanged();
-    auto r = HostRequest::layoutSelect(std::move(scopeId), std::move(tab));
-    co_await send(std::move(r));
+    auto r = HostRequest::layoutSelect(scopeId, std::move(tab));
+    co_await sendLayoutWrite(std::move(scopeId), std::move(r));
 }
 
 QCoro::Task<void> HostModel::saveLayout(LayoutDocument document) {
@@ -68,8 +70,32 @@ QCoro::Task<void> HostModel::saveLayout(LayoutDocument document) {
         if (auto held = layouts_.find(document.scopeId); held != layouts_.end()) local.selectedTab = held->second.selectedTab;
     noteEvent(layoutKey(local.scopeId));
     upsert(layouts_, local.scopeId, local, &HostModel::layoutsChanged);
+    auto scopeId = document.scopeId;
     auto r = HostRequest::layoutSet(std::move(document));
-    co_await send(std::move(r));
+    co_await sendLayoutWrite(std::move(scopeId), std::move(r));
+}
+
+QCoro::Task<void> HostModel::sendLayoutWrite(std::string scopeId, HostRequest request) {
+    ++layoutWrites_[scopeId].pending;
+    QPointer<HostModel> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await send(std::move(request));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) self->finishLayoutWrite(scopeId);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void HostModel::finishLayoutWrite(const std::string& scopeId) {
+    auto it = layoutWrites_.find(scopeId);
+    if (it == layoutWrites_.end() || --it->second.pending > 0) return;
+    auto announced = std::move(it->second.announced);
+    layoutWrites_.erase(it);
+    // The host's newest word: the echo of the last write, a later one from elsewhere, or, after
+    // a failed write, what the host still holds.
+    if (announced) upsert(layouts_, scopeId, *announced, &HostModel::layoutsChanged);
 }
 
 // ---- directories ----

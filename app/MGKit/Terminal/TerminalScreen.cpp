@@ -599,7 +599,7 @@ const TerminalScreen::Line* TerminalScreen::line(int row) const {
 
 TerminalCell TerminalScreen::convert(const Line& line, int col) const {
     const auto& c = line[std::size_t(col)];
-    TerminalCell out;
+    TerminalCell out = lookOf(c.pen);
     if (c.chars[0] != 0 && c.chars[0] != wideTail) {
         int n = 0;
         while (n < maxChars && c.chars[n] != 0) ++n;
@@ -610,7 +610,12 @@ TerminalCell TerminalScreen::convert(const Line& line, int col) const {
     }
     // A wide character's right half follows it.
     out.width = std::size_t(col + 1) < line.size() && line[std::size_t(col + 1)].chars[0] == wideTail ? 2 : 1;
-    const auto f = c.pen.flags;
+    return out;
+}
+
+TerminalCell TerminalScreen::lookOf(const Pen& pen) {
+    TerminalCell out;
+    const auto f = pen.flags;
     out.bold = f & bold;
     out.italic = f & italic;
     out.underline = f & underline;
@@ -618,9 +623,63 @@ TerminalCell TerminalScreen::convert(const Line& line, int col) const {
     out.reverse = f & reverse;
     out.defaultFg = f & defaultFg;
     out.defaultBg = f & defaultBg;
-    out.fg = c.pen.fg;
-    out.bg = c.pen.bg;
+    out.fg = pen.fg;
+    out.bg = pen.bg;
     return out;
+}
+
+void TerminalScreen::runs(int row, std::span<const int> breaks, std::vector<TerminalRun>& out) const {
+    // Only what is painted tells runs apart.
+    constexpr std::uint16_t drawn = defaultFg | defaultBg | bold | italic | underline | strike | reverse;
+    auto sameLook = [](const Pen& a, const Pen& b) {
+        return a.fg == b.fg && a.bg == b.bg && (a.flags & drawn) == (b.flags & drawn);
+    };
+    const auto* l = line(row);
+    const int kept = l ? std::min(cols_, int(l->size())) : 0;
+    std::size_t used = 0;
+    auto next = breaks.begin();
+    int col = 0;
+    while (col < cols_) {
+        while (next != breaks.end() && *next <= col) ++next;
+        const int stop = next != breaks.end() ? std::min(*next, cols_) : cols_;
+        if (used == out.size()) out.emplace_back();
+        auto& run = out[used++];
+        run.col = col;
+        run.text.resize(0); // keeps the storage of an earlier row's run
+        int end = col;
+        if (col >= kept) {
+            // Past what the line holds: blanks in the default look.
+            run.look = {};
+            end = stop;
+            run.text.fill(QLatin1Char(' '), end - col);
+        } else {
+            const Pen pen = (*l)[std::size_t(col)].pen;
+            run.look = lookOf(pen);
+            const int limit = std::min(stop, kept);
+            while (end < limit && (end == col || sameLook((*l)[std::size_t(end)].pen, pen))) {
+                const auto* chars = (*l)[std::size_t(end)].chars;
+                if (chars[0] == 0 || (chars[0] == wideTail && end == col)) {
+                    // A right half that starts a run stands in as a blank, so the run's text
+                    // keeps to its columns.
+                    run.text += QLatin1Char(' ');
+                } else if (chars[0] != wideTail) {
+                    for (int i = 0; i < maxChars && chars[i] != 0; ++i) {
+                        const char32_t u = chars[i];
+                        if (QChar::requiresSurrogates(u)) {
+                            run.text += QChar(QChar::highSurrogate(u));
+                            run.text += QChar(QChar::lowSurrogate(u));
+                        } else {
+                            run.text += QChar(char16_t(u));
+                        }
+                    }
+                }
+                ++end;
+            }
+        }
+        run.cells = end - col;
+        col = end;
+    }
+    out.resize(used);
 }
 
 TerminalCell TerminalScreen::cell(int row, int col) const {

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,16 @@ struct TerminalCell {
     bool reverse = false;
     std::uint8_t width = 1;
     friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
+};
+
+// A stretch of one row whose cells share a look, drawn at once: `text` covers its `cells` columns
+// from `col` (a blank as a space, a wide character once), `look` is that of its first cell
+// (without text).
+struct TerminalRun {
+    int col = 0;
+    int cells = 0;
+    QString text;
+    TerminalCell look;
 };
 
 struct TerminalPalette {
@@ -87,6 +98,10 @@ public:
     // Row 0 is the top visible row; negative rows reach into the scrollback (-1 is the line that
     // scrolled off last). Cells outside are blank.
     TerminalCell cell(int row, int col) const;
+    // The row as runs, left to right over all its columns; a run also ends before every column
+    // in `breaks` (ascending), where the caller draws something else (a selection, a link).
+    // Fills `out`, reusing its storage.
+    void runs(int row, std::span<const int> breaks, std::vector<TerminalRun>& out) const;
     // The row's characters, trailing blanks dropped.
     QString rowText(int row) const;
     // The visible rows joined with line feeds.
@@ -176,6 +191,7 @@ private:
     QString slice(int row, int first, int last) const;
     const Line* line(int row) const;
     TerminalCell convert(const Line& line, int col) const;
+    static TerminalCell lookOf(const Pen& pen);
     TerminalHyperlinks::Place place(Pos p) const { return {pushed_ + p.row, p.col}; }
     QString spanText(TerminalHyperlinks::Place from, TerminalHyperlinks::Place to) const;
     Grid& grid() noexcept { return altScreen_ ? alternate_ : primary_; }

@@ -1,9 +1,6 @@
 #include "MGKit/Transcript/TranscriptMediaPreload.hpp"
 
-#include <QFileInfo>
-
 #include "MGKit/Model/HostModel.hpp"
-#include "MGKit/Transcript/MediaFile.hpp"
 #include "MGKit/Transcript/TranscriptPacer.hpp"
 #include "MGKit/Transcript/VideoPosters.hpp"
 
@@ -21,26 +18,16 @@ QCoro::Task<void> prepareThenRelease(QPointer<TranscriptPacer> pacer, std::strin
     if (pacer) pacer->setLoading(rowId, false);
 }
 
-// The local file the image view will show is there already.
-bool imageFileIsThere(HostModel* host, const MediaEntry& media) {
-    if (!host) return false;
-    const auto record = host->cachedAttachment(media.attachmentId);
-    const auto folder = MediaFile::directory();
-    if (!record || !folder) return false;
-    const auto file = MediaFile::path(*folder, QString::fromStdString(media.attachmentId), QString::fromStdString(record->name),
-                                      QString::fromStdString(record->mimeType));
-    return file && QFileInfo(*file).isFile();
-}
-
 QCoro::Task<void> prepareMedia(QPointer<HostModel> host, MediaEntry media) {
     // Named, not temporaries of the awaited calls: GCC 12 mishandles those across the suspension.
     if (media.isVideo()) {
         auto loading = VideoPosters::load(media.attachmentId, host);
         co_await std::move(loading);
-    } else {
-        QString id = QString::fromStdString(media.attachmentId);
-        auto saving = MediaFile::save(id, host.data());
-        co_await std::move(saving);
+    } else if (host) {
+        // The bytes, held by the host model, which the image view decodes its thumbnail from;
+        // no file is written for a picture in the transcript.
+        auto fetching = host->attachmentData(media.attachmentId);
+        co_await std::move(fetching);
     }
 }
 
@@ -49,7 +36,8 @@ QCoro::Task<void> prepareMedia(QPointer<HostModel> host, MediaEntry media) {
 TranscriptMediaPreload::Source TranscriptMediaPreload::of(QPointer<HostModel> host) {
     Source s;
     s.isReady = [host](const MediaEntry& media) {
-        return media.isVideo() ? VideoPosters::holds(media.attachmentId) : imageFileIsThere(host.data(), media);
+        if (media.isVideo()) return VideoPosters::holds(media.attachmentId);
+        return host && host->cachedAttachmentData(media.attachmentId).has_value();
     };
     s.prepare = [host](MediaEntry media) { return prepareMedia(host, std::move(media)); };
     return s;

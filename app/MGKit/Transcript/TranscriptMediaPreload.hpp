@@ -27,7 +27,7 @@ public:
         std::function<bool(const MediaEntry&)> isReady;
         std::function<QCoro::Task<void>(MediaEntry)> prepare;
     };
-    // Videos through their posters (VideoPosters); images as the local file their view reads.
+    // Videos through their posters (VideoPosters); images as their bytes, held by the host model.
     static Source of(QPointer<HostModel> host);
 
     // Only the entries `near` takes; the others wait until a later call finds them near.

@@ -8,7 +8,7 @@
 #include "mg_proto/json/parse.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace ev = mg_proto::messages::events;
@@ -106,15 +106,24 @@ TEST(LayoutStorage, TabChatsAndArchivedChats) {
     EXPECT_EQ(ids(m.archivedSessions("w")), (std::vector<std::string>{"b", "c", "d", "a"}));
 }
 
-TEST(LayoutStorageLive, LayoutsReachTheHostAndComeBackToAnotherModel) {
+// Two models on one real host, with a project whose workspace the layouts belong to.
+struct LayoutStorageLive : ::testing::Test {
     Daemon d;
-    auto a = connectedModel(d);
-    auto b = connectedModel(d);
-    ASSERT_TRUE(a->isConnected() && b->isConnected());
-    auto dir = fs::path(d.data().toStdString()).parent_path() / "site";
-    auto project = await(a->addProject(gitProject(dir).string()));
-    ASSERT_FALSE(a->workspacesIn(project.id).empty());
-    const auto workspace = a->workspacesIn(project.id).front();
+    std::unique_ptr<HostModel> a, b;
+    Project project;
+    Workspace workspace;
+    void SetUp() override {
+        a = connectedModel(d);
+        b = connectedModel(d);
+        ASSERT_TRUE(a->isConnected() && b->isConnected());
+        auto dir = fs::path(d.data().toStdString()).parent_path() / "site";
+        project = await(a->addProject(gitProject(dir).string()));
+        ASSERT_FALSE(a->workspacesIn(project.id).empty());
+        workspace = a->workspacesIn(project.id).front();
+    }
+};
+
+TEST_F(LayoutStorageLive, LayoutsReachTheHostAndComeBackToAnotherModel) {
 
     await(a->saveProjectTemplate(ProjectTemplate{{PanelKind::files, PanelKind::browser}, "http://127.0.0.1:1"}, project.id));
     ASSERT_TRUE(spinUntil([&] { return b->projectTemplate(project.id).panels.size() == 2; }));
@@ -145,5 +154,39 @@ TEST(LayoutStorageLive, LayoutsReachTheHostAndComeBackToAnotherModel) {
     for (auto* m : {a.get(), b.get(), c.get()}) m->stop();
 }
 
-} // namespace
+// Choices made one after the other, faster than the host answers: the model shows each as it is
+// made, and the host's echo of an earlier one never brings it back; another client's choice made
+// after them still arrives.
+TEST_F(LayoutStorageLive, AnEchoOfAnEarlierChoiceDoesNotUndoALaterOne) {
+    const std::vector<Tab> tabs{Tab::session("c1"), Tab::terminal(2), Tab::session("c1"), Tab::terminal(2), Tab::panel(PanelKind::files)};
+
+    std::vector<std::optional<Tab>> seen;
+    bool allMade = false;
+    QObject::connect(a.get(), &HostModel::layoutsChanged, [&] {
+        if (allMade) seen.push_back(a->selectedTab(workspace.id));
+    });
+    std::vector<QCoro::Task<void>> writes;
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        if (i % 2 == 0) {
+            writes.push_back(a->selectTab(tabs[i], workspace.id));
+        } else {
+            WorkspaceLayout l = a->workspaceLayout(workspace);
+            l.selected = tabs[i];
+            writes.push_back(a->focusWorkspaceLayout(l, workspace.id));
+        }
+        EXPECT_EQ(a->selectedTab(workspace.id), tabs[i]);
+    }
+    allMade = true;
+    for (auto& w : writes) await(std::move(w));
+    ASSERT_TRUE(spinUntil([&] { return b->selectedTab(workspace.id) == tabs.back(); }));
+    spinFor(300ms);
+    for (const auto& s : seen) EXPECT_EQ(s ? s->id() : "none", tabs.back().id());
+    EXPECT_EQ(a->selectedTab(workspace.id), tabs.back());
+
+    await(b->selectTab(Tab::terminal(7), workspace.id));
+    EXPECT_TRUE(spinUntil([&] { return a->selectedTab(workspace.id) == Tab::terminal(7); }));
+    for (auto* m : {a.get(), b.get()}) m->stop();
+}
+
+} } // namespace
 } // namespace mgkit::testing

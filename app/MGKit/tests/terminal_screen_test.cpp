@@ -6,7 +6,7 @@
 #include "MGKit/Terminal/TerminalScreen.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 struct Captured {
     std::vector<QByteArray> input, replies;
@@ -243,11 +243,11 @@ TEST(TerminalScreen, TheClipboardIsNeitherReadNorWritten) {
     EXPECT_EQ(s.rowText(0), "ok");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 // Every visible and scrolled-off cell of a screen, row by row.
 std::vector<TerminalCell> allCells(const TerminalScreen& s) {
@@ -310,11 +310,11 @@ TEST(TerminalScreen, DamageNamesTheRowsThatChanged) {
     EXPECT_EQ(s.takeDamage(), std::optional(std::pair(0, 2)));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::vector<QString> rowsOf(const TerminalScreen& s) {
     std::vector<QString> out;
@@ -388,11 +388,11 @@ TEST(TerminalScreen, ErasedCellsKeepTheBackground) {
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 // Long runs of printable text are drawn without the engine; a byte at a time never makes a long
 // run, so both ways of feeding must leave the same cells, cursor and modes.
@@ -448,5 +448,88 @@ TEST(TerminalScreen, TextFedWholeOrByteByByteDrawsTheSame) {
     }
 }
 
-} // namespace
+} } // namespace
+} // namespace mgkit
+
+namespace mgkit {
+namespace { namespace MG_UNITY_ID {
+
+bool sameLook(const TerminalCell& a, const TerminalCell& b) {
+    return a.fg == b.fg && a.bg == b.bg && a.defaultFg == b.defaultFg && a.defaultBg == b.defaultBg && a.bold == b.bold &&
+           a.italic == b.italic && a.underline == b.underline && a.strike == b.strike && a.reverse == b.reverse;
+}
+
+// A row's text as its cells give it: a blank as a space, a wide character's right half as nothing.
+QString cellText(const TerminalScreen& s, int row, int from, int to) {
+    QString out;
+    for (int c = from; c < to; ++c) {
+        const auto cell = s.cell(row, c);
+        if (!cell.text.isEmpty())
+            out += cell.text;
+        else if (c == from || s.cell(row, c - 1).width != 2)
+            out += QLatin1Char(' ');
+    }
+    return out;
+}
+
+TEST(TerminalScreen, RunsOfARowAgreeWithItsCells) {
+    const std::vector<std::pair<const char*, QByteArray>> streams = {
+        {"colours and bold", "\x1b[31mred\x1b[0m plain \x1b[1;42mbold on green\x1b[0m\r\n\x1b[7mrev\x1b[0m"},
+        {"wide characters", "a\xe5\xad\x97" "b\xe5\xad\x97\xe5\xad\x97\r\n\x1b[33m\xe5\xad\x97\x1b[0mz"},
+        {"combining and astral", "e\xcc\x81 \xf0\x9f\x98\x80 x\r\n\x1b[4munder\x1b[24m \x1b[9mstruck\x1b[29m"},
+        {"erased background", "\x1b[44m\x1b[2K\x1b[0mtext\x1b[2;5H\x1b[41m\x1b[K"},
+        {"scrolled off", "1\r\n\x1b[35m2\r\n3\x1b[0m\r\n4\r\n5\r\n6\r\n7"},
+    };
+    const std::vector<int> breaks = {2, 3, 7};
+    for (const auto& [name, stream] : streams) {
+        TerminalScreen s(4, 16);
+        s.feed(stream);
+        std::vector<TerminalRun> runs;
+        for (const bool broken : {false, true}) {
+            for (int row = -s.scrollbackSize() - 1; row < s.rows(); ++row) {
+                s.runs(row, broken ? std::span<const int>(breaks) : std::span<const int>(), runs);
+                int col = 0;
+                for (std::size_t i = 0; i < runs.size(); ++i) {
+                    const auto& run = runs[i];
+                    ASSERT_EQ(run.col, col) << name << " row " << row;
+                    ASSERT_GT(run.cells, 0) << name << " row " << row;
+                    for (int c = run.col; c < run.col + run.cells; ++c)
+                        EXPECT_TRUE(sameLook(s.cell(row, c), run.look)) << name << " row " << row << " col " << c;
+                    EXPECT_EQ(run.text, cellText(s, row, run.col, run.col + run.cells)) << name << " row " << row;
+                    for (int b : broken ? breaks : std::vector<int>{})
+                        EXPECT_FALSE(run.col < b && b < run.col + run.cells) << name << " row " << row << " break " << b;
+                    // Without breaks, neighbours differ in look.
+                    if (!broken && i > 0) {
+                        EXPECT_FALSE(sameLook(runs[i - 1].look, run.look)) << name << " row " << row;
+                    }
+                    col += run.cells;
+                }
+                EXPECT_EQ(col, s.cols()) << name << " row " << row;
+            }
+        }
+    }
+}
+
+TEST(TerminalScreen, ARowInTwoLooksIsTwoRuns) {
+    TerminalScreen s(2, 12);
+    s.feed("\x1b[31mred\x1b[0m plain");
+    std::vector<TerminalRun> runs;
+    s.runs(0, {}, runs);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text, "red");
+    EXPECT_EQ(runs[0].look.fg, TerminalTheme::ansiColors[1]);
+    EXPECT_FALSE(runs[0].look.defaultFg);
+    EXPECT_EQ(runs[1].col, 3);
+    EXPECT_EQ(runs[1].text, " plain   ");
+    EXPECT_TRUE(runs[1].look.defaultFg);
+    // A blank row is one run of spaces, and so is a row past the scrollback.
+    s.runs(1, {}, runs);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, QString(12, QLatin1Char(' ')));
+    s.runs(-5, {}, runs);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].cells, 12);
+}
+
+} } // namespace
 } // namespace mgkit

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import MossyGecko.UI
 
-// The paperclip: the platform's file chooser (the desktop portal's where there is one), any kind
-// of file, several at once; the chosen files are staged. A cancelled choice changes nothing.
+// The paperclip: the platform's file chooser (the desktop portal's where there is one), starting
+// in the home folder; any kind of file, several at once; the chosen files are staged. A cancelled
+// choice changes nothing.
 ComposerActionButton {
     id: button
     required property ComposerModel composer
@@ -19,6 +20,7 @@ ComposerActionButton {
         objectName: "attach-file-chooser"
         title: ComposerText.attach
         fileMode: FileDialog.OpenFiles
+        currentFolder: ComposerText.chooserFolder
         onAccepted: button.stage(chooser.selectedFiles)
     }
 }

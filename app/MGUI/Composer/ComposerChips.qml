@@ -43,7 +43,8 @@ ListView {
         required property string tooltip
         required property string identifier
         required property int attachmentCount
-        required property url thumbnail
+        required property string itemId
+        required property var previewData
         y: Math.max(0, (row.height - height) / 2)
         sourceComponent: kind === "upload" ? uploadChip : kind === "preparing" ? preparingChip
                                                        : kind === "reply" ? replyChip
@@ -59,7 +60,8 @@ ListView {
                 percentText: chip.percentText
                 symbol: chip.symbol
                 canOpen: chip.canOpen
-                thumbnail: chip.thumbnail
+                previewKey: "staged:" + chip.itemId
+                previewData: chip.previewData
                 tooltip: chip.tooltip
                 onRemove: row.chips.remove(chip.index)
                 onOpen: {

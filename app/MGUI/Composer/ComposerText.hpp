@@ -1,8 +1,10 @@
 #pragma once
 // The words and symbol names of the composer's views, in one place for QML.
 
+#include <QDir>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include "MGKit/Chat/ComposerChipsModel.hpp"
@@ -20,6 +22,8 @@ class ComposerText : public QObject {
     Q_PROPERTY(QString stopSymbol READ stopSymbol CONSTANT)
     Q_PROPERTY(QString attach READ attach CONSTANT)
     Q_PROPERTY(QString attachSymbol READ attachSymbol CONSTANT)
+    // Where the file chooser starts: the person's home folder, not the app's working folder.
+    Q_PROPERTY(QUrl chooserFolder READ chooserFolder CONSTANT)
     Q_PROPERTY(QString newChatAttachSymbol READ newChatAttachSymbol CONSTANT)
     Q_PROPERTY(QString remove READ remove CONSTANT)
     Q_PROPERTY(QString removeSymbol READ removeSymbol CONSTANT)
@@ -44,6 +48,7 @@ public:
     static QString stopSymbol() { return QStringLiteral("stop.circle.fill"); }
     static QString attach() { return QStringLiteral("Attach"); }
     static QString attachSymbol() { return QStringLiteral("paperclip"); }
+    static QUrl chooserFolder() { return QUrl::fromLocalFile(QDir::homePath()); }
     static QString newChatAttachSymbol() { return QStringLiteral("plus"); }
     static QString remove() { return mgkit::ComposerChipText::remove; }
     static QString removeSymbol() { return mgkit::ComposerChipText::removeSymbol; }

@@ -14,7 +14,9 @@ Rectangle {
     property string percentText
     property string symbol
     property bool canOpen
-    property url thumbnail
+    // A picture's bytes held here and the key of its thumbnail; empty for any other file.
+    property string previewKey
+    property var previewData
     property string tooltip
     signal remove()
     signal open()
@@ -58,12 +60,19 @@ Rectangle {
                     size: 16
                     color: chip.palette.placeholderText
                 }
+                ThumbnailPreload {
+                    id: preview
+                    attachmentId: chip.previewData && chip.previewData.byteLength > 0 ? chip.previewKey : ""
+                    bytes: chip.previewData ? chip.previewData : new ArrayBuffer(0)
+                    maxPixelSize: 56
+                }
                 Image {
                     id: thumb
                     objectName: "pending-attachment-thumbnail"
                     anchors.fill: parent
-                    source: chip.thumbnail
-                    asynchronous: true
+                    // Decoded off this thread already; the cache it is read from lives on this one.
+                    source: preview.thumbnail
+                    asynchronous: false
                     fillMode: Image.PreserveAspectCrop
                     sourceSize.width: 56
                     sourceSize.height: 56

@@ -1,7 +1,9 @@
 #include "MGUI/Controls/TerminalView.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <QClipboard>
@@ -203,14 +205,15 @@ Screen::Pos TerminalView::cellAt(QPointF p) const {
     return {row - scrollOffset_, col};
 }
 
-bool TerminalView::isSelected(int row, int col) const {
-    if (!hasSelection_ && !selecting_) return false;
+std::optional<std::pair<int, int>> TerminalView::selectedColumns(int row, int cols) const {
+    if (!hasSelection_ && !selecting_) return std::nullopt;
     auto a = selFrom_, b = selTo_;
     if (b.row < a.row || (b.row == a.row && b.col < a.col)) std::swap(a, b);
-    if (row < a.row || row > b.row) return false;
-    if (row == a.row && col < a.col) return false;
-    if (row == b.row && col > b.col) return false;
-    return true;
+    if (row < a.row || row > b.row) return std::nullopt;
+    const int first = row == a.row ? std::max(a.col, 0) : 0;
+    const int last = row == b.row ? std::min(b.col, cols - 1) : cols - 1;
+    if (first > last) return std::nullopt;
+    return std::pair(first, last);
 }
 
 void TerminalView::clearSelection() {
@@ -443,58 +446,60 @@ void TerminalView::paint(QPainter* painter) {
     const int cols = screen.cols();
     const int fromRow = std::max(0, int(std::floor(area.top() / ch)));
     const int toRow = std::min(screen.rows() - 1, int(std::ceil(area.bottom() / ch)));
-    std::vector<mgkit::TerminalCell> cells(static_cast<std::size_t>(cols));
-    QString text;
-    auto look = [](const mgkit::TerminalCell& c) {
-        return std::tuple(c.fg, c.bg, c.defaultFg, c.defaultBg, c.bold, c.italic, c.underline, c.strike, c.reverse);
+    // One font per combination of the looks a run can take.
+    std::array<std::optional<QFont>, 16> fonts;
+    auto fontFor = [&](bool bold, bool italic, bool underline, bool strike) -> const QFont& {
+        auto& f = fonts[std::size_t(bold | italic << 1 | underline << 2 | strike << 3)];
+        if (!f) {
+            f = font_;
+            f->setBold(bold);
+            f->setItalic(italic);
+            f->setUnderline(underline);
+            f->setStrikeOut(strike);
+        }
+        return *f;
+    };
+    std::vector<int> breaks;
+    std::vector<mgkit::TerminalRun> runs;
+    std::optional<std::pair<int, int>> selected; // columns of this row
+    auto inRanges = [](const std::vector<std::pair<int, int>>& ranges, int c) {
+        return std::any_of(ranges.begin(), ranges.end(), [c](const auto& r) { return c >= r.first && c <= r.second; });
     };
 
     for (int viewRow = fromRow; viewRow <= toRow; ++viewRow) {
         const int row = viewRow - scrollOffset_;
         const qreal y = viewRow * ch;
-        // Each cell of the row read once.
-        for (int c = 0; c < cols; ++c) cells[std::size_t(c)] = screen.cell(row, c);
-        // The program's hyperlinks are underlined.
+        // The program's hyperlinks are underlined, the selection has its own background: each
+        // ends a run where it starts and stops.
         const auto links = screen.hyperlinkColumns(row);
-        auto linked = [&links](int c) {
-            return std::any_of(links.begin(), links.end(), [c](const auto& r) { return c >= r.first && c <= r.second; });
-        };
-        int col = 0;
-        while (col < cols) {
-            // One run of cells that share their look.
-            const auto& first = cells[std::size_t(col)];
-            const bool selected = isSelected(row, col);
-            const bool link = !links.empty() && linked(col);
-            text.clear();
-            int end = col;
-            while (end < cols) {
-                const auto& c = cells[std::size_t(end)];
-                if (end != col && (look(c) != look(first) || isSelected(row, end) != selected ||
-                                   (!links.empty() && linked(end) != link)))
-                    break;
-                if (!c.text.isEmpty())
-                    text += c.text;
-                else if (end == 0 || cells[std::size_t(end - 1)].width != 2)
-                    text += QLatin1Char(' ');
-                ++end;
-            }
-            QColor fg = first.defaultFg ? color(theme::foreground) : color(first.fg);
-            QColor bg = first.defaultBg ? background : color(first.bg);
-            if (first.reverse) std::swap(fg, bg);
-            if (selected) bg = selection;
-            const QRectF box(col * cw, y, (end - col) * cw, ch);
+        selected = selectedColumns(row, cols);
+        breaks.clear();
+        for (const auto& [first, last] : links) {
+            breaks.push_back(first);
+            breaks.push_back(last + 1);
+        }
+        if (selected) {
+            breaks.push_back(selected->first);
+            breaks.push_back(selected->second + 1);
+        }
+        std::sort(breaks.begin(), breaks.end());
+        screen.runs(row, breaks, runs);
+        for (const auto& run : runs) {
+            const auto& look = run.look;
+            const bool inSelection = selected && run.col >= selected->first && run.col <= selected->second;
+            const bool link = !links.empty() && inRanges(links, run.col);
+            QColor fg = look.defaultFg ? color(theme::foreground) : color(look.fg);
+            QColor bg = look.defaultBg ? background : color(look.bg);
+            if (look.reverse) std::swap(fg, bg);
+            if (inSelection) bg = selection;
+            const QRectF box(run.col * cw, y, run.cells * cw, ch);
             if (bg != background) painter->fillRect(box, bg);
-            if (!text.trimmed().isEmpty()) {
-                QFont f = font_;
-                f.setBold(first.bold);
-                f.setItalic(first.italic);
-                f.setUnderline(first.underline || link);
-                f.setStrikeOut(first.strike);
-                painter->setFont(f);
+            const bool blank = std::all_of(run.text.begin(), run.text.end(), [](QChar c) { return c.isSpace(); });
+            if (!blank) {
+                painter->setFont(fontFor(look.bold, look.italic, look.underline || link, look.strike));
                 painter->setPen(fg);
-                painter->drawText(QPointF(col * cw, y + ascent_), text);
+                painter->drawText(QPointF(run.col * cw, y + ascent_), run.text);
             }
-            col = end;
         }
     }
 

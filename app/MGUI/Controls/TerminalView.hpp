@@ -9,6 +9,8 @@
 // the address first, and only http and https addresses are offered.
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <QFont>
 #include <QPointer>
@@ -92,7 +94,8 @@ private:
     mgkit::TerminalScreen::Pos cellAt(QPointF p) const;
     void setPendingLink(QString link);
     void clearSelection();
-    bool isSelected(int row, int col) const;
+    // The selected columns [first, last] of a row, if any.
+    std::optional<std::pair<int, int>> selectedColumns(int row, int cols) const;
 
     QPointer<mgkit::HostModel> host_;
     int terminalId_ = -1;

@@ -1,13 +1,16 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import MossyGecko.UI
 
-// An image of the chat at its fitted size, decoded at that size off the GUI thread; a spinner
-// while it loads, a retry after a failure, and a click opens the media viewer on the chat's
-// images and videos.
+// An image of the chat at its fitted size: the size from the file's first bytes, then the
+// picture decoded off the GUI thread at exactly the pixels it is drawn at, through the shared
+// thumbnail cache (a picture decoded before for the same size shows at once). A spinner while it
+// loads, a retry after a failure, and a click opens the media viewer on the chat's images and
+// videos, where the full picture shows.
 Item {
     id: view
-    objectName: image.status === Image.Ready ? "attachment-image" : "attachment-image-loading"
+    objectName: picture.status === Image.Ready ? "attachment-image" : "attachment-image-loading"
     property HostModel host: null
     property var transcript: null
     property string attachmentId: ""
@@ -15,59 +18,83 @@ Item {
     property real maxWidth: 360
     property real maxHeight: 280
     // How near the screen its row is: far off nothing loads, a few screens away only the size
-    // from the file's first bytes, near the screen the file.
+    // from the file's first bytes, near the screen the picture.
     property int reach: 2
-    // The picture's size: from its file's header, read before the file itself, so the row has its
-    // final height while the file downloads; from the decoded image only where the header told
-    // nothing.
-    readonly property size natural: source.imageSize.width > 0 ? source.imageSize
-        : image.status === Image.Ready ? Qt.size(image.implicitWidth, image.implicitHeight) : Qt.size(0, 0)
+    // The picture's size in points, from its file's header; empty where the header told nothing.
+    readonly property size natural: source.imageSize.width > 0 ? source.imageSize : Qt.size(0, 0)
     readonly property bool sized: natural.width > 0 && natural.height > 0
-    readonly property real scale_: sized ? Math.min(1, view.maxWidth / natural.width, view.maxHeight / natural.height) : 1
+    // Shrunk into the box, never enlarged, each side at least 48 points.
+    readonly property size drawn: sized ? thumbnail.fitted(natural, Qt.size(maxWidth, maxHeight)) : Qt.size(0, 0)
     // Before its size is known it stands as tall as its box: rows counted too tall at first come
     // near the screen later, never sooner, so none fetches before it is near.
-    implicitWidth: sized ? natural.width * scale_ : Math.min(maxWidth, 360)
-    implicitHeight: sized ? natural.height * scale_ : maxHeight
+    implicitWidth: sized ? drawn.width : Math.min(maxWidth, 360)
+    implicitHeight: sized ? drawn.height : maxHeight
     width: implicitWidth
     height: implicitHeight
     Accessible.name: TranscriptUi.text("image")
+    // The longer drawn side in pixels: the thumbnail is decoded at that size.
+    readonly property int pixels: thumbnail.pixelsFor(Qt.size(width, height), Screen.devicePixelRatio)
+    // A fetch that failed, or bytes that are no picture at all (no header and nothing decodes);
+    // a header that reads over bytes that do not decode leaves the area clear.
+    readonly property bool failed: source.failed || thumbnail.failed || (thumbnail.undecodable && !sized)
+    readonly property string failedText: source.failedText
+    readonly property string failedSymbol: source.failedSymbol
+    function retry() {
+        if (source.failed || !sized) source.retry();
+        thumbnail.retry();
+    }
 
     MediaSource {
         id: source
         host: view.host
         attachmentId: view.attachmentId
         readsHeader: true
+        fetchesFile: false
         reach: view.reach
+    }
+    ThumbnailPreload {
+        id: thumbnail
+        objectName: "attachment-image-thumbnail"
+        host: view.host
+        attachmentId: view.reach >= 2 && source.sizeSettled ? view.attachmentId : ""
+        checksType: false
+        maxPixelSize: view.pixels
     }
     Rectangle {
         anchors.fill: parent
         radius: 10
-        visible: image.status !== Image.Ready
+        visible: picture.status !== Image.Ready
         color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
     }
     BusyIndicator {
         anchors.centerIn: parent
-        running: source.isLoading || image.status === Image.Loading
+        running: !view.failed && picture.status !== Image.Ready && (thumbnail.isLoading || source.isLoading)
         visible: running
     }
     MediaLoadFailedView {
         anchors.centerIn: parent
-        visible: source.failed || image.status === Image.Error
-        source: source
+        visible: view.failed
+        source: view
     }
     Image {
-        id: image
+        id: picture
+        objectName: "attachment-image-picture"
         anchors.fill: parent
-        source: source.file
-        asynchronous: true
+        // Read from the cache on the GUI thread, where it lives: no decoding here.
+        source: thumbnail.thumbnail
+        asynchronous: false
+        cache: false
+        // A very thin picture widened to 48 points keeps its proportions, at the leading edge.
         fillMode: Image.PreserveAspectFit
-        sourceSize.width: view.maxWidth * 2
-        sourceSize.height: view.maxHeight * 2
+        horizontalAlignment: Image.AlignLeft
+        // Small pictures keep their pixels crisp.
+        smooth: !view.sized || view.natural.width >= 64
+        mipmap: false
         opacity: status === Image.Ready ? 1 : 0
         Behavior on opacity { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 200 } }
     }
     TapHandler {
-        enabled: image.status === Image.Ready && view.transcript !== null
+        enabled: picture.status === Image.Ready && view.transcript !== null
         onTapped: {
             view.transcript.mediaOpened(view.sourceId);
             viewer.open(view.transcript.openViewer(view.attachmentId, false));

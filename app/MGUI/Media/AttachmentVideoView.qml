@@ -20,8 +20,12 @@ Item {
     // Flickable around it unless given.
     property Item scrollArea: null
     readonly property bool hasPoster: video.hasPoster
-    implicitWidth: hasPoster ? video.fittedSize.width : video.hasFile ? button.implicitWidth : 48
-    implicitHeight: hasPoster ? video.fittedSize.height : video.hasFile ? button.implicitHeight : 48
+    // The record's size stands before any byte of the file is read: the row has its final
+    // height while the file downloads.
+    readonly property bool sized: video.fittedSize.width > 0 && video.fittedSize.height > 0
+    readonly property bool placeholder: !video.hasFile && video.videoSize.width > 0
+    implicitWidth: hasPoster || placeholder ? video.fittedSize.width : video.hasFile ? button.implicitWidth : 48
+    implicitHeight: hasPoster || placeholder ? video.fittedSize.height : video.hasFile ? button.implicitHeight : 48
     width: implicitWidth
     height: implicitHeight
     Accessible.name: TranscriptUi.text("video")
@@ -64,6 +68,13 @@ Item {
         view.place();
     }
 
+    Rectangle {
+        objectName: "attachment-video-placeholder"
+        anchors.fill: parent
+        visible: view.placeholder
+        radius: 10
+        color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
+    }
     BusyIndicator {
         anchors.centerIn: parent
         running: video.isLoading

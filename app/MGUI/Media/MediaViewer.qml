@@ -20,7 +20,9 @@ Popup {
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
-    background: Rectangle { color: "#e0101010"; radius: 12 }
+    background: Rectangle { color: "#f2101010"; radius: 12 }
+    // The window behind is dimmed, not seen through the viewer.
+    Overlay.modal: Rectangle { color: "#99000000" }
 
     MediaSource {
         id: source
@@ -113,38 +115,38 @@ Popup {
         anchors.right: parent.right
         anchors.margins: 20
         spacing: 8
-        RoundButton {
+        MediaRoundButton {
             objectName: "media-share"
             enabled: viewer.model !== null && viewer.model.file !== ""
-            Accessible.name: TranscriptUi.text("showInFolder")
-            contentItem: Symbol { name: "folder"; size: 15; color: "white" }
+            label: TranscriptUi.text("showInFolder")
+            symbol: "folder"
             onClicked: source.showInFolder()
         }
-        RoundButton {
+        MediaRoundButton {
             objectName: viewer.model ? viewer.model.closeIdentifier : ""
-            Accessible.name: TranscriptUi.text("close")
-            contentItem: Symbol { name: "xmark"; size: 15; color: "white" }
+            label: TranscriptUi.text("close")
+            symbol: "xmark"
             onClicked: viewer.close()
         }
     }
-    RoundButton {
+    MediaRoundButton {
         objectName: "media-viewer-previous"
         visible: viewer.model !== null && viewer.model.hasPrevious
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        Accessible.name: TranscriptUi.text("previous")
-        contentItem: Symbol { name: "chevron.left"; size: 15; color: "white" }
+        label: TranscriptUi.text("previous")
+        symbol: "chevron.left"
         onClicked: viewer.model.previous()
     }
-    RoundButton {
+    MediaRoundButton {
         objectName: "media-viewer-next"
         visible: viewer.model !== null && viewer.model.hasNext
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        Accessible.name: TranscriptUi.text("next")
-        contentItem: Symbol { name: "chevron.right"; size: 15; color: "white" }
+        label: TranscriptUi.text("next")
+        symbol: "chevron.right"
         onClicked: viewer.model.next()
     }
 }

@@ -1,9 +1,14 @@
 #include "MGUI/Media/ThumbnailPreload.hpp"
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 
 #include "MGKit/Media/Images/ImageThumbnails.hpp"
+#include "MGKit/Transcript/MediaLoading.hpp"
 
 namespace mgui {
 
@@ -30,6 +35,28 @@ QCoro::Task<std::optional<QImage>> decodeInto(mgkit::ThumbnailKey key, QByteArra
     co_return co_await std::move(decoding);
 }
 
+struct Prepared {
+    bool fetched = false;
+    std::optional<QImage> image;
+};
+
+// Its arguments copied into its own frame (GCC 12 mishandles temporaries across suspensions).
+QCoro::Task<void> prepareInto(mgkit::ThumbnailKey key, QPointer<mgkit::HostModel> host, bool checksType,
+                              std::shared_ptr<Prepared> out) {
+    if (!host) co_return;
+    // The record first where the type is not known: only an image's bytes are fetched.
+    if (checksType) {
+        auto reading = host->attachment(key.attachmentId);
+        const auto record = co_await std::move(reading);
+        if (!host || !QString::fromStdString(record.mimeType).startsWith(QLatin1String("image/"))) co_return;
+    }
+    auto fetching = host->attachmentData(key.attachmentId);
+    auto bytes = co_await std::move(fetching);
+    out->fetched = true;
+    auto decoding = decodeInto(std::move(key), std::move(bytes));
+    out->image = co_await std::move(decoding);
+}
+
 } // namespace
 
 void ThumbnailPreload::installProvider(QQmlEngine& engine) {
@@ -54,6 +81,14 @@ void ThumbnailPreload::setHost(mgkit::HostModel* host) {
 void ThumbnailPreload::setAttachmentId(const QString& id) {
     if (attachmentId_ == id) return;
     attachmentId_ = id;
+    failed_ = false;
+    emit inputsChanged();
+    start();
+}
+
+void ThumbnailPreload::setBytes(const QByteArray& bytes) {
+    if (bytes_ == bytes) return;
+    bytes_ = bytes;
     emit inputsChanged();
     start();
 }
@@ -62,6 +97,27 @@ void ThumbnailPreload::setIsVideo(bool on) {
     if (isVideo_ == on) return;
     isVideo_ = on;
     emit inputsChanged();
+    start();
+}
+
+void ThumbnailPreload::setChecksType(bool on) {
+    if (checksType_ == on) return;
+    checksType_ = on;
+    emit inputsChanged();
+    start();
+}
+
+QSizeF ThumbnailPreload::fitted(QSizeF image, QSizeF box) {
+    if (image.isEmpty()) return {};
+    return mgkit::ImageThumbnail::fitted(image, box, 48);
+}
+
+int ThumbnailPreload::pixelsFor(QSizeF shown, qreal scale) {
+    return shown.isEmpty() ? 0 : mgkit::ImageThumbnail::maxPixelSize(shown, std::max<qreal>(1, scale));
+}
+
+void ThumbnailPreload::retry() {
+    failed_ = undecodable_ = false;
     start();
 }
 
@@ -84,31 +140,41 @@ QUrl ThumbnailPreload::thumbnail() const {
 
 void ThumbnailPreload::start() {
     const int generation = ++generation_;
+    loading_ = false;
+    undecodable_ = false; // another size may decode; a failed fetch waits for the retry
+    if (complete_ && (host_ || !bytes_.isEmpty()) && !attachmentId_.isEmpty() && !isVideo_ && maxPixelSize_ > 0 && !ready() && !failed_) {
+        loading_ = true;
+        run(generation);
+    }
     emit readyChanged();
-    if (!complete_ || !host_ || attachmentId_.isEmpty() || isVideo_ || maxPixelSize_ <= 0 || ready()) return;
-    run(generation);
 }
 
-// Silent: a page whose preload failed loads (and shows its failure) when it is the current one.
+// The failure is logged; a viewer page whose preload failed loads (and shows its failure) when
+// it is the current one.
 QCoro::Task<void> ThumbnailPreload::run(int generation) {
     QPointer<ThumbnailPreload> self(this);
-    QPointer<mgkit::HostModel> host(host_);
+    auto out = std::make_shared<Prepared>();
     mgkit::ThumbnailKey key{attachmentId_.toStdString(), maxPixelSize_};
-    try {
-        // The record first: only an image's bytes are fetched.
-        auto reading = host->attachment(key.attachmentId);
-        const auto record = co_await std::move(reading);
-        if (!self || generation != generation_ || !host) co_return;
-        if (!QString::fromStdString(record.mimeType).startsWith(QLatin1String("image/"))) co_return;
-        auto fetching = host->attachmentData(key.attachmentId);
-        auto bytes = co_await std::move(fetching);
-        if (!self || generation != generation_) co_return;
-        auto decoding = decodeInto(key, std::move(bytes));
-        co_await std::move(decoding);
-    } catch (const std::exception&) {
+    if (!bytes_.isEmpty()) {
+        // A staged picture's own bytes: decoded here, the host not asked.
+        auto decoding = decodeInto(key, bytes_);
+        const auto image = co_await std::move(decoding);
+        if (!self || generation != self->generation_) co_return;
+        self->loading_ = false;
+        self->undecodable_ = !image;
+        emit self->readyChanged();
         co_return;
     }
-    if (self && generation == generation_) emit readyChanged();
+    QString item = attachmentId_;
+    std::function<QCoro::Task<void>()> step = [key, host = QPointer<mgkit::HostModel>(host_), checks = checksType_, out] {
+        return prepareInto(key, host, checks, out);
+    };
+    const bool failed = co_await mgkit::MediaLoading::fails(std::move(item), std::move(step));
+    if (!self || generation != self->generation_) co_return;
+    self->loading_ = false;
+    self->failed_ = failed;
+    self->undecodable_ = !failed && out->fetched && !out->image;
+    emit self->readyChanged();
 }
 
 } // namespace mgui

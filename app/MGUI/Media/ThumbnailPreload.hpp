@@ -3,9 +3,13 @@
 // model (held there, so the page's own load reads no more from the host) and its thumbnail at
 // the page's size in the shared thumbnail cache, which the page shows at once while its full
 // picture loads. Only images are prepared (the record tells); a video loads on its own page.
+// The transcript's images show the same thumbnail at their drawn size: for them a failed fetch
+// is a failure with a retry, and bytes that are no image are told apart.
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QUrl>
@@ -26,12 +30,22 @@ class ThumbnailPreload : public QObject, public QQmlParserStatus {
     Q_PROPERTY(mgkit::HostModel* host READ host WRITE setHost NOTIFY inputsChanged)
     Q_PROPERTY(QString attachmentId READ attachmentId WRITE setAttachmentId NOTIFY inputsChanged)
     Q_PROPERTY(bool isVideo READ isVideo WRITE setIsVideo NOTIFY inputsChanged)
+    // Asks the record whether it is an image first; off where the caller knows it is one.
+    Q_PROPERTY(bool checksType READ checksType WRITE setChecksType NOTIFY inputsChanged)
+    // Bytes held here (a staged picture): decoded from them, the host not asked; the attachment
+    // id is then only the thumbnail's key.
+    Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY inputsChanged)
     // The longer side of the thumbnail, in pixels.
     Q_PROPERTY(int maxPixelSize READ maxPixelSize WRITE setMaxPixelSize NOTIFY inputsChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     // The thumbnail for an Image (not asynchronous: the cache lives on the GUI thread); empty
     // until it is ready.
     Q_PROPERTY(QUrl thumbnail READ thumbnail NOTIFY readyChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY readyChanged)
+    // The bytes could not be fetched (the error went to the log); `retry()` fetches again.
+    Q_PROPERTY(bool failed READ failed NOTIFY readyChanged)
+    // The bytes came but hold no picture that decodes.
+    Q_PROPERTY(bool undecodable READ undecodable NOTIFY readyChanged)
 
 public:
     static constexpr const char* providerName = "mediathumbnail";
@@ -44,6 +58,19 @@ public:
     void setAttachmentId(const QString& id);
     bool isVideo() const noexcept { return isVideo_; }
     void setIsVideo(bool on);
+    bool checksType() const noexcept { return checksType_; }
+    void setChecksType(bool on);
+    bool isLoading() const noexcept { return loading_; }
+    bool failed() const noexcept { return failed_; }
+    bool undecodable() const noexcept { return undecodable_; }
+    Q_INVOKABLE void retry();
+    // The size a picture of `image` points is drawn at in `box`: shrunk to fit, never enlarged,
+    // each side at least 48 points.
+    Q_INVOKABLE static QSizeF fitted(QSizeF image, QSizeF box);
+    // The longer side of `shown` in pixels at the display's scale.
+    Q_INVOKABLE static int pixelsFor(QSizeF shown, qreal scale);
+    const QByteArray& bytes() const noexcept { return bytes_; }
+    void setBytes(const QByteArray& bytes);
     int maxPixelSize() const noexcept { return maxPixelSize_; }
     void setMaxPixelSize(int size);
     bool ready() const;
@@ -64,7 +91,12 @@ private:
 
     QPointer<mgkit::HostModel> host_;
     QString attachmentId_;
+    QByteArray bytes_;
     bool isVideo_ = false;
+    bool checksType_ = true;
+    bool loading_ = false;
+    bool failed_ = false;
+    bool undecodable_ = false;
     int maxPixelSize_ = 0;
     bool complete_ = false;
     int generation_ = 0;

@@ -27,10 +27,29 @@ Item {
         onPositionChanged: if (preview.media.position > 0) preview.hasPlayed = true
         Component.onCompleted: if (preview.isCurrent) play()
     }
+    // The same dark page as a picture's, so the chat behind the viewer does not show through.
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        opacity: 0.85
+    }
     VideoOutput {
         id: output
         anchors.fill: parent
         fillMode: VideoOutput.PreserveAspectFit
+    }
+    // A file the platform's player cannot play says so instead of showing an empty page.
+    Column {
+        objectName: "video-preview-failed"
+        anchors.centerIn: parent
+        visible: player.error !== MediaPlayer.NoError
+        spacing: 6
+        Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "exclamationmark.triangle"; size: 22; color: "#c0ffffff" }
+        PlainLabel {
+            anchors.horizontalCenter: parent.horizontalCenter
+            title: TranscriptUi.text("videoCannotPlay")
+            color: "#c0ffffff"
+        }
     }
     // For interface tests: whether playback has started, as an invisible text.
     Text {

@@ -10,6 +10,11 @@ namespace mgui {
 
 namespace {
 
+QSizeF sizeIn(const mgkit::Attachment& record) {
+    if (!record.videoSize || record.videoSize->width <= 0 || record.videoSize->height <= 0) return {};
+    return QSizeF(double(record.videoSize->width), double(record.videoSize->height));
+}
+
 QCoro::Task<void> posterInto(std::string id, QPointer<mgkit::HostModel> host, std::shared_ptr<mgkit::VideoPoster> out) {
     // Named, not a temporary of the awaited call: GCC 12 mishandles those across the suspension.
     auto loading = mgkit::VideoPosters::load(std::move(id), host);
@@ -21,6 +26,7 @@ QCoro::Task<void> posterInto(std::string id, QPointer<mgkit::HostModel> host, st
 void InlineVideo::setHost(mgkit::HostModel* host) {
     if (host_ == host) return;
     host_ = host;
+    recordAsked_ = false;
     emit inputsChanged();
     load();
 }
@@ -51,6 +57,7 @@ void InlineVideo::setReach(int reach) {
     if (reach_ == reach) return;
     reach_ = reach;
     emit inputsChanged();
+    readRecord();
     if (reach_ >= 2 && file_.isEmpty() && !loading_ && !loadingState_.failed) load();
 }
 
@@ -60,7 +67,8 @@ QUrl InlineVideo::poster() const {
 }
 
 QSizeF InlineVideo::fittedSize() const {
-    return posterSize_.isEmpty() ? QSizeF() : mgkit::MediaSizes::fittedVideo(posterSize_);
+    const QSizeF size = !videoSize_.isEmpty() ? videoSize_ : posterSize_;
+    return size.isEmpty() ? QSizeF() : mgkit::MediaSizes::fittedVideo(size);
 }
 
 bool InlineVideo::playsInPlace() const {
@@ -112,11 +120,44 @@ void InlineVideo::takeCached() {
     file_ = held ? held->file : QString();
     hasPoster_ = held && held->poster;
     posterSize_ = hasPoster_ ? QSizeF(held->poster->size) : QSizeF();
+    const auto record = host_ && !attachmentId_.isEmpty() ? host_->cachedAttachment(attachmentId_.toStdString()) : std::nullopt;
+    videoSize_ = record ? sizeIn(*record) : QSizeF();
+    recordAsked_ = record.has_value();
     emit stateChanged();
+}
+
+void InlineVideo::readRecord() {
+    if (!complete_ || !host_ || attachmentId_.isEmpty() || recordAsked_ || reach_ < 1) return;
+    recordAsked_ = true;
+    if (auto held = host_->cachedAttachment(attachmentId_.toStdString())) {
+        videoSize_ = sizeIn(*held);
+        emit stateChanged();
+        return;
+    }
+    fetchRecord();
+}
+
+// Silent: without a record the size comes from the poster, and the file's own load shows failures.
+QCoro::Task<void> InlineVideo::fetchRecord() {
+    QPointer<InlineVideo> self(this);
+    QPointer<mgkit::HostModel> host(host_);
+    const QString asked = attachmentId_;
+    std::string id = asked.toStdString();
+    QSizeF size;
+    try {
+        auto reading = host->attachment(std::move(id));
+        size = sizeIn(co_await std::move(reading));
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!self || self->attachmentId_ != asked || self->host_ != host || size.isEmpty()) co_return;
+    self->videoSize_ = size;
+    emit self->stateChanged();
 }
 
 void InlineVideo::load() {
     const int generation = ++generation_;
+    readRecord();
     loading_ = complete_ && host_ && !attachmentId_.isEmpty() && file_.isEmpty() && reach_ >= 2;
     emit stateChanged();
     if (loading_) run(generation);

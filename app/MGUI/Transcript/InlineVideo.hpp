@@ -2,7 +2,9 @@
 // One video inline in the transcript: its local file and poster (through the process-wide
 // poster cache, so a video seen before shows its poster at once), and the playback it wants
 // from where it sits: playing on screen, paused a screen away, released further off, paused
-// under an open viewer, and nothing by itself with reduced motion unless a click asked.
+// under an open viewer, and nothing by itself with reduced motion unless a click asked. Its size
+// comes from the attachment's record where that states one (no byte of the file read), else from
+// the poster.
 
 #include <QObject>
 #include <QPointer>
@@ -24,13 +26,15 @@ class InlineVideo : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString attachmentId READ attachmentId WRITE setAttachmentId NOTIFY inputsChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY inputsChanged)
     Q_PROPERTY(bool viewerOpen READ viewerOpen WRITE setViewerOpen NOTIFY inputsChanged)
-    // How near the screen its transcript row is: below 2 nothing downloads yet.
+    // How near the screen its transcript row is: at 1 only the record (its size), from 2 the file.
     Q_PROPERTY(int reach READ reach WRITE setReach NOTIFY inputsChanged)
     Q_PROPERTY(QUrl file READ file NOTIFY stateChanged)
     Q_PROPERTY(QUrl poster READ poster NOTIFY stateChanged)
     Q_PROPERTY(bool hasFile READ hasFile NOTIFY stateChanged)
     Q_PROPERTY(bool hasPoster READ hasPoster NOTIFY stateChanged)
     Q_PROPERTY(QSizeF posterSize READ posterSize NOTIFY stateChanged)
+    // The picture size the attachment's record states; empty when it states none.
+    Q_PROPERTY(QSizeF videoSize READ videoSize NOTIFY stateChanged)
     Q_PROPERTY(QSizeF fittedSize READ fittedSize NOTIFY stateChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
@@ -58,7 +62,8 @@ public:
     bool hasFile() const noexcept { return !file_.isEmpty(); }
     bool hasPoster() const noexcept { return hasPoster_; }
     QSizeF posterSize() const noexcept { return posterSize_; }
-    // The poster shrunk into 360 × 280 points, never enlarged.
+    QSizeF videoSize() const noexcept { return videoSize_; }
+    // The record's size, else the poster's, shrunk into 360 × 280 points, never enlarged.
     QSizeF fittedSize() const;
     bool isLoading() const noexcept { return loading_; }
     bool failed() const noexcept { return loadingState_.failed; }
@@ -90,11 +95,16 @@ private:
     void takeCached();
     void load();
     QCoro::Task<void> run(int generation);
+    // The record, for its size: held by the host model, else asked for once.
+    void readRecord();
+    QCoro::Task<void> fetchRecord();
 
     QPointer<mgkit::HostModel> host_;
     QString attachmentId_;
     QString file_;
     QSizeF posterSize_;
+    QSizeF videoSize_;
+    bool recordAsked_ = false;
     bool hasPoster_ = false;
     bool loading_ = false;
     bool reduceMotion_ = false;

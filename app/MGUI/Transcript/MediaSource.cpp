@@ -194,10 +194,12 @@ QCoro::Task<void> MediaSource::readHeader(int generation) {
         QTimer::singleShot(settleMs, this, [this, generation] {
             if (generation != generation_) return;
             settling_ = false;
+            emit stateChanged();
             advance();
         });
         emit stateChanged();
     } else {
+        emit stateChanged();
         advance();
     }
 }

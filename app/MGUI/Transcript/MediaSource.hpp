@@ -43,6 +43,9 @@ class MediaSource : public QObject, public QQmlParserStatus {
     // An image's size in points from its file's header, before any decoding; empty until known
     // and for what is no image.
     Q_PROPERTY(QSizeF imageSize READ imageSize NOTIFY stateChanged)
+    // The header was read, or found to tell nothing, and the row has had its moment to take its
+    // height: what shows the picture may fetch its bytes now.
+    Q_PROPERTY(bool sizeSettled READ sizeSettled NOTIFY stateChanged)
     Q_PROPERTY(QUrl file READ file NOTIFY stateChanged)
     Q_PROPERTY(QString name READ name NOTIFY stateChanged)
     Q_PROPERTY(QString path READ path NOTIFY stateChanged)
@@ -73,6 +76,7 @@ public:
     static constexpr int settleMs = 150;
     const QString& mimeType() const noexcept { return mimeType_; }
     QSizeF imageSize() const noexcept { return imageSize_; }
+    bool sizeSettled() const noexcept { return !settling_ && (!readsHeader_ || !imageSize_.isEmpty() || headerDone_); }
     QUrl file() const { return file_.isEmpty() ? QUrl() : QUrl::fromLocalFile(file_); }
     QString name() const;
     const QString& path() const noexcept { return file_; }

@@ -68,6 +68,7 @@ QVariantMap TranscriptUi::texts() {
         {QStringLiteral("position"), QStringLiteral("Position")},
         {QStringLiteral("image"), QStringLiteral("Image")},
         {QStringLiteral("video"), QStringLiteral("Video")},
+        {QStringLiteral("videoCannotPlay"), QStringLiteral("This video can't be played here")},
         {QStringLiteral("zoom"), QStringLiteral("Zoom")},
         {QStringLiteral("mute"), QStringLiteral("Mute")},
         {QStringLiteral("unmute"), QStringLiteral("Unmute")},

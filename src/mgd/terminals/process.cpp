@@ -192,7 +192,20 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
             continue;
         if (n <= 0)
             break;
-        take(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+        // The kernel hands a PTY's output over a few KiB at a time; what is already there joins
+        // the read, up to the buffer's size, so a fast stream costs fewer chunks (each one a
+        // wake-up, a frame and a write for every viewer) without waiting for anything.
+        auto filled = static_cast<std::size_t>(n);
+        while (filled < buffer.size()) {
+            pollfd more{fd, POLLIN, 0};
+            if (::poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN))
+                break;
+            const ssize_t m = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+            if (m <= 0)
+                break; // an end or an error shows again on the next read
+            filled += static_cast<std::size_t>(m);
+        }
+        take(std::span<const std::uint8_t>(buffer.data(), filled));
     }
 
     const int code = wait_exit();

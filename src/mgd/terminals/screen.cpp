@@ -150,7 +150,9 @@ void Screen::parse(const char* bytes, std::size_t n) const {
 // with the scroll region being the whole screen, outside any escape sequence.
 void Screen::flush() const {
     if (pending_.empty()) return;
-    const std::string bytes = std::exchange(pending_, {});
+    // Taken by a swap and handed back empty, so the buffer keeps its room for the next batch.
+    std::string bytes;
+    bytes.swap(pending_);
     const std::size_t needed = 2 * static_cast<std::size_t>(rows_);
     const std::string to_bottom = "\x1b[" + std::to_string(rows_) + ";1H";
     std::size_t fed = 0; // bytes before this went to the emulator (or were stood in for)
@@ -185,6 +187,10 @@ void Screen::flush() const {
         i = end; // plain bytes leave the tracker in the ground state
     }
     parse(bytes.data() + fed, bytes.size() - fed);
+    if (pending_.empty()) {
+        bytes.clear();
+        pending_.swap(bytes);
+    }
 }
 
 void Screen::resize(std::uint16_t rows, std::uint16_t cols) {
