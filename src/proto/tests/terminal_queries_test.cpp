@@ -7,7 +7,7 @@
 
 #include "mg_proto/terminal_queries.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST(TerminalQueryFilter, TakesOutSettingAndModeRequestsWholeAtEveryCut) {
     struct Case {
@@ -45,4 +45,4 @@ TEST(TerminalQueryFilter, ASequencePastTheLimitIsDroppedAndTheTextAfterItPasses)
     EXPECT_EQ(f.take(garbage + "after"), "after");
 }
 
-} // namespace
+} } // namespace
