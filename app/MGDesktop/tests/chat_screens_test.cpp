@@ -310,7 +310,8 @@ TEST_F(ChatScreens, OpeningAWorkspaceChatAndItsChangesAsksForEachOnce) {
     QQuickItem* view = nullptr;
     auto sent = requestsDuring([&] {
         app_->openChat(host_->sessions().at(chat), "local");
-        view = chatView("chat-view", chat);
+        // Any screen's view: this chat has had no turn, so it shows no rows.
+        view = chatView({}, chat);
     });
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(sent["sessionJournal"], 1) << describe(sent);

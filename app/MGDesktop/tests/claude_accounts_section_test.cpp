@@ -160,8 +160,17 @@ TEST_F(AccountsFixture, ALoginDraggedToTheTopBecomesTheFirst) {
         }
     ASSERT_TRUE(spinUntil([&] { return last->mapToScene(QPointF(0, last->height())).y() < window->height(); }))
         << "the rows are in the window";
-    const QPoint from = last->mapToScene(QPointF(last->width() / 2, last->height() / 2)).toPoint();
-    const QPoint to = top->mapToScene(QPointF(top->width() / 2, -4)).toPoint();
+    // Pressed once the rows stand still: the scroll and the rows' own layout may still move them.
+    auto fromNow = [&] { return last->mapToScene(QPointF(last->width() / 2, last->height() / 2)).toPoint(); };
+    auto toNow = [&] { return top->mapToScene(QPointF(top->width() / 2, -4)).toPoint(); };
+    QPoint from = fromNow(), to = toNow();
+    ASSERT_TRUE(spinUntil([&] {
+        QTest::qWait(50);
+        const bool still = from == fromNow() && to == toNow();
+        from = fromNow();
+        to = toNow();
+        return still;
+    }, 10s));
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 12; ++i) {
         QTest::mouseMove(window, from + (to - from) * i / 12);

@@ -151,7 +151,9 @@ TEST_F(TranscriptViewTest, AChatStreamsItsReplyWithCodeAToolCallAndAPermissionCa
 
     // Scrolled up by the person: the jump button shows, and a click pins to the end again.
     auto* f = flick();
-    ASSERT_GT(f->property("contentHeight").toDouble(), f->height());
+    // The last rows are laid out a frame or so after the turn ends.
+    ASSERT_TRUE(spinUntil([&] { return f->property("contentHeight").toDouble() > f->height(); }, 10s))
+        << f->property("contentHeight").toDouble() << " " << f->height();
     model->setScrollPhase(mgkit::ChatTranscriptModel::PhaseInteracting);
     f->setProperty("contentY", 0.0);
     model->setScrollPhase(mgkit::ChatTranscriptModel::PhaseIdle);

@@ -4,7 +4,7 @@
 #include "MGKit/Notifications/AgentNotifications.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace ev = mg_proto::messages::events;
 using Target = NotificationTarget;
@@ -119,5 +119,5 @@ TEST(NotificationTargets, UserInfoReadsBack) {
     EXPECT_EQ(target(userInfo(Target{Target::FreeChat{{"h", "c"}}})), (Target{Target::Friends{"h", "c"}}));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

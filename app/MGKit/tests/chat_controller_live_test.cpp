@@ -14,7 +14,7 @@
 #include "MGKit/Chat/NewChatComposer.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace prompt = mg_proto::domain::prompt;
 namespace journal = mg_proto::domain::journal;
@@ -323,5 +323,5 @@ TEST_F(LiveChat, TheNewChatComposerStartsAChatWithItsFirstPrompt) {
     EXPECT_EQ(model.composer()->text(), "second");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

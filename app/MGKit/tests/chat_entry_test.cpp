@@ -5,7 +5,7 @@
 #include "MGKit/Chat/TextBlocks.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using Json = mg_proto::json::Value;
 
@@ -240,5 +240,5 @@ TEST(Readers, PermissionOptions) {
     EXPECT_EQ(ChatTranscript::permissionOption(parse("[]")), (PermissionOption{}));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

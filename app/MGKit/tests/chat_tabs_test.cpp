@@ -11,7 +11,7 @@
 #include "MGKit/Workspace/WorkspaceTabTexts.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace ev = mg_proto::messages::events;
 
@@ -311,5 +311,5 @@ TEST(UnityBadge, FirstRuleThatHolds) {
     EXPECT_EQ(*unityBadge(s), (UnityBadgeText{"Copying Library", "square.on.square.dashed", "secondary", true}));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

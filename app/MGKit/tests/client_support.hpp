@@ -30,6 +30,14 @@ namespace mgkit::testing {
 
 using namespace std::chrono_literals;
 
+// One pass of the event loop, as the app's running loop makes it: outside a running loop
+// `processEvents` leaves objects whose deletion was deferred alive (a Loader's old screen stays,
+// hidden and still bound), so they are deleted here too.
+inline void spinOnce(int ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Runs the event loop until `done` holds or the limit passes; false on the limit.
 template <class Done>
 bool spinUntil(Done done, std::chrono::milliseconds limit = 20s) {
@@ -37,7 +45,7 @@ bool spinUntil(Done done, std::chrono::milliseconds limit = 20s) {
     t.start();
     while (!done()) {
         if (t.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        spinOnce(20);
     }
     return true;
 }
@@ -45,7 +53,7 @@ bool spinUntil(Done done, std::chrono::milliseconds limit = 20s) {
 inline void spinFor(std::chrono::milliseconds d) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < d.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (t.elapsed() < d.count()) spinOnce(10);
 }
 
 namespace detail {

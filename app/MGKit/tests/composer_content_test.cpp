@@ -9,7 +9,7 @@
 #include "MGKit/Chat/ComposerContent.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace prompt = mg_proto::domain::prompt;
 using State = AttachmentUpload::State;
@@ -210,5 +210,5 @@ TEST_F(LiveUploads, ACancelledUploadIsDeletedOnTheHostAndAFailedOneSaysWhy) {
     EXPECT_EQ(gone->promptContent(), std::nullopt);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -16,7 +16,7 @@
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace prompt = mg_proto::domain::prompt;
 using State = AttachmentUpload::State;
@@ -405,11 +405,11 @@ TEST(ComposerDrafts, AFriendsChatSavesNoDraftHere) {
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST(WorkingIndicator, RowsElapsedTimesAndTheSummaryLine) {
     ManualClock clock;
@@ -443,11 +443,11 @@ TEST(WorkingIndicator, RowsElapsedTimesAndTheSummaryLine) {
     EXPECT_EQ(ticks.count(), 0) << "no ticks while hidden";
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 ChatDraft drafted(std::string text, std::string author) { return ChatDraft{std::move(text), {}, {}, std::move(author)}; }
 
@@ -502,5 +502,5 @@ TEST(ComposerDraftReceive, WhoWroteADraftAndWhetherTheUserIsWritingDecide) {
     for (const auto& u : all) c.removeAttachment(u);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

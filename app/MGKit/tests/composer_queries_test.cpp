@@ -4,7 +4,7 @@
 #include "MGKit/Chat/ComposerQueries.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace prompt = mg_proto::domain::prompt;
 
@@ -95,5 +95,5 @@ TEST(ChatMedia, ItemsInTranscriptOrderThenQueued) {
                                           {"pic", false, {}}, {"queued", false, {}}}));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -5,7 +5,7 @@
 #include "mg_crypto/error.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mg_crypto::KeyPair;
 
@@ -187,5 +187,5 @@ TEST(FakeHost, CloseFailsPendingRequestsOnceAndLateHandlersAreNotCalled) {
     EXPECT_FALSE(await(c->answersPing(100ms)));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -8,7 +8,7 @@
 #include "mg_proto/domain/layout.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mg_crypto::KeyPair;
 using K = RequestKind;
@@ -191,5 +191,5 @@ TEST(HostConnection, AnUploadForAnAttachmentTheHostDoesNotKnowFailsWithItsText) 
     c->close();
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -12,7 +12,7 @@
 #include "mg_crypto/base64.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using testing::await;
 
@@ -99,5 +99,5 @@ TEST_F(DeviceIdentityTest, ChildProcessesGetNeitherTheKeyNorTheProfile) {
     EXPECT_EQ(DeviceProfile::key("hostRecords"), DeviceProfile::defaultsPrefix() + "hostRecords");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

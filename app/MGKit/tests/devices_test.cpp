@@ -9,7 +9,7 @@
 #include "mg_crypto/base64.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mg_crypto::KeyPair;
 using namespace std::chrono_literals;
@@ -108,11 +108,11 @@ TEST(Devices, ListRevokeAndLinkOnTheRealDaemon) {
     EXPECT_EQ(failureOf(devices::load(nullptr)), "The connection closed.");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 // The invite the daemon makes, read as the app reads it, pairs a new device through the dialer.
 TEST(Devices, APairingInviteFromTheDaemonPairsThroughItsLink) {
@@ -181,5 +181,5 @@ TEST(Devices, ACancelledAttemptEndsWithItsOwnText) {
     EXPECT_EQ(*out, "The connection attempt was cancelled.");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -9,7 +9,7 @@
 #include "mg_crypto/base64.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mg_crypto::KeyPair;
 
@@ -124,5 +124,5 @@ TEST(HostDialer, FailuresAndRecordsWithoutAddresses) {
     EXPECT_NE(failureOf(HostDialer::dial(local, KeyPair::generate(), "t")), "");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

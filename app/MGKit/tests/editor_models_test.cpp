@@ -7,7 +7,7 @@
 #include "MGKit/Model/ProvidersModel.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -175,5 +175,5 @@ TEST(CloneFoldersEditorLive, SavesToTheHost) {
     EXPECT_EQ(gone.error(), "The connection closed.");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

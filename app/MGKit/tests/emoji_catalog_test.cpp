@@ -8,7 +8,7 @@
 #include "MGKit/Protocol/Error.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using Rank = EmojiQuery::Rank;
 
@@ -185,5 +185,5 @@ TEST(EmojiCatalogue, RepeatsAndUnknownCommonEmojisAreDropped) {
     EXPECT_EQ(emojis(c.search("two")), (std::vector<std::string>{"b"}));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -5,7 +5,7 @@
 #include "MGKit/Model/FolderPickerModel.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace fs = std::filesystem;
 using Crumbs = std::vector<FolderPickerModel::Breadcrumb>;
@@ -67,5 +67,5 @@ TEST(FolderPickerLive, OpensCreatesAndKeepsTheNewestReply) {
     m->stop();
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

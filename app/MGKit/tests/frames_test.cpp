@@ -3,7 +3,7 @@
 #include "MGKit/Protocol/Frames.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::vector<std::uint8_t> bytes(const QByteArray& b) { return {b.begin(), b.end()}; }
 std::span<const std::uint8_t> span(const std::vector<std::uint8_t>& v) { return {v.data(), v.size()}; }
@@ -50,5 +50,5 @@ TEST(Frames, RoundTripsFromTheMiddleOfABuffer) {
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

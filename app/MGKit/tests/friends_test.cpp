@@ -12,7 +12,7 @@
 #include "MGKit/Protocol/HostRequest.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mg_proto::friends::Friend;
 using mg_proto::friends::FriendHost;
@@ -226,5 +226,5 @@ TEST(FriendsController, FailuresReachTheModel) {
     EXPECT_TRUE(await(ctl.search(QStringLiteral("ann"))).empty());
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

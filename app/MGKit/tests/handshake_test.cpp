@@ -4,7 +4,7 @@
 #include "MGKit/Protocol/JsonValue.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST(HandshakeMessages, TheClientHelloLeavesOutAMissingToken) {
     ClientHello h{1, "cs", "ce", "Mac", std::nullopt};
@@ -37,5 +37,5 @@ TEST(HandshakeMessages, TellingTheAnswersApart) {
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

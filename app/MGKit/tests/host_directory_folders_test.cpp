@@ -6,7 +6,7 @@
 #include "directory_support.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::vector<std::string> titles(const std::vector<FolderTarget>& targets) {
     std::vector<std::string> out;
@@ -245,5 +245,5 @@ TEST_F(LiveFolders, WorkspaceFoldersLiveOnTheirProjectsHostAndDropsMoveOut) {
     EXPECT_FALSE(d->drop(member, projectGroup, {}));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

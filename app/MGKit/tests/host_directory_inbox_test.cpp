@@ -8,7 +8,7 @@
 #include "MGKit/Directory/HostDirectory.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 InboxMessage message(std::string id, std::int64_t at, std::string session, bool read = false,
                      std::optional<std::string> schedule = std::nullopt) {
@@ -281,5 +281,5 @@ TEST_F(Introductions, LookupsAcrossHostsReadEachHostsRecords) {
     EXPECT_NE(updates[0].find("\"done\""), std::string::npos);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

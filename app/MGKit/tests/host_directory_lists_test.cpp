@@ -4,7 +4,7 @@
 #include "MGKit/Schedules/ScheduleText.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 AgentPanel panel(std::string id, std::int64_t at, PanelScope scope, bool pinned = true) {
     AgentPanel p;
@@ -366,5 +366,5 @@ TEST_F(FixtureDirectory, BadgesAndStacksFollowUnreadChatsRunsAndCheckFailures) {
     EXPECT_EQ(d->mobileTab(MobileTab::schedules).badge, SectionBadge::attention());
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -5,7 +5,7 @@
 #include "directory_support.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 
 // A fake host serving a fixture state, recording each request and refusing the listed kinds.
@@ -154,5 +154,5 @@ TEST_F(FanOut, APromotedRunOpensInItsWorkspaceAndAFailedOneChangesNothing) {
     EXPECT_TRUE(d->session({"b", "r2"})->scheduleId);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

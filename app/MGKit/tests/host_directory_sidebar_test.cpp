@@ -8,7 +8,7 @@
 #include "mg_proto/messages/event.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 namespace ev = mg_proto::messages::events;
@@ -383,5 +383,5 @@ TEST_F(SidebarOneHost, ChatRowsAreTheWorkspacesTabsWithTheirPanels) {
     EXPECT_EQ(std::count_if(lines->begin(), lines->end(), [](const SidebarLine& l) { return l.subagent(); }), 1);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -12,7 +12,7 @@
 #include "MGKit/Directory/HostDirectory.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 
@@ -247,5 +247,5 @@ TEST(FolderPaths, ContainParentAndTitle) {
     EXPECT_EQ(abc.title(), QString::fromUtf8("A \u203A B \u203A C"));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

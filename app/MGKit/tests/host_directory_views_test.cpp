@@ -5,7 +5,7 @@
 #include "directory_support.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 
@@ -103,5 +103,5 @@ TEST_F(LiveViews, RowActionsChangeTheProjectOrOrderOnItsOwnHost) {
     ASSERT_TRUE(spinUntil([&] { return r->workspaces().at(a.id).manualOrder == target.workspace.manualOrder - 1; }));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -3,7 +3,7 @@
 #include "MGKit/Protocol/HostMessage.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace ev = mg_proto::messages::events;
 
@@ -63,5 +63,5 @@ TEST(HostMessage, WhatDoesNotRead) {
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

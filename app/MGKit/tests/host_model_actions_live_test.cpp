@@ -14,7 +14,7 @@
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -192,5 +192,5 @@ TEST_F(LiveActions, ShuttingTheDaemonDownEndsItsProcess) {
     EXPECT_TRUE(spinUntil([&] { return !d.running(); }, 20s));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

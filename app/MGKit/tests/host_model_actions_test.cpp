@@ -8,7 +8,7 @@
 #include "MGKit/Chat/AttachmentUpload.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 
@@ -445,5 +445,5 @@ TEST_F(Actions, EveryRequestFailsClosedWithoutAConnection) {
     EXPECT_EQ(off.terminalViewer(1), v); // kept without a connection
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -6,7 +6,7 @@
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace ev = mg_proto::messages::events;
 namespace json = mg_proto::json;
@@ -446,5 +446,5 @@ TEST_F(Queries, FoldersTerminalsRunsAndInbox) {
     EXPECT_EQ(m.unreadInboxCount(), 2);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

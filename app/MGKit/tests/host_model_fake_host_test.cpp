@@ -5,7 +5,7 @@
 #include "mg_crypto/base64.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST_F(FakeHostModel, RecordsThatDoNotReadAreSkippedAndTheOptionalStepsAreBestEffort) {
     Workspace good;
@@ -146,5 +146,5 @@ TEST_F(FakeHostModel, EveryFailedAttemptWaitsTheSameThreeSeconds) {
     m.stop();
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -4,7 +4,7 @@
 #include "host_model_support.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::string folder(std::string id, std::string name, std::optional<std::string> parent, bool project = false) {
     return encodeRecordText(Folder{std::move(id), std::move(name), std::move(parent),
@@ -56,5 +56,5 @@ TEST(HostModelFoldersLive, MakingAPathCreatesOnlyTheMissingFoldersTopFirst) {
     m.stop();
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -16,7 +16,7 @@
 #include "mg_proto/domain/prompt.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace ev = mg_proto::messages::events;
@@ -293,5 +293,5 @@ TEST(HostModelLive, RequestsWithoutAConnectionFailClosedAfterTheirLocalChange) {
     EXPECT_EQ(m.connections(), 0);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

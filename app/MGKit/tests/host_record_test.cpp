@@ -3,7 +3,7 @@
 #include "MGKit/Client/HostRecord.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 const std::string key43 = "AbC-_" + std::string(38, 'x');
 
@@ -117,5 +117,5 @@ TEST(HostRecord, TheLocalRecordAndTheFirstConnection) {
     EXPECT_FALSE(paired->keyChangedBy(elsewhere));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -7,7 +7,7 @@
 #include "mg_proto/domain/host.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using Case = JSONValue::Case;
 
@@ -81,5 +81,5 @@ TEST(JSONValue, DecodesRecordsThroughTheSharedDeclarations) {
     EXPECT_THROW(partial.decode<mg_proto::domain::PushRegistration>(), mg_proto::json::Error);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

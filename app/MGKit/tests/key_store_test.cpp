@@ -12,7 +12,7 @@
 #include "mg_crypto/base64.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 
@@ -191,5 +191,5 @@ TEST_F(HeldDirectory, AStoreThatNeverAnswersHoldsNothingUp) {
     ASSERT_TRUE(store->drain());
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

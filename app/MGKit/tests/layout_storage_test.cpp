@@ -8,7 +8,7 @@
 #include "mg_proto/json/parse.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace ev = mg_proto::messages::events;
@@ -145,5 +145,5 @@ TEST(LayoutStorageLive, LayoutsReachTheHostAndComeBackToAnotherModel) {
     for (auto* m : {a.get(), b.get(), c.get()}) m->stop();
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -5,7 +5,7 @@
 #include "MGKit/Protocol/OpenLink.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace std::chrono_literals;
 using S = LiveActivityEntryState;
@@ -171,5 +171,5 @@ TEST(OpenLink, FromLiveActivities) {
     EXPECT_EQ(OpenLink::topLink("h", s), OpenLink::forEntry("h", running));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

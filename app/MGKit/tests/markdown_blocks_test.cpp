@@ -10,7 +10,7 @@
 #include <QThread>
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using MdKind = MarkdownBlock::Kind;
 
@@ -306,5 +306,5 @@ TEST(MarkdownBlocks, TheDocumentGivesQmlItsBlocks) {
     EXPECT_EQ(blocks[2].toMap()["code"].toString(), "copy me");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -15,7 +15,7 @@
 #include "MGKit/Transcript/TranscriptLinks.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 const QString mediaId = QStringLiteral("0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b");
 
@@ -150,11 +150,11 @@ TEST(TranscriptLinks, OnlyWebAndMailAddressesOpen) {
     EXPECT_TRUE(policy.shown("file:///x").isEmpty());
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST(MediaLoading, FailuresAreLoggedAndRetriedUnderANewKey) {
     MediaLoading loading;
@@ -189,5 +189,5 @@ TEST(MediaLoading, InlineVideosPlayOnlyOnScreen) {
     EXPECT_TRUE(InlineVideo::playsInPlace(false, false, false));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -6,7 +6,7 @@
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using Words = std::vector<std::vector<std::string>>;
 using Options = std::map<std::string, std::string>;
@@ -190,5 +190,5 @@ TEST_F(Summaries, CallStateOutputAndChatsWithoutWorkspaces) {
     EXPECT_NE(MGTarget::workspace("a"), MGTarget::chat("a"));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -5,7 +5,7 @@
 #include "MGKit/Directory/MobileTabs.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::vector<MobileTabItem> quietItems() {
     std::vector<MobileTabItem> out;
@@ -109,5 +109,5 @@ TEST(MobileTabs, OthersNeedAttentionLooksPastTheSelectedTab) {
     EXPECT_TRUE(othersNeedAttention(items, MobileTab::friends));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -9,7 +9,7 @@
 #include "MGKit/Model/OrchestratorRoleEditorModel.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace ev = mg_proto::messages::events;
@@ -186,5 +186,5 @@ TEST(RoleEditorLive, SavesAndShowsTheHostsRefusal) {
     m->stop();
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -22,7 +22,7 @@
 #include "mg_crypto/keys.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 namespace pnl = mg_proto::panel;
@@ -465,11 +465,11 @@ TEST_F(SamplePanels, ControllerFailuresClearPendingAndKeepTheNewestValue) {
     EXPECT_FALSE(gone.ownerTitle());
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST(PanelWeb, NavigationStaysOnTheNodesOwnScheme) {
     using N = PanelWebBinding::Navigation;
@@ -537,5 +537,5 @@ TEST(PanelWeb, APageReachesOnlyItsOwnNodeOrOrigin) {
             << c.url << " from " << c.webStart;
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -6,7 +6,7 @@
 #include "mg_crypto/keys.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 struct PendingHosts : ::testing::Test {
     std::vector<std::unique_ptr<HostModel>> owned;
@@ -50,5 +50,5 @@ TEST_F(PendingHosts, ListsTheHostsNotConnectedInTheGivenOrder) {
     EXPECT_EQ(resets.size(), 0);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -4,7 +4,7 @@
 #include "MGKit/Transcript/PromptCards.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace cardAnswer = mg_proto::domain::answer;
 using Json = mg_proto::json::Value;
@@ -95,5 +95,5 @@ TEST(TerminalAskCard, DoneAndCancel) {
     EXPECT_EQ(PromptCards::terminalCancel(), PromptAnswer(cardAnswer::Cancelled{}));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -7,7 +7,7 @@
 #include "mg_proto/messages/event.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 template <class E>
 void applyLimitEvent(HostModel& m, const E& e) {
@@ -135,5 +135,5 @@ TEST_F(FixtureDirectory, TheLimitsBadgeFollowsTheLoginInFrontAndCountsDownEveryM
     QLocale::setDefault(kept);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

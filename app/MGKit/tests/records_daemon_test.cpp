@@ -23,7 +23,7 @@
 #include "mgd/tests/rpc/client.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 namespace fs = std::filesystem;
@@ -362,5 +362,5 @@ TEST_F(LiveHost, AttachmentsAndTheirChunks) {
     EXPECT_EQ(chunk.size, 0u);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

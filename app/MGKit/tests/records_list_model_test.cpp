@@ -8,7 +8,7 @@
 #include "MGKit/Records/RecordListModel.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 Workspace workspace(const std::string& id, const std::string& branch) {
     Workspace w;
@@ -137,5 +137,5 @@ TEST(RecordVariant, JsonValuesAsQmlTakesThem) {
     EXPECT_EQ(map.value("big").toDouble(), 18446744073709551615.0);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -8,7 +8,7 @@
 #include "MGKit/Records/Prompts.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 QByteArray be32(std::uint32_t v) {
     QByteArray b(4, 0);
@@ -58,5 +58,5 @@ TEST(VideoSize, ReadOnTheThreadPool) {
     EXPECT_EQ(QCoro::waitFor(videoSizeOf(dir.filePath(QStringLiteral("missing.mp4")))), std::nullopt);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

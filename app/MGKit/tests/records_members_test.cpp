@@ -16,7 +16,7 @@
 #include "MGKit/Records/Terminals.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace dom = mg_proto::domain;
 using A = AgentActivity;
@@ -558,5 +558,5 @@ TEST(RecordMembers, LoginChoiceAndRateLimitSources) {
     EXPECT_EQ(sources[1].title(), QString::fromUtf8("Studio \u00b7 Work (w@x)"));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -18,7 +18,7 @@
 #include "MGKit/Records/Terminals.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 namespace dom = mg_proto::domain;
@@ -317,5 +317,5 @@ TEST(RecordRules, TerminalsSearchInboxProvidersAndAccounts) {
     EXPECT_EQ(mg_proto::json::enum_from_text<InstallKind>("brew"), std::nullopt);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

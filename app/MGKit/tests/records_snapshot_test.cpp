@@ -4,7 +4,7 @@
 #include "MGKit/Records/HostSnapshot.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 
@@ -81,5 +81,5 @@ TEST(HostSnapshotJson, ReadsBackWhatItWrites) {
     EXPECT_NE(encodeRecordText(s).find(R"("attachments":{"a":"AAEgYnl0ZXM="})"), std::string::npos);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

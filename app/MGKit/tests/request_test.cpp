@@ -4,7 +4,7 @@
 #include "MGKit/Protocol/HostRequest.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using K = RequestKind;
 namespace dom = mg_proto::domain;
@@ -108,5 +108,5 @@ TEST(HostRequest, ParametersByFamily) {
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -10,7 +10,7 @@
 #include "MGKit/Samples/SampleData.hpp"
 #include "MGKit/Samples/SampleFixture.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace S = mgkit::SampleData;
 using mgkit::HostSnapshot;
@@ -179,9 +179,9 @@ TEST(SampleData, FurtherHostsChangeCopiesOnly) {
     EXPECT_EQ(S::remoteDirectory().entries.size(), 5u);
 }
 
-} // namespace
+} } // namespace
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST(SampleData, PanelsUseEveryNodeKindAndTheirEventsNameRealNodes) {
     const auto panels = mgkit::SampleData::panels();
@@ -214,9 +214,9 @@ TEST(SampleData, PanelsUseEveryNodeKindAndTheirEventsNameRealNodes) {
     EXPECT_EQ(mgkit::SampleData::host().panels.size(), 5u);
 }
 
-} // namespace
+} } // namespace
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST(SampleData, FeatureJournalsTakeTheCallersChat) {
     namespace S = mgkit::SampleData;
@@ -235,9 +235,9 @@ TEST(SampleData, FeatureJournalsTakeTheCallersChat) {
     EXPECT_EQ(S::friendProjects().size(), 2u);
 }
 
-} // namespace
+} } // namespace
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST(SampleData, UploadsShowEachStateWithoutWritingTheBigVideo) {
     namespace S = mgkit::SampleData;
@@ -268,4 +268,4 @@ TEST(SampleData, UploadsShowEachStateWithoutWritingTheBigVideo) {
     EXPECT_EQ(S::liveActivityGlances().size(), 2u);
 }
 
-} // namespace
+} } // namespace

@@ -12,7 +12,7 @@
 #include "directory_support.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace sch = mg_proto::schedule;
 using E = ScheduleEditorModel;
@@ -488,5 +488,5 @@ TEST_F(LiveScheduleHost, TheCheckTestRunsTheCommandOnTheHost) {
     EXPECT_FALSE(m->isTestingCheck());
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -8,7 +8,7 @@
 #include "MGKit/Records/Coding.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace sch = mg_proto::schedule;
 using W = Weekday;
@@ -140,5 +140,5 @@ TEST_F(ScheduleTexts, RecordsReadAndWriteTheHostsForm) {
     EXPECT_ANY_THROW(read(noAttachments.c_str()));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

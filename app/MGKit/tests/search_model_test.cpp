@@ -11,7 +11,7 @@
 #include "MGKit/Search/SearchModel.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 SearchResult result(std::string id, std::optional<QString> group = std::nullopt) {
     SearchResult r;
@@ -244,5 +244,5 @@ TEST_F(TwoLiveHosts, ChatSearchFindsAJournalWordAndKeepsOneHostsHitsWhenTheOther
     EXPECT_TRUE(s.error->startsWith(r->hostNameText())) << s.error->toStdString();
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -10,7 +10,7 @@
 #include "MGKit/Session/SessionSettings.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 ConfigOption configOption(std::string id, std::optional<std::string> category, std::string current,
                     std::vector<std::pair<std::string, std::string>> values) {
@@ -237,5 +237,5 @@ TEST_F(Panels, AlarmsTitlesCancellingAndTheMinuteRefresh) {
     EXPECT_EQ(block.error(), ""); // dropped
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

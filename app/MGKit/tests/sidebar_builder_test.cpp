@@ -4,7 +4,7 @@
 #include "MGKit/Sidebar/SidebarTree.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using K = GroupKey;
 using O = GroupOrder;
@@ -334,5 +334,5 @@ TEST(SidebarValues, ItemAndGroupDerivedValues) {
     EXPECT_EQ(review.children[1].id(), "group:x");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

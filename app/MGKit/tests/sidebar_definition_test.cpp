@@ -5,7 +5,7 @@
 #include "MGKit/Sidebar/SidebarDefinition.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using K = GroupKey;
 using S = mg_proto::domain::WorkspaceStatus;
@@ -77,5 +77,5 @@ TEST(SidebarDefinitionEdits, ShowingAndHidingLanes) {
     EXPECT_EQ(title(K::folder), "Folders");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -7,7 +7,7 @@
 #include "sidebar_support.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using S = WorkspaceStatus;
 using I = StateIcon;
@@ -138,5 +138,5 @@ TEST(WorkspaceOrder, AMoveLandsJustBeforeItsTargetAndRenumbersOnlyWhenOrdersWoul
     for (const auto& c : cases) EXPECT_EQ(manualOrderMoves(c.orders, c.moved, c.before), c.sent) << c.moved << " before " << c.before;
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -5,7 +5,7 @@
 #include "MGKit/Sidebar/SidebarMetrics.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using K = GroupKey;
 
@@ -208,5 +208,5 @@ TEST(SidebarMetrics, EachGapKindLeavesItsSpaceInTheLanesAndInAList) {
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

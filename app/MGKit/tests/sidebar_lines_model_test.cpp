@@ -11,7 +11,7 @@
 #include "mg_proto/messages/event.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 namespace ev = mg_proto::messages::events;
@@ -253,5 +253,5 @@ TEST_F(LiveLines, ARenameOnAnotherClientShows) {
     EXPECT_LT(rowOf(m, "sidebar-group-gecko"), 0);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -10,7 +10,7 @@
 #include "MGKit/Records/StatusBadgeText.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace std::chrono_literals;
 using mg_proto::domain::TerminalAskOutcome;
@@ -131,5 +131,5 @@ TEST(TerminalViewer, IdentityIsTheId) {
     EXPECT_EQ(copy, a);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

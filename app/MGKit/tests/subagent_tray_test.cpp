@@ -5,7 +5,7 @@
 #include "transcript_support.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 ChatEntry userEntry(std::string id) { return entry::User{std::move(id), {}}; }
 ChatEntry subagentEntry(std::string id, std::string state, std::int64_t startedAt = 1) {
@@ -184,5 +184,5 @@ TEST_F(Tray, TheEarlierSpinnerStopsWhenTheLoadFailsAndARetryTriesAgain) {
     ASSERT_TRUE(spinUntil([&] { return tray.loadFailed(); }));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using Op = TerminalFrame::Op;
 
@@ -163,5 +163,5 @@ TEST(BridgeOnRealHost, AnswersReachAProgramThatAsksAndNeverTheShellsLine) {
     view.detach();
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

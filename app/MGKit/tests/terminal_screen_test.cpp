@@ -6,7 +6,7 @@
 #include "MGKit/Terminal/TerminalScreen.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 struct Captured {
     std::vector<QByteArray> input, replies;
@@ -243,11 +243,11 @@ TEST(TerminalScreen, TheClipboardIsNeitherReadNorWritten) {
     EXPECT_EQ(s.rowText(0), "ok");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 // Every visible and scrolled-off cell of a screen, row by row.
 std::vector<TerminalCell> allCells(const TerminalScreen& s) {
@@ -310,11 +310,11 @@ TEST(TerminalScreen, DamageNamesTheRowsThatChanged) {
     EXPECT_EQ(s.takeDamage(), std::optional(std::pair(0, 2)));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::vector<QString> rowsOf(const TerminalScreen& s) {
     std::vector<QString> out;
@@ -388,11 +388,11 @@ TEST(TerminalScreen, ErasedCellsKeepTheBackground) {
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 // Long runs of printable text are drawn without the engine; a byte at a time never makes a long
 // run, so both ways of feeding must leave the same cells, cursor and modes.
@@ -448,5 +448,5 @@ TEST(TerminalScreen, TextFedWholeOrByteByByteDrawsTheSame) {
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

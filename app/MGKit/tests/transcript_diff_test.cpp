@@ -8,7 +8,7 @@
 #include "MGKit/Transcript/DiffModel.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::vector<std::string> diffTexts(const std::optional<std::string>& a, const std::string& b) {
     std::vector<std::string> out;
@@ -109,5 +109,5 @@ TEST(DiffModel, LinesArriveFromThePoolOncePerKey) {
     EXPECT_EQ(large.tooLargeText(), "diff too large");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -8,7 +8,7 @@
 #include "MGKit/Transcript/ToolRowWarmUp.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 ToolCallEntry textsCall(std::string id, std::string status, std::int64_t started = 0, std::optional<std::int64_t> finished = {}) {
     auto c = ToolCallEntry::running(std::move(id), "Read a.txt", "read");
@@ -211,5 +211,5 @@ TEST(EntryRoute, EachKindGetsItsView) {
     EXPECT_EQ(backgroundToolCalls(s), std::set<std::string>{"t9"});
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -4,7 +4,7 @@
 #include "transcript_support.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace mgkit::testing;
 using Journal = std::vector<JournalItem>;
@@ -241,5 +241,5 @@ TEST(TranscriptFold, NestingIsCapped) {
     EXPECT_EQ(depth, ChatTranscript::maxSubagentDepth + 1);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

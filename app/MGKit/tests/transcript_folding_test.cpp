@@ -5,7 +5,7 @@
 #include "transcript_support.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace mgkit::testing;
 using Journal = std::vector<JournalItem>;
@@ -133,5 +133,5 @@ TEST(TranscriptFolding, TenThousandItems) {
     EXPECT_EQ(whole.size(), 600u * 11 + 300); // eleven entries a turn, and "Stopped" after every other
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

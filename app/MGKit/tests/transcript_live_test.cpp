@@ -13,7 +13,7 @@
 #include "MGKit/Transcript/PromptCards.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -220,5 +220,5 @@ TEST(TranscriptLive, AChatCreatedHereIsPacedAndTheFirstUpdateAfterAReconnectIsNo
     m->stop();
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

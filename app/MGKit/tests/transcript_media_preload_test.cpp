@@ -14,7 +14,7 @@
 #include "client_support.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mgkit::testing::spinUntil;
 
@@ -188,5 +188,5 @@ TEST(VideoPosters, AKeptPosterServesWithoutTheHostAndVideosGoTheirWay) {
     VideoPosters::clear();
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

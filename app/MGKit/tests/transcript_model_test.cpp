@@ -12,7 +12,7 @@
 #include "transcript_support.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace std::chrono_literals;
 using testing::chunk;
@@ -415,5 +415,5 @@ TEST_F(TranscriptModel, NewJournalItemsTouchOnlyTheRowsTheyChange) {
     EXPECT_EQ(model.rows().back().entry.as<entry::Assistant>()->text, "answer word word word word said again twice");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

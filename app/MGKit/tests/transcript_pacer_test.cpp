@@ -4,7 +4,7 @@
 #include "MGKit/Transcript/TranscriptPacer.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace std::chrono_literals;
 
@@ -165,5 +165,5 @@ TEST(TranscriptPacer, UserExpandedCallsRepeatTheLastUpdate) {
     EXPECT_TRUE(p.isStepping());
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -4,7 +4,7 @@
 #include "MGKit/Chat/TranscriptPacing.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using Entries = std::vector<ChatEntry>;
 using S = TranscriptStep;
@@ -275,5 +275,5 @@ TEST(TranscriptCatchUp, PacesOnlyOnTheSameConnection) {
     EXPECT_TRUE(c.paces(5));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

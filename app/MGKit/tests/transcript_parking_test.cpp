@@ -8,7 +8,7 @@
 #include "MGKit/Transcript/WorkingRowState.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::vector<std::string> parkingRows(int n) {
     std::vector<std::string> ids;
@@ -225,11 +225,11 @@ TEST(TranscriptScrolling, TheFirstDragEndsEveryAutomaticPosition) {
     EXPECT_FALSE(s.loadsEarlier(false));
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace std::chrono_literals;
 
@@ -265,11 +265,11 @@ TEST(WorkingRowState, FadesKeepsItsSpaceThenLeaves) {
     EXPECT_FALSE(row.keepsRow());
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace std::chrono_literals;
 
@@ -293,5 +293,5 @@ TEST(CopyFeedback, CopiedShowsForOneAndAHalfSecondsAfterTheLatestClick) {
     EXPECT_EQ(copy.symbol(), "doc.on.doc");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

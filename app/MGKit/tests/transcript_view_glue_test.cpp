@@ -13,7 +13,7 @@
 #include "MGKit/Transcript/SelectionCopy.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST(TranscriptViewGlue, RichTextEscapesEverythingAndLinksOnlyWebAndMail) {
     struct Case {
@@ -121,11 +121,11 @@ TEST(TranscriptViewGlue, AChatOpenedBeforeItsHostConnectedLoadsItsJournalOnceItD
     later->stop();
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST(TranscriptViewGlue, AGrowingTextKeepsTheRowsOfItsSettledBlocks) {
     MarkdownDocument doc;
@@ -174,5 +174,5 @@ TEST(TranscriptViewGlue, TheRowsAreTheBlocksOfTheTextWhateverItBecomes) {
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

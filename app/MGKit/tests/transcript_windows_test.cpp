@@ -3,7 +3,7 @@
 #include "MGKit/Chat/ChatTranscript.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 // Its own names: the pacing tests of the same unity batch have helpers of the same names.
 namespace windows {
 
@@ -93,5 +93,5 @@ TEST(TranscriptWindows, Recent) {
 }
 
 } // namespace windows
-} // namespace
+} } // namespace
 } // namespace mgkit

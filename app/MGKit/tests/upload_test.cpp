@@ -3,7 +3,7 @@
 #include "connection_fake_host.hpp"
 
 namespace mgkit::testing {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mg_crypto::KeyPair;
 constexpr std::uint64_t chunk = 262144;
@@ -178,5 +178,5 @@ TEST(Upload, EndingsOtherThanSuccess) {
     EXPECT_EQ(failureOf(fx.connection->upload("a1", "/no/such/file", 0, 10, nullptr)), "The connection closed.");
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit::testing

@@ -9,7 +9,7 @@
 #include "mg_proto/json/write.hpp"
 
 namespace mgkit {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using Tab = WorkspaceTab;
 using Tabs = std::vector<Tab>;
@@ -350,5 +350,5 @@ TEST(ArchiveAfter, ChoicesAndTitles) {
         EXPECT_EQ(ArchiveAfter::title(c.value), c.title);
 }
 
-} // namespace
+} } // namespace
 } // namespace mgkit

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace mg_proto {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -158,5 +158,5 @@ TEST(UploadFrame, EncodeRefusesIdsThatDoNotFitTheLengthByte) {
     EXPECT_EQ(out, Bytes{0x03});
 }
 
-} // namespace
+} } // namespace
 } // namespace mg_proto

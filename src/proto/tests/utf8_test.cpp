@@ -5,7 +5,7 @@
 #include <string>
 
 namespace mg_proto {
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST(Utf8, AcceptsWellFormedText) {
     for (const std::string& s : {
@@ -48,5 +48,5 @@ TEST(Utf8, RefusesIllFormedText) {
     }
 }
 
-} // namespace
+} } // namespace
 } // namespace mg_proto

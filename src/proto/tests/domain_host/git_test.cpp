@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace mg_proto::domain;
 namespace fs = std::filesystem;
@@ -253,4 +253,4 @@ TEST(GitParsers, FolderListingOrder) {
     EXPECT_EQ(reclaim_skip_line("fix-login", ReclaimSkip::NoClones), "fix-login: its volume has no copy-on-write clones");
 }
 
-} // namespace
+} } // namespace

@@ -11,7 +11,7 @@
 #include "mg_proto/domain/update.hpp"
 #include "mg_proto/domain/workspace.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace mg_proto::domain;
 using domain_host_test::refusal;
@@ -254,4 +254,4 @@ TEST(DomainHelpers, PlayModeFromTheUnityTool) {
     EXPECT_THROW(read_play_mode(R"({"paused":1})"), json::Error);
 }
 
-} // namespace
+} } // namespace

@@ -4,7 +4,7 @@
 
 #include "mg_proto/domain/update.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace mg_proto::domain;
 using domain_host_test::refusal;
@@ -129,4 +129,4 @@ TEST(DomainManifest, PlatformLookup) {
     EXPECT_FALSE(sha256_matches("0" + digest.substr(1), digest));
 }
 
-} // namespace
+} } // namespace

@@ -12,7 +12,7 @@
 #include "mg_proto/domain/update.hpp"
 #include "mg_proto/domain/workspace.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace mg_proto::domain;
 using domain_host_test::ReadCase;
@@ -205,4 +205,4 @@ TEST(DomainPresence, DocumentRules) {
     EXPECT_EQ(refusal<Layout>(nested(128)), "recursion limit exceeded");
 }
 
-} // namespace
+} } // namespace

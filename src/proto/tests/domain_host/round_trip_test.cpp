@@ -14,7 +14,7 @@
 #include "mg_proto/domain/update.hpp"
 #include "mg_proto/domain/workspace.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace mg_proto::domain;
 using domain_host_test::expect_round_trip;
@@ -198,11 +198,11 @@ TEST(DomainRoundTrip, KeyOrderIsTheDeclarationOrder) {
                                 R"("pinned":false,"cloneFolders":null,"lastAccount":null,"createdAt":1})");
 }
 
-} // namespace
+} } // namespace
 
 #include "mg_proto/domain/delegation.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 TEST(DomainRoundTrip, DelegationWritesWorkspaceSessionAndFlag) {
     mg_proto::domain::Delegation d{full_workspace(), mg_proto::domain::AgentSession{}, true};
@@ -213,4 +213,4 @@ TEST(DomainRoundTrip, DelegationWritesWorkspaceSessionAndFlag) {
     EXPECT_EQ(text, R"({"workspace":)" + ws + R"(,"session":)" + session + R"(,"newWorkspace":true})");
 }
 
-} // namespace
+} } // namespace

@@ -5,7 +5,7 @@
 
 #include "mg_proto/domain/chat_search.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 namespace domain = mg_proto::domain;
@@ -80,4 +80,4 @@ TEST(ChatSearch, WrittenForm) {
               R"({"sessionId":"s2","workspaceId":"w1","field":"agent","seq":12,"snippet":"…done"}],"hasMore":true})");
 }
 
-} // namespace
+} } // namespace

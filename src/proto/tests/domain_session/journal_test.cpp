@@ -7,7 +7,7 @@
 #include "mg_proto/replies.hpp"
 #include "read_helpers.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 namespace domain = mg_proto::domain;
@@ -235,4 +235,4 @@ TEST(Replies, AgentText) {
     EXPECT_FALSE(replies::agent_text(items[3]));
 }
 
-} // namespace
+} } // namespace

@@ -12,7 +12,7 @@
 #include "mg_proto/domain/queued_prompt.hpp"
 #include "read_helpers.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 namespace domain = mg_proto::domain;
@@ -321,4 +321,4 @@ TEST(QueuedPrompts, RecordsAndTaking) {
     EXPECT_EQ(list.size(), 2u);
 }
 
-} // namespace
+} } // namespace

@@ -12,7 +12,7 @@
 #include "mg_proto/domain/rate_limits.hpp"
 #include "read_helpers.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 namespace domain = mg_proto::domain;
@@ -231,4 +231,4 @@ TEST(RateLimits, Records) {
     EXPECT_EQ(read_back<std::optional<domain::RateLimits>>("null"), "null");
 }
 
-} // namespace
+} } // namespace

@@ -9,7 +9,7 @@
 #include "mg_proto/domain/usage.hpp"
 #include "read_helpers.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 namespace domain = mg_proto::domain;
@@ -227,4 +227,4 @@ TEST(Alarms, Equality) {
     EXPECT_EQ(json::to_text(List{}), "[]");
 }
 
-} // namespace
+} } // namespace

@@ -6,7 +6,7 @@
 #include "mg_proto/domain/session.hpp"
 #include "read_helpers.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 namespace json = mg_proto::json;
 namespace domain = mg_proto::domain;
@@ -254,4 +254,4 @@ TEST(AgentSession, UpdateRules) {
     EXPECT_TRUE(busier.archived && busier.retired);
 }
 
-} // namespace
+} } // namespace

@@ -10,7 +10,7 @@ namespace hs = mg_proto::handshake;
 namespace msg = mg_proto::messages;
 namespace json = mg_proto::json;
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::string b64(std::size_t n, std::uint8_t fill = 9) { return mg_crypto::base64_encode(std::vector<std::uint8_t>(n, fill)); }
 
@@ -133,4 +133,4 @@ TEST(Handshake, ZeroClientKeyEndsTheConnection) {
     }
 }
 
-} // namespace
+} } // namespace

@@ -10,7 +10,7 @@ namespace json = mg_proto::json;
 using json::Kind;
 using json::Value;
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::string parse_error(std::string_view text) {
     try {
@@ -137,4 +137,4 @@ TEST(JsonDescribe, NamesValuesLikeRefusals) {
     EXPECT_EQ(json::describe(json::parse("{}")), "map");
 }
 
-} // namespace
+} } // namespace

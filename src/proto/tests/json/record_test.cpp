@@ -138,7 +138,7 @@ MG_JSON_ENUM(sample::Side, "left", "right");
 MG_JSON_UNION(sample::Message, "Message", "type", "response", "error", "holder");
 MG_JSON_UNION_FALLBACK(sample::Lenient, "Lenient", "kind", 1, "holder", "ping");
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using sample::Gadget;
 
@@ -377,4 +377,4 @@ TEST(JsonSparse, LeavesOutNoneAtEveryDepthAndKeepsFreeNulls) {
     EXPECT_EQ(json::to_text(json::to_sparse_value(std::optional<sample::Inner>{})), "null");
 }
 
-} // namespace
+} } // namespace

@@ -12,7 +12,7 @@ using mg_proto::messages::Event;
 using mg_proto::messages::event_name;
 using mg_proto::messages::event_names;
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::string read_error(std::string_view text) {
     try {
@@ -143,4 +143,4 @@ TEST(Event, Refusals) {
     for (const auto& c : cases) EXPECT_EQ(read_error(c.text), c.error) << c.text;
 }
 
-} // namespace
+} } // namespace

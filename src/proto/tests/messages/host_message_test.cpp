@@ -16,7 +16,7 @@ namespace json = mg_proto::json;
 namespace messages = mg_proto::messages;
 using messages::HostMessage;
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::string host_message_error(std::string_view text) {
     try {
@@ -145,4 +145,4 @@ TEST(AttachmentChunk, EndOfDataNeverWraps) {
     EXPECT_EQ(json::to_text(messages::make_chunk({}, 0, 0)), R"({"data":"","eof":true,"size":0})");
 }
 
-} // namespace
+} } // namespace

@@ -13,7 +13,7 @@ namespace json = mg_proto::json;
 namespace la = mg_proto::live_activity;
 using mg_proto::inbox::InboxMessage;
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mg_proto::testing::content_error;
 
@@ -134,4 +134,4 @@ TEST(InboxMessage, FormsAndRefusals) {
     EXPECT_THROW(json::from_text<InboxMessage>(plain + " {}"), json::Error);
 }
 
-} // namespace
+} } // namespace

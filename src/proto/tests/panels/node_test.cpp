@@ -10,7 +10,7 @@
 namespace json = mg_proto::json;
 using mg_proto::panel::PanelNode;
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mg_proto::testing::value_error;
 
@@ -183,4 +183,4 @@ TEST(PanelBodyDepth, RefusesBodiesThatWouldNotReadBack) {
     static_assert(max_body_depth + 3 < 127);
 }
 
-} // namespace
+} } // namespace

@@ -13,7 +13,7 @@
 namespace json = mg_proto::json;
 namespace panel = mg_proto::panel;
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mg_proto::testing::value_error;
 
@@ -218,4 +218,4 @@ TEST(AgentPanel, DeepestAcceptedBodyStaysReadableInMessages) {
     EXPECT_EQ(json::from_text<panel::AgentPanel>(json::to_text(p)), p);
 }
 
-} // namespace
+} } // namespace

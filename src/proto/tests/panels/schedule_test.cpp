@@ -12,7 +12,7 @@
 namespace json = mg_proto::json;
 namespace schedule = mg_proto::schedule;
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mg_proto::testing::text_message;
 
@@ -211,4 +211,4 @@ TEST(Schedule, StoredDocuments) {
     }
 }
 
-} // namespace
+} } // namespace

@@ -9,7 +9,7 @@
 
 #include "test_support.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace request_tests;
 
@@ -219,4 +219,4 @@ TEST(RequestKinds, ValueSemantics) {
     EXPECT_EQ(visited, "/other");
 }
 
-} // namespace
+} } // namespace

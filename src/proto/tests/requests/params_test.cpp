@@ -5,7 +5,7 @@
 
 #include "test_support.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace request_tests;
 
@@ -396,4 +396,4 @@ TEST(RequestParams, RelayAccountFriendsPeers) {
     });
 }
 
-} // namespace
+} } // namespace

@@ -5,7 +5,7 @@
 
 #include "test_support.hpp"
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using namespace request_tests;
 using K = RequestKind;
@@ -218,4 +218,4 @@ TEST(RequestEnvelope, RefusalsOutsideParams) {
     }
 }
 
-} // namespace
+} } // namespace

@@ -10,7 +10,7 @@
 namespace json = mg_proto::json;
 namespace ca = mg_proto::claude_accounts;
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mg_proto::testing::text_error;
 
@@ -63,4 +63,4 @@ TEST(ClaudeAccounts, AddedReplyHoldsTheTerminal) {
     EXPECT_EQ(json::to_text(json::to_value(added)), text);
 }
 
-} // namespace
+} } // namespace

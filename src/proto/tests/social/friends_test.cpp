@@ -14,7 +14,7 @@
 namespace json = mg_proto::json;
 namespace friends = mg_proto::friends;
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 using mg_proto::testing::content_error;
 
@@ -143,4 +143,4 @@ TEST(FriendChat, CarriesTheWholeChatRecord) {
     EXPECT_EQ(json::from_content<friends::FriendsState>(json::to_value(state)), state);
 }
 
-} // namespace
+} } // namespace

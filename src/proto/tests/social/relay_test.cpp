@@ -10,7 +10,7 @@
 namespace json = mg_proto::json;
 namespace relay = mg_proto::relay;
 
-namespace {
+namespace { namespace MG_UNITY_ID {
 
 std::string read_error(std::string_view text) {
     try {
@@ -114,4 +114,4 @@ TEST(RelayToHost, Refusals) {
     }
 }
 
-} // namespace
+} } // namespace
