@@ -418,24 +418,11 @@ TEST_F(ChatScreens, EveryComposerAttachesAChosenFileWhoseChipOpensTheViewer) {
 // The friend-chat views over the built-in sample: the chat a friend runs here is read through the
 // chat view with its routes and no composer; the one run on a friend's host has the reduced
 // composer ("Message @handle…", no settings, Escape leaves the friend's turn alone).
-struct FriendChatScreens : ::testing::Test {
-    QTemporaryDir dir;
-    std::unique_ptr<AppModel> app = std::make_unique<AppModel>(unstartedEnvironment(dir));
-    std::unique_ptr<QQmlApplicationEngine> engine;
+struct FriendChatScreens : SampleMainWindow {
     void SetUp() override {
-        app->startWithSamples();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*engine);
-        engine->setInitialProperties({{"appModel", QVariant::fromValue(app.get())}});
-        engine->load(mainWindowUrl());
-        ASSERT_FALSE(engine->rootObjects().isEmpty());
-        app->showFriends();
+        SampleMainWindow::SetUp();
+        loadFriends();
     }
-    void TearDown() override {
-        engine.reset();
-        app.reset();
-    }
-    QObject* find(const QString& name) const { return findIn(*engine, name); }
     // The chat view of the page of that name, once it shows.
     QQuickItem* chatViewIn(const QString& pageName) const {
         QQuickItem* view = nullptr;

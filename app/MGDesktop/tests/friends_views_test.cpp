@@ -1,8 +1,6 @@
 // The friends screens over the built-in sample: the list's sections and rows, a friend's page
 // with its access editor, the chat pages, the sheets and the error alert.
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -18,26 +16,7 @@
 namespace mgdesktop::testing {
 namespace {
 
-struct FriendsViews : ::testing::Test {
-    QTemporaryDir dir;
-    std::unique_ptr<AppModel> app = std::make_unique<AppModel>(unstartedEnvironment(dir));
-    std::unique_ptr<QQmlApplicationEngine> engine;
-
-    void SetUp() override { app->startWithSamples(); }
-    void TearDown() override {
-        engine.reset();
-        app.reset();
-    }
-    void loadMain() {
-        engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*engine);
-        engine->setInitialProperties({{"appModel", QVariant::fromValue(app.get())}});
-        engine->load(mainWindowUrl());
-        ASSERT_FALSE(engine->rootObjects().isEmpty());
-        app->showFriends();
-    }
-    QObject* find(const QString& name) const { return findIn(*engine, name); }
-    bool shown(const QString& name) const { return shownIn(*engine, name); }
+struct FriendsViews : SampleMainWindow {
     mgkit::HostModel* sampleHost() const { return app->hosts()->directory().friendsHost(); }
 };
 
@@ -59,7 +38,7 @@ TEST_F(FriendsViews, TheListShowsEachSection) {
     EXPECT_EQ(screen.deleteTitle(), "Delete @sam?");
     EXPECT_TRUE(screen.deleteMessage().startsWith("Your handle @sam, its email address"));
 
-    loadMain();
+    loadFriends();
     ASSERT_TRUE(spinUntil([&] { return shown("friends-list"); }, 10s));
     for (auto name : {"friends-own-handle", "accept-request-@lena", "decline-request-@lena", "friend-row-maya",
                       "friend-row-jonas", "add-friend-button", "withdraw-request-@omar",
@@ -69,7 +48,7 @@ TEST_F(FriendsViews, TheListShowsEachSection) {
 }
 
 TEST_F(FriendsViews, AFriendsPageEditsAccessAndOpensChats) {
-    loadMain();
+    loadFriends();
     ASSERT_TRUE(spinUntil([&] { return shown("friend-row-maya"); }, 10s));
     friendsModelOf(*app)->push(mgkit::FriendsRoute::friendOf("maya"));
     ASSERT_TRUE(spinUntil([&] { return shown("friend-detail"); }, 10s));
@@ -128,7 +107,7 @@ TEST_F(FriendsViews, OwnerChatShowsApprovalCards) {
                                  mgkit::title(chat.session.friend_->level));
     EXPECT_EQ(page.approvals()->count(), static_cast<int>(chat.session.friend_->pendingPrompts.size()));
 
-    loadMain();
+    loadFriends();
     friendsModelOf(*app)->setPath({mgkit::FriendsRoute::ownerChat(chat.host->id(), chat.session.id)});
     ASSERT_TRUE(spinUntil([&] { return shown("friend-owner-chat"); }, 10s));
     EXPECT_EQ(find("friend-chat-banner")->property("text").toString(), page.banner());
@@ -136,7 +115,7 @@ TEST_F(FriendsViews, OwnerChatShowsApprovalCards) {
 }
 
 TEST_F(FriendsViews, SheetsOpenCleanAndCheckTheirInput) {
-    loadMain();
+    loadFriends();
     friendsModelOf(*app)->setError(QStringLiteral("old failure"));
     friendsModelOf(*app)->setSheet(mgkit::FriendsSheet::addFriend());
     ASSERT_TRUE(spinUntil([&] { return shown("friend-search-field"); }, 10s));

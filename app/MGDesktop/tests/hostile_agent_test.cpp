@@ -138,6 +138,7 @@ protected:
 };
 
 TEST_F(HostileAgent, TheMarkupShowsAsTextFetchesNothingAndTheAppStartsAgainOnIt) {
+    WarningsCaught warnings;
     auto* host = localHost();
     ASSERT_NE(host, nullptr);
     const auto dir = fs::path(box_.path().toStdString());
@@ -174,6 +175,9 @@ TEST_F(HostileAgent, TheMarkupShowsAsTextFetchesNothingAndTheAppStartsAgainOnIt)
 
     spinUntil([] { return false; }, 2500ms);
     EXPECT_EQ(listener.connections(), 0) << listener.heard().toStdString();
+    // Every kind of element lays itself out at its own height, once.
+    const auto loops = warnings.containing("Binding loop");
+    EXPECT_TRUE(loops.isEmpty()) << loops.join("\n").toStdString();
 }
 
 } // namespace

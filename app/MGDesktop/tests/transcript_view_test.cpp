@@ -215,14 +215,8 @@ TEST_F(TranscriptViewTest, TheProgramRendersAChatsTranscriptToAPicture) {
 
 // A row stepped in by the pacer measures its entry and plays its rise without a binding loop
 // on its natural height.
-QStringList warningsSeen;
-void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtWarningMsg) warningsSeen << text;
-}
-
 TEST(TranscriptRowView, ARowThatAppearsMeasuresItselfWithoutABindingLoop) {
-    warningsSeen.clear();
-    const auto before = qInstallMessageHandler(keepWarning);
+    WarningsCaught warnings;
     {
         QQmlApplicationEngine engine;
         prepareEngine(engine);
@@ -251,8 +245,8 @@ TEST(TranscriptRowView, ARowThatAppearsMeasuresItselfWithoutABindingLoop) {
         mgkit::testing::spinFor(400ms); // the rise has played
         EXPECT_DOUBLE_EQ(row->height(), row->property("natural").toDouble());
     }
-    qInstallMessageHandler(before);
-    for (const auto& w : warningsSeen) EXPECT_FALSE(w.contains("Binding loop")) << w.toStdString();
+    const auto loops = warnings.containing("Binding loop");
+    EXPECT_TRUE(loops.isEmpty()) << loops.join("\n").toStdString();
 }
 
 // The rows' looks on a chat the scripted agent plays: the thought on its status tint (running

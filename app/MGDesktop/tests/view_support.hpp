@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -168,6 +169,45 @@ inline void holdAsRun(const QString& data, const std::string& chatId, const std:
     sqlite3_close(db);
 }
 
+// The warnings printed while it lives (the QML engine's binding loops among them), still
+// passed on to the handler before it.
+class WarningsCaught {
+public:
+    WarningsCaught() {
+        current() = this;
+        previous_ = qInstallMessageHandler(&WarningsCaught::keep);
+    }
+    ~WarningsCaught() {
+        qInstallMessageHandler(previous_);
+        current() = nullptr;
+    }
+    WarningsCaught(const WarningsCaught&) = delete;
+    WarningsCaught& operator=(const WarningsCaught&) = delete;
+    QStringList seen() const {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+    QStringList containing(const QString& text) const { return seen().filter(text); }
+
+private:
+    static WarningsCaught*& current() {
+        static WarningsCaught* caught = nullptr;
+        return caught;
+    }
+    static void keep(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        auto* caught = current();
+        if (!caught) return;
+        if (type == QtWarningMsg) {
+            std::lock_guard lock(caught->mutex_);
+            caught->seen_ << text;
+        }
+        if (caught->previous_) caught->previous_(type, context, text);
+    }
+    QtMessageHandler previous_ = nullptr;
+    mutable std::mutex mutex_;
+    QStringList seen_;
+};
+
 // The app started on a sandboxed daemon, with one window loaded offscreen.
 class ViewFixture : public ::testing::Test {
 protected:
@@ -247,6 +287,32 @@ protected:
     AppEnvironment environment_;
     std::unique_ptr<AppModel> app_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
+};
+
+// The app over the built-in sample, on no daemon; its main window is loaded offscreen when a
+// test asks for it.
+class SampleMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override { app->startWithSamples(); }
+    void TearDown() override {
+        engine.reset();
+        app.reset();
+    }
+    // The main window over the sample, showing the friends section.
+    void loadFriends() {
+        engine = std::make_unique<QQmlApplicationEngine>();
+        prepareEngine(*engine);
+        engine->setInitialProperties({{"appModel", QVariant::fromValue(app.get())}});
+        engine->load(mainWindowUrl());
+        ASSERT_FALSE(engine->rootObjects().isEmpty());
+        app->showFriends();
+    }
+    QObject* find(const QString& name) const { return findIn(*engine, name); }
+    bool shown(const QString& name) const { return shownIn(*engine, name); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppModel> app = std::make_unique<AppModel>(unstartedEnvironment(dir));
+    std::unique_ptr<QQmlApplicationEngine> engine;
 };
 
 } // namespace mgdesktop::testing

@@ -8,6 +8,7 @@
 #include "MGUI/Controls/RightClick.hpp"
 #include "MGUI/Controls/WindowSpace.hpp"
 #include "client_support.hpp"
+#include "view_support.hpp"
 
 namespace mgdesktop::testing {
 namespace {
@@ -40,12 +41,6 @@ TEST(RightClickMenu, ShowsForARightClickOrControlClickInsideWithItems) {
             << c.button << " " << c.modifiers.toInt() << " " << c.inside << " " << c.items;
 }
 
-// Warnings the QML engine printed while a test ran.
-QStringList* caughtWarnings = nullptr;
-void catchWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (caughtWarnings && type == QtWarningMsg) caughtWarnings->push_back(text);
-}
-
 TEST(ContextMenuArea, BuildsItsItemsSeparatorsAndSubmenusInsideTheScene) {
     QQmlApplicationEngine engine;
     prepareEngine(engine);
@@ -62,14 +57,14 @@ TEST(ContextMenuArea, BuildsItsItemsSeparatorsAndSubmenusInsideTheScene) {
         QVariantMap{{"separator", true}},
         QVariantMap{{"title", "More"}, {"children", QVariantList{QVariantMap{{"id", "b"}, {"title", "Beta"}}}}},
     };
-    QStringList warnings;
-    caughtWarnings = &warnings;
-    const auto previous = qInstallMessageHandler(catchWarning);
     QVariant menu;
-    QMetaObject::invokeMethod(area, "showAt", Q_RETURN_ARG(QVariant, menu), Q_ARG(QVariant, entries),
-                              Q_ARG(QVariant, QVariant::fromValue(QRectF(20, 20, 0, 0))));
-    qInstallMessageHandler(previous);
-    caughtWarnings = nullptr;
+    QStringList warnings;
+    {
+        WarningsCaught caught;
+        QMetaObject::invokeMethod(area, "showAt", Q_RETURN_ARG(QVariant, menu), Q_ARG(QVariant, entries),
+                                  Q_ARG(QVariant, QVariant::fromValue(QRectF(20, 20, 0, 0))));
+        warnings = caught.seen();
+    }
     auto* shown = menu.value<QObject*>();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->property("count").toInt(), 3);

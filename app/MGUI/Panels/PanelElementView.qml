@@ -10,7 +10,6 @@ Loader {
     property AgentPanelController controller: null
     property PanelNodesModel nodes: null
     readonly property string kind: fields.kind || ""
-    height: item ? (item as Item).implicitHeight : 0
     sourceComponent: {
         switch (kind) {
         case "heading": return heading;
@@ -227,7 +226,6 @@ Loader {
                     required property var modelData
                     width: modelData.kind === "text" || modelData.kind === "progress" || modelData.kind === "textField"
                            ? Math.min(element.width, 320) : (item ? (item as Item).implicitWidth : 0)
-                    height: item ? (item as Item).height : 0
                     Component.onCompleted: setSource("PanelElementView.qml",
                                                      { fields: modelData, controller: element.controller, nodes: element.nodes })
                     onModelDataChanged: if (item) item.fields = modelData
