@@ -168,6 +168,23 @@ QByteArray samplePicture() {
     return png;
 }
 
+// The samples' project "gecko" and its workspace on "fix-login".
+void sampleWorkspace(mgkit::HostModel& m, const char* id, bool keepInReview) {
+    namespace ev = mg_proto::messages::events;
+    mgkit::Project p;
+    p.id = "p";
+    p.name = "gecko";
+    p.repoPath = "/src/gecko";
+    apply(m, ev::ProjectChanged{p});
+    mgkit::Workspace w;
+    w.id = id;
+    w.projectId = "p";
+    w.branch = "fix-login";
+    w.worktreePath = "/src/gecko-fix-login";
+    w.keepInReview = keepInReview;
+    apply(m, ev::WorkspaceChanged{w});
+}
+
 } // namespace
 
 MediaSample::MediaSample(QObject* parent) : QObject(parent) {
@@ -188,17 +205,7 @@ MediaSample::MediaSample(QObject* parent) : QObject(parent) {
     record(imageId, "sunset.png", "image/png", std::nullopt);
     record(videoId, "login-loop.avi", "video/x-msvideo", mg_proto::domain::MediaSize{640, 360});
     record(fileId, "login.log", "text/plain", std::nullopt);
-    Project p;
-    p.id = "p";
-    p.name = "gecko";
-    p.repoPath = "/src/gecko";
-    apply(m, ev::ProjectChanged{p});
-    Workspace w;
-    w.id = "w-media";
-    w.projectId = "p";
-    w.branch = "fix-login";
-    w.worktreePath = "/src/gecko-fix-login";
-    apply(m, ev::WorkspaceChanged{w});
+    sampleWorkspace(m, "w-media", false);
     AgentSession s;
     s.id = "media";
     s.title = "The login loop";
@@ -232,18 +239,7 @@ ChatExtrasSample::ChatExtrasSample(QObject* parent) : QObject(parent) {
                                         mg_crypto::KeyPair::generate(), "sample");
     auto& m = *host_;
     const auto now = QDateTime::currentMSecsSinceEpoch();
-    Project p;
-    p.id = "p";
-    p.name = "gecko";
-    p.repoPath = "/src/gecko";
-    apply(m, ev::ProjectChanged{p});
-    Workspace w;
-    w.id = "w-sample";
-    w.projectId = "p";
-    w.branch = "fix-login";
-    w.worktreePath = "/src/gecko-fix-login";
-    w.keepInReview = true;
-    apply(m, ev::WorkspaceChanged{w});
+    sampleWorkspace(m, "w-sample", true);
     AgentSession s;
     s.id = "sample";
     s.title = "Fix the login tests";

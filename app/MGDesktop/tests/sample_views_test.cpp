@@ -207,7 +207,7 @@ struct HostileViews : ::testing::Test {
 // item, and nothing reaches the address the markup names.
 TEST_F(HostileViews, EveryViewShowsTheMarkupAsCharactersAndFetchesNothing) {
     // Views whose preview builds its own content, not from the sample hosts.
-    const QStringList withoutOutsideText{"symbols", "composer", "terminal", "chat-extras"};
+    const QStringList withoutOutsideText{"symbols", "composer", "terminal", "chat-extras", "media", "media-viewer", "media-viewer-video"};
     int plainSeen = 0;
     for (const auto& name : windowViewNames()) {
         SCOPED_TRACE(name.toStdString());
