@@ -2,6 +2,7 @@
 // agent's tool sends) makes a panel with text, a button, a text field and a list; the panel
 // window shows it; the button's held event and the field's text reach the owner chat's agent;
 // a patch changes the shown panel in place, and no late answer to an earlier click undoes it.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -77,6 +78,70 @@ struct LivePanels : ViewFixture {
         return p == host->panels().end() ? nullptr : &p->second;
     }
 };
+
+// The item of that name inside `within` (a popup's content, a side panel), once it is laid out.
+QQuickItem* laidOut(QObject* within, const QString& name) {
+    QQuickItem* found = nullptr;
+    // A popup is no item: its content is.
+    auto* root = qobject_cast<QQuickItem*>(within);
+    if (!root) root = within->property("contentItem").value<QQuickItem*>();
+    spinUntil([&] {
+        found = qobject_cast<QQuickItem*>(findItemNamed(root, name));
+        return found && found->isVisible() && found->width() > 0;
+    }, 10s);
+    return found;
+}
+
+void clickCentre(QQuickWindow* window, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(window, button, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// The entries of an open context menu by their titles.
+std::map<QString, QQuickItem*> menuEntries(QObject* menu) {
+    std::map<QString, QQuickItem*> out;
+    for (auto* item : menu->findChildren<QQuickItem*>())
+        if (item->inherits("QQuickMenuItem")) out[item->property("text").toString()] = item;
+    return out;
+}
+
+// Whether the menu's list has placed its own entries: each on a row of its own, inside the list.
+// Until its first layout (done before a frame is drawn) the entries stand on one another outside
+// the list's content, where no press reaches them.
+bool entriesPlaced(QObject* menu, const std::map<QString, QQuickItem*>& entries) {
+    auto* list = menu->property("contentItem").value<QQuickItem*>();
+    if (!list) return false;
+    const auto inScene = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const auto bounds = inScene(list);
+    std::vector<QRectF> rows;
+    for (const auto& [title, item] : entries) {
+        if (item->property("menu").value<QObject*>() != menu) continue; // a submenu's, shown apart
+        if (!item->isVisible() || item->width() <= 0 || !list->isAncestorOf(item) || item->parentItem() == list) return false;
+        rows.push_back(inScene(item));
+        if (!bounds.contains(rows.back())) return false;
+    }
+    std::sort(rows.begin(), rows.end(), [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (rows[i].top() < rows[i - 1].bottom()) return false;
+    return true;
+}
+
+// Right-clicks `on` and returns the entries of the context menu it opens, by their titles, once
+// a person could click them: a frame drawn since, and the list's entries placed. The menu opens
+// on the press, but its list lays out only before the next frame.
+std::map<QString, QQuickItem*> openMenuOn(QQuickWindow* window, QQuickItem* on, const std::function<QObject*()>& findMenu) {
+    int frames = 0;
+    const auto counting = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; });
+    clickCentre(window, on, Qt::RightButton);
+    std::map<QString, QQuickItem*> entries;
+    const bool shown = spinUntil([&] {
+        auto* menu = findMenu();
+        if (!menu || !menu->property("opened").toBool()) return false;
+        entries = menuEntries(menu);
+        return frames > 0 && entriesPlaced(menu, entries);
+    }, 5s);
+    QObject::disconnect(counting);
+    return shown ? entries : std::map<QString, QQuickItem*>{};
+}
 
 TEST_F(LivePanels, AnAgentsPanelShowsAndItsControlsReachTheChat) {
     auto panel = create(
@@ -202,15 +267,9 @@ TEST_F(LivePanels, APanelChipsContextMenuPinsThePanel) {
     ASSERT_NE(chip, nullptr);
     ASSERT_TRUE(spinUntil([&] { return chip->width() > 0; }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::mouseClick(window, Qt::RightButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
-    QObject* menu = awaitItem("context-menu");
-    ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 5s));
-    QQuickItem* pin = nullptr;
-    for (auto* item : menu->findChildren<QQuickItem*>())
-        if (item->property("text").toString() == "Pin to Dashboard") pin = item;
-    ASSERT_NE(pin, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return pin->isVisible() && pin->width() > 0; }));
+    const auto entries = openMenuOn(window, chip, [&] { return find("context-menu"); });
+    ASSERT_TRUE(entries.contains("Pin to Dashboard"));
+    auto* pin = entries.at("Pin to Dashboard");
     EXPECT_NE(find("panel-show-for"), nullptr) << "the scope choices are a submenu";
     if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) window->grabWindow().save(dir + "/panel-chip-menu.png");
     QTest::mouseClick(window, Qt::LeftButton, {}, pin->mapToScene(QPointF(pin->width() / 2, pin->height() / 2)).toPoint());
@@ -332,31 +391,6 @@ TEST(PanelWebController, AWebAddressThatDoesNotParseLoadsNothingAndSaysSo) {
 }
 
 
-// The item of that name inside `within` (a popup's content, a side panel), once it is laid out.
-QQuickItem* laidOut(QObject* within, const QString& name) {
-    QQuickItem* found = nullptr;
-    // A popup is no item: its content is.
-    auto* root = qobject_cast<QQuickItem*>(within);
-    if (!root) root = within->property("contentItem").value<QQuickItem*>();
-    spinUntil([&] {
-        found = qobject_cast<QQuickItem*>(findItemNamed(root, name));
-        return found && found->isVisible() && found->width() > 0;
-    }, 10s);
-    return found;
-}
-
-void clickCentre(QQuickWindow* window, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(window, button, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-}
-
-// The entries of an open context menu by their titles.
-std::map<QString, QQuickItem*> menuEntries(QObject* menu) {
-    std::map<QString, QQuickItem*> out;
-    for (auto* item : menu->findChildren<QQuickItem*>())
-        if (item->inherits("QQuickMenuItem")) out[item->property("text").toString()] = item;
-    return out;
-}
-
 // A free chat's panel tab shows the panel with its menu on a right click: pinning to the
 // Dashboard and the glance, and nothing a free chat's panel cannot do (no workspace to go to,
 // no scope to choose, no delete). Each entry reaches the host.
@@ -377,12 +411,7 @@ TEST_F(LivePanels, AFreeChatsPanelTabHasThePanelMenu) {
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(spinUntil([&] { return area->isVisible() && area->height() > 0; }, 10s));
 
-    const auto openMenu = [&]() -> std::map<QString, QQuickItem*> {
-        clickCentre(window, area, Qt::RightButton);
-        QObject* menu = nullptr;
-        if (!spinUntil([&] { return (menu = find("context-menu")) && menu->property("opened").toBool(); }, 5s)) return {};
-        return menuEntries(menu);
-    };
+    const auto openMenu = [&] { return openMenuOn(window, area, [&] { return find("context-menu"); }); };
     const auto titles = [](const std::map<QString, QQuickItem*>& entries) {
         QStringList out;
         for (const auto& [title, item] : entries) out << title;

@@ -1,3 +1,5 @@
+#include <map>
+
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -41,34 +43,86 @@ TEST(RightClickMenu, ShowsForARightClickOrControlClickInsideWithItems) {
             << c.button << " " << c.modifiers.toInt() << " " << c.inside << " " << c.items;
 }
 
-TEST(ContextMenuArea, BuildsItsItemsSeparatorsAndSubmenusInsideTheScene) {
+// A window holding a context menu area, and the menu of given entries opened in it.
+struct ContextMenuArea : ::testing::Test {
+    void SetUp() override {
+        prepareEngine(engine);
+        engine.loadData(R"(
+            import QtQuick
+            import MossyGecko.UI
+            Window { width: 600; height: 400; visible: true
+                ContextMenuArea { objectName: "area" } })");
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        area = engine.rootObjects().constFirst()->findChild<QQuickItem*>("area");
+        ASSERT_NE(area, nullptr);
+    }
+    QObject* showAt(const QVariantList& entries) {
+        QVariant menu;
+        QMetaObject::invokeMethod(area, "showAt", Q_RETURN_ARG(QVariant, menu), Q_ARG(QVariant, entries),
+                                  Q_ARG(QVariant, QVariant::fromValue(QRectF(20, 20, 0, 0))));
+        return menu.value<QObject*>();
+    }
     QQmlApplicationEngine engine;
-    prepareEngine(engine);
-    engine.loadData(R"(
-        import QtQuick
-        import MossyGecko.UI
-        Window { width: 600; height: 400; visible: true
-            ContextMenuArea { objectName: "area" } })");
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto* area = engine.rootObjects().constFirst()->findChild<QQuickItem*>("area");
-    ASSERT_NE(area, nullptr);
+    QQuickItem* area = nullptr;
+};
+
+TEST_F(ContextMenuArea, BuildsItsItemsSeparatorsAndSubmenusInsideTheScene) {
     const QVariantList entries{
         QVariantMap{{"id", "a"}, {"title", "Alpha"}, {"objectName", "entry-alpha"}},
         QVariantMap{{"separator", true}},
         QVariantMap{{"title", "More"}, {"children", QVariantList{QVariantMap{{"id", "b"}, {"title", "Beta"}}}}},
     };
-    QVariant menu;
+    QObject* shown = nullptr;
     QStringList warnings;
     {
         WarningsCaught caught;
-        QMetaObject::invokeMethod(area, "showAt", Q_RETURN_ARG(QVariant, menu), Q_ARG(QVariant, entries),
-                                  Q_ARG(QVariant, QVariant::fromValue(QRectF(20, 20, 0, 0))));
+        shown = showAt(entries);
         warnings = caught.seen();
     }
-    auto* shown = menu.value<QObject*>();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->property("count").toInt(), 3);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+}
+
+// In a menu with checkable and plain entries every title starts at the same x, with or without
+// a symbol, and a checked entry's mark stands before its title.
+TEST_F(ContextMenuArea, TitlesOfCheckableAndPlainEntriesStartAtOneX) {
+    const QVariantList entries{
+        QVariantMap{{"id", "pin"}, {"title", "Pin to Dashboard"}, {"symbol", "pin"}, {"objectName", "plain"}},
+        QVariantMap{{"id", "glance"}, {"title", "Show at a glance"}, {"symbol", "lock.iphone"}, {"objectName", "checked"},
+                    {"checkable", true}, {"checked", true}},
+        QVariantMap{{"separator", true}},
+        QVariantMap{{"id", "off"}, {"title", "Off"}, {"objectName", "unchecked"}, {"checkable", true}},
+        QVariantMap{{"id", "bare"}, {"title", "Bare"}, {"objectName", "bare"}},
+        QVariantMap{{"title", "More"}, {"objectName", "more"}, {"children", QVariantList{QVariantMap{{"id", "b"}, {"title", "Beta"}}}}},
+    };
+    auto* shown = showAt(entries);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return shown->property("opened").toBool(); }));
+    // Each entry's title, the second piece of its row (after the symbol's place).
+    std::map<QString, QQuickItem*> titles;
+    for (int i = 0; i < shown->property("count").toInt(); ++i)
+        if (QQuickItem* item = nullptr; QMetaObject::invokeMethod(shown, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i)) &&
+                                        item && item->inherits("QQuickMenuItem"))
+            if (auto* row = item->property("contentItem").value<QQuickItem*>(); row && row->childItems().size() == 2)
+                titles[item->property("text").toString()] = row->childItems().at(1);
+    ASSERT_EQ(titles.size(), 5u);
+    ASSERT_EQ(titles["Pin to Dashboard"], shown->findChild<QQuickItem*>("plain-title"));
+    ASSERT_TRUE(spinUntil([&] { return titles["More"]->isVisible() && titles["More"]->width() > 0; }));
+    const auto x = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).x(); };
+    for (const auto& [name, title] : titles)
+        EXPECT_DOUBLE_EQ(x(title), x(titles["Pin to Dashboard"])) << name.toStdString();
+
+    if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty())
+        qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst())->grabWindow().save(dir + "/context-menu-checks.png");
+    auto* checked = shown->findChild<QQuickItem*>("checked");
+    ASSERT_NE(checked, nullptr);
+    EXPECT_TRUE(checked->property("checked").toBool());
+    auto* mark = checked->property("indicator").value<QQuickItem*>();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_GT(mark->width(), 0);
+    EXPECT_LE(x(mark) + mark->width(), x(titles["Show at a glance"]));
 }
 
 TEST(WindowSpaceReader, ReportsTheRoomBelowOnceForEachChange) {

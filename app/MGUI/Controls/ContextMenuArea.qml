@@ -18,12 +18,15 @@ MouseArea {
     // Items are made inside the menu's content item, which addItem moves them within: a menu
     // is no item, and an item made with it as parent would stand outside the scene.
     function fill(menu, list) {
+        // One column for check marks once any entry is checkable, so that every title starts at
+        // the same x. Given as each item is made: a row already laid out kept its old margin.
+        var checks = list.some(function(e) { return e.checkable === true && !e.separator; });
         for (var i = 0; i < list.length; ++i) {
             var e = list[i];
             if (e.separator) {
                 menu.addItem(separatorComponent.createObject(menu.contentItem));
             } else if (e.children && e.children.length > 0) {
-                var sub = menuComponent.createObject(menu, { title: e.title, objectName: e.objectName || "" });
+                var sub = menuComponent.createObject(menu, { title: e.title, objectName: e.objectName || "", openerChecks: checks });
                 area.fill(sub, e.children);
                 menu.addMenu(sub);
                 // The item that opens the submenu shows its entry's symbol.
@@ -32,7 +35,7 @@ MouseArea {
             } else {
                 menu.addItem(itemComponent.createObject(menu.contentItem, {
                     text: e.title, enabled: e.enabled !== false, objectName: e.objectName || "",
-                    checkable: e.checkable === true, checked: e.checked === true, entry: e }));
+                    checkable: e.checkable === true, checked: e.checked === true, checkColumn: checks, entry: e }));
             }
         }
         // As wide as the widest entry, so that no title is cut.
@@ -88,6 +91,9 @@ MouseArea {
     Component {
         id: menuComponent
         Menu {
+            // Whether the menu holding this one keeps room for check marks: its opener item,
+            // made by the delegate, lines up with the others.
+            property bool openerChecks: false
             delegate: itemComponent
         }
     }
@@ -96,6 +102,8 @@ MouseArea {
         MenuItem {
             id: menuItem
             property var entry: null
+            // Whether the menu keeps room for check marks (some entry of it is checkable).
+            property bool checkColumn: checkable || (subMenu !== null && subMenu.openerChecks === true)
             readonly property color tint: menuItem.entry && menuItem.entry.destructive ? PopupPlacer.destructiveColor
                                         : menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.windowText
             Accessible.name: text
@@ -105,7 +113,7 @@ MouseArea {
                 opacity: menuItem.enabled ? 1 : 0.4
                 Item {
                     // The check mark and the submenu arrow keep their places.
-                    Layout.leftMargin: menuItem.checkable && menuItem.indicator ? menuItem.indicator.width + menuItem.spacing : 0
+                    Layout.leftMargin: menuItem.checkColumn && menuItem.indicator ? menuItem.indicator.width + menuItem.spacing : 0
                     Layout.preferredWidth: 16
                     Layout.preferredHeight: 16
                     Symbol {
