@@ -179,6 +179,10 @@ int main(int argc, char** argv) {
             window->grabWindow().save(shotDir + QStringLiteral("/transcript-scroll-%1.png").arg(steps));
     }
 
+    // How far back the scroll got: the rows built by then, of all the chat's entries.
+    const int scrollRows = model->count();
+    const auto scrollEntries = model->entryCount();
+
     // The chat with 200 images.
     swaps.clear();
     const auto t1 = Steady::now();
@@ -201,7 +205,8 @@ int main(int argc, char** argv) {
     std::printf("transcript_scroll_frame_max_ms %.1f ms\n", stepMs.empty() ? 0.0 : *std::max_element(stepMs.begin(), stepMs.end()));
     std::printf("transcript_scroll_seconds %.1f s\n", double(scrolling.elapsed()) / 1000.0);
     std::printf("transcript_scroll_steps %d steps\n", steps);
-    std::printf("transcript_scroll_rows_built %d rows\n", model->count());
+    std::printf("transcript_scroll_rows_built %d rows\n", scrollRows);
+    std::printf("transcript_scroll_entries %zu entries\n", scrollEntries);
     std::printf("transcript_scroll_reached_top %d bool\n", flick->property("contentY").toDouble() <= 0 && !model->hasEarlier() ? 1 : 0);
     std::printf("transcript_open_10k_200_images_ms %.1f ms\n", imagesOpenMs);
     std::printf("transcript_open_200_images_views_built %d views\n", imageViews);

@@ -217,6 +217,41 @@ QString ChatTranscriptModel::thoughtLabel(const QString& rowId, qint64 nowMs) co
     return {};
 }
 
+namespace {
+
+// Changes of neighbouring rows that name the same roles go out as one: the view's delegate model
+// walks every row it holds for each change it hears, which a long chat's scroll step paid once
+// per parked or unparked row.
+class ChangedRuns {
+public:
+    explicit ChangedRuns(QAbstractListModel& model) : model_(model) {}
+    ~ChangedRuns() { flush(); }
+    void add(std::size_t row, QList<int> roles) {
+        if (roles.empty()) return;
+        if (count_ > 0 && row == first_ + count_ && roles == roles_) {
+            ++count_;
+            return;
+        }
+        flush();
+        first_ = row;
+        count_ = 1;
+        roles_ = std::move(roles);
+    }
+    // Before rows are inserted or removed, which moves the places of those after them.
+    void flush() {
+        if (count_ == 0) return;
+        emit model_.dataChanged(model_.index(int(first_)), model_.index(int(first_ + count_ - 1)), roles_);
+        count_ = 0;
+    }
+
+private:
+    QAbstractListModel& model_;
+    std::size_t first_ = 0, count_ = 0;
+    QList<int> roles_;
+};
+
+} // namespace
+
 // Rows keep their place: a shared head and tail by row id are changed in place, the middle is
 // replaced, so paging earlier entries in inserts rows at the top and streaming changes the last.
 void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
@@ -229,11 +264,10 @@ void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const st
            rows_[oldN - 1 - tail].entry.rowId() == entries[newN - 1 - tail].rowId())
         ++tail;
     auto versionAt = [versions](std::size_t i) { return versions ? versions[i] : std::uint64_t(0); };
-    auto update = [&](std::size_t i) {
-        if (auto roles = updateRow(rows_[i], entries[i], versionAt(i), flagsOf(entries[i])); !roles.empty())
-            emit dataChanged(index(int(i)), index(int(i)), roles);
-    };
+    ChangedRuns changed(*this);
+    auto update = [&](std::size_t i) { changed.add(i, updateRow(rows_[i], entries[i], versionAt(i), flagsOf(entries[i]))); };
     for (std::size_t i = 0; i < head; ++i) update(i);
+    changed.flush();
     const std::size_t oldMid = oldN - head - tail, newMid = newN - head - tail;
     if (oldMid > 0) {
         beginRemoveRows({}, int(head), int(head + oldMid - 1));
@@ -493,11 +527,12 @@ void ChatTranscriptModel::build() {
     if (!sameInputs) lastInputs_ = std::move(inputs);
     if (parkingChanged && sameInputs && !reachMoved && sameRows && versions && rows_.size() == entries.size() &&
         std::equal(rows_.begin(), rows_.end(), versions, [](const Row& r, std::uint64_t v) { return r.version == v; })) {
-        for (auto i : *parkingChanged) {
-            if (i >= rows_.size()) continue;
-            if (auto roles = updateRow(rows_[i], entries[i], versions[i], flagsOf(entries[i])); !roles.empty())
-                emit dataChanged(index(int(i)), index(int(i)), roles);
-        }
+        auto changedRows = *parkingChanged;
+        std::sort(changedRows.begin(), changedRows.end());
+        changedRows.erase(std::unique(changedRows.begin(), changedRows.end()), changedRows.end());
+        ChangedRuns changed(*this);
+        for (auto i : changedRows)
+            if (i < rows_.size()) changed.add(i, updateRow(rows_[i], entries[i], versions[i], flagsOf(entries[i])));
     } else {
         // Rows of an earlier page go in above the reader's place: building them all in the
         // frame that inserts them was the longest hitch of a scroll back through a long chat.

@@ -1,6 +1,7 @@
 // The transcript model over a host model that holds a chat's journal, on a clock the test moves:
 // opening at the bottom, the first page built a screenful at a time, earlier entries paged in
 // near the top, the retry of a failed earlier load, pinning, reveal requests and paced rows.
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -330,6 +331,15 @@ TEST_F(TranscriptModel, ScrollStepsTouchOnlyWhatParkingChanges) {
     scrollTo(0, 3000);
     ASSERT_FALSE(model.parking().parked().empty());
     ASSERT_GT(changed.size(), 0);
+    // The parked rows are neighbours: they are told in runs, not one change a row.
+    std::set<int> told, parkedRows;
+    for (const auto& c : changed)
+        for (int i = c.at(0).value<QModelIndex>().row(); i <= c.at(1).value<QModelIndex>().row(); ++i) told.insert(i);
+    for (std::size_t i = 0; i < model.rows().size(); ++i)
+        if (model.rows()[i].isParked) parkedRows.insert(int(i));
+    ASSERT_GT(parkedRows.size(), 1u);
+    EXPECT_TRUE(std::includes(told.begin(), told.end(), parkedRows.begin(), parkedRows.end()));
+    EXPECT_LT(std::size_t(changed.size()), parkedRows.size());
     for (const auto& c : changed) {
         const auto roles = c.at(2).value<QList<int>>();
         EXPECT_FALSE(roles.isEmpty());

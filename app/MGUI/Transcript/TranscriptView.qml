@@ -155,15 +155,32 @@ Item {
                         implicitWidth: 24
                         implicitHeight: 24
                     }
-                    Repeater {
-                        id: rows
-                        model: chatModel
-                        TranscriptRow {
-                            width: entries.width
-                            host: transcriptView.host
-                            transcript: chatModel
-                            moves: !TranscriptUi.reduceMotion && !flick.dragging && chatModel.isPacing
-                            stepDuration: chatModel.stepDuration
+                    // The rows stand from the one at the viewport's top, so a page coming in
+                    // above or rows taking their heights move only the rows beyond them; rows
+                    // far from the viewport are hidden.
+                    Item {
+                        id: rowsSlot
+                        width: entries.width
+                        height: rowStack.implicitHeight
+                        TranscriptRowStack {
+                            id: rowStack
+                            y: -firstRowY
+                            width: rowsSlot.width
+                            viewTop: flick.contentY - stack.y - entries.y - rowsSlot.y
+                            viewHeight: flick.height
+                            cullMargin: flick.height
+                            culls: !TranscriptUi.screenReader
+                            Repeater {
+                                id: rows
+                                model: chatModel
+                                TranscriptRow {
+                                    width: rowStack.width
+                                    host: transcriptView.host
+                                    transcript: chatModel
+                                    moves: !TranscriptUi.reduceMotion && !flick.dragging && chatModel.isPacing
+                                    stepDuration: chatModel.stepDuration
+                                }
+                            }
                         }
                     }
                 }

@@ -1,0 +1,116 @@
+// The transcript's row stack on rows of known heights: rows stand one under the other from the
+// slot's top; a page of rows coming in above moves none of the rows already there (the stack
+// moves instead); a row changing height above the viewport moves only the rows above it; rows
+// far from the viewport are hidden, except one holding the focus, and none while culling is off.
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "view_support.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+using mgkit::testing::spinUntil;
+
+class TranscriptRowStackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prepareEngine(engine_);
+        engine_.loadData(R"(
+            import QtQuick
+            import MossyGecko.UI
+            Window { width: 400; height: 300; visible: true
+                property alias stack: rowStack
+                function add(at, name, h) { rowModel.insert(at, { name: name, h: h }); }
+                function resize(at, h) { rowModel.setProperty(at, "h", h); }
+                ListModel { id: rowModel }
+                Item { id: slot; width: 300; height: rowStack.implicitHeight
+                    TranscriptRowStack { id: rowStack; y: -firstRowY; width: 300
+                        viewHeight: 300; cullMargin: 300
+                        Repeater { model: rowModel
+                            Rectangle { required property string name; required property real h
+                                objectName: name; width: 300; height: h } } } } })");
+        ASSERT_FALSE(engine_.rootObjects().isEmpty());
+        window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
+        ASSERT_NE(window_, nullptr);
+        stack_ = window_->property("stack").value<QQuickItem*>();
+        ASSERT_NE(stack_, nullptr);
+    }
+    void add(int at, const QString& name, double h) {
+        QMetaObject::invokeMethod(window_, "add", Q_ARG(QVariant, at), Q_ARG(QVariant, name), Q_ARG(QVariant, h));
+    }
+    void resize(int at, double h) { QMetaObject::invokeMethod(window_, "resize", Q_ARG(QVariant, at), Q_ARG(QVariant, h)); }
+    QQuickItem* row(const QString& name) { return qobject_cast<QQuickItem*>(findItemNamed(stack_, name)); }
+    // Where a row stands in the slot, whose top is the first row's.
+    double slotY(const QString& name) { return row(name)->y() - stack_->property("firstRowY").toDouble(); }
+    bool laidOut(double height) {
+        return spinUntil([&] { return stack_->implicitHeight() == height; }, std::chrono::seconds(5));
+    }
+
+    QQmlApplicationEngine engine_;
+    QQuickWindow* window_ = nullptr;
+    QQuickItem* stack_ = nullptr;
+};
+
+TEST_F(TranscriptRowStackTest, RowsStandOneUnderTheOtherAndOnlyThoseNearTheViewportAreShown) {
+    for (int i = 0; i < 50; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(laidOut(5000));
+    for (int i = 0; i < 50; ++i) EXPECT_DOUBLE_EQ(slotY(QStringLiteral("r%1").arg(i)), 100.0 * i) << i;
+    // The viewport at the top, a viewport's margin below it: rows up to 600 are shown.
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(row(QStringLiteral("r%1").arg(i))->isVisible(), i <= 6) << i;
+
+    stack_->setProperty("viewTop", 2000);
+    ASSERT_TRUE(spinUntil([&] { return row("r22")->isVisible(); }));
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(row(QStringLiteral("r%1").arg(i))->isVisible(), i >= 16 && i <= 26) << i;
+
+    // A row holding the focus stays shown wherever the viewport goes.
+    row("r20")->forceActiveFocus();
+    ASSERT_TRUE(row("r20")->hasActiveFocus());
+    stack_->setProperty("viewTop", 4500);
+    ASSERT_TRUE(spinUntil([&] { return row("r45")->isVisible(); }));
+    EXPECT_TRUE(row("r20")->isVisible());
+    EXPECT_FALSE(row("r21")->isVisible());
+
+    stack_->setProperty("culls", false);
+    ASSERT_TRUE(spinUntil([&] { return row("r0")->isVisible(); }));
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(row(QStringLiteral("r%1").arg(i))->isVisible()) << i;
+}
+
+TEST_F(TranscriptRowStackTest, RowsComingInOrChangingAboveMoveNoRowBelowThem) {
+    for (int i = 0; i < 30; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(laidOut(3000));
+    stack_->setProperty("viewTop", 1000); // the reader at r10
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(spinUntil([&] { return row("r10")->isVisible(); }));
+    std::vector<double> before;
+    for (int i = 0; i < 30; ++i) before.push_back(row(QStringLiteral("r%1").arg(i))->y());
+
+    // An earlier page: ten rows of 50 above.
+    for (int i = 0; i < 10; ++i) add(i, QStringLiteral("e%1").arg(i), 50);
+    ASSERT_TRUE(laidOut(3500));
+    for (int i = 0; i < 30; ++i) EXPECT_DOUBLE_EQ(row(QStringLiteral("r%1").arg(i))->y(), before[std::size_t(i)]) << i;
+    for (int i = 0; i < 10; ++i) EXPECT_DOUBLE_EQ(slotY(QStringLiteral("e%1").arg(i)), 50.0 * i) << i;
+    EXPECT_DOUBLE_EQ(slotY("r0"), 500);
+    EXPECT_DOUBLE_EQ(slotY("r29"), 500 + 2900);
+
+    // The reader now at r10 (500 + 1000 in the slot); the earlier rows take their heights.
+    stack_->setProperty("viewTop", 1500);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 10; ++i) resize(i, 80);
+    ASSERT_TRUE(laidOut(3800));
+    for (int i = 0; i < 30; ++i) EXPECT_DOUBLE_EQ(row(QStringLiteral("r%1").arg(i))->y(), before[std::size_t(i)]) << i;
+    EXPECT_DOUBLE_EQ(slotY("r0"), 800);
+    EXPECT_DOUBLE_EQ(slotY("e9"), 720);
+
+    // A row below the reader grows: the rows under it move down, those above stay.
+    resize(10 + 20, 300); // r20
+    ASSERT_TRUE(laidOut(4000));
+    EXPECT_DOUBLE_EQ(row("r20")->y(), before[20]);
+    EXPECT_DOUBLE_EQ(row("r21")->y(), before[21] + 200);
+    EXPECT_DOUBLE_EQ(row("r19")->y(), before[19]);
+    EXPECT_DOUBLE_EQ(slotY("r21"), 800 + 2100 + 200);
+}
+
+} // namespace
+} // namespace mgdesktop::testing
