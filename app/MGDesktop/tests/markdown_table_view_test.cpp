@@ -75,6 +75,20 @@ TEST(MarkdownTableView, TheBodyRowsStandBelowTheHeaderInOrderWithEachCellUnderIt
     // In the table's order: each row's loader stands in its column in model order.
     auto place = [](QQuickItem* row) { return row->parentItem()->parentItem()->childItems().indexOf(row->parentItem()); };
     std::sort(rows.begin(), rows.end(), [&](QQuickItem* a, QQuickItem* b) { return place(a) < place(b); });
+    // The column places rows that came in late at its next polish: wait until every row stands
+    // below the one before it and its cells under their titles, then say what is wrong if not.
+    const auto settled = [&] {
+        double bottom = sceneY(header) + header->height();
+        for (auto* row : rows) {
+            if (sceneY(row) < bottom - 0.5) return false;
+            bottom = sceneY(row) + row->height();
+            const auto cells = named(row, "markdown-table-cell");
+            for (int c = 0; c < std::min<int>(cells.size(), 3); ++c)
+                if (sceneX(cells[c]) != sceneX(titles[c]) || cells[c]->width() != titles[c]->width()) return false;
+        }
+        return true;
+    };
+    spinUntil(settled, 5s);
     double below = sceneY(header) + header->height();
     for (int r = 0; r < rows.size(); ++r) {
         auto* row = rows[r];
