@@ -51,18 +51,16 @@ ApplicationWindow {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
-                Label {
+                PlainLabel {
                     objectName: "toolbar-title"
-                    text: window.appModel.selectedWorkspaceTitle
-                    textFormat: Text.PlainText
+                    title: window.appModel.selectedWorkspaceTitle
                     Layout.fillWidth: true
                     elide: Text.ElideRight
                 }
                 PlainLabel {
                     objectName: "toolbar-subtitle"
                     visible: text !== ""
-                    text: window.appModel.selectedWorkspaceSubtitle
-                    textFormat: Text.PlainText
+                    title: window.appModel.selectedWorkspaceSubtitle
                     font.pixelSize: 11
                     opacity: 0.65
                     Layout.fillWidth: true

@@ -58,7 +58,7 @@ SheetDialog {
                 Accessible.name: title
                 highlighted: ListView.isCurrentItem
                 onClicked: sheet.model.select(index)
-                contentItem: PlainLabel { text: targetRow.title; elide: Text.ElideRight; maximumLineCount: 1 }
+                contentItem: PlainLabel { title: targetRow.title }
             }
             Column {
                 anchors.centerIn: parent

@@ -39,17 +39,23 @@ private:
     QStringList heard_;
 };
 
-// The texts of a window that hold the hostile markup: how many are plain, and those that are not.
+// The texts of a window that hold the hostile markup: how many are plain, and those that are not;
+// and the one-line texts given more than a screen could show, which are laid out whole.
 struct MarkupSeen {
     int plain = 0;
     QStringList rich;
+    QStringList tooLong;
 };
+// Longer than any window's line, and shorter than the sample's screen-long names.
+inline constexpr qsizetype screenLongText = 20000;
 
 inline void collectMarkup(QQuickItem* item, const QString& marker, MarkupSeen& seen) {
     if (!item) return;
     const auto* meta = item->metaObject();
     if (meta->indexOfProperty("text") >= 0 && meta->indexOfProperty("textFormat") >= 0) {
         const QString text = item->property("text").toString();
+        if (text.size() > screenLongText && item->property("wrapMode").toInt() == 0 && item->isVisible())
+            seen.tooLong << QStringLiteral("%1 (%2, %3 characters)").arg(item->objectName(), meta->className()).arg(text.size());
         if (text.contains(marker)) {
             if (item->property("textFormat").toInt() == 0 && text.contains("<b>")) ++seen.plain;
             else seen.rich << QStringLiteral("%1 \u201c%2\u201d (%3)").arg(item->objectName(), text.left(60), meta->className());

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "MGDesktop/App/Screenshot.hpp"
@@ -208,36 +211,54 @@ struct HostileViews : ::testing::Test {
 TEST_F(HostileViews, EveryViewShowsTheMarkupAsCharactersAndFetchesNothing) {
     // Views whose preview builds its own content, not from the sample hosts.
     const QStringList withoutOutsideText{"symbols", "composer", "terminal", "chat-extras", "media", "media-viewer", "media-viewer-video"};
+    // The views are drawn a few at a time: each one mostly waits for its start and settle.
+    struct Shot {
+        QString name;
+        std::unique_ptr<QTemporaryDir> appDir = std::make_unique<QTemporaryDir>();
+        std::unique_ptr<AppModel> app = std::make_unique<AppModel>(unstartedEnvironment(*appDir));
+        std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+        std::optional<mgkit::testing::Started<int>> drawn;
+    };
+    constexpr qsizetype together = 6;
+    const auto names = windowViewNames();
     int plainSeen = 0;
-    for (const auto& name : windowViewNames()) {
-        SCOPED_TRACE(name.toStdString());
-        QTemporaryDir appDir;
-        auto app = std::make_unique<AppModel>(unstartedEnvironment(appDir));
-        auto engine = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*engine);
-        engine->setInitialProperties({{"appModel", QVariant::fromValue(app.get())}});
-        ScreenshotRequest request;
-        request.file = dir.filePath(name + ".png");
-        request.view = name;
-        request.sample = true;
-        request.hostilePort = listener.port();
-        EXPECT_EQ(await(takeScreenshot(*app, *engine, request), 60s), 0);
-        EXPECT_FALSE(QImage(request.file).isNull());
-        MarkupSeen seen;
-        for (auto* root : engine->rootObjects()) {
-            auto* window = qobject_cast<QQuickWindow*>(root);
-            if (window) collectMarkup(window->contentItem(), marker(), seen);
-            else collectMarkup(qobject_cast<QQuickItem*>(root), marker(), seen);
+    for (qsizetype first = 0; first < names.size(); first += together) {
+        std::vector<std::unique_ptr<Shot>> shots;
+        for (auto i = first; i < std::min(first + together, names.size()); ++i) {
+            auto& shot = *shots.emplace_back(std::make_unique<Shot>());
+            shot.name = names[i];
+            prepareEngine(*shot.engine);
+            shot.engine->setInitialProperties({{"appModel", QVariant::fromValue(shot.app.get())}});
+            ScreenshotRequest request;
+            request.file = dir.filePath(shot.name + ".png");
+            request.view = shot.name;
+            request.sample = true;
+            request.hostilePort = listener.port();
+            shot.drawn.emplace(takeScreenshot(*shot.app, *shot.engine, request));
         }
-        EXPECT_TRUE(seen.rich.isEmpty()) << seen.rich.join("; ").toStdString();
-        if (!withoutOutsideText.contains(name)) {
-            EXPECT_GT(seen.plain, 0);
+        for (auto& shot : shots) {
+            SCOPED_TRACE(shot->name.toStdString());
+            EXPECT_EQ(shot->drawn->get(60s), 0);
+            EXPECT_FALSE(QImage(dir.filePath(shot->name + ".png")).isNull());
+            MarkupSeen seen;
+            for (auto* root : shot->engine->rootObjects()) {
+                auto* window = qobject_cast<QQuickWindow*>(root);
+                if (window) collectMarkup(window->contentItem(), marker(), seen);
+                else collectMarkup(qobject_cast<QQuickItem*>(root), marker(), seen);
+            }
+            EXPECT_TRUE(seen.rich.isEmpty()) << seen.rich.join("; ").toStdString();
+            EXPECT_TRUE(seen.tooLong.isEmpty()) << seen.tooLong.join("; ").toStdString();
+            if (!withoutOutsideText.contains(shot->name)) {
+                EXPECT_GT(seen.plain, 0);
+            }
+            plainSeen += seen.plain;
         }
-        plainSeen += seen.plain;
-        engine.reset();
-        app.reset();
-        mgkit::HostileSample::port = 0;
+        for (auto& shot : shots) {
+            shot->engine.reset();
+            shot->app.reset();
+        }
     }
+    mgkit::HostileSample::port = 0;
     EXPECT_GT(plainSeen, 100);
     spinUntil([] { return false; }, 2500ms);
     EXPECT_EQ(listener.connections(), 0) << listener.heard().toStdString();

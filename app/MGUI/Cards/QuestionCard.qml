@@ -99,8 +99,8 @@ PromptCardFrame {
                 objectName: field.modelData.textIdentifier
                 visible: field.modelData.kind === "text"
                 width: parent.width
-                placeholderText: field.modelData.placeholder
-                Accessible.name: field.modelData.placeholder
+                placeholderText: PlainTexts.title(field.modelData.placeholder)
+                Accessible.name: placeholderText
                 // From the card's model, so a row parked and rebuilt shows what Submit sends.
                 text: card.values ? card.valueText(card.values.revision, field.modelData.id) : ""
                 onTextEdited: card.values.setText(field.modelData.id, text)

@@ -40,7 +40,9 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: chatModel.title
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            title: chatModel.title
             font.pixelSize: 22
             font.weight: Font.DemiBold
         }
