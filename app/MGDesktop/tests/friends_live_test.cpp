@@ -210,7 +210,7 @@ TEST_F(LiveFriends, AccessChangedTwiceQuicklyKeepsBothAndPromptsWaitForApproval)
     transcript.setSessionId(sessionId);
     const auto answered = [&] {
         for (const auto& row : transcript.rows())
-            if (const auto* a = row.entry.as<mgkit::entry::Assistant>(); a && a->text.find("on it") != std::string::npos)
+            if (const auto* a = row.entry.as<mgkit::entry::Assistant>(); a && a->text.view().find("on it") != std::string::npos)
                 return true;
         return false;
     };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MGKit/Protocol/JsonValue.hpp"
+#include "MGKit/Chat/SharedText.hpp"
 #include "MGKit/Records/Prompts.hpp"
 
 namespace mgkit {
@@ -189,7 +190,7 @@ struct DeclinedPrompt {
 };
 struct Assistant {
     std::string id;
-    std::string text;
+    SharedText text; // shared by the entry's copies: a reply can run to megabytes
     SeqRange seqs;
     friend bool operator==(const Assistant&, const Assistant&) = default;
 };

@@ -142,7 +142,7 @@ private:
         }
     }
 
-    const std::string* openMessage() const {
+    const SharedText* openMessage() const {
         if (turnClosed_ || entries_.empty())
             return nullptr;
         const auto* a = entries_.back().as<entry::Assistant>();
@@ -182,7 +182,7 @@ private:
                 a->seqs.last = item.seq;
                 if (!held_.empty() && TextBlocks::starts(a->text).size() > heldBlocks_) {
                     auto prefixSize = TextBlocks::prefix(a->text, heldBlocks_).size();
-                    std::string rest = a->text.substr(prefixSize);
+                    std::string rest(a->text.view().substr(prefixSize));
                     a->text.resize(prefixSize);
                     releaseHeld();
                     entries_.emplace_back(entry::Assistant{seqId("chunk-", item), std::move(rest), {item.seq, item.seq}});

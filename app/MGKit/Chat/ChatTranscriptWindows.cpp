@@ -12,10 +12,10 @@ namespace mgkit::ChatTranscript {
 namespace {
 
 // User-perceived characters, not bytes.
-std::size_t graphemes(const std::string& text) {
+std::size_t graphemes(std::string_view text) {
     if (text.empty())
         return 0;
-    const QString s = QString::fromStdString(text);
+    const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
     std::size_t count = 0;
     while (finder.toNextBoundary() != -1)

@@ -48,9 +48,10 @@ ChatEntry TranscriptPacing::shown(const ChatEntry& entry, const RowProgress& pro
     if (const auto* said = entry.as<entry::Assistant>()) {
         if (progress.blocks == all)
             return entry;
+        // The shown blocks are the start of the text: a copy sharing it, however long.
         auto copy = *said;
-        copy.text = std::string(
-            scanOf(entry.rowId()).prefix(said->text, static_cast<std::size_t>(std::max<std::int64_t>(0, progress.blocks))));
+        copy.text = said->text.prefix(
+            scanOf(entry.rowId()).prefix(said->text, static_cast<std::size_t>(std::max<std::int64_t>(0, progress.blocks))).size());
         return copy;
     }
     if (const auto* call = entry.as<ToolCallEntry>())
@@ -173,9 +174,14 @@ void TranscriptPacing::stepsOf(const ChatEntry& entry, const std::optional<std::
         out.push_back(TranscriptStep::reveal(rowId));
 
     if (const auto* said = entry.as<entry::Assistant>()) {
+        // Of a long run of waiting paragraphs the first few and the last stand for all: one is
+        // revealed at a time, a batch ends on the last, the oldest waits in front, and a reply of
+        // megabytes no longer made tens of thousands of steps on every chunk.
         if (p.blocks != all)
-            for (std::int64_t n = p.blocks, count = std::int64_t(scanOf(rowId).starts(said->text).size()); n < count; ++n)
+            for (std::int64_t n = p.blocks, count = std::int64_t(scanOf(rowId).starts(said->text).size()); n < count; ++n) {
+                if (n == p.blocks + maxBlockSteps && n < count - 1) n = count - 1;
                 out.push_back(TranscriptStep::block(rowId, n));
+            }
     } else if (const auto* call = entry.as<ToolCallEntry>()) {
         if (finished(call->status) && runningShown_.contains(call->id))
             out.push_back(TranscriptStep::finish(call->id));

@@ -58,6 +58,8 @@ public:
     static constexpr double minStepDuration = 0.08;
     static constexpr double maxLag = 1.0;
     static constexpr std::int64_t all = std::numeric_limits<std::int64_t>::max();
+    // Waiting paragraphs of one reply named as steps of their own; the rest are taken in the last.
+    static constexpr std::int64_t maxBlockSteps = 16;
 
     struct RowProgress {
         std::int64_t blocks = 1;

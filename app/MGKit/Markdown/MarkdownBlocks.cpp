@@ -172,15 +172,6 @@ MarkdownBlock table(cmark_node* n) {
 
 // The length of `s` cut to at most `max` bytes without splitting a UTF-8 character, at the
 // last space or line end in the second half when there is one.
-std::size_t cutAt(std::string_view s, std::size_t max) {
-    if (s.size() <= max) return s.size();
-    std::size_t at = max;
-    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
-    const auto space = s.find_last_of(" \n", at - 1);
-    if (space != std::string_view::npos && space >= max / 2) at = space + 1;
-    return at == 0 ? max : at;
-}
-
 // A paragraph's runs in pieces of at most maxBlockBytes: one text item lays out one piece.
 std::vector<MarkdownRuns> pieces(MarkdownRuns runs) {
     std::vector<MarkdownRuns> out(1);
@@ -378,6 +369,16 @@ QString alignName(MarkdownBlock::Align a) {
 }
 
 } // namespace
+
+std::size_t cutAt(std::string_view s, std::size_t max) {
+    if (s.size() <= max) return s.size();
+    std::size_t at = max;
+    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    const auto space = s.find_last_of(" \n", at - 1);
+    if (space != std::string_view::npos && space >= max / 2) at = space + 1;
+    return at == 0 ? max : at;
+}
+
 
 QString richText(const MarkdownRuns& runs) {
     QString out;

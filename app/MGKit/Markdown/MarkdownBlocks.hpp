@@ -74,6 +74,9 @@ inline constexpr std::size_t maxShownBytes = 1u << 20;
 inline constexpr std::size_t maxBlockBytes = 16u << 10;
 
 std::vector<MarkdownBlock> blocks(std::string_view text);
+// Where a text longer than `max` bytes is cut: after a space or line end in its second half,
+// else at a character's end.
+std::size_t cutAt(std::string_view text, std::size_t max);
 // The plain text of runs, as copied or read aloud.
 std::string plainText(const MarkdownRuns& runs);
 // Runs as the rich text a text item draws: every character of the source escaped, so raw HTML

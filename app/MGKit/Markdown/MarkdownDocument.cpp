@@ -20,6 +20,7 @@ MarkdownDocument::Update MarkdownDocument::update(const Built& before, std::vect
 void MarkdownDocument::setText(const QString& text) {
     if (text == text_ && (!blocks_.isEmpty() || building_)) return;
     text_ = text;
+    if (hasSource_) return;
     ++generation_;
     if (text.size() <= builtAtOnce && !building_) {
         show(update(built_, Markdown::blocks(text.toStdString())));
@@ -28,11 +29,40 @@ void MarkdownDocument::setText(const QString& text) {
     if (!building_) build();
 }
 
+QVariant MarkdownDocument::source() const { return hasSource_ ? QVariant::fromValue(source_) : QVariant(); }
+
+void MarkdownDocument::setSource(const QVariant& source) {
+    if (source.canConvert<SharedText>()) return setSource(source.value<SharedText>());
+    if (!hasSource_) return;
+    // Back to the text.
+    hasSource_ = false;
+    source_ = {};
+    ++generation_;
+    if (building_) return;
+    if (text_.size() <= builtAtOnce) show(update(built_, Markdown::blocks(text_.toStdString())));
+    else build();
+}
+
+void MarkdownDocument::setSource(const SharedText& source) {
+    // Most chunks share the buffer: equal or not, told by the lengths alone.
+    if (hasSource_ && source_ == source && (!blocks_.isEmpty() || building_)) return;
+    hasSource_ = true;
+    source_ = source;
+    ++generation_;
+    if (source.size() <= std::size_t(builtAtOnce) && !building_) {
+        show(update(built_, Markdown::blocks(source.view())));
+        return;
+    }
+    if (!building_) build();
+}
+
 void MarkdownDocument::build() {
     building_ = true;
     QPointer<MarkdownDocument> self(this);
-    QThreadPool::globalInstance()->start([self, text = text_, generation = generation_, before = built_] {
-        auto u = update(before, Markdown::blocks(text.toStdString()));
+    // The pool gets a text of its own: a source's buffer grows under it on this thread.
+    std::string text = hasSource_ ? source_.str() : text_.toStdString();
+    QThreadPool::globalInstance()->start([self, text = std::move(text), generation = generation_, before = built_] {
+        auto u = update(before, Markdown::blocks(text));
         QMetaObject::invokeMethod(
             qApp,
             [self, u = std::move(u), generation]() mutable {

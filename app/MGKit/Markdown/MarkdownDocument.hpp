@@ -4,6 +4,10 @@
 // so a reply of megabytes never holds the window. While one build runs, newer texts wait and
 // only the newest is built next. Blocks equal to those built before keep their maps, so a growing
 // reply converts and compares only its changed end.
+//
+// A streamed reply comes as `source` instead (a SharedText in a QVariant, as the transcript's
+// rows hand it over): held, compared and built from without a copy per chunk, and never turned
+// into a string of the view's. While a source is set, `text` is not built.
 
 #include <memory>
 #include <vector>
@@ -12,6 +16,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include "MGKit/Chat/SharedText.hpp"
 #include "MGKit/Markdown/MarkdownBlockModel.hpp"
 #include "MGKit/Markdown/MarkdownBlocks.hpp"
 
@@ -20,6 +25,7 @@ namespace mgkit {
 class MarkdownDocument : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
+    Q_PROPERTY(QVariant source READ source WRITE setSource NOTIFY changed)
     Q_PROPERTY(QVariantList blocks READ blocks NOTIFY changed)
     // The same blocks as a list updated in place, for views of growing texts.
     Q_PROPERTY(QAbstractListModel* model READ model CONSTANT)
@@ -31,6 +37,9 @@ public:
     using QObject::QObject;
     const QString& text() const noexcept { return text_; }
     void setText(const QString& text);
+    QVariant source() const;
+    void setSource(const QVariant& source);
+    void setSource(const SharedText& source);
     const QVariantList& blocks() const noexcept { return blocks_; }
     QAbstractListModel* model() const { return model_; }
     bool isBuilding() const noexcept { return building_; }
@@ -50,6 +59,8 @@ private:
     void show(Update update);
 
     QString text_;
+    SharedText source_;
+    bool hasSource_ = false;
     QVariantList blocks_;
     Built built_; // what blocks_ shows
     MarkdownBlockModel* model_ = new MarkdownBlockModel(this);
@@ -58,3 +69,5 @@ private:
 };
 
 } // namespace mgkit
+
+Q_DECLARE_METATYPE(mgkit::SharedText)

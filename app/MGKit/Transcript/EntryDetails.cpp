@@ -4,6 +4,7 @@
 
 #include "MGKit/Panels/PanelRecords.hpp"
 #include "MGKit/Friends/FriendRecords.hpp"
+#include "MGKit/Markdown/MarkdownDocument.hpp"
 #include "MGKit/Records/AgentTerminalText.hpp"
 #include "MGKit/Records/ChatParts.hpp"
 #include "MGKit/Records/Coding.hpp"
@@ -192,7 +193,10 @@ QVariantMap of(const ChatEntry& entry, const EntryRoute& route, const std::set<s
         return m;
     }
     if (const auto* a = entry.as<entry::Assistant>()) {
-        m[QStringLiteral("text")] = qs(a->text);
+        // The view builds from the shared text; as a string it is only named, and a reply of
+        // megabytes made a string of the whole on every chunk.
+        m[QStringLiteral("source")] = QVariant::fromValue(a->text);
+        m[QStringLiteral("text")] = qs(a->text.view().substr(0, Markdown::cutAt(a->text, std::size_t(MarkdownDocument::builtAtOnce))));
     } else if (const auto* t = entry.as<ThoughtEntry>()) {
         m[QStringLiteral("text")] = qs(t->text);
         m[QStringLiteral("startedAt")] = qlonglong(t->startedAt);

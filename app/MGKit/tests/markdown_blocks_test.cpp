@@ -293,6 +293,37 @@ TEST(MarkdownBlocks, ALongTextIsBuiltOffTheCallingThreadAndItsRowsComeInSlices) 
     EXPECT_EQ(model->rowCount(), 1);
 }
 
+TEST(MarkdownBlocks, ADocumentBuildsASharedSourceAsItGrowsAndItsTextOnlyWithoutOne) {
+    MarkdownDocument d;
+    QSignalSpy changed(&d, &MarkdownDocument::changed);
+    SharedText reply("# Hi\n\nfirst");
+    d.setText("ignored while a source is set");
+    d.setSource(QVariant::fromValue(reply));
+    ASSERT_EQ(d.blocks().size(), 2);
+    EXPECT_EQ(d.blocks()[0].toMap()["kind"].toString(), "heading");
+    // The same length of the same buffer again: nothing to build.
+    const int before = changed.count();
+    d.setSource(QVariant::fromValue(reply));
+    EXPECT_EQ(changed.count(), before);
+    reply += "\n\nsecond";
+    d.setSource(QVariant::fromValue(reply));
+    ASSERT_EQ(d.blocks().size(), 3);
+    // Megabytes go to the pool as a text of their own, while the buffer keeps growing here.
+    std::string more;
+    while (more.size() < 200 * 1024) more += "\n\nmore of a long reply";
+    reply += more;
+    d.setSource(QVariant::fromValue(reply));
+    EXPECT_TRUE(d.isBuilding());
+    reply += "\n\nlast";
+    d.setSource(QVariant::fromValue(reply));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isBuilding(); }, 30000));
+    EXPECT_EQ(d.blocks().back().toMap()["html"].toString(), "last");
+    // Without a source the text is built again.
+    d.setSource(QVariant());
+    ASSERT_EQ(d.blocks().size(), 1);
+    EXPECT_EQ(d.blocks()[0].toMap()["html"].toString(), "ignored while a source is set");
+}
+
 TEST(MarkdownBlocks, TheDocumentGivesQmlItsBlocks) {
     MarkdownDocument d;
     d.setText("# Hi\n\n- [x] a\n\n```\ncopy me\n```");

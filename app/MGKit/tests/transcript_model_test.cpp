@@ -383,7 +383,7 @@ TEST_F(TranscriptModel, NewJournalItemsTouchOnlyTheRowsTheyChange) {
     append(chunk(11, " and more"));
     const auto* said = model.rows().back().entry.as<entry::Assistant>();
     ASSERT_NE(said, nullptr);
-    EXPECT_TRUE(said->text.ends_with(" and more"));
+    EXPECT_TRUE(said->text.view().ends_with(" and more"));
     EXPECT_EQ(changedRows(), std::set<int>{9});
     EXPECT_EQ(inserted.size() + removed.size(), 0);
 

@@ -119,10 +119,48 @@ TEST(TranscriptPacing, ParagraphsAppearOneByOne) {
     std::vector<std::string> texts;
     double now = 0;
     while (auto s = p.advance(e, now)) {
-        texts.push_back(p.shown(e, "chat").entries.at(0).as<entry::Assistant>()->text);
+        texts.push_back(p.shown(e, "chat").entries.at(0).as<entry::Assistant>()->text.str());
         now += 0.1;
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"one\n\n", "one\n\ntwo\n\n", "one\n\ntwo\n\nthree"}));
+}
+
+TEST(TranscriptPacing, ALongRunOfWaitingParagraphsIsNamedByItsFirstStepsAndItsLast) {
+    auto p = fresh();
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "paragraph " + std::to_string(i) + "\n\n";
+    Entries e = {said("a", text)};
+    double now = 0;
+    ASSERT_TRUE(p.advance(e, now)); // the row, with its first paragraph
+    const auto steps = p.pendingSteps(e);
+    std::vector<S> expected;
+    for (int n = 1; n <= TranscriptPacing::maxBlockSteps; ++n) expected.push_back(S::block("a", n));
+    expected.push_back(S::block("a", 999));
+    EXPECT_EQ(steps, expected);
+    // On time, one paragraph at a time and at the shortest step.
+    now = 0.3;
+    auto s = p.advance(e, now);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->steps, std::vector<S>{S::block("a", 1)});
+    EXPECT_DOUBLE_EQ(s->duration, TranscriptPacing::minStepDuration);
+    EXPECT_EQ(p.rows().at("a").blocks, 2);
+    // Lagging a second, the batch ends on the last paragraph: all of it shows.
+    now = 1.5;
+    s = p.advance(e, now);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->steps.back(), S::block("a", 999));
+    EXPECT_EQ(p.rows().at("a").blocks, 1000);
+    EXPECT_EQ(p.shown(e, "chat").entries.at(0).as<entry::Assistant>()->text, text);
+    EXPECT_TRUE(p.pendingSteps(e).empty());
+}
+
+TEST(TranscriptPacing, TheShownPrefixOfAReplySharesItsText) {
+    auto p = fresh();
+    Entries e = {said("a", "one\n\ntwo\n\nthree")};
+    ASSERT_TRUE(p.advance(e, 0));
+    const auto shown = p.shown(e, "chat").entries.at(0).as<entry::Assistant>()->text;
+    EXPECT_EQ(shown, "one\n\n");
+    EXPECT_EQ(shown.data(), e[0].as<entry::Assistant>()->text.data());
 }
 
 TEST(TranscriptPacing, ShowAllLeavesLaterBlocksOfTheLatestMessageToPacing) {

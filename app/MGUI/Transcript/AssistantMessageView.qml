@@ -9,6 +9,9 @@ Item {
     id: view
     objectName: "assistant-message"
     property string text: ""
+    // The reply's whole text as the transcript shares it; `text` is then only its start, for
+    // its name. Where no source is given, the text is built.
+    property var source: undefined
     property bool isStreaming: false
     property bool canFork: false
     property var transcript: null
@@ -58,6 +61,7 @@ Item {
     MarkdownDocument {
         id: document
         text: view.text
+        source: view.source
     }
     MarkdownView {
         id: blocks

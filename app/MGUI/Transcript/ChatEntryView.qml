@@ -46,6 +46,7 @@ Loader {
         id: assistant
         AssistantMessageView {
             text: entry.details.text || ""
+            source: entry.details.source
             isStreaming: entry.isStreaming
             canFork: entry.canFork && entry.forkSeq !== undefined
             transcript: entry.transcript

@@ -4,7 +4,8 @@ import MossyGecko.UI
 
 // A Markdown table: the header row in bold, then the body rows; a table the block model flags
 // as wide scrolls sideways instead of squeezing its columns. A table too large to draw whole
-// shows its first rows and columns and a line counting the rest.
+// shows its first rows and columns and a line counting the rest. The body rows come a few a
+// frame, each in its own row of cells.
 Flickable {
     id: view
     objectName: "markdown-table"
@@ -33,61 +34,66 @@ Flickable {
     Column {
         id: content
         spacing: 4
-        Grid {
-            id: grid
-            columns: Math.max(1, view.columns)
-            rowSpacing: 0
-            columnSpacing: 0
-            Repeater {
-                model: view.table.headerHtml || []
-                Rectangle {
-                    required property var modelData
-                    required property int index
-                    width: view.cellWidth
-                    height: headerCell.implicitHeight
-                    color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
-                    SelectableText {
-                        id: headerCell
-                        objectName: "markdown-table-cell"
-                        width: parent.width
-                        padding: 6
-                        text: parent.modelData
-                        textFormat: TextEdit.RichText
-                        font.bold: true
-                        horizontalAlignment: view.alignment(parent.index)
-                        selection: view.selection
-                        selectionSeparator: parent.index === 0 ? "\n" : "\t"
-                        transcript: view.transcript
+        Column {
+            Row {
+                objectName: "markdown-table-header"
+                Repeater {
+                    model: view.table.headerHtml || []
+                    Rectangle {
+                        required property var modelData
+                        required property int index
+                        width: view.cellWidth
+                        height: headerCell.implicitHeight
+                        color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
+                        SelectableText {
+                            id: headerCell
+                            objectName: "markdown-table-cell"
+                            width: parent.width
+                            padding: 6
+                            text: parent.modelData
+                            textFormat: TextEdit.RichText
+                            font.bold: true
+                            horizontalAlignment: view.alignment(parent.index)
+                            selection: view.selection
+                            selectionSeparator: parent.index === 0 ? "\n" : "\t"
+                            transcript: view.transcript
+                        }
                     }
                 }
             }
+            // Each body row is made by the incubator, a few a frame: thousands of cells made in
+            // one frame held the window for half a second. Every cell has its column's width, so
+            // the rows still line up under the header.
             Repeater {
-                model: {
-                    const cells = [];
-                    for (const row of (view.table.rowsHtml || []))
-                        for (let c = 0; c < view.columns; ++c) cells.push(row[c] || "");
-                    return cells;
-                }
-                Rectangle {
+                model: view.table.rowsHtml || []
+                Loader {
+                    id: bodyRow
                     required property var modelData
-                    required property int index
-                    readonly property int column: index % Math.max(1, view.columns)
-                    width: view.cellWidth
-                    // A row's cells stand as tall as its tallest.
-                    height: bodyCell.implicitHeight
-                    color: "transparent"
-                    border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
-                    SelectableText {
-                        id: bodyCell
-                        objectName: "markdown-table-cell"
-                        width: parent.width
-                        padding: 6
-                        text: parent.modelData
-                        textFormat: TextEdit.RichText
-                        horizontalAlignment: view.alignment(parent.column)
-                        selection: view.selection
-                        selectionSeparator: parent.column === 0 ? "\n" : "\t"
-                        transcript: view.transcript
+                    asynchronous: true
+                    sourceComponent: Row {
+                        objectName: "markdown-table-row"
+                        Repeater {
+                            model: view.columns
+                            Rectangle {
+                                required property int index
+                                width: view.cellWidth
+                                height: bodyCell.implicitHeight
+                                color: "transparent"
+                                border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
+                                SelectableText {
+                                    id: bodyCell
+                                    objectName: "markdown-table-cell"
+                                    width: parent.width
+                                    padding: 6
+                                    text: bodyRow.modelData[parent.index] || ""
+                                    textFormat: TextEdit.RichText
+                                    horizontalAlignment: view.alignment(parent.index)
+                                    selection: view.selection
+                                    selectionSeparator: parent.index === 0 ? "\n" : "\t"
+                                    transcript: view.transcript
+                                }
+                            }
+                        }
                     }
                 }
             }
