@@ -65,6 +65,9 @@ std::optional<mgkit::SidebarLine> firstLine(AppModel& app, bool project) {
     return std::nullopt;
 }
 
+// Splits the shown workspace in two, for its preview.
+void splitPanes(QObject& root, const QString&);
+
 void showSidebarPopover(AppModel& app, const char* kind, bool project = true) {
     if (const auto l = firstLine(app, project)) app.setSidebarPopover(QString::fromLatin1(kind) + "line:" + QString::fromStdString(l->id));
 }
@@ -96,6 +99,8 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("symbols"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml"))},
         {.name = QStringLiteral("transcript"), .url = transcriptWindowUrl(), .takesChat = true},
         {.name = QStringLiteral("workspace"), .url = mainWindowUrl(), .started = selectFirstLocalWorkspace},
+        // The first workspace split in two: its last tab dragged to the right edge of its pane.
+        {.name = QStringLiteral("workspace-panes"), .url = mainWindowUrl(), .started = selectFirstLocalWorkspace, .opened = splitPanes},
         // The first workspace with its browser panel open on the `--url` address.
         {.name = QStringLiteral("workspace-browser"),
          .url = mainWindowUrl(),
@@ -242,6 +247,15 @@ WorkspaceScreenModel* screenModelIn(QObject& object) {
     for (auto* child : item->childItems())
         if (auto* found = screenModelIn(*child)) return found;
     return nullptr;
+}
+
+void splitPanes(QObject& root, const QString&) {
+    auto* screen = screenModelIn(root);
+    if (!screen || !screen->storedLayout().panes) return;
+    const auto pane = screen->storedLayout().panes->topTrailingPane();
+    if (pane.tabs.size() < 2) return;
+    screen->beginDrag(QString::fromStdString(pane.tabs.back().id()));
+    screen->dropOnContent(QString::fromStdString(pane.id), 990, 300, 1000, 600);
 }
 
 } // namespace

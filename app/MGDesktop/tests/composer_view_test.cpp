@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QMimeData>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QQuickWindow>
@@ -157,6 +159,50 @@ TEST(ComposerFieldFocus, AnyFocusedFieldFocusesTheComposerAndOnlyItMovesTheSelec
     EXPECT_FALSE(composer.isFocused());
     a.reset();
     EXPECT_FALSE(elsewhere.isFocused());
+}
+
+// A chip's preview bytes come and go (a picture's, then none once its upload is removed, a file's
+// none at all): the chip shows the picture while there is one and reads no property of bytes that
+// are not there (a "TypeError" on the empty byte array before).
+TEST(PendingAttachmentChipView, PreviewBytesThatAreNotThereLogNoError) {
+    WarningsCaught warnings;
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.loadData(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { width: 300; height: 80; visible: true
+            PendingAttachmentChip { objectName: "chip"; name: "shot.png"; previewKey: "staged:chip-test"; symbol: "photo" } })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    auto* chip = qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), "chip"));
+    ASSERT_NE(chip, nullptr);
+    auto* thumbnail = qobject_cast<QQuickItem*>(findItemNamed(chip, "pending-attachment-thumbnail"));
+    ASSERT_NE(thumbnail, nullptr);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const struct {
+        const char* what;
+        QVariant bytes;
+        bool shows;
+    } steps[] = {{"a picture's bytes", QVariant(png), true},
+                 {"the upload removed: no bytes", QVariant(QByteArray()), false},
+                 {"a file: nothing", QVariant(), false},
+                 {"empty bytes", QVariant(QByteArray("")), false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        chip->setProperty("previewData", step.bytes);
+        if (step.shows) {
+            EXPECT_TRUE(spinUntil([&] { return thumbnail->property("status").toInt() == 1; }, 5s));
+        }
+        mgkit::testing::spinFor(std::chrono::milliseconds(50));
+        EXPECT_TRUE(warnings.containing("PendingAttachmentChip").isEmpty())
+            << warnings.containing("PendingAttachmentChip").join("\n").toStdString();
+    }
 }
 
 TEST(ComposerPaste, FilesThenAnImageThenText) {

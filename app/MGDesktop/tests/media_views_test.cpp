@@ -335,19 +335,21 @@ TEST(AttachmentVideoView, TakesItsSizeFromTheRecordBeforeTheFile) {
     EXPECT_TRUE(media.host->attachmentReads().empty()) << "no byte of either file was read";
 }
 
+// The media viewer open in a window of its own, over the window's `host` and `viewerModel`.
+constexpr const char* viewerWindow = R"(
+    import QtQuick
+    import MossyGecko.UI
+    Window { id: w; width: 1000; height: 700; visible: true
+        property HostModel host: null
+        property MediaViewerModel viewerModel: null
+        MediaViewer { host: w.host; model: w.viewerModel; Component.onCompleted: open() } })";
+
 // The viewer's round buttons draw their white symbols on a dark disc (on the style's light fill
 // they were blank circles), each named for the screen reader; the page buttons follow the index.
 TEST(MediaViewerButtons, ShowTheirSymbolsOnADarkDiscWithTheirNames) {
     MediaSample sample;
     auto* model = sample.openViewer(0);
-    LoneView view(R"(
-        import QtQuick
-        import MossyGecko.UI
-        Window { id: w; width: 1000; height: 700; visible: true
-            property HostModel host: null
-            property MediaViewerModel viewerModel: null
-            MediaViewer { host: w.host; model: w.viewerModel; Component.onCompleted: open() } })",
-                  {{"host", QVariant::fromValue(sample.host())}, {"viewerModel", QVariant::fromValue(model)}});
+    LoneView view(viewerWindow, {{"host", QVariant::fromValue(sample.host())}, {"viewerModel", QVariant::fromValue(model)}});
     ASSERT_NE(view.window, nullptr);
     const struct {
         const char* name;
@@ -373,6 +375,28 @@ TEST(MediaViewerButtons, ShowTheirSymbolsOnADarkDiscWithTheirNames) {
     EXPECT_TRUE(view.item("media-viewer-previous")->isVisible());
     EXPECT_FALSE(view.item("media-viewer-next")->isVisible());
     EXPECT_NE(view.item("video-preview-close"), nullptr) << "a video page's close identifier";
+}
+
+// Paging through the viewer turns its page's inputs one at a time; the file a page reports comes
+// after they settle, for the page it belongs to, and writes nothing back into the bindings that
+// turn the page (a "Binding loop" on the source's attachment id before).
+TEST(MediaViewerPaging, ReportsEachPagesOwnFileWithoutABindingLoop) {
+    WarningsCaught warnings;
+    MediaSample sample;
+    auto* model = sample.openViewer(0);
+    LoneView view(viewerWindow, {{"host", QVariant::fromValue(sample.host())}, {"viewerModel", QVariant::fromValue(model)}});
+    ASSERT_NE(view.window, nullptr);
+    const char* titles[] = {"sunset.png", "login-loop.avi"};
+    for (int round = 0; round < 3; ++round) {
+        for (int i : {1, 0}) {
+            model->setIndex(i);
+            ASSERT_TRUE(spinUntil([&] { return model->title() == titles[i]; })) << model->title().toStdString();
+            mgkit::testing::spinFor(std::chrono::milliseconds(50));
+            EXPECT_EQ(model->title(), titles[i]) << "the page's own file, not the one before";
+        }
+    }
+    EXPECT_TRUE(warnings.containing("Binding loop").isEmpty()) << warnings.containing("Binding loop").join("\n").toStdString();
+    EXPECT_TRUE(warnings.containing("MediaViewer.qml").isEmpty()) << warnings.containing("MediaViewer.qml").join("\n").toStdString();
 }
 
 } // namespace

@@ -125,7 +125,7 @@ void ComposerChipsModel::refresh() {
                 {u->name(), detail, state, u->progress(), ComposerChipText::percent(u->progress()),
                  ComposerChipText::symbol(u->mimeType()), media,
                  u->state() == AttachmentUpload::State::failed ? u->failure() : u->name(),
-                 QStringLiteral("pending-attachment-") + u->name(), 0, id, preview});
+                 QStringLiteral("pending-attachment-") + u->name(), 0, id, preview.isEmpty() ? QVariant() : QVariant(preview)});
         }
         for (const auto& p : composer_->preparing()) {
             const QString id = p.id.toString(QUuid::WithoutBraces);

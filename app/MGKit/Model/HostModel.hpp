@@ -27,6 +27,7 @@
 #include "MGKit/Client/HostDialer.hpp"
 #include "MGKit/Client/Devices.hpp"
 #include "MGKit/Client/HostRecord.hpp"
+#include "MGKit/Model/AttachmentBytes.hpp"
 #include "MGKit/Model/FolderPath.hpp"
 #include "MGKit/Model/TerminalViewer.hpp"
 #include "MGKit/Records/ClaudeAccounts.hpp"
@@ -402,7 +403,10 @@ public:
 
     // ---- attachment, file and web-panel reads ----
     std::optional<QByteArray> cachedAttachmentData(const std::string& attachmentId) const;
+    // From the held bytes, else fetched and held (within their bound, `AttachmentBytes`).
     QCoro::Task<QByteArray> attachmentData(std::string attachmentId);
+    const AttachmentBytes& heldAttachmentBytes() const noexcept { return attachmentCache_; }
+    void setAttachmentBytesLimit(qsizetype bytes) { attachmentCache_.setLimit(bytes); }
     // The first bytes of an attachment (fewer when the file is shorter), in one read; from the
     // held bytes when there are some. Not kept.
     QCoro::Task<QByteArray> attachmentHead(std::string attachmentId, std::uint64_t length);
@@ -649,7 +653,7 @@ private:
     HostConnection::Pointer connection_;
     std::shared_ptr<RunToken> runToken_;
     std::optional<OneShot<bool>> connectionCheck_;
-    std::map<std::string, QByteArray> attachmentCache_;
+    AttachmentBytes attachmentCache_;
     std::map<std::string, Attachment> attachmentInfoCache_;
     std::map<std::string, int> attachmentReads_;
     // Saves running per destination, each with the callers waiting for it.

@@ -51,8 +51,8 @@ QCoro::Task<Chunk> HostModel::readChunks(Build build, Receive receive) {
 }
 
 std::optional<QByteArray> HostModel::cachedAttachmentData(const std::string& id) const {
-    auto it = attachmentCache_.find(id);
-    return it != attachmentCache_.end() ? std::optional(it->second) : std::nullopt;
+    const auto* held = attachmentCache_.peek(id);
+    return held ? std::optional(*held) : std::nullopt;
 }
 
 QCoro::Task<QByteArray> HostModel::downloadAttachment(std::string id) {
@@ -68,19 +68,19 @@ QCoro::Task<QByteArray> HostModel::downloadAttachment(std::string id) {
 
 QCoro::Task<QByteArray> HostModel::attachmentData(std::string id) {
     // Copies: co_return of a held value would move it out of the cache.
-    if (auto hit = attachmentCache_.find(id); hit != attachmentCache_.end()) {
-        QByteArray copy = hit->second;
+    if (const auto* held = attachmentCache_.use(id)) {
+        QByteArray copy = *held;
         co_return copy;
     }
     QPointer<HostModel> self(this);
     auto bytes = co_await downloadAttachment(id);
-    if (self) attachmentCache_.insert_or_assign(id, bytes);
+    if (self) attachmentCache_.put(id, bytes);
     co_return bytes;
 }
 
 QCoro::Task<QByteArray> HostModel::attachmentHead(std::string id, std::uint64_t length) {
-    if (auto hit = attachmentCache_.find(id); hit != attachmentCache_.end()) {
-        QByteArray head = hit->second.left(qsizetype(std::min<std::uint64_t>(length, std::uint64_t(hit->second.size()))));
+    if (const auto* held = attachmentCache_.peek(id)) {
+        QByteArray head = held->left(qsizetype(std::min<std::uint64_t>(length, std::uint64_t(held->size()))));
         co_return head;
     }
     auto c = requireConnection();
@@ -140,8 +140,8 @@ QCoro::Task<QString> HostModel::saveAttachment(std::string id, QString name, QSt
             if (file.write(bytes) != bytes.size()) throw Error(file.errorString());
         };
         // Bytes fetched before (a preload, an upload's preview) are not fetched again.
-        if (auto held = attachmentCache_.find(id); held != attachmentCache_.end())
-            receive(held->second);
+        if (const auto* held = attachmentCache_.peek(id))
+            receive(*held);
         else
             co_await readChunks<AttachmentChunk>(build, receive);
         file.close();

@@ -248,7 +248,8 @@ void HostModel::restoreState(const HostSnapshot& s, ConnectionState state) {
     assignTable(unityStates_, keyed<std::string>(s.unityStates, [](const UnityState& u) { return u.workspaceId; }),
                 &HostModel::unityStatesChanged);
     assign(friends_, s.friends, &HostModel::friendsChanged);
-    attachmentCache_ = s.attachments;
+    attachmentCache_.clear();
+    for (const auto& [id, bytes] : s.attachments) attachmentCache_.put(id, bytes);
     setState(std::move(state));
 }
 

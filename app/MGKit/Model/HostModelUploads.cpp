@@ -73,7 +73,7 @@ QCoro::Task<void> HostModel::runUpload(std::shared_ptr<AttachmentUpload> upload,
             co_await c->upload(id, upload->filePath(), upload->stored(), upload->size(), progress);
             if (!self) break;
             if (upload->previewData())
-                attachmentCache_.insert_or_assign(id, *upload->previewData());
+                attachmentCache_.put(id, *upload->previewData());
             else
                 attachmentCache_.erase(id);
             attachmentInfoCache_.insert_or_assign(id, *upload->attachment());

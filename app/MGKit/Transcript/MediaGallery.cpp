@@ -54,8 +54,10 @@ void MediaViewerModel::next() {
 }
 
 void MediaViewerModel::prepared(int index, const QString& file) {
+    const auto it = files_.find(index);
+    if (file.isEmpty() ? it == files_.end() : it != files_.end() && it->second == file) return;
     if (file.isEmpty())
-        files_.erase(index);
+        files_.erase(it);
     else
         files_[index] = file;
     if (index == index_) emit changed();

@@ -126,6 +126,54 @@ TEST_F(LiveActions, AnUploadedAttachmentIsReadCachedAndSaved) {
     EXPECT_TRUE(saved.startsWith(media.path() + "/"));
 }
 
+// Many pictures' bytes fetched: the model holds at most its bound, the least recently used go
+// first, and one that went is fetched from the host again when asked.
+TEST_F(LiveActions, FetchedAttachmentBytesStayWithinTheirBound) {
+    QTemporaryDir dir;
+    constexpr int size = 200 * 1024, pictures = 12;
+    m->setAttachmentBytesLimit(qsizetype(size) * 5 + size / 2);
+    auto c = await(HostConnection::connect(d.options(mg_crypto::KeyPair::generate(), d.token())));
+    std::vector<std::pair<std::string, QByteArray>> uploaded;
+    for (int n = 0; n < pictures; ++n) {
+        QByteArray bytes(size, '\0');
+        for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + n);
+        const QString path = dir.filePath(QStringLiteral("p%1.png").arg(n));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        auto created = await(c->request<Attachment>(
+            HostRequest::attachmentCreate(std::nullopt, AttachmentUploadInfo{"p.png", "image/png", std::uint64_t(size), {}})));
+        await(c->upload(created.id, path, 0, std::uint64_t(size), [](std::uint64_t) {}));
+        uploaded.emplace_back(created.id, bytes);
+    }
+    c->close();
+
+    const auto& first = uploaded.front().first;
+    for (const auto& [id, bytes] : uploaded) {
+        EXPECT_EQ(await(m->attachmentData(id)), bytes);
+        // The first picture is looked at again and again: it stays while others go.
+        EXPECT_TRUE(m->cachedAttachmentData(first)) << "a recent use keeps it";
+        await(m->attachmentData(first));
+        EXPECT_LE(m->heldAttachmentBytes().heldBytes(), m->heldAttachmentBytes().limit());
+    }
+    EXPECT_EQ(m->heldAttachmentBytes().count(), 5u);
+    EXPECT_EQ(m->attachmentReads().at(first), 1) << "held all along";
+    const auto& [gone, goneBytes] = uploaded[1];
+    ASSERT_FALSE(m->cachedAttachmentData(gone)) << "the least recently used went";
+    const int readsBefore = m->attachmentReads().at(gone);
+    EXPECT_EQ(await(m->attachmentData(gone)), goneBytes);
+    EXPECT_EQ(m->attachmentReads().at(gone), readsBefore + 1) << "fetched from the host again";
+    EXPECT_TRUE(m->cachedAttachmentData(gone));
+    EXPECT_LE(m->heldAttachmentBytes().heldBytes(), m->heldAttachmentBytes().limit());
+
+    // Bytes larger than the whole bound are handed out, not held.
+    m->setAttachmentBytesLimit(size / 2);
+    EXPECT_EQ(m->heldAttachmentBytes().heldBytes(), 0);
+    EXPECT_EQ(await(m->attachmentData(first)), uploaded.front().second);
+    EXPECT_FALSE(m->cachedAttachmentData(first));
+}
+
 TEST_F(LiveActions, UploadsReachTheHostWholeAndFillTheCaches) {
     QTemporaryDir dir;
     struct Case {

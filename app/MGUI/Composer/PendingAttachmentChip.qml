@@ -14,7 +14,7 @@ Rectangle {
     property string percentText
     property string symbol
     property bool canOpen
-    // A picture's bytes held here and the key of its thumbnail; empty for any other file.
+    // A picture's bytes held here and the key of its thumbnail; none for any other file.
     property string previewKey
     property var previewData
     property string tooltip
@@ -62,7 +62,9 @@ Rectangle {
                 }
                 ThumbnailPreload {
                     id: preview
-                    attachmentId: chip.previewData && chip.previewData.byteLength > 0 ? chip.previewKey : ""
+                    // No byte count is read: the empty byte array of a chip without a picture
+                    // comes as a buffer with no data, whose length getter throws.
+                    attachmentId: chip.previewData ? chip.previewKey : ""
                     bytes: chip.previewData ? chip.previewData : new ArrayBuffer(0)
                     maxPixelSize: 56
                 }

@@ -10,10 +10,10 @@ Row {
     property HostModel host: null
     property string attachmentId: ""
     // The record says it is a video: the user's own prompt shows it inline instead.
-    readonly property bool isVideo: source.mimeType.startsWith("video/")
+    readonly property bool isVideo: fileSource.mimeType.startsWith("video/")
     spacing: 6
     MediaSource {
-        id: source
+        id: fileSource
         host: view.host
         attachmentId: view.attachmentId
         fetchesFile: false
@@ -21,29 +21,29 @@ Row {
     Symbol { anchors.verticalCenter: parent.verticalCenter; name: "doc"; size: 14; color: palette.text }
     BusyIndicator {
         anchors.verticalCenter: parent.verticalCenter
-        visible: source.isLoading
+        visible: fileSource.isLoading
         running: visible
         implicitWidth: 14
         implicitHeight: 14
     }
     MediaLoadFailedView {
         anchors.verticalCenter: parent.verticalCenter
-        visible: source.failed
-        source: source
+        visible: fileSource.failed
+        source: fileSource
     }
     PlainLabel {
         anchors.verticalCenter: parent.verticalCenter
-        title: source.name !== "" ? source.name : TranscriptUi.text("attachedFile")
+        title: fileSource.name !== "" ? fileSource.name : TranscriptUi.text("attachedFile")
         textFormat: Text.PlainText
         elide: Text.ElideMiddle
     }
     ToolButton {
         objectName: "media-share"
-        visible: view.attachmentId !== "" && !source.isLoading
+        visible: view.attachmentId !== "" && !fileSource.isLoading
         Accessible.name: TranscriptUi.text("showInFolder")
         ToolTip.text: TranscriptUi.text("showInFolder")
         ToolTip.visible: hovered
         contentItem: Symbol { name: "folder"; size: 13; color: palette.buttonText }
-        onClicked: source.showInFolder()
+        onClicked: fileSource.showInFolder()
     }
 }

@@ -25,11 +25,19 @@ Popup {
     Overlay.modal: Rectangle { color: "#99000000" }
 
     MediaSource {
-        id: source
+        id: pageSource
         host: viewer.host
         attachmentId: viewer.model ? viewer.model.currentId : ""
         localFile: viewer.model ? viewer.model.currentLocalFile : ""
-        onStateChanged: if (viewer.model) viewer.model.prepared(viewer.model.index, path)
+        // Reported after the bindings settle: the inputs change one at a time when the page
+        // turns, and a report made while they do would title the new page with the old file
+        // and write the model back into its own binding.
+        onStateChanged: if (path !== "") Qt.callLater(viewer.reportPrepared)
+    }
+    function reportPrepared() {
+        if (!viewer.model || pageSource.path === "") return;
+        if (pageSource.attachmentId !== viewer.model.currentId || pageSource.localFile !== viewer.model.currentLocalFile) return;
+        viewer.model.prepared(viewer.model.index, pageSource.path);
     }
     Item {
         id: page
@@ -38,20 +46,20 @@ Popup {
         focus: true
         Keys.onLeftPressed: if (viewer.model.hasPrevious) viewer.model.previous()
         Keys.onRightPressed: if (viewer.model.hasNext) viewer.model.next()
-        BusyIndicator { anchors.centerIn: parent; running: source.isLoading; visible: running }
-        MediaLoadFailedView { anchors.centerIn: parent; visible: source.failed; source: source }
+        BusyIndicator { anchors.centerIn: parent; running: pageSource.isLoading; visible: running }
+        MediaLoadFailedView { anchors.centerIn: parent; visible: pageSource.failed; source: pageSource }
         ImagePreview {
             anchors.fill: parent
-            visible: viewer.model && !viewer.model.isVideo && !source.failed
-            source: visible ? source.file : ""
-            failedText: source.failedText
-            failedSymbol: source.failedSymbol
-            onRetryRequested: source.retry()
+            visible: viewer.model && !viewer.model.isVideo && !pageSource.failed
+            source: visible ? pageSource.file : ""
+            failedText: pageSource.failedText
+            failedSymbol: pageSource.failedSymbol
+            onRetryRequested: pageSource.retry()
         }
         Loader {
             anchors.fill: parent
-            active: viewer.model !== null && viewer.model.isVideo && source.path !== ""
-            sourceComponent: VideoPreview { file: source.file }
+            active: viewer.model !== null && viewer.model.isVideo && pageSource.path !== ""
+            sourceComponent: VideoPreview { file: pageSource.file }
         }
         // The picture at the page's size, prepared while it was a page away, until its file is
         // there.
@@ -65,7 +73,7 @@ Popup {
         Image {
             objectName: "media-viewer-thumbnail"
             anchors.fill: parent
-            visible: shownThumbnail.ready && source.path === "" && !source.failed
+            visible: shownThumbnail.ready && pageSource.path === "" && !pageSource.failed
             source: visible ? shownThumbnail.thumbnail : ""
             asynchronous: false
             cache: false
@@ -120,7 +128,7 @@ Popup {
             enabled: viewer.model !== null && viewer.model.file !== ""
             label: TranscriptUi.text("showInFolder")
             symbol: "folder"
-            onClicked: source.showInFolder()
+            onClicked: pageSource.showInFolder()
         }
         MediaRoundButton {
             objectName: viewer.model ? viewer.model.closeIdentifier : ""

@@ -6,8 +6,9 @@
 // tabs and transcript.
 // A second road: an image pasted into the new-chat composer uploads at once and goes with the
 // prompt, and the stop button ends the agent's long turn. A third: a finished thought reads
-// "Thought for", the composer's settings change the chat's mode, a file picked in the attach
-// button's chooser goes with the next prompt, and Fork from here opens the new chat.
+// "Thought for", the composer's settings change the chat's mode, Open terminal on a terminal ask
+// opens the chat's terminal, a file picked in the attach button's chooser goes with the next
+// prompt, and Fork from here opens the new chat.
 // MG_ROAD_SHOTS=DIR saves the key screens there.
 #include <filesystem>
 #include <fstream>
@@ -455,7 +456,7 @@ TEST_F(Road, APastedImageGoesWithThePromptAndStopEndsALongTurn) {
     shot("road-12-stopped");
 }
 
-TEST_F(Road, ChangeTheModeAttachAChosenFileAndForkIntoANewChat) {
+TEST_F(Road, ChangeTheModeOpenAnAskedTerminalAttachAChosenFileAndForkIntoANewChat) {
     ASSERT_NO_FATAL_FAILURE(openWindow());
     ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({
         "newSession": {"sessionId": "s-1", "modes": {"currentModeId": "default", "availableModes": [
@@ -500,6 +501,26 @@ TEST_F(Road, ChangeTheModeAttachAChosenFileAndForkIntoANewChat) {
     press(Qt::Key_Escape);
     shot("road-13-mode");
 
+    // A terminal the chat opened, where the agent asks the person to act; the card's Open
+    // terminal opens that terminal's tab, and Done, back in the chat, ends the ask.
+    const auto& pairing = *app_->daemon().lastPairing();
+    auto asker = await(mgkit::HostConnection::connect(mgkit::ConnectOptions(
+        QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(pairing.port)), mg_crypto::KeyPair::generate(), "road asker", pairing.token)));
+    const auto asked = await(asker->request<mgkit::TerminalInfo>(
+        mgkit::HostRequest::terminalCreate(std::nullopt, chat.name(), std::nullopt, std::nullopt, 80, 24)));
+    // Open until the person answers: sent now, awaited at the end.
+    auto asking = asker->request<mgkit::TerminalAskOutcome>(mgkit::HostRequest::terminalAsk(asked.id, "Log in, please"));
+    ASSERT_TRUE(click("terminalAskOpen"));
+    const auto askedTab = WorkspaceTab::terminal(asked.id);
+    ASSERT_TRUE(spinUntil([&] { return screen() && screen()->storedLayout().selected == askedTab; }, 20s));
+    ASSERT_NE(shown("terminal-screen"), nullptr);
+    shot("road-14-terminal-ask");
+    ASSERT_TRUE(click(chipName(chat)));
+    ASSERT_TRUE(click("terminalAskDone"));
+    EXPECT_EQ(await(std::move(asking)), mgkit::TerminalAskOutcome::Done);
+    ASSERT_NE(shown("terminalAskResolved"), nullptr);
+    asker->close();
+
     // Attach: the file chooser opens; the file picked there is staged and goes with the prompt.
     const auto notes = box_.path() + "/road-notes.txt";
     std::ofstream(notes.toStdString()) << "notes for the road\n";
@@ -510,7 +531,7 @@ TEST_F(Road, ChangeTheModeAttachAChosenFileAndForkIntoANewChat) {
     for (auto* b : buttons)
         if (auto* c = b->findChild<QObject*>("attach-file-chooser"); c && c->property("visible").toBool()) chooser = c;
     ASSERT_NE(chooser, nullptr) << "the chooser shows";
-    shot("road-14-chooser");
+    shot("road-15-chooser");
     chooser->setProperty("selectedFile", QUrl::fromLocalFile(notes));
     // Its Open, as the dialog reports it.
     QMetaObject::invokeMethod(chooser, "accepted");
@@ -539,7 +560,7 @@ TEST_F(Road, ChangeTheModeAttachAChosenFileAndForkIntoANewChat) {
         if (s.id != chat.name()) forked = s.id;
     ASSERT_TRUE(spinUntil([&] { return screen() && screen()->storedLayout().selected == WorkspaceTab::session(forked); }, 20s));
     ASSERT_NE(shown(chipName(WorkspaceTab::session(forked))), nullptr);
-    shot("road-15-fork");
+    shot("road-16-fork");
 }
 
 } // namespace
