@@ -46,6 +46,10 @@ MouseArea {
         }
         menu.width = widest;
     }
+    // Whether a submenu made here keeps room for check marks (untyped: any menu may be asked).
+    function keepsChecks(menu) {
+        return menu !== null && menu !== undefined && menu.openerChecks === true;
+    }
     function menuHeight(menu) {
         var h = menu.topPadding + menu.bottomPadding;
         for (var j = 0; j < menu.count; ++j) {
@@ -103,7 +107,7 @@ MouseArea {
             id: menuItem
             property var entry: null
             // Whether the menu keeps room for check marks (some entry of it is checkable).
-            property bool checkColumn: checkable || (subMenu !== null && subMenu.openerChecks === true)
+            property bool checkColumn: checkable || (area.keepsChecks(subMenu))
             readonly property color tint: menuItem.entry && menuItem.entry.destructive ? PopupPlacer.destructiveColor
                                         : menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.windowText
             Accessible.name: text

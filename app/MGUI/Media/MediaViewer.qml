@@ -32,7 +32,12 @@ Popup {
         // Reported after the bindings settle: the inputs change one at a time when the page
         // turns, and a report made while they do would title the new page with the old file
         // and write the model back into its own binding.
-        onStateChanged: if (path !== "") Qt.callLater(viewer.reportPrepared)
+        onStateChanged: if (path !== "") reportSoon.restart()
+    }
+    Timer {
+        id: reportSoon
+        interval: 0
+        onTriggered: viewer.reportPrepared()
     }
     function reportPrepared() {
         if (!viewer.model || pageSource.path === "") return;
