@@ -113,6 +113,7 @@ Item {
                     id: settings
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !view.isFriendChat && model.visible
+                    maximumWidth: Math.max(80, controls.width / 3)
                     host: view.host
                     sessionId: view.sessionId
                 }

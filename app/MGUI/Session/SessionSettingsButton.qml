@@ -13,7 +13,9 @@ Item {
     // Where a failed account change leaves its text (the composer shows it).
     readonly property string error: settings.error
     visible: settings.visible
-    implicitWidth: visible ? trigger.implicitWidth : 0
+    // A model or mode name comes from the agent: past this width it is elided.
+    property real maximumWidth: 260
+    implicitWidth: visible ? Math.min(trigger.implicitWidth, maximumWidth) : 0
     implicitHeight: visible ? trigger.implicitHeight : 0
 
     SessionSettingsModel {
@@ -25,6 +27,7 @@ Item {
     PlainToolButton {
         id: trigger
         objectName: "session-settings"
+        width: button.width
         text: settings.title + " \u25be"
         Accessible.name: settings.title
         onClicked: popup.open()
