@@ -250,9 +250,8 @@ TEST_F(HostileViews, EveryViewShowsTheMarkupAsCharactersAndFetchesNothing) {
             EXPECT_TRUE(seen.tooLong.isEmpty()) << seen.tooLong.join("; ").toStdString();
             if (shot->name == "workspace") {
                 // The agent's model name is elided in the composer's row, which it never pushes aside.
-                auto* window = qobject_cast<QQuickWindow*>(shot->engine->rootObjects().constFirst());
-                auto* settings = window ? qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), "session-settings")) : nullptr;
-                auto* controls = window ? qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), "composer-controls")) : nullptr;
+                auto* settings = qobject_cast<QQuickItem*>(findIn(*shot->engine, "session-settings"));
+                auto* controls = qobject_cast<QQuickItem*>(findIn(*shot->engine, "composer-controls"));
                 ASSERT_NE(settings, nullptr);
                 ASSERT_NE(controls, nullptr);
                 EXPECT_LE(settings->width(), controls->width() / 3 + 0.5);
