@@ -19,6 +19,7 @@
 #include "MGDesktop/App/LinkHandoff.hpp"
 #include "MGDesktop/App/Screenshot.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
+#include "MGUI/Media/MediaBackend.hpp"
 #include "MGUI/Panels/PanelWebController.hpp"
 #include "MGKit/Workspace/BrowserPanelModel.hpp"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     // The web engine (panels and the browser panel) starts before the application object.
     mgui::initializeWebPages();
     mgkit::BrowserPanelModel::setEngineAvailable(true);
+    mgui::preferMediaBackend();
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("mossy.gecko"));
     QCoreApplication::setApplicationName(QStringLiteral("MossyGecko"));

@@ -91,6 +91,46 @@ QByteArray list(const char* kind, const QByteArray& body) {
     return out;
 }
 
+
+QByteArray samplePicture() {
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 0, 1000);
+    g.setColorAt(0, QColor(250, 190, 120));
+    g.setColorAt(1, QColor(90, 60, 140));
+    p.fillRect(image.rect(), g);
+    p.setBrush(QColor(255, 240, 200));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(1150, 380), 150, 150);
+    p.setBrush(QColor(40, 40, 70));
+    p.drawPolygon(QPolygon({QPoint(0, 1000), QPoint(500, 520), QPoint(900, 820), QPoint(1250, 600), QPoint(1600, 1000)}));
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// The samples' project "gecko" and its workspace on "fix-login".
+void sampleWorkspace(mgkit::HostModel& m, const char* id, bool keepInReview) {
+    namespace ev = mg_proto::messages::events;
+    mgkit::Project p;
+    p.id = "p";
+    p.name = "gecko";
+    p.repoPath = "/src/gecko";
+    apply(m, ev::ProjectChanged{p});
+    mgkit::Workspace w;
+    w.id = id;
+    w.projectId = "p";
+    w.branch = "fix-login";
+    w.worktreePath = "/src/gecko-fix-login";
+    w.keepInReview = keepInReview;
+    apply(m, ev::WorkspaceChanged{w});
+}
+
+} // namespace
+
 // Two seconds of Motion-JPEG in an AVI file: a bar sweeping over a gradient, which the platform's
 // player reads without any encoder on this machine.
 QByteArray sampleVideo(int width, int height, int frames, int fps) {
@@ -147,45 +187,6 @@ QByteArray sampleVideo(int width, int height, int frames, int fps) {
     chunk(file, "RIFF", list("AVI ", body));
     return file;
 }
-
-QByteArray samplePicture() {
-    QImage image(1600, 1000, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 0, 1000);
-    g.setColorAt(0, QColor(250, 190, 120));
-    g.setColorAt(1, QColor(90, 60, 140));
-    p.fillRect(image.rect(), g);
-    p.setBrush(QColor(255, 240, 200));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPoint(1150, 380), 150, 150);
-    p.setBrush(QColor(40, 40, 70));
-    p.drawPolygon(QPolygon({QPoint(0, 1000), QPoint(500, 520), QPoint(900, 820), QPoint(1250, 600), QPoint(1600, 1000)}));
-    p.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
-// The samples' project "gecko" and its workspace on "fix-login".
-void sampleWorkspace(mgkit::HostModel& m, const char* id, bool keepInReview) {
-    namespace ev = mg_proto::messages::events;
-    mgkit::Project p;
-    p.id = "p";
-    p.name = "gecko";
-    p.repoPath = "/src/gecko";
-    apply(m, ev::ProjectChanged{p});
-    mgkit::Workspace w;
-    w.id = id;
-    w.projectId = "p";
-    w.branch = "fix-login";
-    w.worktreePath = "/src/gecko-fix-login";
-    w.keepInReview = keepInReview;
-    apply(m, ev::WorkspaceChanged{w});
-}
-
-} // namespace
 
 MediaSample::MediaSample(QObject* parent) : QObject(parent) {
     using namespace mgkit;

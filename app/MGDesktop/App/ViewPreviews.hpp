@@ -17,6 +17,10 @@ namespace mgdesktop {
 
 class AppModel;
 
+// Motion-JPEG frames in an AVI file: a bar sweeping over a gradient, which the platform's player
+// reads without any encoder on this machine.
+QByteArray sampleVideo(int width, int height, int frames, int fps);
+
 // A new terminal on the local host once it is connected; `demo` types a few commands into it.
 class LocalTerminalPreview : public QObject {
     Q_OBJECT

@@ -200,6 +200,29 @@ TEST(VideoPreviewView, TheControlsCarryTheirIdentifiersAndTheTimeLabelsStartAtZe
     EXPECT_DOUBLE_EQ(volume->property("value").toDouble(), 1) << "unmuted, the chosen volume again";
 }
 
+// The sample clip plays in the viewer's video on the backend the app picks (this machine has no
+// sound device): its time moves on from 0:00 and its length is read.
+TEST(VideoPreviewView, APlayableClipPlaysOnTheAppsBackend) {
+    QTemporaryDir dir;
+    QFile clip(dir.filePath("clip.avi"));
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    clip.write(sampleVideo(160, 90, 20, 10));
+    clip.close();
+    LoneView view(QStringLiteral(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { width: 800; height: 600; visible: true
+            VideoPreview { anchors.fill: parent; file: "%1" } })")
+                      .arg(QUrl::fromLocalFile(clip.fileName()).toString())
+                      .toUtf8());
+    ASSERT_NE(view.window, nullptr);
+    auto* state = view.item("video-preview-state");
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return state->property("text").toString() == "played"; }, std::chrono::seconds(20)));
+    EXPECT_FALSE(view.item("video-preview-failed")->isVisible());
+    EXPECT_EQ(view.item("video-controls-duration")->property("text").toString(), "0:02");
+}
+
 // A failed item's retry view does not carry over to the next item the viewer shows.
 TEST(MediaSourceState, AFailureBelongsToItsItem) {
     auto host = offlineHost();

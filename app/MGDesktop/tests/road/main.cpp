@@ -2,12 +2,15 @@
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "MGUI/Media/MediaBackend.hpp"
 #include "qt_test_main.hpp"
 
 Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
 Q_IMPORT_QML_PLUGIN(MossyGecko_DesktopPlugin)
 
 int main(int argc, char** argv) {
+    // The videos play on the backend the app itself picks.
+    mgui::preferMediaBackend();
     // The test closes the window and opens a fresh one; that is no quit.
     return mgkit::testing::runQtTests<QGuiApplication>(argc, argv, "xcb", QStringLiteral("mgdesktop_road_test"),
                                                        [] { QGuiApplication::setQuitOnLastWindowClosed(false); });
