@@ -100,6 +100,8 @@ TEST(MarkdownTableView, TheBodyRowsStandBelowTheHeaderInOrderWithEachCellUnderIt
         for (int c = 0; c < 3; ++c) {
             EXPECT_DOUBLE_EQ(sceneX(cells[c]), sceneX(titles[c])) << "row " << r << " column " << c;
             EXPECT_DOUBLE_EQ(cells[c]->width(), titles[c]->width());
+            // Each cell's box reaches the row's end, beside a wrapped neighbour too.
+            EXPECT_DOUBLE_EQ(cells[c]->parentItem()->height(), row->height()) << "row " << r << " column " << c;
         }
     }
     // A wrapped note makes its row taller than the one after it.

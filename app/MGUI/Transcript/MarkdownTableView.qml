@@ -26,6 +26,14 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.horizontal: ScrollBar { policy: view.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
+    // The tallest cell of a row: every cell box takes it, so a wrapped cell's neighbours reach
+    // down to the row's end. Untyped, as the boxes' own property is unknown to the linter.
+    function tallest(cells) {
+        let h = 0;
+        for (let i = 0; i < cells.length; ++i) h = Math.max(h, cells[i].cellHeight || 0);
+        return h;
+    }
+
     function alignment(column) {
         const a = (view.table.alignments || [])[column];
         return a === "center" ? Text.AlignHCenter : a === "right" ? Text.AlignRight : Text.AlignLeft;
@@ -36,14 +44,16 @@ Flickable {
         spacing: 4
         Column {
             Row {
+                id: headerRow
                 objectName: "markdown-table-header"
                 Repeater {
                     model: view.table.headerHtml || []
                     Rectangle {
                         required property var modelData
                         required property int index
+                        readonly property real cellHeight: headerCell.implicitHeight
                         width: view.cellWidth
-                        height: headerCell.implicitHeight
+                        height: view.tallest(headerRow.children)
                         color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
                         SelectableText {
                             id: headerCell
@@ -71,13 +81,15 @@ Flickable {
                     required property var modelData
                     asynchronous: true
                     sourceComponent: Row {
+                        id: bodyCells
                         objectName: "markdown-table-row"
                         Repeater {
                             model: view.columns
                             Rectangle {
                                 required property int index
+                                readonly property real cellHeight: bodyCell.implicitHeight
                                 width: view.cellWidth
-                                height: bodyCell.implicitHeight
+                                height: view.tallest(bodyCells.children)
                                 color: "transparent"
                                 border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
                                 SelectableText {
