@@ -1,13 +1,15 @@
 // The transcript view offscreen on the software renderer: a 10,000-entry chat opened (time to the
 // first frame at the bottom, resident memory added), 2,000 chunks streamed at 200 chunks/s into
 // the open view (intervals between frames, frames dropped), and a scroll from the bottom to the
-// top (steps whose frame took over 16 ms). Then a second 10,000-entry chat with 200 images
-// opened, the pictures' bytes held by the host model: its time, how many image views were built
-// and how many pictures were decoded (only those near the screen should be).
+// top (steps whose frame took over 16 ms). The scrolled chat closed (time to the next frame). Then
+// a second 10,000-entry chat with 200 images opened into the empty view, the pictures' bytes held
+// by the host model: its time, how many image views were built and how many pictures were
+// decoded (only those near the screen should be).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,15 @@ int main(int argc, char** argv) {
     const int scrollRows = model->count();
     const auto scrollEntries = model->entryCount();
 
+    // The scrolled chat closed: its thousands of built rows let go, to the next frame. Apart
+    // from the next open, which is timed from an empty view as the first one is.
+    swaps.clear();
+    const auto tc = Steady::now();
+    view->setProperty("sessionId", QString());
+    spin([&] { return !swaps.empty(); }, 5000);
+    const double closeMs = std::chrono::duration<double, std::milli>((swaps.empty() ? Steady::now() : swaps.front()) - tc).count();
+    spin([] { return false; }, 1000);
+
     // The chat with 200 images.
     swaps.clear();
     const auto t1 = Steady::now();
@@ -191,9 +202,14 @@ int main(int argc, char** argv) {
     const double imagesOpenMs = std::chrono::duration<double, std::milli>((swaps.empty() ? Steady::now() : swaps.back()) - t1).count();
     spin([] { return false; }, 1000);
     const int imagesDecoded = ImageThumbnails::shared().decodesStarted();
+    // Rows' items hang under their visual parents, not always their object parents.
     int imageViews = 0;
-    for (auto* item : window->contentItem()->findChildren<QQuickItem*>())
-        if (item->objectName().startsWith(QLatin1String("attachment-image"))) ++imageViews;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (i->objectName() == QLatin1String("attachment-image") || i->objectName() == QLatin1String("attachment-image-loading"))
+            ++imageViews;
+        for (auto* c : i->childItems()) walk(c);
+    };
+    walk(window->contentItem());
 
     std::printf("transcript_open_10k_ms %.1f ms\n", openMs);
     std::printf("transcript_open_10k_rss_mb %.1f MB\n", openRss);
@@ -208,6 +224,7 @@ int main(int argc, char** argv) {
     std::printf("transcript_scroll_rows_built %d rows\n", scrollRows);
     std::printf("transcript_scroll_entries %zu entries\n", scrollEntries);
     std::printf("transcript_scroll_reached_top %d bool\n", flick->property("contentY").toDouble() <= 0 && !model->hasEarlier() ? 1 : 0);
+    std::printf("transcript_close_scrolled_ms %.1f ms\n", closeMs);
     std::printf("transcript_open_10k_200_images_ms %.1f ms\n", imagesOpenMs);
     std::printf("transcript_open_200_images_views_built %d views\n", imageViews);
     std::printf("transcript_open_images_decoded %d images\n", imagesDecoded);
