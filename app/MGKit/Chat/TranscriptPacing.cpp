@@ -79,9 +79,28 @@ ChatEntry TranscriptPacing::shown(const ChatEntry& entry, const RowProgress& pro
     return entry;
 }
 
+bool TranscriptPacing::showsWhole(const ChatEntry& entry, const RowProgress& progress) const {
+    if (entry.is<entry::Assistant>())
+        return progress.blocks == all;
+    auto callWhole = [this](const ToolCallEntry& call) { return !(finished(call.status) && runningShown_.contains(call.id)); };
+    if (const auto* call = entry.as<ToolCallEntry>())
+        return callWhole(*call);
+    if (const auto* group = entry.as<entry::ToolGroup>()) {
+        const auto n = static_cast<std::int64_t>(group->calls.size());
+        if (std::clamp<std::int64_t>(progress.calls, 0, n) != n || (n == 1 && !progress.isGrouped))
+            return false;
+        return std::all_of(group->calls.begin(), group->calls.end(), callWhole);
+    }
+    if (const auto* sub = entry.as<SubagentEntry>())
+        return sub->isRunning() || !runningShown_.contains(sub->id);
+    return true;
+}
+
 PacedTranscript TranscriptPacing::whole(std::span<const ChatEntry> entries, bool isWorking) {
     PacedTranscript out;
     out.entries.assign(entries.begin(), entries.end());
+    out.sources.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) out.sources[i] = std::ptrdiff_t(i);
     if (auto latest = latestGroup(entries))
         out.openGroups.insert(*latest);
     out.showsWorking = isWorking;
@@ -96,12 +115,14 @@ PacedTranscript TranscriptPacing::shown(std::span<const ChatEntry> entries, cons
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
         if (i < n) {
+            out.sources.push_back(showsWhole(e, RowProgress::whole()) ? std::ptrdiff_t(i) : -1);
             out.entries.push_back(shown(e, RowProgress::whole()));
             continue;
         }
         auto row = rows_.find(e.rowId());
         if (row == rows_.end())
             continue;
+        out.sources.push_back(showsWhole(e, row->second) ? std::ptrdiff_t(i) : -1);
         out.entries.push_back(shown(e, row->second));
         if (e.is<entry::ToolGroup>()) {
             if (row->second.isOpen)

@@ -46,6 +46,10 @@ struct PacedStep {
 
 struct PacedTranscript {
     std::vector<ChatEntry> entries;
+    // For each entry, the place of the given entry it is unchanged from, or -1 for a paced copy
+    // (a reply's first blocks, a call still shown running): a caller that numbers the given
+    // entries knows those are the same.
+    std::vector<std::ptrdiff_t> sources;
     std::set<std::string> openGroups;
     std::set<std::string> spacedGroups;
     bool showsWorking = false;
@@ -94,6 +98,8 @@ public:
 
     std::size_t earlierCount(std::span<const ChatEntry> entries) const;
     ChatEntry shown(const ChatEntry& entry, const RowProgress& progress) const;
+    // Whether `shown` gives the entry itself.
+    bool showsWhole(const ChatEntry& entry, const RowProgress& progress) const;
     std::vector<TranscriptStep> entrySteps(std::span<const ChatEntry> entries) const;
     void apply(const TranscriptStep& step, std::span<const ChatEntry> entries);
     static std::vector<TranscriptStep> batch(const std::vector<TranscriptStep>& steps);

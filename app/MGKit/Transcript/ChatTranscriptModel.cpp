@@ -443,10 +443,12 @@ void ChatTranscriptModel::build() {
     const auto shown = TranscriptWindow::shown(page, state_.builtScreenfuls);
     const bool work = showsWork();
     // Unpaced, the rows show the folded entries themselves, with their numbers; paced, the
-    // pacer's copies of them.
+    // pacer's copies of them, with the numbers of those it shows unchanged (0 for the others,
+    // which are compared).
     std::optional<PacedTranscript> paced;
     std::span<const ChatEntry> entries = shown;
     const std::uint64_t* versions = nullptr;
+    std::vector<std::uint64_t> pacedVersions;
     std::set<std::string> wholeOpen;
     const std::set<std::string>* openGroups = &wholeOpen;
     const std::set<std::string>* spacedGroups = &wholeOpen;
@@ -456,6 +458,13 @@ void ChatTranscriptModel::build() {
         openGroups = &paced->openGroups;
         spacedGroups = &paced->spacedGroups;
         showsWorking_ = paced->showsWorking;
+        if (folding_->versions().size() == all.size() && paced->sources.size() == entries.size() && !shown.empty()) {
+            const auto* numbers = folding_->versions().data() + (shown.data() - all.data());
+            pacedVersions.reserve(entries.size());
+            for (auto from : paced->sources)
+                pacedVersions.push_back(from >= 0 && std::size_t(from) < shown.size() ? numbers[from] : 0);
+            versions = pacedVersions.data();
+        }
     } else {
         if (auto latest = TranscriptPacing::latestGroup(shown)) wholeOpen.insert(*latest);
         static const std::set<std::string> none;
@@ -500,7 +509,11 @@ void ChatTranscriptModel::build() {
     const auto& stepped = pacer_->steppedRows();
     const auto& wereParked = parking_.wereParked();
     const bool fades = state_.fadesStreamedText();
-    const bool reachMoved = placeMedia();
+    if (!sameRows || gateHeightsStale_ || !mediaGate_.hasRows()) {
+        mediaGate_.setRows(parking_.rowIds(), heights);
+        gateHeightsStale_ = false;
+    }
+    const auto reachMoved = placeMedia(entries);
     auto flagsOf = [&](const ChatEntry& e) {
         RowFlags f;
         const auto& rowId = e.rowId();
@@ -525,9 +538,15 @@ void ChatTranscriptModel::build() {
     RowInputs inputs{latestId, working, canFork, fades, state_.revealedRowId, *openGroups, *spacedGroups, stepped.size()};
     const bool sameInputs = lastInputs_ == inputs;
     if (!sameInputs) lastInputs_ = std::move(inputs);
-    if (parkingChanged && sameInputs && !reachMoved && sameRows && versions && rows_.size() == entries.size() &&
-        std::equal(rows_.begin(), rows_.end(), versions, [](const Row& r, std::uint64_t v) { return r.version == v; })) {
+    auto sameEntries = [&] {
+        if (!versions || rows_.size() != entries.size()) return false;
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            if (rows_[i].version != versions[i] || (versions[i] == 0 && !(rows_[i].entry == entries[i]))) return false;
+        return true;
+    };
+    if (parkingChanged && sameInputs && reachMoved && sameRows && sameEntries()) {
         auto changedRows = *parkingChanged;
+        changedRows.insert(changedRows.end(), reachMoved->begin(), reachMoved->end());
         std::sort(changedRows.begin(), changedRows.end());
         changedRows.erase(std::unique(changedRows.begin(), changedRows.end()), changedRows.end());
         ChangedRuns changed(*this);
@@ -542,25 +561,28 @@ void ChatTranscriptModel::build() {
 }
 
 // Each row's reach for its media, from where the rows stand now; rows that came near get their
-// media ready (the ones the pacer waits for were started before it was asked). True when a row's
-// reach moved, so its flags are due.
-bool ChatTranscriptModel::placeMedia() {
+// media ready (the ones the pacer waits for were started before it was asked). The places of the
+// rows whose reach moved, so their flags are due; none when every row's may have.
+std::optional<std::vector<std::size_t>> ChatTranscriptModel::placeMedia(std::span<const ChatEntry> entries) {
     const double top = visibleTop_.value_or(0);
     // The rows stand from the content's end up: rows built at the top (a long chat opening, an
     // earlier page) move none of the rows below, which the viewport follows.
-    double rowsHeight = 0;
-    const auto& heights = parking_.heights();
-    for (const auto& id : parking_.rowIds())
-        if (auto h = heights.find(id); h != heights.end()) rowsHeight += h->second;
-    const double entriesTop = contentHeight_.value_or(0) - rowsHeight;
-    if (!mediaGate_.place(parking_.rowIds(), parking_.heights(), entriesTop, top, parking_.viewportHeight)) return false;
-    if (!host_) return true;
+    const double entriesTop = contentHeight_.value_or(0) - mediaGate_.rowsHeight();
+    auto moved = mediaGate_.place(entriesTop, top, parking_.viewportHeight);
+    if (!host_ || (moved && moved->empty())) return moved;
     auto near = [this](const ChatEntry& e) { return mediaGate_.reach(e.rowId()) == MediaReach::bytes; };
     std::vector<ChatEntry> media;
-    for (const auto& r : rows_)
-        if (r.entry.isMedia()) media.push_back(r.entry);
+    auto add = [&](const ChatEntry& e) {
+        if (e.isMedia() && near(e)) media.push_back(e);
+    };
+    if (moved) {
+        for (auto i : *moved)
+            if (i < entries.size()) add(entries[i]);
+    } else {
+        for (const auto& e : entries) add(e);
+    }
     mediaPreload_.preload(media, TranscriptMediaPreload::of(host_), nullptr, near);
-    return true;
+    return moved;
 }
 
 void ChatTranscriptModel::noteParkingChange() {

@@ -314,7 +314,7 @@ private:
     // The roles that show something else now; none when the row is unchanged.
     QList<int> updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& flags);
     void evaluateEarlierLoad();
-    bool placeMedia();
+    std::optional<std::vector<std::size_t>> placeMedia(std::span<const ChatEntry> entries);
     void noteParkingChange();
     void restartRelease();
 
@@ -350,6 +350,8 @@ private:
     TranscriptCatchUp catchUp_;
     TranscriptMediaPreload mediaPreload_;
     TranscriptMediaGate mediaGate_;
+    // Parking forgot every height (a new width): the gate takes the rows and heights again.
+    bool gateHeightsStale_ = false;
     std::set<std::string> userExpandedCalls_;
     std::set<std::string> openedMediaSources_;
     std::optional<PacingInput> pacingInput_;

@@ -67,6 +67,7 @@ void ChatTranscriptModel::setViewportWidth(qreal width) {
     if (viewportWidth_ == width) return;
     viewportWidth_ = width;
     // Row heights depend on the width.
+    gateHeightsStale_ = true;
     if (parking_.reset()) {
         ++parkingChanges_;
         restartRelease();
@@ -75,7 +76,11 @@ void ChatTranscriptModel::setViewportWidth(qreal width) {
 }
 
 void ChatTranscriptModel::rowMeasured(const QString& rowId, qreal height) {
-    parking_.measured(rowId.toStdString(), height);
+    const auto id = rowId.toStdString();
+    parking_.measured(id, height);
+    const auto& heights = parking_.heights();
+    const auto h = heights.find(id);
+    mediaGate_.measured(id, h != heights.end() ? &h->second : nullptr);
 }
 
 void ChatTranscriptModel::jumpToLatest() {

@@ -1,5 +1,6 @@
 #include "MGKit/Transcript/TranscriptMediaGate.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mgkit {
@@ -13,47 +14,144 @@ bool overlaps(double from, double to, double windowFrom, double windowTo) {
 
 } // namespace
 
-bool TranscriptMediaGate::place(std::span<const std::string> rowIds, const std::unordered_map<std::string, double>& heights,
-                                double entriesTop, double visibleTop, double viewportHeight) {
-    placedTop_ = visibleTop;
-    placedViewport_ = viewportHeight;
-    std::unordered_map<std::string, MediaReach> next;
-    next.reserve(rowIds.size());
-    const double v = viewportHeight;
-    double y = entriesTop;
-    for (const auto& id : rowIds) {
-        const auto h = heights.find(id);
-        const double height = h != heights.end() ? h->second : 0;
+void TranscriptMediaGate::setRows(std::span<const std::string> rowIds, const Heights& heights) {
+    const std::size_t n = rowIds.size();
+    ids_.assign(rowIds.begin(), rowIds.end());
+    at_.clear();
+    at_.reserve(n);
+    heights_.assign(n, 0);
+    measured_.assign(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        at_.emplace(ids_[i], i);
+        if (auto h = heights.find(ids_[i]); h != heights.end()) {
+            heights_[i] = h->second;
+            measured_[i] = true;
+        }
+    }
+    leaves_ = 1;
+    while (leaves_ < n) leaves_ *= 2;
+    tree_.assign(2 * leaves_, 0);
+    std::copy(heights_.begin(), heights_.end(), tree_.begin() + std::ptrdiff_t(leaves_));
+    for (std::size_t i = leaves_; i-- > 1;) tree_[i] = tree_[2 * i] + tree_[2 * i + 1];
+    reach_.assign(n, MediaReach::none);
+    near_ = {0, 0};
+    placed_ = false;
+    synced_ = true;
+}
+
+void TranscriptMediaGate::measured(const std::string& rowId, const double* height) {
+    const auto it = at_.find(rowId);
+    if (it == at_.end()) return;
+    measured_[it->second] = height != nullptr;
+    setHeight(it->second, height ? *height : 0);
+}
+
+void TranscriptMediaGate::setHeight(std::size_t at, double height) {
+    if (heights_[at] == height) return;
+    heights_[at] = height;
+    std::size_t node = leaves_ + at;
+    tree_[node] = height;
+    for (node /= 2; node >= 1; node /= 2) tree_[node] = tree_[2 * node] + tree_[2 * node + 1];
+}
+
+double TranscriptMediaGate::rowsHeight() const { return tree_.empty() ? 0 : tree_[1]; }
+
+double TranscriptMediaGate::sumBefore(std::size_t end) const {
+    // The left neighbours of the path from the leaf `end` up.
+    if (end >= leaves_) return rowsHeight();
+    double sum = 0;
+    for (std::size_t node = leaves_ + end; node > 1; node /= 2)
+        if (node % 2 == 1) sum += tree_[node - 1];
+    return sum;
+}
+
+std::size_t TranscriptMediaGate::firstReaching(double total) const {
+    if (ids_.empty() || !(rowsHeight() >= total)) return ids_.size();
+    std::size_t node = 1;
+    double acc = 0;
+    while (node < leaves_) {
+        if (acc + tree_[2 * node] >= total) {
+            node = 2 * node;
+        } else {
+            acc += tree_[2 * node];
+            node = 2 * node + 1;
+        }
+    }
+    return std::min(node - leaves_, ids_.size());
+}
+
+std::pair<std::size_t, std::size_t> TranscriptMediaGate::span(double entriesTop, double visibleTop, double v) const {
+    const double lo = visibleTop - headerAbove * v, hi = visibleTop + (1 + headerBelow) * v;
+    // The first row ending at or below `lo`, to the last starting above `hi`; a row further either
+    // way cannot reach the header window. One more row on each side, for sums added in another
+    // order than a walk from the top.
+    std::size_t first = firstReaching(lo - entriesTop);
+    const double upTo = hi - entriesTop;
+    std::size_t end = upTo <= 0 ? 0 : std::min(ids_.size(), firstReaching(upTo) + 1);
+    first = first > 0 ? first - 1 : 0;
+    end = std::min(ids_.size(), end + 1);
+    return {first, std::max(first, end)};
+}
+
+void TranscriptMediaGate::judge(std::size_t from, std::size_t to, double entriesTop, double visibleTop, double v,
+                                std::vector<std::size_t>* changed) {
+    double y = entriesTop + sumBefore(from);
+    for (std::size_t i = from; i < to; ++i) {
+        const double height = heights_[i];
         auto reach = MediaReach::none;
         // A row not measured yet (just built, its place not known) waits for its height.
-        if (v > 0 && h != heights.end()) {
+        if (measured_[i]) {
             if (overlaps(y, y + height, visibleTop - bytesAbove * v, visibleTop + (1 + bytesBelow) * v))
                 reach = MediaReach::bytes;
             else if (overlaps(y, y + height, visibleTop - headerAbove * v, visibleTop + (1 + headerBelow) * v))
                 reach = MediaReach::header;
         }
-        next.emplace(id, reach);
+        if (reach_[i] != reach) {
+            reach_[i] = reach;
+            if (changed) changed->push_back(i);
+        }
         y += height;
     }
-    const bool changed = next != reach_;
-    reach_ = std::move(next);
+}
+
+std::optional<std::vector<std::size_t>> TranscriptMediaGate::place(double entriesTop, double visibleTop,
+                                                                   double viewportHeight) {
+    placedTop_ = visibleTop;
+    placedViewport_ = viewportHeight;
+    const bool known = viewportHeight > 0 && std::isfinite(viewportHeight) && std::isfinite(visibleTop) &&
+                       std::isfinite(entriesTop);
+    const auto next = known ? span(entriesTop, visibleTop, viewportHeight) : std::pair<std::size_t, std::size_t>{0, 0};
+    std::vector<std::size_t> changed;
+    const bool anew = !placed_;
+    // Rows the last placing found near and this one does not reach nothing now.
+    for (std::size_t i = near_.first; i < near_.second; ++i) {
+        if (i >= next.first && i < next.second) continue;
+        if (reach_[i] != MediaReach::none) {
+            reach_[i] = MediaReach::none;
+            changed.push_back(i);
+        }
+    }
+    judge(next.first, next.second, entriesTop, visibleTop, viewportHeight, &changed);
+    near_ = next;
+    placed_ = true;
+    if (anew) return std::nullopt;
+    std::sort(changed.begin(), changed.end());
     return changed;
 }
 
 MediaReach TranscriptMediaGate::reach(const std::string& rowId) const {
-    const auto it = reach_.find(rowId);
-    return it != reach_.end() ? it->second : MediaReach::none;
+    if (!placed_) return MediaReach::none;
+    const auto it = at_.find(rowId);
+    return it != at_.end() ? reach_[it->second] : MediaReach::none;
 }
+
+bool TranscriptMediaGate::judged(const std::string& rowId) const { return placed_ && at_.contains(rowId); }
 
 bool TranscriptMediaGate::isDue(double visibleTop, double viewportHeight) const {
     if (viewportHeight != placedViewport_ || !placedTop_) return true;
     return std::abs(visibleTop - *placedTop_) >= placeStep * viewportHeight;
 }
 
-void TranscriptMediaGate::reset() {
-    reach_.clear();
-    placedTop_.reset();
-    placedViewport_ = 0;
-}
+void TranscriptMediaGate::reset() { *this = {}; }
 
 } // namespace mgkit

@@ -4,12 +4,17 @@
 // (so it has its height before it scrolls in), and rows further away fetch nothing. A row's place
 // is the measured heights of the rows above it, stacked from the entries' top; a row not measured
 // yet adds nothing, like in parking.
+//
+// The gate keeps the rows' heights in a sum tree, so a scroll step judges only the rows near the
+// old and the new visible part instead of walking the whole chat: on a long chat that walk, and
+// the flags of every row it marked changed, were most of a scroll step.
 
-#include <map>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace mgkit {
 
@@ -24,18 +29,53 @@ public:
     // much, so it is not worth a new one.
     static constexpr double placeStep = 0.25;
 
-    // Judges every row; true when a row's reach changed. Nothing reaches anything before the
-    // viewport's height is known.
-    bool place(std::span<const std::string> rowIds, const std::unordered_map<std::string, double>& heights, double entriesTop,
-               double visibleTop, double viewportHeight);
+    using Heights = std::unordered_map<std::string, double>;
+
+    // The rows in order with their measured heights (a row absent from `heights` is not
+    // measured); the next placing judges every row.
+    void setRows(std::span<const std::string> rowIds, const Heights& heights);
+    // A row's height changed; none when it is no longer measured. A row not in the rows is ignored.
+    void measured(const std::string& rowId, const double* height);
+    // Whether the rows were set since the last reset.
+    bool hasRows() const noexcept { return synced_; }
+    // The sum of the measured heights.
+    double rowsHeight() const;
+
+    // Judges the rows near the old and the new visible part; the places (in the rows) whose reach
+    // changed, or none when every row was judged anew (new rows). Nothing reaches anything before
+    // the viewport's height is known.
+    std::optional<std::vector<std::size_t>> place(double entriesTop, double visibleTop, double viewportHeight);
     // None for a row the last placing did not judge.
     MediaReach reach(const std::string& rowId) const;
-    bool judged(const std::string& rowId) const { return reach_.contains(rowId); }
+    bool judged(const std::string& rowId) const;
     bool isDue(double visibleTop, double viewportHeight) const;
     void reset();
 
 private:
-    std::unordered_map<std::string, MediaReach> reach_;
+    // The sum of the heights of the rows before `end`.
+    double sumBefore(std::size_t end) const;
+    // The first row whose rows up to and including it sum to at least `total`; the row count if none.
+    std::size_t firstReaching(double total) const;
+    void setHeight(std::size_t at, double height);
+    // The rows that may reach anything for a visible part: [first, last).
+    std::pair<std::size_t, std::size_t> span(double entriesTop, double visibleTop, double viewportHeight) const;
+    void judge(std::size_t from, std::size_t to, double entriesTop, double visibleTop, double viewportHeight,
+               std::vector<std::size_t>* changed);
+
+    std::vector<std::string> ids_;
+    std::unordered_map<std::string, std::size_t> at_;
+    std::vector<double> heights_;
+    std::vector<bool> measured_;
+    // Sums of the heights over halves, a node the sum of its two below, the rows at the leaves
+    // from `leaves_`: a changed height sums its nodes again, so no rounding of past changes
+    // builds up.
+    std::vector<double> tree_;
+    std::size_t leaves_ = 0;
+    std::vector<MediaReach> reach_;
+    // The rows the last placing judged near, and whether a placing was made since the rows were set.
+    std::pair<std::size_t, std::size_t> near_{0, 0};
+    bool placed_ = false;
+    bool synced_ = false;
     std::optional<double> placedTop_;
     double placedViewport_ = 0;
 };

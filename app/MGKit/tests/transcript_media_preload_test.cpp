@@ -116,17 +116,122 @@ TEST(TranscriptMediaGate, RowsNearTheScreenFetchFilesFurtherOnesHeadersAndFarOne
     };
     for (const auto& c : cases) {
         TranscriptMediaGate gate;
-        EXPECT_TRUE(gate.place(ids, heights, 0, c.top, 300));
+        gate.setRows(ids, heights);
+        EXPECT_EQ(gate.rowsHeight(), 3900);
+        EXPECT_FALSE(gate.place(0, c.top, 300)) << "new rows are all judged";
         for (const auto& [id, reach] : c.reach) EXPECT_EQ(gate.reach(id), reach) << c.top << " " << id;
-        EXPECT_FALSE(gate.place(ids, heights, 0, c.top, 300)) << "the same places change nothing";
+        EXPECT_EQ(gate.place(0, c.top, 300), std::vector<std::size_t>{}) << "the same places change nothing";
         EXPECT_FALSE(gate.isDue(c.top + 70, 300));
         EXPECT_TRUE(gate.isDue(c.top + 80, 300)) << "a quarter viewport of scrolling";
         EXPECT_TRUE(gate.isDue(c.top, 400)) << "another viewport height";
     }
     TranscriptMediaGate unknown;
-    unknown.place(ids, heights, 0, 0, 0);
+    unknown.setRows(ids, heights);
+    unknown.place(0, 0, 0);
     EXPECT_EQ(unknown.reach("r0"), R::none) << "no viewport yet: nothing fetches";
     EXPECT_EQ(unknown.reach("elsewhere"), R::none);
+    EXPECT_TRUE(unknown.judged("r0"));
+    EXPECT_FALSE(unknown.judged("elsewhere"));
+}
+
+// The gate judges only the rows near the old and the new visible part; after every move of a
+// scroll back through a chat (heights coming in and changing, rows measured to nothing, the
+// viewport resized) each row's reach is the one a walk over every row from the top gives, and
+// the places it names are exactly the rows whose reach changed.
+TEST(TranscriptMediaGate, JudgingNearRowsGivesTheReachesOfAWalkOverEveryRow) {
+    using Heights = TranscriptMediaGate::Heights;
+    const int n = 300;
+    std::vector<std::string> ids;
+    Heights heights;
+    for (int i = 0; i < n; ++i) {
+        ids.push_back("r" + std::to_string(i));
+        // Heights of a chat: short prompts, taller replies, a few screen-tall ones; some unmeasured.
+        if (i % 17 != 5) heights[ids.back()] = i % 3 == 0 ? 40 : i % 29 == 0 ? 900 : 120.5 + i % 7;
+    }
+    auto walk = [&](double entriesTop, double top, double v) {
+        std::vector<MediaReach> out;
+        double y = entriesTop;
+        for (const auto& id : ids) {
+            const auto h = heights.find(id);
+            const double height = h != heights.end() ? h->second : 0;
+            auto reach = MediaReach::none;
+            auto overlaps = [&](double from, double to) {
+                return y < to && (y + height > from || (height == 0 && y >= from));
+            };
+            if (v > 0 && h != heights.end()) {
+                if (overlaps(top - TranscriptMediaGate::bytesAbove * v, top + (1 + TranscriptMediaGate::bytesBelow) * v))
+                    reach = MediaReach::bytes;
+                else if (overlaps(top - TranscriptMediaGate::headerAbove * v,
+                                  top + (1 + TranscriptMediaGate::headerBelow) * v))
+                    reach = MediaReach::header;
+            }
+            out.push_back(reach);
+            y += height;
+        }
+        return out;
+    };
+    struct Move {
+        const char* what;
+        double top, viewport;
+        std::vector<std::pair<int, double>> measured; // a height of -1: no longer measured
+    };
+    const Move moves[] = {
+        {"open at the end", 30000, 800, {}},
+        {"a third of a screen up", 29740, 800, {}},
+        {"rows above come in", 29480, 800, {{150, 300}, {152, 64}, {5, 80}}},
+        {"a row near the view grows", 29480, 800, {{240, 2000}}},
+        {"a row near the view shrinks to nothing", 29220, 800, {{241, 0}}},
+        {"a row forgets its height", 28960, 800, {{242, -1}}},
+        {"a long jump up", 9000, 800, {}},
+        {"rows above the view change", 8740, 800, {{10, 500}, {11, 17.25}, {12, 0}}},
+        {"the viewport grows", 8740, 1300, {}},
+        {"the viewport shrinks", 8000, 300, {}},
+        {"to the top", 0, 300, {}},
+        {"above the top", -500, 300, {}},
+        {"back down far", 40000, 800, {{299, 33}}},
+        {"no viewport", 1000, 0, {}},
+        {"a viewport again", 1000, 800, {}},
+    };
+    const double entriesTop = 120;
+    TranscriptMediaGate gate;
+    gate.setRows(ids, heights);
+    std::vector<MediaReach> before(ids.size(), MediaReach::none);
+    bool first = true;
+    for (const auto& m : moves) {
+        for (auto [i, h] : m.measured) {
+            if (h < 0) {
+                heights.erase(ids[i]);
+                gate.measured(ids[i], nullptr);
+            } else {
+                heights[ids[i]] = h;
+                gate.measured(ids[i], &heights[ids[i]]);
+            }
+        }
+        double total = 0;
+        for (const auto& [id, h] : heights) total += h;
+        EXPECT_EQ(gate.rowsHeight(), total) << m.what;
+        const auto moved = gate.place(entriesTop, m.top, m.viewport);
+        const auto expected = walk(entriesTop, m.top, m.viewport);
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            EXPECT_EQ(gate.reach(ids[i]), expected[i]) << m.what << " " << ids[i];
+            if (expected[i] != before[i]) changed.push_back(i);
+        }
+        if (first) {
+            EXPECT_FALSE(moved) << "the first placing judges every row";
+        } else {
+            EXPECT_EQ(moved, changed) << m.what;
+        }
+        first = false;
+        before = expected;
+    }
+    // New rows (a page above) are judged anew.
+    ids.insert(ids.begin(), {"e0", "e1"});
+    heights["e0"] = 50;
+    gate.setRows(ids, heights);
+    EXPECT_FALSE(gate.place(entriesTop, 1000, 800));
+    const auto expected = walk(entriesTop, 1000, 800);
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(gate.reach(ids[i]), expected[i]) << ids[i];
 }
 
 // The preload starts only what its caller finds near; a later call with the row near starts it.

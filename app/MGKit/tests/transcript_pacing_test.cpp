@@ -207,6 +207,53 @@ TEST(TranscriptPacing, FinishedItemsLookRunningUntilTheirFinishStep) {
     EXPECT_EQ(p.shown(done, "chat").entries, done);
 }
 
+// What the pacing says it shows unchanged is exactly what it shows unchanged: the transcript
+// skips comparing those rows with their entries' numbers.
+TEST(TranscriptPacing, AnEntryShownWholeIsTheGivenEntry) {
+    auto p = fresh();
+    double now = 0;
+    Entries running = {sub("s", "running"), ChatEntry(call("c", "in_progress")),
+                       group({call("g1", "in_progress"), call("g2", "in_progress")})};
+    drain(p, running, now); // shown running: their finishes are steps still to come
+    using RP = TranscriptPacing::RowProgress;
+    const RP whole = RP::whole(), partial{2, 1, false, true}, oneCall{1, 1, false, true}, spaced{1, 1, true, true};
+    const std::vector<std::pair<ChatEntry, RP>> cases = {
+        {said("a", "1\n\n2\n\n3"), whole},
+        {said("a", "1\n\n2\n\n3"), partial},
+        {user("u"), partial},
+        {media("m"), whole},
+        {ChatEntry(call("c", "completed")), whole},     // finished, still shown running
+        {ChatEntry(call("c", "in_progress")), whole},
+        {ChatEntry(call("other", "completed")), whole}, // never shown running
+        {group({call("x", "completed"), call("y", "completed")}), whole},
+        {group({call("x", "completed"), call("y", "completed")}), oneCall},
+        {group({call("x", "completed")}), oneCall},
+        {group({call("x", "completed")}), spaced},
+        {group({call("g1", "completed"), call("g2", "in_progress")}), whole},
+        {sub("s", "completed"), whole},
+        {sub("s", "running"), whole},
+        {sub("t", "completed"), whole},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& [entry, progress] = cases[i];
+        EXPECT_EQ(p.showsWhole(entry, progress), p.shown(entry, progress) == entry) << "case " << i;
+    }
+    // In a paced transcript, each entry names the given one it is, or none for a paced copy.
+    Entries done = {sub("s", "completed"), ChatEntry(call("c", "completed")), user("u")};
+    drain(p, Entries{sub("s", "running"), ChatEntry(call("c", "in_progress")), user("u")}, now);
+    const auto v = p.shown(done, "chat");
+    ASSERT_EQ(v.sources.size(), v.entries.size());
+    EXPECT_EQ(v.sources, (std::vector<std::ptrdiff_t>{-1, -1, 2}));
+    for (std::size_t k = 0; k < v.entries.size(); ++k) {
+        if (v.sources[k] >= 0) {
+            EXPECT_EQ(v.entries[k], done[std::size_t(v.sources[k])]);
+        }
+    }
+    drain(p, done, now);
+    EXPECT_EQ(p.shown(done, "chat").sources, (std::vector<std::ptrdiff_t>{0, 1, 2}));
+    EXPECT_EQ(TranscriptPacing::whole(done, false).sources, (std::vector<std::ptrdiff_t>{0, 1, 2}));
+}
+
 TEST(TranscriptPacing, ACallFinishedWhenRevealedNeedsNoFinish) {
     auto p = fresh();
     Entries e = {ChatEntry(call("c", "completed"))};
