@@ -54,7 +54,9 @@ std::optional<std::string> ChatTranscriptFolding::chunkKind(const JournalItem& i
 std::optional<ChatTranscriptFolding::Folded> ChatTranscriptFolding::summary(std::span<const JournalItem> journal) {
     if (journal.empty())
         return std::nullopt;
-    return Folded{journal.front().sessionId, journal.front().seq, journal.size(), journal.back(), chunkKind(journal.back())};
+    const auto& last = journal.back();
+    return Folded{journal.front().sessionId, journal.front().seq, journal.size(), last.seq, last.at, last.body.index(),
+                  chunkKind(last)};
 }
 
 std::optional<std::span<const JournalItem>> ChatTranscriptFolding::appended(std::span<const JournalItem> journal) const {
@@ -62,7 +64,8 @@ std::optional<std::span<const JournalItem>> ChatTranscriptFolding::appended(std:
         return std::nullopt;
     if (journal.front().sessionId != folded_->sessionId || journal.front().seq != folded_->firstSeq)
         return std::nullopt;
-    if (!(journal[folded_->count - 1] == folded_->last))
+    const auto& last = journal[folded_->count - 1];
+    if (last.seq != folded_->lastSeq || last.at != folded_->lastAt || last.body.index() != folded_->lastKind)
         return std::nullopt;
     return journal.subspan(folded_->count);
 }

@@ -261,7 +261,11 @@ private:
         std::string sessionId;
         std::size_t count = 0;
         std::optional<std::int64_t> firstSeq;
-        std::optional<JournalItem> last;
+        // The last item by its number, time and kind: a copy of it would copy (and compare) a
+        // reply of megabytes at every refresh; a stored item does not change under its number.
+        std::optional<std::int64_t> lastSeq;
+        std::int64_t lastAt = 0;
+        std::size_t lastKind = 0;
         int pages = 1;
         bool isPaced = false;
         int connection = 0;
