@@ -32,14 +32,10 @@ private:
         std::string sessionId;
         std::int64_t firstSeq = 0;
         std::size_t count = 0;
-        // The last item folded, by number, time and kind: a copy compared at each call would
-        // copy and compare a reply of megabytes; a stored item does not change under its number.
-        std::int64_t lastSeq = 0;
-        std::int64_t lastAt = 0;
-        std::size_t lastKind = 0;
+        JournalItem last;
         std::optional<std::string> lastChunkKind;
     };
-    static std::optional<Folded> summary(std::span<const JournalItem> journal);
+    void summarise(std::span<const JournalItem> journal);
     static std::optional<std::string> chunkKind(const JournalItem& item);
     std::optional<std::span<const JournalItem>> appended(std::span<const JournalItem> journal) const;
     bool extend(const JournalItem& item);

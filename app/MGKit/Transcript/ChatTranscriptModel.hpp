@@ -261,11 +261,7 @@ private:
         std::string sessionId;
         std::size_t count = 0;
         std::optional<std::int64_t> firstSeq;
-        // The last item by its number, time and kind: a copy of it would copy (and compare) a
-        // reply of megabytes at every refresh; a stored item does not change under its number.
         std::optional<std::int64_t> lastSeq;
-        std::int64_t lastAt = 0;
-        std::size_t lastKind = 0;
         int pages = 1;
         bool isPaced = false;
         int connection = 0;
@@ -357,6 +353,9 @@ private:
     std::set<std::string> userExpandedCalls_;
     std::set<std::string> openedMediaSources_;
     std::optional<PacingInput> pacingInput_;
+    // The journal's last item when the pacer was last updated, copied only when it changes: a
+    // copy per refresh would copy a reply of megabytes each time.
+    std::optional<JournalItem> pacedLast_;
 
     std::vector<Row> rows_;
     std::optional<RowInputs> lastInputs_;
