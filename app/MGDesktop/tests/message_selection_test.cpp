@@ -88,6 +88,12 @@ TEST(MessageSelectionView, ADragAcrossAParagraphAListAndACodeBlockCopiesTheWhole
     QTest::keyClick(w.window, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
               "Run this first.\n\u2022 Install the package\n\u2022 Restart\nmake all");
+    // Ctrl+A takes the same whole text, from the reply's blocks.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              "Run this first.\n\u2022 Install the package\n\u2022 Restart\nmake all");
 
     // A drag back up from the code block into the list ends where it is dropped.
     w.drag(ReplyWindow::at(code, {code->property("contentWidth").toDouble() + 1, code->height() / 2}),
@@ -185,6 +191,11 @@ TEST(MessageSelectionView, ADragAcrossAParagraphAndATableCopiesTheCellsRowByRow)
     EXPECT_EQ(last->objectName(), "markdown-table-cell");
     w.drag(ReplyWindow::at(paragraph, {1, paragraph->height() / 2}), ReplyWindow::at(last, {last->width() - 2, last->height() / 2}));
     saveShot(w.window, "reply-table-selected.png");
+    QTest::keyClick(w.window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              "The results:\nname\truns\tnote\nalpha\t3\t\nbeta\t12\tslow");
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(w.window, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
               "The results:\nname\truns\tnote\nalpha\t3\t\nbeta\t12\tslow");

@@ -51,10 +51,21 @@ std::optional<std::string> ChatTranscriptFolding::chunkKind(const JournalItem& i
     return kind;
 }
 
-std::optional<ChatTranscriptFolding::Folded> ChatTranscriptFolding::summary(std::span<const JournalItem> journal) {
-    if (journal.empty())
-        return std::nullopt;
-    return Folded{journal.front().sessionId, journal.front().seq, journal.size(), journal.back(), chunkKind(journal.back())};
+void ChatTranscriptFolding::summarise(std::span<const JournalItem> journal) {
+    if (journal.empty()) {
+        folded_.reset();
+        return;
+    }
+    const auto& last = journal.back();
+    // The copy of the last item is kept while it is the same: copied again, a reply of
+    // megabytes would be copied at every call.
+    if (folded_ && folded_->last.seq == last.seq && folded_->last == last) {
+        folded_->sessionId = journal.front().sessionId;
+        folded_->firstSeq = journal.front().seq;
+        folded_->count = journal.size();
+        return;
+    }
+    folded_ = Folded{journal.front().sessionId, journal.front().seq, journal.size(), last, chunkKind(last)};
 }
 
 std::optional<std::span<const JournalItem>> ChatTranscriptFolding::appended(std::span<const JournalItem> journal) const {
@@ -62,7 +73,8 @@ std::optional<std::span<const JournalItem>> ChatTranscriptFolding::appended(std:
         return std::nullopt;
     if (journal.front().sessionId != folded_->sessionId || journal.front().seq != folded_->firstSeq)
         return std::nullopt;
-    if (!(journal[folded_->count - 1] == folded_->last))
+    const auto& last = journal[folded_->count - 1];
+    if (!(last == folded_->last))
         return std::nullopt;
     return journal.subspan(folded_->count);
 }
@@ -120,7 +132,7 @@ const std::vector<ChatEntry>& ChatTranscriptFolding::entries(std::span<const Jou
         holdsNotices_ = f.holdsNotices;
         ++fullFolds_;
     }
-    folded_ = summary(journal);
+    summarise(journal);
     return entries_;
 }
 

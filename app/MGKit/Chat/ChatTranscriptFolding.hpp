@@ -35,7 +35,7 @@ private:
         JournalItem last;
         std::optional<std::string> lastChunkKind;
     };
-    static std::optional<Folded> summary(std::span<const JournalItem> journal);
+    void summarise(std::span<const JournalItem> journal);
     static std::optional<std::string> chunkKind(const JournalItem& item);
     std::optional<std::span<const JournalItem>> appended(std::span<const JournalItem> journal) const;
     bool extend(const JournalItem& item);

@@ -414,6 +414,67 @@ std::string plainText(const MarkdownRuns& runs) {
     return out;
 }
 
+namespace {
+
+void joinLine(QString& out, const QString& part) {
+    if (part.isEmpty()) return;
+    if (!out.isEmpty()) out += QLatin1Char('\n');
+    out += part;
+}
+
+QString runsText(const MarkdownRuns& runs) {
+    QString out;
+    for (const auto& r : runs) out += mdText(r.text);
+    return out;
+}
+
+QString cellsText(const std::vector<MarkdownRuns>& cells, std::size_t columns) {
+    QString out;
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (c) out += QLatin1Char('\t');
+        if (c < cells.size()) out += runsText(cells[c]);
+    }
+    return out;
+}
+
+} // namespace
+
+QString copyText(const MarkdownBlock& b) {
+    QString out;
+    switch (b.kind) {
+    case MarkdownBlock::Kind::paragraph:
+    case MarkdownBlock::Kind::heading: return runsText(b.runs);
+    case MarkdownBlock::Kind::code: return mdText(b.code);
+    case MarkdownBlock::Kind::quote:
+        for (const auto& inner : b.blocks) joinLine(out, copyText(inner));
+        return out;
+    case MarkdownBlock::Kind::list:
+        for (std::size_t i = 0; i < b.items.size(); ++i) {
+            const auto& item = b.items[i];
+            // The marker goes before the item's first paragraph only, as its text item has it.
+            const QString marker = item.checked ? QString()
+                                   : b.ordered  ? QString::number(b.start + qsizetype(i)) + QLatin1Char('.')
+                                                : QStringLiteral("\u2022");
+            for (std::size_t j = 0; j < item.blocks.size(); ++j) {
+                auto part = copyText(item.blocks[j]);
+                if (j == 0 && !marker.isEmpty() && !part.isEmpty() && item.blocks[j].kind == MarkdownBlock::Kind::paragraph)
+                    part = marker + QLatin1Char(' ') + part;
+                joinLine(out, part);
+            }
+        }
+        return out;
+    case MarkdownBlock::Kind::table: {
+        const auto columns = b.header.size();
+        out = cellsText(b.header, columns);
+        for (const auto& row : b.rows) out += QLatin1Char('\n') + cellsText(row, columns);
+        return out;
+    }
+    case MarkdownBlock::Kind::rule:
+    case MarkdownBlock::Kind::omitted: return {};
+    }
+    return {};
+}
+
 std::vector<MarkdownBlock> blocks(std::string_view whole) {
     // Past the shown part only a count: the rest is cut at a line end, or a character's end.
     std::string_view text = whole;

@@ -83,6 +83,9 @@ std::string plainText(const MarkdownRuns& runs);
 // in agent text shows as text; a link becomes an anchor only when it may be opened (web and
 // mail addresses), otherwise its text stays plain.
 QString richText(const MarkdownRuns& runs);
+// A block's text as a copy of the whole block takes it from its text items: paragraphs and
+// items a line each (an item after its marker), a table's cells tab-separated, a row a line.
+QString copyText(const MarkdownBlock& block);
 // "1,950 more rows and 10 more columns" under a table shown in part; empty when it is whole.
 QString moreText(const MarkdownBlock& table);
 // The blocks as QML takes them: a list of maps with the field names above.

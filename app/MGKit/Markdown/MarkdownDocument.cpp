@@ -76,6 +76,23 @@ void MarkdownDocument::build() {
     });
 }
 
+QString MarkdownDocument::copyText(int index) const {
+    if (!built_ || index < 0 || std::size_t(index) >= built_->size()) return {};
+    return Markdown::copyText((*built_)[std::size_t(index)]);
+}
+
+QString MarkdownDocument::copyText() const {
+    QString out;
+    if (!built_) return out;
+    for (const auto& b : *built_) {
+        const auto part = Markdown::copyText(b);
+        if (part.isEmpty()) continue;
+        if (!out.isEmpty()) out += QLatin1Char('\n');
+        out += part;
+    }
+    return out;
+}
+
 void MarkdownDocument::show(Update u) {
     blocks_.resize(u.kept);
     blocks_.append(u.changed);

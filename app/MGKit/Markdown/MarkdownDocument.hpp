@@ -43,6 +43,10 @@ public:
     const QVariantList& blocks() const noexcept { return blocks_; }
     QAbstractListModel* model() const { return model_; }
     bool isBuilding() const noexcept { return building_; }
+    // The copy of one shown block, or of all of them joined by line breaks, from the blocks
+    // themselves: a view that made text items for only some blocks still copies every one.
+    QString copyText(int index) const;
+    QString copyText() const;
 
 signals:
     void changed();

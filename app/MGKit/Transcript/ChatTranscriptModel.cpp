@@ -400,13 +400,15 @@ void ChatTranscriptModel::pacingChanged() {
     PacingInput in{sessionId_,
                    j.size(),
                    j.empty() ? std::nullopt : std::optional<std::int64_t>(j.front().seq),
-                   j.empty() ? std::nullopt : std::optional<JournalItem>(j.back()),
+                   j.empty() ? std::nullopt : std::optional<std::int64_t>(j.back().seq),
                    state_.pages,
                    state_.pacesSteps(),
                    host_ ? host_->connections() : 0,
                    showsWork()};
-    if (pacingInput_ == in) return;
+    const bool sameLast = j.empty() ? !pacedLast_ : pacedLast_ && *pacedLast_ == j.back();
+    if (pacingInput_ == in && sameLast) return;
     pacingInput_ = in;
+    if (!sameLast) pacedLast_ = j.empty() ? std::nullopt : std::optional<JournalItem>(j.back());
     const auto& all = folding_->entries(j);
     auto page = TranscriptWindow::page(all, state_.pages, state_.pageStartId);
     if (state_.pacesSteps()) {

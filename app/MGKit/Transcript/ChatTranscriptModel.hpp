@@ -261,7 +261,7 @@ private:
         std::string sessionId;
         std::size_t count = 0;
         std::optional<std::int64_t> firstSeq;
-        std::optional<JournalItem> last;
+        std::optional<std::int64_t> lastSeq;
         int pages = 1;
         bool isPaced = false;
         int connection = 0;
@@ -355,6 +355,9 @@ private:
     std::set<std::string> userExpandedCalls_;
     std::set<std::string> openedMediaSources_;
     std::optional<PacingInput> pacingInput_;
+    // The journal's last item when the pacer was last updated, copied only when it changes: a
+    // copy per refresh would copy a reply of megabytes each time.
+    std::optional<JournalItem> pacedLast_;
 
     std::vector<Row> rows_;
     std::optional<RowInputs> lastInputs_;

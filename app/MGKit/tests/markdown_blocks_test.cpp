@@ -324,6 +324,36 @@ TEST(MarkdownBlocks, ADocumentBuildsASharedSourceAsItGrowsAndItsTextOnlyWithoutO
     EXPECT_EQ(d.blocks()[0].toMap()["html"].toString(), "ignored while a source is set");
 }
 
+// What a copy of a whole block takes, as its text items would give it: items after their markers
+// (none for a task), a table's cells tab-separated with empty ones keeping their place.
+TEST(MarkdownBlocks, ABlocksCopyIsTheTextItsItemsShow) {
+    const struct {
+        const char* markdown;
+        const char* copy;
+    } cases[] = {
+        {"Some *soft* and `code`,\nnext line.", "Some soft and code, next line."},
+        {"## A title", "A title"},
+        {"```sh\nmake all\n```", "make all"},
+        {"- Install\n- Restart", "\u2022 Install\n\u2022 Restart"},
+        {"3. third\n4. fourth\n\n   more of it", "3. third\n4. fourth\nmore of it"},
+        {"- [x] done\n- [ ] open", "done\nopen"},
+        {"> quoted\n>\n> - in a list", "quoted\n\u2022 in a list"},
+        {"| a | b |\n|---|---|\n| 1 | |\n| | 4 |", "a\tb\n1\t\n\t4"},
+        {"---", ""},
+    };
+    for (const auto& c : cases) {
+        const auto b = Markdown::blocks(c.markdown);
+        ASSERT_EQ(b.size(), 1u) << c.markdown;
+        EXPECT_EQ(Markdown::copyText(b[0]).toStdString(), c.copy) << c.markdown;
+    }
+    // The document's whole copy joins its blocks' copies a line each, leaving out those without text.
+    MarkdownDocument document;
+    document.setText("First.\n\n---\n\n- one\n\n```\ncode\n```");
+    EXPECT_EQ(document.copyText().toStdString(), "First.\n\u2022 one\ncode");
+    EXPECT_EQ(document.copyText(2).toStdString(), "\u2022 one");
+    EXPECT_EQ(document.copyText(7).toStdString(), "");
+}
+
 TEST(MarkdownBlocks, TheDocumentGivesQmlItsBlocks) {
     MarkdownDocument d;
     d.setText("# Hi\n\n- [x] a\n\n```\ncopy me\n```");

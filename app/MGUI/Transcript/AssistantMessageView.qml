@@ -18,10 +18,14 @@ Item {
     signal fork()
     implicitHeight: blocks.implicitHeight
     Accessible.name: text
-    // Ctrl+C copies the selection across the reply's blocks (a single line loses a list marker).
+    // Ctrl+C copies the selection across the reply's blocks (a single line loses a list marker);
+    // Ctrl+A selects the whole reply, whose copy takes every block, shown or far away.
     Keys.onPressed: (event) => {
         if (event.matches(StandardKey.Copy) && messageSelection.hasSelection) {
             TranscriptUi.copySelection(messageSelection.selectedText);
+            event.accepted = true;
+        } else if (event.matches(StandardKey.SelectAll)) {
+            messageSelection.selectAll();
             event.accepted = true;
         }
     }
@@ -29,6 +33,7 @@ Item {
     MessageSelection {
         id: messageSelection
         root: view
+        document: document
     }
     // Behind the text: the text blocks let presses through (they do not select by themselves),
     // so a drag selects from block to block as in one document. A click on a link opens it.

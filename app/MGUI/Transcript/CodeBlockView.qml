@@ -11,6 +11,8 @@ Rectangle {
     property string language: ""
     // The message's selection across its blocks, or null to select here alone.
     property var selection: null
+    // The reply's top-level block this code stands in, for the selection.
+    property int selectionBlock: -1
     implicitHeight: lines.height + 20
     radius: 8
     color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
@@ -36,7 +38,7 @@ Rectangle {
             readOnly: true
             selectByMouse: block.selection === null
             persistentSelection: true
-            Component.onCompleted: if (block.selection !== null) block.selection.add(lines)
+            Component.onCompleted: if (block.selection !== null) block.selection.add(lines, "", "", block.selectionBlock)
             textFormat: TextEdit.PlainText
             font.family: "monospace"
             font.pixelSize: 13

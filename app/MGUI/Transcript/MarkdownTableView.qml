@@ -13,6 +13,8 @@ Flickable {
     // The message's selection, which takes the cells in as text blocks: a copy across the table
     // has its cells tab-separated, a row a line.
     property var selection: null
+    // The reply's top-level block the table stands in, for the selection.
+    property int selectionBlock: -1
     property var transcript: null
     readonly property int columns: (table.headerHtml || []).length
     readonly property real cellWidth: table.isWide ? 200 : Math.max(60, width / Math.max(1, columns))
@@ -66,6 +68,7 @@ Flickable {
                             horizontalAlignment: view.alignment(parent.index)
                             selection: view.selection
                             selectionSeparator: parent.index === 0 ? "\n" : "\t"
+                            selectionBlock: view.selectionBlock
                             transcript: view.transcript
                         }
                     }
@@ -102,6 +105,7 @@ Flickable {
                                     horizontalAlignment: view.alignment(parent.index)
                                     selection: view.selection
                                     selectionSeparator: parent.index === 0 ? "\n" : "\t"
+                                    selectionBlock: view.selectionBlock
                                     transcript: view.transcript
                                 }
                             }

@@ -6,9 +6,20 @@ import MossyGecko.UI
 // quotes, code blocks with their copy button, tables (wide ones scroll sideways) and rules.
 // Inline text is escaped rich text, so raw HTML in agent text shows as text. Past the part of a
 // very long text that is drawn, a line says how much is left out.
+//
+// A reply of many blocks makes the items of only those near the viewport (MarkdownBlockWindow),
+// a few a frame by the incubator; the others stand as spacers of the height they took when last
+// made, or of an estimate, so the scroll position does not jump when they come and go.
 Column {
     id: view
     property var blocks: []
+    // The top-level block this view stands in, for a view nested in a quote or a list item;
+    // -1 for a reply's own view.
+    property int topIndex: -1
+    // A reply's own view with more blocks than this makes only those near the viewport.
+    property int virtualFrom: 48
+    readonly property bool virtualises: topIndex < 0 && slots.count > virtualFrom && !TranscriptUi.screenReader
+    readonly property alias nearCount: blockWindow.nearCount
     property var transcript: null
     property bool forks: false
     property bool fades: false
@@ -19,13 +30,44 @@ Column {
     signal forkChosen()
     spacing: 8
 
+    MarkdownBlockWindow {
+        id: blockWindow
+        column: view
+        enabled: view.virtualises
+        held: view.selection !== null ? [view.selection.anchorBlock, view.selection.focusBlock] : []
+    }
+
     Repeater {
+        id: slots
         model: view.blocks
-        Loader {
-            id: block
+        Item {
+            id: slot
+            objectName: made !== null ? "markdown-block" : "markdown-spacer"
             required property var modelData
             required property int index
+            // Set by the window: the block stands near the viewport or holds a selection's end.
+            property bool near: false
+            // The height the block took when it was last made; -1 before.
+            property real kept: -1
+            readonly property Item made: block.item as Item
             width: view.width
+            height: made !== null ? made.height : kept >= 0 ? kept : blockWindow.estimate(modelData, width)
+            Component.onCompleted: blockWindow.place(slot, index)
+            Component.onDestruction: blockWindow.leave(slot, index)
+            onWidthChanged: if (made === null) kept = -1
+            Connections {
+                target: slot.made
+                function onHeightChanged() { slot.kept = slot.made.height; }
+            }
+        Loader {
+            id: block
+            readonly property var modelData: slot.modelData
+            readonly property int index: slot.index
+            readonly property int topBlock: view.topIndex >= 0 ? view.topIndex : slot.index
+            width: view.width
+            active: !view.virtualises || slot.near
+            asynchronous: view.virtualises
+            onLoaded: slot.kept = (item as Item).height
             sourceComponent: {
                 switch (modelData.kind) {
                 case "heading": return heading;
@@ -48,6 +90,7 @@ Column {
                     forks: view.forks
                     fades: view.fades
                     selection: view.selection
+                    selectionBlock: block.topBlock
                     selectionPrefix: block.index === 0 ? view.firstPrefix : ""
                     onForkChosen: view.forkChosen()
                 }
@@ -64,6 +107,7 @@ Column {
                     forks: view.forks
                     fades: view.fades
                     selection: view.selection
+                    selectionBlock: block.topBlock
                     onForkChosen: view.forkChosen()
                 }
             }
@@ -74,6 +118,7 @@ Column {
                     code: block.modelData.code
                     language: block.modelData.language
                     selection: view.selection
+                    selectionBlock: block.topBlock
                 }
             }
             Component {
@@ -92,7 +137,7 @@ Column {
                         width: block.width - 13
                         Component.onCompleted: setSource("MarkdownView.qml",
                             { blocks: block.modelData.blocks, transcript: view.transcript, forks: view.forks,
-                              selection: view.selection })
+                              selection: view.selection, topIndex: block.topBlock })
                         onLoaded: nested.item.fades = Qt.binding(() => view.fades)
                         Connections {
                             target: nested.item
@@ -133,7 +178,8 @@ Column {
                                 width: block.width - 28
                                 Component.onCompleted: setSource("MarkdownView.qml",
                                     { blocks: item.modelData.blocks, transcript: view.transcript, forks: view.forks,
-                                      selection: view.selection, firstPrefix: item.modelData.isTask ? "" : marker.text })
+                                      selection: view.selection, topIndex: block.topBlock,
+                                      firstPrefix: item.modelData.isTask ? "" : marker.text })
                                 onLoaded: itemBlocks.item.fades = Qt.binding(() => view.fades)
                                 Connections {
                                     target: itemBlocks.item
@@ -151,6 +197,7 @@ Column {
                     width: block.width
                     table: block.modelData
                     selection: view.selection
+                    selectionBlock: block.topBlock
                     transcript: view.transcript
                 }
             }
@@ -180,6 +227,7 @@ Column {
                     }
                 }
             }
+        }
         }
     }
 }

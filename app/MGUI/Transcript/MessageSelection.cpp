@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QRectF>
 
+#include "MGKit/Markdown/MarkdownDocument.hpp"
+
 namespace mgui {
 namespace {
 
@@ -44,15 +46,24 @@ void MessageSelection::setRoot(QQuickItem* root) {
     emit rootChanged();
 }
 
-void MessageSelection::add(QQuickItem* text, const QString& prefix, const QString& separator) {
+void MessageSelection::setDocument(QObject* document) {
+    if (document_ == document) return;
+    document_ = document;
+    changed();
+    emit documentChanged();
+}
+
+void MessageSelection::add(QQuickItem* text, const QString& prefix, const QString& separator, int top) {
     if (!text) return;
     for (auto& b : blocks_)
         if (b.item == text) {
             b.prefix = prefix;
             b.separator = separator;
+            b.top = top;
+            textKnown_ = false;
             return;
         }
-    blocks_.push_back({text, prefix, separator});
+    blocks_.push_back({text, prefix, separator, top});
     // A read-only text takes the left button's press even where it does not select; the
     // message's own mouse area behind it must get it. Its pointer handlers (hover, the
     // right-click menu) still see every event.
@@ -60,15 +71,22 @@ void MessageSelection::add(QQuickItem* text, const QString& prefix, const QStrin
     connect(text, &QObject::destroyed, this, [this] {
         blocks_.erase(std::remove_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return b.item.isNull(); }),
                       blocks_.end());
-        active_ = false;
-        emit selectionChanged();
+        // A block scrolled away leaves the selection as it was; its text comes from the document.
+        if (active_ && !whole_ && (anchor_.item.isNull() || focus_.item.isNull())) active_ = false;
+        changed();
     });
+    // A block made inside the selection shows its part of it.
+    if (active_) {
+        sortBlocks();
+        apply();
+    }
 }
 
 void MessageSelection::remove(QQuickItem* text) {
     if (text) text->removeEventFilter(this);
     blocks_.erase(std::remove_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.item == text; }),
                   blocks_.end());
+    textKnown_ = false;
 }
 
 // Document order: blocks stack downwards; side by side (table cells) they read left to right.
@@ -95,6 +113,7 @@ void MessageSelection::sortBlocks() {
                   blocks_.end());
     if (!root_) return;
     std::stable_sort(blocks_.begin(), blocks_.end(), [this](const Block& a, const Block& b) {
+        if (a.top != b.top && a.top >= 0 && b.top >= 0) return a.top < b.top;
         const auto pa = root_->mapFromItem(a.item, QPointF(0, 0));
         const auto pb = root_->mapFromItem(b.item, QPointF(0, 0));
         if (pa.y() + 0.5 < pb.y() || pb.y() + 0.5 < pa.y()) return pa.y() < pb.y();
@@ -102,65 +121,81 @@ void MessageSelection::sortBlocks() {
     });
 }
 
+int MessageSelection::indexOf(const QQuickItem* item) const {
+    if (!item) return -1;
+    for (int i = 0; i < blocks_.size(); ++i)
+        if (blocks_[i].item == item) return i;
+    return -1;
+}
+
 MessageSelection::Place MessageSelection::placeAt(QPointF point) const {
     if (!root_ || blocks_.isEmpty()) return {};
+    const auto place = [this](int i, int position) { return Place{blocks_[i].item, blocks_[i].top, position}; };
     // The first block not wholly above the point; of a row of blocks beside each other, the one
     // the point is over (or the last one left of it).
     for (int i = 0; i < blocks_.size(); ++i) {
         auto* item = blocks_[i].item.data();
-        if (!item->isVisible()) continue;
+        if (!item || !item->isVisible()) continue;
         const QRectF r = root_->mapRectFromItem(item, QRectF(0, 0, item->width(), item->height()));
         if (r.bottom() <= point.y()) continue;
-        if (point.y() < r.top()) return {i, 0};
+        if (point.y() < r.top()) return place(i, 0);
         int chosen = i;
         for (int j = i + 1; j < blocks_.size(); ++j) {
             auto* other = blocks_[j].item.data();
-            if (!other->isVisible()) continue;
+            if (!other || !other->isVisible()) continue;
             const QRectF o = root_->mapRectFromItem(other, QRectF(0, 0, other->width(), other->height()));
             if (o.top() > point.y() || o.bottom() <= point.y()) break;
             if (o.left() <= point.x()) chosen = j;
         }
         auto* text = blocks_[chosen].item.data();
-        return {chosen, positionIn(text, text->mapFromItem(root_, point))};
+        return place(chosen, positionIn(text, text->mapFromItem(root_, point)));
     }
     const int last = int(blocks_.size()) - 1;
-    return {last, lengthOf(blocks_[last].item)};
+    return place(last, lengthOf(blocks_[last].item));
+}
+
+void MessageSelection::changed() {
+    textKnown_ = false;
+    emit selectionChanged();
 }
 
 void MessageSelection::press(qreal x, qreal y) {
     if (shownSelection && shownSelection != this) shownSelection->clear();
     shownSelection = this;
     sortBlocks();
+    whole_ = false;
     anchor_ = focus_ = placeAt({x, y});
-    active_ = anchor_.block >= 0;
+    active_ = !anchor_.item.isNull();
     apply();
 }
 
 void MessageSelection::extend(qreal x, qreal y) {
-    if (!active_) return;
-    focus_ = placeAt({x, y});
-    if (focus_.block < 0 || anchor_.block >= blocks_.size()) return;
+    if (!active_ || whole_) return;
+    sortBlocks();
+    const auto to = placeAt({x, y});
+    if (to.item.isNull()) return;
+    focus_ = to;
     apply();
 }
 
 void MessageSelection::selectWordAt(qreal x, qreal y) {
     press(x, y);
     if (!active_) return;
-    auto* text = blocks_[anchor_.block].item.data();
+    auto* text = anchor_.item.data();
     text->setProperty("cursorPosition", anchor_.position);
     QMetaObject::invokeMethod(text, "selectWord");
     anchor_.position = text->property("selectionStart").toInt();
-    focus_ = {anchor_.block, text->property("selectionEnd").toInt()};
-    emit selectionChanged();
+    focus_ = anchor_;
+    focus_.position = text->property("selectionEnd").toInt();
+    changed();
 }
 
 void MessageSelection::selectAll() {
     if (shownSelection && shownSelection != this) shownSelection->clear();
     shownSelection = this;
     sortBlocks();
-    if (blocks_.isEmpty()) return;
-    anchor_ = {0, 0};
-    focus_ = {int(blocks_.size()) - 1, lengthOf(blocks_.last().item)};
+    if (blocks_.isEmpty() && !document_) return;
+    whole_ = true;
     active_ = true;
     apply();
 }
@@ -168,13 +203,15 @@ void MessageSelection::selectAll() {
 void MessageSelection::clear() {
     const bool had = active_;
     active_ = false;
+    whole_ = false;
     for (const auto& b : blocks_)
         if (b.item) QMetaObject::invokeMethod(b.item.data(), "deselect");
-    if (had) emit selectionChanged();
+    if (had) changed();
 }
 
 void MessageSelection::selectIn(int block, int start, int end) const {
     auto* text = blocks_[block].item.data();
+    if (!text) return;
     if (start == end) {
         QMetaObject::invokeMethod(text, "deselect");
         return;
@@ -184,31 +221,82 @@ void MessageSelection::selectIn(int block, int start, int end) const {
 
 void MessageSelection::apply() {
     if (!active_) return;
-    Place from = anchor_, to = focus_;
-    if (to.block < from.block || (to.block == from.block && to.position < from.position)) std::swap(from, to);
+    int from = 0, to = int(blocks_.size()) - 1, fromPos = 0, toPos = to >= 0 ? lengthOf(blocks_[to].item) : 0;
+    if (!whole_) {
+        from = indexOf(anchor_.item);
+        to = indexOf(focus_.item);
+        fromPos = anchor_.position;
+        toPos = focus_.position;
+        if (from < 0 || to < 0) return changed();
+        if (to < from || (to == from && toPos < fromPos)) {
+            std::swap(from, to);
+            std::swap(fromPos, toPos);
+        }
+    }
     for (int i = 0; i < blocks_.size(); ++i) {
         if (!blocks_[i].item) continue;
-        if (i < from.block || i > to.block) selectIn(i, 0, 0);
-        else if (from.block == to.block) selectIn(i, from.position, to.position);
-        else if (i == from.block) selectIn(i, from.position, lengthOf(blocks_[i].item));
-        else if (i == to.block) selectIn(i, 0, to.position);
+        if (i < from || i > to) selectIn(i, 0, 0);
+        else if (from == to) selectIn(i, fromPos, toPos);
+        else if (i == from) selectIn(i, fromPos, lengthOf(blocks_[i].item));
+        else if (i == to) selectIn(i, 0, toPos);
         else selectIn(i, 0, lengthOf(blocks_[i].item));
     }
-    emit selectionChanged();
+    changed();
+}
+
+QString MessageSelection::textOfBlocks(int from, int to) const {
+    auto* document = qobject_cast<mgkit::MarkdownDocument*>(document_.data());
+    QString out;
+    if (!document) return out;
+    for (int top = from; top <= to; ++top) {
+        const auto part = document->copyText(top);
+        if (part.isEmpty()) continue;
+        if (!out.isEmpty()) out += QLatin1Char('\n');
+        out += part;
+    }
+    return out;
 }
 
 QString MessageSelection::selectedText() const {
+    if (!textKnown_) {
+        text_ = computeText();
+        textKnown_ = true;
+    }
+    return text_;
+}
+
+QString MessageSelection::computeText() const {
     if (!active_) return {};
-    Place from = anchor_, to = focus_;
-    if (to.block < from.block || (to.block == from.block && to.position < from.position)) std::swap(from, to);
+    if (whole_ && qobject_cast<mgkit::MarkdownDocument*>(document_.data())) {
+        auto* document = qobject_cast<mgkit::MarkdownDocument*>(document_.data());
+        return document->copyText();
+    }
+    int from = 0, to = int(blocks_.size()) - 1;
+    if (!whole_) {
+        from = indexOf(anchor_.item);
+        to = indexOf(focus_.item);
+        if (from < 0 || to < 0) return {};
+        if (to < from) std::swap(from, to);
+    }
     QString out;
     bool first = true;
-    for (int i = 0; i < blocks_.size(); ++i) {
+    int lastTop = from >= 0 && from < blocks_.size() ? blocks_[from].top : -1;
+    for (int i = std::max(0, from); i <= to; ++i) {
         const auto& b = blocks_[i];
         if (!b.item) continue;
+        // Blocks between two made ones that have no items of their own (far from the viewport).
+        if (lastTop >= 0 && b.top > lastTop + 1) {
+            const auto between = textOfBlocks(lastTop + 1, b.top - 1);
+            if (!between.isEmpty()) {
+                if (!first) out += QLatin1Char('\n');
+                first = false;
+                out += between;
+            }
+        }
+        lastTop = std::max(lastTop, b.top);
         const auto part = plainLines(b.item->property("selectedText").toString());
         // An empty table cell inside the selection keeps its place in its row.
-        const bool keepsPlace = !b.separator.isEmpty() && i > from.block && i < to.block;
+        const bool keepsPlace = !b.separator.isEmpty() && i > from && i < to;
         if (part.isEmpty() && !keepsPlace) continue;
         const bool fromStart = b.item->property("selectionStart").toInt() == 0;
         if (!first) out += b.separator.isEmpty() ? QStringLiteral("\n") : b.separator;

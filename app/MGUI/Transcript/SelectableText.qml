@@ -16,6 +16,8 @@ TextEdit {
     // `selectionPrefix` goes before this text in a copy that takes its start.
     property var selection: null
     property string selectionPrefix: ""
+    // The reply's top-level block this text belongs to (-1 where every block is made).
+    property int selectionBlock: -1
     // What joins this text to the one before it in such a copy: a line break, or a tab between
     // the cells of a table row.
     property string selectionSeparator: ""
@@ -36,8 +38,8 @@ TextEdit {
     selectedTextColor: palette.highlightedText
     font.pixelSize: 14
     onLinkActivated: (link) => TranscriptUi.openLink(link)
-    Component.onCompleted: if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator)
-    onSelectionPrefixChanged: if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator)
+    Component.onCompleted: if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator, selectionBlock)
+    onSelectionPrefixChanged: if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator, selectionBlock)
     HoverHandler {
         cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
     }
