@@ -309,12 +309,12 @@ TEST_F(Terminals, AFastStreamArrivesInOrderAndALargePasteWhole) {
     std::string expected;
     for (int i = 1; i <= 150000; ++i) expected += std::to_string(i) + "\r\n";
     const auto got = text();
-    const auto first = got.find("\r\n1\r\n2\r\n");
+    const auto first = got.find("1\r\n2\r\n3\r\n");
     ASSERT_NE(first, std::string::npos);
     const auto last = got.find(end);
     ASSERT_NE(last, std::string::npos);
     EXPECT_EQ(view.snapshots, 1); // no lag on the way
-    EXPECT_TRUE(got.substr(first + 2, last + 2 - (first + 2)) == expected)
+    EXPECT_TRUE(got.substr(first, last + 2 - first) == expected)
         << "the stream differs from seq's output; " << got.size() << " bytes arrived";
     settle(t.id);
 
