@@ -95,7 +95,10 @@ Figures through_daemon() {
     // Like a client's view, it waits for a frame and then takes every frame already there: a
     // round trip through the pool for each frame would measure this loop, not the daemon.
     auto take = [&](const mg_client::channels::Received<mg_client::TerminalFrame>& r) {
-        if (!r.item) throw std::runtime_error("terminal frames ended or lagged in the client");
+        using Status = mg_client::channels::Received<mg_client::TerminalFrame>::Status;
+        if (r.status == Status::Lagged)
+            throw std::runtime_error("terminal frames lagged in the client: " + std::to_string(r.skipped) + " lost");
+        if (!r.item) throw std::runtime_error("terminal frames ended");
         if (r.item->op == mg_proto::TerminalOp::Snapshot) {
             ++f.snapshots;
             finder = {};

@@ -1,8 +1,14 @@
 #include "mgd/server/connection.hpp"
 
+#include <chrono>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/detached.hpp>
 
 #include "mg_proto/frames.hpp"
@@ -26,12 +32,45 @@ bool deliver(const std::weak_ptr<ClientConnection>& connection, Outbound item) {
     return conn && conn->deliver(std::move(item));
 }
 
+// Output chunks already waiting go out together, as one frame of up to this many bytes: a fast
+// stream then costs a frame, a seal and a write per batch rather than per read. Under the
+// writer's gathering size, so a batch never takes a write of its own.
+constexpr std::size_t batch_bytes = 192 * 1024;
+// Past this much waiting for the writer, a terminal's output is left in its channel until the
+// writer catches up: a program printing faster than the client reads then costs it a fresh
+// snapshot, not the connection.
+constexpr std::int64_t terminal_backlog = 8 << 20;
+constexpr auto backlog_check = std::chrono::milliseconds(2);
+
+// Waits while the connection has more than terminal_backlog bytes queued; false once it is gone.
+boost::asio::awaitable<bool> writer_caught_up(const std::weak_ptr<ClientConnection>& connection) {
+    std::optional<boost::asio::steady_timer> timer;
+    for (;;) {
+        {
+            auto conn = connection.lock();
+            if (!conn || conn->ended()) co_return false;
+            if (conn->backlog()->bytes.load() <= terminal_backlog) co_return true;
+        }
+        if (!timer) timer.emplace(co_await boost::asio::this_coro::executor);
+        timer->expires_after(backlog_check);
+        co_await timer->async_wait(boost::asio::use_awaitable);
+    }
+}
+
 boost::asio::awaitable<void> forward_terminal(std::weak_ptr<ClientConnection> connection, std::uint32_t terminal_id,
                                               ClientConnection::TerminalOutput output,
                                               ClientConnection::TerminalFeed feed) {
-    using Status = mg_client::channels::Received<std::vector<std::uint8_t>>::Status;
+    using Received = mg_client::channels::Received<std::vector<std::uint8_t>>;
+    using Status = Received::Status;
+    std::optional<Received> next; // taken while batching, handled first
     for (;;) {
-        auto r = co_await output.receive();
+        Received r;
+        if (next) {
+            r = std::move(*next);
+            next.reset();
+        } else {
+            r = co_await output.receive();
+        }
         if (r.status == Status::Closed) co_return;
         if (r.status == Status::Lagged) {
             logging::get("mgd::server")->warn("terminal stream lagged terminal_id={} skipped={}", terminal_id, r.skipped);
@@ -46,7 +85,19 @@ boost::asio::awaitable<void> forward_terminal(std::weak_ptr<ClientConnection> co
             if (!deliver(connection, Outbound{terminal_frame(mg_proto::TerminalOp::Snapshot, terminal_id, snapshot)})) co_return;
             continue;
         }
-        if (!deliver(connection, Outbound{terminal_frame(mg_proto::TerminalOp::Output, terminal_id, *r.item)})) co_return;
+        if (r.status != Status::Item) continue;
+        auto frame = terminal_frame(mg_proto::TerminalOp::Output, terminal_id, *r.item);
+        while (frame.body.size() < batch_bytes) {
+            auto more = output.try_receive();
+            if (more.status == Status::Empty) break;
+            if (more.status != Status::Item || frame.body.size() + more.item->size() > batch_bytes) {
+                next = std::move(more);
+                break;
+            }
+            frame.body.insert(frame.body.end(), more.item->begin(), more.item->end());
+        }
+        if (!deliver(connection, Outbound{std::move(frame)})) co_return;
+        if (!co_await writer_caught_up(connection)) co_return;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "mgd/terminals/process.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,13 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
 #include "mg_proto/messages/event.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/logging/logging.hpp"
-#include "mgd/os/descriptors.hpp"
 #include "mgd/terminals/pty.hpp"
 #include "mgd/terminals/terminal_text.hpp"
 
@@ -65,8 +66,27 @@ dom::Terminal TerminalProcess::record() const {
 
 void TerminalProcess::write(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(writer_mutex_);
-    if (auto ec = os::descriptors::write_all(master_.get(), bytes.data(), bytes.size()))
-        throw std::system_error(ec, "writing to the terminal");
+    const int fd = master_.get();
+    const std::uint8_t* at = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n >= 0) {
+            at += n;
+            left -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // The reader keeps the PTY non-blocking; a program that is not reading holds the
+            // writer here, as a blocking write would.
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, -1);
+            continue;
+        }
+        throw std::system_error(std::error_code(errno, std::generic_category()), "writing to the terminal");
+    }
 }
 
 bool TerminalProcess::answer(std::span<const std::uint8_t> bytes) {
@@ -147,7 +167,7 @@ void TerminalProcess::take(std::span<const std::uint8_t> bytes) {
     // The mode now is the one the program asked in: read before its answer can come back. A
     // query starts with ESC or CSI (perhaps in the chunk before); plain output is left unparsed
     // until it is read.
-    const bool escapes = std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0x1b || b == 0x9b; });
+    const bool escapes = std::memchr(bytes.data(), 0x1b, bytes.size()) || std::memchr(bytes.data(), 0x9b, bytes.size());
     const bool look = escapes || scrollback_.escaped;
     scrollback_.escaped = escapes;
     if (look && scrollback_.parser.take_queried() && pty::reads_raw(master_.get())) {
@@ -169,6 +189,9 @@ void TerminalProcess::start(std::weak_ptr<app::App> app, std::shared_ptr<Termina
 void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
     std::vector<std::uint8_t> buffer(read_bytes);
     const int fd = master_.get();
+    // Non-blocking, a read finds out itself that nothing more is there, without a poll first.
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool nonblocking = flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
     bool draining = false; // the shell is gone; read what is left without waiting
     for (;;) {
         pollfd p{fd, POLLIN, 0};
@@ -187,25 +210,33 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
         }
         if (ready < 0)
             break;
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
         // The kernel hands a PTY's output over a few KiB at a time; what is already there joins
         // the read, up to the buffer's size, so a fast stream costs fewer chunks (each one a
-        // wake-up, a frame and a write for every viewer) without waiting for anything.
-        auto filled = static_cast<std::size_t>(n);
+        // wake-up and a copy for every viewer) without waiting for anything.
+        std::size_t filled = 0;
+        bool ended = false;
         while (filled < buffer.size()) {
-            pollfd more{fd, POLLIN, 0};
-            if (::poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN))
+            if (filled > 0 && !nonblocking) {
+                pollfd more{fd, POLLIN, 0};
+                if (::poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN))
+                    break;
+            }
+            const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+            if (n > 0) {
+                filled += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 break;
-            const ssize_t m = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-            if (m <= 0)
-                break; // an end or an error shows again on the next read
-            filled += static_cast<std::size_t>(m);
+            ended = true; // the end, or an error
+            break;
         }
-        take(std::span<const std::uint8_t>(buffer.data(), filled));
+        if (filled > 0)
+            take(std::span<const std::uint8_t>(buffer.data(), filled));
+        if (ended)
+            break;
     }
 
     const int code = wait_exit();

@@ -8,6 +8,10 @@
 
 #include <vterm.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mgd::terminals {
 
 namespace {
@@ -16,6 +20,28 @@ namespace {
 constexpr std::size_t pending_limit = 256 * 1024;
 
 bool plain(std::uint8_t b) { return (b >= 0x20 && b < 0x7f) || b == '\r' || b == '\n'; }
+
+// The end of the plain run starting at `from`: runs are most of a fast stream, so they are
+// looked at sixteen bytes at a time where the processor allows.
+std::size_t plain_end(const std::string& bytes, std::size_t from) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x1f), above = _mm_set1_epi8(0x7f);
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        // Signed compares: bytes from 0x80 up are negative and so not printable.
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+        const __m128i ok = _mm_or_si128(printable, _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        const unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xffffu;
+        if (mask) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    while (i < size && plain(data[i])) ++i;
+    return i;
+}
 
 } // namespace
 
@@ -142,18 +168,19 @@ void Screen::parse(const char* bytes, std::size_t n) const {
     if (n > 0) vterm_input_write(vt_, bytes, n);
 }
 
-// Parses what was taken in. A plain run is shortened when, from a CR LF inside it to its end,
-// it holds at least twice the screen's rows in line feeds: wherever the cursor stood, the first
-// half of those moves it to the bottom and the second half scrolls in a fresh row for every row
-// of the screen. The part before that CR LF (plain text, which changes no mode and leaves the
-// cursor in column 0) then shows nowhere, and a move to the bottom row stands in for it. Only
-// with the scroll region being the whole screen, outside any escape sequence.
+// Parses what was taken in. A plain run is shortened at a CR LF inside it that has at least
+// the screen's rows in line feeds after it and one fewer before it (from the run's start): the
+// ones before bring the cursor to the bottom row wherever it stood, and the ones after scroll in
+// a fresh row for every row of the screen. The part before that CR LF (plain text, which changes
+// no mode and leaves the cursor in column 0) then shows nowhere, and a move to the bottom row
+// stands in for it. Only with the scroll region being the whole screen, outside any escape
+// sequence.
 void Screen::flush() const {
     if (pending_.empty()) return;
     // Taken by a swap and handed back empty, so the buffer keeps its room for the next batch.
     std::string bytes;
     bytes.swap(pending_);
-    const std::size_t needed = 2 * static_cast<std::size_t>(rows_);
+    const auto rows = static_cast<std::size_t>(rows_);
     const std::string to_bottom = "\x1b[" + std::to_string(rows_) + ";1H";
     std::size_t fed = 0; // bytes before this went to the emulator (or were stood in for)
     std::size_t i = 0;
@@ -165,18 +192,22 @@ void Screen::flush() const {
             continue;
         }
         // A plain run from i to end.
-        std::size_t end = i;
-        while (end < bytes.size() && plain(static_cast<std::uint8_t>(bytes[end]))) ++end;
+        const std::size_t end = plain_end(bytes, i);
         if (tracker_.full_screen(rows_) && tracker_.utf8_needed == 0) {
-            // From the end back: the last CR LF with enough line feeds after it.
+            // From the end back: the last CR LF with enough line feeds after it, if enough
+            // come before it.
+            const auto all = static_cast<std::size_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                                                                 bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
             std::size_t feeds = 0, cut = 0;
-            for (std::size_t k = end; k > i; --k) {
-                if (bytes[k - 1] != '\n') continue;
-                if (feeds >= needed && k - 1 > i && bytes[k - 2] == '\r') {
-                    cut = k;
-                    break;
+            if (all + 1 >= 2 * rows) {
+                for (std::size_t k = end; k > i; --k) {
+                    if (bytes[k - 1] != '\n') continue;
+                    if (feeds >= rows && k - 1 > i && bytes[k - 2] == '\r') {
+                        if (all - feeds + 1 >= rows) cut = k;
+                        break;
+                    }
+                    ++feeds;
                 }
-                ++feeds;
             }
             if (cut > i) {
                 parse(bytes.data() + fed, i - fed);

@@ -59,11 +59,11 @@ TEST(TerminalLag, AReaderThatFallsBehindGetsAFreshSnapshotAndThenTheStream) {
     io.poll();
     EXPECT_EQ(frames(out_rx), (std::vector<std::pair<Op, std::string>>{{Op::Snapshot, "screen-0"}}));
 
-    // Within the ring: every chunk arrives, in order.
+    // Within the ring: every chunk arrives, in order; chunks waiting together share a frame.
     output.send(bytes("a"));
     output.send(bytes("b"));
     io.poll();
-    EXPECT_EQ(frames(out_rx), (std::vector<std::pair<Op, std::string>>{{Op::Output, "a"}, {Op::Output, "b"}}));
+    EXPECT_EQ(frames(out_rx), (std::vector<std::pair<Op, std::string>>{{Op::Output, "ab"}}));
 
     // Past the ring: the chunks the reader lost are replaced by the screen as it is now.
     for (int i = 0; i < 20; ++i)

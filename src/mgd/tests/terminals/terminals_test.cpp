@@ -295,6 +295,39 @@ TEST_F(Terminals, ASettingRequestCutAtEveryByteReachesNoEmulator) {
     a.until("cut" + std::to_string(query.size()) + "-ab");
 }
 
+// A stream far faster than a viewer's frames reaches it whole and in order, however its reads
+// are batched; a paste far larger than the PTY's input queue reaches the program whole.
+TEST_F(Terminals, AFastStreamArrivesInOrderAndALargePasteWhole) {
+    auto t = create();
+    settle(t.id);
+    Viewer view(client, t.id, true);
+    view.take();
+    input(t.id, "seq 1 150000; echo E''ND");
+    const std::string end = "\r\nEND\r\n";
+    auto text = [&] { return std::string(view.bytes.begin(), view.bytes.end()); };
+    for (int i = 0; i < 100000 && text().find(end) == std::string::npos; ++i) view.take();
+    std::string expected;
+    for (int i = 1; i <= 150000; ++i) expected += std::to_string(i) + "\r\n";
+    const auto got = text();
+    const auto first = got.find("1\r\n2\r\n3\r\n");
+    ASSERT_NE(first, std::string::npos);
+    const auto last = got.find(end);
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(view.snapshots, 1); // no lag on the way
+    EXPECT_TRUE(got.substr(first, last + 2 - first) == expected)
+        << "the stream differs from seq's output; " << got.size() << " bytes arrived";
+    settle(t.id);
+
+    // Without line editing the queue holds a few KiB; the rest waits for the program to read.
+    const std::size_t pasted = 300000;
+    auto mark = read(t.id).offset;
+    input(t.id, "stty -icanon -echo; echo RE''ADY; head -c " + std::to_string(pasted) + " | wc -c; stty sane");
+    ASSERT_EQ(wait(t.id, mark, "READY", false, 30).reason, Reason::Matched);
+    input(t.id, std::string(pasted, 'x'), false);
+    EXPECT_EQ(wait(t.id, mark, "(?m)^" + std::to_string(pasted) + "\\s*$", false, 60).reason, Reason::Matched)
+        << read(t.id, false, mark).text;
+}
+
 TEST_F(Terminals, ExitCodesCloseAndIds) {
     auto first = create();
     auto second = create();

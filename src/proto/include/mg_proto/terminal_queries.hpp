@@ -12,6 +12,7 @@
 // daemon's std::string and the app's QByteArray alike.
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,19 @@ public:
 
     template <class Out>
     void take(std::string_view bytes, Out& out) {
-        for (const char ch : bytes) step(ch, out);
+        const char* p = bytes.data();
+        const char* const end = p + bytes.size();
+        while (p < end) {
+            if (state_ == State::ground) {
+                // Text between escapes passes as one run: output is mostly text.
+                const auto* esc = static_cast<const char*>(std::memchr(p, '\x1b', static_cast<std::size_t>(end - p)));
+                const char* stop = esc ? esc : end;
+                if (stop > p) out.append(p, static_cast<std::size_t>(stop - p));
+                p = stop;
+                if (p == end) break;
+            }
+            step(*p++, out);
+        }
     }
 
     std::string take(std::string_view bytes) {
