@@ -131,8 +131,6 @@ void sampleWorkspace(mgkit::HostModel& m, const char* id, bool keepInReview) {
 
 } // namespace
 
-// Two seconds of Motion-JPEG in an AVI file: a bar sweeping over a gradient, which the platform's
-// player reads without any encoder on this machine.
 QByteArray sampleVideo(int width, int height, int frames, int fps) {
     QByteArray movi("movi", 4), index;
     quint32 largest = 0;
@@ -197,7 +195,7 @@ MediaSample::MediaSample(QObject* parent) : QObject(parent) {
     const auto now = QDateTime::currentMSecsSinceEpoch();
     HostSnapshot held;
     held.attachments[imageId] = samplePicture();
-    held.attachments[videoId] = sampleVideo(640, 360, 20, 10);
+    held.attachments[videoId] = sampleVideo(640, 360, 20, 10); // two seconds
     held.attachments[fileId] = QByteArray("12:00:01 login ok\n12:00:02 session cookie set\n12:00:03 redirect loop\n");
     m.restore(held, ConnectionState::disconnected(QStringLiteral("sample")));
     auto record = [&](const char* id, const char* name, const char* type, std::optional<mg_proto::domain::MediaSize> size) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace mgd::os::descriptors {
@@ -20,6 +21,13 @@ std::error_code write_all(int fd, const void* data, std::size_t size) noexcept {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // A full non-blocking descriptor holds the writer until there is room, as a
+                // blocking one would.
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, -1);
+                continue;
+            }
             return last_error();
         }
         at += n;

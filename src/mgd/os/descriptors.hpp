@@ -11,8 +11,8 @@
 
 namespace mgd::os::descriptors {
 
-// Writes all of `data`. Empty on success, else the error of the write that failed (part of the
-// data may have been written then).
+// Writes all of `data`, waiting for room on a full non-blocking descriptor. Empty on success,
+// else the error of the write that failed (part of the data may have been written then).
 std::error_code write_all(int fd, std::string_view data) noexcept;
 std::error_code write_all(int fd, const void* data, std::size_t size) noexcept;
 

@@ -15,6 +15,7 @@
 #include "mg_proto/messages/event.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/logging/logging.hpp"
+#include "mgd/os/descriptors.hpp"
 #include "mgd/terminals/pty.hpp"
 #include "mgd/terminals/terminal_text.hpp"
 
@@ -66,27 +67,10 @@ dom::Terminal TerminalProcess::record() const {
 
 void TerminalProcess::write(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(writer_mutex_);
-    const int fd = master_.get();
-    const std::uint8_t* at = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, left);
-        if (n >= 0) {
-            at += n;
-            left -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // The reader keeps the PTY non-blocking; a program that is not reading holds the
-            // writer here, as a blocking write would.
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, -1);
-            continue;
-        }
-        throw std::system_error(std::error_code(errno, std::generic_category()), "writing to the terminal");
-    }
+    // The reader keeps the PTY non-blocking; a program that is not reading holds the writer
+    // here, as a blocking write would.
+    if (auto ec = os::descriptors::write_all(master_.get(), bytes.data(), bytes.size()))
+        throw std::system_error(ec, "writing to the terminal");
 }
 
 bool TerminalProcess::answer(std::span<const std::uint8_t> bytes) {
