@@ -57,6 +57,23 @@ struct ReplyWindow {
         });
         return out;
     }
+    // Waits until the texts stop moving: a table's rows take their tallest cell's height a
+    // polish after their cells are laid out, and a drag aimed before that lands a row too high.
+    bool settled() const {
+        auto geometry = [&] {
+            QList<QRectF> out;
+            for (auto* t : texts()) out << QRectF(t->mapToScene({0, 0}), t->size());
+            return out;
+        };
+        auto before = geometry();
+        for (int i = 0; i < 50; ++i) {
+            mgkit::testing::spinFor(std::chrono::milliseconds(40));
+            auto now = geometry();
+            if (now == before) return true;
+            before = now;
+        }
+        return false;
+    }
     static QPoint at(QQuickItem* item, QPointF local) { return item->mapToScene(local).toPoint(); }
     void drag(QPoint from, QPoint to) const {
         QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
@@ -75,6 +92,8 @@ TEST(MessageSelectionView, ADragAcrossAParagraphAListAndACodeBlockCopiesTheWhole
     QList<QQuickItem*> texts;
     ASSERT_TRUE(spinUntil([&] { return (texts = w.texts()).size() == 4 && texts.last()->height() > 0; }))
         << w.texts().size();
+    ASSERT_TRUE(w.settled());
+    texts = w.texts();
     QGuiApplication::clipboard()->clear();
 
     auto* paragraph = texts.first();
@@ -182,6 +201,8 @@ TEST(MessageSelectionView, ADragAcrossAParagraphAndATableCopiesTheCellsRowByRow)
     QList<QQuickItem*> texts;
     ASSERT_TRUE(spinUntil([&] { return (texts = w.texts()).size() == 10 && texts.last()->height() > 0; }))
         << w.texts().size();
+    ASSERT_TRUE(w.settled());
+    texts = w.texts();
     QGuiApplication::clipboard()->clear();
     auto* paragraph = texts.first();
     QQuickItem* last = nullptr; // the bottom right cell
