@@ -51,7 +51,7 @@ std::optional<std::string> ChatTranscriptFolding::chunkKind(const JournalItem& i
     return kind;
 }
 
-void ChatTranscriptFolding::summarise(std::span<const JournalItem> journal) {
+void ChatTranscriptFolding::summarise(std::span<const JournalItem> journal, std::optional<std::uint64_t> version) {
     if (journal.empty()) {
         folded_.reset();
         return;
@@ -63,9 +63,10 @@ void ChatTranscriptFolding::summarise(std::span<const JournalItem> journal) {
         folded_->sessionId = journal.front().sessionId;
         folded_->firstSeq = journal.front().seq;
         folded_->count = journal.size();
+        folded_->version = version;
         return;
     }
-    folded_ = Folded{journal.front().sessionId, journal.front().seq, journal.size(), last, chunkKind(last)};
+    folded_ = Folded{journal.front().sessionId, journal.front().seq, journal.size(), last, chunkKind(last), version};
 }
 
 std::optional<std::span<const JournalItem>> ChatTranscriptFolding::appended(std::span<const JournalItem> journal) const {
@@ -101,7 +102,9 @@ bool ChatTranscriptFolding::extend(const JournalItem& item) {
     return false;
 }
 
-const std::vector<ChatEntry>& ChatTranscriptFolding::entries(std::span<const JournalItem> journal) {
+const std::vector<ChatEntry>& ChatTranscriptFolding::entries(std::span<const JournalItem> journal,
+                                                             std::optional<std::uint64_t> version) {
+    if (version && folded_ && folded_->version == version && folded_->count == journal.size()) return entries_;
     bool incremental = false;
     if (folded_ && !holdsNotices_) {
         if (auto tail = appended(journal)) {
@@ -132,7 +135,7 @@ const std::vector<ChatEntry>& ChatTranscriptFolding::entries(std::span<const Jou
         holdsNotices_ = f.holdsNotices;
         ++fullFolds_;
     }
-    summarise(journal);
+    summarise(journal, version);
     return entries_;
 }
 

@@ -17,8 +17,10 @@ public:
     ChatTranscriptFolding(const ChatTranscriptFolding&) = delete;
     ChatTranscriptFolding& operator=(const ChatTranscriptFolding&) = delete;
 
-    // The chat's own transcript for `journal`, the same as a full fold gives.
-    const std::vector<ChatEntry>& entries(std::span<const JournalItem> journal);
+    // The chat's own transcript for `journal`, the same as a full fold gives. A `version` from
+    // the journal's holder (JournalVersion.hpp) that matches the last call's answers at once.
+    const std::vector<ChatEntry>& entries(std::span<const JournalItem> journal,
+                                          std::optional<std::uint64_t> version = std::nullopt);
 
     // One number per entry that changes whenever the entry does; an entry kept by a later fold
     // keeps its number. Numbers are unique in the process, never reused across foldings.
@@ -34,8 +36,9 @@ private:
         std::size_t count = 0;
         JournalItem last;
         std::optional<std::string> lastChunkKind;
+        std::optional<std::uint64_t> version;
     };
-    void summarise(std::span<const JournalItem> journal);
+    void summarise(std::span<const JournalItem> journal, std::optional<std::uint64_t> version);
     static std::optional<std::string> chunkKind(const JournalItem& item);
     std::optional<std::span<const JournalItem>> appended(std::span<const JournalItem> journal) const;
     bool extend(const JournalItem& item);

@@ -176,6 +176,8 @@ public:
     const std::map<std::string, AgentSession>& sessions() const noexcept { return sessions_; }
     const std::map<std::uint32_t, TerminalInfo>& terminals() const noexcept { return terminals_; }
     const std::map<std::string, std::vector<JournalItem>>& journals() const noexcept { return journals_; }
+    // Changes whenever the chat's journal does (see JournalVersion.hpp).
+    std::uint64_t journalVersion(const std::string& id) const;
     const std::set<std::string>& journalsWithEarlier() const noexcept { return journalsWithEarlier_; }
     const std::map<std::string, std::int64_t>& journalStarts() const noexcept { return journalStarts_; }
     const std::map<std::string, std::vector<AvailableCommand>>& sessionCommands() const noexcept { return sessionCommands_; }
@@ -618,6 +620,10 @@ private:
     std::map<std::string, AgentSession> sessions_;
     std::map<std::uint32_t, TerminalInfo> terminals_;
     std::map<std::string, std::vector<JournalItem>> journals_;
+    // Kept for forgotten chats too: a chat loaded again must not come back at an old number.
+    std::map<std::string, std::uint64_t> journalVersions_;
+    std::uint64_t journalsReplacedAt_ = 0; // the version of every journal a restore brought
+    void journalEdited(const std::string& id);
     std::set<std::string> journalsWithEarlier_;
     std::map<std::string, std::int64_t> journalStarts_;
     std::map<std::string, std::vector<AvailableCommand>> sessionCommands_;

@@ -29,6 +29,7 @@ QCoro::Task<void> HostModel::loadEarlierJournal(std::string id) {
     all.insert(all.end(), page.items.begin(), page.items.end());
     all.insert(all.end(), held->second.begin(), held->second.end());
     held->second = merged(std::move(all));
+    journalEdited(id);
     emit journalsChanged();
     if (!page.items.empty() && page.items.front().seq != start) {
         now->second = page.items.front().seq;

@@ -3,6 +3,7 @@
 
 #include <QLoggingCategory>
 
+#include "MGKit/Chat/JournalVersion.hpp"
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit {

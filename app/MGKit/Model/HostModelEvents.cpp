@@ -149,7 +149,10 @@ void HostModel::apply(const HostEvent& event) {
 }
 
 void HostModel::forgetJournal(const std::string& id) {
-    if (journals_.erase(id)) emit journalsChanged();
+    if (journals_.erase(id)) {
+        journalEdited(id);
+        emit journalsChanged();
+    }
     if (journalsWithEarlier_.erase(id)) emit journalsWithEarlierChanged();
     if (journalStarts_.erase(id)) emit journalStartsChanged();
     unloadedJournalItems_.erase(id);
@@ -170,12 +173,20 @@ void HostModel::appendJournal(const JournalItem& item) {
         if (item.seq <= last) return;
         if (item.seq != last + 1) loadJournal(id); // a gap: fill it in from the host
         items.push_back(item);
+        journalEdited(id);
         emit journalsChanged();
         return;
     }
     auto pending = unloadedJournalItems_.find(id);
     if (pending != unloadedJournalItems_.end()) pending->second.push_back(item);
 }
+
+std::uint64_t HostModel::journalVersion(const std::string& id) const {
+    auto it = journalVersions_.find(id);
+    return std::max(journalsReplacedAt_, it == journalVersions_.end() ? 0 : it->second);
+}
+
+void HostModel::journalEdited(const std::string& id) { journalVersions_[id] = nextJournalVersion(); }
 
 void HostModel::beginJournalLoad(const std::string& id) {
     if (journals_.contains(id) || unloadedJournalItems_.contains(id)) return;
@@ -239,6 +250,7 @@ void HostModel::setJournal(const JournalPage& page, const std::string& id) {
     for (const auto& i : existing)
         if (i.seq > last) all.push_back(i);
     journals_.insert_or_assign(id, merged(std::move(all)));
+    journalEdited(id);
     emit journalsChanged();
 
     if (reaches) {

@@ -320,6 +320,7 @@ QCoro::Task<void> HostModel::removeView(std::string viewId) {
 void HostModel::noteCreated(const AgentSession& session) {
     upsert(sessions_, session.id, session, &HostModel::sessionsChanged, sessionList_);
     journals_.insert_or_assign(session.id, std::vector<JournalItem>{});
+    journalEdited(session.id);
     emit journalsChanged();
     createdSessions_.insert(session.id);
 }

@@ -231,7 +231,11 @@ void HostModel::restoreState(const HostSnapshot& s, ConnectionState state) {
     assignTable(sessions_, keyed<std::string>(s.sessions, idOf<AgentSession>), &HostModel::sessionsChanged, sessionList_);
     assignTable(terminals_, keyed<std::uint32_t>(s.terminals, [](const TerminalInfo& t) { return t.id; }),
                 &HostModel::terminalsChanged, terminalList_);
-    assign(journals_, s.journals, &HostModel::journalsChanged);
+    if (journals_ != s.journals) {
+        journals_ = s.journals;
+        journalsReplacedAt_ = nextJournalVersion();
+        emit journalsChanged();
+    }
     assign(journalsWithEarlier_, std::set<std::string>{}, &HostModel::journalsWithEarlierChanged);
     std::map<std::string, std::int64_t> starts;
     for (const auto& [id, items] : s.journals)

@@ -95,6 +95,11 @@ std::span<const JournalItem> ChatTranscriptModel::journal() const {
     return hostJournal();
 }
 
+std::uint64_t ChatTranscriptModel::journalVersion() const {
+    if (shownJournal_) return shownVersion_;
+    return host_ ? host_->journalVersion(sessionId_) : 0;
+}
+
 bool ChatTranscriptModel::isPacing() const { return pacer_->isStepping(); }
 
 double ChatTranscriptModel::stepDuration() const { return pacer_->stepDuration(); }
@@ -405,11 +410,11 @@ void ChatTranscriptModel::pacingChanged() {
                    state_.pacesSteps(),
                    host_ ? host_->connections() : 0,
                    showsWork()};
-    const bool sameLast = j.empty() ? !pacedLast_ : pacedLast_ && *pacedLast_ == j.back();
-    if (pacingInput_ == in && sameLast) return;
+    const auto version = journalVersion();
+    if (pacingInput_ == in && pacedVersion_ == version) return;
     pacingInput_ = in;
-    if (!sameLast) pacedLast_ = j.empty() ? std::nullopt : std::optional<JournalItem>(j.back());
-    const auto& all = folding_->entries(j);
+    pacedVersion_ = version;
+    const auto& all = folding_->entries(j, version);
     auto page = TranscriptWindow::page(all, state_.pages, state_.pageStartId);
     if (state_.pacesSteps()) {
         if (!state_.pageStartId && !page.empty()) state_.pageStartId = page.front().rowId();
@@ -440,7 +445,7 @@ void ChatTranscriptModel::pacingChanged() {
 }
 
 void ChatTranscriptModel::build() {
-    const auto& all = folding_->entries(journal());
+    const auto& all = folding_->entries(journal(), journalVersion());
     const auto page = TranscriptWindow::page(all, state_.pages, state_.pageStartId);
     const auto shown = TranscriptWindow::shown(page, state_.builtScreenfuls);
     const bool work = showsWork();

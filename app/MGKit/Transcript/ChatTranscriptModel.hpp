@@ -274,6 +274,8 @@ private:
     const AgentSession* session() const;
     std::span<const JournalItem> journal() const;
     std::span<const JournalItem> hostJournal() const;
+    // The version of what journal() gives (JournalVersion.hpp).
+    std::uint64_t journalVersion() const;
 
     // ---- session lifetime ----
     void begin();
@@ -343,6 +345,7 @@ private:
 
     TranscriptScrollState state_;
     std::optional<std::vector<JournalItem>> shownJournal_;
+    std::uint64_t shownVersion_ = 0; // the host's version the shown journal was taken at
     std::unique_ptr<ChatTranscriptFolding> folding_;
     TranscriptPacer* pacer_;
     TranscriptParking parking_;
@@ -355,9 +358,9 @@ private:
     std::set<std::string> userExpandedCalls_;
     std::set<std::string> openedMediaSources_;
     std::optional<PacingInput> pacingInput_;
-    // The journal's last item when the pacer was last updated, copied only when it changes: a
-    // copy per refresh would copy a reply of megabytes each time.
-    std::optional<JournalItem> pacedLast_;
+    // The journal's version when the pacer was last updated: comparing the last item instead
+    // would compare a reply of megabytes at each refresh.
+    std::optional<std::uint64_t> pacedVersion_;
 
     std::vector<Row> rows_;
     std::optional<RowInputs> lastInputs_;

@@ -1,6 +1,9 @@
 // The host model's event application, journal merging, alerts, restore and derived queries,
 // fed with messages as the host sends them. Friends, schedules' runs and panels are not all served
 // by the daemon yet, so their events are written here in the host's own form.
+#include <functional>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "MGKit/Model/HostModel.hpp"
@@ -208,6 +211,41 @@ TEST_F(Fixture, AppendingToHeldJournals) {
     EXPECT_FALSE(m.journals().contains("c"));
     EXPECT_FALSE(m.sessionCommands().contains("c"));
     EXPECT_FALSE(m.sessions().contains("c"));
+}
+
+// A chat's journal version is what lets a transcript skip comparing a long reply item by item:
+// it must change with every change, stay while nothing changes, and never come back.
+TEST_F(Fixture, AJournalsVersionChangesWithItAndNeverComesBack) {
+    HostSnapshot snapshot;
+    snapshot.journals["c"] = items("c", 1, 2);
+    snapshot.journals["d"] = items("d", 1, 1);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool changes;
+    };
+    const Step steps[] = {
+        {"a loaded page", [&] { m.setJournal(JournalPage{items("c", 1, 3), false, {}}, "c"); }, true},
+        {"an appended item", [&] { apply(ev::JournalAppended{item("c", 4)}); }, true},
+        {"a repeated item", [&] { apply(ev::JournalAppended{item("c", 4)}); }, false},
+        {"another chat's item", [&] { m.setJournal(JournalPage{items("o", 1, 1), false, {}}, "o"); }, false},
+        {"a restore", [&] { m.restore(snapshot, ConnectionState::connecting()); }, true},
+        {"the same restore", [&] { m.restore(snapshot, ConnectionState::connecting()); }, false},
+        {"the chat removed", [&] { apply(ev::SessionRemoved{"c"}); }, true},
+        {"the first page again", [&] { m.setJournal(JournalPage{items("c", 1, 3), false, {}}, "c"); }, true},
+    };
+    std::set<std::uint64_t> seen{m.journalVersion("c")};
+    for (const auto& step : steps) {
+        const auto before = m.journalVersion("c");
+        step.act();
+        const auto now = m.journalVersion("c");
+        if (step.changes)
+            EXPECT_TRUE(seen.insert(now).second) << step.name << ": " << now;
+        else
+            EXPECT_EQ(now, before) << step.name;
+    }
+    // The restore gave the other chat of the snapshot a version of its own too.
+    EXPECT_NE(m.journalVersion("d"), 0u);
 }
 
 TEST_F(Fixture, CombiningAPageWithTheHeldJournal) {
