@@ -1,12 +1,16 @@
 #include "mgd/server/connection.hpp"
+#include "mgd/server/backlog_room.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/detached.hpp>
@@ -40,22 +44,6 @@ constexpr std::size_t batch_bytes = 192 * 1024;
 // writer catches up: a program printing faster than the client reads then costs it a fresh
 // snapshot, not the connection.
 constexpr std::int64_t terminal_backlog = 8 << 20;
-constexpr auto backlog_check = std::chrono::milliseconds(2);
-
-// Waits while the connection has more than terminal_backlog bytes queued; false once it is gone.
-boost::asio::awaitable<bool> writer_caught_up(const std::weak_ptr<ClientConnection>& connection) {
-    std::optional<boost::asio::steady_timer> timer;
-    for (;;) {
-        {
-            auto conn = connection.lock();
-            if (!conn || conn->ended()) co_return false;
-            if (conn->backlog()->bytes.load() <= terminal_backlog) co_return true;
-        }
-        if (!timer) timer.emplace(co_await boost::asio::this_coro::executor);
-        timer->expires_after(backlog_check);
-        co_await timer->async_wait(boost::asio::use_awaitable);
-    }
-}
 
 boost::asio::awaitable<void> forward_terminal(std::weak_ptr<ClientConnection> connection, std::uint32_t terminal_id,
                                               ClientConnection::TerminalOutput output,
@@ -63,6 +51,7 @@ boost::asio::awaitable<void> forward_terminal(std::weak_ptr<ClientConnection> co
     using Received = mg_client::channels::Received<std::vector<std::uint8_t>>;
     using Status = Received::Status;
     std::optional<Received> next; // taken while batching, handled first
+    std::shared_ptr<mg_client::channels::Doorbell> room; // made at the first pause
     for (;;) {
         Received r;
         if (next) {
@@ -96,12 +85,98 @@ boost::asio::awaitable<void> forward_terminal(std::weak_ptr<ClientConnection> co
             }
             frame.body.insert(frame.body.end(), more.item->begin(), more.item->end());
         }
-        if (!deliver(connection, Outbound{std::move(frame)})) co_return;
-        if (!co_await writer_caught_up(connection)) co_return;
+        bool full;
+        {
+            auto conn = connection.lock();
+            if (!conn || !conn->deliver(Outbound{std::move(frame)})) co_return;
+            full = conn->backlog()->bytes.load() > terminal_backlog;
+        }
+        if (full) {
+            if (!room) room = std::make_shared<mg_client::channels::Doorbell>(co_await boost::asio::this_coro::executor);
+            if (!co_await backlog_under(connection, terminal_backlog, room)) co_return;
+        }
     }
 }
 
+// Forwarders paused on a full backlog, by backlog. While none is, the writer pays one atomic
+// load per item written.
+struct Paused {
+    std::int64_t limit;
+    std::shared_ptr<mg_client::channels::Doorbell> bell;
+};
+std::mutex paused_mutex;
+std::map<const Backlog*, std::vector<Paused>> paused;
+std::atomic<std::size_t> paused_count{0};
+
+void forget_paused(const Backlog& backlog, const std::shared_ptr<mg_client::channels::Doorbell>& bell) {
+    std::lock_guard lock(paused_mutex);
+    auto it = paused.find(&backlog);
+    if (it == paused.end()) return;
+    const auto before = it->second.size();
+    std::erase_if(it->second, [&](const Paused& p) { return p.bell == bell; });
+    paused_count -= before - it->second.size();
+    if (it->second.empty()) paused.erase(it);
+}
+
 } // namespace
+
+void backlog_taken(Backlog& backlog, std::int64_t n) {
+    const auto now = backlog.bytes.fetch_sub(n) - n;
+    // Paired with backlog_under's count before its look at the bytes: one of the two sees the other.
+    if (paused_count.load() == 0) return;
+    std::lock_guard lock(paused_mutex);
+    auto it = paused.find(&backlog);
+    if (it == paused.end()) return;
+    const auto before = it->second.size();
+    std::erase_if(it->second, [now](const Paused& p) {
+        if (now > p.limit) return false;
+        p.bell->ring();
+        return true;
+    });
+    paused_count -= before - it->second.size();
+    if (it->second.empty()) paused.erase(it);
+}
+
+boost::asio::awaitable<bool> backlog_under(std::weak_ptr<ClientConnection> connection, std::int64_t limit,
+                                           std::shared_ptr<mg_client::channels::Doorbell> bell) {
+    // Held while waiting, so that the backlog's address names no other connection's meanwhile.
+    std::shared_ptr<Backlog> backlog;
+    {
+        auto conn = connection.lock();
+        if (!conn) co_return false;
+        backlog = conn->backlog();
+    }
+    for (;;) {
+        {
+            std::lock_guard lock(paused_mutex);
+            paused[backlog.get()].push_back(Paused{limit, bell});
+            ++paused_count;
+        }
+        // Looked at once counted: a connection that ends from here on rings the bell.
+        bool over;
+        {
+            auto conn = connection.lock();
+            over = !conn || conn->ended();
+        }
+        if (over || backlog->bytes.load() <= limit) {
+            forget_paused(*backlog, bell);
+            co_return !over;
+        }
+        // A ring left over from an earlier wait only brings another look.
+        const bool open = co_await bell->wait();
+        forget_paused(*backlog, bell);
+        if (!open) co_return false;
+    }
+}
+
+void backlog_closed(const Backlog& backlog) {
+    std::lock_guard lock(paused_mutex);
+    auto it = paused.find(&backlog);
+    if (it == paused.end()) return;
+    for (auto& p : it->second) p.bell->ring();
+    paused_count -= it->second.size();
+    paused.erase(it);
+}
 
 std::string response_text(std::uint64_t id, mg_proto::json::Value result) {
     mg_proto::messages::HostMessage m{mg_proto::messages::HostResponse{id, std::move(result)}};
@@ -131,7 +206,7 @@ bool ClientConnection::deliver(Outbound item) {
     // Counted before it is queued, so that the writer never takes off what was not added yet.
     const auto queued = backlog_->bytes.fetch_add(size) + size;
     if (!outbound_.send(std::move(item))) {
-        backlog_->bytes.fetch_sub(size);
+        backlog_taken(*backlog_, size);
         return false;
     }
     if (static_cast<std::uint64_t>(queued) > max_queued_ && !over_.exchange(true)) {
@@ -142,6 +217,7 @@ bool ClientConnection::deliver(Outbound item) {
 }
 
 ClientConnection::~ClientConnection() {
+    backlog_closed(*backlog_);
     for (auto& [tid, stop] : terminals_) stop->close();
 }
 

@@ -26,6 +26,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/app/pairing.hpp"
 #include "mgd/logging/logging.hpp"
+#include "mgd/server/backlog_room.hpp"
 #include "mgd/server/error_text.hpp"
 #include "mgd/server/log.hpp"
 #include "mgd/server/request_pool.hpp"
@@ -205,7 +206,7 @@ std::span<const std::uint8_t> text_bytes(std::string_view text) {
 
 // An item is on the wire: its bytes leave the backlog, and a reply frees its request's slot.
 void sent(Writer& w, Writer::Carried item) {
-    w.backlog->bytes.fetch_sub(static_cast<std::int64_t>(item.bytes));
+    backlog_taken(*w.backlog, static_cast<std::int64_t>(item.bytes));
     if (item.reply) w.slots->finished();
 }
 
@@ -703,6 +704,8 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     try {
         // A client that left shows no chat any more, whichever way it left.
         conn->mark_ended();
+        // A terminal paused on a backlog that will not drain now goes.
+        backlog_closed(*conn->backlog());
         app.sleeper.set_viewing(conn->id, {});
         ctx->hooks.connection_ended(app, conn->id);
     } catch (const std::exception& e) {

@@ -177,23 +177,28 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
     const int flags = ::fcntl(fd, F_GETFL);
     const bool nonblocking = flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
     bool draining = false; // the shell is gone; read what is left without waiting
+    // A fast program has written more while the last chunk was taken: a read finds it without
+    // a poll first. Only a read that finds nothing sends the reader to poll.
+    bool look_first = !nonblocking;
     for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        int ready = ::poll(&p, 1, draining ? 0 : exit_check_ms);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
-            if (draining)
+        if (look_first) {
+            pollfd p{fd, POLLIN, 0};
+            int ready = ::poll(&p, 1, draining ? 0 : exit_check_ms);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                if (draining)
+                    break;
+                // Nothing to read: a background job may hold the PTY open after the shell ended.
+                siginfo_t info{};
+                if (pid && ::waitid(P_PID, static_cast<id_t>(*pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                    info.si_pid == *pid)
+                    draining = true;
+                continue;
+            }
+            if (ready < 0)
                 break;
-            // Nothing to read: a background job may hold the PTY open after the shell ended.
-            siginfo_t info{};
-            if (pid && ::waitid(P_PID, static_cast<id_t>(*pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                info.si_pid == *pid)
-                draining = true;
-            continue;
         }
-        if (ready < 0)
-            break;
         // The kernel hands a PTY's output over a few KiB at a time; what is already there joins
         // the read, up to the buffer's size, so a fast stream costs fewer chunks (each one a
         // wake-up and a copy for every viewer) without waiting for anything.
@@ -221,6 +226,7 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
             take(std::span<const std::uint8_t>(buffer.data(), filled));
         if (ended)
             break;
+        look_first = !nonblocking || filled == 0;
     }
 
     const int code = wait_exit();

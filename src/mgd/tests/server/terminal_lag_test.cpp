@@ -11,6 +11,7 @@
 #include "mg_client/channels.hpp"
 #include "mg_proto/frames.hpp"
 #include "mg_proto/terminal.hpp"
+#include "mgd/server/backlog_room.hpp"
 #include "mgd/server/connection.hpp"
 
 namespace mgd::testing {
@@ -84,6 +85,53 @@ TEST(TerminalLag, AReaderThatFallsBehindGetsAFreshSnapshotAndThenTheStream) {
     EXPECT_EQ(output.subscriber_count(), 1u);
 
     connection->detach_terminal(7);
+    io.poll();
+    EXPECT_EQ(output.subscriber_count(), 0u);
+}
+
+
+// Past 8 MiB waiting for the writer a terminal's output stays in its channel; the writer taking
+// the backlog under that lets it go on, and the connection's end lets the paused task go.
+TEST(TerminalLag, AForwarderPausedOnAFullBacklogGoesOnOnceTheWriterTakesItUnder) {
+    using Op = mg_proto::TerminalOp;
+    boost::asio::io_context io;
+    auto bell = std::make_shared<mg_client::channels::Doorbell>(io.get_executor());
+    auto [out, out_rx] = mg_client::channels::make_queue<server::Outbound>(bell);
+    auto connection = std::make_shared<server::ClientConnection>("key", std::nullopt, out, server::ResponseSender{},
+                                                                 1, io.get_executor());
+    mg_client::channels::Broadcast<Bytes> output(8);
+    auto feed = [&](std::shared_ptr<mg_client::channels::Doorbell> stop) {
+        return std::pair{bytes("screen"), output.subscribe(std::move(stop))};
+    };
+    connection->attach_terminal(7, feed);
+    io.poll();
+    EXPECT_EQ(frames(out_rx).size(), 1u);
+
+    const auto backlog = connection->backlog();
+    // Nobody writes here: what was queued stays counted until the test takes it off.
+    output.send(Bytes(9u << 20, 'x'));
+    io.poll();
+    EXPECT_EQ(frames(out_rx).size(), 1u);
+    output.send(bytes("held"));
+    io.poll();
+    EXPECT_TRUE(frames(out_rx).empty());
+
+    // Written down to just over the limit: still held. Under it: the output goes on.
+    server::backlog_taken(*backlog, backlog->bytes.load() - (8 << 20) - 1);
+    io.poll();
+    EXPECT_TRUE(frames(out_rx).empty());
+    server::backlog_taken(*backlog, 1);
+    io.poll();
+    EXPECT_EQ(frames(out_rx), (std::vector<std::pair<Op, std::string>>{{Op::Output, "held"}}));
+
+    // Paused again, then the connection goes: the task ends and lets go of the terminal.
+    output.send(Bytes(9u << 20, 'x'));
+    io.poll();
+    output.send(bytes("never"));
+    io.poll();
+    frames(out_rx);
+    EXPECT_EQ(output.subscriber_count(), 1u);
+    connection.reset();
     io.poll();
     EXPECT_EQ(output.subscriber_count(), 0u);
 }

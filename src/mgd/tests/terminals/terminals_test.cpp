@@ -2,6 +2,7 @@
 // terminal frames, typed into by a client and by an agent's requests, and handed to the user.
 #include "../acp/agent.hpp"
 #include "../rpc/client.hpp"
+#include "../server/raw.hpp"
 
 #include <signal.h>
 
@@ -326,6 +327,107 @@ TEST_F(Terminals, AFastStreamArrivesInOrderAndALargePasteWhole) {
     input(t.id, std::string(pasted, 'x'), false);
     EXPECT_EQ(wait(t.id, mark, "(?m)^" + std::to_string(pasted) + "\\s*$", false, 60).reason, Reason::Matched)
         << read(t.id, false, mark).text;
+}
+
+// The daemon's peak memory, from the kernel's own count.
+std::uint64_t daemon_peak_kib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stoull(line.substr(6));
+    return 0;
+}
+
+// What a raw connection reads: a reply's id, or a terminal frame.
+struct RawFrame {
+    std::optional<std::uint64_t> reply;
+    std::optional<mg_proto::TerminalOp> op;
+    std::string payload;
+};
+
+RawFrame read_raw(testing::RawSocket& s) {
+    auto plain = s.read_opened();
+    RawFrame out;
+    if (plain.empty())
+        return out;
+    const std::span<const std::uint8_t> body(plain.data() + 1, plain.size() - 1);
+    if (plain[0] == static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal)) {
+        auto f = mg_proto::terminal::decode(body);
+        if (!f)
+            throw std::runtime_error("a terminal frame that does not decode");
+        out.op = f->op;
+        out.payload.assign(f->payload.begin(), f->payload.end());
+    } else if (plain[0] == static_cast<std::uint8_t>(mg_proto::FrameKind::Message)) {
+        auto v = json::parse(std::string(body.begin(), body.end()));
+        if (auto* id = v.find("id"))
+            out.reply = id->as_uint();
+    }
+    return out;
+}
+
+// A client that stops reading while a program floods its terminal keeps its connection and the
+// daemon its memory: the output waits in the terminal's channel rather than for the writer. Once
+// the client reads again it gets the stream it missed replaced by the screen as it is now, then
+// the stream from there on.
+TEST_F(Terminals, AClientThatStopsReadingDuringAFloodIsPausedNotDropped) {
+    using Op = mg_proto::TerminalOp;
+    auto t = create();
+    settle(t.id);
+    const auto url = host.url(); // ws://127.0.0.1:PORT/
+    testing::RawSocket raw(static_cast<std::uint16_t>(std::stoi(url.substr(url.rfind(':') + 1))));
+    raw.admit(mg_crypto::KeyPair::generate(), host.token());
+    raw.send_sealed(testing::request_plain(1, Request::make<K::TerminalAttach>(req::TerminalAttach{t.id, false})));
+    int snapshots = 0;
+    for (bool replied = false; !replied || snapshots == 0;) {
+        auto f = read_raw(raw);
+        replied = replied || f.reply == 1u;
+        snapshots += f.op == Op::Snapshot;
+    }
+
+    // Far more than the connection may hold for its writer (64 MiB) and than the channel keeps.
+    const std::size_t flood = 128u << 20;
+    const auto before = daemon_peak_kib(host.process().pid());
+    input(t.id, "head -c " + std::to_string(flood) + " /dev/zero | tr '\\0' y; echo; echo FL''OODED");
+    settle(t.id);
+    EXPECT_LT(daemon_peak_kib(host.process().pid()) - before, 96u * 1024) << "the flood was held in memory";
+
+    // Reading again: what was already queued, then a fresh snapshot instead of the rest.
+    // Until the snapshot, the stream as the program wrote it: the command line, then y's only.
+    std::string line;
+    std::size_t ys = 0;
+    bool in_order = true;
+    while (snapshots < 2) {
+        auto f = read_raw(raw);
+        snapshots += f.op == Op::Snapshot;
+        if (f.op != Op::Output)
+            continue;
+        std::string_view rest = f.payload;
+        if (ys == 0) {
+            const auto first = rest.find("yyyy");
+            line += rest.substr(0, first);
+            if (first == std::string_view::npos)
+                continue;
+            rest.remove_prefix(first);
+        }
+        in_order = in_order && rest.find_first_not_of('y') == std::string_view::npos;
+        ys += rest.size();
+    }
+    EXPECT_NE(line.find("OODED"), std::string::npos) << line;
+    EXPECT_TRUE(in_order);
+    EXPECT_GT(ys, 0u);
+    EXPECT_LT(ys, flood);
+
+    // The connection is still served, and the stream goes on after the snapshot.
+    raw.send_sealed(testing::request_plain(2, Request::make<K::HostInfo>()));
+    input(t.id, "echo AF''TER");
+    std::string after;
+    for (bool replied = false; !replied || after.find("AFTER\r\n") == std::string::npos;) {
+        auto f = read_raw(raw);
+        replied = replied || f.reply == 2u;
+        ASSERT_NE(f.op, Op::Snapshot) << "lagged again on a quiet terminal";
+        if (f.op == Op::Output)
+            after += f.payload;
+    }
 }
 
 TEST_F(Terminals, ExitCodesCloseAndIds) {
