@@ -79,32 +79,45 @@ Item {
         onForkChosen: view.fork()
     }
     HoverHandler { id: hover; enabled: view.canFork }
-    ToolButton {
-        objectName: "fork-button"
-        visible: view.canFork && hover.hovered
+    // The fork button and its menu are made when first wanted: a page of replies coming in
+    // made a button and a menu for each of them in one frame, for none the reader points at.
+    Loader {
+        objectName: "fork-button-slot"
+        active: view.canFork && hover.hovered
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: -6
-        width: 26
-        height: 26
-        Accessible.name: TranscriptUi.forkText
-        ToolTip.text: TranscriptUi.forkText
-        ToolTip.visible: hovered
-        contentItem: Symbol { name: "arrow.triangle.branch"; size: 14; color: palette.buttonText }
-        onClicked: view.fork()
+        sourceComponent: ToolButton {
+            objectName: "fork-button"
+            width: 26
+            height: 26
+            Accessible.name: TranscriptUi.forkText
+            ToolTip.text: TranscriptUi.forkText
+            ToolTip.visible: hovered
+            contentItem: Symbol { name: "arrow.triangle.branch"; size: 14; color: palette.buttonText }
+            onClicked: view.fork()
+        }
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
         enabled: view.canFork
-        onTapped: forkMenu.popup()
+        onTapped: {
+            forkMenu.active = true;
+            (forkMenu.item as Menu).popup();
+        }
     }
-    PlainMenu {
+    Loader {
         id: forkMenu
-        PlainMenuItem {
-            objectName: "fork-menu-item"
-            text: TranscriptUi.forkText
-            Accessible.name: text
-            onTriggered: view.fork()
+        active: false
+        sourceComponent: PlainMenu {
+            parent: view
+            objectName: "fork-menu"
+            PlainMenuItem {
+                objectName: "fork-menu-item"
+                text: TranscriptUi.forkText
+                Accessible.name: text
+                onTriggered: view.fork()
+            }
         }
     }
 }

@@ -38,7 +38,10 @@ TextEdit {
     selectedTextColor: palette.highlightedText
     font.pixelSize: 14
     onLinkActivated: (link) => TranscriptUi.openLink(link)
-    Component.onCompleted: if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator, selectionBlock)
+    Component.onCompleted: {
+        if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator, selectionBlock);
+        if (fades) fade.active = true;
+    }
     onSelectionPrefixChanged: if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator, selectionBlock)
     HoverHandler {
         cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
@@ -64,10 +67,19 @@ TextEdit {
             text: TranscriptUi.linkShown(edit.hoveredLink)
         }
     }
-    StreamedTextFade {
-        target: edit
-        active: edit.fades
-        cover: edit.fadeCover
+    // Made once the text first streams, and kept so its last covers fade out: a finished
+    // reply's paragraphs never stream and need none.
+    onFadesChanged: if (fades) fade.active = true
+    Loader {
+        id: fade
+        active: false
+        sourceComponent: StreamedTextFade {
+            objectName: "streamed-text-fade"
+            parent: edit
+            target: edit
+            active: edit.fades
+            cover: edit.fadeCover
+        }
     }
     // Made on the first selection or right click: a streamed reply makes a text item per
     // paragraph as it grows, and a menu each would cost a frame.
