@@ -51,29 +51,39 @@ std::optional<std::string> ChatTranscriptFolding::chunkKind(const JournalItem& i
     return kind;
 }
 
-void ChatTranscriptFolding::summarise(std::span<const JournalItem> journal, std::optional<std::uint64_t> version) {
+void ChatTranscriptFolding::summarise(std::span<const JournalItem> journal, std::optional<JournalStamp> stamp) {
     if (journal.empty()) {
         folded_.reset();
         return;
     }
     const auto& last = journal.back();
+    // With a stamp no copy of the last item is needed: it may be a reply of megabytes.
+    if (stamp) {
+        folded_ = Folded{journal.front().sessionId, journal.front().seq, journal.size(), {}, chunkKind(last), stamp};
+        return;
+    }
     // The copy of the last item is kept while it is the same: copied again, a reply of
     // megabytes would be copied at every call.
-    if (folded_ && folded_->last.seq == last.seq && folded_->last == last) {
+    if (folded_ && !folded_->stamp && folded_->last.seq == last.seq && folded_->last == last) {
         folded_->sessionId = journal.front().sessionId;
         folded_->firstSeq = journal.front().seq;
         folded_->count = journal.size();
-        folded_->version = version;
         return;
     }
-    folded_ = Folded{journal.front().sessionId, journal.front().seq, journal.size(), last, chunkKind(last), version};
+    folded_ = Folded{journal.front().sessionId, journal.front().seq, journal.size(), last, chunkKind(last), std::nullopt};
 }
 
-std::optional<std::span<const JournalItem>> ChatTranscriptFolding::appended(std::span<const JournalItem> journal) const {
+std::optional<std::span<const JournalItem>> ChatTranscriptFolding::appended(std::span<const JournalItem> journal,
+                                                                            std::optional<JournalStamp> stamp) const {
     if (!folded_ || journal.empty() || journal.size() < folded_->count)
         return std::nullopt;
     if (journal.front().sessionId != folded_->sessionId || journal.front().seq != folded_->firstSeq)
         return std::nullopt;
+    if (folded_->stamp) {
+        // Nothing but new items at the end since the folded version: the folded items are first.
+        if (stamp && folded_->stamp->version >= stamp->rewrittenAt) return journal.subspan(folded_->count);
+        return std::nullopt;
+    }
     const auto& last = journal[folded_->count - 1];
     if (!(last == folded_->last))
         return std::nullopt;
@@ -103,11 +113,13 @@ bool ChatTranscriptFolding::extend(const JournalItem& item) {
 }
 
 const std::vector<ChatEntry>& ChatTranscriptFolding::entries(std::span<const JournalItem> journal,
-                                                             std::optional<std::uint64_t> version) {
-    if (version && folded_ && folded_->version == version && folded_->count == journal.size()) return entries_;
+                                                             std::optional<JournalStamp> stamp) {
+    if (stamp && folded_ && folded_->stamp && folded_->stamp->version == stamp->version &&
+        folded_->count == journal.size() && journal.front().sessionId == folded_->sessionId)
+        return entries_;
     bool incremental = false;
     if (folded_ && !holdsNotices_) {
-        if (auto tail = appended(journal)) {
+        if (auto tail = appended(journal, stamp)) {
             incremental = tail->empty() ||
                           (folded_->lastChunkKind && std::all_of(tail->begin(), tail->end(), [&](const JournalItem& i) {
                                return chunkKind(i) == folded_->lastChunkKind;
@@ -135,7 +147,7 @@ const std::vector<ChatEntry>& ChatTranscriptFolding::entries(std::span<const Jou
         holdsNotices_ = f.holdsNotices;
         ++fullFolds_;
     }
-    summarise(journal, version);
+    summarise(journal, stamp);
     return entries_;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MGKit/Chat/ChatEntry.hpp"
+#include "MGKit/Chat/JournalVersion.hpp"
 
 namespace mgkit {
 
@@ -17,10 +18,20 @@ public:
     ChatTranscriptFolding(const ChatTranscriptFolding&) = delete;
     ChatTranscriptFolding& operator=(const ChatTranscriptFolding&) = delete;
 
-    // The chat's own transcript for `journal`, the same as a full fold gives. A `version` from
-    // the journal's holder (JournalVersion.hpp) that matches the last call's answers at once.
+    // The chat's own transcript for `journal`, the same as a full fold gives. With the stamp of
+    // the journal's holder (JournalVersion.hpp), the last call's version answers at once, and new
+    // items are told from the stamp instead of by comparing items: a folding is then handed the
+    // journals of one holder, each with its stamp.
     const std::vector<ChatEntry>& entries(std::span<const JournalItem> journal,
-                                          std::optional<std::uint64_t> version = std::nullopt);
+                                          std::optional<JournalStamp> stamp = std::nullopt);
+
+    // Starts again from nothing, as for another holder's journals.
+    void forget() {
+        folded_.reset();
+        entries_.clear();
+        versions_.clear();
+        holdsNotices_ = false;
+    }
 
     // One number per entry that changes whenever the entry does; an entry kept by a later fold
     // keeps its number. Numbers are unique in the process, never reused across foldings.
@@ -34,13 +45,14 @@ private:
         std::string sessionId;
         std::int64_t firstSeq = 0;
         std::size_t count = 0;
-        JournalItem last;
+        JournalItem last; // held only when there is no stamp to go by
         std::optional<std::string> lastChunkKind;
-        std::optional<std::uint64_t> version;
+        std::optional<JournalStamp> stamp;
     };
-    void summarise(std::span<const JournalItem> journal, std::optional<std::uint64_t> version);
+    void summarise(std::span<const JournalItem> journal, std::optional<JournalStamp> stamp);
     static std::optional<std::string> chunkKind(const JournalItem& item);
-    std::optional<std::span<const JournalItem>> appended(std::span<const JournalItem> journal) const;
+    std::optional<std::span<const JournalItem>> appended(std::span<const JournalItem> journal,
+                                                         std::optional<JournalStamp> stamp) const;
     bool extend(const JournalItem& item);
     void renumber(const std::vector<ChatEntry>& before, const std::vector<std::uint64_t>& beforeVersions);
 

@@ -13,4 +13,13 @@ inline std::uint64_t nextJournalVersion() {
     return ++last;
 }
 
+// A journal as its holder has it now: its version, and the version at which items other than
+// new ones at the end last changed. Held at a version no lower than `rewrittenAt`, the items a
+// reader holds are the first of the journal's items now.
+struct JournalStamp {
+    std::uint64_t version = 0;
+    std::uint64_t rewrittenAt = 0;
+    friend bool operator==(const JournalStamp&, const JournalStamp&) = default;
+};
+
 } // namespace mgkit

@@ -23,6 +23,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "MGKit/Chat/JournalVersion.hpp"
 #include "MGKit/Client/HostConnection.hpp"
 #include "MGKit/Client/HostDialer.hpp"
 #include "MGKit/Client/Devices.hpp"
@@ -177,7 +178,8 @@ public:
     const std::map<std::uint32_t, TerminalInfo>& terminals() const noexcept { return terminals_; }
     const std::map<std::string, std::vector<JournalItem>>& journals() const noexcept { return journals_; }
     // Changes whenever the chat's journal does (see JournalVersion.hpp).
-    std::uint64_t journalVersion(const std::string& id) const;
+    JournalStamp journalStamp(const std::string& id) const;
+    std::uint64_t journalVersion(const std::string& id) const { return journalStamp(id).version; }
     const std::set<std::string>& journalsWithEarlier() const noexcept { return journalsWithEarlier_; }
     const std::map<std::string, std::int64_t>& journalStarts() const noexcept { return journalStarts_; }
     const std::map<std::string, std::vector<AvailableCommand>>& sessionCommands() const noexcept { return sessionCommands_; }
@@ -621,9 +623,9 @@ private:
     std::map<std::uint32_t, TerminalInfo> terminals_;
     std::map<std::string, std::vector<JournalItem>> journals_;
     // Kept for forgotten chats too: a chat loaded again must not come back at an old number.
-    std::map<std::string, std::uint64_t> journalVersions_;
+    std::map<std::string, JournalStamp> journalStamps_;
     std::uint64_t journalsReplacedAt_ = 0; // the version of every journal a restore brought
-    void journalEdited(const std::string& id);
+    void journalEdited(const std::string& id, bool appendedOnly = false);
     std::set<std::string> journalsWithEarlier_;
     std::map<std::string, std::int64_t> journalStarts_;
     std::map<std::string, std::vector<AvailableCommand>> sessionCommands_;

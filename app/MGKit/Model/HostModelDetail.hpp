@@ -3,7 +3,6 @@
 
 #include <QLoggingCategory>
 
-#include "MGKit/Chat/JournalVersion.hpp"
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit {

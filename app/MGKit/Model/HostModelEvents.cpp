@@ -173,7 +173,7 @@ void HostModel::appendJournal(const JournalItem& item) {
         if (item.seq <= last) return;
         if (item.seq != last + 1) loadJournal(id); // a gap: fill it in from the host
         items.push_back(item);
-        journalEdited(id);
+        journalEdited(id, true);
         emit journalsChanged();
         return;
     }
@@ -181,12 +181,17 @@ void HostModel::appendJournal(const JournalItem& item) {
     if (pending != unloadedJournalItems_.end()) pending->second.push_back(item);
 }
 
-std::uint64_t HostModel::journalVersion(const std::string& id) const {
-    auto it = journalVersions_.find(id);
-    return std::max(journalsReplacedAt_, it == journalVersions_.end() ? 0 : it->second);
+JournalStamp HostModel::journalStamp(const std::string& id) const {
+    auto it = journalStamps_.find(id);
+    const JournalStamp own = it == journalStamps_.end() ? JournalStamp{} : it->second;
+    return {std::max(journalsReplacedAt_, own.version), std::max(journalsReplacedAt_, own.rewrittenAt)};
 }
 
-void HostModel::journalEdited(const std::string& id) { journalVersions_[id] = nextJournalVersion(); }
+void HostModel::journalEdited(const std::string& id, bool appendedOnly) {
+    auto& stamp = journalStamps_[id];
+    stamp.version = nextJournalVersion();
+    if (!appendedOnly) stamp.rewrittenAt = stamp.version;
+}
 
 void HostModel::beginJournalLoad(const std::string& id) {
     if (journals_.contains(id) || unloadedJournalItems_.contains(id)) return;

@@ -33,8 +33,11 @@ SubagentTray::SubagentTray(QObject* parent)
 
 void SubagentTray::refresh() {
     // Another chat starts from nothing.
-    if (trayChat_ != sessionId()) {
+    if (trayChat_ != sessionId() || trayHost_ != host()) {
         trayChat_ = sessionId();
+        trayHost_ = host();
+        // Its stamps are another holder's.
+        folding_.forget();
         tray_.reset();
         lastUserId_.reset();
         loadingFor_.reset();
@@ -43,7 +46,7 @@ void SubagentTray::refresh() {
     entries_ = {};
     if (host()) {
         const auto& journals = host()->journals();
-        if (auto it = journals.find(sessionId()); it != journals.end()) entries_ = folding_.entries(it->second);
+        if (auto it = journals.find(sessionId()); it != journals.end()) entries_ = folding_.entries(it->second, host()->journalStamp(sessionId()));
     }
     // A new prompt of the person begins a turn.
     std::optional<std::string> lastUser;

@@ -82,6 +82,7 @@ private:
     const SubagentEntry* detail_ = nullptr; // into shown_
     std::optional<std::string> lastUserId_;
     std::string trayChat_;
+    const HostModel* trayHost_ = nullptr;
     std::optional<std::string> loadingFor_;
     bool loadFailed_ = false;
     std::uint64_t loadGeneration_ = 0;

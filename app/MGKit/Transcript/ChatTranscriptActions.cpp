@@ -28,7 +28,7 @@ QuestionCardModel* ChatTranscriptModel::questionCard(const QString& promptId) {
 
 std::vector<ChatMediaItem> ChatTranscriptModel::chatMedia() const {
     if (!folding_) return {};
-    const auto& all = folding_->entries(journal(), journalVersion());
+    const auto& all = folding_->entries(journal(), journalStamp());
     const auto* s = session();
     std::span<const QueuedPrompt> queued;
     if (s) queued = s->queuedPrompts;

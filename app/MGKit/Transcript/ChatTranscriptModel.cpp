@@ -95,9 +95,9 @@ std::span<const JournalItem> ChatTranscriptModel::journal() const {
     return hostJournal();
 }
 
-std::uint64_t ChatTranscriptModel::journalVersion() const {
-    if (shownJournal_) return shownVersion_;
-    return host_ ? host_->journalVersion(sessionId_) : 0;
+JournalStamp ChatTranscriptModel::journalStamp() const {
+    if (shownJournal_) return shownStamp_;
+    return host_ ? host_->journalStamp(sessionId_) : JournalStamp{};
 }
 
 bool ChatTranscriptModel::isPacing() const { return pacer_->isStepping(); }
@@ -410,11 +410,11 @@ void ChatTranscriptModel::pacingChanged() {
                    state_.pacesSteps(),
                    host_ ? host_->connections() : 0,
                    showsWork()};
-    const auto version = journalVersion();
-    if (pacingInput_ == in && pacedVersion_ == version) return;
+    const auto stamp = journalStamp();
+    if (pacingInput_ == in && pacedVersion_ == stamp.version) return;
     pacingInput_ = in;
-    pacedVersion_ = version;
-    const auto& all = folding_->entries(j, version);
+    pacedVersion_ = stamp.version;
+    const auto& all = folding_->entries(j, stamp);
     auto page = TranscriptWindow::page(all, state_.pages, state_.pageStartId);
     if (state_.pacesSteps()) {
         if (!state_.pageStartId && !page.empty()) state_.pageStartId = page.front().rowId();
@@ -445,7 +445,7 @@ void ChatTranscriptModel::pacingChanged() {
 }
 
 void ChatTranscriptModel::build() {
-    const auto& all = folding_->entries(journal(), journalVersion());
+    const auto& all = folding_->entries(journal(), journalStamp());
     const auto page = TranscriptWindow::page(all, state_.pages, state_.pageStartId);
     const auto shown = TranscriptWindow::shown(page, state_.builtScreenfuls);
     const bool work = showsWork();

@@ -274,8 +274,8 @@ private:
     const AgentSession* session() const;
     std::span<const JournalItem> journal() const;
     std::span<const JournalItem> hostJournal() const;
-    // The version of what journal() gives (JournalVersion.hpp).
-    std::uint64_t journalVersion() const;
+    // The stamp of what journal() gives (JournalVersion.hpp).
+    JournalStamp journalStamp() const;
 
     // ---- session lifetime ----
     void begin();
@@ -345,7 +345,7 @@ private:
 
     TranscriptScrollState state_;
     std::optional<std::vector<JournalItem>> shownJournal_;
-    std::uint64_t shownVersion_ = 0; // the host's version the shown journal was taken at
+    JournalStamp shownStamp_; // the host's stamp when the shown journal was taken
     std::unique_ptr<ChatTranscriptFolding> folding_;
     TranscriptPacer* pacer_;
     TranscriptParking parking_;

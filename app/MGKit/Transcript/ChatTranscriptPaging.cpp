@@ -150,13 +150,13 @@ void ChatTranscriptModel::showHostJournal() {
         return;
     }
     const auto& latest = host_->journals().at(sessionId_);
-    const auto version = host_->journalVersion(sessionId_);
-    if (shownJournal_ && shownVersion_ == version) return;
-    shownVersion_ = version;
+    const auto stamp = host_->journalStamp(sessionId_);
+    if (shownJournal_ && shownStamp_.version == stamp.version) return;
+    const bool grewOnly = shownJournal_ && shownStamp_.version >= stamp.rewrittenAt;
+    shownStamp_ = stamp;
     // A journal that only grew at its end takes the new items; copying a long chat's journal
     // whole on every take-up cost a frame while the agent streamed.
-    if (shownJournal_ && !shownJournal_->empty() && latest.size() >= shownJournal_->size() &&
-        latest.front().seq == shownJournal_->front().seq && latest[shownJournal_->size() - 1] == shownJournal_->back()) {
+    if (grewOnly && latest.size() >= shownJournal_->size()) {
         shownJournal_->insert(shownJournal_->end(), latest.begin() + std::ptrdiff_t(shownJournal_->size()), latest.end());
         return;
     }
@@ -168,7 +168,7 @@ void ChatTranscriptModel::showHostJournal() {
 void ChatTranscriptModel::buildStepDone() {
     buildTimer_.reset();
     if (!state_.builtScreenfuls) return;
-    const auto& all = folding_->entries(journal(), journalVersion());
+    const auto& all = folding_->entries(journal(), journalStamp());
     const auto page = TranscriptWindow::page(all, state_.pages, state_.pageStartId);
     const int b = *state_.builtScreenfuls + 1;
     const auto rows = TranscriptWindow::screenfulRows(page, b);
@@ -300,7 +300,7 @@ QCoro::Task<void> ChatTranscriptModel::loadEarlier(int generation) {
 
 void ChatTranscriptModel::continueEarlier(std::size_t oldCount, std::optional<std::string> oldFirstId) {
     ++state_.pages;
-    const auto& all = folding_->entries(journal(), journalVersion());
+    const auto& all = folding_->entries(journal(), journalStamp());
     const auto page = TranscriptWindow::page(all, state_.pages, state_.pageStartId);
     if (page.size() > oldCount) {
         state_.earlierAnchorId = std::move(oldFirstId);

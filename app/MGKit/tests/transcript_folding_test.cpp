@@ -55,6 +55,36 @@ TEST(TranscriptFolding, PathTable) {
     for (const auto& c : cases) EXPECT_EQ(foldsIncrementally(c.start, c.grown), c.incremental) << c.name;
 }
 
+// With its holder's stamps the folding tells new items from the stamp alone, without comparing
+// items: it must still give a full fold's entries, and fold again after a rewrite or for
+// another chat at the same number.
+TEST(TranscriptFolding, StampedPathTable) {
+    const Journal base = {prompt(1, "hi"), chunk(2, "Hello")};
+    const JournalStamp first{1, 1};
+    struct Case {
+        const char* name;
+        Journal grown;
+        JournalStamp stamp;
+        bool incremental;
+    };
+    const Case cases[] = {
+        {"the same version", base, first, true},
+        {"chunks appended", plus(base, {chunk(3, " a"), chunk(4, " b")}), {2, 1}, true},
+        {"a thought appended", plus(base, {chunk(3, "t", "agent_thought_chunk")}), {2, 1}, false},
+        {"the last item rewritten", {prompt(1, "hi"), chunk(2, "Hellx"), chunk(3, "!")}, {2, 2}, false},
+        {"an earlier page", {prompt(0, "earlier"), prompt(1, "hi"), chunk(2, "Hello")}, {2, 2}, false},
+        {"another chat at the same version", {item(1, R"({"kind":"userPrompt","content":[]})", "c2"), chunk(2, "Hello", "c2")},
+         first, false},
+    };
+    for (const auto& c : cases) {
+        ChatTranscriptFolding folding;
+        folding.entries(base, first);
+        const auto before = folding.fullFolds();
+        EXPECT_EQ(folding.entries(c.grown, c.stamp), ChatTranscript::entries(c.grown)) << c.name;
+        EXPECT_EQ(folding.fullFolds() == before, c.incremental) << c.name;
+    }
+}
+
 TEST(TranscriptFolding, HeldNoticeKeepsTheFullPath) {
     ChatTranscriptFolding folding;
     Journal j = {chunk(1, "Writing"), update(2, "notice")};
