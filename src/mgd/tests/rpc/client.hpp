@@ -55,8 +55,8 @@ private:
 
 // Waits for a future; a generous bound turns a hang into a failure instead of a stuck run.
 template <class T>
-T wait(std::future<T> f) {
-    if (f.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+T wait(std::future<T> f, std::chrono::milliseconds bound = std::chrono::seconds(60)) {
+    if (f.wait_for(bound) != std::future_status::ready)
         throw std::runtime_error("no answer from the daemon");
     return f.get();
 }
@@ -144,8 +144,9 @@ public:
     std::string device_id() const { return mg_crypto::base64_encode(key_.public_key()); }
 
     // The result, or mg_client::HostError with the host's message.
-    Value call(const Request& r) {
-        return wait(boost::asio::co_spawn(pool_, conn_->request_value(r), boost::asio::use_future));
+    Value call(const Request& r, std::chrono::milliseconds limit = mg_client::request_limit) {
+        return wait(boost::asio::co_spawn(pool_, conn_->request_value(r, limit), boost::asio::use_future),
+                    std::max<std::chrono::milliseconds>(std::chrono::seconds(60), limit + std::chrono::seconds(10)));
     }
     // The host's error message; a failure of the test when the request succeeds.
     std::string failure(const Request& r) {

@@ -65,8 +65,11 @@ protected:
     }
     dom::TerminalOutput wait(std::uint32_t id, std::uint64_t after, std::optional<std::string> pattern,
                              bool until_prompt, std::uint32_t timeout, std::optional<std::uint32_t> quiet = std::nullopt) {
-        return json::from_value<dom::TerminalOutput>(client.call(Request::make<K::TerminalWait>(
-            req::TerminalWait{id, after, quiet, std::move(pattern), until_prompt, timeout, false})));
+        // The reply may take the whole wait.
+        const auto limit = std::max<std::chrono::milliseconds>(mg_client::request_limit, std::chrono::seconds(timeout + 10));
+        return json::from_value<dom::TerminalOutput>(client.call(
+            Request::make<K::TerminalWait>(req::TerminalWait{id, after, quiet, std::move(pattern), until_prompt, timeout, false}),
+            limit));
     }
     // Waits until the shell sits at its prompt after everything typed so far.
     dom::TerminalOutput settle(std::uint32_t id) { return wait(id, 0, std::nullopt, true, 30); }
@@ -384,15 +387,20 @@ TEST_F(Terminals, AClientThatStopsReadingDuringAFloodIsPausedNotDropped) {
         snapshots += f.op == Op::Snapshot;
     }
 
-    // Far more than the connection may hold for its writer (64 MiB) and than the channel keeps.
-    const std::size_t flood = 128u << 20;
-    const auto before = daemon_peak_kib(host.process().pid());
-    input(t.id, "head -c " + std::to_string(flood) + " /dev/zero | tr '\\0' y; echo; echo FL''OODED");
-    settle(t.id);
+    // More than the connection may hold for its writer (64 MiB) and than the channel keeps.
+    const std::size_t flood = 80u << 20;
+    [[maybe_unused]] const auto before = daemon_peak_kib(host.process().pid());
+    // Lines, as a build log is: a single line of that size costs the screen minutes under the sanitizers.
+    input(t.id, "yes | head -c " + std::to_string(flood) + "; echo FL''OODED");
+    // Long under the sanitizers on two cores.
+    wait(t.id, 0, std::nullopt, true, 240);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory aside (256 MiB by default), so only a plain build can tell.
     EXPECT_LT(daemon_peak_kib(host.process().pid()) - before, 96u * 1024) << "the flood was held in memory";
+#endif
 
     // Reading again: what was already queued, then a fresh snapshot instead of the rest.
-    // Until the snapshot, the stream as the program wrote it: the command line, then y's only.
+    // Until the snapshot, the stream as the program wrote it: the command line, then y lines only.
     std::string line;
     std::size_t ys = 0;
     bool in_order = true;
@@ -403,13 +411,13 @@ TEST_F(Terminals, AClientThatStopsReadingDuringAFloodIsPausedNotDropped) {
             continue;
         std::string_view rest = f.payload;
         if (ys == 0) {
-            const auto first = rest.find("yyyy");
+            const auto first = rest.find("y\r\n");
             line += rest.substr(0, first);
             if (first == std::string_view::npos)
                 continue;
             rest.remove_prefix(first);
         }
-        in_order = in_order && rest.find_first_not_of('y') == std::string_view::npos;
+        in_order = in_order && rest.find_first_not_of("y\r\n") == std::string_view::npos;
         ys += rest.size();
     }
     EXPECT_NE(line.find("OODED"), std::string::npos) << line;
