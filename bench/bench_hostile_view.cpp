@@ -125,7 +125,8 @@ int run(const Scenario& scenario, int argc, char** argv) {
     feed.setTimerType(Qt::PreciseTimer);
     QObject::connect(&feed, &QTimer::timeout, [&] {
         if (sent == items.size()) return feed.stop();
-        host.apply(HostEvent{"journalAppended", mg_proto::messages::Event{ev::JournalAppended{items[sent]}}, std::nullopt});
+        // Handed over as the connection hands its decoded events.
+        host.apply(HostEvent{"journalAppended", mg_proto::messages::Event{ev::JournalAppended{std::move(items[sent])}}, std::nullopt});
         ++sent;
     });
     const auto t0 = Steady::now();

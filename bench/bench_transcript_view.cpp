@@ -1,13 +1,19 @@
 // The transcript view offscreen on the software renderer: a 10,000-entry chat opened (time to the
 // first frame at the bottom, resident memory added), 2,000 chunks streamed at 200 chunks/s into
 // the open view (intervals between frames, frames dropped), and a scroll from the bottom to the
-// top (steps whose frame took over 16 ms). The scrolled chat closed (time to the next frame). Then
-// a second 10,000-entry chat with 200 images opened into the empty view, the pictures' bytes held
-// by the host model: its time, how many image views were built and how many pictures were
-// decoded (only those near the screen should be).
+// top (steps whose frame took over 16 ms). The scrolled chat closed (time to the next frame), and
+// a second 10,000-entry chat with 200 images opened into the emptied view. That chat is also
+// opened in a process of its own (`images`), as the first chat is: its time, how many image views
+// were built and how many pictures were decoded (only those near the screen should be). After
+// the scroll the engine's heap has grown by thousands of rows' objects, and collecting it lands
+// on the next open; the fresh process keeps the two figures apart.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -49,6 +55,18 @@ double rssMb() {
     return double(resident) * 4096.0 / (1024.0 * 1024.0);
 }
 
+// Image views built: rows' items hang under their visual parents, not always their object parents.
+int imageViewsIn(QQuickWindow* window) {
+    int n = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (i->objectName() == QLatin1String("attachment-image") || i->objectName() == QLatin1String("attachment-image-loading"))
+            ++n;
+        for (auto* c : i->childItems()) walk(c);
+    };
+    walk(window->contentItem());
+    return n;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +77,7 @@ int main(int argc, char** argv) {
     if (!shotDir.isEmpty() && qEnvironmentVariableIsSet("MG_SHOT_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", qgetenv("MG_SHOT_PLATFORM"));
     QGuiApplication app(argc, argv);
+    const bool imagesOnly = argc > 1 && std::strcmp(argv[1], "images") == 0;
 
     // A chat of 10,000 entries: turns of a prompt and a Markdown reply.
     HostModel host(HostRecord{"local", "Bench", std::nullopt, {}, std::nullopt, std::nullopt, true},
@@ -123,6 +142,20 @@ int main(int argc, char** argv) {
         const double y = flick->property("contentY").toDouble(), ch = flick->property("contentHeight").toDouble();
         return model->count() > 0 && y + flick->height() >= ch - 1;
     };
+
+    if (imagesOnly) {
+        const auto t1 = Steady::now();
+        view->setProperty("host", QVariant::fromValue(&host));
+        view->setProperty("sessionId", QStringLiteral("c2"));
+        swaps.clear();
+        spin([&] { return !swaps.empty() && model->count() > 0 && atBottom(); }, 20000);
+        const double ms = std::chrono::duration<double, std::milli>((swaps.empty() ? Steady::now() : swaps.back()) - t1).count();
+        spin([] { return false; }, 1000);
+        std::printf("transcript_open_10k_200_images_ms %.1f ms\n", ms);
+        std::printf("transcript_open_200_images_views_built %d views\n", imageViewsIn(window));
+        std::printf("transcript_open_images_decoded %d images\n", ImageThumbnails::shared().decodesStarted());
+        return 0;
+    }
 
     // Open.
     const double rss0 = rssMb();
@@ -194,22 +227,12 @@ int main(int argc, char** argv) {
     const double closeMs = std::chrono::duration<double, std::milli>((swaps.empty() ? Steady::now() : swaps.front()) - tc).count();
     spin([] { return false; }, 1000);
 
-    // The chat with 200 images.
+    // The chat with 200 images, into the view the scrolled chat left.
     swaps.clear();
     const auto t1 = Steady::now();
     view->setProperty("sessionId", QStringLiteral("c2"));
     spin([&] { return !swaps.empty() && model->count() > 0 && atBottom(); }, 20000);
-    const double imagesOpenMs = std::chrono::duration<double, std::milli>((swaps.empty() ? Steady::now() : swaps.back()) - t1).count();
-    spin([] { return false; }, 1000);
-    const int imagesDecoded = ImageThumbnails::shared().decodesStarted();
-    // Rows' items hang under their visual parents, not always their object parents.
-    int imageViews = 0;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
-        if (i->objectName() == QLatin1String("attachment-image") || i->objectName() == QLatin1String("attachment-image-loading"))
-            ++imageViews;
-        for (auto* c : i->childItems()) walk(c);
-    };
-    walk(window->contentItem());
+    const double afterScrollMs = std::chrono::duration<double, std::milli>((swaps.empty() ? Steady::now() : swaps.back()) - t1).count();
 
     std::printf("transcript_open_10k_ms %.1f ms\n", openMs);
     std::printf("transcript_open_10k_rss_mb %.1f MB\n", openRss);
@@ -225,8 +248,17 @@ int main(int argc, char** argv) {
     std::printf("transcript_scroll_entries %zu entries\n", scrollEntries);
     std::printf("transcript_scroll_reached_top %d bool\n", flick->property("contentY").toDouble() <= 0 && !model->hasEarlier() ? 1 : 0);
     std::printf("transcript_close_scrolled_ms %.1f ms\n", closeMs);
-    std::printf("transcript_open_10k_200_images_ms %.1f ms\n", imagesOpenMs);
-    std::printf("transcript_open_200_images_views_built %d views\n", imageViews);
-    std::printf("transcript_open_images_decoded %d images\n", imagesDecoded);
-    return 0;
+    std::printf("transcript_open_after_scroll_ms %.1f ms\n", afterScrollMs);
+    std::fflush(stdout);
+
+    // The images chat in a process of its own.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        char* args[] = {argv[0], const_cast<char*>("images"), nullptr};
+        ::execv("/proc/self/exe", args);
+        std::_Exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

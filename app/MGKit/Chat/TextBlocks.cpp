@@ -56,9 +56,10 @@ std::vector<std::size_t> starts(std::string_view text, std::optional<std::size_t
     return out;
 }
 
-const std::vector<std::size_t>& Scan::starts(std::string_view text) {
-    if (!text.starts_with(lines_)) {
-        lines_.clear();
+const std::vector<std::size_t>& Scan::starts(const SharedText& shared) {
+    const std::string_view text = shared.view();
+    if (!shared.startsWith(lines_)) {
+        lines_ = {};
         done_.clear();
         inFence_ = false;
         nextStarts_ = true;
@@ -66,7 +67,7 @@ const std::vector<std::size_t>& Scan::starts(std::string_view text) {
     std::size_t pos = lines_.size();
     for (std::size_t end; (end = text.find('\n', pos)) != std::string_view::npos; pos = end + 1)
         line(text.substr(pos, end - pos), pos, inFence_, nextStarts_, done_);
-    lines_.append(text.substr(lines_.size(), pos - lines_.size()));
+    lines_ = shared.prefix(pos);
     starts_ = done_;
     // The unfinished last line counts as it stands, and is read again once it is whole.
     if (pos < text.size()) {
@@ -76,9 +77,9 @@ const std::vector<std::size_t>& Scan::starts(std::string_view text) {
     return starts_;
 }
 
-std::string_view Scan::prefix(std::string_view text, std::size_t blocks) {
+std::string_view Scan::prefix(const SharedText& text, std::size_t blocks) {
     const auto& s = starts(text);
-    return s.size() <= blocks ? text : text.substr(0, s[blocks]);
+    return s.size() <= blocks ? text.view() : text.view().substr(0, s[blocks]);
 }
 
 std::string_view prefix(std::string_view text, std::size_t blocks) {

@@ -324,20 +324,6 @@ std::vector<MarkdownBlock> blocksOf(cmark_node* root) {
 
 QString mdText(const std::string& s) { return QString::fromStdString(s); }
 
-QVariantList runsVariant(const MarkdownRuns& runs) {
-    QVariantList out;
-    for (const auto& r : runs) {
-        QVariantMap m{{QStringLiteral("text"), mdText(r.text)},
-                      {QStringLiteral("emphasis"), bool(r.style & MarkdownRun::emphasis)},
-                      {QStringLiteral("strong"), bool(r.style & MarkdownRun::strong)},
-                      {QStringLiteral("code"), bool(r.style & MarkdownRun::code)},
-                      {QStringLiteral("strike"), bool(r.style & MarkdownRun::strike)}};
-        if (r.link) m[QStringLiteral("link")] = mdText(*r.link);
-        out.push_back(m);
-    }
-    return out;
-}
-
 QVariantList richTexts(const std::vector<MarkdownRuns>& cells) {
     QVariantList out;
     for (const auto& c : cells) out.push_back(richText(c));
@@ -515,11 +501,9 @@ QVariantList toVariant(const std::vector<MarkdownBlock>& list) {
         QVariantMap m{{QStringLiteral("kind"), kindName(b.kind)}};
         switch (b.kind) {
         case MarkdownBlock::Kind::paragraph:
-            m[QStringLiteral("runs")] = runsVariant(b.runs);
             m[QStringLiteral("html")] = richText(b.runs);
             break;
         case MarkdownBlock::Kind::heading:
-            m[QStringLiteral("runs")] = runsVariant(b.runs);
             m[QStringLiteral("html")] = richText(b.runs);
             m[QStringLiteral("level")] = b.level;
             break;
@@ -543,17 +527,9 @@ QVariantList toVariant(const std::vector<MarkdownBlock>& list) {
             break;
         }
         case MarkdownBlock::Kind::table: {
-            QVariantList aligns, header, rows;
+            QVariantList aligns;
             for (auto a : b.alignments) aligns.push_back(alignName(a));
-            for (const auto& c : b.header) header.push_back(runsVariant(c));
-            for (const auto& r : b.rows) {
-                QVariantList cells;
-                for (const auto& c : r) cells.push_back(runsVariant(c));
-                rows.push_back(cells);
-            }
             m[QStringLiteral("alignments")] = aligns;
-            m[QStringLiteral("header")] = header;
-            m[QStringLiteral("rows")] = rows;
             m[QStringLiteral("headerHtml")] = richTexts(b.header);
             QVariantList rowsHtml;
             for (const auto& r : b.rows) rowsHtml.push_back(richTexts(r));

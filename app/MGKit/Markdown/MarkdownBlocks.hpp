@@ -88,7 +88,10 @@ QString richText(const MarkdownRuns& runs);
 QString copyText(const MarkdownBlock& block);
 // "1,950 more rows and 10 more columns" under a table shown in part; empty when it is whole.
 QString moreText(const MarkdownBlock& table);
-// The blocks as QML takes them: a list of maps with the field names above.
+// The blocks as QML takes them: a list of maps with the field names above, text as rich text
+// ("html", "headerHtml", "rowsHtml") and not as runs. Every map becomes script objects in each
+// view that holds it, kept and visited by the script engine's collector: a run a map would make
+// thousands of them for one long reply.
 QVariantList toVariant(const std::vector<MarkdownBlock>& blocks);
 
 } // namespace Markdown

@@ -59,10 +59,10 @@ void MarkdownDocument::setSource(const SharedText& source) {
 void MarkdownDocument::build() {
     building_ = true;
     QPointer<MarkdownDocument> self(this);
-    // The pool gets a text of its own: a source's buffer grows under it on this thread.
-    std::string text = hasSource_ ? source_.str() : text_.toStdString();
+    // A source is shared, not copied: what the pool reads of it never changes while it grows here.
+    SharedText text = hasSource_ ? source_ : SharedText(text_.toStdString());
     QThreadPool::globalInstance()->start([self, text = std::move(text), generation = generation_, before = built_] {
-        auto u = update(before, Markdown::blocks(text));
+        auto u = update(before, Markdown::blocks(text.view()));
         QMetaObject::invokeMethod(
             qApp,
             [self, u = std::move(u), generation]() mutable {

@@ -147,7 +147,7 @@ QCoro::Task<void> HostModel::run(std::shared_ptr<RunToken> token) {
                     if (!e || token->cancelled) break;
                     alertsMuted_ = queued > 0;
                     if (queued > 0) --queued;
-                    apply(*e);
+                    apply(std::move(*e));
                     alertsMuted_ = false;
                 }
                 if (!token->cancelled) setState(ConnectionState::disconnected(QStringLiteral("Connection lost")));

@@ -221,7 +221,9 @@ public:
     std::function<void(const HostRecord&)> onRecordChanged;
 
     // ---- events and journals ----
-    void apply(const HostEvent& event);
+    // Taken by value: an event moved in gives its journal item (a reply can be megabytes) to the
+    // journal without a copy.
+    void apply(HostEvent event);
     // Loads the newest page of a chat's journal and makes it the held journal; never fails.
     QCoro::Task<void> loadJournal(std::string sessionId);
     void setJournal(const JournalPage& page, const std::string& sessionId);
@@ -559,7 +561,7 @@ private:
     void reportShownChats();
     void setState(ConnectionState s);
 
-    void appendJournal(const JournalItem& item);
+    void appendJournal(JournalItem item);
     void forgetJournal(const std::string& sessionId);
     void forgetSession(const std::string& sessionId);
     void alert(const AgentSession& from, const AgentSession& to);

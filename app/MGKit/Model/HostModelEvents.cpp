@@ -18,7 +18,7 @@ Overloaded(F...) -> Overloaded<F...>;
 
 } // namespace
 
-void HostModel::apply(const HostEvent& event) {
+void HostModel::apply(HostEvent event) {
     if (event.failure) {
         qCWarning(lcHostModel, "Skipped a %s event that does not read: %s", event.name.c_str(), event.failure->c_str());
         return;
@@ -61,7 +61,7 @@ void HostModel::apply(const HostEvent& event) {
                 sessionCommands_.insert_or_assign(e.sessionId, e.commands);
                 emit sessionCommandsChanged();
             },
-            [&](const ev::JournalAppended& e) { appendJournal(e.item); },
+            [&](ev::JournalAppended& e) { appendJournal(std::move(e.item)); },
             [&](const ev::TerminalChanged& e) {
                 noteEvent(terminalKey(e.terminal.id));
                 upsert(terminals_, e.terminal.id, e.terminal, &HostModel::terminalsChanged, terminalList_);
@@ -137,7 +137,7 @@ void HostModel::apply(const HostEvent& event) {
                 }
                 forgetJournal(e.sessionId);
             },
-            [&](const ev::FriendJournalAppended& e) { appendJournal(e.item); },
+            [&](ev::FriendJournalAppended& e) { appendJournal(std::move(e.item)); },
             [&](const ev::AgentsChanged& e) {
                 if (!info_) return;
                 info_->agents = e.agents;
@@ -164,21 +164,21 @@ void HostModel::forgetSession(const std::string& id) {
     if (sessionCommands_.erase(id)) emit sessionCommandsChanged();
 }
 
-void HostModel::appendJournal(const JournalItem& item) {
-    const auto& id = item.sessionId;
+void HostModel::appendJournal(JournalItem item) {
+    const std::string id = item.sessionId;
     auto held = journals_.find(id);
     if (held != journals_.end()) {
         auto& items = held->second;
         const std::int64_t last = items.empty() ? 0 : items.back().seq;
         if (item.seq <= last) return;
         if (item.seq != last + 1) loadJournal(id); // a gap: fill it in from the host
-        items.push_back(item);
+        items.push_back(std::move(item));
         journalEdited(id, true);
         emit journalsChanged();
         return;
     }
     auto pending = unloadedJournalItems_.find(id);
-    if (pending != unloadedJournalItems_.end()) pending->second.push_back(item);
+    if (pending != unloadedJournalItems_.end()) pending->second.push_back(std::move(item));
 }
 
 JournalStamp HostModel::journalStamp(const std::string& id) const {

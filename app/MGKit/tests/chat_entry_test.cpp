@@ -140,6 +140,16 @@ TEST(TextBlocks, AScanOfAGrowingTextMatchesAWholeRead) {
                 ASSERT_EQ(scan.starts(grown), TextBlocks::starts(grown)) << text << " at " << n;
                 EXPECT_EQ(scan.prefix(grown, 1), TextBlocks::prefix(grown, 1));
             }
+            // Grown as a streamed reply is, in one shared buffer, and once cut back.
+            TextBlocks::Scan shared;
+            SharedText reply;
+            for (std::size_t n = 0; n < text.size(); n += step) {
+                reply += std::string_view(text).substr(n, step);
+                ASSERT_EQ(shared.starts(reply), TextBlocks::starts(reply.view())) << text << " to " << reply.size();
+            }
+            const auto cut = reply.prefix(text.size() / 2);
+            EXPECT_EQ(shared.starts(cut), TextBlocks::starts(cut.view())) << text;
+            EXPECT_EQ(shared.starts(reply), TextBlocks::starts(reply.view())) << text;
         }
     TextBlocks::Scan scan;
     EXPECT_EQ(scan.starts("one\n\ntwo\n").size(), 2u);

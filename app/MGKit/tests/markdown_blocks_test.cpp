@@ -360,7 +360,8 @@ TEST(MarkdownBlocks, TheDocumentGivesQmlItsBlocks) {
     const auto blocks = d.blocks();
     ASSERT_EQ(blocks.size(), 3);
     EXPECT_EQ(blocks[0].toMap()["kind"].toString(), "heading");
-    EXPECT_EQ(blocks[0].toMap()["runs"].toList()[0].toMap()["text"].toString(), "Hi");
+    EXPECT_EQ(blocks[0].toMap()["html"].toString(), "Hi");
+    EXPECT_FALSE(blocks[0].toMap().contains("runs"));
     const auto item = blocks[1].toMap()["items"].toList()[0].toMap();
     EXPECT_TRUE(item["isTask"].toBool());
     EXPECT_TRUE(item["checked"].toBool());

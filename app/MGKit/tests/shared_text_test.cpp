@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "MGKit/Chat/SharedText.hpp"
 
 namespace mgkit {
@@ -42,6 +45,44 @@ TEST(SharedText, ACopyLeftBehindTakesABufferOfItsOwnWhenItChanges) {
     SharedText none;
     none += "x";
     EXPECT_EQ(none, "x");
+}
+
+TEST(SharedText, StartsWithTellsASharedBufferWithoutReadingAndOthersByText) {
+    SharedText reply("one");
+    const SharedText start = reply;
+    reply += " two";
+    EXPECT_TRUE(reply.startsWith(start));
+    EXPECT_TRUE(reply.startsWith(SharedText("one t")));
+    EXPECT_FALSE(start.startsWith(reply)); // longer
+    EXPECT_FALSE(reply.startsWith(SharedText("onx")));
+    EXPECT_TRUE(reply.startsWith(SharedText()));
+    SharedText other = start;
+    other += "!"; // its own buffer now
+    EXPECT_FALSE(reply.startsWith(other));
+    EXPECT_TRUE(other.startsWith(start));
+}
+
+// A copy read on another thread while this one appends, into the copy's buffer and then past its
+// room: the copy's bytes stay where they were and as they were.
+TEST(SharedText, ACopyReadOnAnotherThreadStaysWhileTheTextGrows) {
+    std::string text(1000, 'a');
+    text.reserve(64u << 10); // room in the copy's own buffer first
+    SharedText reply(std::move(text));
+    const SharedText copy = reply;
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        while (!done.load())
+            for (char c : copy.view())
+                if (c != 'a') bad.fetch_add(1);
+    });
+    for (int i = 0; i < 20000; ++i) reply += "bcdefgh";
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(copy.size(), 1000u);
+    EXPECT_EQ(reply.size(), 1000u + 20000u * 7u);
+    EXPECT_EQ(reply.view().substr(995, 10), "aaaaabcdef");
 }
 
 } } // namespace
