@@ -8,11 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host_bench.hpp"
 #include "mg_proto/domain/terminal.hpp"
@@ -146,17 +148,34 @@ Figures bare_pty() {
     return f;
 }
 
+// The median of three runs, each way: one run swings with whatever else the machine does, and
+// the two ways alternate so that a busy spell weighs on both alike.
+constexpr int runs = 3;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--produce") return produce();
     try {
-        auto bare = bare_pty();
-        auto daemon = through_daemon();
         const double mib = 1024.0 * 1024.0;
-        const double streamed = daemon.bytes / daemon.seconds / mib, raw = bare.bytes / bare.seconds / mib;
+        std::vector<double> raws, streams;
+        Figures daemon;
+        std::size_t snapshots = 0; // past the first of each run: a lag anywhere shows
+        for (int i = 0; i < runs; ++i) {
+            auto bare = bare_pty();
+            raws.push_back(bare.bytes / bare.seconds / mib);
+            daemon = through_daemon();
+            streams.push_back(daemon.bytes / daemon.seconds / mib);
+            snapshots += daemon.snapshots;
+        }
+        const double streamed = median(streams), raw = median(raws);
         std::printf("terminal_bytes %.0f bytes\n", daemon.bytes);
-        std::printf("terminal_snapshots %zu frames\n", daemon.snapshots);
+        std::printf("terminal_snapshots %zu frames\n", snapshots);
         std::printf("terminal_mib_per_s %.1f MiB/s\n", streamed);
         std::printf("terminal_raw_mib_per_s %.1f MiB/s\n", raw);
         std::printf("terminal_ratio %.3f\n", streamed / raw);
