@@ -1,18 +1,21 @@
 // A terminal prints 64 MiB of base64 lines: the rate at which a client attached to the real mgd
 // receives it as terminal frames, beside the rate at which the same command fills a PTY read by a
-// bare loop, and the ratio of the two. The lines come from this program itself (`--produce`),
-// written in blocks of 1 MiB: `base64 | cat` could not fill a PTY faster than the daemon reads
-// it, so the raw loop measured the producer rather than the PTY.
+// bare loop, and the ratio of the two. Each is the median of three runs, timed from the first
+// line to the end. The lines come from this program itself (`--produce`), written in blocks of
+// 1 MiB: `base64 | cat` could not fill a PTY faster than the daemon reads it, so the raw loop
+// measured the producer rather than the PTY.
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host_bench.hpp"
 #include "mg_proto/domain/terminal.hpp"
@@ -33,11 +36,16 @@ std::string command() {
     return "'" + fs::read_symlink("/proc/self/exe").string() + "' --produce; printf '__DO''NE__\\n'";
 }
 
-// Lines of 76 base64 characters, as `base64` prints them, in writes of 1 MiB.
-int produce() {
+// A line of 76 base64 characters, as `base64` prints them.
+std::string produced_line() {
     std::string line;
     for (int i = 0; i < 76; ++i) line += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7) % 64];
-    line += '\n';
+    return line + '\n';
+}
+
+// Lines in writes of 1 MiB.
+int produce() {
+    const std::string line = produced_line();
     std::string block;
     while (block.size() + line.size() <= (1u << 20)) block += line;
     for (std::size_t written = 0; written < produced_bytes;) {
@@ -71,6 +79,39 @@ struct Finder {
     }
 };
 
+// Times a stream from its first produced line to the marker, and counts the bytes in between.
+// Both ways then measure the stream alone: the shell that starts the producer differs (`bash -c`
+// on a fresh PTY, or a command line typed into the daemon's interactive shell), and its start
+// took tens of milliseconds of a run of about a second.
+struct Meter {
+    const std::string first = produced_line().substr(0, 32);
+    std::string tail;
+    bool started = false;
+    Clock::time_point begin{};
+    Finder finder;
+    double bytes = 0;
+    // True once the marker came.
+    bool feed(const std::uint8_t* data, std::size_t n) {
+        if (!started) {
+            tail.append(reinterpret_cast<const char*>(data), n);
+            const auto at = tail.find(first);
+            if (at == std::string::npos) {
+                if (tail.size() > first.size()) tail.erase(0, tail.size() - first.size());
+                return false;
+            }
+            started = true;
+            begin = Clock::now();
+            bytes = static_cast<double>(tail.size() - at);
+            const bool done = finder.feed(reinterpret_cast<const std::uint8_t*>(tail.data() + at), tail.size() - at);
+            tail.clear();
+            return done;
+        }
+        bytes += static_cast<double>(n);
+        return finder.feed(data, n);
+    }
+    double seconds() const { return std::chrono::duration<double>(Clock::now() - begin).count(); }
+};
+
 Figures through_daemon() {
     Daemon daemon("terminal");
     boost::asio::thread_pool pool(2);
@@ -89,9 +130,8 @@ Figures through_daemon() {
     auto first = wait(boost::asio::co_spawn(pool, frames.receive(), boost::asio::use_future));
     if (!first.item) throw std::runtime_error("no snapshot");
 
-    const auto start = Clock::now();
     call(Request::make<K::TerminalInput>(req::TerminalInput{t.id, command(), true}));
-    Finder finder;
+    Meter meter;
     // Like a client's view, it waits for a frame and then takes every frame already there: a
     // round trip through the pool for each frame would measure this loop, not the daemon.
     auto take = [&](const mg_client::channels::Received<mg_client::TerminalFrame>& r) {
@@ -101,10 +141,9 @@ Figures through_daemon() {
         if (!r.item) throw std::runtime_error("terminal frames ended");
         if (r.item->op == mg_proto::TerminalOp::Snapshot) {
             ++f.snapshots;
-            finder = {};
+            meter.finder = {};
         }
-        f.bytes += static_cast<double>(r.item->payload.size());
-        return finder.feed(r.item->payload.data(), r.item->payload.size());
+        return meter.feed(r.item->payload.data(), r.item->payload.size());
     };
     for (bool done = false; !done;) {
         done = take(wait(boost::asio::co_spawn(pool, frames.receive(), boost::asio::use_future)));
@@ -114,7 +153,8 @@ Figures through_daemon() {
             done = take(r);
         }
     }
-    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    f.seconds = meter.seconds();
+    f.bytes = meter.bytes;
     call(Request::make<K::TerminalClose>(req::TerminalRef{t.id}));
     return f;
 }
@@ -125,7 +165,6 @@ Figures bare_pty() {
     size.ws_col = 120;
     int master = -1;
     const auto line = command();
-    const auto start = Clock::now();
     pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) throw std::runtime_error("forkpty failed");
     if (pid == 0) {
@@ -133,17 +172,34 @@ Figures bare_pty() {
         ::_exit(127);
     }
     Figures f;
+    Meter meter;
+    bool done = false;
     std::vector<std::uint8_t> buffer(16384);
+    // Read to the end, so that the shell can leave; timed to the marker.
     for (;;) {
         ssize_t n = ::read(master, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        f.bytes += static_cast<double>(n);
+        if (!done && meter.feed(buffer.data(), static_cast<std::size_t>(n))) {
+            done = true;
+            f.seconds = meter.seconds();
+            f.bytes = meter.bytes;
+        }
     }
-    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!done) throw std::runtime_error("the bare PTY ended before the marker");
     ::close(master);
     ::waitpid(pid, nullptr, 0);
     return f;
+}
+
+// The median of three runs, each way: one run swings with whatever else the machine does. The
+// two ways alternate, and the ratio is the median of each pair's, so that a busy spell weighs on
+// both sides of a ratio alike.
+constexpr int runs = 3;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
@@ -151,15 +207,24 @@ Figures bare_pty() {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "--produce") return produce();
     try {
-        auto bare = bare_pty();
-        auto daemon = through_daemon();
         const double mib = 1024.0 * 1024.0;
-        const double streamed = daemon.bytes / daemon.seconds / mib, raw = bare.bytes / bare.seconds / mib;
+        std::vector<double> raws, streams, ratios;
+        Figures daemon;
+        std::size_t snapshots = 0; // past the first of each run: a lag anywhere shows
+        for (int i = 0; i < runs; ++i) {
+            auto bare = bare_pty();
+            raws.push_back(bare.bytes / bare.seconds / mib);
+            daemon = through_daemon();
+            streams.push_back(daemon.bytes / daemon.seconds / mib);
+            snapshots += daemon.snapshots;
+            ratios.push_back(streams.back() / raws.back());
+        }
+        const double streamed = median(streams), raw = median(raws);
         std::printf("terminal_bytes %.0f bytes\n", daemon.bytes);
-        std::printf("terminal_snapshots %zu frames\n", daemon.snapshots);
+        std::printf("terminal_snapshots %zu frames\n", snapshots);
         std::printf("terminal_mib_per_s %.1f MiB/s\n", streamed);
         std::printf("terminal_raw_mib_per_s %.1f MiB/s\n", raw);
-        std::printf("terminal_ratio %.3f\n", streamed / raw);
+        std::printf("terminal_ratio %.3f\n", median(ratios));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_terminal: %s\n", e.what());

@@ -43,6 +43,28 @@ std::size_t plain_end(const std::string& bytes, std::size_t from) {
     return i;
 }
 
+// The line feeds in [from, to): counted sixteen bytes at a time, since a flush counts every
+// byte of a long run.
+std::size_t line_feeds(const std::string& bytes, std::size_t from, std::size_t to) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t n = 0, i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    while (i + 16 <= to) {
+        // Each lane counts its matches (a match is -1) for at most 255 blocks before they are summed.
+        __m128i lanes = zero;
+        for (int block = 0; block < 255 && i + 16 <= to; ++block, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        n += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    }
+#endif
+    for (; i < to; ++i) n += data[i] == '\n';
+    return n;
+}
+
 } // namespace
 
 void Screen::Tracker::take(std::uint8_t b) {
@@ -168,20 +190,21 @@ void Screen::parse(const char* bytes, std::size_t n) const {
     if (n > 0) vterm_input_write(vt_, bytes, n);
 }
 
-// Parses what was taken in. A plain run is shortened at a CR LF inside it that has at least
-// the screen's rows in line feeds after it and one fewer before it (from the run's start): the
-// ones before bring the cursor to the bottom row wherever it stood, and the ones after scroll in
-// a fresh row for every row of the screen. The part before that CR LF (plain text, which changes
-// no mode and leaves the cursor in column 0) then shows nowhere, and a move to the bottom row
-// stands in for it. Only with the scroll region being the whole screen, outside any escape
-// sequence.
+// Parses what was taken in. A plain run whose last `rows` lines each start on a row scrolled in
+// fresh is shortened to those lines: every line feed from the run's `rows`-th on finds the cursor
+// on the bottom row (wherever it stood, the ones before bring it there) and scrolls in a blank
+// row. So the part before the CR LF that starts those lines (plain text, which changes no mode
+// and leaves the cursor in column 0) shows nowhere; an erase of the screen and a move home stand
+// in for it, and the last lines are drawn onto blank rows from the top without moving the grid
+// for each of them, to the same rows. Only with the scroll region being the whole screen,
+// outside any escape sequence.
 void Screen::flush() const {
     if (pending_.empty()) return;
     // Taken by a swap and handed back empty, so the buffer keeps its room for the next batch.
     std::string bytes;
     bytes.swap(pending_);
     const auto rows = static_cast<std::size_t>(rows_);
-    const std::string to_bottom = "\x1b[" + std::to_string(rows_) + ";1H";
+    static constexpr std::string_view blank_home = "\x1b[2J\x1b[H";
     std::size_t fed = 0; // bytes before this went to the emulator (or were stood in for)
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -194,16 +217,15 @@ void Screen::flush() const {
         // A plain run from i to end.
         const std::size_t end = plain_end(bytes, i);
         if (tracker_.full_screen(rows_) && tracker_.utf8_needed == 0) {
-            // From the end back: the last CR LF with enough line feeds after it, if enough
-            // come before it.
-            const auto all = static_cast<std::size_t>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(i),
-                                                                 bytes.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+            // From the end back: the last CR LF with the last rows' line feeds after it, if it
+            // is the run's `rows`-th line feed or later.
+            const std::size_t all = line_feeds(bytes, i, end);
             std::size_t feeds = 0, cut = 0;
             if (all + 1 >= 2 * rows) {
                 for (std::size_t k = end; k > i; --k) {
                     if (bytes[k - 1] != '\n') continue;
-                    if (feeds >= rows && k - 1 > i && bytes[k - 2] == '\r') {
-                        if (all - feeds + 1 >= rows) cut = k;
+                    if (feeds + 1 >= rows && k - 1 > i && bytes[k - 2] == '\r') {
+                        if (all - feeds >= rows) cut = k;
                         break;
                     }
                     ++feeds;
@@ -211,7 +233,7 @@ void Screen::flush() const {
             }
             if (cut > i) {
                 parse(bytes.data() + fed, i - fed);
-                parse(to_bottom.data(), to_bottom.size());
+                parse(blank_home.data(), blank_home.size());
                 fed = cut;
             }
         }

@@ -28,7 +28,7 @@ struct Case {
 
 TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
     const std::string longLine(50, 'w');
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"plain lines over a half-written screen", "top\r\nsecond row text\x1b[3;5H" + lines(0, 200)},
         {"plain lines ending without a line end", lines(0, 200) + "prompt$ "},
         {"a scroll region in force", "\x1b[3;8r" + lines(0, 200)},
@@ -54,6 +54,23 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
              return s;
          }()},
     };
+    // A full screen of stale text, then from the top just fewer, just as many and just more
+    // lines than it takes for the last screenful to land on rows scrolled in blank.
+    const std::string stale = [] {
+        std::string s;
+        for (int i = 0; i < 10; ++i) s += "\x1b[" + std::to_string(i + 1) + ";1H" + std::string(30, 'X');
+        return s;
+    }();
+    // Carriage returns alone keep to the top row: a long run that counts its line feeds past
+    // many blocks before it comes to them.
+    std::string returns;
+    for (int i = 0; i < 3000; ++i) returns += "ab\r";
+    for (int n : {9, 10, 18, 19, 20, 21, 30})
+        for (const char* tail : {"", "end"}) {
+            cases.push_back({"lines over stale rows", stale + "\x1b[H" + lines(0, n) + tail});
+            cases.push_back({"lines over stale rows after returns", stale + "\x1b[H" + returns + lines(0, n) + tail});
+        }
+    cases.push_back({"stale rows, the cursor at the bottom", stale + "\x1b[10;1H\r\n" + lines(0, 12)});
     for (const auto& c : cases) {
         for (std::size_t chunk : {std::size_t(7), std::size_t(4096), c.output.size()}) {
             terminals::Screen fast(10, 30), slow(10, 30);
