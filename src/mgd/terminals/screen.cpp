@@ -190,21 +190,20 @@ void Screen::parse(const char* bytes, std::size_t n) const {
     if (n > 0) vterm_input_write(vt_, bytes, n);
 }
 
-// Parses what was taken in. A plain run whose last `rows` lines each start on a row scrolled in
-// fresh is shortened to those lines: every line feed from the run's `rows`-th on finds the cursor
-// on the bottom row (wherever it stood, the ones before bring it there) and scrolls in a blank
-// row. So the part before the CR LF that starts those lines (plain text, which changes no mode
-// and leaves the cursor in column 0) shows nowhere; an erase of the screen and a move home stand
-// in for it, and the last lines are drawn onto blank rows from the top without moving the grid
-// for each of them, to the same rows. Only with the scroll region being the whole screen,
-// outside any escape sequence.
+// Parses what was taken in. A plain run is shortened at a CR LF inside it that has at least
+// the screen's rows in line feeds after it and one fewer before it (from the run's start): the
+// ones before bring the cursor to the bottom row wherever it stood, and the ones after scroll in
+// a fresh row for every row of the screen. The part before that CR LF (plain text, which changes
+// no mode and leaves the cursor in column 0) then shows nowhere, and a move to the bottom row
+// stands in for it. Only with the scroll region being the whole screen, outside any escape
+// sequence.
 void Screen::flush() const {
     if (pending_.empty()) return;
     // Taken by a swap and handed back empty, so the buffer keeps its room for the next batch.
     std::string bytes;
     bytes.swap(pending_);
     const auto rows = static_cast<std::size_t>(rows_);
-    static constexpr std::string_view blank_home = "\x1b[2J\x1b[H";
+    const std::string to_bottom = "\x1b[" + std::to_string(rows_) + ";1H";
     std::size_t fed = 0; // bytes before this went to the emulator (or were stood in for)
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -217,15 +216,15 @@ void Screen::flush() const {
         // A plain run from i to end.
         const std::size_t end = plain_end(bytes, i);
         if (tracker_.full_screen(rows_) && tracker_.utf8_needed == 0) {
-            // From the end back: the last CR LF with the last rows' line feeds after it, if it
-            // is the run's `rows`-th line feed or later.
+            // From the end back: the last CR LF with enough line feeds after it, if enough
+            // come before it.
             const std::size_t all = line_feeds(bytes, i, end);
             std::size_t feeds = 0, cut = 0;
             if (all + 1 >= 2 * rows) {
                 for (std::size_t k = end; k > i; --k) {
                     if (bytes[k - 1] != '\n') continue;
-                    if (feeds + 1 >= rows && k - 1 > i && bytes[k - 2] == '\r') {
-                        if (all - feeds >= rows) cut = k;
+                    if (feeds >= rows && k - 1 > i && bytes[k - 2] == '\r') {
+                        if (all - feeds + 1 >= rows) cut = k;
                         break;
                     }
                     ++feeds;
@@ -233,7 +232,7 @@ void Screen::flush() const {
             }
             if (cut > i) {
                 parse(bytes.data() + fed, i - fed);
-                parse(blank_home.data(), blank_home.size());
+                parse(to_bottom.data(), to_bottom.size());
                 fed = cut;
             }
         }

@@ -6,10 +6,10 @@
 //
 // Output is taken in as it comes and parsed when the screen or a mode is next read (or when
 // much has gathered). A long run of plain lines (printable ASCII and CR LF, as `cat` of a log
-// gives) is not drawn line by line: the emulator moves every row of its grid for each scrolled
-// line, and all but the last screenful end up nowhere. Once the run is long enough for its last
-// lines to land on rows scrolled in blank, what comes before them is replaced by an erase and a
-// move home, so the grid and the modes come out as if every line had been drawn.
+// gives) that scrolls off entirely before anything else happens is not drawn line by line: the
+// emulator moves every row of its grid for each scrolled line, and such lines end up nowhere.
+// They are replaced by a move to the bottom row, after which the run's last lines scroll every
+// earlier row away, so the grid and the modes come out as if every line had been drawn.
 
 #include <cstdint>
 #include <memory>
