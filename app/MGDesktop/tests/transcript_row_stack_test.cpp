@@ -2,6 +2,8 @@
 // slot's top; a page of rows coming in above moves none of the rows already there (the stack
 // moves instead); a row changing height above the viewport moves only the rows above it; rows
 // far from the viewport are hidden, except one holding the focus, and none while culling is off.
+#include <functional>
+
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -24,6 +26,7 @@ protected:
                 property alias stack: rowStack
                 function add(at, name, h) { rowModel.insert(at, { name: name, h: h }); }
                 function resize(at, h) { rowModel.setProperty(at, "h", h); }
+                function remove(at) { rowModel.remove(at); }
                 ListModel { id: rowModel }
                 Item { id: slot; width: 300; height: rowStack.implicitHeight
                     TranscriptRowStack { id: rowStack; y: -firstRowY; width: 300
@@ -41,6 +44,19 @@ protected:
         QMetaObject::invokeMethod(window_, "add", Q_ARG(QVariant, at), Q_ARG(QVariant, name), Q_ARG(QVariant, h));
     }
     void resize(int at, double h) { QMetaObject::invokeMethod(window_, "resize", Q_ARG(QVariant, at), Q_ARG(QVariant, h)); }
+    void remove(int at) { QMetaObject::invokeMethod(window_, "remove", Q_ARG(QVariant, at)); }
+    // The rows whose shown state is not what their place says (within a margin of the viewport).
+    QStringList misculled() {
+        QStringList out;
+        const double top = stack_->property("viewTop").toDouble(), margin = stack_->property("cullMargin").toDouble(),
+                     height = stack_->property("viewHeight").toDouble();
+        for (auto* r : stack_->childItems()) {
+            if (r->objectName().isEmpty()) continue; // the Repeater
+            const double y = r->y() - stack_->property("firstRowY").toDouble();
+            if (r->isVisible() != (y + r->height() >= top - margin && y <= top + height + margin)) out << r->objectName();
+        }
+        return out;
+    }
     QQuickItem* row(const QString& name) { return qobject_cast<QQuickItem*>(findItemNamed(stack_, name)); }
     // Where a row stands in the slot, whose top is the first row's.
     double slotY(const QString& name) { return row(name)->y() - stack_->property("firstRowY").toDouble(); }
@@ -110,6 +126,45 @@ TEST_F(TranscriptRowStackTest, RowsComingInOrChangingAboveMoveNoRowBelowThem) {
     EXPECT_DOUBLE_EQ(row("r21")->y(), before[21] + 200);
     EXPECT_DOUBLE_EQ(row("r19")->y(), before[19]);
     EXPECT_DOUBLE_EQ(slotY("r21"), 800 + 2100 + 200);
+}
+
+// Each step moves the viewport or changes the rows; after it, exactly the rows near the viewport
+// are shown, whatever was shown before (a far jump leaves none of the old rows shown).
+TEST_F(TranscriptRowStackTest, AfterEveryMoveExactlyTheRowsNearTheViewportAreShown) {
+    for (int i = 0; i < 60; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(laidOut(6000));
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"a small step down", [&] { stack_->setProperty("viewTop", 260); }},
+        {"a jump far down", [&] { stack_->setProperty("viewTop", 4000); }},
+        {"a step back up", [&] { stack_->setProperty("viewTop", 3740); }},
+        {"a jump to the top", [&] { stack_->setProperty("viewTop", 0); }},
+        {"the viewport taller", [&] { stack_->setProperty("viewTop", 2000); stack_->setProperty("viewHeight", 900); }},
+        {"the viewport as before", [&] { stack_->setProperty("viewHeight", 300); }},
+        {"a shown row gone", [&] { remove(20); }},
+        {"rows coming in above", [&] { for (int i = 0; i < 5; ++i) add(0, QStringLiteral("e%1").arg(i), 100); }},
+        {"a shown row shrinking to nothing", [&] { resize(25, 0); }},
+        {"a row above growing into the viewport", [&] { resize(14, 900); }},
+        {"a row far below growing", [&] { resize(50, 2000); }},
+        {"culling off", [&] { stack_->setProperty("culls", false); }},
+        {"culling on again far down", [&] { stack_->setProperty("culls", true); stack_->setProperty("viewTop", 6500); }},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        const bool all = stack_->property("culls").toBool();
+        const bool settled = spinUntil([&] {
+            if (!all) {
+                for (auto* r : stack_->childItems())
+                    if (!r->objectName().isEmpty() && !r->isVisible()) return false;
+                return true;
+            }
+            return misculled().isEmpty();
+        }, std::chrono::seconds(5));
+        EXPECT_TRUE(settled) << step.what << ": " << misculled().join(u' ').toStdString();
+    }
 }
 
 } // namespace

@@ -33,6 +33,7 @@ void TranscriptRowStack::setCullMargin(qreal m) {
 void TranscriptRowStack::setCulls(bool on) {
     if (culls_ == on) return;
     culls_ = on;
+    fullCull_ = true;
     emit viewChanged();
     polish();
 }
@@ -60,11 +61,18 @@ void TranscriptRowStack::rowsChanged() {
 }
 
 void TranscriptRowStack::updatePolish() {
-    std::vector<QQuickItem*> rows;
     const auto children = childItems();
-    rows.reserve(std::size_t(children.size()));
-    for (auto* child : children)
-        if (!others_.contains(child)) rows.push_back(child);
+    if (children.size() != children_.size() || children.constData() != children_.constData()) {
+        children_ = children;
+        rows_.clear();
+        rows_.reserve(std::size_t(children.size()));
+        for (auto* child : children)
+            if (!others_.contains(child)) rows_.push_back(child);
+        // Rows that went may be among those shown; the rows that came start hidden.
+        shown_.clear();
+        fullCull_ = true;
+    }
+    const auto& rows = rows_;
     if (dirty_) {
         dirty_ = false;
         std::vector<qreal> tops(rows.size());
@@ -96,18 +104,34 @@ void TranscriptRowStack::updatePolish() {
         anchor_ = *it;
         anchorY_ = anchor_->y();
     }
-    cull(rows);
+    cull();
 }
 
-void TranscriptRowStack::cull(const std::vector<QQuickItem*>& rows) {
+void TranscriptRowStack::cull() {
     const qreal lo = top_ + viewTop_ - cullMargin_, hi = top_ + viewTop_ + viewHeight_ + cullMargin_;
     // A row holding the keyboard focus stays shown: hiding it would take the focus away.
-    const QQuickItem* focused = window() ? window()->activeFocusItem() : nullptr;
+    QQuickItem* focused = window() ? window()->activeFocusItem() : nullptr;
     while (focused && focused->parentItem() != this) focused = focused->parentItem();
-    for (auto* child : rows) {
-        const bool near = !culls_ || child == focused || (child->y() + child->height() >= lo && child->y() <= hi);
-        if (child->isVisible() != near) child->setVisible(near);
+    const auto near = [&](const QQuickItem* r) { return r->y() + r->height() >= lo && r->y() <= hi; };
+    if (!culls_ || fullCull_) {
+        fullCull_ = false;
+        shown_.clear();
+        for (auto* child : rows_) {
+            const bool show = !culls_ || child == focused || near(child);
+            if (child->isVisible() != show) child->setVisible(show);
+            if (show && culls_) shown_.push_back(child);
+        }
+        return;
     }
+    // The rows stand one under the other, so those near the viewport are one run of them.
+    const auto first = std::partition_point(rows_.begin(), rows_.end(), [&](const QQuickItem* r) { return r->y() + r->height() < lo; });
+    const auto last = std::partition_point(first, rows_.end(), [&](const QQuickItem* r) { return r->y() <= hi; });
+    for (auto* r : shown_)
+        if (r != focused && !near(r) && r->isVisible()) r->setVisible(false);
+    shown_.assign(first, last);
+    if (focused && !near(focused)) shown_.push_back(focused);
+    for (auto* r : shown_)
+        if (!r->isVisible()) r->setVisible(true);
 }
 
 } // namespace mgui

@@ -54,7 +54,7 @@ protected:
 
 private:
     void rowsChanged();
-    void cull(const std::vector<QQuickItem*>& rows);
+    void cull();
 
     qreal top_ = 0;
     qreal viewTop_ = 0;
@@ -62,6 +62,14 @@ private:
     qreal cullMargin_ = 0;
     bool culls_ = true;
     bool dirty_ = false;
+    // The rows in child order, taken again only when the children changed (a copy of the child
+    // list, whose buffer changes with them).
+    QList<QQuickItem*> children_;
+    std::vector<QQuickItem*> rows_;
+    // The rows the last cull left shown: the next one touches only those and the rows near the
+    // new viewport, not every row. All of them again after rows came or went.
+    std::vector<QQuickItem*> shown_;
+    bool fullCull_ = true;
     // The row that stays put at the next layout, and where it stands.
     QPointer<QQuickItem> anchor_;
     QSet<const QQuickItem*> others_;
