@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -197,11 +196,6 @@ Figures bare_pty() {
 // both sides of a ratio alike.
 constexpr int runs = 3;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -219,12 +213,12 @@ int main(int argc, char** argv) {
             snapshots += daemon.snapshots;
             ratios.push_back(streams.back() / raws.back());
         }
-        const double streamed = median(streams), raw = median(raws);
+        const double streamed = quantile(streams, 0.5), raw = quantile(raws, 0.5);
         std::printf("terminal_bytes %.0f bytes\n", daemon.bytes);
         std::printf("terminal_snapshots %zu frames\n", snapshots);
         std::printf("terminal_mib_per_s %.1f MiB/s\n", streamed);
         std::printf("terminal_raw_mib_per_s %.1f MiB/s\n", raw);
-        std::printf("terminal_ratio %.3f\n", median(ratios));
+        std::printf("terminal_ratio %.3f\n", quantile(ratios, 0.5));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_terminal: %s\n", e.what());
