@@ -126,6 +126,10 @@ async function reply(configured, fallback) {
 
 let turnIndex = 0;
 const cancelWaiters = new Map(); // sessionId -> resolvers of turns waiting for session/cancel
+// A cancel can come while the turn is still on an earlier step or waiting behind another prompt:
+// it counts for that turn, which then ends "cancelled" when it reaches its hang.
+const promptsInFlight = new Map(); // sessionId -> prompts received and not yet answered
+const cancelledEarly = new Set();
 
 function sessionUpdate(client, sessionId, update) {
   return client.notify("session/update", { sessionId, update });
@@ -236,7 +240,14 @@ async function runStep(client, sessionId, step) {
 // Prompts are worked on one at a time, in the order they arrived, as a real agent does.
 let promptChain = Promise.resolve();
 function prompt(args) {
-  const run = promptChain.then(() => runPrompt(args));
+  const sessionId = args.params.sessionId;
+  promptsInFlight.set(sessionId, (promptsInFlight.get(sessionId) ?? 0) + 1);
+  const run = promptChain.then(() => runPrompt(args)).finally(() => {
+    const left = promptsInFlight.get(sessionId) - 1;
+    if (left > 0) promptsInFlight.set(sessionId, left);
+    else promptsInFlight.delete(sessionId);
+    cancelledEarly.delete(sessionId); // a cancel ends one turn only
+  });
   promptChain = run.catch(() => {});
   return run;
 }
@@ -252,6 +263,7 @@ async function runPrompt({ params, client }) {
     }
     if ("hang" in step) {
       if (step.hang !== "untilCancel") return never();
+      if (cancelledEarly.delete(params.sessionId)) return { stopReason: "cancelled" };
       await new Promise((resolve) => {
         const list = cancelWaiters.get(params.sessionId) ?? [];
         list.push(resolve);
@@ -305,6 +317,7 @@ const app = acp
     const waiting = cancelWaiters.get(params.sessionId) ?? [];
     cancelWaiters.delete(params.sessionId);
     for (const resolve of waiting) resolve();
+    if (!waiting.length && promptsInFlight.has(params.sessionId)) cancelledEarly.add(params.sessionId);
   });
 
 // Every line received is logged as text too, so tests can check members and their order as sent.
