@@ -231,7 +231,7 @@ TEST(TranscriptRowView, ARowThatAppearsMeasuresItselfWithoutABindingLoop) {
                             objectName: "row-" + modelData
                             rowId: "r" + modelData; entryId: "e" + modelData; view: "assistantMessage"
                             details: ({ text: "A reply with a list:\n\n- one\n- two\n\nand `code`." })
-                            isParked: false; parkedHeight: 0; heldHeight: -1; estimatedHeight: -1; appears: true; isRevealed: false
+                            rowState: null; estimatedHeight: -1; appears: true; isRevealed: false
                             isStreaming: false; isThinking: false; isGroupOpen: false; canFork: false; forkSeq: undefined
                             mediaReach: 2; moves: true; width: 500 } } } })");
         ASSERT_FALSE(engine.rootObjects().isEmpty());

@@ -173,7 +173,7 @@ QHash<int, QByteArray> ChatTranscriptModel::roleNames() const {
         {IsThinkingRole, "isThinking"}, {ForkSeqRole, "forkSeq"},         {IsParkedRole, "isParked"},
         {ParkedHeightRole, "parkedHeight"}, {HeldHeightRole, "heldHeight"}, {AppearsRole, "appears"},
         {IsRevealedRole, "isRevealed"}, {DetailsRole, "details"}, {EstimatedHeightRole, "estimatedHeight"},
-        {MediaReachRole, "mediaReach"},
+        {MediaReachRole, "mediaReach"}, {RowStateRole, "rowState"},
     };
 }
 
@@ -199,6 +199,14 @@ QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
     case IsRevealedRole: return r.isRevealed;
     case EstimatedHeightRole: return r.estimatedHeight;
     case MediaReachRole: return static_cast<int>(r.mediaReach);
+    case RowStateRole: {
+        auto& state = rowStates_[r.entry.rowId()];
+        if (!state) {
+            state = new TranscriptRowState(const_cast<ChatTranscriptModel*>(this));
+            writeState(*state, r);
+        }
+        return QVariant::fromValue(state);
+    }
     case DetailsRole: {
         const auto* s = session();
         auto summaries = [this](const ToolCallEntry& c) {
@@ -275,9 +283,13 @@ void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const st
     changed.flush();
     const std::size_t oldMid = oldN - head - tail, newMid = newN - head - tail;
     if (oldMid > 0) {
+        std::vector<std::string> gone;
+        gone.reserve(oldMid);
+        for (std::size_t i = head; i < head + oldMid; ++i) gone.push_back(rows_[i].entry.rowId());
         beginRemoveRows({}, int(head), int(head + oldMid - 1));
         rows_.erase(rows_.begin() + std::ptrdiff_t(head), rows_.begin() + std::ptrdiff_t(head + oldMid));
         endRemoveRows();
+        for (const auto& id : gone) dropState(id);
     }
     if (newMid > 0) {
         // Only rows going in above rows already shown: those at the end are what the reader
@@ -349,12 +361,9 @@ QList<int> ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std:
     flag(old.canFork != f.canFork, CanForkRole);
     flag(old.isGroupOpen != f.isGroupOpen, IsGroupOpenRole);
     flag(old.isGroupSpaced != f.isGroupSpaced, IsGroupSpacedRole);
-    flag(old.isParked != f.isParked, IsParkedRole);
-    flag(old.parkedHeight != f.parkedHeight, ParkedHeightRole);
-    flag(old.heldHeight != f.heldHeight, HeldHeightRole);
     flag(old.appears != f.appears, AppearsRole);
     flag(old.isRevealed != f.isRevealed, IsRevealedRole);
-    flag(old.mediaReach != f.mediaReach, MediaReachRole);
+    // Parking and the media reach reach the view through the row's state object.
     // The streamed-text fade shows through the route, named above when it changed.
     row.isLatest = f.isLatest;
     row.isWorking = f.isWorking;
@@ -369,7 +378,21 @@ QList<int> ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std:
     row.heldHeight = f.heldHeight;
     row.mediaReach = f.mediaReach;
     row.route = std::move(newRoute);
+    if (!rowStates_.empty())
+        if (auto it = rowStates_.find(row.entry.rowId()); it != rowStates_.end()) writeState(*it->second, row);
     return roles;
+}
+
+void ChatTranscriptModel::writeState(TranscriptRowState& state, const Row& row) {
+    state.set(row.isParked, row.parkedHeight, row.heldHeight ? *row.heldHeight : -1.0, static_cast<int>(row.mediaReach));
+}
+
+// After the row's view is gone: the view is destroyed later, so the state is too.
+void ChatTranscriptModel::dropState(const std::string& rowId) {
+    auto it = rowStates_.find(rowId);
+    if (it == rowStates_.end()) return;
+    it->second->deleteLater();
+    rowStates_.erase(it);
 }
 
 // ---- the build ----

@@ -16,6 +16,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QAbstractListModel>
@@ -37,6 +38,7 @@
 #include "MGKit/Transcript/TranscriptScrolling.hpp"
 #include "MGKit/Transcript/TranscriptMediaGate.hpp"
 #include "MGKit/Transcript/TranscriptMediaPreload.hpp"
+#include "MGKit/Transcript/TranscriptRowState.hpp"
 #include "MGKit/Transcript/TranscriptStack.hpp"
 
 namespace mgkit {
@@ -99,6 +101,8 @@ public:
         DetailsRole,
         EstimatedHeightRole,
         MediaReachRole,
+        // The row's parking and media reach as an object that notifies by itself.
+        RowStateRole,
     };
     enum ScrollAnchor { AnchorTop, AnchorCenter, AnchorBottom };
     Q_ENUM(ScrollAnchor)
@@ -315,6 +319,8 @@ private:
     std::map<EntryView, double> rowHeightEstimates() const;
     // The roles that show something else now; none when the row is unchanged.
     QList<int> updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& flags);
+    static void writeState(TranscriptRowState& state, const Row& row);
+    void dropState(const std::string& rowId);
     void evaluateEarlierLoad();
     std::optional<std::vector<std::size_t>> placeMedia(std::span<const ChatEntry> entries);
     void noteParkingChange();
@@ -363,6 +369,8 @@ private:
     std::optional<std::uint64_t> pacedVersion_;
 
     std::vector<Row> rows_;
+    // By row id, made when a row's view first asks; parented to the model.
+    mutable std::unordered_map<std::string, TranscriptRowState*> rowStates_;
     std::optional<RowInputs> lastInputs_;
     std::size_t allCount_ = 0;
     std::size_t shownCount_ = 0;

@@ -97,6 +97,8 @@ void ChatTranscriptModel::end() {
         rows_.clear();
         endResetModel();
     }
+    for (auto& [id, state] : rowStates_) state->deleteLater();
+    rowStates_.clear();
 }
 
 void ChatTranscriptModel::attachHost() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 
 #include "MGKit/Model/HostModel.hpp"
@@ -311,45 +312,52 @@ TEST_F(TranscriptModel, AThoughtsHeaderIsFoundByItsRowId) {
 }
 
 // Scrolling a long chat: a step that moves no rule touches no row and tells the view nothing; a
-// parking pass names only the parking roles of the rows it parks, never their details.
+// parking pass changes no role at all (each change made the view walk all its delegates), only
+// the state objects of the rows it parks, which agree with parking at every stop.
 TEST_F(TranscriptModel, ScrollStepsTouchOnlyWhatParkingChanges) {
     open(modelTurns(15));
     clock.advance(2s);
     ASSERT_EQ(model.rows().size(), 30u);
     for (const auto& r : model.rows()) model.rowMeasured(QString::fromStdString(r.entry.rowId()), 100);
+    // Every row's view holds its state, as the view's rows do.
+    std::vector<QPointer<TranscriptRowState>> states;
+    int stateChanges = 0;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        auto* s = model.data(model.index(i), ChatTranscriptModel::RowStateRole).value<TranscriptRowState*>();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(model.data(model.index(i), ChatTranscriptModel::RowStateRole).value<TranscriptRowState*>(), s)
+            << "one state a row";
+        QObject::connect(s, &TranscriptRowState::changed, [&] { ++stateChanges; });
+        states.push_back(s);
+    }
     scrollTo(2400, 3000);
     scrollTo(2400 - 310, 3000); // a first view pass learns the heights
     scrollTo(2400 - 620, 3000);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QSignalSpy state(&model, &ChatTranscriptModel::stateChanged);
+    stateChanges = 0;
     // Less than half a viewport: no pass, no rule moved.
     scrollTo(2400 - 700, 3000);
     scrollTo(2400 - 760, 3000);
     EXPECT_EQ(changed.size(), 0);
     EXPECT_EQ(state.size(), 0);
+    EXPECT_EQ(stateChanges, 0);
     // Far enough for a pass that parks the rows at the bottom.
     scrollTo(0, 3000);
     ASSERT_FALSE(model.parking().parked().empty());
-    ASSERT_GT(changed.size(), 0);
-    // The parked rows are neighbours: they are told in runs, not one change a row.
-    std::set<int> told, parkedRows;
-    for (const auto& c : changed)
-        for (int i = c.at(0).value<QModelIndex>().row(); i <= c.at(1).value<QModelIndex>().row(); ++i) told.insert(i);
-    for (std::size_t i = 0; i < model.rows().size(); ++i)
-        if (model.rows()[i].isParked) parkedRows.insert(int(i));
-    ASSERT_GT(parkedRows.size(), 1u);
-    EXPECT_TRUE(std::includes(told.begin(), told.end(), parkedRows.begin(), parkedRows.end()));
-    EXPECT_LT(std::size_t(changed.size()), parkedRows.size());
-    for (const auto& c : changed) {
-        const auto roles = c.at(2).value<QList<int>>();
-        EXPECT_FALSE(roles.isEmpty());
-        EXPECT_FALSE(roles.contains(ChatTranscriptModel::DetailsRole));
-        EXPECT_FALSE(roles.contains(ChatTranscriptModel::ViewRole));
-    }
+    EXPECT_EQ(changed.size(), 0) << "parking names no role";
+    std::size_t parkedRows = 0;
+    for (const auto& r : model.rows()) parkedRows += r.isParked;
+    ASSERT_GT(parkedRows, 1u);
+    EXPECT_GE(std::size_t(stateChanges), parkedRows);
+    EXPECT_LT(stateChanges, model.rowCount()) << "rows parking left alone were not told";
     EXPECT_GT(state.size(), 0);
-    // Back down and up again: every row shows what parking holds for it, parked, held or built.
+    // Back down and up again: every row and its state show what parking holds for it, parked,
+    // held or built.
     auto agree = [&](const char* when) {
-        for (const auto& r : model.rows()) {
+        ASSERT_EQ(states.size(), model.rows().size());
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            const auto& r = model.rows()[i];
             const auto& id = r.entry.rowId();
             EXPECT_EQ(r.isParked, model.parking().parked().contains(id)) << when << " " << id;
             const double* held = model.parking().heldHeight(id);
@@ -357,6 +365,11 @@ TEST_F(TranscriptModel, ScrollStepsTouchOnlyWhatParkingChanges) {
             if (r.isParked) {
                 EXPECT_EQ(r.parkedHeight, model.parking().heights().at(id)) << when << " " << id;
             }
+            ASSERT_TRUE(states[i]) << when;
+            EXPECT_EQ(states[i]->isParked(), r.isParked) << when << " " << id;
+            EXPECT_EQ(states[i]->heldHeight(), held ? *held : -1.0) << when << " " << id;
+            EXPECT_EQ(states[i]->parkedHeight(), r.parkedHeight) << when << " " << id;
+            EXPECT_EQ(states[i]->mediaReach(), int(r.mediaReach)) << when << " " << id;
         }
     };
     agree("at the top");

@@ -12,13 +12,15 @@ Item {
     required property string entryId
     required property string view
     required property var details
-    required property bool isParked
-    required property real parkedHeight
-    required property real heldHeight
+    // Parking and the media reach come through this object, which notifies by itself.
+    required property TranscriptRowState rowState
+    property bool isParked: rowState ? rowState.isParked : false
+    property real parkedHeight: rowState ? rowState.parkedHeight : 0
+    property real heldHeight: rowState ? rowState.heldHeight : -1
+    // How near the screen the row is: what its media may fetch (none, headers, files).
+    property int mediaReach: rowState ? rowState.mediaReach : 0
     required property bool appears
     required property bool isRevealed
-    // How near the screen the row is: what its media may fetch (none, headers, files).
-    required property int mediaReach
     required property bool isStreaming
     required property bool isThinking
     required property bool isGroupOpen

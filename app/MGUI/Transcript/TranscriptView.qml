@@ -177,8 +177,11 @@ Item {
                                     width: rowStack.width
                                     host: transcriptView.host
                                     transcript: chatModel
-                                    moves: !TranscriptUi.reduceMotion && !flick.dragging && chatModel.isPacing
-                                    stepDuration: chatModel.stepDuration
+                                    // A row the stack hides reads neither, so a change of the
+                                    // pacer's motion re-evaluates only the rows near the viewport,
+                                    // not every row a long chat has built.
+                                    moves: visible && !TranscriptUi.reduceMotion && !flick.dragging && chatModel.isPacing
+                                    stepDuration: visible ? chatModel.stepDuration : 0.22
                                 }
                             }
                         }

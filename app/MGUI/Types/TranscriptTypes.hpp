@@ -12,6 +12,7 @@
 #include "MGKit/Transcript/PromptCards.hpp"
 #include "MGKit/Transcript/ToolRowWarmUp.hpp"
 #include "MGKit/Transcript/TranscriptLinks.hpp"
+#include "MGKit/Transcript/TranscriptRowState.hpp"
 #include "MGKit/Transcript/WorkingRowState.hpp"
 
 namespace mgui {
@@ -20,6 +21,13 @@ struct ChatTranscriptModelForeign {
     Q_GADGET
     QML_FOREIGN(mgkit::ChatTranscriptModel)
     QML_NAMED_ELEMENT(ChatTranscriptModel)
+};
+
+struct TranscriptRowStateForeign {
+    Q_GADGET
+    QML_FOREIGN(mgkit::TranscriptRowState)
+    QML_NAMED_ELEMENT(TranscriptRowState)
+    QML_UNCREATABLE("The transcript model hands them out.")
 };
 
 struct MarkdownDocumentForeign {
