@@ -59,6 +59,11 @@ struct LiveChat : ::testing::Test {
         saveScriptedAgent(d, *m, turns);
         id = await(m->createSession(std::nullopt, "scripted", std::nullopt)).id;
     }
+    // What the agent received and did, for a turn that did not end.
+    std::string agentLog() const {
+        std::ifstream in(std::filesystem::path(d.data().toStdString()).parent_path() / "agent.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     std::unique_ptr<ChatController> controller(HostModel& host, ComposerDrafts& in) {
         auto c = std::make_unique<ChatController>();
         c->setDrafts(&in);
@@ -126,7 +131,7 @@ TEST_F(LiveChat, TheStopButtonShowsDuringATurnAndStopsIt) {
     EXPECT_TRUE(chat->showsStop()) << "white space is no draft";
     EXPECT_TRUE(chat->escape());
     std::string reason;
-    ASSERT_TRUE(spinUntil([&] { return endedTurns(*m, id, &reason) == 1; }, 60s));
+    ASSERT_TRUE(spinUntil([&] { return endedTurns(*m, id, &reason) == 1; }, 60s)) << agentLog();
     EXPECT_EQ(reason, "cancelled");
     ASSERT_TRUE(spinUntil([&] { return !chat->isTurnActive(); }));
     EXPECT_FALSE(chat->showsStop());

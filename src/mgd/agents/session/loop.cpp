@@ -2,6 +2,8 @@
 // a time, none of them waiting for the agent.
 #include "mgd/agents/session/task.hpp"
 
+#include <boost/asio/post.hpp>
+
 #include "mgd/agents/acp/calls.hpp"
 #include "mgd/agents/resume/texts.hpp"
 #include "mgd/agents/session/log.hpp"
@@ -156,7 +158,15 @@ private:
     }
     bool handle(command::Cancel&) {
         context_.cancel_open_prompts();
-        acp::cancel(*connection_, session_id_);
+        // The prompt taken just before is written from the connection's strand once its request
+        // starts there; a cancel written from here went out first and stopped nothing.
+        asio::post(connection_->executor(), [connection = connection_, id = session_id_] {
+            try {
+                acp::cancel(*connection, id);
+            } catch (const acp::ConnectionClosed&) {
+                // The turn ends with the connection.
+            }
+        });
         return true;
     }
     bool handle(command::SetMode& c) {

@@ -219,6 +219,24 @@ TEST_F(Chats, ACancelGetsThroughToAHungTurn) {
     follow([&] { return turns_ended(chat.id) == 2; });
 }
 
+// A Stop right after the prompt, while the agent is still starting: both wait for the session to
+// open, and the cancel must reach the agent after the prompt it stops.
+TEST_F(Chats, AStopRightAfterThePromptStopsItsTurnWhileTheAgentStarts) {
+    auto& a = agent(R"({"turns": [[{"hang": "untilCancel"}]]})");
+    auto chat = create("scripted");
+    prompt(chat.id, "go");
+    client.call(Request::make<K::SessionCancel>(req::SessionRef{chat.id}));
+    follow([&] { return turns_ended(chat.id) == 1; });
+    EXPECT_EQ(std::get<dom::journal::TurnEnded>(journals[chat.id].back().body).stopReason, "cancelled");
+    auto received = a.events("received");
+    auto at = [&](std::string_view method) {
+        for (std::size_t i = 0; i < received.size(); ++i)
+            if (json::to_text(received[i]).find(method) != std::string::npos) return i;
+        return received.size();
+    };
+    EXPECT_LT(at("session/prompt"), at("session/cancel"));
+}
+
 TEST_F(Chats, AnAgentThatExitsAtOnceFailsTheChatAndTheDaemonGoesOn) {
     dom::ProviderConfig config{"quits", "Quits", true, "/bin/true", {}, {}};
     client.call(Request::make<K::ProviderSet>(req::ProviderSet{config}));
