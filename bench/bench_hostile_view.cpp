@@ -21,6 +21,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "MGKit/Model/HostModel.hpp"
+#include "MGUI/Controls/FrameIncubator.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "transcript_bench.hpp"
 #include "view_bench.hpp"
@@ -93,10 +94,11 @@ int run(const Scenario& scenario, int argc, char** argv) {
     for (const auto& c : scenario.chunks()) items.push_back(item(++seq, chunk(c)));
 
     QQmlEngine engine;
+    // The app's incubation controller: asynchronous loads built in slices after frames.
+    mgui::FrameIncubator::install(engine);
     auto root = view_bench::loadWindow(engine, transcript_bench::window);
     if (!root) return 1;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
-    if (!engine.incubationController()) engine.setIncubationController(window->incubationController());
     auto* view = root->property("view").value<QQuickItem*>();
     auto* model = view->property("model").value<ChatTranscriptModel*>();
     int frames = 0;

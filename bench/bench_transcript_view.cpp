@@ -33,6 +33,7 @@
 
 #include "MGKit/Media/Images/ImageThumbnails.hpp"
 #include "MGKit/Model/HostModel.hpp"
+#include "MGUI/Controls/FrameIncubator.hpp"
 #include "transcript_bench.hpp"
 #include "view_bench.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
@@ -127,11 +128,11 @@ int main(int argc, char** argv) {
     host.restore(s, ConnectionState::connected());
 
     QQmlEngine engine;
+    // The app's incubation controller: asynchronous loads built in slices after frames.
+    mgui::FrameIncubator::install(engine);
     auto root = view_bench::loadWindow(engine, transcript_bench::window);
     if (!root) return 1;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
-    // As under the app's engine: asynchronous loads are built in the frames' spare time.
-    if (!engine.incubationController()) engine.setIncubationController(window->incubationController());
     auto* view = root->property("view").value<QQuickItem*>();
     auto* model = view->property("model").value<ChatTranscriptModel*>();
     auto* flick = view->findChild<QQuickItem*>(QStringLiteral("chat-transcript"));

@@ -14,6 +14,7 @@
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Samples/SampleData.hpp"
+#include "MGUI/Controls/FrameIncubator.hpp"
 #include "MGUI/Media/LocalOnlyNetwork.hpp"
 
 namespace mgdesktop {
@@ -285,6 +286,8 @@ void prepareEngine(QQmlEngine& engine) {
     // Views fetch nothing from the network: one factory for every engine, shared by their loaders.
     static mgui::LocalOnlyNetworkFactory network;
     engine.setNetworkAccessManagerFactory(&network);
+    // Asynchronous loads are built in small slices after frames, before any window puts Qt's own.
+    mgui::FrameIncubator::install(engine);
 }
 
 } // namespace mgdesktop
