@@ -34,12 +34,12 @@ constexpr auto prompt_quiet = std::chrono::milliseconds(500);
 constexpr int exit_check_ms = 250;
 // Output read but not taken yet; past this the reader stops reading, and the program waits on
 // the PTY as it would on a slow reader.
-constexpr std::size_t handoff_limit = 1024 * 1024;
+constexpr std::size_t handoff_limit = 64 * 1024;
 // The taker sends a batch in slices of this much: a snapshot or a read waits for a slice.
 constexpr std::size_t slice_bytes = 256 * 1024;
 // While more output comes, the reader wakes a waiting taker once this much waits (a wake-up
 // costs the reader more than a read); before it waits for output itself, at once.
-constexpr std::size_t wake_bytes = 64 * 1024;
+constexpr std::size_t wake_bytes = 32 * 1024;
 
 // One read, with whether the program read the terminal raw at that moment.
 struct ReadChunk {
@@ -247,42 +247,49 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
     // This thread only reads and hands each chunk on: the PTY's kernel buffer is a few KiB, and
     // the program writes at full speed only while its reader sits in read(). The taker appends,
     // parses and sends the chunks in order.
-    Handoff handoff;
-    std::thread taker([this, &handoff] {
-        std::deque<ReadChunk> chunks;
+    const auto take_chunks = [this](std::deque<ReadChunk>& chunks) {
         std::vector<std::shared_ptr<const Chunk>> slice;
-        while (handoff.take_all(chunks)) {
-            for (auto it = chunks.begin(); it != chunks.end();) {
-                std::lock_guard lock(scrollback_mutex_);
-                for (std::size_t taken = 0; it != chunks.end() && taken < slice_bytes; ++it) {
-                    const auto& bytes = *it->bytes;
-                    taken += bytes.size();
-                    take(bytes);
-                    // A query starts with ESC or CSI (perhaps in the chunk before); plain output is
-                    // left unparsed until it is read. The mode is the one of the read: the
-                    // program's answer cannot have come back before it.
-                    const bool escapes =
-                        std::memchr(bytes.data(), 0x1b, bytes.size()) || std::memchr(bytes.data(), 0x9b, bytes.size());
-                    const bool look = escapes || scrollback_.escaped;
-                    scrollback_.escaped = escapes;
-                    if (look && scrollback_.parser.take_queried() && it->raw) {
-                        const auto now = Clock::now();
-                        if (now - scrollback_.asked > answer_window)
-                            scrollback_.owed = 0;
-                        ++scrollback_.owed;
-                        scrollback_.asked = now;
-                    }
-                    slice.push_back(std::move(it->bytes));
+        for (auto it = chunks.begin(); it != chunks.end();) {
+            std::lock_guard lock(scrollback_mutex_);
+            for (std::size_t taken = 0; it != chunks.end() && taken < slice_bytes; ++it) {
+                const auto& bytes = *it->bytes;
+                taken += bytes.size();
+                take(bytes);
+                // A query starts with ESC or CSI (perhaps in the chunk before); plain output is
+                // left unparsed until it is read. The mode is the one of the read: the
+                // program's answer cannot have come back before it.
+                const bool escapes =
+                    std::memchr(bytes.data(), 0x1b, bytes.size()) || std::memchr(bytes.data(), 0x9b, bytes.size());
+                const bool look = escapes || scrollback_.escaped;
+                scrollback_.escaped = escapes;
+                if (look && scrollback_.parser.take_queried() && it->raw) {
+                    const auto now = Clock::now();
+                    if (now - scrollback_.asked > answer_window)
+                        scrollback_.owed = 0;
+                    ++scrollback_.owed;
+                    scrollback_.asked = now;
                 }
-                scrollback_.last_output = Clock::now();
-                // Under the lock subscribe takes: each chunk is in a subscriber's snapshot or its
-                // stream. One ring for the slice.
-                output_.send_all(std::move(slice));
-                slice.clear();
+                slice.push_back(std::move(it->bytes));
             }
-            chunks.clear();
+            scrollback_.last_output = Clock::now();
+            // Under the lock subscribe takes: each chunk is in a subscriber's snapshot or its
+            // stream. One ring for the slice.
+            output_.send_all(std::move(slice));
+            slice.clear();
         }
-    });
+        chunks.clear();
+    };
+    Handoff handoff;
+    std::thread taker;
+    try {
+        taker = std::thread([&handoff, &take_chunks] {
+            std::deque<ReadChunk> chunks;
+            while (handoff.take_all(chunks)) take_chunks(chunks);
+        });
+    } catch (const std::system_error& e) {
+        // Without a thread to spare, the reader takes each chunk itself.
+        log()->warn("terminal taker not started error={}", e.what());
+    }
     for (;;) {
         if (look_first) {
             handoff.flush();
@@ -326,16 +333,25 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
             ended = true; // the end, or an error
             break;
         }
-        if (filled > 0)
-            handoff.put(ReadChunk{std::make_shared<const Chunk>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(filled)),
-                                  pty::reads_raw(fd)});
+        if (filled > 0) {
+            ReadChunk chunk{std::make_shared<const Chunk>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(filled)),
+                            pty::reads_raw(fd)};
+            if (taker.joinable()) {
+                handoff.put(std::move(chunk));
+            } else {
+                std::deque<ReadChunk> one;
+                one.push_back(std::move(chunk));
+                take_chunks(one);
+            }
+        }
         if (ended)
             break;
         look_first = !nonblocking || filled == 0;
     }
     // All output is in the scrollback and sent before the exit is recorded.
     handoff.end();
-    taker.join();
+    if (taker.joinable())
+        taker.join();
 
     const int code = wait_exit();
     auto copy = edit([code](dom::Terminal& t) {
