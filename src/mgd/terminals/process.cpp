@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <system_error>
 #include <thread>
 
@@ -30,6 +32,86 @@ constexpr auto typing_lasts = std::chrono::seconds(3);
 constexpr auto prompt_quiet = std::chrono::milliseconds(500);
 // How often the reader looks whether the shell ended while something else keeps the PTY open.
 constexpr int exit_check_ms = 250;
+// Output read but not taken yet; past this the reader stops reading, and the program waits on
+// the PTY as it would on a slow reader.
+constexpr std::size_t handoff_limit = 64 * 1024;
+// The taker sends a batch in slices of this much: a snapshot or a read waits for a slice.
+constexpr std::size_t slice_bytes = 256 * 1024;
+// While more output comes, the reader wakes a waiting taker once this much waits (a wake-up
+// costs the reader more than a read); before it waits for output itself, at once.
+constexpr std::size_t wake_bytes = 32 * 1024;
+
+// One read, with whether the program read the terminal raw at that moment.
+struct ReadChunk {
+    std::shared_ptr<const Chunk> bytes;
+    bool raw = false;
+};
+
+// From the reader to the taker, in order. Each side wakes the other only when it waits.
+struct Handoff {
+    std::mutex mutex;
+    std::condition_variable handed; // a chunk came, or the reader ended
+    std::condition_variable room;   // the taker took what waited
+    std::deque<ReadChunk> chunks;
+    std::size_t size = 0;
+    bool ended = false;
+    bool taker_waits = false;
+    bool reader_waits = false;
+
+    void put(ReadChunk chunk) {
+        bool wake;
+        {
+            std::unique_lock lock(mutex);
+            if (size >= handoff_limit) {
+                reader_waits = true;
+                room.wait(lock, [&] { return size < handoff_limit; });
+                reader_waits = false;
+            }
+            size += chunk.bytes->size();
+            chunks.push_back(std::move(chunk));
+            wake = taker_waits && size >= wake_bytes;
+        }
+        if (wake)
+            handed.notify_one();
+    }
+    // Before the reader waits: what it handed on is taken now.
+    void flush() {
+        bool wake;
+        {
+            std::lock_guard lock(mutex);
+            wake = taker_waits && !chunks.empty();
+        }
+        if (wake)
+            handed.notify_one();
+    }
+    void end() {
+        {
+            std::lock_guard lock(mutex);
+            ended = true;
+        }
+        handed.notify_one();
+    }
+    // Everything waiting, or false once the reader ended and all was taken.
+    bool take_all(std::deque<ReadChunk>& out) {
+        bool wake;
+        {
+            std::unique_lock lock(mutex);
+            if (chunks.empty() && !ended) {
+                taker_waits = true;
+                handed.wait(lock, [&] { return !chunks.empty() || ended; });
+                taker_waits = false;
+            }
+            if (chunks.empty())
+                return false;
+            out.swap(chunks);
+            size = 0;
+            wake = reader_waits;
+        }
+        if (wake)
+            room.notify_one();
+        return true;
+    }
+};
 
 std::string last_lines(const std::string& text, std::uint32_t n) {
     if (n == 0)
@@ -142,27 +224,9 @@ bool TerminalProcess::application_cursor() {
 }
 
 void TerminalProcess::take(std::span<const std::uint8_t> bytes) {
-    auto chunk = std::make_shared<const Chunk>(bytes.begin(), bytes.end());
-    std::lock_guard lock(scrollback_mutex_);
     scrollback_.bytes.append(bytes);
     scrollback_.total += bytes.size();
-    scrollback_.last_output = Clock::now();
     scrollback_.parser.feed(bytes);
-    // The mode now is the one the program asked in: read before its answer can come back. A
-    // query starts with ESC or CSI (perhaps in the chunk before); plain output is left unparsed
-    // until it is read.
-    const bool escapes = std::memchr(bytes.data(), 0x1b, bytes.size()) || std::memchr(bytes.data(), 0x9b, bytes.size());
-    const bool look = escapes || scrollback_.escaped;
-    scrollback_.escaped = escapes;
-    if (look && scrollback_.parser.take_queried() && pty::reads_raw(master_.get())) {
-        const auto now = Clock::now();
-        if (now - scrollback_.asked > answer_window)
-            scrollback_.owed = 0;
-        ++scrollback_.owed;
-        scrollback_.asked = now;
-    }
-    // Under the lock subscribe takes: each chunk is in a subscriber's snapshot or its stream.
-    output_.send(std::move(chunk));
 }
 
 void TerminalProcess::start(std::weak_ptr<app::App> app, std::shared_ptr<TerminalProcess> self) {
@@ -180,8 +244,55 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
     // A fast program has written more while the last chunk was taken: a read finds it without
     // a poll first. Only a read that finds nothing sends the reader to poll.
     bool look_first = !nonblocking;
+    // This thread only reads and hands each chunk on: the PTY's kernel buffer is a few KiB, and
+    // the program writes at full speed only while its reader sits in read(). The taker appends,
+    // parses and sends the chunks in order.
+    const auto take_chunks = [this](std::deque<ReadChunk>& chunks) {
+        std::vector<std::shared_ptr<const Chunk>> slice;
+        for (auto it = chunks.begin(); it != chunks.end();) {
+            std::lock_guard lock(scrollback_mutex_);
+            for (std::size_t taken = 0; it != chunks.end() && taken < slice_bytes; ++it) {
+                const auto& bytes = *it->bytes;
+                taken += bytes.size();
+                take(bytes);
+                // A query starts with ESC or CSI (perhaps in the chunk before); plain output is
+                // left unparsed until it is read. The mode is the one of the read: the
+                // program's answer cannot have come back before it.
+                const bool escapes =
+                    std::memchr(bytes.data(), 0x1b, bytes.size()) || std::memchr(bytes.data(), 0x9b, bytes.size());
+                const bool look = escapes || scrollback_.escaped;
+                scrollback_.escaped = escapes;
+                if (look && scrollback_.parser.take_queried() && it->raw) {
+                    const auto now = Clock::now();
+                    if (now - scrollback_.asked > answer_window)
+                        scrollback_.owed = 0;
+                    ++scrollback_.owed;
+                    scrollback_.asked = now;
+                }
+                slice.push_back(std::move(it->bytes));
+            }
+            scrollback_.last_output = Clock::now();
+            // Under the lock subscribe takes: each chunk is in a subscriber's snapshot or its
+            // stream. One ring for the slice.
+            output_.send_all(std::move(slice));
+            slice.clear();
+        }
+        chunks.clear();
+    };
+    Handoff handoff;
+    std::thread taker;
+    try {
+        taker = std::thread([&handoff, &take_chunks] {
+            std::deque<ReadChunk> chunks;
+            while (handoff.take_all(chunks)) take_chunks(chunks);
+        });
+    } catch (const std::system_error& e) {
+        // Without a thread to spare, the reader takes each chunk itself.
+        log()->warn("terminal taker not started error={}", e.what());
+    }
     for (;;) {
         if (look_first) {
+            handoff.flush();
             pollfd p{fd, POLLIN, 0};
             int ready = ::poll(&p, 1, draining ? 0 : exit_check_ms);
             if (ready < 0 && errno == EINTR)
@@ -222,12 +333,25 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
             ended = true; // the end, or an error
             break;
         }
-        if (filled > 0)
-            take(std::span<const std::uint8_t>(buffer.data(), filled));
+        if (filled > 0) {
+            ReadChunk chunk{std::make_shared<const Chunk>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(filled)),
+                            pty::reads_raw(fd)};
+            if (taker.joinable()) {
+                handoff.put(std::move(chunk));
+            } else {
+                std::deque<ReadChunk> one;
+                one.push_back(std::move(chunk));
+                take_chunks(one);
+            }
+        }
         if (ended)
             break;
         look_first = !nonblocking || filled == 0;
     }
+    // All output is in the scrollback and sent before the exit is recorded.
+    handoff.end();
+    if (taker.joinable())
+        taker.join();
 
     const int code = wait_exit();
     auto copy = edit([code](dom::Terminal& t) {

@@ -332,6 +332,53 @@ TEST_F(Terminals, AFastStreamArrivesInOrderAndALargePasteWhole) {
         << read(t.id, false, mark).text;
 }
 
+// Viewers that attach one after another while a program prints get each byte once: what came
+// before in their snapshot, the rest in their stream, in order.
+TEST_F(Terminals, ViewersAttachingDuringAStreamGetEachByteOnce) {
+    auto t = create();
+    settle(t.id);
+    // In pieces, so that the viewers attach while it prints.
+    input(t.id, "for i in $(seq 0 299); do seq $((i*500+1)) $((i*500+500)); sleep 0.01; done; echo E''ND");
+    const std::string end = "\r\nEND\r\n";
+    const auto text = [](const Viewer& v) { return std::string(v.bytes.begin(), v.bytes.end()); };
+    const auto seen = [&](const Viewer& v, const std::string& part) { return text(v).find(part) != std::string::npos; };
+    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<std::unique_ptr<Viewer>> views;
+    for (int i = 1; i <= 3; ++i) {
+        clients.push_back(std::make_unique<Client>(host, host.token()));
+        auto& view = *views.emplace_back(std::make_unique<Viewer>(*clients.back(), t.id, false));
+        // The next one attaches once this one has seen more of the stream.
+        const auto line = "\r\n" + std::to_string(i * 30000) + "\r\n";
+        while (!seen(view, line) && !seen(view, end)) view.take();
+    }
+    std::string expected;
+    for (int i = 1; i <= 150000; ++i) expected += std::to_string(i) + "\r\n";
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        auto& view = *views[i];
+        while (!seen(view, end)) view.take();
+        const auto got = text(view);
+        const auto first = got.find("1\r\n2\r\n3\r\n");
+        ASSERT_NE(first, std::string::npos) << "viewer " << i;
+        const auto last = got.find(end);
+        EXPECT_TRUE(got.substr(first, last + 2 - first) == expected)
+            << "viewer " << i << " got a stream that differs from the program's output; " << got.size() << " bytes";
+    }
+}
+
+// A shell that exits right after a flood: everything it printed is kept before its exit is
+// announced, so a read on the announcement finds the last line.
+TEST_F(Terminals, AShellsOutputIsAllTakenBeforeItsExit) {
+    auto t = create();
+    settle(t.id);
+    input(t.id, "seq 1 300000; exit 7");
+    auto ended = changed_until([&](const dom::Terminal& r) { return r.id == t.id && r.exitCode; });
+    EXPECT_EQ(*ended.exitCode, 7);
+    const auto out = read(t.id);
+    EXPECT_NE(out.text.find("\n299999\n300000"), std::string::npos)
+        << out.text.substr(out.text.size() - std::min<std::size_t>(out.text.size(), 200));
+    EXPECT_EQ(read(t.id).offset, out.offset); // nothing came after
+}
+
 // The daemon's peak memory, from the kernel's own count.
 std::uint64_t daemon_peak_kib(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
