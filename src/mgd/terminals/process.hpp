@@ -1,7 +1,7 @@
 #pragma once
 // One terminal: its shell on a PTY, its record, the screen and output history, the live output
 // channel, the agents' typing and asks, and the viewers that answer the program's queries.
-// Shared by the manager's table, its two threads and the requests working on it.
+// Shared by the manager's table, its threads (reader, taker, status) and the requests working on it.
 
 #include <sys/types.h>
 
@@ -127,7 +127,8 @@ public:
 
     bool application_cursor();
 
-    // The two threads; `app` is weak so a terminal never keeps the host alive.
+    // The reader (which starts its taker) and the status thread; `app` is weak so a terminal
+    // never keeps the host alive.
     void start(std::weak_ptr<app::App> app, std::shared_ptr<TerminalProcess> self);
 
     // ---- agent state ----
@@ -142,6 +143,7 @@ public:
 private:
     void read_loop(std::weak_ptr<app::App> app);
     void status_loop(std::weak_ptr<app::App> app);
+    // Into the history and the screen; the taker calls it holding the scrollback lock.
     void take(std::span<const std::uint8_t> bytes);
     // Waits for the shell's exit without reaping it, so its pid and session stay reserved until
     // kill() or the destructor lets go of them.
