@@ -224,6 +224,7 @@ TEST(TranscriptRowView, ARowThatAppearsMeasuresItselfWithoutABindingLoop) {
             import QtQuick
             import MossyGecko.UI
             Window { width: 600; height: 400; visible: true
+                TranscriptComponents { id: parts }
                 Column { width: 500
                     Repeater { model: 3
                         TranscriptRow {
@@ -233,7 +234,7 @@ TEST(TranscriptRowView, ARowThatAppearsMeasuresItselfWithoutABindingLoop) {
                             details: ({ text: "A reply with a list:\n\n- one\n- two\n\nand `code`." })
                             rowState: null; estimatedHeight: -1; appears: true; isRevealed: false
                             isStreaming: false; isThinking: false; isGroupOpen: false; canFork: false; forkSeq: undefined
-                            mediaReach: 2; moves: true; width: 500 } } } })");
+                            mediaReach: 2; moves: true; width: 500; components: parts } } } })");
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
         ASSERT_NE(window, nullptr);
@@ -247,6 +248,41 @@ TEST(TranscriptRowView, ARowThatAppearsMeasuresItselfWithoutABindingLoop) {
     }
     const auto loops = warnings.containing("Binding loop");
     EXPECT_TRUE(loops.isEmpty()) << loops.join("\n").toStdString();
+}
+
+// A row builds its reveal highlight only while a reveal points at it: it fades in, and once it
+// has faded out after the reveal it is gone again.
+TEST(TranscriptRowView, TheRevealHighlightIsBuiltOnlyWhileARevealPointsAtTheRow) {
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.loadData(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { width: 600; height: 400; visible: true
+            property alias revealed: row.isRevealed
+            TranscriptComponents { id: parts }
+            TranscriptRow { id: row
+                components: parts
+                objectName: "row"
+                rowId: "r"; entryId: "e"; view: "assistantMessage"; details: ({ text: "A reply." })
+                rowState: null; estimatedHeight: -1; appears: false; isRevealed: false
+                isStreaming: false; isThinking: false; isGroupOpen: false; canFork: false; forkSeq: undefined
+                width: 500 } })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    ASSERT_NE(window, nullptr);
+    auto* highlight = findItemNamed(window->contentItem(), "transcript-reveal-highlight");
+    ASSERT_NE(highlight, nullptr);
+    auto item = [&] { return highlight->property("item").value<QQuickItem*>(); };
+    ASSERT_TRUE(spinUntil([&] {
+        auto* row = findItemNamed(window->contentItem(), "row");
+        return row && row->property("natural").toDouble() > 10;
+    }));
+    EXPECT_EQ(item(), nullptr) << "no highlight before a reveal";
+    window->setProperty("revealed", true);
+    ASSERT_TRUE(spinUntil([&] { return item() && item()->opacity() == 1.0; }));
+    window->setProperty("revealed", false);
+    ASSERT_TRUE(spinUntil([&] { return item() == nullptr; })) << "the highlight goes once it has faded";
 }
 
 // The rows' looks on a chat the scripted agent plays: the thought on its status tint (running

@@ -12,6 +12,8 @@ Rectangle {
     required property SubagentTray tray
     // The chat's transcript model, for the rows' actions (cards, tool rows); none outside one.
     property var transcript: null
+    // What the entry rows load, made once for all of them.
+    TranscriptComponents { id: entryComponents }
     radius: 16
     color: Qt.rgba(0.69, 0.32, 0.87, 0.12)
     border.color: detail.palette.mid
@@ -131,6 +133,7 @@ Rectangle {
                 width: rows.width
                 host: detail.tray.host
                 transcript: detail.transcript
+                components: entryComponents
             }
         }
     }

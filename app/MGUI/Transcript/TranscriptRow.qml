@@ -31,6 +31,8 @@ Item {
     required property real estimatedHeight
     property HostModel host: null
     property var transcript: null
+    // The screen's TranscriptComponents, shared by its rows.
+    property var components: null
     property bool moves: false
     // The pacer's step, in seconds: the length of every motion of the row.
     property real stepDuration: 0.22
@@ -57,15 +59,29 @@ Item {
     function remeasure() {
         if (transcript && natural > 0 && !isParked) transcript.rowMeasured(rowId, natural);
     }
-    onWidthChanged: remeasureLater.restart()
+    onWidthChanged: {
+        remeasures = true;
+        later.restart();
+    }
+    // Once the change has gone through; one timer for both, a row is built with few objects.
+    property bool remeasures: false
+    property bool settles: false
     Timer {
-        id: remeasureLater
+        id: later
         interval: 0
-        onTriggered: row.remeasure()
+        onTriggered: {
+            if (row.settles) row.measured = true;
+            if (row.remeasures) row.remeasure();
+            row.settles = false;
+            row.remeasures = false;
+        }
     }
     onNaturalChanged: {
         if (transcript && natural > 0) transcript.rowMeasured(rowId, natural);
-        if (natural > 0 && !measured) settle.start();
+        if (natural > 0 && !measured) {
+            settles = true;
+            later.restart();
+        }
         if (natural > 0 && appearance < 1) appearance = 1;
     }
     Behavior on appearance {
@@ -77,23 +93,19 @@ Item {
         interval: 400
         onTriggered: row.standsAtEstimate = false
     }
-    Timer {
-        id: settle
-        interval: 0
-        onTriggered: row.measured = true
-    }
 
-    Rectangle {
+    // Built only while a reveal points at the row, and while it fades out after.
+    Loader {
         objectName: "transcript-reveal-highlight"
+        readonly property bool revealed: row.isRevealed
         x: -6
         y: 4
-        width: parent.width + 12
-        height: parent.height + 2
-        radius: 12
-        color: Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.12)
-        opacity: row.isRevealed ? 1 : 0
-        visible: opacity > 0
-        Behavior on opacity { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 200 } }
+        width: row.width + 12
+        height: row.height + 2
+        // Set by the highlight while it shows at all.
+        property bool fading: false
+        active: revealed || fading
+        sourceComponent: row.components ? row.components.revealHighlight : null
     }
     ChatEntryView {
         id: entry
@@ -121,5 +133,6 @@ Item {
         mediaReach: row.mediaReach
         host: row.host
         transcript: row.transcript
+        components: row.components
     }
 }

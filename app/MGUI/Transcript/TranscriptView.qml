@@ -42,6 +42,8 @@ Item {
         }
     }
 
+    // What the rows load, made once for all of them.
+    TranscriptComponents { id: rowComponents }
     ChatTranscriptModel {
         id: chatModel
         host: transcriptView.host
@@ -177,6 +179,7 @@ Item {
                                     width: rowStack.width
                                     host: transcriptView.host
                                     transcript: chatModel
+                                    components: rowComponents
                                     // A row the stack hides reads neither, so a change of the
                                     // pacer's motion re-evaluates only the rows near the viewport,
                                     // not every row a long chat has built.
