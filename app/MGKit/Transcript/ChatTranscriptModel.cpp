@@ -170,10 +170,9 @@ QHash<int, QByteArray> ChatTranscriptModel::roleNames() const {
         {RowIdRole, "rowId"},         {EntryIdRole, "entryId"},           {ViewRole, "view"},
         {IsLatestRole, "isLatest"},   {IsWorkingRole, "isWorking"},       {CanForkRole, "canFork"},
         {IsGroupOpenRole, "isGroupOpen"}, {IsGroupSpacedRole, "isGroupSpaced"}, {IsStreamingRole, "isStreaming"},
-        {IsThinkingRole, "isThinking"}, {ForkSeqRole, "forkSeq"},         {IsParkedRole, "isParked"},
-        {ParkedHeightRole, "parkedHeight"}, {HeldHeightRole, "heldHeight"}, {AppearsRole, "appears"},
+        {IsThinkingRole, "isThinking"}, {ForkSeqRole, "forkSeq"},         {AppearsRole, "appears"},
         {IsRevealedRole, "isRevealed"}, {DetailsRole, "details"}, {EstimatedHeightRole, "estimatedHeight"},
-        {MediaReachRole, "mediaReach"}, {RowStateRole, "rowState"},
+        {RowStateRole, "rowState"},
     };
 }
 
@@ -192,13 +191,9 @@ QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
     case IsStreamingRole: return r.route.isStreaming;
     case IsThinkingRole: return r.route.isThinking;
     case ForkSeqRole: return r.route.forkSeq ? QVariant(qlonglong(*r.route.forkSeq)) : QVariant();
-    case IsParkedRole: return r.isParked;
-    case ParkedHeightRole: return r.parkedHeight;
-    case HeldHeightRole: return r.heldHeight ? *r.heldHeight : -1.0;
     case AppearsRole: return r.appears;
     case IsRevealedRole: return r.isRevealed;
     case EstimatedHeightRole: return r.estimatedHeight;
-    case MediaReachRole: return static_cast<int>(r.mediaReach);
     case RowStateRole: {
         auto& state = rowStates_[r.entry.rowId()];
         if (!state) {
@@ -268,7 +263,7 @@ private:
 // Rows keep their place: a shared head and tail by row id are changed in place, the middle is
 // replaced, so paging earlier entries in inserts rows at the top and streaming changes the last.
 void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
-                                    const std::function<RowFlags(const ChatEntry&)>& flagsOf, bool estimatesInserted) {
+                                    const std::function<RowFlags(const ChatEntry&, std::size_t)>& flagsOf, bool estimatesInserted) {
     const std::size_t oldN = rows_.size(), newN = entries.size();
     std::size_t head = 0;
     while (head < oldN && head < newN && rows_[head].entry.rowId() == entries[head].rowId()) ++head;
@@ -278,7 +273,7 @@ void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const st
         ++tail;
     auto versionAt = [versions](std::size_t i) { return versions ? versions[i] : std::uint64_t(0); };
     ChangedRuns changed(*this);
-    auto update = [&](std::size_t i) { changed.add(i, updateRow(rows_[i], entries[i], versionAt(i), flagsOf(entries[i]))); };
+    auto update = [&](std::size_t i) { changed.add(i, updateRow(rows_[i], entries[i], versionAt(i), flagsOf(entries[i], i))); };
     for (std::size_t i = 0; i < head; ++i) update(i);
     changed.flush();
     const std::size_t oldMid = oldN - head - tail, newMid = newN - head - tail;
@@ -301,7 +296,7 @@ void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const st
         for (std::size_t i = head; i < head + newMid; ++i) {
             Row r(entries[i]);
             r.version = versionAt(i);
-            updateRow(r, entries[i], r.version, flagsOf(entries[i]));
+            updateRow(r, entries[i], r.version, flagsOf(entries[i], i));
             if (estimates) {
                 auto e = estimates->find(r.route.view);
                 if (e == estimates->end()) e = estimates->find(EntryView::nothing);
@@ -378,7 +373,10 @@ QList<int> ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std:
     row.heldHeight = f.heldHeight;
     row.mediaReach = f.mediaReach;
     row.route = std::move(newRoute);
-    if (!rowStates_.empty())
+    // A row's state mirrors these four from when it was made; most builds change none of them.
+    const bool stateMoved = old.isParked != f.isParked || old.parkedHeight != f.parkedHeight ||
+                            old.heldHeight != f.heldHeight || old.mediaReach != f.mediaReach;
+    if (stateMoved && !rowStates_.empty())
         if (auto it = rowStates_.find(row.entry.rowId()); it != rowStates_.end()) writeState(*it->second, row);
     return roles;
 }
@@ -475,7 +473,6 @@ void ChatTranscriptModel::build() {
     // Unpaced, the rows show the folded entries themselves, with their numbers; paced, the
     // pacer's copies of them, with the numbers of those it shows unchanged (0 for the others,
     // which are compared).
-    std::optional<PacedTranscript> paced;
     std::span<const ChatEntry> entries = shown;
     const std::uint64_t* versions = nullptr;
     std::vector<std::uint64_t> pacedVersions;
@@ -483,15 +480,15 @@ void ChatTranscriptModel::build() {
     const std::set<std::string>* openGroups = &wholeOpen;
     const std::set<std::string>* spacedGroups = &wholeOpen;
     if (state_.pacesSteps()) {
-        paced = pacer_->pacing().shown(shown, sessionId_);
-        entries = paced->entries;
-        openGroups = &paced->openGroups;
-        spacedGroups = &paced->spacedGroups;
-        showsWorking_ = paced->showsWorking;
-        if (folding_->versions().size() == all.size() && paced->sources.size() == entries.size() && !shown.empty()) {
+        const auto& paced = pacedShown(shown, all);
+        entries = paced.entries;
+        openGroups = &paced.openGroups;
+        spacedGroups = &paced.spacedGroups;
+        showsWorking_ = paced.showsWorking;
+        if (folding_->versions().size() == all.size() && paced.sources.size() == entries.size() && !shown.empty()) {
             const auto* numbers = folding_->versions().data() + (shown.data() - all.data());
             pacedVersions.reserve(entries.size());
-            for (auto from : paced->sources)
+            for (auto from : paced.sources)
                 pacedVersions.push_back(from >= 0 && std::size_t(from) < shown.size() ? numbers[from] : 0);
             versions = pacedVersions.data();
         }
@@ -544,7 +541,8 @@ void ChatTranscriptModel::build() {
         gateHeightsStale_ = false;
     }
     const auto reachMoved = placeMedia(entries);
-    auto flagsOf = [&](const ChatEntry& e) {
+    // `at` is the entry's place in `entries`, which is its place in the media gate's rows too.
+    auto flagsOf = [&](const ChatEntry& e, std::size_t at) {
         RowFlags f;
         const auto& rowId = e.rowId();
         f.isLatest = latestId && *latestId == e.id();
@@ -559,7 +557,7 @@ void ChatTranscriptModel::build() {
         f.appears = !stepped.empty() && stepped.contains(rowId) && !wereParked.contains(rowId);
         f.isRevealed = state_.revealedRowId == rowId;
         f.fadesStreamedText = fades;
-        f.mediaReach = mediaGate_.reach(rowId);
+        f.mediaReach = mediaGate_.reachAt(at);
         return f;
     };
     // When only parking moved (a scroll step), only the rows it parked or unparked are looked
@@ -581,13 +579,35 @@ void ChatTranscriptModel::build() {
         changedRows.erase(std::unique(changedRows.begin(), changedRows.end()), changedRows.end());
         ChangedRuns changed(*this);
         for (auto i : changedRows)
-            if (i < rows_.size()) changed.add(i, updateRow(rows_[i], entries[i], versions[i], flagsOf(entries[i])));
+            if (i < rows_.size()) changed.add(i, updateRow(rows_[i], entries[i], versions[i], flagsOf(entries[i], i)));
     } else {
         // Rows of an earlier page go in above the reader's place: building them all in the
         // frame that inserts them was the longest hitch of a scroll back through a long chat.
         applyRows(entries, versions, flagsOf, state_.earlierAnchorId.has_value());
     }
     stackHeight_ = stack_.height(viewportWidth_.value_or(0), naturalHeight_, keepsHeight(), pacer_->shrinkStep(), now());
+}
+
+// The pacer's copies of the shown entries stay what they were while neither the pacer nor the
+// entries changed (a scroll step): copying every entry of a long chat took a good part of a step.
+// Entries are known unchanged only by the folding's numbers.
+const PacedTranscript& ChatTranscriptModel::pacedShown(std::span<const ChatEntry> shown, std::span<const ChatEntry> all) {
+    const auto& numbers = folding_->versions();
+    std::span<const std::uint64_t> shownNumbers;
+    if (numbers.size() == all.size() && !shown.empty())
+        shownNumbers = std::span(numbers).subspan(std::size_t(shown.data() - all.data()), shown.size());
+    const bool numbered = !shownNumbers.empty() &&
+                          std::none_of(shownNumbers.begin(), shownNumbers.end(), [](std::uint64_t v) { return v == 0; });
+    auto& c = pacedCache_;
+    if (numbered && c.valid && c.revision == pacer_->revision() && c.key == sessionId_ &&
+        std::equal(c.numbers.begin(), c.numbers.end(), shownNumbers.begin(), shownNumbers.end()))
+        return c.paced;
+    c.paced = pacer_->pacing().shown(shown, sessionId_);
+    c.valid = numbered;
+    c.revision = pacer_->revision();
+    c.key = sessionId_;
+    c.numbers.assign(shownNumbers.begin(), shownNumbers.end());
+    return c.paced;
 }
 
 // Each row's reach for its media, from where the rows stand now; rows that came near get their

@@ -93,14 +93,10 @@ public:
         IsStreamingRole,
         IsThinkingRole,
         ForkSeqRole,
-        IsParkedRole,
-        ParkedHeightRole,
-        HeldHeightRole,
         AppearsRole,
         IsRevealedRole,
         DetailsRole,
         EstimatedHeightRole,
-        MediaReachRole,
         // The row's parking and media reach as an object that notifies by itself.
         RowStateRole,
     };
@@ -314,7 +310,7 @@ private:
     // With `estimatesInserted`, rows inserted above the others stand at the mean height of the
     // rows of their kind until they are built.
     void applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
-                   const std::function<RowFlags(const ChatEntry&)>& flagsOf, bool estimatesInserted = false);
+                   const std::function<RowFlags(const ChatEntry&, std::size_t)>& flagsOf, bool estimatesInserted = false);
     // The mean measured height of the rows of each view kind, and of all under `EntryView::nothing`.
     std::map<EntryView, double> rowHeightEstimates() const;
     // The roles that show something else now; none when the row is unchanged.
@@ -372,6 +368,17 @@ private:
     // By row id, made when a row's view first asks; parented to the model.
     mutable std::unordered_map<std::string, TranscriptRowState*> rowStates_;
     std::optional<RowInputs> lastInputs_;
+    // The pacer's last copies of the shown entries, for the pacer's revision and the entries'
+    // folding numbers they were made at.
+    struct PacedCache {
+        bool valid = false;
+        std::uint64_t revision = 0;
+        std::string key;
+        std::vector<std::uint64_t> numbers;
+        PacedTranscript paced;
+    };
+    PacedCache pacedCache_;
+    const PacedTranscript& pacedShown(std::span<const ChatEntry> shown, std::span<const ChatEntry> all);
     std::size_t allCount_ = 0;
     std::size_t shownCount_ = 0;
     std::optional<std::string> shownFirstId_;

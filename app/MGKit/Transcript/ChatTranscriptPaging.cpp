@@ -99,6 +99,7 @@ void ChatTranscriptModel::end() {
     }
     for (auto& [id, state] : rowStates_) state->deleteLater();
     rowStates_.clear();
+    pacedCache_ = {};
 }
 
 void ChatTranscriptModel::attachHost() {

@@ -14,15 +14,33 @@ bool overlaps(double from, double to, double windowFrom, double windowTo) {
 
 } // namespace
 
+// Rows put in before the ones there (an earlier page) are the only ones indexed anew: indexing
+// every row of a long chat again was a good part of the frame that showed the page.
+bool TranscriptMediaGate::prepend(std::span<const std::string> rowIds) {
+    const std::size_t old = ids_.size();
+    if (!synced_ || rowIds.size() < old || !std::equal(ids_.begin(), ids_.end(), rowIds.end() - std::ptrdiff_t(old)))
+        return false;
+    const std::size_t k = rowIds.size() - old;
+    for (std::size_t i = 0; i < k; ++i)
+        if (at_.contains(rowIds[i])) return false;
+    ids_.insert(ids_.begin(), rowIds.begin(), rowIds.begin() + std::ptrdiff_t(k));
+    origin_ += std::ptrdiff_t(k);
+    for (std::size_t i = 0; i < k; ++i) at_.emplace(ids_[i], std::ptrdiff_t(i) - origin_);
+    return true;
+}
+
 void TranscriptMediaGate::setRows(std::span<const std::string> rowIds, const Heights& heights) {
     const std::size_t n = rowIds.size();
-    ids_.assign(rowIds.begin(), rowIds.end());
-    at_.clear();
-    at_.reserve(n);
+    if (!prepend(rowIds)) {
+        ids_.assign(rowIds.begin(), rowIds.end());
+        at_.clear();
+        at_.reserve(n);
+        origin_ = 0;
+        for (std::size_t i = 0; i < n; ++i) at_.emplace(ids_[i], std::ptrdiff_t(i));
+    }
     heights_.assign(n, 0);
     measured_.assign(n, false);
     for (std::size_t i = 0; i < n; ++i) {
-        at_.emplace(ids_[i], i);
         if (auto h = heights.find(ids_[i]); h != heights.end()) {
             heights_[i] = h->second;
             measured_[i] = true;
@@ -42,8 +60,9 @@ void TranscriptMediaGate::setRows(std::span<const std::string> rowIds, const Hei
 void TranscriptMediaGate::measured(const std::string& rowId, const double* height) {
     const auto it = at_.find(rowId);
     if (it == at_.end()) return;
-    measured_[it->second] = height != nullptr;
-    setHeight(it->second, height ? *height : 0);
+    const auto at = std::size_t(it->second + origin_);
+    measured_[at] = height != nullptr;
+    setHeight(at, height ? *height : 0);
 }
 
 void TranscriptMediaGate::setHeight(std::size_t at, double height) {
@@ -142,7 +161,11 @@ std::optional<std::vector<std::size_t>> TranscriptMediaGate::place(double entrie
 MediaReach TranscriptMediaGate::reach(const std::string& rowId) const {
     if (!placed_) return MediaReach::none;
     const auto it = at_.find(rowId);
-    return it != at_.end() ? reach_[it->second] : MediaReach::none;
+    return it != at_.end() ? reach_[std::size_t(it->second + origin_)] : MediaReach::none;
+}
+
+MediaReach TranscriptMediaGate::reachAt(std::size_t at) const {
+    return placed_ && at < reach_.size() ? reach_[at] : MediaReach::none;
 }
 
 bool TranscriptMediaGate::judged(const std::string& rowId) const { return placed_ && at_.contains(rowId); }

@@ -47,11 +47,15 @@ public:
     std::optional<std::vector<std::size_t>> place(double entriesTop, double visibleTop, double viewportHeight);
     // None for a row the last placing did not judge.
     MediaReach reach(const std::string& rowId) const;
+    // The same by the row's place in the rows.
+    MediaReach reachAt(std::size_t at) const;
     bool judged(const std::string& rowId) const;
     bool isDue(double visibleTop, double viewportHeight) const;
     void reset();
 
 private:
+    // Takes `rowIds` when they are the rows there with new ones before them; false otherwise.
+    bool prepend(std::span<const std::string> rowIds);
     // The sum of the heights of the rows before `end`.
     double sumBefore(std::size_t end) const;
     // The first row whose rows up to and including it sum to at least `total`; the row count if none.
@@ -63,7 +67,9 @@ private:
                std::vector<std::size_t>* changed);
 
     std::vector<std::string> ids_;
-    std::unordered_map<std::string, std::size_t> at_;
+    // A row's place is its number here plus `origin_`, which rows put in before the others raise.
+    std::unordered_map<std::string, std::ptrdiff_t> at_;
+    std::ptrdiff_t origin_ = 0;
     std::vector<double> heights_;
     std::vector<bool> measured_;
     // Sums of the heights over halves, a node the sum of its two below, the rows at the leaves

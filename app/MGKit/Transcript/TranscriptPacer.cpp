@@ -25,6 +25,7 @@ void TranscriptPacer::setStepping(bool stepping) {
 void TranscriptPacer::start(const std::string& key) {
     steppedRows_.clear();
     pacing_.showAll(std::vector<ChatEntry>{}, key);
+    ++revision_;
     emit pacingChanged();
 }
 
@@ -34,6 +35,7 @@ void TranscriptPacer::update(std::vector<ChatEntry> entries, const std::string& 
     pacing_.isWorking = isWorking;
     if (animated && pacing_.key() == key) {
         pacing_.observe(target_, now());
+        ++revision_;
         emit pacingChanged();
         if (!isStepping_) {
             setStepping(true);
@@ -45,11 +47,13 @@ void TranscriptPacer::update(std::vector<ChatEntry> entries, const std::string& 
     setStepping(false);
     if (pacing_.key() != key) steppedRows_.clear();
     pacing_.showAll(target_, key);
+    ++revision_;
     emit pacingChanged();
 }
 
 void TranscriptPacer::setUserExpanded(std::set<std::string> ids) {
     pacing_.userExpanded = std::move(ids);
+    ++revision_;
     if (auto key = pacing_.key()) update(target_, *key, isAnimated_, pacing_.isWorking);
 }
 
@@ -69,6 +73,7 @@ void TranscriptPacer::pass() {
     if (!look) {
         pacing_ = std::move(ahead);
         setStepping(false);
+        ++revision_;
         emit pacingChanged();
         return;
     }
@@ -92,6 +97,7 @@ void TranscriptPacer::pass() {
     }
     pacing_ = std::move(ahead);
     stepDuration_ = look->duration;
+    ++revision_;
     emit pacingChanged();
     emit stepped();
     wait(look->duration + afterStep);

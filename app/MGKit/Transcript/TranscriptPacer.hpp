@@ -4,6 +4,7 @@
 // still while the user scrolls, waits briefly for media rows still loading, and counts the steps
 // that make rows shorter so that the stack can keep its height across them.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -32,6 +33,8 @@ public:
     explicit TranscriptPacer(Clock& clock = Clock::system(), QObject* parent = nullptr);
 
     const TranscriptPacing& pacing() const noexcept { return pacing_; }
+    // A number that changes whenever the pacing state may have.
+    std::uint64_t revision() const noexcept { return revision_; }
     bool isStepping() const noexcept { return isStepping_; }
     int shrinkStep() const noexcept { return shrinkStep_; }
     double stepDuration() const noexcept { return stepDuration_; }
@@ -73,6 +76,7 @@ private:
     bool isPaused_ = false;
     bool isStepping_ = false;
     bool isAnimated_ = false;
+    std::uint64_t revision_ = 0;
 };
 
 } // namespace mgkit

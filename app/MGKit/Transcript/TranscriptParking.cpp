@@ -1,5 +1,6 @@
 #include "MGKit/Transcript/TranscriptParking.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -27,9 +28,12 @@ std::optional<std::vector<std::size_t>> TranscriptParking::takeChangedRows() {
 void TranscriptParking::update(std::vector<std::string> rowIds, Mode mode) {
     // The same rows as last time leave nothing to drop.
     if (rowIds != rowIds_) {
+        // Rows put in before the others (an earlier page) drop none.
+        const bool prepended = rowIds.size() >= rowIds_.size() &&
+                               std::equal(rowIds_.begin(), rowIds_.end(), rowIds.end() - std::ptrdiff_t(rowIds_.size()));
         rowIds_ = std::move(rowIds);
         allChanged_ = true;
-        if (!parked_.empty()) {
+        if (!parked_.empty() && !prepended) {
             const RowSet shown(rowIds_.begin(), rowIds_.end());
             std::erase_if(parked_, [&](const std::string& id) { return !shown.contains(id); });
         }

@@ -225,13 +225,37 @@ TEST(TranscriptMediaGate, JudgingNearRowsGivesTheReachesOfAWalkOverEveryRow) {
         first = false;
         before = expected;
     }
-    // New rows (a page above) are judged anew.
+    // New rows are judged anew: a page above, a height measured after it (on the row's own
+    // place), a page above again, then rows gone from the middle.
+    auto judgedAnew = [&](const char* what, double top) {
+        EXPECT_FALSE(gate.place(entriesTop, top, 800)) << what;
+        double total = 0;
+        for (const auto& id : ids)
+            if (auto h = heights.find(id); h != heights.end()) total += h->second;
+        EXPECT_EQ(gate.rowsHeight(), total) << what;
+        const auto expected = walk(entriesTop, top, 800);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            EXPECT_EQ(gate.reach(ids[i]), expected[i]) << what << " " << ids[i];
+            EXPECT_EQ(gate.reachAt(i), expected[i]) << what << " " << ids[i];
+        }
+    };
     ids.insert(ids.begin(), {"e0", "e1"});
     heights["e0"] = 50;
     gate.setRows(ids, heights);
-    EXPECT_FALSE(gate.place(entriesTop, 1000, 800));
+    judgedAnew("a page above", 1000);
+    heights[ids[20]] = 2000;
+    gate.measured(ids[20], &heights[ids[20]]);
+    const auto moved = gate.place(entriesTop, 1000, 800);
+    ASSERT_TRUE(moved);
     const auto expected = walk(entriesTop, 1000, 800);
-    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(gate.reach(ids[i]), expected[i]) << ids[i];
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(gate.reachAt(i), expected[i]) << "measured after the page " << ids[i];
+    ids.insert(ids.begin(), {"f0", "f1", "f2"});
+    heights["f1"] = 30;
+    gate.setRows(ids, heights);
+    judgedAnew("another page above", 600);
+    ids.erase(ids.begin() + 40, ids.begin() + 60);
+    gate.setRows(ids, heights);
+    judgedAnew("rows gone from the middle", 600);
 }
 
 // The preload starts only what its caller finds near; a later call with the row near starts it.
