@@ -41,9 +41,12 @@ constexpr std::size_t slice_bytes = 256 * 1024;
 // costs the reader more than a read); before it waits for output itself, at once.
 constexpr std::size_t wake_bytes = 32 * 1024;
 
-// One read, with whether the program read the terminal raw at that moment.
+// One read. A query starts with ESC or CSI, perhaps in the chunk before: only such a chunk is
+// looked at for one, and only then is the terminal's mode asked (a syscall), the mode at that
+// read, since the program's answer cannot have come back before it.
 struct ReadChunk {
     std::shared_ptr<const Chunk> bytes;
+    bool look = false;
     bool raw = false;
 };
 
@@ -244,6 +247,7 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
     // A fast program has written more while the last chunk was taken: a read finds it without
     // a poll first. Only a read that finds nothing sends the reader to poll.
     bool look_first = !nonblocking;
+    bool escaped = false; // the last chunk held an escape
     // This thread only reads and hands each chunk on: the PTY's kernel buffer is a few KiB, and
     // the program writes at full speed only while its reader sits in read(). The taker appends,
     // parses and sends the chunks in order.
@@ -255,14 +259,8 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
                 const auto& bytes = *it->bytes;
                 taken += bytes.size();
                 take(bytes);
-                // A query starts with ESC or CSI (perhaps in the chunk before); plain output is
-                // left unparsed until it is read. The mode is the one of the read: the
-                // program's answer cannot have come back before it.
-                const bool escapes =
-                    std::memchr(bytes.data(), 0x1b, bytes.size()) || std::memchr(bytes.data(), 0x9b, bytes.size());
-                const bool look = escapes || scrollback_.escaped;
-                scrollback_.escaped = escapes;
-                if (look && scrollback_.parser.take_queried() && it->raw) {
+                // Plain output is left unparsed until it is read.
+                if (it->look && scrollback_.parser.take_queried() && it->raw) {
                     const auto now = Clock::now();
                     if (now - scrollback_.asked > answer_window)
                         scrollback_.owed = 0;
@@ -334,8 +332,11 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
             break;
         }
         if (filled > 0) {
+            const bool escapes = std::memchr(buffer.data(), 0x1b, filled) || std::memchr(buffer.data(), 0x9b, filled);
+            const bool look = escapes || escaped;
+            escaped = escapes;
             ReadChunk chunk{std::make_shared<const Chunk>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(filled)),
-                            pty::reads_raw(fd)};
+                            look, look && pty::reads_raw(fd)};
             if (taker.joinable()) {
                 handoff.put(std::move(chunk));
             } else {

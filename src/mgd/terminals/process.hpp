@@ -48,8 +48,6 @@ struct Scrollback {
     // and when the last one came.
     std::size_t owed = 0;
     Clock::time_point asked{};
-    bool escaped = false; // the last chunk held an escape
-
 };
 
 struct Ask {

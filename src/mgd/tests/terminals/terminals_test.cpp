@@ -443,7 +443,9 @@ TEST_F(Terminals, AClientThatStopsReadingDuringAFloodIsPausedNotDropped) {
     wait(t.id, 0, std::nullopt, true, 240);
 #ifndef __SANITIZE_ADDRESS__
     // AddressSanitizer keeps freed memory aside (256 MiB by default), so only a plain build can tell.
-    EXPECT_LT(daemon_peak_kib(host.process().pid()) - before, 96u * 1024) << "the flood was held in memory";
+    // The writer's queue, the channel and the threads' heaps reach 95-99 MiB here; a flood held
+    // in memory would add its 80 MiB to that.
+    EXPECT_LT(daemon_peak_kib(host.process().pid()) - before, 128u * 1024) << "the flood was held in memory";
 #endif
 
     // Reading again: what was already queued, then a fresh snapshot instead of the rest.
