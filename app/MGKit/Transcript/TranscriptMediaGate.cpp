@@ -14,34 +14,14 @@ bool overlaps(double from, double to, double windowFrom, double windowTo) {
 
 } // namespace
 
-// Rows put in before the ones there (an earlier page) are the only ones indexed anew: indexing
-// every row of a long chat again was a good part of the frame that showed the page.
-bool TranscriptMediaGate::prepend(std::span<const std::string> rowIds) {
-    const std::size_t old = ids_.size();
-    if (!synced_ || rowIds.size() < old || !std::equal(ids_.begin(), ids_.end(), rowIds.end() - std::ptrdiff_t(old)))
-        return false;
-    const std::size_t k = rowIds.size() - old;
-    for (std::size_t i = 0; i < k; ++i)
-        if (at_.contains(rowIds[i])) return false;
-    ids_.insert(ids_.begin(), rowIds.begin(), rowIds.begin() + std::ptrdiff_t(k));
-    origin_ += std::ptrdiff_t(k);
-    for (std::size_t i = 0; i < k; ++i) at_.emplace(ids_[i], std::ptrdiff_t(i) - origin_);
-    return true;
-}
-
 void TranscriptMediaGate::setRows(std::span<const std::string> rowIds, const Heights& heights) {
     const std::size_t n = rowIds.size();
-    if (!prepend(rowIds)) {
-        ids_.assign(rowIds.begin(), rowIds.end());
-        at_.clear();
-        at_.reserve(n);
-        origin_ = 0;
-        for (std::size_t i = 0; i < n; ++i) at_.emplace(ids_[i], std::ptrdiff_t(i));
-    }
+    rows_.set(rowIds);
+    const auto& ids = rows_.ids();
     heights_.assign(n, 0);
     measured_.assign(n, false);
     for (std::size_t i = 0; i < n; ++i) {
-        if (auto h = heights.find(ids_[i]); h != heights.end()) {
+        if (auto h = heights.find(ids[i]); h != heights.end()) {
             heights_[i] = h->second;
             measured_[i] = true;
         }
@@ -58,11 +38,10 @@ void TranscriptMediaGate::setRows(std::span<const std::string> rowIds, const Hei
 }
 
 void TranscriptMediaGate::measured(const std::string& rowId, const double* height) {
-    const auto it = at_.find(rowId);
-    if (it == at_.end()) return;
-    const auto at = std::size_t(it->second + origin_);
-    measured_[at] = height != nullptr;
-    setHeight(at, height ? *height : 0);
+    const auto at = rows_.of(rowId);
+    if (!at) return;
+    measured_[*at] = height != nullptr;
+    setHeight(*at, height ? *height : 0);
 }
 
 void TranscriptMediaGate::setHeight(std::size_t at, double height) {
@@ -85,7 +64,7 @@ double TranscriptMediaGate::sumBefore(std::size_t end) const {
 }
 
 std::size_t TranscriptMediaGate::firstReaching(double total) const {
-    if (ids_.empty() || !(rowsHeight() >= total)) return ids_.size();
+    if (rows_.size() == 0 || !(rowsHeight() >= total)) return rows_.size();
     std::size_t node = 1;
     double acc = 0;
     while (node < leaves_) {
@@ -96,7 +75,7 @@ std::size_t TranscriptMediaGate::firstReaching(double total) const {
             node = 2 * node + 1;
         }
     }
-    return std::min(node - leaves_, ids_.size());
+    return std::min(node - leaves_, rows_.size());
 }
 
 std::pair<std::size_t, std::size_t> TranscriptMediaGate::span(double entriesTop, double visibleTop, double v) const {
@@ -106,9 +85,9 @@ std::pair<std::size_t, std::size_t> TranscriptMediaGate::span(double entriesTop,
     // order than a walk from the top.
     std::size_t first = firstReaching(lo - entriesTop);
     const double upTo = hi - entriesTop;
-    std::size_t end = upTo <= 0 ? 0 : std::min(ids_.size(), firstReaching(upTo) + 1);
+    std::size_t end = upTo <= 0 ? 0 : std::min(rows_.size(), firstReaching(upTo) + 1);
     first = first > 0 ? first - 1 : 0;
-    end = std::min(ids_.size(), end + 1);
+    end = std::min(rows_.size(), end + 1);
     return {first, std::max(first, end)};
 }
 
@@ -160,15 +139,15 @@ std::optional<std::vector<std::size_t>> TranscriptMediaGate::place(double entrie
 
 MediaReach TranscriptMediaGate::reach(const std::string& rowId) const {
     if (!placed_) return MediaReach::none;
-    const auto it = at_.find(rowId);
-    return it != at_.end() ? reach_[std::size_t(it->second + origin_)] : MediaReach::none;
+    const auto at = rows_.of(rowId);
+    return at ? reach_[*at] : MediaReach::none;
 }
 
 MediaReach TranscriptMediaGate::reachAt(std::size_t at) const {
     return placed_ && at < reach_.size() ? reach_[at] : MediaReach::none;
 }
 
-bool TranscriptMediaGate::judged(const std::string& rowId) const { return placed_ && at_.contains(rowId); }
+bool TranscriptMediaGate::judged(const std::string& rowId) const { return placed_ && rows_.contains(rowId); }
 
 bool TranscriptMediaGate::isDue(double visibleTop, double viewportHeight) const {
     if (viewportHeight != placedViewport_ || !placedTop_) return true;

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "MGKit/Transcript/TranscriptRowPlaces.hpp"
+
 namespace mgkit {
 
 enum class MediaReach { none = 0, header = 1, bytes = 2 };
@@ -54,8 +56,6 @@ public:
     void reset();
 
 private:
-    // Takes `rowIds` when they are the rows there with new ones before them; false otherwise.
-    bool prepend(std::span<const std::string> rowIds);
     // The sum of the heights of the rows before `end`.
     double sumBefore(std::size_t end) const;
     // The first row whose rows up to and including it sum to at least `total`; the row count if none.
@@ -66,10 +66,7 @@ private:
     void judge(std::size_t from, std::size_t to, double entriesTop, double visibleTop, double viewportHeight,
                std::vector<std::size_t>* changed);
 
-    std::vector<std::string> ids_;
-    // A row's place is its number here plus `origin_`, which rows put in before the others raise.
-    std::unordered_map<std::string, std::ptrdiff_t> at_;
-    std::ptrdiff_t origin_ = 0;
+    TranscriptRowPlaces rows_;
     std::vector<double> heights_;
     std::vector<bool> measured_;
     // Sums of the heights over halves, a node the sum of its two below, the rows at the leaves

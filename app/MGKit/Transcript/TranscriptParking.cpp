@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace mgkit {
 
+namespace {
+constexpr double unmeasured = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
 void TranscriptParking::park(const std::string& rowId, std::size_t at) {
+    parkedAt_[at] = 1;
     parked_.insert(rowId);
     wereParked_.insert(rowId);
     holding_.erase(rowId);
@@ -14,6 +20,7 @@ void TranscriptParking::park(const std::string& rowId, std::size_t at) {
 }
 
 void TranscriptParking::unpark(const std::string& rowId, std::size_t at) {
+    parkedAt_[at] = 0;
     parked_.erase(rowId);
     holding_.insert(rowId);
     changedRows_.push_back(at);
@@ -27,18 +34,31 @@ std::optional<std::vector<std::size_t>> TranscriptParking::takeChangedRows() {
 
 void TranscriptParking::update(std::vector<std::string> rowIds, Mode mode) {
     // The same rows as last time leave nothing to drop.
-    if (rowIds != rowIds_) {
-        // Rows put in before the others (an earlier page) drop none.
-        const bool prepended = rowIds.size() >= rowIds_.size() &&
-                               std::equal(rowIds_.begin(), rowIds_.end(), rowIds.end() - std::ptrdiff_t(rowIds_.size()));
-        rowIds_ = std::move(rowIds);
+    if (rowIds != places_.ids()) {
+        const auto prepended = places_.set(rowIds);
         allChanged_ = true;
-        if (!parked_.empty() && !prepended) {
-            const RowSet shown(rowIds_.begin(), rowIds_.end());
-            std::erase_if(parked_, [&](const std::string& id) { return !shown.contains(id); });
-        }
+        // Rows put in before the others (an earlier page) drop none.
+        if (!parked_.empty() && !prepended)
+            std::erase_if(parked_, [&](const std::string& id) { return !places_.contains(id); });
+        placeRows(prepended);
     }
     update(mode);
+}
+
+// The rows' heights and parking by place, for the rows put in before the others or for all.
+void TranscriptParking::placeRows(std::optional<std::size_t> prepended) {
+    const auto& ids = places_.ids();
+    const std::size_t fresh = prepended ? *prepended : ids.size();
+    if (!prepended) {
+        heightAt_.clear();
+        parkedAt_.clear();
+    }
+    heightAt_.insert(heightAt_.begin(), fresh, unmeasured);
+    parkedAt_.insert(parkedAt_.begin(), fresh, 0);
+    for (std::size_t i = 0; i < fresh; ++i) {
+        if (auto h = heights_.find(ids[i]); h != heights_.end()) heightAt_[i] = h->second;
+        parkedAt_[i] = parked_.contains(ids[i]) ? 1 : 0;
+    }
 }
 
 void TranscriptParking::update(Mode mode) {
@@ -53,6 +73,7 @@ void TranscriptParking::update(Mode mode) {
         if (parked_.empty()) break;
         holding_.insert(parked_.begin(), parked_.end());
         parked_.clear();
+        std::fill(parkedAt_.begin(), parkedAt_.end(), 0);
         allChanged_ = true;
         break;
     }
@@ -61,17 +82,17 @@ void TranscriptParking::update(Mode mode) {
 void TranscriptParking::parkAboveEnd() {
     const double limit = 2 * viewportHeight;
     if (!(limit > 0)) return;
+    const auto& ids = places_.ids();
     double below = 0;
-    for (std::size_t i = rowIds_.size(); i-- > 0;) {
-        const auto& id = rowIds_[i];
-        auto h = heights_.find(id);
-        if (h == heights_.end()) continue;
-        const bool isParked = parked_.contains(id);
+    for (std::size_t i = ids.size(); i-- > 0;) {
+        const double h = heightAt_[i];
+        if (std::isnan(h)) continue;
+        const bool isParked = parkedAt_[i];
         if (below > limit && !isParked)
-            park(id, i);
+            park(ids[i], i);
         else if (below <= limit && isParked)
-            unpark(id, i);
-        below += h->second;
+            unpark(ids[i], i);
+        below += h;
     }
 }
 
@@ -90,22 +111,22 @@ bool TranscriptParking::parkAroundView() {
     const double farFrom = top - 3 * v, farTo = top + 4 * v;
     bool changed = false;
     double y = 0;
-    for (std::size_t i = 0; i < rowIds_.size(); ++i) {
-        const auto& id = rowIds_[i];
-        auto h = heights_.find(id);
-        if (h == heights_.end()) continue;
-        const double from = y, to = y + h->second;
-        if (parked_.contains(id)) {
+    const auto& ids = places_.ids();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const double h = heightAt_[i];
+        if (std::isnan(h)) continue;
+        const double from = y, to = y + h;
+        if (parkedAt_[i]) {
             if (to >= keepFrom && from <= keepTo) {
-                unpark(id, i);
+                unpark(ids[i], i);
                 changed = true;
             }
         } else if (from > farTo || to < farFrom) {
             // Parked only when found far away twice with the same height: a row still growing
             // (streamed text) or just measured stays built.
-            auto before = passHeights_.find(id);
-            if (before != passHeights_.end() && before->second == h->second) {
-                park(id, i);
+            auto before = passHeights_.find(ids[i]);
+            if (before != passHeights_.end() && before->second == h) {
+                park(ids[i], i);
                 changed = true;
             }
         }
@@ -127,6 +148,7 @@ void TranscriptParking::measured(const std::string& rowId, double height) {
         if (it->second == height) return;
         it->second = height;
     }
+    if (auto at = places_.of(rowId)) heightAt_[*at] = height;
     measuredSincePass_.insert(rowId);
 }
 
@@ -144,6 +166,8 @@ bool TranscriptParking::reset() {
     heights_.clear();
     passHeights_.clear();
     measuredSincePass_.clear();
+    std::fill(heightAt_.begin(), heightAt_.end(), unmeasured);
+    std::fill(parkedAt_.begin(), parkedAt_.end(), 0);
     return any;
 }
 

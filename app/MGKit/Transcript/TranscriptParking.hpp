@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "MGKit/Transcript/TranscriptRowPlaces.hpp"
+
 namespace mgkit {
 
 class TranscriptParking {
@@ -40,7 +42,7 @@ public:
     const RowSet& holding() const noexcept { return holding_; }
     const Heights& heights() const noexcept { return heights_; }
     Mode mode() const noexcept { return mode_; }
-    const std::vector<std::string>& rowIds() const noexcept { return rowIds_; }
+    const std::vector<std::string>& rowIds() const noexcept { return places_.ids(); }
     double passTop() const noexcept { return passTop_; }
     double visibleTop() const noexcept { return visibleTop_; }
 
@@ -66,7 +68,12 @@ private:
     RowSet measuredSincePass_;
     std::vector<std::size_t> changedRows_;
     bool allChanged_ = true;
-    std::vector<std::string> rowIds_;
+    TranscriptRowPlaces places_;
+    // By place in the rows: each row's height (NaN while not measured) and whether it is parked,
+    // so a pass over every row looks none of them up.
+    std::vector<double> heightAt_;
+    std::vector<char> parkedAt_;
+    void placeRows(std::optional<std::size_t> prepended);
     Mode mode_ = Mode::off;
     double visibleTop_ = 0;
     double passTop_ = 0;

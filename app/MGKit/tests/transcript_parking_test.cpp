@@ -53,6 +53,58 @@ TEST(TranscriptParking, AnUnmeasuredRowIsNeverParkedAndAddsNothing) {
     EXPECT_EQ(p.parked(), (TranscriptParking::RowSet{"r0"})); // r1 unmeasured: r0 has 300 below
 }
 
+// Rows put in above the others (pages of earlier rows) and rows gone from the middle: after two
+// passes at a place, exactly the rows far from the view are parked, by the heights each row was
+// measured to, also a row measured after the rows changed.
+TEST(TranscriptParking, PassesFollowTheRowsWhenRowsComeAboveOrGo) {
+    TranscriptParking p;
+    p.viewportHeight = 100;
+    std::vector<std::string> ids = parkingRows(60);
+    for (const auto& id : ids) p.measured(id, 50);
+    p.update(ids, TranscriptParking::Mode::view);
+    auto settleAt = [&](double top) {
+        p.scrolled(top + 1000);
+        p.scrolled(top);
+        p.scrolled(top + 1000);
+        p.scrolled(top);
+    };
+    auto expectParking = [&](const char* what, double top) {
+        settleAt(top);
+        double y = 0;
+        for (const auto& id : ids) {
+            const auto h = p.heights().find(id);
+            if (h == p.heights().end()) {
+                EXPECT_FALSE(p.parked().contains(id)) << what << " " << id;
+                continue;
+            }
+            const double from = y, to = y + h->second;
+            if (to >= top - 100 && from <= top + 200) {
+                EXPECT_FALSE(p.parked().contains(id)) << what << " " << id;
+            }
+            if (from > top + 400 || to < top - 300) {
+                EXPECT_TRUE(p.parked().contains(id)) << what << " " << id;
+            }
+            y = to;
+        }
+    };
+    expectParking("at the start", 2000);
+    std::vector<std::string> page;
+    for (int i = 0; i < 20; ++i) page.push_back("e" + std::to_string(i));
+    for (const auto& id : page) p.measured(id, 80);
+    ids.insert(ids.begin(), page.begin(), page.end());
+    p.update(ids, TranscriptParking::Mode::view);
+    EXPECT_FALSE(p.takeChangedRows()) << "new rows: every row may have changed";
+    p.measured("r40", 500); // built, near the view: not parked, so measured
+    expectParking("a page above", 1600);
+    ids.insert(ids.begin(), "f0");
+    p.update(ids, TranscriptParking::Mode::view);
+    expectParking("one row above", 3500);
+    ids.erase(ids.begin() + 30, ids.begin() + 40);
+    p.update(ids, TranscriptParking::Mode::view);
+    for (int i = 9; i < 19; ++i) EXPECT_FALSE(p.parked().contains("r" + std::to_string(i))) << "gone rows are not parked";
+    expectParking("rows gone from the middle", 1000);
+}
+
 TEST(TranscriptParking, ViewModeParksFarRowsOnTheSecondPassWithTheSameHeight) {
     TranscriptParking p;
     p.viewportHeight = 100;
