@@ -2,6 +2,7 @@
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "MGKit/Chat/ChatTranscript.hpp"
 #include "MGKit/Model/HostModel.hpp"
@@ -550,10 +551,12 @@ void ChatTranscriptModel::build() {
         f.canFork = canFork;
         f.isGroupOpen = !openGroups->empty() && openGroups->contains(e.id());
         f.isGroupSpaced = !spacedGroups->empty() && spacedGroups->contains(e.id());
-        f.isParked = !parked.empty() && parked.contains(rowId);
+        // Parking's rows are these entries, in this order: its state is read by place.
+        f.isParked = !parked.empty() && parking_.isParkedAt(at);
         if (f.isParked)
-            if (auto h = heights.find(rowId); h != heights.end()) f.parkedHeight = h->second;
-        if (const double* held = parking_.heldHeight(rowId)) f.heldHeight = *held;
+            if (const double h = parking_.heightAt(at); !std::isnan(h)) f.parkedHeight = h;
+        if (!parking_.holding().empty())
+            if (const double* held = parking_.heldHeight(rowId)) f.heldHeight = *held;
         f.appears = !stepped.empty() && stepped.contains(rowId) && !wereParked.contains(rowId);
         f.isRevealed = state_.revealedRowId == rowId;
         f.fadesStreamedText = fades;

@@ -4,6 +4,7 @@
 // height for a moment, so rebuilding it cannot move the content under the reader's eyes.
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -43,6 +44,11 @@ public:
     const Heights& heights() const noexcept { return heights_; }
     Mode mode() const noexcept { return mode_; }
     const std::vector<std::string>& rowIds() const noexcept { return places_.ids(); }
+    // By place in `rowIds()`: whether the row is parked, and its height (NaN while not measured).
+    bool isParkedAt(std::size_t at) const noexcept { return at < parkedAt_.size() && parkedAt_[at]; }
+    double heightAt(std::size_t at) const noexcept {
+        return at < heightAt_.size() ? heightAt_[at] : std::numeric_limits<double>::quiet_NaN();
+    }
     double passTop() const noexcept { return passTop_; }
     double visibleTop() const noexcept { return visibleTop_; }
 
