@@ -374,10 +374,7 @@ QList<int> ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std:
     row.heldHeight = f.heldHeight;
     row.mediaReach = f.mediaReach;
     row.route = std::move(newRoute);
-    // A row's state mirrors these four from when it was made; most builds change none of them.
-    const bool stateMoved = old.isParked != f.isParked || old.parkedHeight != f.parkedHeight ||
-                            old.heldHeight != f.heldHeight || old.mediaReach != f.mediaReach;
-    if (stateMoved && !rowStates_.empty())
+    if (!rowStates_.empty())
         if (auto it = rowStates_.find(row.entry.rowId()); it != rowStates_.end()) writeState(*it->second, row);
     return roles;
 }
