@@ -22,8 +22,13 @@ protected:
         engine_.loadData(R"(
             import QtQuick
             import MossyGecko.UI
-            Window { width: 400; height: 300; visible: true
+            Window { id: root; width: 400; height: 300; visible: true
                 property alias stack: rowStack
+                // What a shown row adds to its height (a row whose content is built once shown).
+                property real shownExtra: 0
+                // What every row adds once the stack is taller than `tallAt` (a row whose height
+                // follows what the stack's height sets off), off below 0.
+                property real tallAt: -1
                 function add(at, name, h) { rowModel.insert(at, { name: name, h: h }); }
                 function resize(at, h) { rowModel.setProperty(at, "h", h); }
                 function remove(at) { rowModel.remove(at); }
@@ -33,7 +38,7 @@ protected:
                         viewHeight: 300; cullMargin: 300
                         Repeater { model: rowModel
                             Rectangle { required property string name; required property real h
-                                objectName: name; width: 300; height: h } } } } })");
+                                objectName: name; width: 300; height: h + (visible ? root.shownExtra : 0) + (root.tallAt >= 0 && rowStack.implicitHeight > root.tallAt ? 10 : 0) } } } } })");
         ASSERT_FALSE(engine_.rootObjects().isEmpty());
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
         ASSERT_NE(window_, nullptr);
@@ -126,6 +131,85 @@ TEST_F(TranscriptRowStackTest, RowsComingInOrChangingAboveMoveNoRowBelowThem) {
     EXPECT_DOUBLE_EQ(row("r21")->y(), before[21] + 200);
     EXPECT_DOUBLE_EQ(row("r19")->y(), before[19]);
     EXPECT_DOUBLE_EQ(slotY("r21"), 800 + 2100 + 200);
+}
+
+// Several rows change height before one layout, on both sides of the row at the viewport's top,
+// some to nothing (sharing their place with the next row), some back: the rows stay one under
+// the other, the row at the viewport's top stays where it stood, and the stack's height is theirs.
+TEST_F(TranscriptRowStackTest, RowsResizedTogetherOnBothSidesOfTheViewportStayStacked) {
+    for (int i = 0; i < 40; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(laidOut(4000));
+    stack_->setProperty("viewTop", 2000); // the reader at r20
+    ASSERT_TRUE(spinUntil([&] { return row("r20")->isVisible(); }));
+    // The row standing at the viewport's top: the last one that starts at or above it.
+    auto atTop = [&] {
+        QString name;
+        for (int i = 0; i < 40; ++i)
+            if (slotY(QStringLiteral("r%1").arg(i)) <= 2000) name = QStringLiteral("r%1").arg(i);
+        return name;
+    };
+    std::vector<double> heights(40, 100);
+    const std::vector<std::vector<std::pair<int, double>>> rounds = {
+        {{5, 40}, {30, 250}, {12, 0}, {13, 0}, {35, 10}},
+        {{20, 180}, {19, 0}, {0, 300}, {39, 0}},
+        {{12, 60}, {13, 0}, {19, 90}, {20, 100}, {21, 0}, {22, 0}},
+        {{13, 75}, {21, 5}, {5, 100}, {5, 120}, {23, 0}, {24, 0}},
+    };
+    for (std::size_t round = 0; round < rounds.size(); ++round) {
+        const QString anchor = atTop();
+        const double anchorY = row(anchor)->y();
+        for (auto [at, h] : rounds[round]) {
+            resize(at, h);
+            heights[std::size_t(at)] = h;
+        }
+        double total = 0;
+        for (double h : heights) total += h;
+        ASSERT_TRUE(laidOut(total)) << round;
+        EXPECT_DOUBLE_EQ(row(anchor)->y(), anchorY) << round << " " << anchor.toStdString();
+        EXPECT_DOUBLE_EQ(slotY("r0"), 0) << round;
+        for (int i = 1; i < 40; ++i)
+            EXPECT_DOUBLE_EQ(slotY(QStringLiteral("r%1").arg(i)), slotY(QStringLiteral("r%1").arg(i - 1)) + heights[std::size_t(i - 1)])
+                << "round " << round << " row " << i;
+        EXPECT_TRUE(misculled().isEmpty()) << round << ": " << misculled().join(u' ').toStdString();
+    }
+}
+
+// Rows that grow once shown change their heights while the stack lays out and culls: those
+// changes are laid out too, so the rows stay one under the other wherever the viewport goes.
+TEST_F(TranscriptRowStackTest, RowsGrowingAsTheyAreShownStayStacked) {
+    window_->setProperty("shownExtra", 40);
+    for (int i = 0; i < 60; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(spinUntil([&] { return row("r0")->isVisible() && stack_->implicitHeight() > 6000; }));
+    for (double top : {1500.0, 1700.0, 4000.0, 900.0, 0.0, 5000.0}) {
+        stack_->setProperty("viewTop", top);
+        const bool stacked = spinUntil([&] {
+            double sum = 0;
+            for (int i = 0; i < 60; ++i) {
+                auto* r = row(QStringLiteral("r%1").arg(i));
+                if (slotY(r->objectName()) != sum) return false;
+                sum += r->height();
+            }
+            return stack_->implicitHeight() == sum;
+        }, std::chrono::seconds(5));
+        EXPECT_TRUE(stacked) << "viewport at " << top;
+    }
+}
+
+// Rows changing height while the stack is being laid out (its new height sets them off): their
+// changes are laid out after, none is lost.
+TEST_F(TranscriptRowStackTest, RowsResizedByTheStacksOwnLayoutAreLaidOutToo) {
+    for (int i = 0; i < 60; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(laidOut(6000));
+    stack_->setProperty("viewTop", 2000);
+    window_->setProperty("tallAt", 6500);
+    ASSERT_TRUE(spinUntil([&] { return row("r20")->isVisible(); }));
+    resize(30, 700);
+    ASSERT_TRUE(laidOut(6600 + 600));
+    double sum = 0;
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_DOUBLE_EQ(slotY(QStringLiteral("r%1").arg(i)), sum) << i;
+        sum += row(QStringLiteral("r%1").arg(i))->height();
+    }
 }
 
 // Each step moves the viewport or changes the rows; after it, exactly the rows near the viewport

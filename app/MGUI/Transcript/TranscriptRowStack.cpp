@@ -1,6 +1,7 @@
 #include "MGUI/Transcript/TranscriptRowStack.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <QQuickWindow>
@@ -43,9 +44,10 @@ void TranscriptRowStack::itemChange(ItemChange change, const ItemChangeData& val
     if (change == ItemChildAddedChange && value.item && value.item->inherits("QQuickRepeater")) {
         others_.insert(value.item);
     } else if (change == ItemChildAddedChange && value.item) {
-        connect(value.item, &QQuickItem::heightChanged, this, &TranscriptRowStack::rowsChanged);
+        QQuickItem* row = value.item;
+        connect(row, &QQuickItem::heightChanged, this, [this, row] { rowResized(row); });
         // Shown, if near the viewport, by the layout before its first frame.
-        if (culls_) value.item->setVisible(false);
+        if (culls_) row->setVisible(false);
         rowsChanged();
     } else if (change == ItemChildRemovedChange && value.item) {
         disconnect(value.item, nullptr, this, nullptr);
@@ -60,6 +62,11 @@ void TranscriptRowStack::rowsChanged() {
     polish();
 }
 
+void TranscriptRowStack::rowResized(QQuickItem* row) {
+    resized_.push_back(row);
+    polish();
+}
+
 void TranscriptRowStack::updatePolish() {
     const auto children = childItems();
     if (children.size() != children_.size() || children.constData() != children_.constData()) {
@@ -71,40 +78,101 @@ void TranscriptRowStack::updatePolish() {
         // Rows that went may be among those shown; the rows that came start hidden.
         shown_.clear();
         fullCull_ = true;
+        dirty_ = true;
     }
-    const auto& rows = rows_;
-    if (dirty_) {
-        dirty_ = false;
-        std::vector<qreal> tops(rows.size());
-        qreal sum = 0;
-        std::ptrdiff_t anchorAt = -1;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            tops[i] = sum;
-            sum += rows[i]->height();
-            if (rows[i] == anchor_) anchorAt = std::ptrdiff_t(i);
-        }
-        // The anchor keeps its place; every other row stands from it.
-        const qreal shift = anchorAt >= 0 ? anchorY_ - tops[std::size_t(anchorAt)] : 0;
-        for (std::size_t i = 0; i < rows.size(); ++i) rows[i]->setY(tops[i] + shift);
-        // The stack moves before its height tells anyone: whoever follows the height (the
-        // viewport held on a row) reads the rows where they are.
-        if (top_ != shift) {
-            top_ = shift;
-            emit firstRowYChanged();
-        }
-        setImplicitHeight(sum);
-    }
+    // Rows that came or went are placed all again; a row that went may be among the resized.
+    // Heights changing while the rows are placed are laid out by the next polish, which they ask
+    // for: the list is taken first, so none of them is lost.
+    const bool all = std::exchange(dirty_, false);
+    resizing_.clear();
+    resizing_.swap(resized_);
+    if (all || (!resizing_.empty() && !layOutResized())) layOutAll();
     // Next time the row at the viewport's top stays put: what changes above it moves only the
     // rows above, what changes below only the rows below.
     anchor_ = nullptr;
-    if (!rows.empty()) {
+    anchorAt_ = -1;
+    if (!rows_.empty()) {
         const qreal at = top_ + viewTop_;
-        auto it = std::upper_bound(rows.begin(), rows.end(), at, [](qreal y, const QQuickItem* r) { return y < r->y(); });
-        if (it != rows.begin()) --it;
+        auto it = std::upper_bound(rows_.begin(), rows_.end(), at, [](qreal y, const QQuickItem* r) { return y < r->y(); });
+        if (it != rows_.begin()) --it;
         anchor_ = *it;
+        anchorAt_ = it - rows_.begin();
         anchorY_ = anchor_->y();
     }
     cull();
+}
+
+void TranscriptRowStack::layOutAll() {
+    const auto& rows = rows_;
+    heights_.resize(rows.size());
+    qreal sum = 0;
+    std::ptrdiff_t anchorAt = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        heights_[i] = rows[i]->height();
+        sum += heights_[i];
+        if (rows[i] == anchor_) anchorAt = std::ptrdiff_t(i);
+    }
+    // The anchor keeps its place; every other row stands from it.
+    qreal y = 0;
+    if (anchorAt >= 0) {
+        y = anchorY_;
+        for (std::ptrdiff_t i = anchorAt - 1; i >= 0; --i) y -= heights_[std::size_t(i)];
+    }
+    const qreal shift = y;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i]->setY(y);
+        y += heights_[i];
+    }
+    sum_ = sum;
+    // The stack moves before its height tells anyone: whoever follows the height (the
+    // viewport held on a row) reads the rows where they are.
+    if (top_ != shift) {
+        top_ = shift;
+        emit firstRowYChanged();
+    }
+    setImplicitHeight(sum_);
+}
+
+// Only the rows beyond a resized row move: those under it when it is at or below the anchor,
+// those above it (and it) when it is above. False when a resized row is not found where the last
+// layout placed it.
+bool TranscriptRowStack::layOutResized() {
+    const auto n = rows_.size();
+    if (anchorAt_ < 0 || std::size_t(anchorAt_) >= n || rows_[std::size_t(anchorAt_)] != anchor_ || heights_.size() != n)
+        return false;
+    const auto a = std::size_t(anchorAt_);
+    std::size_t firstBelow = n, lastAbove = 0;
+    bool above = false;
+    // Every row is looked up by where it stands before any row moves.
+    for (auto* row : resizing_) {
+        const qreal y = row->y();
+        auto it = std::lower_bound(rows_.begin(), rows_.end(), y, [](const QQuickItem* r, qreal v) { return r->y() < v; });
+        // Rows of no height share their place with the row after them.
+        while (it != rows_.end() && *it != row && (*it)->y() == y) ++it;
+        if (it == rows_.end() || *it != row) return false;
+        const auto k = std::size_t(it - rows_.begin());
+        const qreal h = row->height();
+        if (h == heights_[k]) continue;
+        heights_[k] = h;
+        if (k >= a) {
+            firstBelow = std::min(firstBelow, k);
+        } else {
+            lastAbove = above ? std::max(lastAbove, k) : k;
+            above = true;
+        }
+    }
+    for (std::size_t i = firstBelow + 1; i < n; ++i) rows_[i]->setY(rows_[i - 1]->y() + heights_[i - 1]);
+    if (above)
+        for (std::size_t i = lastAbove + 1; i-- > 0;) rows_[i]->setY(rows_[i + 1]->y() - heights_[i]);
+    if (n == 0) return true;
+    const qreal top = rows_.front()->y();
+    sum_ = rows_.back()->y() + heights_.back() - top;
+    if (top_ != top) {
+        top_ = top;
+        emit firstRowYChanged();
+    }
+    setImplicitHeight(sum_);
+    return true;
 }
 
 void TranscriptRowStack::cull() {

@@ -54,6 +54,9 @@ protected:
 
 private:
     void rowsChanged();
+    void rowResized(QQuickItem* row);
+    void layOutAll();
+    bool layOutResized();
     void cull();
 
     qreal top_ = 0;
@@ -61,17 +64,27 @@ private:
     qreal viewHeight_ = 0;
     qreal cullMargin_ = 0;
     bool culls_ = true;
+    // Rows came or went (or nothing is laid out yet): every row is placed again.
     bool dirty_ = false;
+    // Rows whose height changed since the last layout; only the rows beyond them move, so a row
+    // measured near the viewport walks none of the thousands of rows far from it.
+    std::vector<QQuickItem*> resized_;
+    // Those the current layout takes.
+    std::vector<QQuickItem*> resizing_;
     // The rows in child order, taken again only when the children changed (a copy of the child
     // list, whose buffer changes with them).
     QList<QQuickItem*> children_;
     std::vector<QQuickItem*> rows_;
+    // The heights the rows were laid out with, by place, and their sum.
+    std::vector<qreal> heights_;
+    qreal sum_ = 0;
     // The rows the last cull left shown: the next one touches only those and the rows near the
     // new viewport, not every row. All of them again after rows came or went.
     std::vector<QQuickItem*> shown_;
     bool fullCull_ = true;
     // The row that stays put at the next layout, and where it stands.
     QPointer<QQuickItem> anchor_;
+    std::ptrdiff_t anchorAt_ = -1;
     QSet<const QQuickItem*> others_;
     qreal anchorY_ = 0;
 };
