@@ -160,7 +160,7 @@ void TranscriptPacing::showAll(std::span<const ChatEntry> entries, const std::st
     pendingSince_.clear();
 }
 
-void TranscriptPacing::observe(std::span<const ChatEntry> entries, double now) { observed(entries, now); }
+bool TranscriptPacing::observe(std::span<const ChatEntry> entries, double now) { return !observed(entries, now).empty(); }
 
 std::vector<TranscriptStep> TranscriptPacing::observed(std::span<const ChatEntry> entries, double now) {
     const auto n = earlierCount(entries);

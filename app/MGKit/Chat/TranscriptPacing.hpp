@@ -88,8 +88,8 @@ public:
     static PacedTranscript whole(std::span<const ChatEntry> entries, bool isWorking);
     // Shows everything present at once; a new key forgets the previous transcript's rows.
     void showAll(std::span<const ChatEntry> entries, const std::string& key);
-    // Records the entries and when each of their pending steps was first seen.
-    void observe(std::span<const ChatEntry> entries, double now);
+    // Records the entries and when each of their pending steps was first seen; whether any is.
+    bool observe(std::span<const ChatEntry> entries, double now);
 
     std::vector<TranscriptStep> pendingSteps(std::span<const ChatEntry> entries) const;
     // Observes, applies the next step (or a catch-up batch once the reveal lags a second), and

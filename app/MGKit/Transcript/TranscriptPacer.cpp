@@ -34,10 +34,12 @@ void TranscriptPacer::update(std::vector<ChatEntry> entries, const std::string& 
     isAnimated_ = animated;
     pacing_.isWorking = isWorking;
     if (animated && pacing_.key() == key) {
-        pacing_.observe(target_, now());
+        const bool pending = pacing_.observe(target_, now());
         ++revision_;
         emit pacingChanged();
-        if (!isStepping_) {
+        // Nothing to step through (a page of earlier rows, shown whole): no pass, which would
+        // only find that out again over every entry and have the rows built once more.
+        if (!isStepping_ && pending) {
             setStepping(true);
             wait(0);
         }

@@ -57,6 +57,32 @@ TEST(TranscriptPacer, AStartedChatRevealsOneRowPerStepAndStopsWhenDone) {
     EXPECT_EQ(pacerShown(p, more), 3u);
 }
 
+// A page of earlier rows, or the same rows again, leaves nothing to step through: no pass is
+// started, and the earlier rows show at once.
+TEST(TranscriptPacer, AnUpdateWithNothingToStepStartsNoPass) {
+    ManualClock clock;
+    TranscriptPacer p(clock);
+    p.start("chat");
+    const std::vector<ChatEntry> e{pacerUser("user-1"), pacerSaid("a", "hi")};
+    p.update(e, "chat", true, false);
+    clock.advance(0ms);
+    clock.advance(300ms);
+    clock.advance(300ms);
+    ASSERT_FALSE(p.isStepping());
+    ASSERT_EQ(clock.pending(), 0u);
+    for (const auto& entries : {e, std::vector<ChatEntry>{pacerUser("user-0"), pacerSaid("z", "before"), e[0], e[1]}}) {
+        const auto revision = p.revision();
+        p.update(entries, "chat", true, false);
+        EXPECT_FALSE(p.isStepping());
+        EXPECT_EQ(clock.pending(), 0u);
+        EXPECT_NE(p.revision(), revision);
+        EXPECT_EQ(pacerShown(p, entries), entries.size());
+    }
+    // A new row at the end is stepped as before.
+    p.update({pacerUser("user-0"), pacerSaid("z", "before"), e[0], e[1], pacerUser("user-2")}, "chat", true, false);
+    EXPECT_TRUE(p.isStepping());
+}
+
 TEST(TranscriptPacer, ManyPendingStepsAreShorterButNeverUnderTheMinimum) {
     struct Case {
         int rows;
