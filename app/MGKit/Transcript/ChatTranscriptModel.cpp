@@ -197,8 +197,9 @@ QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
     case EstimatedHeightRole: return r.estimatedHeight;
     case RowStateRole: {
         auto& state = rowStates_[r.entry.rowId()];
-        if (!state) {
-            state = new TranscriptRowState(const_cast<ChatTranscriptModel*>(this));
+        if (!state) state = new TranscriptRowState(const_cast<ChatTranscriptModel*>(this));
+        if (r.state != state) {
+            r.state = state;
             writeState(*state, r);
         }
         return QVariant::fromValue(state);
@@ -374,8 +375,7 @@ QList<int> ChatTranscriptModel::updateRow(Row& row, const ChatEntry& entry, std:
     row.heldHeight = f.heldHeight;
     row.mediaReach = f.mediaReach;
     row.route = std::move(newRoute);
-    if (!rowStates_.empty())
-        if (auto it = rowStates_.find(row.entry.rowId()); it != rowStates_.end()) writeState(*it->second, row);
+    if (row.state) writeState(*row.state, row);
     return roles;
 }
 

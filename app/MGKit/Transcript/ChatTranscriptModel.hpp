@@ -140,6 +140,9 @@ public:
         MediaReach mediaReach = MediaReach::none;
         // The folding's number of the entry; 0 for a paced copy, which is compared instead.
         std::uint64_t version = 0;
+        // The row's state object once its view asked for it (owned by the model's map): a long
+        // chat's every build wrote each row's state through a lookup by its id.
+        mutable TranscriptRowState* state = nullptr;
         friend bool operator==(const Row&, const Row&) = default;
     };
 
