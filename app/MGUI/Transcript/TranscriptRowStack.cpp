@@ -118,19 +118,22 @@ void TranscriptRowStack::layOutAll() {
         y = anchorY_;
         for (std::ptrdiff_t i = anchorAt - 1; i >= 0; --i) y -= heights_[std::size_t(i)];
     }
-    const qreal shift = y;
+    const qreal top = y;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i]->setY(y);
         y += heights_[i];
     }
-    sum_ = sum;
-    // The stack moves before its height tells anyone: whoever follows the height (the
-    // viewport held on a row) reads the rows where they are.
-    if (top_ != shift) {
-        top_ = shift;
+    placed(top, sum);
+}
+
+// The stack moves before its height tells anyone: whoever follows the height (the viewport held
+// on a row) reads the rows where they are.
+void TranscriptRowStack::placed(qreal top, qreal height) {
+    if (top_ != top) {
+        top_ = top;
         emit firstRowYChanged();
     }
-    setImplicitHeight(sum_);
+    setImplicitHeight(height);
 }
 
 // Only the rows beyond a resized row move: those under it when it is at or below the anchor,
@@ -164,14 +167,8 @@ bool TranscriptRowStack::layOutResized() {
     for (std::size_t i = firstBelow + 1; i < n; ++i) rows_[i]->setY(rows_[i - 1]->y() + heights_[i - 1]);
     if (above)
         for (std::size_t i = lastAbove + 1; i-- > 0;) rows_[i]->setY(rows_[i + 1]->y() - heights_[i]);
-    if (n == 0) return true;
     const qreal top = rows_.front()->y();
-    sum_ = rows_.back()->y() + heights_.back() - top;
-    if (top_ != top) {
-        top_ = top;
-        emit firstRowYChanged();
-    }
-    setImplicitHeight(sum_);
+    placed(top, rows_.back()->y() + heights_.back() - top);
     return true;
 }
 

@@ -57,6 +57,7 @@ private:
     void rowResized(QQuickItem* row);
     void layOutAll();
     bool layOutResized();
+    void placed(qreal top, qreal height);
     void cull();
 
     qreal top_ = 0;
@@ -75,9 +76,8 @@ private:
     // list, whose buffer changes with them).
     QList<QQuickItem*> children_;
     std::vector<QQuickItem*> rows_;
-    // The heights the rows were laid out with, by place, and their sum.
+    // The heights the rows were laid out with, by place.
     std::vector<qreal> heights_;
-    qreal sum_ = 0;
     // The rows the last cull left shown: the next one touches only those and the rows near the
     // new viewport, not every row. All of them again after rows came or went.
     std::vector<QQuickItem*> shown_;
