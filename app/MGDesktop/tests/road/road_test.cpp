@@ -157,13 +157,23 @@ protected:
         auto* item = shown(name);
         if (!item) return false;
         auto centre = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
+        // Still only once a frame has been drawn between looks: a popup that just opened is laid out at
+        // its first polish, which a loaded machine can hold back past a few event loops.
+        int frames = 0;
+        const auto counting = QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [&] { ++frames; });
+        const auto drawn = [&] {
+            const int seen = frames;
+            window_->update();
+            return spinUntil([&] { return frames > seen; }, 2s);
+        };
         QPoint at = centre();
-        if (!spinUntil([&] {
-                const auto before = std::exchange(at, centre());
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                return before == at && at == centre() && onScreen(item);
-            }, 10s))
-            return false;
+        const bool still = spinUntil([&] {
+            const auto before = std::exchange(at, centre());
+            drawn();
+            return before == at && at == centre() && onScreen(item);
+        }, 10s);
+        QObject::disconnect(counting);
+        if (!still) return false;
         QTest::mouseMove(window_, at);
         QTest::mouseClick(window_, Qt::LeftButton, {}, at);
         return true;
@@ -492,7 +502,17 @@ TEST_F(Road, ChangeTheModeOpenAnAskedTerminalAttachAChosenFileAndForkIntoANewCha
 
     // The composer's settings: the mode menu, one down to Plan, which the agent hears.
     ASSERT_TRUE(click("session-settings"));
+    auto* modeMenu = shown("mode-menu");
+    ASSERT_NE(modeMenu, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return modeMenu->property("displayText").toString() == "Default"; }))
+        << modeMenu->property("displayText").toString().toStdString();
     ASSERT_TRUE(click("mode-menu"));
+    auto* modeList = modeMenu->property("popup").value<QObject*>();
+    ASSERT_NE(modeList, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return modeList->property("opened").toBool(); })) << "the mode menu opens";
+    // Keys alone choose: the list opens under the pointer, and a row sliding under it takes the
+    // highlight, on a slow machine after the key.
+    QTest::mouseMove(window_, QPoint(2, 2));
     press(Qt::Key_Down);
     press(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chat.name()).modeId == std::optional<std::string>("plan"); }, 20s))
