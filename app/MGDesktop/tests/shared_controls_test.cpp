@@ -334,6 +334,32 @@ TEST(PlainComponents, EachShowsMarkupAsCharactersAndFetchesNothing) {
     EXPECT_EQ(listener.connections(), 0) << listener.heard().toStdString();
 }
 
+// An alert is as wide as its message or its title, whichever is longer, up to six tenths of
+// the window; a long message wraps there.
+TEST(SharedControls, AnAlertShowsItsWholeTitleBesideAShortMessage) {
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import MossyGecko.UI
+        ApplicationWindow {
+            width: 900; height: 700; visible: true
+            ErrorAlert { objectName: "short"; message: "Closed."; visible: true }
+            ErrorAlert { objectName: "long"; message: "word ".repeat(400); visible: true }
+        })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    for (const char* name : {"short", "long"}) {
+        auto* alert = findIn(engine, name);
+        ASSERT_TRUE(alert) << name;
+        auto* title = alert->property("header").value<QObject*>();
+        ASSERT_TRUE(title) << name;
+        ASSERT_TRUE(spinUntil([&] { return alert->property("opened").toBool(); })) << name;
+        EXPECT_FALSE(title->property("truncated").toBool()) << name;
+        EXPECT_LE(alert->property("width").toDouble(), 900 * 0.6) << name;
+    }
+}
+
 // Every engine's network refuses all but the app's own files; an image of the media folder loads.
 TEST(LocalOnlyNetwork, TheEngineReachesNoAddressButTheAppsOwnFiles) {
     CountingListener listener;
