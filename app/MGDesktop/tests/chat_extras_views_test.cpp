@@ -1,6 +1,8 @@
 // The views around a chat, loaded offscreen and found by their accessibility identifiers: the
 // sample chat's tab bar, panels, tray and badges, and a live shell typed into through the
 // window's keyboard.
+#include <functional>
+
 #include <QQuickItem>
 #include <QTest>
 
@@ -65,6 +67,52 @@ TEST_F(ChatExtrasViews, TheSampleChatsPiecesShowByTheirIdentifiers) {
     // The stopped review sub-agent has a dismiss button; collapsing closes the detail.
     click(awaitItem("subagent-collapse"));
     ASSERT_TRUE(spinUntil([&] { return !value("subagent-detail", "visible").toBool(); }));
+}
+
+// A background task's title and command give way in a narrow pane, to their middles; its time
+// and stop button stay inside the block. With room, nothing is cut.
+TEST_F(ChatExtrasViews, ABackgroundTaskKeepsItsStopButtonInANarrowPane) {
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    prepareEngine(*engine_);
+    engine_->loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import MossyGecko.UI
+        import MossyGecko.Desktop
+        ApplicationWindow {
+            width: 1000; height: 400; visible: true
+            ChatExtrasSample { id: sample }
+            BackgroundTasksView { host: sample.host; sessionId: sample.sessionId; width: parent.width - 40 }
+        })");
+    ASSERT_FALSE(engine_->rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+    ASSERT_TRUE(window);
+    auto* block = qobject_cast<QQuickItem*>(awaitItem("chat-background-tasks"));
+    ASSERT_TRUE(block);
+    std::vector<QQuickItem*> stops, labels;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == "background-task-stop") stops.push_back(item);
+        if (item->objectName() == "background-task-title" || item->objectName() == "background-task-detail") labels.push_back(item);
+        for (auto* c : item->childItems()) walk(c);
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        stops.clear();
+        labels.clear();
+        walk(block);
+        return stops.size() >= 2;
+    }));
+    const auto cut = [&] {
+        return std::count_if(labels.begin(), labels.end(), [](QQuickItem* l) { return l->isVisible() && l->property("truncated").toBool(); });
+    };
+    const auto inside = [&] {
+        return std::all_of(stops.begin(), stops.end(),
+                           [&](QQuickItem* b) { return b->mapToItem(block, QPointF(b->width(), 0)).x() <= block->width() + 0.5; });
+    };
+    window->setWidth(1000);
+    EXPECT_TRUE(spinUntil([&] { return cut() == 0 && inside(); })) << cut() << " cut";
+    window->setWidth(300);
+    EXPECT_TRUE(spinUntil([&] { return block->width() == 260 && cut() > 0 && inside(); }))
+        << block->width() << " wide, " << cut() << " cut";
 }
 
 TEST_F(ChatExtrasViews, ALiveShellRunsWhatIsTypedIntoTheWindow) {

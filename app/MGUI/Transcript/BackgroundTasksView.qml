@@ -42,14 +42,28 @@ ColumnLayout {
             required property string timing
             objectName: row.identifier
             spacing: 8
+            // In a narrow pane the title and the command give way (to their middles), never the
+            // time or the stop button.
+            Layout.fillWidth: true
             Symbol { name: row.symbol; size: 13; color: block.palette.placeholderText; Layout.preferredWidth: 16 }
-            PlainLabel { title: row.title; elide: Text.ElideMiddle; color: block.palette.placeholderText; Layout.maximumWidth: 260 }
             PlainLabel {
+                objectName: "background-task-title"
+                title: row.title
+                elide: Text.ElideMiddle
+                color: block.palette.placeholderText
+                Layout.fillWidth: true
+                Layout.minimumWidth: Math.min(implicitWidth, 40)
+                Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), 260)
+            }
+            PlainLabel {
+                objectName: "background-task-detail"
                 visible: row.detail !== ""
                 title: row.detail
                 elide: Text.ElideMiddle
                 opacity: 0.6
-                Layout.maximumWidth: 260
+                Layout.fillWidth: true
+                Layout.minimumWidth: Math.min(implicitWidth, 40)
+                Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), 260)
             }
             PlainLabel { title: row.timing; font.family: "monospace"; opacity: 0.6 }
             ToolButton {
@@ -60,6 +74,7 @@ ColumnLayout {
                 contentItem: Symbol { name: "stop.circle"; size: 14; color: block.palette.text }
                 onClicked: tasks.stop(row.taskId)
             }
+            Item { Layout.fillWidth: true }
         }
     }
 }
