@@ -255,6 +255,13 @@ TEST_F(HostileViews, EveryViewShowsTheMarkupAsCharactersAndFetchesNothing) {
                 ASSERT_NE(settings, nullptr);
                 ASSERT_NE(controls, nullptr);
                 EXPECT_LE(settings->width(), controls->width() / 3 + 0.5);
+                // Its chevron stays inside the button when the name is cut.
+                auto* chevron = qobject_cast<QQuickItem*>(findItemNamed(settings, "session-settings-chevron"));
+                EXPECT_NE(chevron, nullptr);
+                if (chevron) {
+                    EXPECT_TRUE(chevron->isVisible());
+                    EXPECT_LE(chevron->mapToItem(settings, QPointF(chevron->width(), 0)).x(), settings->width() + 0.5);
+                }
             }
             if (!withoutOutsideText.contains(shot->name)) {
                 EXPECT_GT(seen.plain, 0);

@@ -28,9 +28,26 @@ Item {
         id: trigger
         objectName: "session-settings"
         width: button.width
-        text: settings.title + " \u25be"
+        text: settings.title
         Accessible.name: settings.title
         onClicked: popup.open()
+        // The name gives way, never the chevron that says the button opens a menu.
+        contentItem: RowLayout {
+            spacing: 4
+            PlainLabel {
+                title: settings.title
+                color: trigger.palette.buttonText
+                Layout.fillWidth: true
+                Layout.maximumWidth: Math.ceil(implicitWidth)
+            }
+            Symbol {
+                objectName: "session-settings-chevron"
+                name: ComposerText.chevronSymbol
+                size: 9
+                color: trigger.palette.buttonText
+                Accessible.ignored: true
+            }
+        }
     }
 
     Popup {
