@@ -160,7 +160,7 @@ bool TranscriptRowStack::layOutResized() {
         if (k >= a) {
             firstBelow = std::min(firstBelow, k);
         } else {
-            lastAbove = above ? std::max(lastAbove, k) : k;
+            lastAbove = std::max(lastAbove, k);
             above = true;
         }
     }
