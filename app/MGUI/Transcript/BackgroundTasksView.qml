@@ -14,6 +14,15 @@ ColumnLayout {
     visible: tasks.visible
     spacing: 4
 
+    // A task's title or command: its own width up to a bound, less in a narrow pane (cut in the
+    // middle). Its widest is its width rounded up: the layout rounds down, which cut labels that fit.
+    component YieldingLabel: PlainLabel {
+        elide: Text.ElideMiddle
+        Layout.fillWidth: true
+        Layout.minimumWidth: Math.min(implicitWidth, 40)
+        Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), 260)
+    }
+
     BackgroundTasksModel {
         id: tasks
         host: block.host
@@ -42,28 +51,20 @@ ColumnLayout {
             required property string timing
             objectName: row.identifier
             spacing: 8
-            // In a narrow pane the title and the command give way (to their middles), never the
-            // time or the stop button.
+            // In a narrow pane the title and the command give way, never the time or the stop
+            // button.
             Layout.fillWidth: true
             Symbol { name: row.symbol; size: 13; color: block.palette.placeholderText; Layout.preferredWidth: 16 }
-            PlainLabel {
+            YieldingLabel {
                 objectName: "background-task-title"
                 title: row.title
-                elide: Text.ElideMiddle
                 color: block.palette.placeholderText
-                Layout.fillWidth: true
-                Layout.minimumWidth: Math.min(implicitWidth, 40)
-                Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), 260)
             }
-            PlainLabel {
+            YieldingLabel {
                 objectName: "background-task-detail"
                 visible: row.detail !== ""
                 title: row.detail
-                elide: Text.ElideMiddle
                 opacity: 0.6
-                Layout.fillWidth: true
-                Layout.minimumWidth: Math.min(implicitWidth, 40)
-                Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), 260)
             }
             PlainLabel { title: row.timing; font.family: "monospace"; opacity: 0.6 }
             ToolButton {
