@@ -305,8 +305,8 @@ TEST_F(TranscriptCardsTest, AShortPromptsBubbleIsAsTallAsItsLines) {
 }
 
 // Scrolled to the top, an earlier page goes in above the first row without its rows being built
-// in that frame: they stand at the mean height of the rows of their kind and are built over the
-// next frames, while the row that was first stays where it was on screen.
+// in that frame: they stand at the mean height of the rows of their kind and are made and built
+// over the next frames, while the row that was first stays where it was on screen.
 TEST_F(TranscriptCardsTest, AnEarlierPagesRowsAreBuiltOverTheNextFramesWhileTheFirstRowStays) {
     std::vector<mgkit::JournalItem> items;
     std::int64_t seq = 0;
@@ -339,14 +339,16 @@ TEST_F(TranscriptCardsTest, AnEarlierPagesRowsAreBuiltOverTheNextFramesWhileTheF
             auto* row = qobject_cast<QQuickItem*>(
                 find("transcript-row-" + QString::fromStdString(model->rows()[std::size_t(i)].entry.rowId())));
             builtAtInsert.push_back(row && row->property("natural").toDouble() > 0);
-            heightsAtInsert.push_back(row ? row->height() : 0);
+            heightsAtInsert.push_back(row ? row->height() : -1);
         }
     });
     flick->setProperty("contentY", 0);
     ASSERT_TRUE(mgkit::testing::spinUntil([&] { return inserted > 0; }, 5s));
     EXPECT_EQ(inserted, 30);
     EXPECT_EQ(std::count(builtAtInsert.begin(), builtAtInsert.end(), true), 0);
-    for (double h : heightsAtInsert) EXPECT_GT(h, 20); // an estimate, not nothing
+    // Not made in that frame at all, or made standing at an estimate, not at nothing.
+    EXPECT_GT(std::count(heightsAtInsert.begin(), heightsAtInsert.end(), -1), 0);
+    for (double h : heightsAtInsert) EXPECT_TRUE(h < 0 || h > 20) << h;
     for (std::size_t i = 0; i < 30; ++i) EXPECT_GT(model->rows()[i].estimatedHeight, 20) << i;
     // Built over the next frames, then at their own heights together; the old first row is
     // still at the top.

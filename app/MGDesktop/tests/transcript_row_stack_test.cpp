@@ -29,16 +29,17 @@ protected:
                 // What every row adds once the stack is taller than `tallAt` (a row whose height
                 // follows what the stack's height sets off), off below 0.
                 property real tallAt: -1
-                function add(at, name, h) { rowModel.insert(at, { name: name, h: h }); }
+                // A row with an estimate `e` (at or above 0) is built over the next frames.
+                function add(at, name, h, e) { rowModel.insert(at, { name: name, h: h, e: e === undefined ? -1 : e }); }
                 function resize(at, h) { rowModel.setProperty(at, "h", h); }
                 function remove(at) { rowModel.remove(at); }
                 ListModel { id: rowModel }
                 Item { id: slot; width: 300; height: rowStack.implicitHeight
                     TranscriptRowStack { id: rowStack; y: -firstRowY; width: 300
                         viewHeight: 300; cullMargin: 300
-                        Repeater { model: rowModel
-                            Rectangle { required property string name; required property real h
-                                objectName: name; width: 300; height: h + (visible ? root.shownExtra : 0) + (root.tallAt >= 0 && rowStack.implicitHeight > root.tallAt ? 10 : 0) } } } } })");
+                        model: rowModel; estimateRole: "e"
+                        delegate: Rectangle { required property string name; required property real h
+                            objectName: name; width: 300; height: h + (visible ? root.shownExtra : 0) + (root.tallAt >= 0 && rowStack.implicitHeight > root.tallAt ? 10 : 0) } } } })");
         ASSERT_FALSE(engine_.rootObjects().isEmpty());
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
         ASSERT_NE(window_, nullptr);
@@ -46,7 +47,10 @@ protected:
         ASSERT_NE(stack_, nullptr);
     }
     void add(int at, const QString& name, double h) {
-        QMetaObject::invokeMethod(window_, "add", Q_ARG(QVariant, at), Q_ARG(QVariant, name), Q_ARG(QVariant, h));
+        addEstimated(at, name, h, -1);
+    }
+    void addEstimated(int at, const QString& name, double h, double e) {
+        QMetaObject::invokeMethod(window_, "add", Q_ARG(QVariant, at), Q_ARG(QVariant, name), Q_ARG(QVariant, h), Q_ARG(QVariant, e));
     }
     void resize(int at, double h) { QMetaObject::invokeMethod(window_, "resize", Q_ARG(QVariant, at), Q_ARG(QVariant, h)); }
     void remove(int at) { QMetaObject::invokeMethod(window_, "remove", Q_ARG(QVariant, at)); }
@@ -56,7 +60,6 @@ protected:
         const double top = stack_->property("viewTop").toDouble(), margin = stack_->property("cullMargin").toDouble(),
                      height = stack_->property("viewHeight").toDouble();
         for (auto* r : stack_->childItems()) {
-            if (r->objectName().isEmpty()) continue; // the Repeater
             const double y = r->y() - stack_->property("firstRowY").toDouble();
             if (r->isVisible() != (y + r->height() >= top - margin && y <= top + height + margin)) out << r->objectName();
         }
@@ -210,6 +213,33 @@ TEST_F(TranscriptRowStackTest, RowsResizedByTheStacksOwnLayoutAreLaidOutToo) {
         EXPECT_DOUBLE_EQ(slotY(QStringLiteral("r%1").arg(i)), sum) << i;
         sum += row(QStringLiteral("r%1").arg(i))->height();
     }
+}
+
+// Rows coming in with an estimate are not made in that turn: they stand at the estimate, and are
+// made over the next frames with what changed meanwhile; one gone before it was made leaves
+// nothing, and one asked for is made at once.
+TEST_F(TranscriptRowStackTest, RowsComingInWithAnEstimateStandAtItUntilMadeWithWhatChangedMeanwhile) {
+    for (int i = 0; i < 20; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(laidOut(2000));
+    const int made = int(stack_->childItems().size());
+    for (int i = 0; i < 5; ++i) addEstimated(i, QStringLiteral("p%1").arg(i), 80, 50);
+    stack_->ensurePolished();
+    EXPECT_DOUBLE_EQ(stack_->implicitHeight(), 2000 + 5 * 50);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(row(QStringLiteral("p%1").arg(i)), nullptr) << i;
+    EXPECT_DOUBLE_EQ(slotY("r0"), 250);
+    resize(2, 120);
+    remove(4);
+    QQuickItem* first = nullptr;
+    QMetaObject::invokeMethod(stack_, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->objectName(), "p0");
+    ASSERT_TRUE(laidOut(2000 + 80 + 80 + 120 + 80));
+    EXPECT_EQ(row("p4"), nullptr);
+    const std::vector<std::pair<QString, double>> places = {{"p0", 0}, {"p1", 80}, {"p2", 160}, {"p3", 280}, {"r0", 360}};
+    for (const auto& [name, y] : places) EXPECT_DOUBLE_EQ(slotY(name), y) << name.toStdString();
+    // The stand-ins are gone with them.
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(int(stack_->childItems().size()), made + 4);
 }
 
 // Each step moves the viewport or changes the rows; after it, exactly the rows near the viewport

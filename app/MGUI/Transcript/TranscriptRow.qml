@@ -48,7 +48,11 @@ Item {
     property bool standsAtEstimate: estimatedHeight >= 0
     property bool measured: false
     property real appearance: appears && moves ? 0 : 1
-    height: isParked ? parkedHeight : heldHeight >= 0 ? heldHeight : shown
+    // A row let go from its hold while its content is still being built stays at the held
+    // height until it is built: ending the build at once there, in one frame, was a long hitch.
+    property real keptHeight: -1
+    onHeldHeightChanged: if (heldHeight >= 0) keptHeight = heldHeight
+    height: isParked ? parkedHeight : heldHeight >= 0 ? heldHeight : keptHeight >= 0 && entry.status === Loader.Loading ? keptHeight : shown
     clip: heldHeight >= 0 || shown < natural
     Behavior on shown {
         enabled: row.moves && (row.measured || row.appears)
@@ -120,7 +124,8 @@ Item {
         visible: !row.isParked
         // A row coming back from parking is held at its stored height, so its content can be
         // built over the next frames instead of all in the frame of the scroll step.
-        asynchronous: row.isParked || row.heldHeight >= 0 || row.estimatedHeight >= 0
+        // Once started in slices, a build stays in slices (Loader ends it at once otherwise).
+        asynchronous: row.isParked || row.heldHeight >= 0 || row.estimatedHeight >= 0 || status === Loader.Loading
         view: row.view
         details: row.details
         entryId: row.entryId

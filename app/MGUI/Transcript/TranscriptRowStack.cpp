@@ -6,9 +6,14 @@
 
 #include <QQuickWindow>
 
+#include "MGUI/Transcript/TranscriptRowMaker.hpp"
+
 namespace mgui {
 
-TranscriptRowStack::TranscriptRowStack(QQuickItem* parent) : QQuickItem(parent) {}
+TranscriptRowStack::TranscriptRowStack(QQuickItem* parent)
+    : QQuickItem(parent), maker_(std::make_unique<TranscriptRowMaker>(*this)) {}
+
+TranscriptRowStack::~TranscriptRowStack() { maker_->stop(); }
 
 void TranscriptRowStack::setViewTop(qreal y) {
     if (viewTop_ == y) return;
@@ -39,22 +44,80 @@ void TranscriptRowStack::setCulls(bool on) {
     polish();
 }
 
-void TranscriptRowStack::itemChange(ItemChange change, const ItemChangeData& value) {
-    // The Repeater that makes the rows is a child too, of no height; it is no row.
-    if (change == ItemChildAddedChange && value.item && value.item->inherits("QQuickRepeater")) {
-        others_.insert(value.item);
-    } else if (change == ItemChildAddedChange && value.item) {
-        QQuickItem* row = value.item;
-        connect(row, &QQuickItem::heightChanged, this, [this, row] { rowResized(row); });
-        // Shown, if near the viewport, by the layout before its first frame.
-        if (culls_) row->setVisible(false);
-        rowsChanged();
-    } else if (change == ItemChildRemovedChange && value.item) {
-        disconnect(value.item, nullptr, this, nullptr);
-        others_.remove(value.item);
-        rowsChanged();
+QAbstractItemModel* TranscriptRowStack::model() const { return maker_->model(); }
+QQmlComponent* TranscriptRowStack::delegate() const { return maker_->delegate(); }
+QString TranscriptRowStack::estimateRole() const { return maker_->estimateRole(); }
+
+void TranscriptRowStack::setModel(QAbstractItemModel* model) {
+    if (maker_->model() == model) return;
+    maker_->setModel(model);
+    emit modelChanged();
+}
+
+void TranscriptRowStack::setDelegate(QQmlComponent* delegate) {
+    if (maker_->delegate() == delegate) return;
+    maker_->setDelegate(delegate);
+    emit delegateChanged();
+}
+
+void TranscriptRowStack::setEstimateRole(const QString& role) {
+    if (maker_->estimateRole() == role) return;
+    maker_->setEstimateRole(role);
+    emit modelChanged();
+}
+
+QQuickItem* TranscriptRowStack::itemAt(int index) const { return maker_->itemAt(index); }
+
+void TranscriptRowStack::componentComplete() {
+    QQuickItem::componentComplete();
+    maker_->start();
+}
+
+void TranscriptRowStack::watch(QQuickItem* row) {
+    connect(row, &QQuickItem::heightChanged, this, [this, row] { rowResized(row); });
+    // Shown, if near the viewport, by the layout before its first frame.
+    if (culls_) row->setVisible(false);
+}
+
+void TranscriptRowStack::inserted(std::size_t at, const std::vector<QQuickItem*>& rows) {
+    for (auto* row : rows) watch(row);
+    rows_.insert(rows_.begin() + std::ptrdiff_t(at), rows.begin(), rows.end());
+    rowsChanged();
+}
+
+void TranscriptRowStack::removed(std::size_t first, std::size_t count) {
+    const auto from = rows_.begin() + std::ptrdiff_t(first), to = from + std::ptrdiff_t(count);
+    for (auto it = from; it != to; ++it) {
+        disconnect(*it, nullptr, this, nullptr);
+        std::erase(shown_, *it);
+        std::erase(resized_, *it);
     }
-    QQuickItem::itemChange(change, value);
+    rows_.erase(from, to);
+    rowsChanged();
+}
+
+void TranscriptRowStack::moved(std::size_t first, std::size_t count, std::size_t to) {
+    const auto b = rows_.begin();
+    if (to < first)
+        std::rotate(b + std::ptrdiff_t(to), b + std::ptrdiff_t(first), b + std::ptrdiff_t(first + count));
+    else
+        std::rotate(b + std::ptrdiff_t(first), b + std::ptrdiff_t(first + count), b + std::ptrdiff_t(to));
+    rowsChanged();
+}
+
+// The built row takes its stand-in's place and shown state; a height of its own is laid out as
+// any row's new height is.
+void TranscriptRowStack::replaced(std::size_t at, QQuickItem* row) {
+    QQuickItem* old = rows_[at];
+    disconnect(old, nullptr, this, nullptr);
+    connect(row, &QQuickItem::heightChanged, this, [this, row] { rowResized(row); });
+    row->setY(old->y());
+    row->setVisible(!culls_ || old->isVisible());
+    rows_[at] = row;
+    std::replace(shown_.begin(), shown_.end(), old, row);
+    std::erase(resized_, old);
+    if (anchor_ == old) anchor_ = row;
+    rowResized(row);
 }
 
 void TranscriptRowStack::rowsChanged() {
@@ -68,18 +131,6 @@ void TranscriptRowStack::rowResized(QQuickItem* row) {
 }
 
 void TranscriptRowStack::updatePolish() {
-    const auto children = childItems();
-    if (children.size() != children_.size() || children.constData() != children_.constData()) {
-        children_ = children;
-        rows_.clear();
-        rows_.reserve(std::size_t(children.size()));
-        for (auto* child : children)
-            if (!others_.contains(child)) rows_.push_back(child);
-        // Rows that went may be among those shown; the rows that came start hidden.
-        shown_.clear();
-        fullCull_ = true;
-        dirty_ = true;
-    }
     // Rows that came or went are placed all again; a row that went may be among the resized.
     // Heights changing while the rows are placed are laid out by the next polish, which they ask
     // for: the list is taken first, so none of them is lost.

@@ -1,6 +1,8 @@
 #pragma once
-// The transcript's entry rows stacked top to bottom, without spacing, in the order of its child
-// items (a Repeater keeps them in model order), its implicit height their sum.
+// The transcript's entry rows stacked top to bottom, without spacing, in model order, its implicit
+// height their sum. It makes the rows itself, one per row of `model` from `delegate`
+// (`TranscriptRowMaker`): a Repeater renumbered and restacked every row it held for each row
+// going in at the top, and built a whole earlier page in the frame that brought it.
 //
 // It does what a Column does, cheaper for a chat of thousands of rows: the rows stand relative
 // to the row at the top of the viewport, so rows taking their heights above it move only the
@@ -10,13 +12,18 @@
 // The view places the stack at y = -`firstRowY` inside a slot of `implicitHeight`, which puts the
 // first row at the slot's top.
 
+#include <memory>
 #include <QPointer>
-#include <QSet>
 #include <vector>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+class QAbstractItemModel;
+class QQmlComponent;
+
 namespace mgui {
+
+class TranscriptRowMaker;
 
 class TranscriptRowStack : public QQuickItem {
     Q_OBJECT
@@ -30,9 +37,16 @@ class TranscriptRowStack : public QQuickItem {
     // reads the rows the viewport does not show).
     Q_PROPERTY(qreal cullMargin READ cullMargin WRITE setCullMargin NOTIFY viewChanged)
     Q_PROPERTY(bool culls READ culls WRITE setCulls NOTIFY viewChanged)
+    Q_PROPERTY(QAbstractItemModel* model READ model WRITE setModel NOTIFY modelChanged)
+    // A row's item; its required properties named as the model's roles are set from them.
+    Q_PROPERTY(QQmlComponent* delegate READ delegate WRITE setDelegate NOTIFY delegateChanged)
+    // A role holding a height, or below 0: a row coming in with one is built over the next
+    // frames and stands at that height until it is.
+    Q_PROPERTY(QString estimateRole READ estimateRole WRITE setEstimateRole NOTIFY modelChanged)
 
 public:
     explicit TranscriptRowStack(QQuickItem* parent = nullptr);
+    ~TranscriptRowStack() override;
 
     qreal firstRowY() const noexcept { return top_; }
     qreal viewTop() const noexcept { return viewTop_; }
@@ -43,16 +57,35 @@ public:
     void setCullMargin(qreal m);
     bool culls() const noexcept { return culls_; }
     void setCulls(bool on);
+    QAbstractItemModel* model() const;
+    void setModel(QAbstractItemModel* model);
+    QQmlComponent* delegate() const;
+    void setDelegate(QQmlComponent* delegate);
+    QString estimateRole() const;
+    void setEstimateRole(const QString& role);
+
+    // The item of the model's row `index`, built now if it was still being built; null out of range.
+    Q_INVOKABLE QQuickItem* itemAt(int index) const;
 
 signals:
     void firstRowYChanged();
     void viewChanged();
+    void modelChanged();
+    void delegateChanged();
 
 protected:
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void componentComplete() override;
     void updatePolish() override;
 
 private:
+    friend class TranscriptRowMaker;
+    // What the maker tells: rows went in at `at`, went, moved, or a row's stand-in was replaced
+    // by its built item.
+    void inserted(std::size_t at, const std::vector<QQuickItem*>& rows);
+    void removed(std::size_t first, std::size_t count);
+    void moved(std::size_t first, std::size_t count, std::size_t to);
+    void replaced(std::size_t at, QQuickItem* row);
+    void watch(QQuickItem* row);
     void rowsChanged();
     void rowResized(QQuickItem* row);
     void layOutAll();
@@ -72,9 +105,7 @@ private:
     std::vector<QQuickItem*> resized_;
     // Those the current layout takes.
     std::vector<QQuickItem*> resizing_;
-    // The rows in child order, taken again only when the children changed (a copy of the child
-    // list, whose buffer changes with them).
-    QList<QQuickItem*> children_;
+    // In model order; a row still being built is a stand-in of its estimated height.
     std::vector<QQuickItem*> rows_;
     // The heights the rows were laid out with, by place.
     std::vector<qreal> heights_;
@@ -85,8 +116,8 @@ private:
     // The row that stays put at the next layout, and where it stands.
     QPointer<QQuickItem> anchor_;
     std::ptrdiff_t anchorAt_ = -1;
-    QSet<const QQuickItem*> others_;
     qreal anchorY_ = 0;
+    std::unique_ptr<TranscriptRowMaker> maker_;
 };
 
 } // namespace mgui

@@ -66,7 +66,7 @@ Item {
             return;
         }
         const i = chatModel.indexOfRow(rowId);
-        const item = i >= 0 ? rows.itemAt(i) : null;
+        const item = i >= 0 ? rowStack.itemAt(i) : null;
         if (!item) return;
         const y = item.mapToItem(content, 0, 0).y;
         let target = y;
@@ -172,20 +172,18 @@ Item {
                             viewHeight: flick.height
                             cullMargin: flick.height
                             culls: !TranscriptUi.screenReader
-                            Repeater {
-                                id: rows
-                                model: chatModel
-                                TranscriptRow {
-                                    width: rowStack.width
-                                    host: transcriptView.host
-                                    transcript: chatModel
-                                    components: rowComponents
-                                    // A row the stack hides reads neither, so a change of the
-                                    // pacer's motion re-evaluates only the rows near the viewport,
-                                    // not every row a long chat has built.
-                                    moves: visible && !TranscriptUi.reduceMotion && !flick.dragging && chatModel.isPacing
-                                    stepDuration: visible ? chatModel.stepDuration : 0.22
-                                }
+                            model: chatModel
+                            estimateRole: "estimatedHeight"
+                            delegate: TranscriptRow {
+                                width: rowStack.width
+                                host: transcriptView.host
+                                transcript: chatModel
+                                components: rowComponents
+                                // A row the stack hides reads neither, so a change of the
+                                // pacer's motion re-evaluates only the rows near the viewport,
+                                // not every row a long chat has built.
+                                moves: visible && !TranscriptUi.reduceMotion && !flick.dragging && chatModel.isPacing
+                                stepDuration: visible ? chatModel.stepDuration : 0.22
                             }
                         }
                     }

@@ -1,0 +1,283 @@
+#include "MGUI/Transcript/TranscriptRowMaker.hpp"
+
+#include <algorithm>
+
+#include <QAbstractItemModel>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlIncubator>
+#include <QQuickItem>
+#include <QTimer>
+#include <QtDebug>
+
+#include "MGUI/Transcript/TranscriptRowStack.hpp"
+
+namespace mgui {
+
+class TranscriptRowMaker::Incubator : public QQmlIncubator {
+public:
+    Incubator(TranscriptRowMaker& maker, QQuickItem* standIn)
+        : QQmlIncubator(Asynchronous), standIn(standIn), maker_(maker) {}
+
+    QQuickItem* standIn;
+    // Roles that changed while the row was being built; all of them when `allChanged`.
+    QList<int> changed;
+    bool allChanged = false;
+
+protected:
+    // Before its bindings run: in the stack, and hidden until the stack shows it.
+    void setInitialState(QObject* object) override { maker_.adopt(object); }
+    void statusChanged(Status status) override {
+        if (status == Ready || status == Error) maker_.built(this);
+    }
+
+private:
+    TranscriptRowMaker& maker_;
+};
+
+TranscriptRowMaker::TranscriptRowMaker(TranscriptRowStack& stack) : stack_(stack) {}
+
+TranscriptRowMaker::~TranscriptRowMaker() { stop(); }
+
+void TranscriptRowMaker::setModel(QAbstractItemModel* model) {
+    model_ = model;
+    rebuild();
+}
+
+void TranscriptRowMaker::setDelegate(QQmlComponent* delegate) {
+    delegate_ = delegate;
+    rolesKnown_ = false;
+    rebuild();
+}
+
+void TranscriptRowMaker::setEstimateRole(const QString& role) {
+    estimateRole_ = role;
+    rebuild();
+}
+
+void TranscriptRowMaker::start() {
+    started_ = true;
+    rebuild();
+}
+
+void TranscriptRowMaker::stop() {
+    started_ = false;
+    for (auto& c : connections_) QObject::disconnect(c);
+    connections_.clear();
+    clear();
+    done_.clear();
+}
+
+void TranscriptRowMaker::attach() {
+    for (auto& c : connections_) QObject::disconnect(c);
+    connections_.clear();
+    estimate_ = -1;
+    if (!model_) return;
+    auto* m = model_.data();
+    connections_.push_back(QObject::connect(m, &QAbstractItemModel::rowsInserted, &stack_,
+                                            [this](const QModelIndex& p, int first, int last) {
+                                                if (!p.isValid()) make(first, last);
+                                            }));
+    connections_.push_back(QObject::connect(m, &QAbstractItemModel::rowsRemoved, &stack_,
+                                            [this](const QModelIndex& p, int first, int last) {
+                                                if (!p.isValid()) removing(first, last);
+                                            }));
+    connections_.push_back(QObject::connect(m, &QAbstractItemModel::rowsMoved, &stack_,
+                                            [this](const QModelIndex& p, int first, int last, const QModelIndex& d, int to) {
+                                                if (!p.isValid() && !d.isValid()) moving(first, last, to);
+                                            }));
+    connections_.push_back(QObject::connect(m, &QAbstractItemModel::dataChanged, &stack_,
+                                            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                                                changed(from, to, roles);
+                                            }));
+    connections_.push_back(QObject::connect(m, &QAbstractItemModel::modelReset, &stack_, [this] { rebuild(); }));
+    connections_.push_back(QObject::connect(m, &QAbstractItemModel::layoutChanged, &stack_, [this] { rebuild(); }));
+    connections_.push_back(QObject::connect(m, &QObject::destroyed, &stack_, [this] { clear(); }));
+}
+
+void TranscriptRowMaker::rebuild() {
+    clear();
+    if (!started_) return;
+    attach();
+    if (model_ && delegate_ && model_->rowCount() > 0) make(0, model_->rowCount() - 1);
+}
+
+void TranscriptRowMaker::clear() {
+    // Builds in flight stop before anything they made goes.
+    for (auto& incubator : incubators_) incubator->clear();
+    incubators_.clear();
+    pending_.clear();
+    auto rows = stack_.rows_;
+    if (!rows.empty()) stack_.removed(0, rows.size());
+    for (auto* row : rows) letGo(row);
+}
+
+// The row's stand-in, or its item built now.
+void TranscriptRowMaker::make(int first, int last) {
+    if (!started_ || !model_ || !delegate_ || first > last) return;
+    const std::size_t at = std::size_t(first);
+    if (at > stack_.rows_.size()) return;
+    // Some models name their roles only once they hold rows.
+    if (estimate_ < 0 && !estimateRole_.isEmpty()) {
+        const auto names = model_->roleNames();
+        for (auto it = names.begin(); it != names.end(); ++it)
+            if (QString::fromUtf8(it.value()) == estimateRole_) estimate_ = it.key();
+    }
+    std::vector<QQuickItem*> rows;
+    std::vector<std::pair<QQuickItem*, int>> later;
+    rows.reserve(std::size_t(last - first + 1));
+    for (int row = first; row <= last; ++row) {
+        const double estimate = estimate_ >= 0 ? model_->data(model_->index(row, 0), estimate_).toDouble() : -1;
+        // The first row is built at once: it tells which roles the delegate takes.
+        if (estimate >= 0 && rolesKnown_) {
+            auto* standIn = new QQuickItem;
+            standIn->setHeight(estimate);
+            standIn->setParent(&stack_);
+            standIn->setParentItem(&stack_);
+            rows.push_back(standIn);
+            later.emplace_back(standIn, row);
+        } else {
+            rows.push_back(build(row));
+        }
+    }
+    stack_.inserted(at, rows);
+    // Started once every row is in its place: a build may end at once, without a controller.
+    auto* context = delegate_->creationContext() ? delegate_->creationContext() : qmlContext(&stack_);
+    for (auto [standIn, row] : later) {
+        auto incubator = std::make_unique<Incubator>(*this, standIn);
+        incubator->setInitialProperties(valuesOf(row, {}));
+        auto* raw = incubator.get();
+        pending_.insert(standIn, raw);
+        incubators_.push_back(std::move(incubator));
+        delegate_->create(*raw, context);
+    }
+}
+
+void TranscriptRowMaker::adopt(QObject* object) {
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    object->setParent(&stack_);
+    if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        if (stack_.culls()) item->setVisible(false);
+        item->setParentItem(&stack_);
+    }
+}
+
+// A row that cannot be built stands as an empty item, so the stack still holds one per row.
+QQuickItem* TranscriptRowMaker::build(int row) {
+    auto* context = delegate_->creationContext() ? delegate_->creationContext() : qmlContext(&stack_);
+    QObject* object = delegate_->beginCreate(context);
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item) {
+        qWarning() << "transcript row not built:" << delegate_->errors();
+        if (object) {
+            delegate_->completeCreate();
+            delete object;
+        }
+        auto* empty = new QQuickItem;
+        empty->setParent(&stack_);
+        empty->setParentItem(&stack_);
+        return empty;
+    }
+    learnRoles(object);
+    delegate_->setInitialProperties(object, valuesOf(row, {}));
+    adopt(object);
+    delegate_->completeCreate();
+    return item;
+}
+
+void TranscriptRowMaker::built(Incubator* incubator) {
+    QQuickItem* standIn = incubator->standIn;
+    pending_.remove(standIn);
+    auto* item = qobject_cast<QQuickItem*>(incubator->object());
+    if (incubator->status() == QQmlIncubator::Error || !item) qWarning() << "transcript row not built:" << incubator->errors();
+    const auto it = std::find(stack_.rows_.begin(), stack_.rows_.end(), standIn);
+    if (item && it != stack_.rows_.end()) {
+        const int row = int(it - stack_.rows_.begin());
+        const auto values = valuesOf(row, incubator->allChanged ? QList<int>{} : incubator->changed);
+        if (incubator->allChanged || !incubator->changed.isEmpty())
+            for (auto v = values.begin(); v != values.end(); ++v) item->setProperty(v.key().toUtf8().constData(), v.value());
+        stack_.replaced(std::size_t(row), item);
+        delete standIn;
+    } else if (item) {
+        letGo(item);
+    }
+    // Let go after its own callback.
+    auto owned = std::find_if(incubators_.begin(), incubators_.end(), [&](const auto& i) { return i.get() == incubator; });
+    if (owned != incubators_.end()) {
+        done_.push_back(std::move(*owned));
+        incubators_.erase(owned);
+        if (done_.size() == 1) QTimer::singleShot(0, &stack_, [this] { done_.clear(); });
+    }
+}
+
+void TranscriptRowMaker::letGo(QQuickItem* item) {
+    if (pending_.contains(item)) return;
+    item->setVisible(false);
+    item->setParentItem(nullptr);
+    item->deleteLater();
+}
+
+QQuickItem* TranscriptRowMaker::itemAt(int index) {
+    if (index < 0 || std::size_t(index) >= stack_.rows_.size()) return nullptr;
+    if (auto* incubator = pending_.value(stack_.rows_[std::size_t(index)])) incubator->forceCompletion();
+    return stack_.rows_[std::size_t(index)];
+}
+
+void TranscriptRowMaker::learnRoles(QObject* item) {
+    if (rolesKnown_ || !model_) return;
+    roles_.clear();
+    const auto* meta = item->metaObject();
+    const auto names = model_->roleNames();
+    for (auto it = names.begin(); it != names.end(); ++it) {
+        // Whether a property is required is not told for properties declared in QML.
+        if (meta->indexOfProperty(it.value().constData()) >= 0) roles_.push_back({it.key(), it.value()});
+    }
+    rolesKnown_ = true;
+}
+
+QVariantMap TranscriptRowMaker::valuesOf(int row, const QList<int>& roles) const {
+    QVariantMap values;
+    const auto index = model_->index(row, 0);
+    for (const auto& r : roles_)
+        if (roles.isEmpty() || roles.contains(r.role)) values.insert(QString::fromUtf8(r.name), model_->data(index, r.role));
+    return values;
+}
+
+void TranscriptRowMaker::changed(const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+    if (!started_ || from.parent().isValid()) return;
+    const int last = std::min(to.row(), int(stack_.rows_.size()) - 1);
+    for (int row = std::max(0, from.row()); row <= last; ++row) {
+        QQuickItem* item = stack_.rows_[std::size_t(row)];
+        if (auto* incubator = pending_.value(item)) {
+            if (roles.isEmpty()) incubator->allChanged = true;
+            for (int role : roles)
+                if (!incubator->changed.contains(role)) incubator->changed.push_back(role);
+            continue;
+        }
+        const auto values = valuesOf(row, roles);
+        for (auto v = values.begin(); v != values.end(); ++v) item->setProperty(v.key().toUtf8().constData(), v.value());
+    }
+}
+
+void TranscriptRowMaker::removing(int first, int last) {
+    if (!started_ || first > last || std::size_t(last) >= stack_.rows_.size()) return;
+    std::vector<QQuickItem*> gone(stack_.rows_.begin() + first, stack_.rows_.begin() + last + 1);
+    stack_.removed(std::size_t(first), gone.size());
+    for (auto* row : gone) {
+        if (auto* incubator = pending_.take(row)) {
+            incubator->clear();
+            std::erase_if(incubators_, [&](const auto& i) { return i.get() == incubator; });
+            delete row;
+            continue;
+        }
+        letGo(row);
+    }
+}
+
+void TranscriptRowMaker::moving(int first, int last, int to) {
+    if (!started_ || first > last || std::size_t(last) >= stack_.rows_.size()) return;
+    stack_.moved(std::size_t(first), std::size_t(last - first + 1), std::size_t(to));
+}
+
+} // namespace mgui
