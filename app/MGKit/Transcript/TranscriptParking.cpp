@@ -171,10 +171,13 @@ bool TranscriptParking::reset() {
     return any;
 }
 
+// Only the released rows changed: every row's flags worked out again on each release cost a
+// long chat's scroll a frame.
 bool TranscriptParking::releaseHeld() {
     if (holding_.empty()) return false;
+    for (const auto& id : holding_)
+        if (auto at = places_.of(id)) changedRows_.push_back(*at);
     holding_.clear();
-    allChanged_ = true;
     return true;
 }
 

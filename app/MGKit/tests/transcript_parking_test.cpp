@@ -1,6 +1,9 @@
 // Parking, the kept height of the row stack, and the scroll rules: pinning, pacing, parking modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 #include "MGKit/Transcript/CopyFeedback.hpp"
 #include "MGKit/Transcript/TranscriptParking.hpp"
 #include "MGKit/Transcript/TranscriptScrolling.hpp"
@@ -38,7 +41,15 @@ TEST(TranscriptParking, EndModeKeepsTwoViewportsBuilt) {
     EXPECT_EQ(p.holding().size(), 13u);
     ASSERT_NE(p.heldHeight("r0"), nullptr);
     EXPECT_EQ(*p.heldHeight("r0"), 100);
+    p.takeChangedRows();
     EXPECT_TRUE(p.releaseHeld());
+    // Only the released rows changed.
+    auto released = p.takeChangedRows();
+    ASSERT_TRUE(released);
+    std::sort(released->begin(), released->end());
+    std::vector<std::size_t> places(13);
+    std::iota(places.begin(), places.end(), std::size_t(0));
+    EXPECT_EQ(*released, places);
     EXPECT_FALSE(p.releaseHeld());
     EXPECT_EQ(p.heldHeight("r0"), nullptr);
 }
