@@ -143,8 +143,11 @@ void TranscriptRowMaker::make(int first, int last) {
     }
     stack_.inserted(at, rows);
     // Started once every row is in its place: a build may end at once, without a controller.
+    // The last first: builds go in the order they were started, and rows coming in above the
+    // others are scrolled into from their last.
     auto* context = delegate_->creationContext() ? delegate_->creationContext() : qmlContext(&stack_);
-    for (auto [standIn, row] : later) {
+    for (auto it = later.rbegin(); it != later.rend(); ++it) {
+        const auto [standIn, row] = *it;
         auto incubator = std::make_unique<Incubator>(*this, standIn);
         incubator->setInitialProperties(valuesOf(row, {}));
         auto* raw = incubator.get();
