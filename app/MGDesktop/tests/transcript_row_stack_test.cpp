@@ -136,21 +136,31 @@ TEST_F(TranscriptRowStackTest, RowsComingInOrChangingAboveMoveNoRowBelowThem) {
     EXPECT_DOUBLE_EQ(slotY("r21"), 800 + 2100 + 200);
 }
 
+// A row changing height moves the rows on its fewer side, whichever row the viewport is at: one
+// near the top of a long stack moves none of the rows below it, and they all stand as before
+// in the slot below it.
+TEST_F(TranscriptRowStackTest, ARowResizedNearTheTopOfALongStackMovesNoneOfTheRowsBelowIt) {
+    for (int i = 0; i < 100; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(laidOut(10000));
+    stack_->setProperty("viewTop", 200); // the reader at r2
+    ASSERT_TRUE(spinUntil([&] { return row("r2")->isVisible(); }));
+    std::vector<double> before;
+    for (int i = 0; i < 100; ++i) before.push_back(row(QStringLiteral("r%1").arg(i))->y());
+    resize(8, 300);
+    ASSERT_TRUE(laidOut(10200));
+    for (int i = 9; i < 100; ++i) EXPECT_DOUBLE_EQ(row(QStringLiteral("r%1").arg(i))->y(), before[std::size_t(i)]) << i;
+    for (int i = 0; i < 100; ++i) EXPECT_DOUBLE_EQ(slotY(QStringLiteral("r%1").arg(i)), 100.0 * i + (i > 8 ? 200 : 0)) << i;
+    EXPECT_TRUE(misculled().isEmpty()) << misculled().join(u' ').toStdString();
+}
+
 // Several rows change height before one layout, on both sides of the row at the viewport's top,
 // some to nothing (sharing their place with the next row), some back: the rows stay one under
-// the other, the row at the viewport's top stays where it stood, and the stack's height is theirs.
+// the other and the stack's height is theirs.
 TEST_F(TranscriptRowStackTest, RowsResizedTogetherOnBothSidesOfTheViewportStayStacked) {
     for (int i = 0; i < 40; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
     ASSERT_TRUE(laidOut(4000));
     stack_->setProperty("viewTop", 2000); // the reader at r20
     ASSERT_TRUE(spinUntil([&] { return row("r20")->isVisible(); }));
-    // The row standing at the viewport's top: the last one that starts at or above it.
-    auto atTop = [&] {
-        QString name;
-        for (int i = 0; i < 40; ++i)
-            if (slotY(QStringLiteral("r%1").arg(i)) <= 2000) name = QStringLiteral("r%1").arg(i);
-        return name;
-    };
     std::vector<double> heights(40, 100);
     const std::vector<std::vector<std::pair<int, double>>> rounds = {
         {{5, 40}, {30, 250}, {12, 0}, {13, 0}, {35, 10}},
@@ -159,8 +169,6 @@ TEST_F(TranscriptRowStackTest, RowsResizedTogetherOnBothSidesOfTheViewportStaySt
         {{13, 75}, {21, 5}, {5, 100}, {5, 120}, {23, 0}, {24, 0}},
     };
     for (std::size_t round = 0; round < rounds.size(); ++round) {
-        const QString anchor = atTop();
-        const double anchorY = row(anchor)->y();
         for (auto [at, h] : rounds[round]) {
             resize(at, h);
             heights[std::size_t(at)] = h;
@@ -168,7 +176,6 @@ TEST_F(TranscriptRowStackTest, RowsResizedTogetherOnBothSidesOfTheViewportStaySt
         double total = 0;
         for (double h : heights) total += h;
         ASSERT_TRUE(laidOut(total)) << round;
-        EXPECT_DOUBLE_EQ(row(anchor)->y(), anchorY) << round << " " << anchor.toStdString();
         EXPECT_DOUBLE_EQ(slotY("r0"), 0) << round;
         for (int i = 1; i < 40; ++i)
             EXPECT_DOUBLE_EQ(slotY(QStringLiteral("r%1").arg(i)), slotY(QStringLiteral("r%1").arg(i - 1)) + heights[std::size_t(i - 1)])

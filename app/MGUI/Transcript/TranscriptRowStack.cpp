@@ -188,8 +188,8 @@ void TranscriptRowStack::placed(qreal top, qreal height) {
 }
 
 // Only the rows beyond a resized row move: those under it when it is at or below the anchor,
-// those above it (and it) when it is above. False when a resized row is not found where the last
-// layout placed it.
+// those above it (and it) when it is above, or all on one side of the resized rows when those are
+// fewer. False when a resized row is not found where the last layout placed it.
 bool TranscriptRowStack::layOutResized() {
     const auto n = rows_.size();
     if (anchorAt_ < 0 || std::size_t(anchorAt_) >= n || rows_[std::size_t(anchorAt_)] != anchor_ || heights_.size() != n)
@@ -197,6 +197,7 @@ bool TranscriptRowStack::layOutResized() {
     const auto a = std::size_t(anchorAt_);
     std::size_t firstBelow = n, lastAbove = 0;
     bool above = false;
+    std::size_t first = n, last = 0;
     // Every row is looked up by where it stands before any row moves.
     for (auto* row : resizing_) {
         const qreal y = row->y();
@@ -208,10 +209,28 @@ bool TranscriptRowStack::layOutResized() {
         const qreal h = row->height();
         if (h == heights_[k]) continue;
         heights_[k] = h;
+        first = std::min(first, k);
+        last = std::max(last, k);
         if (k >= a) {
             firstBelow = std::min(firstBelow, k);
         } else {
             lastAbove = std::max(lastAbove, k);
+            above = true;
+        }
+    }
+    // Where the rows stand on screen is the same whichever side moves (the stack moves with
+    // the first row), so the fewer rows move: near the top of a long chat, where an earlier page
+    // takes its heights, moving every row below cost a frame.
+    if (first < n) {
+        const std::size_t byAnchor = (firstBelow < n ? n - 1 - firstBelow : 0) + (above ? lastAbove + 1 : 0);
+        const std::size_t allBelow = n - 1 - first;
+        const std::size_t allAbove = last + 1 < n ? last + 1 : n + 1;
+        if (allBelow < byAnchor && allBelow <= allAbove) {
+            firstBelow = first;
+            above = false;
+        } else if (allAbove < byAnchor) {
+            firstBelow = n;
+            lastAbove = last;
             above = true;
         }
     }

@@ -7,7 +7,8 @@
 // It does what a Column does, cheaper for a chat of thousands of rows: the rows stand relative
 // to the row at the top of the viewport, so rows taking their heights above it move only the
 // rows above it (and the stack once, by `firstRowY`), and a page of rows coming in above moves none
-// of the rows already there; only rows whose place changed are moved. Rows further than
+// of the rows already there; only rows whose place changed are moved, and of a resized row's two
+// sides the one with fewer rows. Rows further than
 // `cullMargin` from the viewport are hidden, so a scroll step walks none of their nodes.
 // The view places the stack at y = -`firstRowY` inside a slot of `implicitHeight`, which puts the
 // first row at the slot's top.
