@@ -63,15 +63,18 @@ void TranscriptRowMaker::start() {
 
 void TranscriptRowMaker::stop() {
     started_ = false;
-    for (auto& c : connections_) QObject::disconnect(c);
-    connections_.clear();
+    detach();
     clear();
     done_.clear();
 }
 
-void TranscriptRowMaker::attach() {
+void TranscriptRowMaker::detach() {
     for (auto& c : connections_) QObject::disconnect(c);
     connections_.clear();
+}
+
+void TranscriptRowMaker::attach() {
+    detach();
     estimate_ = -1;
     if (!model_) return;
     auto* m = model_.data();
@@ -131,10 +134,7 @@ void TranscriptRowMaker::make(int first, int last) {
         const double estimate = estimate_ >= 0 ? model_->data(model_->index(row, 0), estimate_).toDouble() : -1;
         // The first row is built at once: it tells which roles the delegate takes.
         if (estimate >= 0 && rolesKnown_) {
-            auto* standIn = new QQuickItem;
-            standIn->setHeight(estimate);
-            standIn->setParent(&stack_);
-            standIn->setParentItem(&stack_);
+            auto* standIn = bareItem(estimate);
             rows.push_back(standIn);
             later.emplace_back(standIn, row);
         } else {
@@ -145,7 +145,7 @@ void TranscriptRowMaker::make(int first, int last) {
     // Started once every row is in its place: a build may end at once, without a controller.
     // The last first: builds go in the order they were started, and rows coming in above the
     // others are scrolled into from their last.
-    auto* context = delegate_->creationContext() ? delegate_->creationContext() : qmlContext(&stack_);
+    auto* context = creationContext();
     for (auto it = later.rbegin(); it != later.rend(); ++it) {
         const auto [standIn, row] = *it;
         auto incubator = std::make_unique<Incubator>(*this, standIn);
@@ -155,6 +155,18 @@ void TranscriptRowMaker::make(int first, int last) {
         incubators_.push_back(std::move(incubator));
         delegate_->create(*raw, context);
     }
+}
+
+QQmlContext* TranscriptRowMaker::creationContext() const {
+    return delegate_->creationContext() ? delegate_->creationContext() : qmlContext(&stack_);
+}
+
+QQuickItem* TranscriptRowMaker::bareItem(double height) {
+    auto* item = new QQuickItem;
+    item->setHeight(height);
+    item->setParent(&stack_);
+    item->setParentItem(&stack_);
+    return item;
 }
 
 void TranscriptRowMaker::adopt(QObject* object) {
@@ -168,8 +180,7 @@ void TranscriptRowMaker::adopt(QObject* object) {
 
 // A row that cannot be built stands as an empty item, so the stack still holds one per row.
 QQuickItem* TranscriptRowMaker::build(int row) {
-    auto* context = delegate_->creationContext() ? delegate_->creationContext() : qmlContext(&stack_);
-    QObject* object = delegate_->beginCreate(context);
+    QObject* object = delegate_->beginCreate(creationContext());
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item) {
         qWarning() << "transcript row not built:" << delegate_->errors();
@@ -177,10 +188,7 @@ QQuickItem* TranscriptRowMaker::build(int row) {
             delegate_->completeCreate();
             delete object;
         }
-        auto* empty = new QQuickItem;
-        empty->setParent(&stack_);
-        empty->setParentItem(&stack_);
-        return empty;
+        return bareItem(0);
     }
     learnRoles(object);
     delegate_->setInitialProperties(object, valuesOf(row, {}));
@@ -197,9 +205,8 @@ void TranscriptRowMaker::built(Incubator* incubator) {
     const auto it = std::find(stack_.rows_.begin(), stack_.rows_.end(), standIn);
     if (item && it != stack_.rows_.end()) {
         const int row = int(it - stack_.rows_.begin());
-        const auto values = valuesOf(row, incubator->allChanged ? QList<int>{} : incubator->changed);
         if (incubator->allChanged || !incubator->changed.isEmpty())
-            for (auto v = values.begin(); v != values.end(); ++v) item->setProperty(v.key().toUtf8().constData(), v.value());
+            write(item, valuesOf(row, incubator->allChanged ? QList<int>{} : incubator->changed));
         stack_.replaced(std::size_t(row), item);
         delete standIn;
     } else if (item) {
@@ -215,7 +222,6 @@ void TranscriptRowMaker::built(Incubator* incubator) {
 }
 
 void TranscriptRowMaker::letGo(QQuickItem* item) {
-    if (pending_.contains(item)) return;
     item->setVisible(false);
     item->setParentItem(nullptr);
     item->deleteLater();
@@ -258,9 +264,12 @@ void TranscriptRowMaker::changed(const QModelIndex& from, const QModelIndex& to,
                 if (!incubator->changed.contains(role)) incubator->changed.push_back(role);
             continue;
         }
-        const auto values = valuesOf(row, roles);
-        for (auto v = values.begin(); v != values.end(); ++v) item->setProperty(v.key().toUtf8().constData(), v.value());
+        write(item, valuesOf(row, roles));
     }
+}
+
+void TranscriptRowMaker::write(QQuickItem* item, const QVariantMap& values) {
+    for (auto v = values.begin(); v != values.end(); ++v) item->setProperty(v.key().toUtf8().constData(), v.value());
 }
 
 void TranscriptRowMaker::removing(int first, int last) {

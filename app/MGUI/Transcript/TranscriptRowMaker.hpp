@@ -23,6 +23,7 @@ class QAbstractItemModel;
 class QModelIndex;
 class QObject;
 class QQmlComponent;
+class QQmlContext;
 class QQuickItem;
 
 namespace mgui {
@@ -57,6 +58,11 @@ private:
     };
 
     void attach();
+    void detach();
+    QQmlContext* creationContext() const;
+    // An empty item in the stack: a row's stand-in, or a row that could not be built.
+    QQuickItem* bareItem(double height);
+    static void write(QQuickItem* item, const QVariantMap& values);
     void rebuild();
     void clear();
     void make(int first, int last);
