@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QQmlApplicationEngine>
+#include <QTest>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -39,7 +40,11 @@ protected:
                         viewHeight: 300; cullMargin: 300
                         model: rowModel; estimateRole: "e"
                         delegate: Rectangle { required property string name; required property real h
-                            objectName: name; width: 300; height: h + (visible ? root.shownExtra : 0) + (root.tallAt >= 0 && rowStack.implicitHeight > root.tallAt ? 10 : 0) } } } })");
+                            objectName: name; width: 300; height: h + (visible ? root.shownExtra : 0) + (root.tallAt >= 0 && rowStack.implicitHeight > root.tallAt ? 10 : 0)
+                            property alias hovered: rowHover.hovered
+                            HoverHandler { id: rowHover; cursorShape: Qt.PointingHandCursor } } }
+                    HoverHandler { id: slotHover } }
+                property alias slotHovered: slotHover.hovered })");
         ASSERT_FALSE(engine_.rootObjects().isEmpty());
         window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
         ASSERT_NE(window_, nullptr);
@@ -184,6 +189,57 @@ TEST_F(TranscriptRowStackTest, RowsResizedTogetherOnBothSidesOfTheViewportStaySt
     }
 }
 
+// Rows going in anywhere (above the viewport, in it, below it, at either end), with rows
+// resized or gone in the same turn: all stand one under the other, in the model's order. (Each
+// turn changes the total, which the wait for the layout looks at.)
+TEST_F(TranscriptRowStackTest, RowsGoingInAnywhereAmongResizedRowsStayStacked) {
+    std::vector<std::pair<QString, double>> rows;
+    for (int i = 0; i < 40; ++i) {
+        add(i, QStringLiteral("r%1").arg(i), 100);
+        rows.emplace_back(QStringLiteral("r%1").arg(i), 100);
+    }
+    ASSERT_TRUE(laidOut(4000));
+    stack_->setProperty("viewTop", 2000);
+    ASSERT_TRUE(spinUntil([&] { return row("r20")->isVisible(); }));
+    struct Change {
+        char what; // 'i'nsert, 'r'esize, 'd'elete
+        int at;
+        double h;
+    };
+    const std::vector<std::vector<Change>> rounds = {
+        {{'i', 0, 70}, {'i', 0, 30}, {'i', 1, 0}},
+        {{'i', 10, 55}, {'r', 5, 20}, {'i', 25, 80}, {'r', 30, 300}},
+        {{'i', 43, 45}, {'i', 45, 60}, {'r', 0, 10}},
+        {{'r', 22, 0}, {'i', 22, 90}, {'i', 30, 40}},
+        {{'i', 3, 65}, {'d', 8, 0}, {'i', 40, 45}},
+    };
+    int made = 0;
+    for (std::size_t round = 0; round < rounds.size(); ++round) {
+        for (const auto& c : rounds[round]) {
+            if (c.what == 'i') {
+                const auto name = QStringLiteral("n%1").arg(made++);
+                add(c.at, name, c.h);
+                rows.insert(rows.begin() + c.at, {name, c.h});
+            } else if (c.what == 'r') {
+                resize(c.at, c.h);
+                rows[std::size_t(c.at)].second = c.h;
+            } else {
+                remove(c.at);
+                rows.erase(rows.begin() + c.at);
+            }
+        }
+        double total = 0;
+        for (const auto& r : rows) total += r.second;
+        ASSERT_TRUE(laidOut(total)) << round;
+        double y = 0;
+        for (const auto& [name, h] : rows) {
+            EXPECT_DOUBLE_EQ(slotY(name), y) << "round " << round << " row " << name.toStdString();
+            y += h;
+        }
+        EXPECT_TRUE(misculled().isEmpty()) << round << ": " << misculled().join(u' ').toStdString();
+    }
+}
+
 // Rows that grow once shown change their heights while the stack lays out and culls: those
 // changes are laid out too, so the rows stay one under the other wherever the viewport goes.
 TEST_F(TranscriptRowStackTest, RowsGrowingAsTheyAreShownStayStacked) {
@@ -286,6 +342,26 @@ TEST_F(TranscriptRowStackTest, AfterEveryMoveExactlyTheRowsNearTheViewportAreSho
         }, std::chrono::seconds(5));
         EXPECT_TRUE(settled) << step.what << ": " << misculled().join(u' ').toStdString();
     }
+}
+
+
+// Rows stop Qt's hover and cursor bookkeeping at themselves; what they hold is still hovered,
+// and so is what holds the stack, as rows with hover handlers come and go.
+TEST_F(TranscriptRowStackTest, HoverReachesARowsContentAndTheStacksHolderAsRowsComeAndGo) {
+    for (int i = 0; i < 10; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(laidOut(1000));
+    QTest::mouseMove(window_, QPoint(150, 150));
+    ASSERT_TRUE(spinUntil([&] { return row("r1")->property("hovered").toBool(); }));
+    EXPECT_TRUE(window_->property("slotHovered").toBool());
+    EXPECT_FALSE(row("r0")->property("hovered").toBool());
+    EXPECT_EQ(window_->cursor().shape(), Qt::PointingHandCursor);
+
+    remove(1);
+    ASSERT_TRUE(laidOut(900));
+    QTest::mouseMove(window_, row("r2")->mapToScene(QPointF(150, 70)).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return row("r2")->property("hovered").toBool(); }));
+    EXPECT_TRUE(window_->property("slotHovered").toBool());
+    EXPECT_EQ(window_->cursor().shape(), Qt::PointingHandCursor);
 }
 
 } // namespace

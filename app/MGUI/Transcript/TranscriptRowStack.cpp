@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include <QCursor>
 #include <QQuickWindow>
 
 #include "MGUI/Transcript/TranscriptRowMaker.hpp"
@@ -73,16 +74,38 @@ void TranscriptRowStack::componentComplete() {
     maker_->start();
 }
 
+// A row taking hover events and carrying a cursor of its own ends, at the row, Qt's walk up
+// from content losing its last hover handler or cursor; past it the walk would look through
+// every row of the stack, once per row parked.
+static void endHoverWalksAt(QQuickItem* row) {
+    row->setAcceptHoverEvents(true);
+    row->setCursor(Qt::ArrowCursor);
+}
+
 void TranscriptRowStack::watch(QQuickItem* row) {
+    endHoverWalksAt(row);
     connect(row, &QQuickItem::heightChanged, this, [this, row] { rowResized(row); });
     // Shown, if near the viewport, by the layout before its first frame.
     if (culls_) row->setVisible(false);
 }
 
+// New rows stand where they go in, of no height, and take their heights as resized rows do: a
+// page coming in above a long chat moves the page, not the thousands of rows below it.
 void TranscriptRowStack::inserted(std::size_t at, const std::vector<QQuickItem*>& rows) {
-    for (auto* row : rows) watch(row);
+    const bool placedBefore = !dirty_ && !rows_.empty() && heights_.size() == rows_.size();
+    const qreal y = !placedBefore ? 0 : at < rows_.size() ? rows_[at]->y() : rows_.back()->y() + heights_.back();
+    for (auto* row : rows) {
+        watch(row);
+        row->setY(y);
+    }
     rows_.insert(rows_.begin() + std::ptrdiff_t(at), rows.begin(), rows.end());
-    rowsChanged();
+    if (!placedBefore) {
+        rowsChanged();
+        return;
+    }
+    heights_.insert(heights_.begin() + std::ptrdiff_t(at), rows.size(), 0.0);
+    if (anchorAt_ >= 0 && std::size_t(anchorAt_) >= at) anchorAt_ += std::ptrdiff_t(rows.size());
+    for (auto* row : rows) rowResized(row);
 }
 
 void TranscriptRowStack::removed(std::size_t first, std::size_t count) {
@@ -110,6 +133,7 @@ void TranscriptRowStack::moved(std::size_t first, std::size_t count, std::size_t
 void TranscriptRowStack::replaced(std::size_t at, QQuickItem* row) {
     QQuickItem* old = rows_[at];
     disconnect(old, nullptr, this, nullptr);
+    endHoverWalksAt(row);
     connect(row, &QQuickItem::heightChanged, this, [this, row] { rowResized(row); });
     row->setY(old->y());
     row->setVisible(!culls_ || old->isVisible());
