@@ -20,4 +20,6 @@ Loader {
     // its flags here, in its parent.
     property var components: null
     sourceComponent: components ? components.entry(view) : null
+    // Let go when the row is parked; deleted between frames, not all in the next one.
+    onLoaded: ContentReaper.adopt(item)
 }
