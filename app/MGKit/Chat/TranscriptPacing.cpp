@@ -108,22 +108,44 @@ PacedTranscript TranscriptPacing::whole(std::span<const ChatEntry> entries, bool
 }
 
 PacedTranscript TranscriptPacing::shown(std::span<const ChatEntry> entries, const std::string& key) const {
+    return shown(entries, key, PacedTranscript{}, 0);
+}
+
+PacedTranscript TranscriptPacing::shown(std::span<const ChatEntry> entries, const std::string& key, PacedTranscript&& earlier,
+                                        std::size_t added) const {
     if (!key_ || *key_ != key)
         return whole(entries, isWorking);
+    // Where each given entry stands in `earlier`, if it was shown whole there.
+    std::vector<std::ptrdiff_t> before;
+    if (earlier.sources.size() == earlier.entries.size() && !earlier.entries.empty()) {
+        before.assign(entries.size(), -1);
+        for (std::size_t k = 0; k < earlier.sources.size(); ++k)
+            if (const auto at = earlier.sources[k]; at >= 0 && std::size_t(at) + added < entries.size())
+                before[std::size_t(at) + added] = std::ptrdiff_t(k);
+    }
     PacedTranscript out;
+    out.entries.reserve(entries.size());
+    out.sources.reserve(entries.size());
+    auto add = [&](std::size_t i, const RowProgress& progress) {
+        const auto& e = entries[i];
+        const bool whole = showsWhole(e, progress);
+        out.sources.push_back(whole ? std::ptrdiff_t(i) : -1);
+        if (whole && !before.empty() && before[i] >= 0)
+            out.entries.push_back(std::move(earlier.entries[std::size_t(before[i])]));
+        else
+            out.entries.push_back(shown(e, progress));
+    };
     const auto n = earlierCount(entries);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
         if (i < n) {
-            out.sources.push_back(showsWhole(e, RowProgress::whole()) ? std::ptrdiff_t(i) : -1);
-            out.entries.push_back(shown(e, RowProgress::whole()));
+            add(i, RowProgress::whole());
             continue;
         }
         auto row = rows_.find(e.rowId());
         if (row == rows_.end())
             continue;
-        out.sources.push_back(showsWhole(e, row->second) ? std::ptrdiff_t(i) : -1);
-        out.entries.push_back(shown(e, row->second));
+        add(i, row->second);
         if (e.is<entry::ToolGroup>()) {
             if (row->second.isOpen)
                 out.openGroups.insert(e.id());
@@ -170,7 +192,9 @@ std::vector<TranscriptStep> TranscriptPacing::observed(std::span<const ChatEntry
         auto row = rows_.find(e.rowId());
         if (row == rows_.end())
             continue;
-        for (auto& id : shown(e, row->second).runningIds())
+        // A row shown whole is its entry: no copy of it (of every row of a long chat, each time
+        // the pacer looks).
+        for (auto& id : showsWhole(e, row->second) ? e.runningIds() : shown(e, row->second).runningIds())
             runningShown_.insert(std::move(id));
     }
     if (isWorking)

@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "MGKit/Chat/ChatEntry.hpp"
@@ -81,10 +82,15 @@ public:
     bool showsWorking() const noexcept { return showsWorking_; }
     const std::set<std::string>& runningShown() const noexcept { return runningShown_; }
     const std::map<TranscriptStep, double>& pendingSince() const noexcept { return pendingSince_; }
-    const std::map<std::string, RowProgress>& rows() const noexcept { return rows_; }
+    const std::unordered_map<std::string, RowProgress>& rows() const noexcept { return rows_; }
 
     // What is drawn while pacing; `whole` is the unpaced view.
     PacedTranscript shown(std::span<const ChatEntry> entries, const std::string& key) const;
+    // The same, taking the entries it shows whole from `earlier`, which this pacing showed of the
+    // given entries less `added` entries at their front (the ones at its sources, the same as
+    // the given ones there): moved, not copied. `earlier` is left for dropping.
+    PacedTranscript shown(std::span<const ChatEntry> entries, const std::string& key, PacedTranscript&& earlier,
+                          std::size_t added) const;
     static PacedTranscript whole(std::span<const ChatEntry> entries, bool isWorking);
     // Shows everything present at once; a new key forgets the previous transcript's rows.
     void showAll(std::span<const ChatEntry> entries, const std::string& key);
@@ -110,7 +116,8 @@ private:
                  std::vector<TranscriptStep>& out) const;
 
     std::optional<std::string> key_;
-    std::map<std::string, RowProgress> rows_;
+    // Looked up for every entry each time the pacer looks: hashed, not ordered.
+    std::unordered_map<std::string, RowProgress> rows_;
     std::set<std::string> runningShown_;
     std::map<TranscriptStep, double> pendingSince_;
     bool showsWorking_ = false;

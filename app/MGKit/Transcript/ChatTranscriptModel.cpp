@@ -599,10 +599,15 @@ const PacedTranscript& ChatTranscriptModel::pacedShown(std::span<const ChatEntry
     const bool numbered = !shownNumbers.empty() &&
                           std::none_of(shownNumbers.begin(), shownNumbers.end(), [](std::uint64_t v) { return v == 0; });
     auto& c = pacedCache_;
-    if (numbered && c.valid && c.revision == pacer_->revision() && c.key == sessionId_ &&
-        std::equal(c.numbers.begin(), c.numbers.end(), shownNumbers.begin(), shownNumbers.end()))
-        return c.paced;
-    c.paced = pacer_->pacing().shown(shown, sessionId_);
+    // The cached copies are of the end of these entries: the same ones, or a page less.
+    std::optional<std::size_t> added;
+    if (numbered && c.valid && c.key == sessionId_ && c.numbers.size() <= shownNumbers.size() &&
+        std::equal(c.numbers.begin(), c.numbers.end(), shownNumbers.end() - std::ptrdiff_t(c.numbers.size())))
+        added = shownNumbers.size() - c.numbers.size();
+    if (added == 0 && c.revision == pacer_->revision()) return c.paced;
+    // The pacer moved on or earlier entries came: what it still shows whole is moved over.
+    c.paced = added ? pacer_->pacing().shown(shown, sessionId_, std::move(c.paced), *added)
+                    : pacer_->pacing().shown(shown, sessionId_);
     c.valid = numbered;
     c.revision = pacer_->revision();
     c.key = sessionId_;

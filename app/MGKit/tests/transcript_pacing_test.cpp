@@ -254,6 +254,37 @@ TEST(TranscriptPacing, AnEntryShownWholeIsTheGivenEntry) {
     EXPECT_EQ(TranscriptPacing::whole(done, false).sources, (std::vector<std::ptrdiff_t>{0, 1, 2}));
 }
 
+// A view taking over what an earlier view of the same entries (or of them less a page in front)
+// showed whole is the view made afresh, as the pacer moves on and as the page comes.
+TEST(TranscriptPacing, AViewTakingOverAnEarlierOneIsTheViewMadeAfresh) {
+    auto p = fresh();
+    double now = 0;
+    Entries e = {user("u"), said("a", "1\n\n2\n\n3"), ChatEntry(call("c", "in_progress")), sub("s", "running"),
+                 said("b", "4\n\n5")};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(p.advance(e, now));
+        now += 0.1;
+    }
+    Entries done = e;
+    done[2] = ChatEntry(call("c", "completed"));
+    done[3] = sub("s", "completed");
+    for (int round = 0; round < 6; ++round) {
+        auto earlier = p.shown(done, "chat");
+        if (!p.advance(done, now)) break;
+        now += 0.1;
+        const auto fresh = p.shown(done, "chat");
+        EXPECT_EQ(p.shown(done, "chat", std::move(earlier), 0), fresh) << "round " << round;
+    }
+    drain(p, done, now);
+    // A page of earlier entries in front, shown whole.
+    auto earlier = p.shown(done, "chat");
+    Entries paged = {user("u0"), said("a0", "x\n\ny"), group({call("old", "completed")})};
+    paged.insert(paged.end(), done.begin(), done.end());
+    p.observe(paged, now);
+    const auto fresh = p.shown(paged, "chat");
+    EXPECT_EQ(p.shown(paged, "chat", std::move(earlier), 3), fresh);
+}
+
 TEST(TranscriptPacing, ACallFinishedWhenRevealedNeedsNoFinish) {
     auto p = fresh();
     Entries e = {ChatEntry(call("c", "completed"))};
