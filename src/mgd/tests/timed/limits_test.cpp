@@ -1,5 +1,8 @@
 // A turn that the agent refuses at the usage limit, against the real daemon and the scripted
 // agent: the chat records when the limit resets, in each form the refusal may give it.
+#include <ctime>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
@@ -12,6 +15,12 @@ namespace lr = mgd::agents::limit_retry;
 
 class Limits : public Timed {};
 
+// "resets 5pm": the hour three hours after `hour` (0-23), on a 12-hour clock.
+std::string resets_later(int hour) {
+    const int h = (hour + 3) % 24;
+    return "resets " + std::to_string(h % 12 == 0 ? 12 : h % 12) + (h < 12 ? "am" : "pm");
+}
+
 TEST_F(Limits, ARefusedTurnRecordsItsReset) {
     std::int64_t epoch = now_ms() / 1000 + 7200;
     struct Form {
@@ -20,15 +29,21 @@ TEST_F(Limits, ARefusedTurnRecordsItsReset) {
         std::optional<std::int64_t> expected;
     };
     // The daemon runs in the machine's zone, which the clock form without a zone follows; the
-    // test reads that form as the daemon does (a minute's drift cannot move "3pm").
+    // test reads that form as the daemon does. The clock times are hours away, so the test's
+    // reading and the daemon's fall on the same side of them (a fixed "3pm" read a second before
+    // 3pm meant today to the test and tomorrow to the daemon). Tokyo keeps no summer time.
+    const std::time_t t = now_ms() / 1000;
+    std::tm local{}, utc{};
+    localtime_r(&t, &local);
+    gmtime_r(&t, &utc);
+    const std::string here = resets_later(local.tm_hour);
+    const std::string tokyo = resets_later((utc.tm_hour + 9) % 24) + " (Asia/Tokyo)";
     std::vector<Form> forms{
         {"Claude AI usage limit reached|" + std::to_string(epoch), json::Value(), epoch * 1000},
-        {"You've hit your limit · resets 5pm (Asia/Tokyo)", json::Value(),
-         lr::message_reset("resets 5pm (Asia/Tokyo)", now_ms())},
-        {"You've reached your limit · resets 3pm", json::Value(), lr::message_reset("resets 3pm", now_ms())},
-        {"over quota · resets 3pm", json::parse(R"({"errorKind":"rate_limit"})"),
-         lr::message_reset("resets 3pm", now_ms())},
-        {"Something else went wrong · resets 3pm", json::Value(), std::nullopt},
+        {"You've hit your limit · " + tokyo, json::Value(), lr::message_reset(tokyo, now_ms())},
+        {"You've reached your limit · " + here, json::Value(), lr::message_reset(here, now_ms())},
+        {"over quota · " + here, json::parse(R"({"errorKind":"rate_limit"})"), lr::message_reset(here, now_ms())},
+        {"Something else went wrong · " + here, json::Value(), std::nullopt},
     };
     for (std::size_t i = 0; i < forms.size(); ++i) {
         SCOPED_TRACE(forms[i].message);
