@@ -74,17 +74,17 @@ void TranscriptRowStack::componentComplete() {
     maker_->start();
 }
 
-// A row taking hover events and carrying a cursor of its own ends, at the row, Qt's walk up
-// from content losing its last hover handler or cursor; past it the walk would look through
-// every row of the stack, once per row parked.
-static void endHoverWalksAt(QQuickItem* row) {
+void TranscriptRowStack::follow(QQuickItem* row) {
+    // A row taking hover events and carrying a cursor of its own ends, at the row, Qt's walk up
+    // from content losing its last hover handler or cursor; past it the walk would look through
+    // every row of the stack, once per row parked.
     row->setAcceptHoverEvents(true);
     row->setCursor(Qt::ArrowCursor);
+    connect(row, &QQuickItem::heightChanged, this, [this, row] { rowResized(row); });
 }
 
 void TranscriptRowStack::watch(QQuickItem* row) {
-    endHoverWalksAt(row);
-    connect(row, &QQuickItem::heightChanged, this, [this, row] { rowResized(row); });
+    follow(row);
     // Shown, if near the viewport, by the layout before its first frame.
     if (culls_) row->setVisible(false);
 }
@@ -133,8 +133,7 @@ void TranscriptRowStack::moved(std::size_t first, std::size_t count, std::size_t
 void TranscriptRowStack::replaced(std::size_t at, QQuickItem* row) {
     QQuickItem* old = rows_[at];
     disconnect(old, nullptr, this, nullptr);
-    endHoverWalksAt(row);
-    connect(row, &QQuickItem::heightChanged, this, [this, row] { rowResized(row); });
+    follow(row);
     row->setY(old->y());
     row->setVisible(!culls_ || old->isVisible());
     rows_[at] = row;

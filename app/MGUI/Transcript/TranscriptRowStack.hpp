@@ -86,6 +86,9 @@ private:
     void removed(std::size_t first, std::size_t count);
     void moved(std::size_t first, std::size_t count, std::size_t to);
     void replaced(std::size_t at, QQuickItem* row);
+    // A row's height followed, and Qt's hover bookkeeping stopped at it; `watch` also hides a
+    // new row until the layout shows it.
+    void follow(QQuickItem* row);
     void watch(QQuickItem* row);
     void rowsChanged();
     void rowResized(QQuickItem* row);
