@@ -157,6 +157,41 @@ PacedTranscript TranscriptPacing::shown(std::span<const ChatEntry> entries, cons
     return out;
 }
 
+TranscriptPacing::RowProgress TranscriptPacing::allShown(const ChatEntry& e, const std::optional<std::string>& latest) const {
+    RowProgress p;
+    const auto* said = e.as<entry::Assistant>();
+    p.blocks = said && latest == said->id ? std::int64_t(scanOf(e.rowId()).starts(said->text).size()) : all;
+    const auto* group = e.as<entry::ToolGroup>();
+    p.calls = group ? static_cast<std::int64_t>(group->calls.size()) : 1;
+    p.isGrouped = group != nullptr;
+    p.isOpen = latest == e.id();
+    return p;
+}
+
+PacedTranscript TranscriptPacing::shownBefore(std::span<const ChatEntry> entries, const std::string& key,
+                                              PacedTranscript&& earlier, std::size_t added) const {
+    if (!key_ || *key_ != key || added > entries.size() || earlier.sources.size() != earlier.entries.size())
+        return shown(entries, key, std::move(earlier), added);
+    // The entries before the first row this pacing knows are shown whole, as `shown` takes them.
+    const auto n = earlierCount(entries);
+    if (n != 0 && n != added) return shown(entries, key, std::move(earlier), added);
+    auto out = n == 0 ? shown(entries.first(added), key) : whole(entries.first(added), showsWorking_);
+    if (n != 0) out.openGroups.clear();
+    // The earlier view's places are of the entries after these.
+    const auto taken = earlier.sources.size();
+    out.entries.reserve(out.entries.size() + taken);
+    out.sources.reserve(out.sources.size() + taken);
+    for (std::size_t k = 0; k < taken; ++k) {
+        const auto at = earlier.sources[k];
+        out.sources.push_back(at >= 0 ? at + std::ptrdiff_t(added) : -1);
+        out.entries.push_back(std::move(earlier.entries[k]));
+    }
+    out.openGroups.merge(earlier.openGroups);
+    out.spacedGroups.merge(earlier.spacedGroups);
+    out.showsWorking = showsWorking_;
+    return out;
+}
+
 void TranscriptPacing::showAll(std::span<const ChatEntry> entries, const std::string& key) {
     if (!key_ || *key_ != key) {
         rows_.clear();
@@ -165,21 +200,28 @@ void TranscriptPacing::showAll(std::span<const ChatEntry> entries, const std::st
         key_ = key;
     }
     const auto latest = ChatTranscript::latestId(entries);
-    for (const auto& e : entries) {
-        RowProgress p;
-        const auto* said = e.as<entry::Assistant>();
-        p.blocks = said && latest == said->id ? std::int64_t(scanOf(e.rowId()).starts(said->text).size()) : all;
-        const auto* group = e.as<entry::ToolGroup>();
-        p.calls = group ? static_cast<std::int64_t>(group->calls.size()) : 1;
-        p.isGrouped = group != nullptr;
-        p.isOpen = latest == e.id();
-        rows_[e.rowId()] = p;
-    }
+    for (const auto& e : entries) rows_[e.rowId()] = allShown(e, latest);
     for (const auto& e : entries)
         for (auto& id : e.runningIds())
             runningShown_.insert(std::move(id));
     showsWorking_ = isWorking;
     pendingSince_.clear();
+}
+
+void TranscriptPacing::showAllBefore(std::span<const ChatEntry> earlier) {
+    // The latest entry is among the later ones, so none of these is it.
+    for (const auto& e : earlier) {
+        rows_[e.rowId()] = allShown(e, std::nullopt);
+        for (auto& id : e.runningIds()) runningShown_.insert(std::move(id));
+    }
+}
+
+void TranscriptPacing::observeBefore(std::span<const ChatEntry> earlier) {
+    for (const auto& e : earlier) {
+        rows_[e.rowId()] = RowProgress::whole();
+        for (auto& id : showsWhole(e, RowProgress::whole()) ? e.runningIds() : shown(e, RowProgress::whole()).runningIds())
+            runningShown_.insert(std::move(id));
+    }
 }
 
 bool TranscriptPacing::observe(std::span<const ChatEntry> entries, double now) { return !observed(entries, now).empty(); }

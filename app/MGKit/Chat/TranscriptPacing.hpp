@@ -91,9 +91,19 @@ public:
     // the given ones there): moved, not copied. `earlier` is left for dropping.
     PacedTranscript shown(std::span<const ChatEntry> entries, const std::string& key, PacedTranscript&& earlier,
                           std::size_t added) const;
+    // The same when nothing of this pacing changed for the entries after the `added` ones since
+    // `earlier` was made: only those are looked at, `earlier` is taken over whole.
+    PacedTranscript shownBefore(std::span<const ChatEntry> entries, const std::string& key, PacedTranscript&& earlier,
+                                std::size_t added) const;
     static PacedTranscript whole(std::span<const ChatEntry> entries, bool isWorking);
     // Shows everything present at once; a new key forgets the previous transcript's rows.
     void showAll(std::span<const ChatEntry> entries, const std::string& key);
+    // Entries put in front of those of the last `showAll`, as showing them all at once would take
+    // them, when neither that call's latest entry nor anything since changed.
+    void showAllBefore(std::span<const ChatEntry> earlier);
+    // Entries put in front of observed ones with nothing pending, as observing them all would
+    // take them: shown whole.
+    void observeBefore(std::span<const ChatEntry> earlier);
     // Records the entries and when each of their pending steps was first seen; whether any is.
     bool observe(std::span<const ChatEntry> entries, double now);
 
@@ -112,6 +122,7 @@ public:
     static std::optional<std::string> latestGroup(std::span<const ChatEntry> entries);
 
 private:
+    RowProgress allShown(const ChatEntry& entry, const std::optional<std::string>& latest) const;
     void stepsOf(const ChatEntry& entry, const std::optional<std::string>& latest,
                  std::vector<TranscriptStep>& out) const;
 

@@ -293,19 +293,7 @@ void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const st
         // looks at.
         std::optional<std::map<EntryView, double>> estimates;
         if (estimatesInserted && head == 0 && tail > 0) estimates = rowHeightEstimates();
-        std::vector<Row> fresh;
-        fresh.reserve(newMid);
-        for (std::size_t i = head; i < head + newMid; ++i) {
-            Row r(entries[i]);
-            r.version = versionAt(i);
-            updateRow(r, entries[i], r.version, flagsOf(entries[i], i));
-            if (estimates) {
-                auto e = estimates->find(r.route.view);
-                if (e == estimates->end()) e = estimates->find(EntryView::nothing);
-                if (e != estimates->end()) r.estimatedHeight = e->second;
-            }
-            fresh.push_back(std::move(r));
-        }
+        auto fresh = freshRows(entries, head, newMid, versions, flagsOf, estimates);
         beginInsertRows({}, int(head), int(head + newMid - 1));
         rows_.insert(rows_.begin() + std::ptrdiff_t(head), std::make_move_iterator(fresh.begin()),
                      std::make_move_iterator(fresh.end()));
@@ -315,15 +303,43 @@ void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const st
     for (std::size_t i = head + newMid; i < newN; ++i) update(i);
 }
 
-std::map<EntryView, double> ChatTranscriptModel::rowHeightEstimates() const {
+std::vector<ChatTranscriptModel::Row> ChatTranscriptModel::freshRows(
+    std::span<const ChatEntry> entries, std::size_t from, std::size_t count, const std::uint64_t* versions,
+    const std::function<RowFlags(const ChatEntry&, std::size_t)>& flagsOf,
+    const std::optional<std::map<EntryView, double>>& estimates) {
+    std::vector<Row> fresh;
+    fresh.reserve(count);
+    for (std::size_t i = from; i < from + count; ++i) {
+        Row r(entries[i]);
+        r.version = versions ? versions[i] : 0;
+        updateRow(r, entries[i], r.version, flagsOf(entries[i], i));
+        if (estimates) {
+            auto e = estimates->find(r.route.view);
+            if (e == estimates->end()) e = estimates->find(EntryView::nothing);
+            if (e != estimates->end()) r.estimatedHeight = e->second;
+        }
+        fresh.push_back(std::move(r));
+    }
+    return fresh;
+}
+
+std::map<EntryView, double> ChatTranscriptModel::rowHeightEstimates(std::optional<std::size_t> placedFrom) const {
     std::map<EntryView, std::pair<double, int>> sums;
     const auto& heights = parking_.heights();
-    for (const auto& r : rows_) {
-        auto h = heights.find(r.entry.rowId());
-        if (h == heights.end()) continue;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto& r = rows_[i];
+        double height;
+        if (placedFrom) {
+            height = parking_.heightAt(*placedFrom + i);
+            if (std::isnan(height)) continue;
+        } else {
+            auto h = heights.find(r.entry.rowId());
+            if (h == heights.end()) continue;
+            height = h->second;
+        }
         for (auto view : {r.route.view, EntryView::nothing}) {
             auto& [sum, n] = sums[view];
-            sum += h->second;
+            sum += height;
             ++n;
         }
     }
@@ -460,7 +476,10 @@ void ChatTranscriptModel::pacingChanged() {
     }
     const bool caughtUp = catchUp_.paces(connection);
     const bool animated = caughtUp && state_.pacesSteps();
-    pacer_->update(std::vector<ChatEntry>(page.begin(), page.end()), sessionId_, animated, in.isWorking);
+    std::span<const std::uint64_t> numbers;
+    if (folding_->versions().size() == all.size() && !page.empty())
+        numbers = std::span(folding_->versions()).subspan(std::size_t(page.data() - all.data()), page.size());
+    pacer_->update(page, numbers, sessionId_, animated, in.isWorking);
 }
 
 void ChatTranscriptModel::build() {
@@ -505,13 +524,18 @@ void ChatTranscriptModel::build() {
     const auto& known = parking_.rowIds();
     const bool sameRows = std::equal(known.begin(), known.end(), entries.begin(), entries.end(),
                                      [](const std::string& id, const ChatEntry& e) { return id == e.rowId(); });
+    // Rows put in before the last build's (an earlier page): parking's rows were the model's.
+    std::size_t prepended = 0;
     if (sameRows) {
         parking_.update(mode);
     } else {
         std::vector<std::string> rowIds;
         rowIds.reserve(entries.size());
         for (const auto& e : entries) rowIds.push_back(e.rowId());
-        parking_.update(std::move(rowIds), mode);
+        const auto before = parking_.update(std::move(rowIds), mode);
+        if (before && *before > 0 && !rows_.empty() && rows_.size() + *before == entries.size() &&
+            rows_.front().entry.rowId() == entries[*before].rowId() && rows_.back().entry.rowId() == entries.back().rowId())
+            prepended = *before;
     }
     if (!releaseKey_ || releaseKey_->first != mode) restartRelease();
 
@@ -534,9 +558,13 @@ void ChatTranscriptModel::build() {
     const auto& stepped = pacer_->steppedRows();
     const auto& wereParked = parking_.wereParked();
     const bool fades = state_.fadesStreamedText();
-    if (!sameRows || gateHeightsStale_ || !mediaGate_.hasRows()) {
+    if (prepended > 0 && !gateHeightsStale_ && mediaGate_.hasRows()) {
+        // Only the page's rows are new to the gate; those below keep their heights and reach.
+        if (!mediaGate_.putBefore(parking_.rowIds(), heights)) prepended = 0;
+    } else if (!sameRows || gateHeightsStale_ || !mediaGate_.hasRows()) {
         mediaGate_.setRows(parking_.rowIds(), heights);
         gateHeightsStale_ = false;
+        prepended = 0;
     }
     const auto reachMoved = placeMedia(entries);
     // `at` is the entry's place in `entries`, which is its place in the media gate's rows too.
@@ -566,20 +594,40 @@ void ChatTranscriptModel::build() {
     RowInputs inputs{latestId, working, canFork, fades, state_.revealedRowId, *openGroups, *spacedGroups, stepped.size()};
     const bool sameInputs = lastInputs_ == inputs;
     if (!sameInputs) lastInputs_ = std::move(inputs);
+    // The model's rows are the entries after the `prepended` new ones, unchanged. A row whose
+    // number differs (the pacer's copy of the latest entry has none) is compared, and is due for
+    // its number.
+    std::vector<std::size_t> renumbered;
     auto sameEntries = [&] {
-        if (!versions || rows_.size() != entries.size()) return false;
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            if (rows_[i].version != versions[i] || (versions[i] == 0 && !(rows_[i].entry == entries[i]))) return false;
+        if (!versions || rows_.size() + prepended != entries.size()) return false;
+        const auto* later = versions + prepended;
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if (later[i] != 0 && rows_[i].version == later[i]) continue;
+            if (!(rows_[i].entry == entries[prepended + i])) return false;
+            if (rows_[i].version != later[i]) renumbered.push_back(prepended + i);
+        }
         return true;
     };
-    if (parkingChanged && sameInputs && reachMoved && sameRows && sameEntries()) {
+    if (parkingChanged && sameInputs && reachMoved && (sameRows || prepended > 0) && sameEntries()) {
+        // An earlier page goes in above rows whose flags hold but where parking or the media's
+        // reach moved: looking at every row below it again was much of the frame that showed it.
+        if (prepended > 0) {
+            std::optional<std::map<EntryView, double>> estimates;
+            if (state_.earlierAnchorId) estimates = rowHeightEstimates(prepended);
+            auto fresh = freshRows(entries, 0, prepended, versions, flagsOf, estimates);
+            beginInsertRows({}, 0, int(prepended - 1));
+            rows_.insert(rows_.begin(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+            endInsertRows();
+        }
         auto changedRows = *parkingChanged;
         changedRows.insert(changedRows.end(), reachMoved->begin(), reachMoved->end());
+        changedRows.insert(changedRows.end(), renumbered.begin(), renumbered.end());
         std::sort(changedRows.begin(), changedRows.end());
         changedRows.erase(std::unique(changedRows.begin(), changedRows.end()), changedRows.end());
         ChangedRuns changed(*this);
         for (auto i : changedRows)
-            if (i < rows_.size()) changed.add(i, updateRow(rows_[i], entries[i], versions[i], flagsOf(entries[i], i)));
+            if (i >= prepended && i < rows_.size())
+                changed.add(i, updateRow(rows_[i], entries[i], versions[i], flagsOf(entries[i], i)));
     } else {
         // Rows of an earlier page go in above the reader's place: building them all in the
         // frame that inserts them was the longest hitch of a scroll back through a long chat.
@@ -605,11 +653,16 @@ const PacedTranscript& ChatTranscriptModel::pacedShown(std::span<const ChatEntry
         std::equal(c.numbers.begin(), c.numbers.end(), shownNumbers.end() - std::ptrdiff_t(c.numbers.size())))
         added = shownNumbers.size() - c.numbers.size();
     if (added == 0 && c.revision == pacer_->revision()) return c.paced;
-    // The pacer moved on or earlier entries came: what it still shows whole is moved over.
-    c.paced = added ? pacer_->pacing().shown(shown, sessionId_, std::move(c.paced), *added)
-                    : pacer_->pacing().shown(shown, sessionId_);
+    // Earlier entries came and the pacer took only those: the view of the others is kept whole.
+    // The pacer moved on: what it still shows whole is moved over.
+    if (added && *added > 0 && c.laterRevision == pacer_->laterRevision())
+        c.paced = pacer_->pacing().shownBefore(shown, sessionId_, std::move(c.paced), *added);
+    else
+        c.paced = added ? pacer_->pacing().shown(shown, sessionId_, std::move(c.paced), *added)
+                        : pacer_->pacing().shown(shown, sessionId_);
     c.valid = numbered;
     c.revision = pacer_->revision();
+    c.laterRevision = pacer_->laterRevision();
     c.key = sessionId_;
     c.numbers.assign(shownNumbers.begin(), shownNumbers.end());
     return c.paced;

@@ -314,8 +314,15 @@ private:
     // rows of their kind until they are built.
     void applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
                    const std::function<RowFlags(const ChatEntry&, std::size_t)>& flagsOf, bool estimatesInserted = false);
+    // Rows for `count` entries from `from`, not yet in the model, standing at `estimates` when given.
+    std::vector<Row> freshRows(std::span<const ChatEntry> entries, std::size_t from, std::size_t count,
+                               const std::uint64_t* versions,
+                               const std::function<RowFlags(const ChatEntry&, std::size_t)>& flagsOf,
+                               const std::optional<std::map<EntryView, double>>& estimates);
     // The mean measured height of the rows of each view kind, and of all under `EntryView::nothing`.
-    std::map<EntryView, double> rowHeightEstimates() const;
+    // With `placedFrom`, row i stands at place `placedFrom + i` of parking's rows, which gives its
+    // height without a look-up by id.
+    std::map<EntryView, double> rowHeightEstimates(std::optional<std::size_t> placedFrom = std::nullopt) const;
     // The roles that show something else now; none when the row is unchanged.
     QList<int> updateRow(Row& row, const ChatEntry& entry, std::uint64_t version, const RowFlags& flags);
     static void writeState(TranscriptRowState& state, const Row& row);
@@ -376,6 +383,7 @@ private:
     struct PacedCache {
         bool valid = false;
         std::uint64_t revision = 0;
+        std::uint64_t laterRevision = 0;
         std::string key;
         std::vector<std::uint64_t> numbers;
         PacedTranscript paced;

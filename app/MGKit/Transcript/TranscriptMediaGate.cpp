@@ -15,12 +15,39 @@ bool overlaps(double from, double to, double windowFrom, double windowTo) {
 } // namespace
 
 void TranscriptMediaGate::setRows(std::span<const std::string> rowIds, const Heights& heights) {
-    const std::size_t n = rowIds.size();
     rows_.set(rowIds);
+    fill(rows_.size(), heights);
+    reach_.assign(rows_.size(), MediaReach::none);
+    near_ = {0, 0};
+    placed_ = false;
+    synced_ = true;
+}
+
+bool TranscriptMediaGate::putBefore(std::span<const std::string> rowIds, const Heights& heights) {
+    const auto k = synced_ ? rows_.set(rowIds) : std::nullopt;
+    if (!k) {
+        setRows(rowIds, heights);
+        return false;
+    }
+    fill(*k, heights);
+    reach_.insert(reach_.begin(), *k, MediaReach::none);
+    near_ = {near_.first + *k, near_.second + *k};
+    return true;
+}
+
+// The first `fresh` rows' heights looked up (all rows' when they are all of them), the others'
+// kept, moved down; the sum tree built again.
+void TranscriptMediaGate::fill(std::size_t fresh, const Heights& heights) {
+    const std::size_t n = rows_.size();
     const auto& ids = rows_.ids();
-    heights_.assign(n, 0);
-    measured_.assign(n, false);
-    for (std::size_t i = 0; i < n; ++i) {
+    if (fresh == n) {
+        heights_.assign(n, 0);
+        measured_.assign(n, false);
+    } else {
+        heights_.insert(heights_.begin(), fresh, 0);
+        measured_.insert(measured_.begin(), fresh, false);
+    }
+    for (std::size_t i = 0; i < fresh; ++i) {
         if (auto h = heights.find(ids[i]); h != heights.end()) {
             heights_[i] = h->second;
             measured_[i] = true;
@@ -31,10 +58,6 @@ void TranscriptMediaGate::setRows(std::span<const std::string> rowIds, const Hei
     tree_.assign(2 * leaves_, 0);
     std::copy(heights_.begin(), heights_.end(), tree_.begin() + std::ptrdiff_t(leaves_));
     for (std::size_t i = leaves_; i-- > 1;) tree_[i] = tree_[2 * i] + tree_[2 * i + 1];
-    reach_.assign(n, MediaReach::none);
-    near_ = {0, 0};
-    placed_ = false;
-    synced_ = true;
 }
 
 void TranscriptMediaGate::measured(const std::string& rowId, const double* height) {

@@ -36,6 +36,10 @@ public:
     // The rows in order with their measured heights (a row absent from `heights` is not
     // measured); the next placing judges every row.
     void setRows(std::span<const std::string> rowIds, const Heights& heights);
+    // The same when rows were put in before the last ones: only those are looked up, and the last
+    // placing's judgement of the others stands, so the next placing names the places whose reach
+    // changed (the new rows' among them). False when the rows are not such, and set as `setRows` does.
+    bool putBefore(std::span<const std::string> rowIds, const Heights& heights);
     // A row's height changed; none when it is no longer measured. A row not in the rows is ignored.
     void measured(const std::string& rowId, const double* height);
     // Whether the rows were set since the last reset.
@@ -61,6 +65,7 @@ private:
     // The first row whose rows up to and including it sum to at least `total`; the row count if none.
     std::size_t firstReaching(double total) const;
     void setHeight(std::size_t at, double height);
+    void fill(std::size_t fresh, const Heights& heights);
     // The rows that may reach anything for a visible part: [first, last).
     std::pair<std::size_t, std::size_t> span(double entriesTop, double visibleTop, double viewportHeight) const;
     void judge(std::size_t from, std::size_t to, double entriesTop, double visibleTop, double viewportHeight,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
     const TranscriptPacing& pacing() const noexcept { return pacing_; }
     // A number that changes whenever the pacing state may have.
     std::uint64_t revision() const noexcept { return revision_; }
+    // The same, left as it was by updates that only put entries in front of the last ones: the
+    // pacing of the entries after those is what it was at this number.
+    std::uint64_t laterRevision() const noexcept { return laterRevision_; }
     bool isStepping() const noexcept { return isStepping_; }
     int shrinkStep() const noexcept { return shrinkStep_; }
     double stepDuration() const noexcept { return stepDuration_; }
@@ -50,6 +54,12 @@ public:
     void start(const std::string& key);
     // Animated updates of the current key are paced; any other update shows everything at once.
     void update(std::vector<ChatEntry> entries, const std::string& key, bool animated, bool isWorking);
+    // The same with the caller's numbers of the entries (the same number, the same entry; 0 for
+    // one not numbered). The last update's entries again, or with entries put in front of them,
+    // are taken without looking at every one again: scrolling back through a long chat brought
+    // a page of earlier rows that way each time.
+    void update(std::span<const ChatEntry> entries, std::span<const std::uint64_t> numbers, const std::string& key,
+                bool animated, bool isWorking);
     void setUserExpanded(std::set<std::string> ids);
 
 signals:
@@ -63,10 +73,20 @@ private:
     void pass();
     void wait(double seconds);
     void setStepping(bool stepping);
+    void take(const std::string& key, bool animated, bool isWorking);
+    void changed();
+    // The entries in front of the last update's ones when these are them; none otherwise.
+    std::optional<std::size_t> earlierOf(std::span<const std::uint64_t> numbers) const;
 
     Clock& clock_;
     TranscriptPacing pacing_;
     std::vector<ChatEntry> target_;
+    // The caller's numbers of the target, when it gave all of them.
+    std::vector<std::uint64_t> targetNumbers_;
+    // Whether the pacing is what showing the target all at once made it, and whether observing
+    // the target again would change nothing (nothing pending).
+    bool shownAll_ = false;
+    bool settled_ = false;
     std::set<std::string> steppedRows_;
     std::set<std::string> loadingRows_;
     std::optional<double> mediaWaitStart_;
@@ -77,6 +97,7 @@ private:
     bool isStepping_ = false;
     bool isAnimated_ = false;
     std::uint64_t revision_ = 0;
+    std::uint64_t laterRevision_ = 0;
 };
 
 } // namespace mgkit

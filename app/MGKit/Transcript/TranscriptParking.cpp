@@ -32,17 +32,26 @@ std::optional<std::vector<std::size_t>> TranscriptParking::takeChangedRows() {
     return rows;
 }
 
-void TranscriptParking::update(std::vector<std::string> rowIds, Mode mode) {
+std::optional<std::size_t> TranscriptParking::update(std::vector<std::string> rowIds, Mode mode) {
     // The same rows as last time leave nothing to drop.
+    std::optional<std::size_t> prepended;
     if (rowIds != places_.ids()) {
-        const auto prepended = places_.set(rowIds);
-        allChanged_ = true;
-        // Rows put in before the others (an earlier page) drop none.
-        if (!parked_.empty() && !prepended)
-            std::erase_if(parked_, [&](const std::string& id) { return !places_.contains(id); });
+        prepended = places_.set(rowIds);
+        if (prepended) {
+            // Rows put in before the others (an earlier page) drop none and move the others' places.
+            for (auto& at : changedRows_) at += *prepended;
+            for (std::size_t i = 0; i < *prepended; ++i) changedRows_.push_back(i);
+        } else {
+            allChanged_ = true;
+            if (!parked_.empty())
+                std::erase_if(parked_, [&](const std::string& id) { return !places_.contains(id); });
+        }
         placeRows(prepended);
+    } else {
+        prepended = 0;
     }
     update(mode);
+    return prepended;
 }
 
 // The rows' heights and parking by place, for the rows put in before the others or for all.

@@ -21,8 +21,9 @@ public:
 
     static constexpr double releaseDelay = 0.3;
 
-    // Called on every build with the shown rows in order.
-    void update(std::vector<std::string> rowIds, Mode mode);
+    // Called on every build with the shown rows in order. How many rows were put in before the
+    // last update's (0 for the same rows), or none for other rows.
+    std::optional<std::size_t> update(std::vector<std::string> rowIds, Mode mode);
     // The same with the rows of the last update.
     void update(Mode mode);
     void measured(const std::string& rowId, double height);
@@ -55,8 +56,8 @@ public:
     double viewportHeight = 0;
 
     // The places (in `rowIds()`) of the rows parked, unparked or released since the last call,
-    // so a caller redraws only those; none when any row may have changed (a new row list, a
-    // reset, the off mode, a release).
+    // so a caller redraws only those; none when any row may have changed (a new row list other
+    // than rows put in before the last ones, a reset, the off mode).
     std::optional<std::vector<std::size_t>> takeChangedRows();
 
 private:

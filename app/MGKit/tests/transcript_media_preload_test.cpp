@@ -256,6 +256,38 @@ TEST(TranscriptMediaGate, JudgingNearRowsGivesTheReachesOfAWalkOverEveryRow) {
     ids.erase(ids.begin() + 40, ids.begin() + 60);
     gate.setRows(ids, heights);
     judgedAnew("rows gone from the middle", 600);
+    // Rows put in before the others keep the others' judgement: the next placing names exactly
+    // the places whose reach changed, the new rows' among them.
+    std::vector<MediaReach> was;
+    for (std::size_t i = 0; i < ids.size(); ++i) was.push_back(gate.reachAt(i));
+    struct Put {
+        std::vector<std::string> page;
+        double top;
+    };
+    for (const auto& put : {Put{{"g0", "g1", "g2", "g3"}, 850}, Put{{"h0"}, 0}, Put{{"k0", "k1"}, 5000}}) {
+        ids.insert(ids.begin(), put.page.begin(), put.page.end());
+        for (const auto& id : put.page)
+            if (id != "g1" && id != "g3") heights[id] = 125;
+        EXPECT_TRUE(gate.putBefore(ids, heights)) << put.page[0];
+        was.insert(was.begin(), put.page.size(), MediaReach::none);
+        const auto moved = gate.place(entriesTop, put.top, 800);
+        ASSERT_TRUE(moved) << put.page[0];
+        const auto expected = walk(entriesTop, put.top, 800);
+        std::vector<std::size_t> changed;
+        double total = 0;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            EXPECT_EQ(gate.reachAt(i), expected[i]) << put.page[0] << " " << ids[i];
+            EXPECT_EQ(gate.reach(ids[i]), expected[i]) << put.page[0] << " " << ids[i];
+            if (expected[i] != was[i]) changed.push_back(i);
+            if (auto h = heights.find(ids[i]); h != heights.end()) total += h->second;
+        }
+        EXPECT_EQ(*moved, changed) << put.page[0];
+        EXPECT_EQ(gate.rowsHeight(), total) << put.page[0];
+        was = expected;
+    }
+    ids.erase(ids.begin() + 50, ids.begin() + 52);
+    EXPECT_FALSE(gate.putBefore(ids, heights)) << "rows gone are not rows put in before";
+    judgedAnew("rows gone, then set", 600);
 }
 
 // The preload starts only what its caller finds near; a later call with the row near starts it.

@@ -48,6 +48,29 @@ struct TranscriptModel : ::testing::Test {
     std::string firstRow() const { return model.rows().empty() ? "" : model.rows().front().entry.rowId(); }
     // A viewport of 600 points over content of `height`, scrolled to `y`.
     void scrollTo(double y, double height = 5000) { model.scrollGeometry(y, 600, height); }
+    TranscriptRowState* stateAt(int row) {
+        return model.data(model.index(row), ChatTranscriptModel::RowStateRole).value<TranscriptRowState*>();
+    }
+    // Every row and its view's state show what parking and the media gate hold for it.
+    void expectRowsAgree(const std::vector<QPointer<TranscriptRowState>>& states, const char* when) {
+        ASSERT_EQ(states.size(), model.rows().size());
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            const auto& r = model.rows()[i];
+            const auto& id = r.entry.rowId();
+            EXPECT_EQ(r.isParked, model.parking().parked().contains(id)) << when << " " << id;
+            const double* held = model.parking().heldHeight(id);
+            EXPECT_EQ(r.heldHeight.has_value(), held != nullptr) << when << " " << id;
+            if (r.isParked) {
+                EXPECT_EQ(r.parkedHeight, model.parking().heights().at(id)) << when << " " << id;
+            }
+            EXPECT_EQ(r.mediaReach, model.mediaGate().reach(id)) << when << " " << id;
+            ASSERT_TRUE(states[i]) << when;
+            EXPECT_EQ(states[i]->isParked(), r.isParked) << when << " " << id;
+            EXPECT_EQ(states[i]->heldHeight(), held ? *held : -1.0) << when << " " << id;
+            EXPECT_EQ(states[i]->parkedHeight(), r.parkedHeight) << when << " " << id;
+            EXPECT_EQ(states[i]->mediaReach(), int(r.mediaReach)) << when << " " << id;
+        }
+    }
 };
 
 TEST_F(TranscriptModel, AChatOpensAtItsBottomAndBuildsItsPageAScreenfulAFrame) {
@@ -354,24 +377,7 @@ TEST_F(TranscriptModel, ScrollStepsTouchOnlyWhatParkingChanges) {
     EXPECT_GT(state.size(), 0);
     // Back down and up again: every row and its state show what parking holds for it, parked,
     // held or built.
-    auto agree = [&](const char* when) {
-        ASSERT_EQ(states.size(), model.rows().size());
-        for (std::size_t i = 0; i < states.size(); ++i) {
-            const auto& r = model.rows()[i];
-            const auto& id = r.entry.rowId();
-            EXPECT_EQ(r.isParked, model.parking().parked().contains(id)) << when << " " << id;
-            const double* held = model.parking().heldHeight(id);
-            EXPECT_EQ(r.heldHeight.has_value(), held != nullptr) << when << " " << id;
-            if (r.isParked) {
-                EXPECT_EQ(r.parkedHeight, model.parking().heights().at(id)) << when << " " << id;
-            }
-            ASSERT_TRUE(states[i]) << when;
-            EXPECT_EQ(states[i]->isParked(), r.isParked) << when << " " << id;
-            EXPECT_EQ(states[i]->heldHeight(), held ? *held : -1.0) << when << " " << id;
-            EXPECT_EQ(states[i]->parkedHeight(), r.parkedHeight) << when << " " << id;
-            EXPECT_EQ(states[i]->mediaReach(), int(r.mediaReach)) << when << " " << id;
-        }
-    };
+    auto agree = [&](const char* when) { expectRowsAgree(states, when); };
     agree("at the top");
     scrollTo(2400, 3000);
     ASSERT_FALSE(model.parking().holding().empty());
@@ -381,6 +387,37 @@ TEST_F(TranscriptModel, ScrollStepsTouchOnlyWhatParkingChanges) {
     clock.advance(400ms); // the held rows are released
     EXPECT_TRUE(model.parking().holding().empty());
     agree("released");
+}
+
+// A page of earlier rows goes in above rows that parking and the media's reach hold: after it,
+// and as the reader scrolls on, every row shows what they hold for it.
+TEST_F(TranscriptModel, AnEarlierPageLeavesTheRowsBelowItAsTheyStand) {
+    open(modelTurns(60));
+    clock.advance(2s);
+    ASSERT_EQ(model.rows().size(), 30u);
+    for (const auto& r : model.rows()) model.rowMeasured(QString::fromStdString(r.entry.rowId()), 300);
+    std::vector<QPointer<TranscriptRowState>> states;
+    for (int i = 0; i < model.rowCount(); ++i) states.push_back(stateAt(i));
+    // Passes down the chat learn the heights, one near its top parks the rows at its end.
+    for (double y : {8400.0, 8090.0, 7780.0, 4000.0, 2000.0}) scrollTo(y, 9000);
+    ASSERT_FALSE(model.parking().parked().empty());
+    expectRowsAgree(states, "before the page");
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    scrollTo(100, 9000);
+    ASSERT_EQ(model.rows().size(), 60u);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.front().at(1).toInt(), 0);
+    EXPECT_EQ(inserted.front().at(2).toInt(), 29);
+    std::vector<QPointer<TranscriptRowState>> all;
+    for (int i = 0; i < 30; ++i) all.push_back(stateAt(i));
+    all.insert(all.end(), states.begin(), states.end());
+    expectRowsAgree(all, "after the page");
+    // Built and measured, the page's rows park and unpark with the others.
+    for (int i = 0; i < 30; ++i) model.rowMeasured(QString::fromStdString(model.rows()[std::size_t(i)].entry.rowId()), 300);
+    for (double y : {9000.0 + 2000, 9000.0 + 7780, 9000.0 + 4000, 3000.0, 9000.0}) {
+        scrollTo(y, 18000);
+        expectRowsAgree(all, ("at " + std::to_string(int(y))).c_str());
+    }
 }
 
 TEST_F(TranscriptModel, NewJournalItemsTouchOnlyTheRowsTheyChange) {

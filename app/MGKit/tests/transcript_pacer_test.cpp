@@ -1,6 +1,8 @@
 // The pacer driving the pacing state in time, on a clock the test moves by hand.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "MGKit/Transcript/TranscriptPacer.hpp"
 
 namespace mgkit {
@@ -11,6 +13,18 @@ using namespace std::chrono_literals;
 ChatEntry pacerSaid(std::string id, std::string text) { return entry::Assistant{std::move(id), std::move(text), {1, 1}}; }
 ChatEntry pacerUser(std::string id) { return entry::User{std::move(id), {}}; }
 ChatEntry pacerMedia(std::string id) { return MediaEntry{std::move(id), "a", "image/png", {}}; }
+
+ChatEntry pacerCall(std::string id, std::string status) {
+    auto c = ToolCallEntry::running(std::move(id), "Read", "read");
+    c.status = std::move(status);
+    if (c.status == "completed") c.finishedAt = 5;
+    return c;
+}
+ChatEntry pacerGroup(std::vector<std::string> ids) {
+    std::vector<ToolCallEntry> calls;
+    for (auto& id : ids) calls.push_back(*pacerCall(std::move(id), "completed").as<ToolCallEntry>());
+    return entry::ToolGroup{"group-" + calls.front().id, std::move(calls)};
+}
 
 std::size_t pacerShown(const TranscriptPacer& p, const std::vector<ChatEntry>& e) {
     return p.pacing().shown(e, "chat").entries.size();
@@ -189,6 +203,99 @@ TEST(TranscriptPacer, UserExpandedCallsRepeatTheLastUpdate) {
     p.setUserExpanded({"y"});
     EXPECT_EQ(p.pacing().userExpanded, std::set<std::string>{"y"});
     EXPECT_TRUE(p.isStepping());
+}
+
+// Numbered updates take the last entries again, or with earlier ones in front, without looking at
+// every one: what the pacer then shows and will step through is what unnumbered updates give.
+TEST(TranscriptPacer, NumberedUpdatesPaceAsUnnumberedOnes) {
+    ManualClock clock;
+    TranscriptPacer numbered(clock), plain(clock);
+    std::map<std::string, std::uint64_t> numberOf;
+    std::uint64_t next = 1;
+    auto numbers = [&](const std::vector<ChatEntry>& e) {
+        std::vector<std::uint64_t> out;
+        for (const auto& x : e) {
+            auto& n = numberOf[x.rowId() + (x == ChatEntry(pacerCall("c", "completed")) ? "+done" : "")];
+            if (n == 0) n = next++;
+            out.push_back(n);
+        }
+        return out;
+    };
+    auto update = [&](const std::vector<ChatEntry>& e, bool animated, bool working = false) {
+        const auto n = numbers(e);
+        numbered.update(std::span<const ChatEntry>(e), std::span<const std::uint64_t>(n), "chat", animated, working);
+        plain.update(e, "chat", animated, working);
+    };
+    auto same = [&](const std::vector<ChatEntry>& e, const std::string& when) {
+        const auto& a = numbered.pacing();
+        const auto& b = plain.pacing();
+        EXPECT_EQ(a.shown(e, "chat"), b.shown(e, "chat")) << when;
+        EXPECT_EQ(a.pendingSteps(e), b.pendingSteps(e)) << when;
+        EXPECT_EQ(a.runningShown(), b.runningShown()) << when;
+        EXPECT_EQ(a.pendingSince(), b.pendingSince()) << when;
+        EXPECT_EQ(a.showsWorking(), b.showsWorking()) << when;
+        EXPECT_EQ(numbered.isStepping(), plain.isStepping()) << when;
+    };
+    auto run = [&] {
+        for (int i = 0; i < 40; ++i) clock.advance(100ms);
+    };
+    auto page = [](int n) {
+        const auto k = std::to_string(n);
+        return std::vector<ChatEntry>{pacerUser("user-p" + k), pacerSaid("p" + k, "one\n\ntwo"), pacerGroup({"g" + k, "h" + k}),
+                                      pacerCall("r" + k, "in_progress"), pacerMedia("m" + k)};
+    };
+    std::vector<ChatEntry> e{pacerUser("user-1"), pacerCall("c", "in_progress"), pacerSaid("a", "first\n\nsecond\n\nthird")};
+    auto before = [&](int n) {
+        auto p = page(n);
+        e.insert(e.begin(), p.begin(), p.end());
+    };
+    // Held while a page comes (shown at once), then paced with the same entries.
+    update(e, false);
+    same(e, "first");
+    auto revision = numbered.revision();
+    update(e, true);
+    same(e, "the same entries paced");
+    EXPECT_EQ(numbered.revision(), revision) << "nothing changed";
+    before(1);
+    update(e, false);
+    same(e, "a page shown at once");
+    EXPECT_NE(numbered.revision(), revision);
+    EXPECT_EQ(numbered.laterRevision(), revision) << "the later entries' pacing is as it was";
+    update(e, true);
+    same(e, "the page paced");
+    before(2);
+    update(e, true);
+    same(e, "a page paced");
+    // A call finishing and a new row are stepped through; a page coming meanwhile is looked at whole.
+    e[e.size() - 2] = pacerCall("c", "completed");
+    e.push_back(pacerUser("user-2"));
+    update(e, true);
+    same(e, "new rows");
+    EXPECT_TRUE(numbered.isStepping());
+    clock.advance(0ms);
+    before(3);
+    update(e, true);
+    same(e, "a page while stepping");
+    run();
+    same(e, "stepped through");
+    EXPECT_FALSE(numbered.isStepping());
+    before(4);
+    revision = numbered.laterRevision();
+    update(e, true);
+    same(e, "a page after stepping");
+    EXPECT_EQ(numbered.laterRevision(), revision);
+    // The working flag, a new key and an unnumbered update are taken whole.
+    update(e, true, true);
+    same(e, "working");
+    update(e, false, true);
+    before(5);
+    update(e, false, true);
+    same(e, "a page while working");
+    numbered.update(e, "other", false, false);
+    plain.update(e, "other", false, false);
+    before(6);
+    update(e, false);
+    EXPECT_EQ(numbered.pacing().shown(e, "chat"), plain.pacing().shown(e, "chat"));
 }
 
 } } // namespace

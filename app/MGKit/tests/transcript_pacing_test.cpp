@@ -285,6 +285,47 @@ TEST(TranscriptPacing, AViewTakingOverAnEarlierOneIsTheViewMadeAfresh) {
     EXPECT_EQ(p.shown(paged, "chat", std::move(earlier), 3), fresh);
 }
 
+// Entries put in front and taken alone leave the pacing that taking them all gives, and a view
+// of them in front of the earlier one is the view made afresh.
+TEST(TranscriptPacing, EarlierEntriesTakenAloneAreAsAllTakenAgain) {
+    Entries e = {user("u"), said("a", "1\n\n2\n\n3"), ChatEntry(call("c", "in_progress")), sub("s", "running"),
+                 group({call("g", "completed"), call("h", "completed")}), said("b", "4\n\n5")};
+    const Entries front = {user("u0"), said("a0", "x\n\ny"), group({call("old", "completed")}),
+                           ChatEntry(call("r0", "in_progress")), sub("s0", "running")};
+    Entries all = front;
+    all.insert(all.end(), e.begin(), e.end());
+    for (const bool observed : {false, true}) {
+        TranscriptPacing alone;
+        alone.showAll(e, "chat");
+        double now = 0;
+        if (observed) {
+            alone = fresh();
+            drain(alone, e, now);
+        }
+        auto again = alone;
+        auto earlier = alone.shown(e, "chat");
+        if (observed) {
+            alone.observeBefore(front);
+            again.observe(all, now);
+        } else {
+            alone.showAllBefore(front);
+            again.showAll(all, "chat");
+        }
+        EXPECT_EQ(alone.rows(), again.rows()) << observed;
+        EXPECT_EQ(alone.runningShown(), again.runningShown()) << observed;
+        EXPECT_EQ(alone.pendingSteps(all), again.pendingSteps(all)) << observed;
+        const auto made = again.shown(all, "chat");
+        EXPECT_EQ(alone.shownBefore(all, "chat", std::move(earlier), front.size()), made) << observed;
+    }
+    {
+        // Taken over while the pacing does not know the entries in front, they show whole.
+        TranscriptPacing before;
+        before.showAll(e, "chat");
+        auto unknown = before.shown(e, "chat");
+        EXPECT_EQ(before.shownBefore(all, "chat", std::move(unknown), front.size()), before.shown(all, "chat"));
+    }
+}
+
 TEST(TranscriptPacing, ACallFinishedWhenRevealedNeedsNoFinish) {
     auto p = fresh();
     Entries e = {ChatEntry(call("c", "completed"))};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 #include "MGKit/Transcript/CopyFeedback.hpp"
 #include "MGKit/Transcript/TranscriptParking.hpp"
@@ -103,8 +104,21 @@ TEST(TranscriptParking, PassesFollowTheRowsWhenRowsComeAboveOrGo) {
     for (int i = 0; i < 20; ++i) page.push_back("e" + std::to_string(i));
     for (const auto& id : page) p.measured(id, 80);
     ids.insert(ids.begin(), page.begin(), page.end());
-    p.update(ids, TranscriptParking::Mode::view);
-    EXPECT_FALSE(p.takeChangedRows()) << "new rows: every row may have changed";
+    // Rows unparked before the page came are still due, at their new places; the page's rows are new.
+    p.takeChangedRows();
+    const auto before = p.parked();
+    p.scrolled(2600);
+    std::set<std::size_t> expected;
+    for (std::size_t i = 0; i < 20; ++i) expected.insert(i);
+    for (std::size_t i = 20; i < ids.size(); ++i)
+        if (before.contains(ids[i]) != p.parked().contains(ids[i])) expected.insert(i);
+    ASSERT_GT(expected.size(), 20u);
+    EXPECT_EQ(p.update(ids, TranscriptParking::Mode::view), std::optional<std::size_t>(20));
+    const auto changed = p.takeChangedRows();
+    ASSERT_TRUE(changed) << "rows put in above: the others' places move";
+    EXPECT_EQ(std::set<std::size_t>(changed->begin(), changed->end()), expected);
+    EXPECT_EQ(p.update(ids, TranscriptParking::Mode::view), std::optional<std::size_t>(0));
+    p.scrolled(3600); // where the reader was, below the page
     p.measured("r40", 500); // built, near the view: not parked, so measured
     expectParking("a page above", 1600);
     ids.insert(ids.begin(), "f0");
