@@ -293,20 +293,16 @@ void ChatTranscriptModel::applyRows(std::span<const ChatEntry> entries, const st
         // looks at.
         std::optional<std::map<EntryView, double>> estimates;
         if (estimatesInserted && head == 0 && tail > 0) estimates = rowHeightEstimates();
-        auto fresh = freshRows(entries, head, newMid, versions, flagsOf, estimates);
-        beginInsertRows({}, int(head), int(head + newMid - 1));
-        rows_.insert(rows_.begin() + std::ptrdiff_t(head), std::make_move_iterator(fresh.begin()),
-                     std::make_move_iterator(fresh.end()));
-        endInsertRows();
+        insertRows(entries, head, newMid, versions, flagsOf, estimates);
     }
     // The tail now starts at head + newMid in both lists.
     for (std::size_t i = head + newMid; i < newN; ++i) update(i);
 }
 
-std::vector<ChatTranscriptModel::Row> ChatTranscriptModel::freshRows(
-    std::span<const ChatEntry> entries, std::size_t from, std::size_t count, const std::uint64_t* versions,
-    const std::function<RowFlags(const ChatEntry&, std::size_t)>& flagsOf,
-    const std::optional<std::map<EntryView, double>>& estimates) {
+void ChatTranscriptModel::insertRows(std::span<const ChatEntry> entries, std::size_t from, std::size_t count,
+                                     const std::uint64_t* versions,
+                                     const std::function<RowFlags(const ChatEntry&, std::size_t)>& flagsOf,
+                                     const std::optional<std::map<EntryView, double>>& estimates) {
     std::vector<Row> fresh;
     fresh.reserve(count);
     for (std::size_t i = from; i < from + count; ++i) {
@@ -320,7 +316,10 @@ std::vector<ChatTranscriptModel::Row> ChatTranscriptModel::freshRows(
         }
         fresh.push_back(std::move(r));
     }
-    return fresh;
+    beginInsertRows({}, int(from), int(from + count - 1));
+    rows_.insert(rows_.begin() + std::ptrdiff_t(from), std::make_move_iterator(fresh.begin()),
+                 std::make_move_iterator(fresh.end()));
+    endInsertRows();
 }
 
 std::map<EntryView, double> ChatTranscriptModel::rowHeightEstimates(std::optional<std::size_t> placedFrom) const {
@@ -614,10 +613,7 @@ void ChatTranscriptModel::build() {
         if (prepended > 0) {
             std::optional<std::map<EntryView, double>> estimates;
             if (state_.earlierAnchorId) estimates = rowHeightEstimates(prepended);
-            auto fresh = freshRows(entries, 0, prepended, versions, flagsOf, estimates);
-            beginInsertRows({}, 0, int(prepended - 1));
-            rows_.insert(rows_.begin(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-            endInsertRows();
+            insertRows(entries, 0, prepended, versions, flagsOf, estimates);
         }
         auto changedRows = *parkingChanged;
         changedRows.insert(changedRows.end(), reachMoved->begin(), reachMoved->end());

@@ -314,11 +314,10 @@ private:
     // rows of their kind until they are built.
     void applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
                    const std::function<RowFlags(const ChatEntry&, std::size_t)>& flagsOf, bool estimatesInserted = false);
-    // Rows for `count` entries from `from`, not yet in the model, standing at `estimates` when given.
-    std::vector<Row> freshRows(std::span<const ChatEntry> entries, std::size_t from, std::size_t count,
-                               const std::uint64_t* versions,
-                               const std::function<RowFlags(const ChatEntry&, std::size_t)>& flagsOf,
-                               const std::optional<std::map<EntryView, double>>& estimates);
+    // Inserts rows for `count` entries from `from`, standing at `estimates` when given.
+    void insertRows(std::span<const ChatEntry> entries, std::size_t from, std::size_t count,
+                    const std::uint64_t* versions, const std::function<RowFlags(const ChatEntry&, std::size_t)>& flagsOf,
+                    const std::optional<std::map<EntryView, double>>& estimates);
     // The mean measured height of the rows of each view kind, and of all under `EntryView::nothing`.
     // With `placedFrom`, row i stands at place `placedFrom + i` of parking's rows, which gives its
     // height without a look-up by id.
