@@ -1,14 +1,17 @@
 // The transcript's row stack on rows of known heights: rows stand one under the other from the
 // slot's top; a page of rows coming in above moves none of the rows already there (the stack
 // moves instead); a row changing height above the viewport moves only the rows above it; rows
-// far from the viewport are hidden, except one holding the focus, and none while culling is off.
+// far from the viewport are hidden, except one holding the focus, and none while culling is off;
+// a parked row is a bare item of its height until it unparks.
 #include <functional>
 
+#include <QAbstractListModel>
 #include <QQmlApplicationEngine>
 #include <QTest>
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "MGKit/Transcript/TranscriptRowState.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -362,6 +365,103 @@ TEST_F(TranscriptRowStackTest, HoverReachesARowsContentAndTheStacksHolderAsRowsC
     ASSERT_TRUE(spinUntil([&] { return row("r2")->property("hovered").toBool(); }));
     EXPECT_TRUE(window_->property("slotHovered").toBool());
     EXPECT_EQ(window_->cursor().shape(), Qt::PointingHandCursor);
+}
+
+// Rows with a parking state: a parked row is a bare item of its parked height, and comes back
+// built, at that height, when it unparks; what changed while it was parked is in it.
+class ParkedRows : public QAbstractListModel {
+public:
+    explicit ParkedRows(int n) {
+        for (int i = 0; i < n; ++i) rows_.push_back({QStringLiteral("r%1").arg(i), 100, new mgkit::TranscriptRowState(this)});
+    }
+    int rowCount(const QModelIndex& = {}) const override { return int(rows_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto& r = rows_[std::size_t(index.row())];
+        switch (role) {
+        case Qt::UserRole: return r.name;
+        case Qt::UserRole + 1: return r.h;
+        case Qt::UserRole + 2: return QVariant::fromValue(static_cast<QObject*>(r.state));
+        default: return -1.0; // no estimate
+        }
+    }
+    QHash<int, QByteArray> roleNames() const override {
+        return {{Qt::UserRole, "name"}, {Qt::UserRole + 1, "h"}, {Qt::UserRole + 2, "rowState"}, {Qt::UserRole + 3, "e"}};
+    }
+    void setHeight(int row, double h) {
+        rows_[std::size_t(row)].h = h;
+        emit dataChanged(index(row), index(row), {Qt::UserRole + 1});
+    }
+    mgkit::TranscriptRowState* state(int row) { return rows_[std::size_t(row)].state; }
+
+private:
+    struct Row {
+        QString name;
+        double h;
+        mgkit::TranscriptRowState* state;
+    };
+    std::vector<Row> rows_;
+};
+
+TEST(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainAtItWhenItUnparks) {
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    ParkedRows rows(12);
+    engine.setInitialProperties({{"rows", QVariant::fromValue(static_cast<QObject*>(&rows))}});
+    engine.loadData(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { width: 400; height: 300; visible: true
+            required property var rows
+            property alias stack: rowStack
+            TranscriptRowStack { id: rowStack; y: -firstRowY; width: 300
+                viewHeight: 300; cullMargin: 300
+                model: rows; estimateRole: "e"; stateRole: "rowState"
+                delegate: Rectangle { required property string name; required property real h
+                    required property TranscriptRowState rowState
+                    property real keptHeight: -1
+                    objectName: name; width: 300; height: h } } })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    ASSERT_NE(window, nullptr);
+    auto* stack = window->property("stack").value<QQuickItem*>();
+    auto row = [&](const QString& name) { return qobject_cast<QQuickItem*>(findItemNamed(stack, name)); };
+    auto itemAt = [&](int i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(stack, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        return item;
+    };
+    ASSERT_TRUE(spinUntil([&] { return stack->implicitHeight() == 1200; }, std::chrono::seconds(5)));
+
+    // Rows 2 to 5 parked, two of them at other heights than they were built at.
+    for (int i = 2; i <= 5; ++i) rows.state(i)->set(true, i == 3 ? 150 : 100, -1, 0);
+    ASSERT_TRUE(spinUntil([&] { return !row("r2") && !row("r5"); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spinUntil([&] { return stack->implicitHeight() == 1250; }, std::chrono::seconds(5)));
+    EXPECT_NE(row("r1"), nullptr);
+    EXPECT_NE(row("r6"), nullptr);
+    auto* bare = itemAt(3);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_DOUBLE_EQ(bare->height(), 150);
+    EXPECT_TRUE(bare->objectName().isEmpty()) << "nothing of the row is built";
+    EXPECT_DOUBLE_EQ(itemAt(4)->y() - itemAt(3)->y(), 150);
+
+    // A change while parked, then the row unparks, held at its parked height: built again with
+    // the change, its kept height the stand-in's.
+    rows.setHeight(3, 120);
+    rows.state(3)->set(false, 150, 150, 0);
+    ASSERT_TRUE(spinUntil([&] { return row("r3") != nullptr; }, std::chrono::seconds(5)));
+    EXPECT_DOUBLE_EQ(row("r3")->property("keptHeight").toDouble(), 150);
+    EXPECT_DOUBLE_EQ(row("r3")->property("h").toDouble(), 120);
+    EXPECT_EQ(itemAt(3), row("r3"));
+    EXPECT_EQ(row("r2"), nullptr) << "the others stay parked";
+    ASSERT_TRUE(spinUntil([&] { return stack->implicitHeight() == 1220; }, std::chrono::seconds(5)));
+    EXPECT_DOUBLE_EQ(itemAt(4)->y() - itemAt(3)->y(), 120);
+
+    // Parked and unparked again before the sweep: nothing changes hands.
+    auto* r6 = row("r6");
+    rows.state(6)->set(true, 100, -1, 0);
+    rows.state(6)->set(false, 100, -1, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row("r6"), r6);
 }
 
 } // namespace

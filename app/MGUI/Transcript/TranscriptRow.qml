@@ -50,6 +50,7 @@ Item {
     property real appearance: appears && moves ? 0 : 1
     // A row let go from its hold while its content is still being built stays at the held
     // height until it is built: ending the build at once there, in one frame, was a long hitch.
+    // A row built again after parking starts with it (the hold may be over by then).
     property real keptHeight: -1
     onHeldHeightChanged: if (heldHeight >= 0) keptHeight = heldHeight
     height: isParked ? parkedHeight : heldHeight >= 0 ? heldHeight : keptHeight >= 0 && entry.status === Loader.Loading ? keptHeight : shown
@@ -63,7 +64,9 @@ Item {
     function remeasure() {
         if (transcript && natural > 0 && !isParked) transcript.rowMeasured(rowId, natural);
     }
+    // A row being made takes its width before it has a height: nothing to tell then.
     onWidthChanged: {
+        if (natural <= 0) return;
         remeasures = true;
         later.restart();
     }
@@ -125,7 +128,8 @@ Item {
         // A row coming back from parking is held at its stored height, so its content can be
         // built over the next frames instead of all in the frame of the scroll step.
         // Once started in slices, a build stays in slices (Loader ends it at once otherwise).
-        asynchronous: row.isParked || row.heldHeight >= 0 || row.estimatedHeight >= 0 || status === Loader.Loading
+        asynchronous: row.isParked || row.heldHeight >= 0 || row.keptHeight >= 0 || row.estimatedHeight >= 0 || status === Loader.Loading
+        onStatusChanged: if (status === Loader.Ready) row.keptHeight = -1
         view: row.view
         details: row.details
         entryId: row.entryId

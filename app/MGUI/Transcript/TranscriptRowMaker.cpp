@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include "MGKit/Transcript/TranscriptRowState.hpp"
+#include "MGUI/Transcript/ContentReaper.hpp"
 #include "MGUI/Transcript/TranscriptRowStack.hpp"
 
 namespace mgui {
@@ -56,6 +58,11 @@ void TranscriptRowMaker::setEstimateRole(const QString& role) {
     rebuild();
 }
 
+void TranscriptRowMaker::setStateRole(const QString& role) {
+    stateRole_ = role;
+    rebuild();
+}
+
 void TranscriptRowMaker::start() {
     started_ = true;
     rebuild();
@@ -76,6 +83,7 @@ void TranscriptRowMaker::detach() {
 void TranscriptRowMaker::attach() {
     detach();
     estimate_ = -1;
+    state_ = -1;
     if (!model_) return;
     auto* m = model_.data();
     connections_.push_back(QObject::connect(m, &QAbstractItemModel::rowsInserted, &stack_,
@@ -111,6 +119,12 @@ void TranscriptRowMaker::clear() {
     for (auto& incubator : incubators_) incubator->clear();
     incubators_.clear();
     pending_.clear();
+    parked_.clear();
+    states_.clear();
+    itemOf_.clear();
+    touched_.clear();
+    for (auto& c : watched_) QObject::disconnect(c);
+    watched_.clear();
     auto rows = stack_.rows_;
     if (!rows.empty()) stack_.removed(0, rows.size());
     for (auto* row : rows) letGo(row);
@@ -121,40 +135,152 @@ void TranscriptRowMaker::make(int first, int last) {
     if (!started_ || !model_ || !delegate_ || first > last) return;
     const std::size_t at = std::size_t(first);
     if (at > stack_.rows_.size()) return;
-    // Some models name their roles only once they hold rows.
-    if (estimate_ < 0 && !estimateRole_.isEmpty()) {
-        const auto names = model_->roleNames();
-        for (auto it = names.begin(); it != names.end(); ++it)
-            if (QString::fromUtf8(it.value()) == estimateRole_) estimate_ = it.key();
-    }
+    findRoles();
     std::vector<QQuickItem*> rows;
     std::vector<std::pair<QQuickItem*, int>> later;
     rows.reserve(std::size_t(last - first + 1));
     for (int row = first; row <= last; ++row) {
+        auto* state = stateOf(row);
         const double estimate = estimate_ >= 0 ? model_->data(model_->index(row, 0), estimate_).toDouble() : -1;
+        QQuickItem* item;
         // The first row is built at once: it tells which roles the delegate takes.
-        if (estimate >= 0 && rolesKnown_) {
-            auto* standIn = bareItem(estimate);
-            rows.push_back(standIn);
-            later.emplace_back(standIn, row);
+        if (state && rolesKnown_ && state->isParked()) {
+            item = bareItem(state->parkedHeight());
+            parked_.insert(item);
+        } else if (estimate >= 0 && rolesKnown_) {
+            item = bareItem(estimate);
+            later.emplace_back(item, row);
         } else {
-            rows.push_back(build(row));
+            item = build(row);
         }
+        if (state) {
+            states_.insert(item, state);
+            itemOf_.insert(state, item);
+            watchState(state);
+            // Built to learn the roles though parked: let go after this change.
+            if (state->isParked() && !parked_.contains(item)) stateChanged(state);
+        }
+        rows.push_back(item);
     }
     stack_.inserted(at, rows);
     // Started once every row is in its place: a build may end at once, without a controller.
     // The last first: builds go in the order they were started, and rows coming in above the
     // others are scrolled into from their last.
-    auto* context = creationContext();
-    for (auto it = later.rbegin(); it != later.rend(); ++it) {
-        const auto [standIn, row] = *it;
-        auto incubator = std::make_unique<Incubator>(*this, standIn);
-        incubator->setInitialProperties(valuesOf(row, {}));
-        auto* raw = incubator.get();
-        pending_.insert(standIn, raw);
-        incubators_.push_back(std::move(incubator));
-        delegate_->create(*raw, context);
+    for (auto it = later.rbegin(); it != later.rend(); ++it) startBuild(it->first, it->second, false);
+}
+
+// Some models name their roles only once they hold rows.
+void TranscriptRowMaker::findRoles() {
+    if ((estimate_ >= 0 || estimateRole_.isEmpty()) && (state_ >= 0 || stateRole_.isEmpty())) return;
+    const auto names = model_->roleNames();
+    for (auto it = names.begin(); it != names.end(); ++it) {
+        const auto name = QString::fromUtf8(it.value());
+        if (!estimateRole_.isEmpty() && name == estimateRole_) estimate_ = it.key();
+        if (!stateRole_.isEmpty() && name == stateRole_) state_ = it.key();
     }
+}
+
+void TranscriptRowMaker::startBuild(QQuickItem* standIn, int row, bool unparked) {
+    auto incubator = std::make_unique<Incubator>(*this, standIn);
+    auto values = valuesOf(row, {});
+    if (unparked) {
+        // Back from parking: at the stand-in's height until its content is built, not at an
+        // estimate of its kind.
+        if (values.contains(estimateRole_)) values.insert(estimateRole_, -1.0);
+        if (keepsHeight_) values.insert(QStringLiteral("keptHeight"), standIn->height());
+    }
+    incubator->setInitialProperties(values);
+    auto* raw = incubator.get();
+    pending_.insert(standIn, raw);
+    incubators_.push_back(std::move(incubator));
+    delegate_->create(*raw, creationContext());
+}
+
+mgkit::TranscriptRowState* TranscriptRowMaker::stateOf(int row) const {
+    if (state_ < 0) return nullptr;
+    return qobject_cast<mgkit::TranscriptRowState*>(model_->data(model_->index(row, 0), state_).value<QObject*>());
+}
+
+// Told once per state, however often its row is made.
+void TranscriptRowMaker::watchState(mgkit::TranscriptRowState* state) {
+    if (watched_.contains(state)) return;
+    watched_.insert(state, QObject::connect(state, &mgkit::TranscriptRowState::changed, &stack_, [this, state] { stateChanged(state); }));
+}
+
+void TranscriptRowMaker::unwatch(mgkit::TranscriptRowState* state) {
+    if (auto it = watched_.find(state); it != watched_.end()) {
+        QObject::disconnect(*it);
+        watched_.erase(it);
+    }
+}
+
+void TranscriptRowMaker::stateChanged(mgkit::TranscriptRowState* state) {
+    if (!state || !itemOf_.contains(state)) return;
+    touched_.insert(state);
+    if (sweepQueued_) return;
+    sweepQueued_ = true;
+    QTimer::singleShot(0, &stack_, [this] { sweep(); });
+}
+
+// Parked rows whose state says so are built, and built rows the state parks are let go; a row
+// whose parking did not change is left as it is.
+void TranscriptRowMaker::sweep() {
+    sweepQueued_ = false;
+    const auto touched = std::exchange(touched_, {});
+    if (!started_) return;
+    for (auto* state : touched) {
+        QQuickItem* item = itemOf_.value(state);
+        if (!item) continue;
+        const bool parked = state->isParked();
+        const bool bare = parked_.contains(item);
+        const double height = parked ? state->parkedHeight() : 0;
+        if (!parked && !bare) continue;
+        if (parked && bare && item->height() == height) continue;
+        const auto it = std::find(stack_.rows_.begin(), stack_.rows_.end(), item);
+        if (it == stack_.rows_.end()) continue;
+        const auto at = std::size_t(it - stack_.rows_.begin());
+        if (!parked)
+            unpark(at, item);
+        else if (!bare)
+            park(at, item, height);
+        else
+            item->setHeight(height);
+    }
+}
+
+void TranscriptRowMaker::park(std::size_t at, QQuickItem* item, double height) {
+    // A row still being built stops there and stands parked as it is.
+    if (auto* incubator = pending_.take(item)) {
+        incubator->clear();
+        std::erase_if(incubators_, [&](const auto& i) { return i.get() == incubator; });
+        item->setHeight(height);
+        parked_.insert(item);
+        return;
+    }
+    auto* bare = bareItem(height);
+    if (auto state = states_.take(item)) {
+        states_.insert(bare, state);
+        itemOf_.insert(state, bare);
+    }
+    parked_.insert(bare);
+    stack_.replaced(at, bare);
+    reap(item);
+}
+
+void TranscriptRowMaker::unpark(std::size_t at, QQuickItem* standIn) {
+    parked_.remove(standIn);
+    startBuild(standIn, int(at), true);
+}
+
+// Deleted after the content its loader let go, a little at a time between frames.
+void TranscriptRowMaker::reap(QQuickItem* item) {
+    item->setVisible(false);
+    item->setParentItem(nullptr);
+    if (auto* engine = qmlEngine(&stack_)) {
+        static const int reaper = qmlTypeId("MossyGecko.UI", 1, 0, "ContentReaper");
+        if (auto* r = reaper >= 0 ? engine->singletonInstance<ContentReaper*>(reaper) : nullptr) r->adopt(item);
+    }
+    item->deleteLater();
 }
 
 QQmlContext* TranscriptRowMaker::creationContext() const {
@@ -205,6 +331,10 @@ void TranscriptRowMaker::built(Incubator* incubator) {
     const auto it = std::find(stack_.rows_.begin(), stack_.rows_.end(), standIn);
     if (item && it != stack_.rows_.end()) {
         const int row = int(it - stack_.rows_.begin());
+        if (auto state = states_.take(standIn)) {
+            states_.insert(item, state);
+            itemOf_.insert(state, item);
+        }
         if (incubator->allChanged || !incubator->changed.isEmpty())
             write(item, valuesOf(row, incubator->allChanged ? QList<int>{} : incubator->changed));
         stack_.replaced(std::size_t(row), item);
@@ -242,6 +372,7 @@ void TranscriptRowMaker::learnRoles(QObject* item) {
         // Whether a property is required is not told for properties declared in QML.
         if (meta->indexOfProperty(it.value().constData()) >= 0) roles_.push_back({it.key(), it.value()});
     }
+    keepsHeight_ = meta->indexOfProperty("keptHeight") >= 0;
     rolesKnown_ = true;
 }
 
@@ -258,6 +389,8 @@ void TranscriptRowMaker::changed(const QModelIndex& from, const QModelIndex& to,
     const int last = std::min(to.row(), int(stack_.rows_.size()) - 1);
     for (int row = std::max(0, from.row()); row <= last; ++row) {
         QQuickItem* item = stack_.rows_[std::size_t(row)];
+        // A parked row takes its values when it is built again.
+        if (parked_.contains(item)) continue;
         if (auto* incubator = pending_.value(item)) {
             if (roles.isEmpty()) incubator->allChanged = true;
             for (int role : roles)
@@ -277,6 +410,12 @@ void TranscriptRowMaker::removing(int first, int last) {
     std::vector<QQuickItem*> gone(stack_.rows_.begin() + first, stack_.rows_.begin() + last + 1);
     stack_.removed(std::size_t(first), gone.size());
     for (auto* row : gone) {
+        parked_.remove(row);
+        if (auto* state = states_.take(row)) {
+            itemOf_.remove(state);
+            touched_.remove(state);
+            unwatch(state);
+        }
         if (auto* incubator = pending_.take(row)) {
             incubator->clear();
             std::erase_if(incubators_, [&](const auto& i) { return i.get() == incubator; });

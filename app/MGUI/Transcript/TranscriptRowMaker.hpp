@@ -7,6 +7,11 @@
 // the incubation controller's slices after frames, and a bare item of the estimated height stands
 // in its place until then; any other row is built at once, so a row streaming in at the end shows
 // in the frame that brings it.
+//
+// A row whose `TranscriptRowState` (the `stateRole`) says it is parked is a bare item of its parked
+// height and nothing more: a long chat scrolled through holds thousands of parked rows, and every
+// item a row keeps is walked by each collection of the script heap. It is built again, as a row of
+// an earlier page is, once it unparks, standing at its stand-in's height until its content is.
 
 #include <memory>
 #include <vector>
@@ -16,6 +21,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -25,6 +31,10 @@ class QObject;
 class QQmlComponent;
 class QQmlContext;
 class QQuickItem;
+
+namespace mgkit {
+class TranscriptRowState;
+}
 
 namespace mgui {
 
@@ -43,6 +53,8 @@ public:
     void setDelegate(QQmlComponent* delegate);
     QString estimateRole() const { return estimateRole_; }
     void setEstimateRole(const QString& role);
+    QString stateRole() const { return stateRole_; }
+    void setStateRole(const QString& role);
 
     // Rows are made once the stack is complete, and let go when it goes.
     void start();
@@ -59,6 +71,17 @@ private:
 
     void attach();
     void detach();
+    void findRoles();
+    mgkit::TranscriptRowState* stateOf(int row) const;
+    void watchState(mgkit::TranscriptRowState* state);
+    void unwatch(mgkit::TranscriptRowState* state);
+    // Parked and unparked rows are swapped after the change.
+    void stateChanged(mgkit::TranscriptRowState* state);
+    void sweep();
+    void park(std::size_t at, QQuickItem* item, double height);
+    void unpark(std::size_t at, QQuickItem* standIn);
+    void startBuild(QQuickItem* standIn, int row, bool unparked);
+    void reap(QQuickItem* item);
     QQmlContext* creationContext() const;
     // An empty item in the stack: a row's stand-in, or a row that could not be built.
     QQuickItem* bareItem(double height);
@@ -80,12 +103,25 @@ private:
     QPointer<QAbstractItemModel> model_;
     QPointer<QQmlComponent> delegate_;
     QString estimateRole_;
+    QString stateRole_;
     bool started_ = false;
     std::vector<QMetaObject::Connection> connections_;
     // The model's roles the delegate has a property of, learnt from the first row built.
     std::vector<Role> roles_;
     bool rolesKnown_ = false;
     int estimate_ = -1;
+    int state_ = -1;
+    // Whether the delegate keeps a height a row let go from its hold stays at (`keptHeight`).
+    bool keepsHeight_ = false;
+    // The state of each row's item (built, stand-in or parked).
+    QHash<QQuickItem*, mgkit::TranscriptRowState*> states_;
+    QHash<mgkit::TranscriptRowState*, QQuickItem*> itemOf_;
+    QHash<mgkit::TranscriptRowState*, QMetaObject::Connection> watched_;
+    // The bare items parked rows stand as.
+    QSet<QQuickItem*> parked_;
+    // States that told a change since the last sweep.
+    QSet<mgkit::TranscriptRowState*> touched_;
+    bool sweepQueued_ = false;
     // The stand-ins of rows still being built, and their builds.
     QHash<QQuickItem*, Incubator*> pending_;
     // Builds done, let go outside their own callbacks.

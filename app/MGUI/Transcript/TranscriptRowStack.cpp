@@ -67,6 +67,14 @@ void TranscriptRowStack::setEstimateRole(const QString& role) {
     emit modelChanged();
 }
 
+QString TranscriptRowStack::stateRole() const { return maker_->stateRole(); }
+
+void TranscriptRowStack::setStateRole(const QString& role) {
+    if (maker_->stateRole() == role) return;
+    maker_->setStateRole(role);
+    emit modelChanged();
+}
+
 QQuickItem* TranscriptRowStack::itemAt(int index) const { return maker_->itemAt(index); }
 
 void TranscriptRowStack::componentComplete() {

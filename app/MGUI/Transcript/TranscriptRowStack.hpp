@@ -44,6 +44,10 @@ class TranscriptRowStack : public QQuickItem {
     // A role holding a height, or below 0: a row coming in with one is built over the next
     // frames and stands at that height until it is.
     Q_PROPERTY(QString estimateRole READ estimateRole WRITE setEstimateRole NOTIFY modelChanged)
+    // A role holding the row's `TranscriptRowState`: a parked row is a bare item of
+    // that height until it unparks, then built as a row with an estimate is, standing at that
+    // height (the delegate's `keptHeight`, when it has one, is set to it).
+    Q_PROPERTY(QString stateRole READ stateRole WRITE setStateRole NOTIFY modelChanged)
 
 public:
     explicit TranscriptRowStack(QQuickItem* parent = nullptr);
@@ -64,6 +68,8 @@ public:
     void setDelegate(QQmlComponent* delegate);
     QString estimateRole() const;
     void setEstimateRole(const QString& role);
+    QString stateRole() const;
+    void setStateRole(const QString& role);
 
     // The item of the model's row `index`, built now if it was still being built; null out of range.
     Q_INVOKABLE QQuickItem* itemAt(int index) const;
@@ -76,6 +82,8 @@ signals:
 
 protected:
     void componentComplete() override;
+
+protected:
     void updatePolish() override;
 
 private:

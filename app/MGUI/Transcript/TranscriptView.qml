@@ -174,6 +174,7 @@ Item {
                             culls: !TranscriptUi.screenReader
                             model: chatModel
                             estimateRole: "estimatedHeight"
+                            stateRole: "rowState"
                             delegate: TranscriptRow {
                                 width: rowStack.width
                                 host: transcriptView.host
