@@ -381,7 +381,7 @@ public:
         case Qt::UserRole: return r.name;
         case Qt::UserRole + 1: return r.h;
         case Qt::UserRole + 2: return QVariant::fromValue(static_cast<QObject*>(r.state));
-        default: return -1.0; // no estimate
+        default: return 100.0; // the estimate: every row but the first is built over the next frames
         }
     }
     QHash<int, QByteArray> roleNames() const override {
@@ -392,6 +392,7 @@ public:
         emit dataChanged(index(row), index(row), {Qt::UserRole + 1});
     }
     mgkit::TranscriptRowState* state(int row) { return rows_[std::size_t(row)].state; }
+    void changeAll() { emit dataChanged(index(0), index(rowCount() - 1), {}); }
 
 private:
     struct Row {
@@ -418,6 +419,7 @@ TEST(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainA
                 model: rows; estimateRole: "e"; stateRole: "rowState"
                 delegate: Rectangle { required property string name; required property real h
                     required property TranscriptRowState rowState
+                    required property real e
                     property real keptHeight: -1
                     objectName: name; width: 300; height: h } } })");
     ASSERT_FALSE(engine.rootObjects().isEmpty());
@@ -451,6 +453,9 @@ TEST(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainA
     ASSERT_TRUE(spinUntil([&] { return row("r3") != nullptr; }, std::chrono::seconds(5)));
     EXPECT_DOUBLE_EQ(row("r3")->property("keptHeight").toDouble(), 150);
     EXPECT_DOUBLE_EQ(row("r3")->property("h").toDouble(), 120);
+    EXPECT_DOUBLE_EQ(row("r3")->property("e").toDouble(), -1) << "no estimate of its kind";
+    rows.changeAll();
+    EXPECT_DOUBLE_EQ(row("r3")->property("e").toDouble(), -1) << "nor when its row changes";
     EXPECT_EQ(itemAt(3), row("r3"));
     EXPECT_EQ(row("r2"), nullptr) << "the others stay parked";
     ASSERT_TRUE(spinUntil([&] { return stack->implicitHeight() == 1220; }, std::chrono::seconds(5)));

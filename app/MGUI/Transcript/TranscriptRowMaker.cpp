@@ -166,7 +166,7 @@ void TranscriptRowMaker::make(int first, int last) {
     // Started once every row is in its place: a build may end at once, without a controller.
     // The last first: builds go in the order they were started, and rows coming in above the
     // others are scrolled into from their last.
-    for (auto it = later.rbegin(); it != later.rend(); ++it) startBuild(it->first, it->second, false);
+    for (auto it = later.rbegin(); it != later.rend(); ++it) startBuild(it->first, it->second);
 }
 
 // Some models name their roles only once they hold rows.
@@ -180,16 +180,9 @@ void TranscriptRowMaker::findRoles() {
     }
 }
 
-void TranscriptRowMaker::startBuild(QQuickItem* standIn, int row, bool unparked) {
+void TranscriptRowMaker::startBuild(QQuickItem* standIn, int row) {
     auto incubator = std::make_unique<Incubator>(*this, standIn);
-    auto values = valuesOf(row, {});
-    if (unparked) {
-        // Back from parking: at the stand-in's height until its content is built, not at an
-        // estimate of its kind.
-        if (values.contains(estimateRole_)) values.insert(estimateRole_, -1.0);
-        if (keepsHeight_) values.insert(QStringLiteral("keptHeight"), standIn->height());
-    }
-    incubator->setInitialProperties(values);
+    incubator->setInitialProperties(valuesOf(row, {}));
     auto* raw = incubator.get();
     pending_.insert(standIn, raw);
     incubators_.push_back(std::move(incubator));
@@ -267,9 +260,22 @@ void TranscriptRowMaker::park(std::size_t at, QQuickItem* item, double height) {
     reap(item);
 }
 
+// The row at once, its content over the next frames: built after frames as well, a row came in
+// a frame behind its content and was scrolled into view empty.
 void TranscriptRowMaker::unpark(std::size_t at, QQuickItem* standIn) {
     parked_.remove(standIn);
-    startBuild(standIn, int(at), true);
+    // Back from parking: at the stand-in's height until its content is built, not at an
+    // estimate of its kind.
+    auto values = valuesOf(int(at), {});
+    if (values.contains(estimateRole_)) values.insert(estimateRole_, -1.0);
+    if (keepsHeight_) values.insert(QStringLiteral("keptHeight"), standIn->height());
+    QQuickItem* item = build(int(at), &values);
+    if (auto* state = states_.take(standIn)) {
+        states_.insert(item, state);
+        itemOf_.insert(state, item);
+    }
+    stack_.replaced(at, item);
+    delete standIn;
 }
 
 // Deleted after the content its loader let go, a little at a time between frames.
@@ -305,7 +311,7 @@ void TranscriptRowMaker::adopt(QObject* object) {
 }
 
 // A row that cannot be built stands as an empty item, so the stack still holds one per row.
-QQuickItem* TranscriptRowMaker::build(int row) {
+QQuickItem* TranscriptRowMaker::build(int row, const QVariantMap* values) {
     QObject* object = delegate_->beginCreate(creationContext());
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item) {
@@ -317,7 +323,7 @@ QQuickItem* TranscriptRowMaker::build(int row) {
         return bareItem(0);
     }
     learnRoles(object);
-    delegate_->setInitialProperties(object, valuesOf(row, {}));
+    delegate_->setInitialProperties(object, values ? *values : valuesOf(row, {}));
     adopt(object);
     delegate_->completeCreate();
     return item;
@@ -336,7 +342,7 @@ void TranscriptRowMaker::built(Incubator* incubator) {
             itemOf_.insert(state, item);
         }
         if (incubator->allChanged || !incubator->changed.isEmpty())
-            write(item, valuesOf(row, incubator->allChanged ? QList<int>{} : incubator->changed));
+            write(item, changedValues(row, incubator->allChanged ? QList<int>{} : incubator->changed));
         stack_.replaced(std::size_t(row), item);
         delete standIn;
     } else if (item) {
@@ -397,8 +403,16 @@ void TranscriptRowMaker::changed(const QModelIndex& from, const QModelIndex& to,
                 if (!incubator->changed.contains(role)) incubator->changed.push_back(role);
             continue;
         }
-        write(item, valuesOf(row, roles));
+        write(item, changedValues(row, roles));
     }
+}
+
+// A row's estimate is what it stands at until first built: written again, it put a row built
+// after parking back at the estimate of its kind.
+QVariantMap TranscriptRowMaker::changedValues(int row, const QList<int>& roles) const {
+    auto values = valuesOf(row, roles);
+    if (!estimateRole_.isEmpty()) values.remove(estimateRole_);
+    return values;
 }
 
 void TranscriptRowMaker::write(QQuickItem* item, const QVariantMap& values) {

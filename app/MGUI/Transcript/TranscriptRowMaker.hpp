@@ -10,8 +10,8 @@
 //
 // A row whose `TranscriptRowState` (the `stateRole`) says it is parked is a bare item of its parked
 // height and nothing more: a long chat scrolled through holds thousands of parked rows, and every
-// item a row keeps is walked by each collection of the script heap. It is built again, as a row of
-// an earlier page is, once it unparks, standing at its stand-in's height until its content is.
+// item a row keeps is walked by each collection of the script heap. It is built again once it
+// unparks, standing at its stand-in's height until its content is.
 
 #include <memory>
 #include <vector>
@@ -80,7 +80,7 @@ private:
     void sweep();
     void park(std::size_t at, QQuickItem* item, double height);
     void unpark(std::size_t at, QQuickItem* standIn);
-    void startBuild(QQuickItem* standIn, int row, bool unparked);
+    void startBuild(QQuickItem* standIn, int row);
     void reap(QQuickItem* item);
     QQmlContext* creationContext() const;
     // An empty item in the stack: a row's stand-in, or a row that could not be built.
@@ -90,9 +90,10 @@ private:
     void clear();
     void make(int first, int last);
     QVariantMap valuesOf(int row, const QList<int>& roles) const;
+    QVariantMap changedValues(int row, const QList<int>& roles) const;
     void learnRoles(QObject* item);
     void adopt(QObject* object);
-    QQuickItem* build(int row);
+    QQuickItem* build(int row, const QVariantMap* values = nullptr);
     void built(Incubator* incubator);
     void letGo(QQuickItem* item);
     void changed(const QModelIndex& from, const QModelIndex& to, const QList<int>& roles);

@@ -44,9 +44,9 @@ class TranscriptRowStack : public QQuickItem {
     // A role holding a height, or below 0: a row coming in with one is built over the next
     // frames and stands at that height until it is.
     Q_PROPERTY(QString estimateRole READ estimateRole WRITE setEstimateRole NOTIFY modelChanged)
-    // A role holding the row's `TranscriptRowState`: a parked row is a bare item of
-    // that height until it unparks, then built as a row with an estimate is, standing at that
-    // height (the delegate's `keptHeight`, when it has one, is set to it).
+    // A role holding the row's `TranscriptRowState`: a parked row is a bare item of its parked
+    // height until it unparks, then built again at once, to stand at that height while its
+    // content is built (the delegate's `keptHeight`, when it has one, is set to it).
     Q_PROPERTY(QString stateRole READ stateRole WRITE setStateRole NOTIFY modelChanged)
 
 public:
