@@ -251,10 +251,7 @@ void TranscriptRowMaker::park(std::size_t at, QQuickItem* item, double height) {
         return;
     }
     auto* bare = bareItem(height);
-    if (auto state = states_.take(item)) {
-        states_.insert(bare, state);
-        itemOf_.insert(state, bare);
-    }
+    handOver(item, bare);
     parked_.insert(bare);
     stack_.replaced(at, bare);
     reap(item);
@@ -270,23 +267,26 @@ void TranscriptRowMaker::unpark(std::size_t at, QQuickItem* standIn) {
     if (values.contains(estimateRole_)) values.insert(estimateRole_, -1.0);
     if (keepsHeight_) values.insert(QStringLiteral("keptHeight"), standIn->height());
     QQuickItem* item = build(int(at), &values);
-    if (auto* state = states_.take(standIn)) {
-        states_.insert(item, state);
-        itemOf_.insert(state, item);
-    }
+    handOver(standIn, item);
     stack_.replaced(at, item);
     delete standIn;
 }
 
+// The row's state goes with its place to the item that takes it.
+void TranscriptRowMaker::handOver(QQuickItem* from, QQuickItem* to) {
+    if (auto* state = states_.take(from)) {
+        states_.insert(to, state);
+        itemOf_.insert(state, to);
+    }
+}
+
 // Deleted after the content its loader let go, a little at a time between frames.
 void TranscriptRowMaker::reap(QQuickItem* item) {
-    item->setVisible(false);
-    item->setParentItem(nullptr);
     if (auto* engine = qmlEngine(&stack_)) {
         static const int reaper = qmlTypeId("MossyGecko.UI", 1, 0, "ContentReaper");
         if (auto* r = reaper >= 0 ? engine->singletonInstance<ContentReaper*>(reaper) : nullptr) r->adopt(item);
     }
-    item->deleteLater();
+    letGo(item);
 }
 
 QQmlContext* TranscriptRowMaker::creationContext() const {
@@ -337,10 +337,7 @@ void TranscriptRowMaker::built(Incubator* incubator) {
     const auto it = std::find(stack_.rows_.begin(), stack_.rows_.end(), standIn);
     if (item && it != stack_.rows_.end()) {
         const int row = int(it - stack_.rows_.begin());
-        if (auto state = states_.take(standIn)) {
-            states_.insert(item, state);
-            itemOf_.insert(state, item);
-        }
+        handOver(standIn, item);
         if (incubator->allChanged || !incubator->changed.isEmpty())
             write(item, changedValues(row, incubator->allChanged ? QList<int>{} : incubator->changed));
         stack_.replaced(std::size_t(row), item);

@@ -81,6 +81,7 @@ private:
     void park(std::size_t at, QQuickItem* item, double height);
     void unpark(std::size_t at, QQuickItem* standIn);
     void startBuild(QQuickItem* standIn, int row);
+    void handOver(QQuickItem* from, QQuickItem* to);
     void reap(QQuickItem* item);
     QQmlContext* creationContext() const;
     // An empty item in the stack: a row's stand-in, or a row that could not be built.

@@ -82,8 +82,6 @@ signals:
 
 protected:
     void componentComplete() override;
-
-protected:
     void updatePolish() override;
 
 private:
