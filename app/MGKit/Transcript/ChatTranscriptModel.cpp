@@ -197,7 +197,12 @@ QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
     case EstimatedHeightRole: return r.estimatedHeight;
     case RowStateRole: {
         auto& state = rowStates_[r.entry.rowId()];
-        if (!state) state = new TranscriptRowState(const_cast<ChatTranscriptModel*>(this));
+        if (!state) {
+            auto* self = const_cast<ChatTranscriptModel*>(this);
+            state = new TranscriptRowState(self);
+            connect(state, &TranscriptRowState::measured, self,
+                    [self, id = QString::fromStdString(r.entry.rowId())](double height) { self->rowMeasured(id, height); });
+        }
         if (r.state != state) {
             r.state = state;
             writeState(*state, r);

@@ -12,4 +12,9 @@ void TranscriptRowState::set(bool parked, double parkedHeight, double heldHeight
     emit changed();
 }
 
+void TranscriptRowState::setMeasuredHeight(double height) {
+    measuredHeight_ = height;
+    emit measured(height);
+}
+
 } // namespace mgkit

@@ -412,8 +412,14 @@ TEST_F(TranscriptModel, AnEarlierPageLeavesTheRowsBelowItAsTheyStand) {
     for (int i = 0; i < 30; ++i) all.push_back(stateAt(i));
     all.insert(all.end(), states.begin(), states.end());
     expectRowsAgree(all, "after the page");
-    // Built and measured, the page's rows park and unpark with the others.
-    for (int i = 0; i < 30; ++i) model.rowMeasured(QString::fromStdString(model.rows()[std::size_t(i)].entry.rowId()), 300);
+    // Built and measured, the page's rows park and unpark with the others. Their views tell
+    // their heights through their states.
+    for (int i = 0; i < 30; ++i) {
+        stateAt(i)->setProperty("measuredHeight", 300.0);
+        const auto h = model.parking().heights().find(model.rows()[std::size_t(i)].entry.rowId());
+        ASSERT_NE(h, model.parking().heights().end()) << i;
+        EXPECT_EQ(h->second, 300.0);
+    }
     for (double y : {9000.0 + 2000, 9000.0 + 7780, 9000.0 + 4000, 3000.0, 9000.0}) {
         scrollTo(y, 18000);
         expectRowsAgree(all, ("at " + std::to_string(int(y))).c_str());

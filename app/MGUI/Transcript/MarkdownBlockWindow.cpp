@@ -33,17 +33,43 @@ void MarkdownBlockWindow::setColumn(QQuickItem* column) {
     emit columnChanged();
 }
 
+void MarkdownBlockWindow::setRepeater(QQuickItem* repeater) {
+    if (repeater_ == repeater) return;
+    if (repeater_) disconnect(repeater_, nullptr, this, nullptr);
+    repeater_ = repeater;
+    slots_.clear();
+    if (repeater_) {
+        connect(repeater_, SIGNAL(itemAdded(int,QQuickItem*)), this, SLOT(added(int,QQuickItem*)));
+        connect(repeater_, SIGNAL(itemRemoved(int,QQuickItem*)), this, SLOT(removed(int,QQuickItem*)));
+        // Slots made before the window followed the repeater.
+        const int n = repeater_->property("count").toInt();
+        for (int i = 0; i < n; ++i) {
+            QQuickItem* slot = nullptr;
+            QMetaObject::invokeMethod(repeater_, "itemAt", Q_RETURN_ARG(QQuickItem*, slot), Q_ARG(int, i));
+            place(slot, i);
+        }
+    }
+    emit repeaterChanged();
+}
+
 void MarkdownBlockWindow::watchWindow(QQuickWindow* window) {
     if (window_ == window) return;
-    disconnect(frames_);
     window_ = window;
+    followFrames();
+}
+
+// Only while on: a transcript holds many replies, most too short to be windowed, and each
+// following every frame was a call per reply per frame.
+void MarkdownBlockWindow::followFrames() {
+    disconnect(frames_);
     // Before each frame's sync: the reply's place in the window is known then, whatever moved it.
-    if (window_) frames_ = connect(window_, &QQuickWindow::afterAnimating, this, &MarkdownBlockWindow::update);
+    if (window_ && enabled_) frames_ = connect(window_, &QQuickWindow::afterAnimating, this, &MarkdownBlockWindow::update);
 }
 
 void MarkdownBlockWindow::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    followFrames();
     emit enabledChanged();
     if (on) update();
     if (window_) window_->update();

@@ -4,8 +4,9 @@
 // spacer of its last measured height, or of an estimate until it was made once, so a reply of
 // thousands of blocks draws and visits only the few dozen near the viewport.
 //
-// Each block's slot registers with its index; the window sets the slot's `near` property when
-// it enters or leaves the range, once per frame at most and only on the slots that changed.
+// The slots are the items of the `repeater`, which the window follows; it sets a slot's `near`
+// property when it enters or leaves the range, once per frame at most and only on the slots
+// that changed. (Each slot registering from its script made a script object per call.)
 
 #include <QPointer>
 #include <QQuickItem>
@@ -21,6 +22,8 @@ class MarkdownBlockWindow : public QObject {
     QML_ELEMENT
     // The item the slots stand in, one under the other in index order.
     Q_PROPERTY(QQuickItem* column READ column WRITE setColumn NOTIFY columnChanged)
+    // The Repeater making the slots, in index order.
+    Q_PROPERTY(QQuickItem* repeater READ repeater WRITE setRepeater NOTIFY repeaterChanged)
     // Off, the window leaves the slots as they are (the view then makes every block).
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
     // Indices of blocks kept whatever their distance (the selection's ends).
@@ -33,6 +36,8 @@ public:
 
     QQuickItem* column() const { return column_; }
     void setColumn(QQuickItem* column);
+    QQuickItem* repeater() const { return repeater_; }
+    void setRepeater(QQuickItem* repeater);
     bool enabled() const noexcept { return enabled_; }
     void setEnabled(bool on);
     QVariantList held() const;
@@ -48,15 +53,22 @@ public:
 
 signals:
     void columnChanged();
+    void repeaterChanged();
     void enabledChanged();
     void heldChanged();
     void nearChanged();
 
+private slots:
+    void added(int index, QQuickItem* slot) { place(slot, index); }
+    void removed(int index, QQuickItem* slot) { leave(slot, index); }
+
 private:
     void watchWindow(QQuickWindow* window);
+    void followFrames();
     void setNear(int index, bool near);
 
     QPointer<QQuickItem> column_;
+    QPointer<QQuickItem> repeater_;
     QPointer<QQuickWindow> window_;
     QMetaObject::Connection frames_;
     bool enabled_ = false;

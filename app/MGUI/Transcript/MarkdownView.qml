@@ -33,6 +33,7 @@ Column {
     MarkdownBlockWindow {
         id: blockWindow
         column: view
+        repeater: slots
         enabled: view.virtualises
         held: view.selection !== null ? [view.selection.anchorBlock, view.selection.focusBlock] : []
     }
@@ -51,9 +52,8 @@ Column {
             property real kept: -1
             readonly property Item made: block.item as Item
             width: view.width
-            height: made !== null ? made.height : kept >= 0 ? kept : blockWindow.estimate(modelData, width)
-            Component.onCompleted: blockWindow.place(slot, index)
-            Component.onDestruction: blockWindow.leave(slot, index)
+            // Only a windowed view has spacers; any other makes its block at once.
+            height: made !== null ? made.height : kept >= 0 ? kept : view.virtualises ? blockWindow.estimate(modelData, width) : 0
             onWidthChanged: if (made === null) kept = -1
             Connections {
                 target: slot.made

@@ -61,14 +61,16 @@ Item {
     }
     // A new width makes the model forget every height; a row whose height stays tells it again
     // once the change has gone through (its media waits for its place).
+    // Heights go to the model through the row's state: a property write makes no script object,
+    // where every call into C++ did, and those were most of what the scroll's collections swept.
     function remeasure() {
-        if (transcript && natural > 0 && !isParked) transcript.rowMeasured(rowId, natural);
+        if (rowState && natural > 0 && !isParked) rowState.measuredHeight = natural;
     }
     // A row being made takes its width before it has a height: nothing to tell then.
     onWidthChanged: {
         if (natural <= 0) return;
         remeasures = true;
-        later.restart();
+        later.running = true;
     }
     // Once the change has gone through; one timer for both, a row is built with few objects.
     property bool remeasures: false
@@ -84,10 +86,10 @@ Item {
         }
     }
     onNaturalChanged: {
-        if (transcript && natural > 0) transcript.rowMeasured(rowId, natural);
+        if (rowState && natural > 0) rowState.measuredHeight = natural;
         if (natural > 0 && !measured) {
             settles = true;
-            later.restart();
+            later.running = true;
         }
         if (natural > 0 && appearance < 1) appearance = 1;
     }

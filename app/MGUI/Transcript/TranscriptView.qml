@@ -74,20 +74,19 @@ Item {
         else if (anchor === ChatTranscriptModel.AnchorBottom) target = y + item.height - flick.height;
         flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height));
     }
-    function report() {
-        chatModel.scrollGeometry(flick.contentY, flick.height, flick.contentHeight);
-    }
     function phase() {
         if (flick.dragging) return ChatTranscriptModel.PhaseInteracting;
         if (flick.flicking) return ChatTranscriptModel.PhaseDecelerating;
         return ChatTranscriptModel.PhaseIdle;
     }
 
-    // The geometry goes to the model after the bindings of this change have settled.
+    // The geometry goes to the model after the bindings of this change have settled. Started
+    // by a property write, not `restart()`: each call from script into C++ makes a script
+    // object, and this runs on every step of a scroll.
     Timer {
         id: reportLater
         interval: 0
-        onTriggered: transcriptView.report()
+        onTriggered: chatModel.scrollGeometry(flick.contentY, flick.height, flick.contentHeight)
     }
     Rectangle {
         anchors.fill: parent
@@ -115,15 +114,15 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         pixelAligned: true
         ScrollBar.vertical: ScrollBar {}
-        onContentYChanged: reportLater.restart()
+        onContentYChanged: reportLater.running = true
         onHeightChanged: {
             if (chatModel.isPinnedToBottom) transcriptView.toEnd();
-            reportLater.restart();
+            reportLater.running = true;
         }
         onWidthChanged: chatModel.setViewportWidth(width)
         onContentHeightChanged: {
             if (chatModel.isPinnedToBottom) transcriptView.toEnd();
-            reportLater.restart();
+            reportLater.running = true;
         }
         onDraggingChanged: chatModel.setScrollPhase(transcriptView.phase())
         onFlickingChanged: chatModel.setScrollPhase(transcriptView.phase())
