@@ -1,12 +1,13 @@
 #include "MGKit/Terminal/TerminalScreen.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include <QStringList>
 
 #include <vterm.h>
+
+#include "MGKit/Terminal/TerminalSgr.hpp"
 
 namespace mgkit {
 
@@ -293,6 +294,7 @@ TerminalScreen::TerminalScreen(int rows, int cols, const TerminalPalette& palett
     : rows_(std::max(rows, 1)), cols_(std::max(cols, 1)), palette_(palette) {
     static_assert(maxChars == VTERM_MAX_CHARS_PER_CELL);
     pen_ = {palette_.foreground, palette_.background, std::uint16_t(defaultFg | defaultBg)};
+    enginePen_ = std::make_unique<TerminalEnginePen>();
     resizeGrid(primary_, rows_, cols_);
     resizeGrid(alternate_, rows_, cols_);
     vt_ = vterm_new(rows_, cols_);
@@ -331,6 +333,10 @@ void TerminalScreen::clearLine(Line& row, int from, int to, bool selective) {
     const Cell b = blank();
     from = std::max(from, 0);
     to = std::min(to, int(row.size()));
+    if (!selective) {
+        if (from < to) std::fill(row.begin() + from, row.begin() + to, b);
+        return;
+    }
     for (int c = from; c < to; ++c) {
         auto& cell = row[std::size_t(c)];
         if (selective && (cell.pen.flags & protectedCell)) continue;
@@ -395,7 +401,7 @@ void TerminalScreen::Plain::take(unsigned char b) {
         if (b == 0x1b) {
             state = State::escape;
             escIntermediate = false;
-            params.clear();
+            paramsSize = 0;
         } else if (b >= 0x80) {
             if (b >= 0xc0) {
                 utf8Needed = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : 1;
@@ -415,7 +421,7 @@ void TerminalScreen::Plain::take(unsigned char b) {
     case State::escape:
         if (b == 0x1b) {
             escIntermediate = false;
-            params.clear();
+            paramsSize = 0;
         } else if (b == 0x18 || b == 0x1a) {
             state = State::ground;
         } else if (b < 0x20 || b >= 0x7f) {
@@ -424,7 +430,8 @@ void TerminalScreen::Plain::take(unsigned char b) {
         } else if (b < 0x30) {
             if (escIntermediate) unsure = true;
             escIntermediate = true;
-            params = QByteArray(1, char(b));
+            params[0] = char(b);
+            paramsSize = 1;
         } else if (escIntermediate) {
             if (params[0] == '(') otherG0 = b != 'B';
             designated = designated || otherG0;
@@ -447,13 +454,13 @@ void TerminalScreen::Plain::take(unsigned char b) {
         } else if (b == 0x1b) {
             state = State::escape;
             escIntermediate = false;
-            params.clear();
+            paramsSize = 0;
         } else if (b == 0x18 || b == 0x1a) {
             state = State::ground;
         } else if (b >= 0x80) {
             unsure = true;
-        } else if (b >= 0x20 && params.size() < 64) {
-            params.append(char(b));
+        } else if (b >= 0x20 && paramsSize < paramsLimit) {
+            params[paramsSize++] = char(b);
         }
         return;
     case State::string:
@@ -489,13 +496,18 @@ void TerminalScreen::Plain::escapeFinal(unsigned char b) {
 }
 
 void TerminalScreen::Plain::csiFinal(unsigned char b) {
-    const bool privateMode = params.startsWith('?');
-    if (b == 'q' && params.contains('"')) unsure = true; // protected cells
+    std::string_view read = paramsRead();
+    const bool privateMode = read.starts_with('?');
+    if (b == 'q' && read.find('"') != std::string_view::npos) unsure = true; // protected cells
     if (b != 'h' && b != 'l') return;
     const bool set = b == 'h';
-    for (const auto& part : (privateMode ? params.mid(1) : params).split(';')) {
+    if (privateMode) read.remove_prefix(1);
+    while (!read.empty()) {
+        const auto semicolon = read.find(';');
+        const auto part = read.substr(0, semicolon);
+        read.remove_prefix(semicolon == std::string_view::npos ? read.size() : semicolon + 1);
         bool ok = false;
-        const int mode = part.toInt(&ok);
+        const int mode = QByteArray::fromRawData(part.data(), qsizetype(part.size())).toInt(&ok);
         if (!ok) continue;
         if (!privateMode && mode == 4) insert = set;
         if (privateMode && mode == 69) sideMargins = set;
@@ -503,20 +515,104 @@ void TerminalScreen::Plain::csiFinal(unsigned char b) {
     }
 }
 
+void TerminalScreen::toEngine(const char* bytes, std::size_t n) {
+    if (n == 0) return;
+    if (penAhead_ && std::memchr(bytes, 0x1b, n)) {
+        char sgr[TerminalEnginePen::sgrLimit];
+        penAhead_ = false;
+        vterm_input_write(vt_, sgr, std::size_t(enginePen_->writeSgr(sgr)));
+    }
+    vterm_input_write(vt_, bytes, n);
+}
+
+void TerminalScreen::takePen(const TerminalEnginePen& p) {
+    // Through the engine's own callback, so the screen's pen is what the engine would make of it.
+    VTermValue v;
+    auto set = [&](VTermAttr attr) { TerminalScreenCallbacks::setPenAttr(attr, &v, this); };
+    v.boolean = p.bold;
+    set(VTERM_ATTR_BOLD);
+    v.boolean = p.italic;
+    set(VTERM_ATTR_ITALIC);
+    v.boolean = p.blink;
+    set(VTERM_ATTR_BLINK);
+    v.boolean = p.reverse;
+    set(VTERM_ATTR_REVERSE);
+    v.boolean = p.strike;
+    set(VTERM_ATTR_STRIKE);
+    v.number = p.underline;
+    set(VTERM_ATTR_UNDERLINE);
+    v.color = p.fg;
+    set(VTERM_ATTR_FOREGROUND);
+    v.color = p.bg;
+    set(VTERM_ATTR_BACKGROUND);
+}
+
+qsizetype TerminalScreen::takeSgr(const char* bytes, const char* end) {
+    // ESC [ digits and semicolons m, all of it here.
+    if (end - bytes < 3 || bytes[1] != '[') return 0;
+    const char* p = bytes + 2;
+    while (p < end && ((*p >= '0' && *p <= '9') || *p == ';')) ++p;
+    if (p == end || *p != 'm') return 0;
+    if (!penAhead_) *enginePen_ = TerminalEnginePen::of(state_);
+    VTermColor fg, bg;
+    vterm_state_get_default_colors(state_, &fg, &bg);
+    if (!enginePen_->apply(std::string_view(bytes + 2, std::size_t(p - bytes - 2)), fg, bg)) return 0;
+    penAhead_ = true;
+    takePen(*enginePen_);
+    return p + 1 - bytes;
+}
+
 // Printable ASCII where nothing changes how it shows is drawn here, as the engine would draw it,
 // short of the last column (where a wrap may be pending); the engine is told the cursor moved
-// and prints the run's last characters itself, so that its own state stays as if it had drawn
-// them all. Everything else goes to the engine.
+// and prints the run's last character itself, so that its own state stays as if it had drawn
+// them all (a combining mark that follows joins that character). The common SGRs are taken here
+// too. Everything else goes to the engine.
 void TerminalScreen::write(const char* bytes, qsizetype n) {
-    constexpr qsizetype minDrawn = 8;
+    if (!fastPaths_) {
+        for (qsizetype i = 0; i < n; ++i) plain_.take(uchar(bytes[i]));
+        toEngine(bytes, std::size_t(n));
+        return;
+    }
+    // Below this a run costs the engine less than the move it is told.
+    constexpr qsizetype minDrawn = 3;
     qsizetype fed = 0;
+    int moved = 0; // columns drawn here that the engine's cursor has yet to cross
     auto engineTo = [&](qsizetype to) {
-        if (to > fed) vterm_input_write(vt_, bytes + fed, std::size_t(to - fed));
+        if (moved > 0) {
+            // The move and the bytes after it (the run's last character first) in one write.
+            char move[16 + 64];
+            char* m = move;
+            *m++ = '\x1b';
+            *m++ = '[';
+            char digits[8];
+            int d = 0;
+            for (int v = moved; v > 0; v /= 10) digits[d++] = char('0' + v % 10);
+            while (d > 0) *m++ = digits[--d];
+            *m++ = 'C';
+            moved = 0;
+            const qsizetype along = std::min<qsizetype>(to - fed, 64);
+            if (along > 0 && std::memchr(bytes + fed, 0x1b, std::size_t(along)) == nullptr) {
+                std::memcpy(m, bytes + fed, std::size_t(along));
+                m += along;
+                fed += along;
+            }
+            vterm_input_write(vt_, move, std::size_t(m - move));
+        }
+        if (to > fed) toEngine(bytes + fed, std::size_t(to - fed));
         fed = to;
     };
     auto printable = [bytes](qsizetype i) { return uchar(bytes[i]) >= 0x20 && uchar(bytes[i]) < 0x7f; };
     qsizetype i = 0;
     while (i < n) {
+        if (bytes[i] == '\x1b' && plain_.quiet() && i + 1 < n && bytes[i + 1] == '[') {
+            // The engine draws what came before with the pen it was written in.
+            engineTo(i);
+            if (const auto len = takeSgr(bytes + i, bytes + n); len > 0) {
+                i += len;
+                fed = i;
+                continue;
+            }
+        }
         if (!printable(i) || !plain_.drawable()) {
             plain_.take(uchar(bytes[i]));
             ++i;
@@ -539,9 +635,7 @@ void TerminalScreen::write(const char* bytes, qsizetype n) {
                 cell.pen = pen_;
             }
             damage(pos.row, pos.row);
-            char move[24];
-            const int len = std::snprintf(move, sizeof move, "\x1b[%dC", int(drawn));
-            vterm_input_write(vt_, move, std::size_t(len));
+            moved = int(drawn);
             fed = i + drawn;
         }
         i = end;

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,8 @@ struct VTerm;
 struct VTermState;
 
 namespace mgkit {
+
+struct TerminalEnginePen;
 
 struct TerminalCell {
     QString text; // empty for a blank or for the right half of a wide character
@@ -90,6 +94,9 @@ public:
     // answers to queries inside the bytes are dropped; otherwise the answers a terminal must
     // give (device attributes, cursor position, status) go to `onReply`, the rest is dropped.
     void feed(const QByteArray& bytes, bool replaying = false);
+    // On by default: text runs and common SGRs are taken without libvterm's parser, with the
+    // same effect. Off, every byte goes through libvterm (what the fast paths are held to).
+    void setFastPaths(bool on) noexcept { fastPaths_ = on; }
     // At least one row and one column.
     void resize(int rows, int cols);
     int rows() const noexcept { return rows_; }
@@ -167,7 +174,9 @@ private:
         State state = State::ground;
         bool dcs = false;        // the string ends with ST only
         bool escIntermediate = false;
-        QByteArray params;       // of the control sequence being read
+        static constexpr int paramsLimit = 64;
+        char params[paramsLimit]; // of the control sequence being read
+        int paramsSize = 0;
         int utf8Needed = 0;
         bool otherG0 = false;    // G0 is not ASCII
         bool shifted = false;    // GL is not G0
@@ -180,6 +189,9 @@ private:
             return state == State::ground && utf8Needed == 0 && !otherG0 && !shifted && !singleShift && !insert &&
                    !sideMargins && !unsure;
         }
+        std::string_view paramsRead() const noexcept { return {params, std::size_t(paramsSize)}; }
+        // Nothing half read: the next byte starts a sequence or a character of its own.
+        bool quiet() const noexcept { return state == State::ground && utf8Needed == 0 && !unsure; }
         void take(unsigned char byte);
         void escapeFinal(unsigned char byte);
         void csiFinal(unsigned char byte);
@@ -187,6 +199,13 @@ private:
 
     static void output(const char* bytes, std::size_t len, void* user);
     void write(const char* bytes, qsizetype n);
+    // Bytes for the engine's parser; the pen the screen took ahead of it goes first when they
+    // hold a sequence that could read it.
+    void toEngine(const char* bytes, std::size_t n);
+    // An SGR at `bytes` (ending before `end`) taken without the engine: its length, or 0 when it
+    // is not one read here.
+    qsizetype takeSgr(const char* bytes, const char* end);
+    void takePen(const TerminalEnginePen& pen);
     void flushInput();
     QString slice(int row, int first, int last) const;
     const Line* line(int row) const;
@@ -209,6 +228,10 @@ private:
     Grid primary_;
     Grid alternate_;
     Pen pen_;
+    // The engine's pen once an SGR was taken ahead of it, until the engine is given it.
+    std::unique_ptr<TerminalEnginePen> enginePen_;
+    bool penAhead_ = false;
+    bool fastPaths_ = true;
     Plain plain_;
     QByteArray carry_; // a character whose last bytes have not come yet
     // Lines that scrolled off, newest first; a full scrollback hands its oldest line's storage
