@@ -82,12 +82,12 @@ VTermKey vtermKey(TerminalScreen::Key k) {
 }
 
 // The bytes at the end that start a UTF-8 character without finishing it.
-qsizetype unfinishedUtf8(const QByteArray& b) {
-    for (qsizetype k = 1; k <= std::min<qsizetype>(3, b.size()); ++k) {
+std::size_t unfinishedUtf8(std::string_view b) {
+    for (std::size_t k = 1; k <= std::min<std::size_t>(3, b.size()); ++k) {
         const auto c = uchar(b[b.size() - k]);
         if ((c & 0xc0) == 0x80) continue;
         if (c < 0xc0) return 0;
-        const qsizetype need = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+        const std::size_t need = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
         return need > k ? k : 0;
     }
     return 0;
@@ -334,7 +334,12 @@ void TerminalScreen::clearLine(Line& row, int from, int to, bool selective) {
     from = std::max(from, 0);
     to = std::min(to, int(row.size()));
     if (!selective) {
-        if (from < to) std::fill(row.begin() + from, row.begin() + to, b);
+        // A blank is known by its first character: the rest of the cell stays as it was.
+        for (int c = from; c < to; ++c) {
+            auto& cell = row[std::size_t(c)];
+            cell.chars[0] = 0;
+            cell.pen = b.pen;
+        }
         return;
     }
     for (int c = from; c < to; ++c) {
@@ -563,40 +568,51 @@ qsizetype TerminalScreen::takeSgr(const char* bytes, const char* end) {
 }
 
 // Printable ASCII where nothing changes how it shows is drawn here, as the engine would draw it,
-// short of the last column (where a wrap may be pending); the engine is told the cursor moved
-// and prints the run's last character itself, so that its own state stays as if it had drawn
-// them all (a combining mark that follows joins that character). The common SGRs are taken here
-// too. Everything else goes to the engine.
+// short of the last column (where a wrap may be pending), and so are the common SGRs taken. The
+// engine is brought up only before it reads something itself: told that its cursor moved, it
+// prints the last character drawn again, so that its own state is as if it had drawn them all
+// (a combining mark that follows joins that character). Everything else goes to the engine.
 void TerminalScreen::write(const char* bytes, qsizetype n) {
     if (!fastPaths_) {
         for (qsizetype i = 0; i < n; ++i) plain_.take(uchar(bytes[i]));
         toEngine(bytes, std::size_t(n));
         return;
     }
-    // Below this a run costs the engine less than the move it is told.
-    constexpr qsizetype minDrawn = 3;
     qsizetype fed = 0;
-    int moved = 0; // columns drawn here that the engine's cursor has yet to cross
+    int ahead = 0; // columns drawn here past the engine's cursor, on its row
+    VTermPos from{}; // the engine's cursor while they are
     auto engineTo = [&](qsizetype to) {
-        if (moved > 0) {
-            // The move and the bytes after it (the run's last character first) in one write.
-            char move[16 + 64];
+        if (ahead > 0) {
+            auto& last = grid()[std::size_t(from.row)][std::size_t(from.col + ahead - 1)];
+            char move[24 + 128];
             char* m = move;
-            *m++ = '\x1b';
-            *m++ = '[';
-            char digits[8];
-            int d = 0;
-            for (int v = moved; v > 0; v /= 10) digits[d++] = char('0' + v % 10);
-            while (d > 0) *m++ = digits[--d];
-            *m++ = 'C';
-            moved = 0;
-            const qsizetype along = std::min<qsizetype>(to - fed, 64);
-            if (along > 0 && std::memchr(bytes + fed, 0x1b, std::size_t(along)) == nullptr) {
-                std::memcpy(m, bytes + fed, std::size_t(along));
-                m += along;
-                fed += along;
+            if (ahead > 1) {
+                *m++ = '\x1b';
+                *m++ = '[';
+                char digits[8];
+                int d = 0;
+                for (int v = ahead - 1; v > 0; v /= 10) digits[d++] = char('0' + v % 10);
+                while (d > 0) *m++ = digits[--d];
+                *m++ = 'C';
             }
-            vterm_input_write(vt_, move, std::size_t(m - move));
+            *m++ = char(last.chars[0]);
+            ahead = 0;
+            const Pen now = pen_;
+            if (last.pen == now) {
+                // What follows goes in the same write, unless it holds an escape.
+                const qsizetype along = std::min<qsizetype>(to - fed, 128);
+                if (along > 0 && std::memchr(bytes + fed, 0x1b, std::size_t(along)) == nullptr) {
+                    std::memcpy(m, bytes + fed, std::size_t(along));
+                    m += along;
+                    fed += along;
+                }
+                vterm_input_write(vt_, move, std::size_t(m - move));
+            } else {
+                // The character is drawn again in its own look, not in the pen taken since.
+                pen_ = last.pen;
+                vterm_input_write(vt_, move, std::size_t(m - move));
+                pen_ = now;
+            }
         }
         if (to > fed) toEngine(bytes + fed, std::size_t(to - fed));
         fed = to;
@@ -605,8 +621,8 @@ void TerminalScreen::write(const char* bytes, qsizetype n) {
     qsizetype i = 0;
     while (i < n) {
         if (bytes[i] == '\x1b' && plain_.quiet() && i + 1 < n && bytes[i + 1] == '[') {
-            // The engine draws what came before with the pen it was written in.
-            engineTo(i);
+            // What the engine has yet to read comes before, in the pen it was written in.
+            if (fed < i) engineTo(i);
             if (const auto len = takeSgr(bytes + i, bytes + n); len > 0) {
                 i += len;
                 fed = i;
@@ -620,22 +636,24 @@ void TerminalScreen::write(const char* bytes, qsizetype n) {
         }
         qsizetype end = i + 1;
         while (end < n && printable(end)) ++end;
-        engineTo(i);
-        VTermPos pos;
-        vterm_state_get_cursorpos(state_, &pos);
+        if (fed < i || ahead == 0) {
+            engineTo(i);
+            vterm_state_get_cursorpos(state_, &from);
+        }
         // Two columns short of the edge no wrap can be pending (a wide character leaves it there).
-        const qsizetype room = pos.col <= cols_ - 3 ? cols_ - 1 - pos.col : 0;
-        const qsizetype drawn = std::min(end - i - 1, room);
-        if (drawn >= minDrawn && pos.row >= 0 && pos.row < rows_) {
-            auto& line = grid()[std::size_t(pos.row)];
+        const int col = from.col + ahead;
+        const qsizetype room = ahead > 0 || from.col <= cols_ - 3 ? cols_ - 1 - col : 0;
+        const qsizetype drawn = std::min(end - i, room);
+        if (drawn > 0 && from.row >= 0 && from.row < rows_) {
+            auto& line = grid()[std::size_t(from.row)];
             for (qsizetype k = 0; k < drawn; ++k) {
-                auto& cell = line[std::size_t(pos.col + k)];
+                auto& cell = line[std::size_t(col + k)];
                 cell.chars[0] = uchar(bytes[i + k]);
                 cell.chars[1] = 0;
                 cell.pen = pen_;
             }
-            damage(pos.row, pos.row);
-            moved = int(drawn);
+            damage(from.row, from.row);
+            ahead += int(drawn);
             fed = i + drawn;
         }
         i = end;
@@ -645,21 +663,17 @@ void TerminalScreen::write(const char* bytes, qsizetype n) {
 
 void TerminalScreen::feed(const QByteArray& bytes, bool replaying) {
     pending_.clear();
-    // Queries the emulator must not answer go first; they may be cut between two reads.
-    QByteArray data;
-    data.reserve(bytes.size());
-    queries_.take(std::string_view(bytes.constData(), std::size_t(bytes.size())), data);
     // The engine loses a character split between two writes when text comes before its first
-    // bytes: its start waits here for the rest.
-    if (!carry_.isEmpty()) {
-        data.prepend(carry_);
-        carry_.clear();
+    // bytes: its start waits in the carry for the rest. Queries the emulator must not answer
+    // come out first; they may be cut between two reads.
+    chunk_.assign(carry_);
+    carry_.clear();
+    queries_.take(std::string_view(bytes.constData(), std::size_t(bytes.size())), chunk_);
+    if (const auto keep = unfinishedUtf8(chunk_); keep > 0) {
+        carry_.assign(chunk_, chunk_.size() - keep, keep);
+        chunk_.resize(chunk_.size() - keep);
     }
-    if (const auto keep = unfinishedUtf8(data); keep > 0) {
-        carry_ = data.right(keep);
-        data.chop(keep);
-    }
-    write(data.constData(), data.size());
+    write(chunk_.data(), qsizetype(chunk_.size()));
     QByteArray answers = mustAnswers(pending_);
     pending_.clear();
     if (!replaying && !answers.isEmpty() && onReply) onReply(answers);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -233,7 +234,8 @@ private:
     bool penAhead_ = false;
     bool fastPaths_ = true;
     Plain plain_;
-    QByteArray carry_; // a character whose last bytes have not come yet
+    std::string carry_; // a character whose last bytes have not come yet
+    std::string chunk_; // what the engine is fed of one output, its storage kept for the next
     // Lines that scrolled off, newest first; a full scrollback hands its oldest line's storage
     // to the row that comes in, so a fast stream allocates nothing.
     std::deque<Line> scrollback_;
