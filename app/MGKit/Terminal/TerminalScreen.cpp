@@ -164,7 +164,15 @@ struct TerminalScreenCallbacks {
         const auto first = g.begin() + top;
         const auto last = g.begin() + bottom;
         const int n = std::min(std::abs(downward), height);
-        if (downward > 0) {
+        if (downward > 0 && top == 0 && bottom == s->rows_) {
+            for (int r = 0; r < n; ++r) {
+                S::Line line = std::move(g.front());
+                g.pop_front();
+                if (!s->altScreen_) s->pushLine(line);
+                s->clearLine(line, 0, s->cols_, false);
+                g.push_back(std::move(line));
+            }
+        } else if (downward > 0) {
             if (top == 0 && !s->altScreen_)
                 for (int r = 0; r < n; ++r) s->pushLine(g[std::size_t(r)]);
             std::rotate(first, first + n, last);

@@ -164,8 +164,9 @@ private:
         Pen pen;
     };
     using Line = std::vector<Cell>;
-    // The rows of one screen, top first. A scroll of whole rows moves the lines, not their cells.
-    using Grid = std::vector<Line>;
+    // The rows of one screen, top first. A scroll of whole rows moves the lines, not their cells,
+    // and a scroll of the whole screen only its ends.
+    using Grid = std::deque<Line>;
 
     // Where the byte stream stands for the engine's parser, and whether printable ASCII is drawn
     // as it is: no other character set, insert mode, side margins, double-width or protected
