@@ -494,7 +494,7 @@ void TerminalScreen::Plain::take(unsigned char b) {
 void TerminalScreen::Plain::escapeFinal(unsigned char b) {
     switch (b) {
     case 'c': // a full reset
-        otherG0 = shifted = singleShift = insert = sideMargins = designated = false;
+        otherG0 = shifted = singleShift = insert = sideMargins = designated = origin = false;
         break;
     case 'N':
     case 'O': singleShift = true; break;
@@ -524,6 +524,7 @@ void TerminalScreen::Plain::csiFinal(unsigned char b) {
         if (!ok) continue;
         if (!privateMode && mode == 4) insert = set;
         if (privateMode && mode == 69) sideMargins = set;
+        if (privateMode && mode == 6) origin = origin || set;
         if (privateMode && !set && (mode == 1049 || mode == 1047 || mode == 47)) unsure = unsure || designated;
     }
 }
@@ -653,12 +654,12 @@ void TerminalScreen::write(const char* bytes, qsizetype n) {
         const qsizetype room = ahead > 0 || from.col <= cols_ - 3 ? cols_ - 1 - col : 0;
         const qsizetype drawn = std::min(end - i, room);
         if (drawn > 0 && from.row >= 0 && from.row < rows_) {
-            auto& line = grid()[std::size_t(from.row)];
-            for (qsizetype k = 0; k < drawn; ++k) {
-                auto& cell = line[std::size_t(col + k)];
-                cell.chars[0] = uchar(bytes[i + k]);
-                cell.chars[1] = 0;
-                cell.pen = pen_;
+            auto* cell = &grid()[std::size_t(from.row)][std::size_t(col)];
+            const Pen pen = pen_; // held apart from the cells it is written to
+            for (qsizetype k = 0; k < drawn; ++k, ++cell) {
+                cell->chars[0] = uchar(bytes[i + k]);
+                cell->chars[1] = 0;
+                cell->pen = pen;
             }
             damage(from.row, from.row);
             ahead += int(drawn);

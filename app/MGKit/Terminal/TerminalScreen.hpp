@@ -186,14 +186,17 @@ private:
         bool designated = false; // another set was in use since the last reset (a saved cursor may bring it back)
         bool insert = false;
         bool sideMargins = false;
+        // Origin mode was set since the last reset (a restored cursor may bring it back): each
+        // control sequence then puts the cursor back into the scroll region.
+        bool origin = false;
         bool unsure = false;     // lines of double width, protected cells, or a stream it cannot follow
         bool drawable() const noexcept {
             return state == State::ground && utf8Needed == 0 && !otherG0 && !shifted && !singleShift && !insert &&
-                   !sideMargins && !unsure;
+                   !sideMargins && !origin && !unsure;
         }
         std::string_view paramsRead() const noexcept { return {params, std::size_t(paramsSize)}; }
         // Nothing half read: the next byte starts a sequence or a character of its own.
-        bool quiet() const noexcept { return state == State::ground && utf8Needed == 0 && !unsure; }
+        bool quiet() const noexcept { return state == State::ground && utf8Needed == 0 && !origin && !unsure; }
         void take(unsigned char byte);
         void escapeFinal(unsigned char byte);
         void csiFinal(unsigned char byte);

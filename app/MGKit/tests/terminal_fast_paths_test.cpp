@@ -94,6 +94,7 @@ TEST(TerminalFastPaths, AgreeWithTheEngineReadingEveryByte) {
         {"insert mode and charsets", "0123456789\x1b[1;3H\x1b[4h\x1b[31minserted\x1b[4l\x1b(0qqqq\x1b[32mqqqq\x1b(B ascii"},
         {"cursor moves between colours", "\x1b[5;10H\x1b[K\x1b[42mmoved\x1b[0m\x1b[3;1Hline 12 \x1b[1mbold\x1b[0m aaaaaaaa"},
         {"a full reset", "\x1b[1;31mred\x1b" "cplain after reset\x1b[32mgreen"},
+        {"origin mode and a restored cursor", "\x1b[2;4r\x1b[?6h\x1b" "8\x1b[1;32;44mtext put back\x1b[?6l\x1b" "8more text"},
     };
     for (const auto& k : cases) {
         // The engine is fed the same pieces: where a chunk ends is part of what it reads (a
