@@ -4,6 +4,8 @@
 // stays its own (a restored cursor, an erase and what comes after show it).
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "MGKit/Terminal/TerminalScreen.hpp"
 
 namespace mgkit {
@@ -121,6 +123,39 @@ TEST(TerminalFastPaths, AgreeWithTheEngineReadingEveryByte) {
             for (qsizetype at = 0; at < k.output.size(); at += size) pieces.push_back(k.output.mid(at, size));
             check(pieces, "in pieces of " + std::to_string(size));
         }
+    }
+}
+
+// Streams made at random of the pieces build output and full-screen programs are made of, cut at
+// random, the same on both ways.
+TEST(TerminalFastPaths, StreamsOfMixedPiecesAgreeWithTheEngine) {
+    const std::vector<QByteArray> pieces{
+        "abc", "hello world ", "x", "0123456789abcdefghij", "\r", "\n", "\r\n", "\t", "\b",
+        "\x1b[31m", "\x1b[1;32;44m", "\x1b[0m", "\x1b[m", "\x1b[38;5;200m", "\x1b[48;2;1;2;3m", "\x1b[38;5m",
+        "\x1b[4:3m", "\x1b[2m", "\x1b[7m", "\x1b[27m", "\x1b[22m", "\x1b[97;100m", "\x1b[39;49m",
+        "\x1b[3;5H", "\x1b[K", "\x1b[1K", "\x1b[2J", "\x1b[A", "\x1b[10C", "\x1b" "7", "\x1b" "8", "\x1b[s", "\x1b[u",
+        "\x1b[2;4r", "\x1b[r", "\x1b[4h", "\x1b[4l", "\x1b(0", "\x1b(B", "\x0e", "\x0f", "\x1b[?7l", "\x1b[?7h",
+        "\xe5\xad\x97", "\xcc\x81", "e\xcc\x81", "\xf0\x9f\x98\x80", "\xff", "\x80x",
+        "\x1b]8;;http://a.example/\x07", "\x1b]8;;\x07", "\x1b[?1049h", "\x1b[?1049l", "\x1b[L", "\x1b[M",
+        "\x1b[@", "\x1b[P", "\x1b[S", "\x1b[T", "\x1b" "M", "\x1b" "D", "\x1b" "c", "\x1b[1\"q", "\x1b[0\"q",
+        "\x1b#6", "\x1b[?69h", "\x1b[3g", "\x1b" "H", "\x1b[20h", "\x1b[20l", "\x1b[?6h", "\x1b[?6l", "\x1b[!p",
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray stream;
+        for (int k = 5 + int(random() % 60); k > 0; --k) stream += pieces[random() % pieces.size()];
+        const int height = 3 + int(random() % 5), width = 5 + int(random() % 30);
+        TerminalScreen fast(height, width), engine(height, width);
+        engine.setFastPaths(false);
+        for (qsizetype at = 0; at < stream.size();) {
+            const qsizetype size = 1 + qsizetype(random() % 40);
+            fast.feed(stream.mid(at, size));
+            engine.feed(stream.mid(at, size));
+            at += size;
+        }
+        const Seen got = seen(fast), expected = seen(engine);
+        EXPECT_TRUE(got == expected) << "round " << round << ": " << firstDifference(got, expected) << " in "
+                                     << stream.toPercentEncoding().toStdString();
     }
 }
 
