@@ -517,10 +517,10 @@ void TerminalScreen::Plain::csiFinal(unsigned char b) {
     if (privateMode) read.remove_prefix(1);
     while (!read.empty()) {
         const auto semicolon = read.find(';');
-        const auto part = read.substr(0, semicolon);
+        const auto field = read.substr(0, semicolon);
         read.remove_prefix(semicolon == std::string_view::npos ? read.size() : semicolon + 1);
         bool ok = false;
-        const int mode = QByteArray::fromRawData(part.data(), qsizetype(part.size())).toInt(&ok);
+        const int mode = QByteArray::fromRawData(field.data(), qsizetype(field.size())).toInt(&ok);
         if (!ok) continue;
         if (!privateMode && mode == 4) insert = set;
         if (privateMode && mode == 69) sideMargins = set;

@@ -38,7 +38,7 @@ Seen seen(TerminalScreen& s) {
     return out;
 }
 
-// Where two screens part: the first cell that differs, or the field.
+// Where two screens differ: the first cell, or else the field.
 std::string firstDifference(const Seen& a, const Seen& b) {
     for (std::size_t i = 0; i < std::min(a.cells.size(), b.cells.size()); ++i) {
         const auto &x = a.cells[i], &y = b.cells[i];
@@ -99,7 +99,7 @@ TEST(TerminalFastPaths, AgreeWithTheEngineReadingEveryByte) {
         {"origin mode and a restored cursor", "\x1b[2;4r\x1b[?6h\x1b" "8\x1b[1;32;44mtext put back\x1b[?6l\x1b" "8more text"},
     };
     for (const auto& k : cases) {
-        // The engine is fed the same pieces: where a chunk ends is part of what it reads (a
+        // The engine is fed the same pieces: where a chunk ends changes what it reads (a
         // character cut by an escape, say).
         auto check = [&](const std::vector<QByteArray>& pieces, const std::string& how) {
             TerminalScreen fast(rows, cols), engine(rows, cols);
