@@ -1,12 +1,13 @@
 #include "MGKit/Terminal/TerminalScreen.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include <QStringList>
 
 #include <vterm.h>
+
+#include "MGKit/Terminal/TerminalSgr.hpp"
 
 namespace mgkit {
 
@@ -81,12 +82,12 @@ VTermKey vtermKey(TerminalScreen::Key k) {
 }
 
 // The bytes at the end that start a UTF-8 character without finishing it.
-qsizetype unfinishedUtf8(const QByteArray& b) {
-    for (qsizetype k = 1; k <= std::min<qsizetype>(3, b.size()); ++k) {
+std::size_t unfinishedUtf8(std::string_view b) {
+    for (std::size_t k = 1; k <= std::min<std::size_t>(3, b.size()); ++k) {
         const auto c = uchar(b[b.size() - k]);
         if ((c & 0xc0) == 0x80) continue;
         if (c < 0xc0) return 0;
-        const qsizetype need = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+        const std::size_t need = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
         return need > k ? k : 0;
     }
     return 0;
@@ -163,7 +164,15 @@ struct TerminalScreenCallbacks {
         const auto first = g.begin() + top;
         const auto last = g.begin() + bottom;
         const int n = std::min(std::abs(downward), height);
-        if (downward > 0) {
+        if (downward > 0 && top == 0 && bottom == s->rows_) {
+            for (int r = 0; r < n; ++r) {
+                S::Line line = std::move(g.front());
+                g.pop_front();
+                if (!s->altScreen_) s->pushLine(line);
+                s->clearLine(line, 0, s->cols_, false);
+                g.push_back(std::move(line));
+            }
+        } else if (downward > 0) {
             if (top == 0 && !s->altScreen_)
                 for (int r = 0; r < n; ++r) s->pushLine(g[std::size_t(r)]);
             std::rotate(first, first + n, last);
@@ -293,6 +302,7 @@ TerminalScreen::TerminalScreen(int rows, int cols, const TerminalPalette& palett
     : rows_(std::max(rows, 1)), cols_(std::max(cols, 1)), palette_(palette) {
     static_assert(maxChars == VTERM_MAX_CHARS_PER_CELL);
     pen_ = {palette_.foreground, palette_.background, std::uint16_t(defaultFg | defaultBg)};
+    enginePen_ = std::make_unique<TerminalEnginePen>();
     resizeGrid(primary_, rows_, cols_);
     resizeGrid(alternate_, rows_, cols_);
     vt_ = vterm_new(rows_, cols_);
@@ -331,6 +341,15 @@ void TerminalScreen::clearLine(Line& row, int from, int to, bool selective) {
     const Cell b = blank();
     from = std::max(from, 0);
     to = std::min(to, int(row.size()));
+    if (!selective) {
+        // A blank is known by its first character: the rest of the cell stays as it was.
+        for (int c = from; c < to; ++c) {
+            auto& cell = row[std::size_t(c)];
+            cell.chars[0] = 0;
+            cell.pen = b.pen;
+        }
+        return;
+    }
     for (int c = from; c < to; ++c) {
         auto& cell = row[std::size_t(c)];
         if (selective && (cell.pen.flags & protectedCell)) continue;
@@ -395,7 +414,7 @@ void TerminalScreen::Plain::take(unsigned char b) {
         if (b == 0x1b) {
             state = State::escape;
             escIntermediate = false;
-            params.clear();
+            paramsSize = 0;
         } else if (b >= 0x80) {
             if (b >= 0xc0) {
                 utf8Needed = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : 1;
@@ -415,7 +434,7 @@ void TerminalScreen::Plain::take(unsigned char b) {
     case State::escape:
         if (b == 0x1b) {
             escIntermediate = false;
-            params.clear();
+            paramsSize = 0;
         } else if (b == 0x18 || b == 0x1a) {
             state = State::ground;
         } else if (b < 0x20 || b >= 0x7f) {
@@ -424,7 +443,8 @@ void TerminalScreen::Plain::take(unsigned char b) {
         } else if (b < 0x30) {
             if (escIntermediate) unsure = true;
             escIntermediate = true;
-            params = QByteArray(1, char(b));
+            params[0] = char(b);
+            paramsSize = 1;
         } else if (escIntermediate) {
             if (params[0] == '(') otherG0 = b != 'B';
             designated = designated || otherG0;
@@ -447,13 +467,13 @@ void TerminalScreen::Plain::take(unsigned char b) {
         } else if (b == 0x1b) {
             state = State::escape;
             escIntermediate = false;
-            params.clear();
+            paramsSize = 0;
         } else if (b == 0x18 || b == 0x1a) {
             state = State::ground;
         } else if (b >= 0x80) {
             unsure = true;
-        } else if (b >= 0x20 && params.size() < 64) {
-            params.append(char(b));
+        } else if (b >= 0x20 && paramsSize < paramsLimit) {
+            params[paramsSize++] = char(b);
         }
         return;
     case State::string:
@@ -474,7 +494,7 @@ void TerminalScreen::Plain::take(unsigned char b) {
 void TerminalScreen::Plain::escapeFinal(unsigned char b) {
     switch (b) {
     case 'c': // a full reset
-        otherG0 = shifted = singleShift = insert = sideMargins = designated = false;
+        otherG0 = shifted = singleShift = insert = sideMargins = designated = origin = false;
         break;
     case 'N':
     case 'O': singleShift = true; break;
@@ -489,34 +509,135 @@ void TerminalScreen::Plain::escapeFinal(unsigned char b) {
 }
 
 void TerminalScreen::Plain::csiFinal(unsigned char b) {
-    const bool privateMode = params.startsWith('?');
-    if (b == 'q' && params.contains('"')) unsure = true; // protected cells
+    std::string_view read = paramsRead();
+    const bool privateMode = read.starts_with('?');
+    if (b == 'q' && read.find('"') != std::string_view::npos) unsure = true; // protected cells
     if (b != 'h' && b != 'l') return;
     const bool set = b == 'h';
-    for (const auto& part : (privateMode ? params.mid(1) : params).split(';')) {
+    if (privateMode) read.remove_prefix(1);
+    while (!read.empty()) {
+        const auto semicolon = read.find(';');
+        const auto field = read.substr(0, semicolon);
+        read.remove_prefix(semicolon == std::string_view::npos ? read.size() : semicolon + 1);
         bool ok = false;
-        const int mode = part.toInt(&ok);
+        const int mode = QByteArray::fromRawData(field.data(), qsizetype(field.size())).toInt(&ok);
         if (!ok) continue;
         if (!privateMode && mode == 4) insert = set;
         if (privateMode && mode == 69) sideMargins = set;
+        if (privateMode && mode == 6) origin = origin || set;
         if (privateMode && !set && (mode == 1049 || mode == 1047 || mode == 47)) unsure = unsure || designated;
     }
 }
 
+void TerminalScreen::toEngine(const char* bytes, std::size_t n) {
+    if (n == 0) return;
+    if (penAhead_ && std::memchr(bytes, 0x1b, n)) {
+        char sgr[TerminalEnginePen::sgrLimit];
+        penAhead_ = false;
+        vterm_input_write(vt_, sgr, std::size_t(enginePen_->writeSgr(sgr)));
+    }
+    vterm_input_write(vt_, bytes, n);
+}
+
+void TerminalScreen::takePen(const TerminalEnginePen& p) {
+    // Through the engine's own callback, so the screen's pen is what the engine would make of it.
+    VTermValue v;
+    auto set = [&](VTermAttr attr) { TerminalScreenCallbacks::setPenAttr(attr, &v, this); };
+    v.boolean = p.bold;
+    set(VTERM_ATTR_BOLD);
+    v.boolean = p.italic;
+    set(VTERM_ATTR_ITALIC);
+    v.boolean = p.blink;
+    set(VTERM_ATTR_BLINK);
+    v.boolean = p.reverse;
+    set(VTERM_ATTR_REVERSE);
+    v.boolean = p.strike;
+    set(VTERM_ATTR_STRIKE);
+    v.number = p.underline;
+    set(VTERM_ATTR_UNDERLINE);
+    v.color = p.fg;
+    set(VTERM_ATTR_FOREGROUND);
+    v.color = p.bg;
+    set(VTERM_ATTR_BACKGROUND);
+}
+
+qsizetype TerminalScreen::takeSgr(const char* bytes, const char* end) {
+    // ESC [ digits and semicolons m, all of it here.
+    if (end - bytes < 3 || bytes[1] != '[') return 0;
+    const char* p = bytes + 2;
+    while (p < end && ((*p >= '0' && *p <= '9') || *p == ';')) ++p;
+    if (p == end || *p != 'm') return 0;
+    if (!penAhead_) *enginePen_ = TerminalEnginePen::of(state_);
+    VTermColor fg, bg;
+    vterm_state_get_default_colors(state_, &fg, &bg);
+    if (!enginePen_->apply(std::string_view(bytes + 2, std::size_t(p - bytes - 2)), fg, bg)) return 0;
+    penAhead_ = true;
+    takePen(*enginePen_);
+    return p + 1 - bytes;
+}
+
 // Printable ASCII where nothing changes how it shows is drawn here, as the engine would draw it,
-// short of the last column (where a wrap may be pending); the engine is told the cursor moved
-// and prints the run's last characters itself, so that its own state stays as if it had drawn
-// them all. Everything else goes to the engine.
+// short of the last column (where a wrap may be pending), and so are the common SGRs taken. The
+// engine is brought up only before it reads something itself: told that its cursor moved, it
+// prints the last character drawn again, so that its own state is as if it had drawn them all
+// (a combining mark that follows joins that character). Everything else goes to the engine.
 void TerminalScreen::write(const char* bytes, qsizetype n) {
-    constexpr qsizetype minDrawn = 8;
+    if (!fastPaths_) {
+        for (qsizetype i = 0; i < n; ++i) plain_.take(uchar(bytes[i]));
+        toEngine(bytes, std::size_t(n));
+        return;
+    }
     qsizetype fed = 0;
+    int ahead = 0; // columns drawn here past the engine's cursor, on its row
+    VTermPos from{}; // the engine's cursor while they are
     auto engineTo = [&](qsizetype to) {
-        if (to > fed) vterm_input_write(vt_, bytes + fed, std::size_t(to - fed));
+        if (ahead > 0) {
+            auto& last = grid()[std::size_t(from.row)][std::size_t(from.col + ahead - 1)];
+            char move[24 + 128];
+            char* m = move;
+            if (ahead > 1) {
+                *m++ = '\x1b';
+                *m++ = '[';
+                char digits[8];
+                int d = 0;
+                for (int v = ahead - 1; v > 0; v /= 10) digits[d++] = char('0' + v % 10);
+                while (d > 0) *m++ = digits[--d];
+                *m++ = 'C';
+            }
+            *m++ = char(last.chars[0]);
+            ahead = 0;
+            const Pen now = pen_;
+            if (last.pen == now) {
+                // What follows goes in the same write, unless it holds an escape.
+                const qsizetype along = std::min<qsizetype>(to - fed, 128);
+                if (along > 0 && std::memchr(bytes + fed, 0x1b, std::size_t(along)) == nullptr) {
+                    std::memcpy(m, bytes + fed, std::size_t(along));
+                    m += along;
+                    fed += along;
+                }
+                vterm_input_write(vt_, move, std::size_t(m - move));
+            } else {
+                // The character is drawn again in its own look, not in the pen taken since.
+                pen_ = last.pen;
+                vterm_input_write(vt_, move, std::size_t(m - move));
+                pen_ = now;
+            }
+        }
+        if (to > fed) toEngine(bytes + fed, std::size_t(to - fed));
         fed = to;
     };
     auto printable = [bytes](qsizetype i) { return uchar(bytes[i]) >= 0x20 && uchar(bytes[i]) < 0x7f; };
     qsizetype i = 0;
     while (i < n) {
+        if (bytes[i] == '\x1b' && plain_.quiet() && i + 1 < n && bytes[i + 1] == '[') {
+            // What the engine has yet to read comes before, in the pen it was written in.
+            if (fed < i) engineTo(i);
+            if (const auto len = takeSgr(bytes + i, bytes + n); len > 0) {
+                i += len;
+                fed = i;
+                continue;
+            }
+        }
         if (!printable(i) || !plain_.drawable()) {
             plain_.take(uchar(bytes[i]));
             ++i;
@@ -524,24 +645,24 @@ void TerminalScreen::write(const char* bytes, qsizetype n) {
         }
         qsizetype end = i + 1;
         while (end < n && printable(end)) ++end;
-        engineTo(i);
-        VTermPos pos;
-        vterm_state_get_cursorpos(state_, &pos);
+        if (fed < i || ahead == 0) {
+            engineTo(i);
+            vterm_state_get_cursorpos(state_, &from);
+        }
         // Two columns short of the edge no wrap can be pending (a wide character leaves it there).
-        const qsizetype room = pos.col <= cols_ - 3 ? cols_ - 1 - pos.col : 0;
-        const qsizetype drawn = std::min(end - i - 1, room);
-        if (drawn >= minDrawn && pos.row >= 0 && pos.row < rows_) {
-            auto& line = grid()[std::size_t(pos.row)];
-            for (qsizetype k = 0; k < drawn; ++k) {
-                auto& cell = line[std::size_t(pos.col + k)];
-                cell.chars[0] = uchar(bytes[i + k]);
-                cell.chars[1] = 0;
-                cell.pen = pen_;
+        const int col = from.col + ahead;
+        const qsizetype room = ahead > 0 || from.col <= cols_ - 3 ? cols_ - 1 - col : 0;
+        const qsizetype drawn = std::min(end - i, room);
+        if (drawn > 0 && from.row >= 0 && from.row < rows_) {
+            auto* cell = &grid()[std::size_t(from.row)][std::size_t(col)];
+            const Pen pen = pen_; // held apart from the cells it is written to
+            for (qsizetype k = 0; k < drawn; ++k, ++cell) {
+                cell->chars[0] = uchar(bytes[i + k]);
+                cell->chars[1] = 0;
+                cell->pen = pen;
             }
-            damage(pos.row, pos.row);
-            char move[24];
-            const int len = std::snprintf(move, sizeof move, "\x1b[%dC", int(drawn));
-            vterm_input_write(vt_, move, std::size_t(len));
+            damage(from.row, from.row);
+            ahead += int(drawn);
             fed = i + drawn;
         }
         i = end;
@@ -551,21 +672,17 @@ void TerminalScreen::write(const char* bytes, qsizetype n) {
 
 void TerminalScreen::feed(const QByteArray& bytes, bool replaying) {
     pending_.clear();
-    // Queries the emulator must not answer go first; they may be cut between two reads.
-    QByteArray data;
-    data.reserve(bytes.size());
-    queries_.take(std::string_view(bytes.constData(), std::size_t(bytes.size())), data);
     // The engine loses a character split between two writes when text comes before its first
-    // bytes: its start waits here for the rest.
-    if (!carry_.isEmpty()) {
-        data.prepend(carry_);
-        carry_.clear();
+    // bytes: its start waits in the carry for the rest. Queries the emulator must not answer
+    // come out first; they may be cut between two reads.
+    chunk_.assign(carry_);
+    carry_.clear();
+    queries_.take(std::string_view(bytes.constData(), std::size_t(bytes.size())), chunk_);
+    if (const auto keep = unfinishedUtf8(chunk_); keep > 0) {
+        carry_.assign(chunk_, chunk_.size() - keep, keep);
+        chunk_.resize(chunk_.size() - keep);
     }
-    if (const auto keep = unfinishedUtf8(data); keep > 0) {
-        carry_ = data.right(keep);
-        data.chop(keep);
-    }
-    write(data.constData(), data.size());
+    write(chunk_.data(), qsizetype(chunk_.size()));
     QByteArray answers = mustAnswers(pending_);
     pending_.clear();
     if (!replaying && !answers.isEmpty() && onReply) onReply(answers);

@@ -15,8 +15,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +34,8 @@ struct VTerm;
 struct VTermState;
 
 namespace mgkit {
+
+struct TerminalEnginePen;
 
 struct TerminalCell {
     QString text; // empty for a blank or for the right half of a wide character
@@ -90,6 +95,9 @@ public:
     // answers to queries inside the bytes are dropped; otherwise the answers a terminal must
     // give (device attributes, cursor position, status) go to `onReply`, the rest is dropped.
     void feed(const QByteArray& bytes, bool replaying = false);
+    // On by default: text runs and common SGRs are taken without libvterm's parser, with the
+    // same effect. Off, every byte goes through libvterm (what the fast paths are held to).
+    void setFastPaths(bool on) noexcept { fastPaths_ = on; }
     // At least one row and one column.
     void resize(int rows, int cols);
     int rows() const noexcept { return rows_; }
@@ -156,8 +164,9 @@ private:
         Pen pen;
     };
     using Line = std::vector<Cell>;
-    // The rows of one screen, top first. A scroll of whole rows moves the lines, not their cells.
-    using Grid = std::vector<Line>;
+    // The rows of one screen, top first. A scroll of whole rows moves the lines, not their cells,
+    // and a scroll of the whole screen only its ends.
+    using Grid = std::deque<Line>;
 
     // Where the byte stream stands for the engine's parser, and whether printable ASCII is drawn
     // as it is: no other character set, insert mode, side margins, double-width or protected
@@ -167,7 +176,9 @@ private:
         State state = State::ground;
         bool dcs = false;        // the string ends with ST only
         bool escIntermediate = false;
-        QByteArray params;       // of the control sequence being read
+        static constexpr int paramsLimit = 64;
+        char params[paramsLimit]; // of the control sequence being read
+        int paramsSize = 0;
         int utf8Needed = 0;
         bool otherG0 = false;    // G0 is not ASCII
         bool shifted = false;    // GL is not G0
@@ -175,11 +186,17 @@ private:
         bool designated = false; // another set was in use since the last reset (a saved cursor may bring it back)
         bool insert = false;
         bool sideMargins = false;
+        // Origin mode was set since the last reset (a restored cursor may bring it back): each
+        // control sequence then puts the cursor back into the scroll region.
+        bool origin = false;
         bool unsure = false;     // lines of double width, protected cells, or a stream it cannot follow
         bool drawable() const noexcept {
             return state == State::ground && utf8Needed == 0 && !otherG0 && !shifted && !singleShift && !insert &&
-                   !sideMargins && !unsure;
+                   !sideMargins && !origin && !unsure;
         }
+        std::string_view paramsRead() const noexcept { return {params, std::size_t(paramsSize)}; }
+        // Nothing half read: the next byte starts a sequence or a character of its own.
+        bool quiet() const noexcept { return state == State::ground && utf8Needed == 0 && !origin && !unsure; }
         void take(unsigned char byte);
         void escapeFinal(unsigned char byte);
         void csiFinal(unsigned char byte);
@@ -187,6 +204,13 @@ private:
 
     static void output(const char* bytes, std::size_t len, void* user);
     void write(const char* bytes, qsizetype n);
+    // Bytes for the engine's parser; the pen the screen took ahead of it goes first when they
+    // hold a sequence that could read it.
+    void toEngine(const char* bytes, std::size_t n);
+    // An SGR at `bytes` (ending before `end`) taken without the engine: its length, or 0 when it
+    // is not one read here.
+    qsizetype takeSgr(const char* bytes, const char* end);
+    void takePen(const TerminalEnginePen& pen);
     void flushInput();
     QString slice(int row, int first, int last) const;
     const Line* line(int row) const;
@@ -209,8 +233,13 @@ private:
     Grid primary_;
     Grid alternate_;
     Pen pen_;
+    // The engine's pen once an SGR was taken ahead of it, until the engine is given it.
+    std::unique_ptr<TerminalEnginePen> enginePen_;
+    bool penAhead_ = false;
+    bool fastPaths_ = true;
     Plain plain_;
-    QByteArray carry_; // a character whose last bytes have not come yet
+    std::string carry_; // a character whose last bytes have not come yet
+    std::string chunk_; // what the engine is fed of one output, its storage kept for the next
     // Lines that scrolled off, newest first; a full scrollback hands its oldest line's storage
     // to the row that comes in, so a fast stream allocates nothing.
     std::deque<Line> scrollback_;

@@ -28,6 +28,11 @@ TEST(TerminalQueryFilter, TakesOutSettingAndModeRequestsWholeAtEveryCut) {
         {"an escape twice", "a\x1b\x1b[cb", "a\x1b\x1b[cb"},
         {"a control inside a sequence", "\x1b[3\r1m", "\r\x1b[31m"},
         {"8-bit bytes are text", "\xc3\xa9\x90$qzz\x9c", "\xc3\xa9\x90$qzz\x9c"},
+        {"as many parameters as the engine keeps pass", "a\x1b[1;2;3;4;5;6;7;8;9;0;1;2;3;4;5;6mb",
+         "a\x1b[1;2;3;4;5;6;7;8;9;0;1;2;3;4;5;6mb"},
+        {"more parameters than the engine keeps", "a\x1b[1;2;3;4;5;6;7;8;9;0;1;2;3;4;5;6;7mb", "ab"},
+        {"empty parameters count", "a\x1b[;;;;;;;;;;;;;;;;Hb", "ab"},
+        {"colons count", "a\x1b[38:2:1:2:3:4:5:6:7:8:9:0:1:2:3:4:5mb", "ab"},
     };
     for (const auto& k : cases) {
         for (std::size_t cut = 0; cut <= k.output.size(); ++cut) {

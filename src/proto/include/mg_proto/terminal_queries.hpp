@@ -4,7 +4,8 @@
 // strings (DECRQSS, ESC P $ q ... ESC \, is the only one libvterm acts on, and its answer to an
 // unknown setting formats a bad string argument) and mode requests (DECRQM, CSI ? Ps $ p and
 // CSI Ps $ p). Everything else passes byte for byte, in order. A sequence cut between two
-// chunks is held until the rest arrives.
+// chunks is held until the rest arrives. A control sequence with more parameters than libvterm
+// keeps is dropped whole: libvterm writes the extra ones past its array.
 //
 // Runs with the engine in UTF-8 mode, where the 8-bit C1 controls are text.
 //
@@ -22,6 +23,8 @@ class TerminalQueryFilter {
 public:
     // Past this a control sequence is garbage: it is dropped whole.
     static constexpr std::size_t sequence_limit = 1024;
+    // libvterm keeps this many parameters (semicolon or colon separated) of a control sequence.
+    static constexpr int parameter_limit = 16;
 
     template <class Out>
     void take(std::string_view bytes, Out& out) {
@@ -64,6 +67,7 @@ private:
             if (c == '[') {
                 held_ = "\x1b[";
                 dollar_ = false;
+                separators_ = 0;
                 state_ = State::csi;
             } else if (c == 'P') {
                 state_ = State::control_string;
@@ -98,7 +102,10 @@ private:
                 if (c == '$') dollar_ = true;
                 if (state_ == State::csi) {
                     held_ += c;
-                    if (held_.size() > sequence_limit) {
+                    if ((c == ';' || c == ':') && ++separators_ >= parameter_limit) {
+                        held_.clear();
+                        state_ = State::csi_skipped;
+                    } else if (held_.size() > sequence_limit) {
                         held_.clear();
                         state_ = State::csi_skipped;
                     }
@@ -133,6 +140,7 @@ private:
     State state_ = State::ground;
     std::string held_;
     bool dollar_ = false;
+    int separators_ = 0;
 };
 
 } // namespace mg_proto

@@ -1,0 +1,194 @@
+#include "MGKit/Terminal/TerminalSgr.hpp"
+
+#include <array>
+
+namespace mgkit {
+
+namespace {
+
+// libvterm's parser keeps this many parameters of a sequence; past them it reads differently.
+constexpr int argsMax = 16;
+constexpr int missing = -1;
+
+// The parameters as numbers (`missing` for an empty one); false for anything but digits and
+// semicolons, for a number past 255 or for too many parameters.
+bool parse(std::string_view params, std::array<int, argsMax>& args, int& count) {
+    count = 0;
+    int value = missing;
+    int digits = 0;
+    for (const char c : params) {
+        if (c >= '0' && c <= '9') {
+            if (++digits > 3) return false;
+            value = (value == missing ? 0 : value * 10) + (c - '0');
+            if (value > 255) return false;
+        } else if (c == ';') {
+            if (count == argsMax - 1) return false;
+            args[std::size_t(count++)] = value;
+            value = missing;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    args[std::size_t(count++)] = value;
+    return true;
+}
+
+VTermColor indexed(int i) {
+    VTermColor c;
+    vterm_color_indexed(&c, std::uint8_t(i));
+    return c;
+}
+
+char* number(char* out, int v) {
+    char digits[4];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0 && n < 4);
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+char* colour(char* out, const VTermColor& c, bool background) {
+    *out++ = ';';
+    out = number(out, background ? 48 : 38);
+    if (VTERM_COLOR_IS_INDEXED(&c)) {
+        *out++ = ';';
+        *out++ = '5';
+        *out++ = ';';
+        return number(out, c.indexed.idx);
+    }
+    *out++ = ';';
+    *out++ = '2';
+    for (const int v : {c.rgb.red, c.rgb.green, c.rgb.blue}) {
+        *out++ = ';';
+        out = number(out, v);
+    }
+    return out;
+}
+
+} // namespace
+
+TerminalEnginePen TerminalEnginePen::of(const VTermState* state) {
+    TerminalEnginePen p;
+    VTermValue v;
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &v);
+    p.bold = v.boolean;
+    vterm_state_get_penattr(state, VTERM_ATTR_ITALIC, &v);
+    p.italic = v.boolean;
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &v);
+    p.blink = v.boolean;
+    vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &v);
+    p.reverse = v.boolean;
+    vterm_state_get_penattr(state, VTERM_ATTR_STRIKE, &v);
+    p.strike = v.boolean;
+    vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &v);
+    p.underline = v.number;
+    vterm_state_get_penattr(state, VTERM_ATTR_FONT, &v);
+    p.font = v.number;
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v);
+    p.fg = v.color;
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v);
+    p.bg = v.color;
+    return p;
+}
+
+bool TerminalEnginePen::apply(std::string_view params, const VTermColor& defaultFg, const VTermColor& defaultBg) {
+    std::array<int, argsMax> args;
+    int count = 0;
+    if (!parse(params, args, count)) return false;
+    // Read through once before any of it takes effect, so that a pen is changed whole or not at all.
+    TerminalEnginePen p = *this;
+    for (int i = 0; i < count; ++i) {
+        const int a = args[std::size_t(i)];
+        // An extended colour: 5;n or 2;r;g;b, every number given.
+        auto extended = [&](VTermColor& into) {
+            if (i + 2 < count && args[std::size_t(i + 1)] == 5 && args[std::size_t(i + 2)] != missing) {
+                into = indexed(args[std::size_t(i + 2)]);
+                i += 2;
+                return true;
+            }
+            if (i + 4 < count && args[std::size_t(i + 1)] == 2) {
+                const int r = args[std::size_t(i + 2)], g = args[std::size_t(i + 3)], b = args[std::size_t(i + 4)];
+                if (r == missing || g == missing || b == missing) return false;
+                vterm_color_rgb(&into, std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
+                i += 4;
+                return true;
+            }
+            return false;
+        };
+        if (a == missing || a == 0) {
+            p.bold = p.italic = p.blink = p.reverse = p.strike = false;
+            p.underline = p.font = 0;
+            p.fg = defaultFg;
+            p.bg = defaultBg;
+        } else if (a >= 30 && a <= 37) {
+            p.fg = indexed(a - 30);
+        } else if (a >= 40 && a <= 47) {
+            p.bg = indexed(a - 40);
+        } else if (a >= 90 && a <= 97) {
+            p.fg = indexed(a - 90 + 8);
+        } else if (a >= 100 && a <= 107) {
+            p.bg = indexed(a - 100 + 8);
+        } else {
+            switch (a) {
+            case 1: p.bold = true; break;
+            case 3: p.italic = true; break;
+            case 4: p.underline = VTERM_UNDERLINE_SINGLE; break;
+            case 5: p.blink = true; break;
+            case 7: p.reverse = true; break;
+            case 9: p.strike = true; break;
+            case 21: p.underline = VTERM_UNDERLINE_DOUBLE; break;
+            case 22: p.bold = false; break;
+            case 23: p.italic = false; break;
+            case 24: p.underline = 0; break;
+            case 25: p.blink = false; break;
+            case 27: p.reverse = false; break;
+            case 29: p.strike = false; break;
+            case 38:
+                if (!extended(p.fg)) return false;
+                break;
+            case 39: p.fg = defaultFg; break;
+            case 48:
+                if (!extended(p.bg)) return false;
+                break;
+            case 49: p.bg = defaultBg; break;
+            default: return false;
+            }
+        }
+    }
+    *this = p;
+    return true;
+}
+
+int TerminalEnginePen::writeSgr(char* out) const {
+    char* const start = out;
+    *out++ = '\x1b';
+    *out++ = '[';
+    *out++ = '0';
+    auto flag = [&](bool on, int code) {
+        if (!on) return;
+        *out++ = ';';
+        out = number(out, code);
+    };
+    flag(bold, 1);
+    flag(italic, 3);
+    flag(underline == VTERM_UNDERLINE_SINGLE, 4);
+    flag(underline == VTERM_UNDERLINE_DOUBLE, 21);
+    if (underline == VTERM_UNDERLINE_CURLY) {
+        for (const char c : {';', '4', ':', '3'}) *out++ = c;
+    }
+    flag(blink, 5);
+    flag(reverse, 7);
+    flag(strike, 9);
+    flag(font > 0 && font < 10, 10 + font);
+    // A reset gives the default colours.
+    if (!VTERM_COLOR_IS_DEFAULT_FG(&fg)) out = colour(out, fg, false);
+    if (!VTERM_COLOR_IS_DEFAULT_BG(&bg)) out = colour(out, bg, true);
+    *out++ = 'm';
+    return int(out - start);
+}
+
+} // namespace mgkit
