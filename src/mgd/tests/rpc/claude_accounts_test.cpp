@@ -250,6 +250,8 @@ TEST_F(AccountRequests, AChatSwitchesAccountAndItsAgentRestartsOnTheAccountFolde
 
 TEST_F(AccountRequests, AnAccountWhoseFolderIsAlreadyGoneIsStillRemoved) {
     auto account = add("Work").account;
+    // The login terminal writes into the folder; once its login is recorded nothing else does.
+    changed_until([](const ca::ClaudeAccounts& c) { return c.accounts[0].login.has_value(); });
     fs::remove_all(host.data() / "claude-accounts" / account.id);
     client.call(Request::make<K::ClaudeAccountRemove>(req::ClaudeAccountRemove{account.id}));
     EXPECT_TRUE(list().accounts.empty());
