@@ -598,10 +598,7 @@ void TerminalScreen::write(const char* bytes, qsizetype n) {
             if (ahead > 1) {
                 *m++ = '\x1b';
                 *m++ = '[';
-                char digits[8];
-                int d = 0;
-                for (int v = ahead - 1; v > 0; v /= 10) digits[d++] = char('0' + v % 10);
-                while (d > 0) *m++ = digits[--d];
+                m = writeDecimal(m, unsigned(ahead - 1));
                 *m++ = 'C';
             }
             *m++ = char(last.chars[0]);

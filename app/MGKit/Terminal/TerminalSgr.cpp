@@ -40,36 +40,36 @@ VTermColor indexed(int i) {
     return c;
 }
 
-char* number(char* out, int v) {
-    char digits[4];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v > 0 && n < 4);
-    while (n > 0) *out++ = digits[--n];
-    return out;
-}
-
 char* colour(char* out, const VTermColor& c, bool background) {
     *out++ = ';';
-    out = number(out, background ? 48 : 38);
+    out = writeDecimal(out, background ? 48 : 38);
     if (VTERM_COLOR_IS_INDEXED(&c)) {
         *out++ = ';';
         *out++ = '5';
         *out++ = ';';
-        return number(out, c.indexed.idx);
+        return writeDecimal(out, c.indexed.idx);
     }
     *out++ = ';';
     *out++ = '2';
     for (const int v : {c.rgb.red, c.rgb.green, c.rgb.blue}) {
         *out++ = ';';
-        out = number(out, v);
+        out = writeDecimal(out, v);
     }
     return out;
 }
 
 } // namespace
+
+char* writeDecimal(char* out, unsigned v) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
 
 TerminalEnginePen TerminalEnginePen::of(const VTermState* state) {
     TerminalEnginePen p;
@@ -171,7 +171,7 @@ int TerminalEnginePen::writeSgr(char* out) const {
     auto flag = [&](bool on, int code) {
         if (!on) return;
         *out++ = ';';
-        out = number(out, code);
+        out = writeDecimal(out, code);
     };
     flag(bold, 1);
     flag(italic, 3);

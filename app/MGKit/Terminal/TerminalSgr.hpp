@@ -15,6 +15,9 @@
 
 namespace mgkit {
 
+// Writes `v` in decimal at `out` (at most 10 bytes); returns the end.
+char* writeDecimal(char* out, unsigned v);
+
 struct TerminalEnginePen {
     bool bold = false;
     bool italic = false;

@@ -206,7 +206,8 @@ public:
     Q_INVOKABLE void scrollGeometry(qreal contentY, qreal viewportHeight, qreal contentHeight, qreal topInset = 0,
                                     qreal bottomInset = 0);
     Q_INVOKABLE void setViewportWidth(qreal width);
-    Q_INVOKABLE void rowMeasured(const QString& rowId, qreal height);
+    // A row's view tells it through the row's state (`measuredHeight`).
+    void rowMeasured(const QString& rowId, qreal height);
     Q_INVOKABLE void jumpToLatest();
     Q_INVOKABLE void unpin();
     Q_INVOKABLE void mediaOpened(const QString& sourceId);

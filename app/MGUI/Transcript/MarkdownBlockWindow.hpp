@@ -44,8 +44,8 @@ public:
     void setHeld(const QVariantList& held);
     int nearCount() const { return int(near_.size()); }
 
-    Q_INVOKABLE void place(QQuickItem* slot, int index);
-    Q_INVOKABLE void leave(QQuickItem* slot, int index);
+    void place(QQuickItem* slot, int index);
+    void leave(QQuickItem* slot, int index);
     // The height a block of the model is likely to take at a width before it was ever made.
     Q_INVOKABLE static qreal estimate(const QVariant& block, qreal width);
     // Finds the range now rather than at the next frame.
