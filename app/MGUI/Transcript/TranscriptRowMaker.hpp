@@ -16,19 +16,19 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractItemModel>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
 
-class QAbstractItemModel;
 class QModelIndex;
 class QObject;
-class QQmlComponent;
 class QQmlContext;
 class QQuickItem;
 
