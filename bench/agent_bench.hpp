@@ -10,6 +10,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "agent_check.hpp"
 #include "host_bench.hpp"
 #include "mg_proto/domain/provider.hpp"
 #include "mg_proto/domain/session.hpp"
@@ -52,10 +53,10 @@ inline json::Array text_turn(std::size_t count) {
 }
 
 // Writes `turns` as the agent's script to `path`; no log, so logging costs the agent nothing.
+// Ends the benchmark first where the agent cannot start.
 inline void write_script(const fs::path& path, json::Array turns) {
+    agent_check::require_agent(node(), agent_script());
     std::ofstream(path) << json::to_text(json::Value::object({{"turns", std::move(turns)}}));
-    if (!fs::exists(agent_script()))
-        throw std::runtime_error("no scripted agent at " + agent_script().string());
 }
 
 // Registers the agent playing the script at `script` as the custom provider "scripted".

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "agent_check.hpp"
 #include "MGDesktop/App/AppModel.hpp"
 #include "app_bench.hpp"
 #include "mgd/tests/support/beside_program.hpp"
@@ -76,6 +77,7 @@ double startMs(const mgdesktop::AppEnvironment& env, std::unique_ptr<AppModel>& 
 } // namespace
 
 int main(int argc, char** argv) {
+    agent_check::require_agent("/usr/bin/node", std::string(MG_AGENT_DIR) + "/agent.mjs");
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const auto env = app_bench::sandboxedApp(dir);

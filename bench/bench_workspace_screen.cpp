@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "agent_check.hpp"
 #include "MGDesktop/App/AppModel.hpp"
 #include "app_bench.hpp"
 #include "mgd/tests/support/beside_program.hpp"
@@ -124,6 +125,7 @@ mgdesktop::WorkspaceScreenModel* screenOf(QQuickWindow& window, const std::strin
 } // namespace
 
 int main(int argc, char** argv) {
+    agent_check::require_agent("/usr/bin/node", std::string(MG_AGENT_DIR) + "/agent.mjs");
     view_bench::useSoftwareOffscreen();
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;

@@ -1,6 +1,7 @@
 // A long reply makes the items of only the blocks near the viewport: far blocks stand as spacers,
 // a block keeps the height it took when it scrolls away and back, and a copy of the whole reply,
 // or of a drag from its top to its bottom, has every block's text, made or not.
+#include <cmath>
 #include <functional>
 
 #include <QClipboard>
@@ -88,6 +89,18 @@ struct LongReplyWindow {
     }
     void scrollTo(double y) const { flick->setProperty("contentY", y); }
     double bottom() const { return flick->property("contentHeight").toDouble() - flick->height(); }
+    // Scrolled to the end, the blocks there made and the last one wholly in the viewport. The blocks
+    // made there take their real heights, which moves the end: each call follows it.
+    bool atEnd() const {
+        if (std::abs(flick->property("contentY").toDouble() - bottom()) > 0.5) {
+            scrollTo(bottom());
+            return false;
+        }
+        if (!settled()) return false;
+        auto* last = blockSlots().last();
+        const double top = last->mapToItem(flick, {0, 0}).y();
+        return last->objectName() == "markdown-block" && top >= 0 && top + last->height() <= flick->height();
+    }
     QList<QQuickItem*> textsIn(QQuickItem* item) const {
         QList<QQuickItem*> out;
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
@@ -166,8 +179,7 @@ TEST(MarkdownVirtualView, ACopyOfTheWholeReplyHasEveryBlocksTextFromTheModel) {
     QGuiApplication::clipboard()->clear();
     QTest::mousePress(w.window, Qt::LeftButton, Qt::NoModifier, first->mapToScene({1, 4}).toPoint());
     QTest::mouseMove(w.window, first->mapToScene({40, 30}).toPoint());
-    w.scrollTo(w.bottom());
-    ASSERT_TRUE(spinUntil([&] { return w.settled() && w.blockSlots()[1]->objectName() == "markdown-spacer"; }));
+    ASSERT_TRUE(spinUntil([&] { return w.atEnd() && w.blockSlots()[1]->objectName() == "markdown-spacer"; }));
     EXPECT_EQ(w.blockSlots().first()->objectName(), "markdown-block");
     auto* last = w.blockSlots().last();
     const QPoint end = last->mapToScene({last->width() - 2, last->height() - 4}).toPoint();
