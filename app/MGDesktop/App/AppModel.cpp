@@ -9,6 +9,7 @@
 #include "MGDesktop/Navigation/NavigationHistoryController.hpp"
 #include "MGDesktop/Settings/SettingsPanes.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Model/TypingActivity.hpp"
 #include "MGKit/Records/Projects.hpp"
 
 #include <QVariantMap>
@@ -213,6 +214,8 @@ void AppModel::open(const WorkspaceSelection& selection, const WorkspaceTab& tab
     if (!host) return;
     auto it = host->workspaces().find(selection.workspaceId);
     if (it == host->workspaces().end()) return;
+    // A layout held while the user typed gives way, so the tab shows at once.
+    mgkit::typingOf(*host).end();
     if (auto shown = layoutTab(tab)) selectTabInLayout(host, it->second, *shown);
 }
 

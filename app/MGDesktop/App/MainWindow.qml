@@ -85,12 +85,12 @@ ApplicationWindow {
                 }
             }
             ToolButton {
+                id: orchestratorButton
                 objectName: "orchestrator-button"
                 visible: toolbarItems.orchestratorShown
                 text: toolbarItems.orchestratorTitle
                 Accessible.name: toolbarItems.orchestratorSummary
-                ToolTip.text: toolbarItems.orchestratorSummary
-                ToolTip.visible: hovered
+                PlainToolTip { text: toolbarItems.orchestratorSummary; visible: orchestratorButton.hovered }
                 contentItem: RowLayout {
                     spacing: 4
                     Symbol { name: toolbarItems.orchestratorSymbol; size: 13; color: palette.buttonText }

@@ -273,6 +273,10 @@ ChatExtrasSample::ChatExtrasSample(QObject* parent) : QObject(parent) {
     cron.cancelling = true;
     s.alarms = {wake, cron};
     apply(m, ev::SessionChanged{s});
+    // A second Claude account, so the settings offer the account menu.
+    ClaudeAccounts accounts;
+    accounts.accounts.push_back(ClaudeAccount{"work", "Work", std::nullopt, std::nullopt, 0});
+    apply(m, ev::ClaudeAccountsChanged{accounts});
     TerminalInfo t;
     t.id = 7;
     t.title = "npm test";

@@ -126,10 +126,19 @@ Item {
                 }
                 Component {
                     id: agentPanel
-                    AgentPanelView {
-                        host: pane.screenModel.host
-                        panelId: content.modelData.name
-                        onOpenLink: (link) => pane.screenModel.openPanelLink(link)
+                    Item {
+                        AgentPanelView {
+                            anchors.fill: parent
+                            host: pane.screenModel.host
+                            panelId: content.modelData.name
+                            onOpenLink: (link) => pane.screenModel.openPanelLink(link)
+                        }
+                        // The panel's menu on a right click anywhere over it; other presses reach the panel.
+                        ContextMenuArea {
+                            objectName: "pane-panel-menu-" + pane.paneId
+                            entries: () => pane.screenModel.panelContentMenu(content.modelData.name)
+                            onChosen: (entry) => pane.screenModel.menuAction(content.modelData.tab, entry.id)
+                        }
                     }
                 }
             }

@@ -10,7 +10,7 @@ Rectangle {
     required property WorkspaceScreenModel screenModel
     property string title: ""
     visible: Drag.active
-    width: proxyLabel.implicitWidth + 24
+    width: proxyLabel.width + 24
     height: 28
     radius: 14
     color: palette.highlight
@@ -39,6 +39,8 @@ Rectangle {
         id: proxyLabel
         anchors.centerIn: parent
         title: proxy.title
+        // As its chip: a long title is cut.
+        width: Math.min(implicitWidth, 180)
         color: proxy.palette.highlightedText
     }
 }

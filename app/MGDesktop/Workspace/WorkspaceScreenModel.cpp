@@ -6,11 +6,11 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Panels/PanelLinks.hpp"
-#include "MGDesktop/Panels/PanelMenuItems.hpp"
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
+#include "MGKit/Terminal/TerminalPanelModel.hpp"
 #include "MGKit/Workspace/Perform.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Workspace/ArchivedChats.hpp"
@@ -78,15 +78,20 @@ std::vector<std::optional<double>> midpointsFrom(const QVariantList& list) {
     return out;
 }
 
-QVariantMap menuItem(const char* action, const char* title) {
-    return {{QStringLiteral("action"), QString::fromUtf8(action)}, {QStringLiteral("title"), QString::fromUtf8(title)}};
+// An entry of a chip's context menu: its action comes back as the chosen entry's id.
+QVariantMap menuItem(const char* action, const char* title, const char* symbol = "") {
+    return {{QStringLiteral("action"), QString::fromUtf8(action)},
+            {QStringLiteral("id"), QString::fromUtf8(action)},
+            {QStringLiteral("title"), QString::fromUtf8(title)},
+            {QStringLiteral("symbol"), QString::fromUtf8(symbol)}};
 }
 
 const QStringList paneRoles{"paneId",        "boxX",         "boxY",        "boxWidth", "boxHeight", "shown",
                             "isFocused",     "showsArchived", "hasShortcuts", "previewEdge", "tabs"};
 const QStringList dividerRoles{"path", "horizontal", "boxX", "boxY", "boxWidth", "boxHeight"};
-const QStringList chipRoles{"tabId", "kind", "title", "symbol", "closeSymbol", "closeHelp", "isSelected",
-                            "isVisible", "openerLabel", "stateLabel", "stateIcons", "indicator", "menu"};
+const QStringList chipRoles{"tabId",      "kind",       "title",      "symbol",     "closeSymbol",
+                            "closeHelp",  "isSelected", "isVisible",  "openerLabel", "stateLabel",
+                            "stateIcons", "indicator",  "menu",       "terminalIcon", "iconLabel"};
 const QStringList archivedRoles{"sessionId", "title", "lastActivity"};
 
 } // namespace
@@ -144,6 +149,12 @@ void WorkspaceScreenModel::setAreaHeight(double h) {
 }
 
 void WorkspaceScreenModel::setTyping(mgkit::TypingActivity* typing) {
+    typingGiven_ = typing != nullptr;
+    watchTyping(typing);
+}
+
+void WorkspaceScreenModel::watchTyping(mgkit::TypingActivity* typing) {
+    if (typing_ == typing) return;
     if (typing_) disconnect(typing_, nullptr, this, nullptr);
     typing_ = typing;
     if (!typing) return;
@@ -212,10 +223,7 @@ void WorkspaceScreenModel::rewatch() {
                             &mgkit::HostModel::infoChanged})
             watches_.push_back(connect(host_, signal, this, &WorkspaceScreenModel::refresh));
         // Keys typed in a composer or terminal of this host hold the panes where they are.
-        if (!typing_) setTyping(new mgkit::TypingActivity(mgkit::Clock::system(), this));
-        host_->onTyping = [self = QPointer<WorkspaceScreenModel>(this)] {
-            if (self && self->typing_) self->typing_->note();
-        };
+        if (!typingGiven_) watchTyping(&mgkit::typingOf(*host_));
     }
     refresh();
     loadLayouts();
@@ -357,12 +365,17 @@ void WorkspaceScreenModel::syncPanes() {
                 // orchestrator chat.
                 if (auto s = host_ ? host_->sessions().find(tab.name()) : decltype(host_->sessions().end()){};
                     host_ && s != host_->sessions().end() && mgkit::canBeOrchestratorChat(*host_, s->second)) {
-                    auto toggle = menuItem("orchestrator", "Orchestrator Chat");
+                    auto toggle = menuItem("orchestrator", "Orchestrator Chat", mgkit::orchestratorSymbol);
+                    toggle[QStringLiteral("checkable")] = true;
                     toggle[QStringLiteral("checked")] = s->second.orchestrator;
                     toggle[QStringLiteral("objectName")] = QStringLiteral("chat-orchestrator");
                     menu << toggle;
                 }
-                menu << menuItem("close", "Archive Chat");
+                {
+                    auto archive = menuItem("close", "Archive Chat", mgkit::archivedChats::symbol);
+                    archive[QStringLiteral("objectName")] = QStringLiteral("chat-archive");
+                    menu << archive;
+                }
                 break;
             case Tab::Kind::agentPanel:
                 menu << menuItem("closeTab", "Close Tab");
@@ -416,11 +429,24 @@ mgkit::RowList::Row WorkspaceScreenModel::chipRow(const Tab& tab, QVariantList m
     QStringList states;
     if (host_ && tab.kind() == Tab::Kind::session)
         if (auto s = host_->sessions().find(tab.name()); s != host_->sessions().end()) states = mgkit::busyStateIcons(s->second);
+    QString symbol = host_ ? qs(mgkit::tabSymbol(*host_, tab)) : QString();
+    // A terminal's chip draws its activity: exited, an agent typing, a command running.
+    int terminalIcon = -1;
+    QString iconLabel;
+    if (tab.kind() == Tab::Kind::terminal) {
+        std::optional<mgkit::TerminalInfo> terminal;
+        if (host_)
+            if (auto t = host_->terminals().find(tab.terminalId()); t != host_->terminals().end()) terminal = t->second;
+        const auto icon = mgkit::terminalTabIcon(terminal);
+        terminalIcon = int(icon.kind);
+        symbol = icon.symbol;
+        iconLabel = icon.label;
+    }
     return {qs(tab.id()),
-            {qs(tab.id()), kindName(tab.kind()), host_ ? mgkit::title(*host_, tab) : QString(),
-             host_ ? qs(mgkit::tabSymbol(*host_, tab)) : QString(), qs(mgkit::closeSymbol(tab)), mgkit::closeHelp(tab),
-             visible_.selected == tab, isVisible, opener.value_or(QString()),
-             host_ ? mgkit::stateLabel(*host_, tab) : QString(), states, std::move(indicator), std::move(menu)}};
+            {qs(tab.id()), kindName(tab.kind()), host_ ? mgkit::title(*host_, tab) : QString(), symbol,
+             qs(mgkit::closeSymbol(tab)), mgkit::closeHelp(tab), visible_.selected == tab, isVisible, opener.value_or(QString()),
+             host_ ? mgkit::stateLabel(*host_, tab) : QString(), states, std::move(indicator), std::move(menu), terminalIcon,
+             iconLabel}};
 }
 
 void WorkspaceScreenModel::syncPanelRow() {
@@ -536,15 +562,15 @@ void WorkspaceScreenModel::toggleOrchestrator(const QString& tab) {
 
 std::optional<mgkit::PanelScopeTargets> WorkspaceScreenModel::panelTargets() const {
     if (!host_) return std::nullopt;
-    return mgkit::panelScopeTargets(*host_, mgkit::panelRowChat(*host_, workspaceId_, visible_.selected, std::nullopt),
-                                    workspaceId_);
+    // The chat the panel row shows: it stays on the last chat while a terminal or panel is in front.
+    return mgkit::panelScopeTargets(*host_, rowChat_, workspaceId_);
 }
 
 QVariantList WorkspaceScreenModel::panelMenu(const std::string& panelId) const {
     if (!host_) return {};
     auto p = host_->panels().find(panelId);
     if (p == host_->panels().end()) return {};
-    return panelMenuItems(mgkit::panelMenuEntries(p->second, panelTargets(), false, true));
+    return mgkit::panelContextMenu(mgkit::panelMenuEntries(p->second, panelTargets(), false, true));
 }
 
 void WorkspaceScreenModel::panelMenuAction(const std::string& panelId, const QString& action) {

@@ -81,7 +81,8 @@ public:
     void setAreaWidth(double w);
     double areaHeight() const noexcept { return height_; }
     void setAreaHeight(double h);
-    // The host model's typing activity: while it lasts, the layout shown is held.
+    // While the typing activity lasts, the layout shown is held. The host's own unless a test
+    // gives another.
     void setTyping(mgkit::TypingActivity* typing);
 
     mgkit::HostModel* host() const;
@@ -128,6 +129,8 @@ public:
     Q_INVOKABLE void closePane(const QString& tab);
     // A tab's context menu item, by its action name.
     Q_INVOKABLE void menuAction(const QString& tab, const QString& action);
+    // The menu of an agent panel shown in a pane, on its content (its actions go to menuAction).
+    Q_INVOKABLE QVariantList panelContentMenu(const QString& panelId) const { return panelMenu(panelId.toStdString()); }
     Q_INVOKABLE void openPanel(const QString& kind, const QString& paneId = {});
     Q_INVOKABLE void newChat(const QString& agentId, const QString& paneId = {});
     Q_INVOKABLE void newTerminal(const QString& paneId = {});
@@ -193,7 +196,9 @@ private:
     QPointer<AppModel> app_;
     std::string hostId_, workspaceId_;
     QPointer<mgkit::HostModel> host_;
+    void watchTyping(mgkit::TypingActivity* typing);
     QPointer<mgkit::TypingActivity> typing_;
+    bool typingGiven_ = false;
     std::vector<QMetaObject::Connection> watches_;
     double width_ = 0, height_ = 0;
 

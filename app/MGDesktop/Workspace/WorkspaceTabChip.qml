@@ -25,6 +25,9 @@ Rectangle {
     required property var stateIcons
     required property string indicator
     required property var menu
+    // A terminal's TerminalTabIcon kind (-1 for other tabs) and the label of its animated icons.
+    required property int terminalIcon
+    required property string iconLabel
     // A chip of the panel row: a click opens the panel in the row's pane, closing deletes it.
     property bool inPanelRow: false
     readonly property bool hovering: hover.hovered
@@ -43,9 +46,7 @@ Rectangle {
     Accessible.name: title
     Accessible.description: stateLabel
     Accessible.selected: isSelected
-    ToolTip.text: openerLabel
-    ToolTip.visible: openerLabel !== "" && hovering
-    ToolTip.delay: 600
+    PlainToolTip { text: chip.openerLabel; visible: chip.openerLabel !== "" && chip.hovering; delay: 600 }
 
     HoverHandler { id: hover }
 
@@ -85,8 +86,19 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             Symbol {
                 anchors.centerIn: parent
-                visible: chip.stateIcons.length === 0
+                visible: chip.stateIcons.length === 0 && chip.terminalIcon < 0
                 name: chip.kind === "agentPanel" ? Symbols.panelSymbol(chip.symbol) : chip.symbol
+                color: chip.palette.text
+                size: 14
+                opacity: chip.hovering ? 0 : 1
+            }
+            TerminalTabIcon {
+                objectName: chip.objectName + "-terminal-icon"
+                anchors.centerIn: parent
+                visible: chip.terminalIcon >= 0
+                kind: Math.max(0, chip.terminalIcon)
+                symbol: chip.symbol
+                label: chip.iconLabel
                 color: chip.palette.text
                 size: 14
                 opacity: chip.hovering ? 0 : 1
@@ -130,9 +142,10 @@ Rectangle {
         }
     }
 
-    RightClickMenu {
+    ContextMenuArea {
+        objectName: chip.objectName + "-menu"
         entries: () => chip.menu
-        onChosen: (entry) => chip.screenModel.menuAction(chip.tabId, entry.action)
+        onChosen: (entry) => chip.screenModel.menuAction(chip.tabId, entry.id)
     }
 
     // Where a dragged tab would land: before this chip, or after the last one.

@@ -6,7 +6,9 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "MGKit/Model/HostModel.hpp"
 #include "MGUI/Controls/TerminalView.hpp"
+#include "mg_proto/messages/event.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -30,6 +32,15 @@ struct ChatExtrasViews : ViewFixture {
         ASSERT_TRUE(screen);
         ASSERT_TRUE(spinUntil([&] { return screen->isVisible() && !screen->screenText().trimmed().isEmpty(); }, 60s))
             << "no prompt";
+    }
+    // A window of `body` (QML items beside a ChatExtrasSample named "sample"), loaded.
+    QQuickWindow* loadOverSample(const QByteArray& body, int width = 1000, int height = 600) {
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+        prepareEngine(*engine_);
+        engine_->loadData("import QtQuick\nimport QtQuick.Controls\nimport MossyGecko.UI\nimport MossyGecko.Desktop\n"
+                          "ApplicationWindow { width: " + QByteArray::number(width) + "; height: " + QByteArray::number(height) +
+                          "; visible: true\n ChatExtrasSample { id: sample; objectName: \"sample\" }\n" + body + "\n}");
+        return engine_->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
     }
     QQuickWindow* window = nullptr;
     mgui::TerminalView* screen = nullptr;
@@ -72,20 +83,8 @@ TEST_F(ChatExtrasViews, TheSampleChatsPiecesShowByTheirIdentifiers) {
 // A background task's title and command give way in a narrow pane, to their middles; its time
 // and stop button stay inside the block. With room, nothing is cut.
 TEST_F(ChatExtrasViews, ABackgroundTaskKeepsItsStopButtonInANarrowPane) {
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    prepareEngine(*engine_);
-    engine_->loadData(R"(
-        import QtQuick
-        import QtQuick.Controls
-        import MossyGecko.UI
-        import MossyGecko.Desktop
-        ApplicationWindow {
-            width: 1000; height: 400; visible: true
-            ChatExtrasSample { id: sample }
-            BackgroundTasksView { host: sample.host; sessionId: sample.sessionId; width: parent.width - 40 }
-        })");
-    ASSERT_FALSE(engine_->rootObjects().isEmpty());
-    auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+    auto* window = loadOverSample("BackgroundTasksView { host: sample.host; sessionId: sample.sessionId; width: parent.width - 40 }",
+                                  1000, 400);
     ASSERT_TRUE(window);
     auto* block = qobject_cast<QQuickItem*>(awaitItem("chat-background-tasks"));
     ASSERT_TRUE(block);
@@ -113,6 +112,77 @@ TEST_F(ChatExtrasViews, ABackgroundTaskKeepsItsStopButtonInANarrowPane) {
     window->setWidth(300);
     EXPECT_TRUE(spinUntil([&] { return block->width() == 260 && cut() > 0 && inside(); }))
         << block->width() << " wide, " << cut() << " cut";
+}
+
+// The composer of a chat whose host cannot be reached: the limit-retry switch and an account
+// change fail, and each failure shows in the composer's error line (a click there clears it).
+// The resend button shows its symbol beside its text.
+TEST_F(ChatExtrasViews, AFailedSwitchOrAccountChangeShowsInTheComposersErrorLine) {
+    ASSERT_TRUE(loadOverSample("ComposerView { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom\n"
+                               "               host: sample.host; sessionId: sample.sessionId }"));
+    auto* resend = awaitItem("limitRetryButton");
+    ASSERT_NE(resend, nullptr);
+    auto* symbol = findItem(qobject_cast<QQuickItem*>(resend), "limitRetryButton-symbol");
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->property("name").toString(), "clock.arrow.circlepath");
+    EXPECT_TRUE(symbol->property("visible").toBool());
+    auto* error = qobject_cast<QQuickItem*>(awaitItem("composer-error"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(error->isVisible());
+
+    click(resend);
+    ASSERT_TRUE(spinUntil([&] { return error->isVisible(); }, 10s));
+    EXPECT_EQ(error->property("title").toString(), "The connection closed.");
+    EXPECT_TRUE(value("limitRetryButton", "visible").toBool()); // the record is unchanged
+    saveShot(qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst()), "composer-error.png");
+    clickAt(error);
+    ASSERT_TRUE(spinUntil([&] { return !error->isVisible(); }));
+
+    // The account menu of the settings panel: the main login chosen, and refused.
+    auto* settings = qobject_cast<QQuickItem*>(awaitItem("session-settings"));
+    ASSERT_NE(settings, nullptr);
+    click(settings);
+    QObject* accounts = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (auto* child : settings->parentItem()->children())
+            if (child->inherits("QQuickPopup") && child->property("visible").toBool())
+                accounts = findItem(child->property("contentItem").value<QQuickItem*>(), "account-menu");
+        return accounts != nullptr;
+    }, 5s));
+    QStringList tags;
+    for (const auto& e : accounts->property("model").toList()) tags << e.toMap().value("tag").toString();
+    ASSERT_TRUE(tags.contains("")) << tags.join(",").toStdString();
+    QMetaObject::invokeMethod(accounts, "activated", Q_ARG(int, int(tags.indexOf(""))));
+    ASSERT_TRUE(spinUntil([&] { return error->isVisible(); }, 10s));
+    EXPECT_EQ(error->property("title").toString(), "The connection closed.");
+}
+
+// A terminal titled with 100,000 characters: its chip in the chat's tab bar stays a chip's
+// width, its title cut on one line.
+TEST_F(ChatExtrasViews, AChipOfAVeryLongTitleStaysNarrow) {
+    auto* window = loadOverSample("ChatTabBar { width: parent.width; host: sample.host; sessionId: sample.sessionId }", 1000, 300);
+    ASSERT_TRUE(window);
+    auto* host = find("sample")->property("host").value<mgkit::HostModel*>();
+    ASSERT_NE(host, nullptr);
+    auto terminal = host->terminals().at(7);
+    terminal.title = std::string(100000, 'w');
+    host->apply(mgkit::HostEvent::read(
+        mg_proto::json::to_value(mg_proto::messages::Event{mg_proto::messages::events::TerminalChanged{terminal}})));
+    QQuickItem* chip = nullptr;
+    std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (item->objectName() == QString::fromStdString("chat-tab-" + terminal.title)) chip = item;
+        for (auto* child : item->childItems()) look(child);
+    };
+    ASSERT_TRUE(spinUntil([&] {
+        chip = nullptr;
+        look(window->contentItem());
+        return chip && chip->width() > 0;
+    }, 10s));
+    EXPECT_LT(chip->width(), 300);
+    auto* title = qobject_cast<QQuickItem*>(findItem(chip, chip->objectName() + "-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->property("truncated").toBool());
+    EXPECT_EQ(title->property("lineCount").toInt(), 1);
 }
 
 TEST_F(ChatExtrasViews, ALiveShellRunsWhatIsTypedIntoTheWindow) {

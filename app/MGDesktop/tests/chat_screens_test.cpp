@@ -268,6 +268,25 @@ TEST_F(ChatScreens, EveryScreenLeadsEachRequestOfItsChatSomewhere) {
             return !fork.empty();
         }, 20s));
         EXPECT_TRUE(spinUntil([&] { return shows(fork); }, 10s)) << app_->detailRoute().toStdString();
+
+        // Its composer carries the fork's chip, which previews the copied messages.
+        view = chatView({}, fork);
+        ASSERT_NE(view, nullptr);
+        QQuickItem* forkButton = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            forkButton = qobject_cast<QQuickItem*>(findItem(view, "fork-preview-button"));
+            return forkButton && forkButton->isVisible() && forkButton->width() > 0;
+        }, 10s));
+        clickAt(forkButton);
+        auto* preview = findItem(view, "fork-preview");
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return preview->property("visible").toBool(); }, 5s));
+        auto* content = preview->property("contentItem").value<QQuickItem*>();
+        EXPECT_TRUE(findItem(content, "fork-preview-summary")->property("title").toString().startsWith("Forked from "));
+        EXPECT_NE(findItem(content, "fork-preview-message"), nullptr) << "the copied messages";
+        saveShot(window_, QStringLiteral("fork-preview-%1.png").arg(QString::fromLatin1(screen.name).replace(' ', '-')));
+        QMetaObject::invokeMethod(preview, "close");
+        EXPECT_TRUE(spinUntil([&] { return !preview->property("visible").toBool(); }, 5s));
     }
 }
 

@@ -85,7 +85,7 @@ TEST(ArchiveAfter, ChoicesAndTitles) {
     };
     for (const auto& c : {Case{std::nullopt, "Never"}, Case{86400, "1 day"}, Case{259200, "3 days"},
                           Case{604800, "1 week"}, Case{1209600, "2 weeks"}, Case{90000, "1 day"}, Case{7200, "2 hours"},
-                          Case{0, "0 weeks"}, Case{59, "59 seconds"}})
+                          Case{0, "0 weeks"}, Case{59, "59 seconds"}, Case{61, "1 minute"}, Case{1, "1 second"}})
         EXPECT_EQ(ArchiveAfter::title(c.value), c.title);
     mgkit::UserPreferences p;
     p.updatedAt = 5000;

@@ -334,6 +334,49 @@ TEST(PlainComponents, EachShowsMarkupAsCharactersAndFetchesNothing) {
     EXPECT_EQ(listener.connections(), 0) << listener.heard().toStdString();
 }
 
+// The tool tips of chips that show an agent's, a file's or a friend's text read it as plain
+// text, and fetch nothing.
+TEST(PlainComponents, ChipToolTipsShowOutsideTextAsCharacters) {
+    CountingListener listener;
+    ASSERT_TRUE(listener.listening());
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.setInitialProperties({{"markup", hostileMarkup(listener.port())}});
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import MossyGecko.UI
+        ApplicationWindow {
+            id: window
+            required property string markup
+            width: 900; height: 600; visible: true
+            Column {
+                spacing: 40
+                SubagentChip { objectName: "subagent"; subagentId: "s"; title: window.markup; summary: "Explore"
+                               stateText: "Running"; stateMark: "doing"; isRunning: true; elapsed: "3s"; expanded: false }
+                PendingAttachmentChip { objectName: "upload"; name: "a.txt"; tooltip: window.markup; symbol: "doc" }
+                FriendMentionChip { objectName: "mention"; summary: "@ann"; help: window.markup }
+            }
+        })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const char* name : {"subagent", "upload", "mention"}) {
+        auto* chip = qobject_cast<QQuickItem*>(findIn(engine, name));
+        ASSERT_TRUE(chip) << name;
+        QTest::mouseMove(window, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+        QObject* tip = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            for (auto* t : chip->findChildren<QObject*>())
+                if (t->inherits("QQuickToolTip") && t->property("visible").toBool()) tip = t;
+            return tip != nullptr;
+        })) << name;
+        expectPlain(shownText(tip), name);
+    }
+    spinUntil([] { return false; }, 2500ms);
+    EXPECT_EQ(listener.connections(), 0) << listener.heard().toStdString();
+}
+
 // An alert is as wide as its message or its title, whichever is longer, up to six tenths of
 // the window; a long message wraps there.
 TEST(SharedControls, AnAlertShowsItsWholeTitleBesideAShortMessage) {

@@ -143,6 +143,99 @@ TEST(QuestionCardRow, AScreensLongMessageShowsAFewLinesOfItsText) {
     EXPECT_LT(card->height(), 400);
 }
 
+// Open question cards in two panes, two of them in the second: Ctrl+Return outside a composer
+// submits the card holding the focus, else the nearest card to the focus (the lowest of its
+// pane), and without focus the window's lowest card; never two, never none.
+TEST(QuestionCardRow, CtrlReturnSubmitsTheFocusedCardElseTheOneNearestTheFocus) {
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import MossyGecko.UI
+        Window { id: win; width: 1000; height: 700; visible: true
+            property var submitted: []
+            readonly property var transcript: ({
+                questionCard: (id) => null,
+                answerQuestion: (id, values, submits) => { win.submitted = win.submitted.concat([id + (submits ? "" : " skipped")]) } })
+            component Card: QuestionCard {
+                width: 440
+                transcript: win.transcript
+                details: ({ message: "Which one?", submitText: "Submit", skipText: "Skip", fields: [
+                    { id: "why", kind: "text", title: "Why", showsHeading: false, detail: "", placeholder: "Why",
+                      textIdentifier: "question-text-" + promptId, options: [] }] })
+            }
+            Row {
+                spacing: 20
+                Column {
+                    objectName: "pane-a"
+                    width: 460
+                    spacing: 12
+                    Card { promptId: "a1" }
+                    TextField { objectName: "field-a"; width: 200 }
+                }
+                Column {
+                    objectName: "pane-b"
+                    width: 460
+                    spacing: 12
+                    Card { promptId: "b1" }
+                    Card { promptId: "b2" }
+                    TextField { objectName: "field-b"; width: 200 }
+                }
+            }
+        })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto named = [&](const QString& name) { return qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), name)); };
+    struct Case {
+        const char* focus; // none: nothing has the keyboard
+        const char* submits;
+    };
+    for (const auto& c : {Case{"question-text-b1", "b1"}, Case{"question-text-a1", "a1"}, Case{"field-b", "b2"},
+                          Case{"field-a", "a1"}, Case{"", "b2"}}) {
+        SCOPED_TRACE(c.focus);
+        window->setProperty("submitted", QVariantList{});
+        if (*c.focus) {
+            auto* focus = named(QString::fromLatin1(c.focus));
+            ASSERT_NE(focus, nullptr);
+            focus->forceActiveFocus();
+            ASSERT_TRUE(spinUntil([&] { return focus->hasActiveFocus(); }));
+        } else if (auto* item = window->activeFocusItem()) {
+            item->setFocus(false);
+            window->contentItem()->forceActiveFocus();
+        }
+        QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(window->property("submitted").toStringList(), QStringList{QString::fromLatin1(c.submits)});
+    }
+}
+
+// A fork chip over a context without messages still opens its preview: the summary line alone.
+TEST(ForkChipView, AContextWithoutMessagesPreviewsItsSummary) {
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.loadData(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { width: 700; height: 700; visible: true
+            ForkChip { x: 20; y: 20
+                       details: ({ summary: "Forked from Old · 0 messages", symbol: "arrow.triangle.branch", messages: [] }) } })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* button = qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), "fork-preview-button"));
+    ASSERT_NE(button, nullptr);
+    auto* preview = findItemNamed(window->contentItem(), "fork-preview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->property("visible").toBool());
+    clickAt(button);
+    ASSERT_TRUE(spinUntil([&] { return preview->property("visible").toBool(); }));
+    auto* summary = findItemNamed(preview->property("contentItem").value<QQuickItem*>(), "fork-preview-summary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->property("title").toString(), "Forked from Old · 0 messages");
+}
+
 TEST_F(TranscriptCardsTest, AChatWithoutAJournalShowsItsLoadingState) {
     ASSERT_NE(open("S"), nullptr);
     auto* loading = awaitItem("chat-loading");

@@ -121,6 +121,30 @@ protected:
         }
         QTest::mouseRelease(window_, Qt::LeftButton, {}, to);
     }
+    // A panel made as the agent's tool makes it, with that scope (its JSON) and owner.
+    WorkspaceTab makePanel(const std::string& title, const std::string& scope, const std::string& owner) {
+        const auto& pairing = *app_->daemon().lastPairing();
+        mgd::rpc_testing::Client agent("ws://127.0.0.1:" + std::to_string(pairing.port) + "/", pairing.token);
+        const auto request = R"({"method":"panelCreate","params":{"panel":{"scope":)" + scope + R"(,"ownerSessionId":")" + owner +
+                             R"(","title":")" + title + R"(","purpose":"p","body":{"type":"column","id":"root","children":[]}}}})";
+        auto made = agent.call(mg_proto::messages::read_nested_request(mg_proto::json::parse(request), mg_proto::json::ReadContext{}));
+        return WorkspaceTab::agentPanel(mg_proto::json::from_value<mg_proto::panel::AgentPanel>(made).id);
+    }
+    // Right-clicks `on` and gives the entry titled `title` of the context menu it opens, once a
+    // click reaches it (the menu's list places its entries before the next frame).
+    QQuickItem* menuEntry(QQuickItem* on, const QString& title) {
+        QTest::mouseClick(window_, Qt::RightButton, {}, centre(on));
+        QQuickItem* entry = nullptr;
+        spinUntil([&] {
+            entry = nullptr;
+            if (auto* menu = find("context-menu"))
+                for (auto* i : menu->findChildren<QQuickItem*>())
+                    if (i->inherits("QQuickMenuItem") && i->property("text").toString() == title) entry = i;
+            return entry && entry->isVisible() && entry->width() > 0;
+        }, 10s);
+        QTest::qWait(100);
+        return entry;
+    }
     WorkspaceTab newChat() {
         const auto before = host_->sessionsIn(workspace_.id).size();
         screen_->newChat("scripted");
@@ -243,8 +267,21 @@ TEST_F(WorkspaceScreen, AChatTabsMenuTogglesTheOrchestratorChat) {
     ASSERT_TRUE(spinUntil([&] { return toggle().has_value(); }, 10s));
     EXPECT_EQ(toggle()->value("title").toString(), "Orchestrator Chat");
     const bool was = toggle()->value("checked").toBool();
-    screen_->menuAction(QString::fromStdString(chat.id()), "orchestrator");
+    // The chip's menu draws the toggle with its mark and its crown; a click there turns it.
+    window_->requestActivate();
+    auto* entry = menuEntry(chip(chat), "Orchestrator Chat");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->property("checkable").toBool());
+    EXPECT_EQ(entry->property("checked").toBool(), was);
+    auto* crown = qobject_cast<QQuickItem*>(findItem(entry, "chat-orchestrator-symbol"));
+    ASSERT_NE(crown, nullptr);
+    EXPECT_EQ(crown->property("name").toString(), "crown.fill");
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(entry));
     ASSERT_TRUE(spinUntil([&] { return toggle() && toggle()->value("checked").toBool() == !was; }, 10s));
+    entry = menuEntry(chip(chat), "Orchestrator Chat");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->property("checked").toBool(), !was);
+    QTest::keyClick(window_, Qt::Key_Escape);
     EXPECT_EQ(host_->sessions().at(chat.name()).orchestrator, !was);
     screen_->menuAction(QString::fromStdString(chat.id()), "orchestrator");
     ASSERT_TRUE(spinUntil([&] { return toggle() && toggle()->value("checked").toBool() == was; }, 10s));
@@ -419,6 +456,66 @@ TEST_F(WorkspaceScreen, WhileTheUserTypesALayoutFromTheHostDoesNotMoveTheTabs) {
     EXPECT_EQ(screen_->storedLayout().selected, host_->selectedTab(workspace_.id));
 }
 
+// A tab opened while the user types shows at once: the menu's New Terminal (Ctrl+Shift+T) and
+// New Chat (Ctrl+T), an Open terminal of a chat and the app's own open end the typing hold
+// first. (The hold's clock never moves here, so only its end lets the new tab show.)
+TEST_F(WorkspaceScreen, ATabOpenedWhileTheUserTypesIsSelectedAtOnce) {
+    mgkit::ManualClock clock;
+    mgkit::typingOf(*host_).setClock(clock);
+    const auto chat = newChat();
+    ASSERT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == chat; }));
+    window_->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+
+    host_->onTyping();
+    ASSERT_TRUE(mgkit::typingOf(*host_).isTyping());
+    const auto terminals = host_->terminalsIn(workspace_.id).size();
+    QTest::keyClick(window_, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(spinUntil([&] { return host_->terminalsIn(workspace_.id).size() > terminals; }, 20s));
+    const auto terminal = WorkspaceTab::terminal(host_->terminalsIn(workspace_.id).back().id);
+    EXPECT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == terminal; }, 20s)) << describe(screen_->storedLayout());
+    EXPECT_FALSE(mgkit::typingOf(*host_).isTyping());
+
+    host_->onTyping();
+    const auto chats = host_->sessionsIn(workspace_.id).size();
+    QTest::keyClick(window_, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return host_->sessionsIn(workspace_.id).size() > chats; }, 20s));
+    EXPECT_TRUE(spinUntil([&] {
+        const auto shown = screen_->storedLayout().selected;
+        return shown && shown->kind() == WorkspaceTab::Kind::session && *shown != chat;
+    }, 20s)) << describe(screen_->storedLayout());
+    EXPECT_FALSE(mgkit::typingOf(*host_).isTyping());
+
+    // The app's open, as a chat's Open terminal and a fork reach it.
+    host_->onTyping();
+    app_->open(WorkspaceSelection{"local", workspace_.id}, mgdesktop::WorkspaceTab{mgdesktop::WorkspaceTab::Kind::terminal,
+                                                                                   std::to_string(terminal.terminalId())});
+    EXPECT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == terminal; }, 20s)) << describe(screen_->storedLayout());
+    EXPECT_FALSE(mgkit::typingOf(*host_).isTyping());
+    mgkit::typingOf(*host_).setClock(mgkit::Clock::system());
+}
+
+// A terminal's chip draws its activity: the plain symbol at the prompt, the working mark while
+// a command runs, the filled symbol once the shell has ended.
+TEST_F(WorkspaceScreen, ATerminalsChipDrawsItsActivity) {
+    const auto terminal = newTerminal();
+    const auto icon = [&]() -> QQuickItem* {
+        auto* c = chip(terminal);
+        return c ? qobject_cast<QQuickItem*>(findItem(c, c->objectName() + "-terminal-icon")) : nullptr;
+    };
+    const auto shows = [&](int kind, const QString& symbol) {
+        auto* i = icon();
+        return i && i->isVisible() && i->property("kind").toInt() == kind && (symbol.isEmpty() || i->property("symbol").toString() == symbol);
+    };
+    ASSERT_TRUE(spinUntil([&] { return shows(0, "terminal"); }, 30s));
+    host_->sendTerminalInput(terminal.terminalId(), "sleep 30\r");
+    EXPECT_TRUE(spinUntil([&] { return shows(3, ""); }, 30s)) << (icon() ? icon()->property("kind").toInt() : -1);
+    saveShot(window_, "terminal-chip-running.png");
+    host_->sendTerminalInput(terminal.terminalId(), "\x03");
+    host_->sendTerminalInput(terminal.terminalId(), "exit\r");
+    EXPECT_TRUE(spinUntil([&] { return shows(1, "terminal.fill"); }, 30s)) << (icon() ? icon()->property("kind").toInt() : -1);
+}
+
 TEST_F(WorkspaceScreen, DraggedTabsSplitPanesAndMoveBetweenThemAndTheHostKeepsTheLayout) {
     const auto chat = newChat();
     const auto terminal = newTerminal();
@@ -515,13 +612,8 @@ TEST_F(WorkspaceScreen, TheFirstPressAfterAChipWasChosenMakesItsPaneActive) {
 TEST_F(WorkspaceScreen, ThePanelRowShowsTheChatsPanelsAndOpensOneOnAClick) {
     const auto chatA = newChat();
     const auto chatB = newChat();
-    const auto& pairing = *app_->daemon().lastPairing();
-    mgd::rpc_testing::Client agent("ws://127.0.0.1:" + std::to_string(pairing.port) + "/", pairing.token);
-    auto make = [&](const std::string& title, const std::string& scope, const std::string& owner) {
-        const auto request = R"({"method":"panelCreate","params":{"panel":{"scope":)" + scope + R"(,"ownerSessionId":")" + owner +
-                             R"(","title":")" + title + R"(","purpose":"p","body":{"type":"column","id":"root","children":[]}}}})";
-        auto made = agent.call(mg_proto::messages::read_nested_request(mg_proto::json::parse(request), mg_proto::json::ReadContext{}));
-        return WorkspaceTab::agentPanel(mg_proto::json::from_value<mg_proto::panel::AgentPanel>(made).id);
+    const auto make = [&](const std::string& title, const std::string& scope, const std::string& owner) {
+        return makePanel(title, scope, owner);
     };
     const auto planA = make("Plan A", R"({"kind":"chat","sessionId":")" + chatA.name() + R"("})", chatA.name());
     const auto planB = make("Plan B", R"({"kind":"chat","sessionId":")" + chatB.name() + R"("})", chatB.name());
@@ -587,6 +679,46 @@ TEST_F(WorkspaceScreen, ThePanelRowShowsTheChatsPanelsAndOpensOneOnAClick) {
     EXPECT_TRUE(spinUntil([&] { return rowTabs() == std::vector<WorkspaceTab>{planB, board}; }, 20s));
     EXPECT_EQ(screen_->draggedTab(), "");
     EXPECT_FALSE(row->isTargeted());
+}
+
+// An agent panel shown in a pane has the panel's menu on its content; its "Chat" choice moves
+// the panel to the chat the panel row shows (here chat B, in front before the terminal), not
+// to the workspace's first chat.
+TEST_F(WorkspaceScreen, APanelInAPaneHasItsMenuOnItsContentAndItsChatIsTheRowsChat) {
+    const auto chatA = newChat();
+    const auto chatB = newChat();
+    const auto board = makePanel("Board", R"({"kind":"workspace","workspaceId":")" + workspace_.id + R"("})", chatA.name());
+    newTerminal();
+    screen_->select(QString::fromStdString(board.id()));
+    ASSERT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == board; }, 20s)) << describe(screen_->storedLayout());
+    const auto pane = screen_->storedLayout().panes->paneShowing(board)->id;
+    auto* area = item(QString::fromStdString("pane-panel-menu-" + pane));
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return area->isVisible() && area->width() > 0; }));
+    window_->requestActivate();
+
+    auto* pin = menuEntry(area, "Pin to Dashboard");
+    ASSERT_NE(pin, nullptr) << "the panel's menu on its content";
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(pin));
+    ASSERT_TRUE(spinUntil([&] { return host_->panels().at(board.name()).pinned; }, 10s));
+
+    // Show for: Chat, on the chat the row shows.
+    auto* showFor = menuEntry(area, "Show for");
+    ASSERT_NE(showFor, nullptr);
+    QTest::keyClick(window_, Qt::Key_Escape);
+    const auto choices = [&] {
+        for (const auto& e : screen_->panelContentMenu(QString::fromStdString(board.name())))
+            if (e.toMap().value("id") == "showFor") return idsOf(e.toMap().value("children").toList());
+        return QStringList{};
+    };
+    ASSERT_TRUE(choices().contains("scope-chat")) << choices().join(",").toStdString();
+    screen_->menuAction(QString::fromStdString(board.id()), "scope-chat");
+    ASSERT_TRUE(spinUntil([&] {
+        const auto* chat = std::get_if<mg_proto::panel::ChatScope>(&host_->panels().at(board.name()).scope);
+        return chat != nullptr;
+    }, 10s)) << screen_->actionError().toStdString();
+    EXPECT_EQ(std::get<mg_proto::panel::ChatScope>(host_->panels().at(board.name()).scope).sessionId, chatB.name());
+    EXPECT_EQ(screen_->actionError(), "");
 }
 
 // A panel's link to an entry of another chat: that chat opens as the tab, and its transcript

@@ -6,6 +6,7 @@
 
 #include "MGKit/Chat/ChatController.hpp"
 #include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Transcript/EntryDetails.hpp"
 #include "MGKit/Transcript/MediaGallery.hpp"
 
 namespace mgkit {
@@ -48,7 +49,7 @@ const QStringList chipRoles{QStringLiteral("kind"),     QStringLiteral("title"),
                             QStringLiteral("state"),    QStringLiteral("progress"),   QStringLiteral("percentText"),
                             QStringLiteral("symbol"),   QStringLiteral("canOpen"),    QStringLiteral("tooltip"),
                             QStringLiteral("identifier"), QStringLiteral("attachmentCount"), QStringLiteral("itemId"),
-                            QStringLiteral("previewData")};
+                            QStringLiteral("previewData"), QStringLiteral("details")};
 } // namespace
 
 ComposerChipsModel::ComposerChipsModel(QObject* parent) : RecordListModel(chipRoles, parent) {}
@@ -77,16 +78,19 @@ void ComposerChipsModel::watchUploads() {
 void ComposerChipsModel::refresh() {
     std::vector<Row> rows;
     kinds_.clear();
-    auto add = [&](const QString& kind, const QString& id, QVariantList values) {
+    // `details`: what a chip shows beyond its texts (a fork's copied messages).
+    auto add = [&](const QString& kind, const QString& id, QVariantList values, QVariant details = {}) {
         kinds_.push_back(kind);
         values.prepend(kind);
+        values.append(details);
         rows.push_back(Row{kind + QLatin1Char(':') + id, std::move(values)});
     };
     if (chat_) {
         if (auto s = chat_->session(); s && s->pendingFork && s->pendingFork->sourceSessionId != s->id)
             add(QStringLiteral("fork"), QStringLiteral("fork"),
                 {summary(*s->pendingFork), QString(), QString(), 0.0, QString(), QStringLiteral("arrow.triangle.branch"), false,
-                 summary(*s->pendingFork), QStringLiteral("fork-chip"), 0, QString(), QByteArray()});
+                 summary(*s->pendingFork), QStringLiteral("fork-chip"), 0, QString(), QByteArray()},
+                EntryDetails::fork(*s->pendingFork));
         int i = 0;
         for (const auto& e : chat_->pendingPanelEvents()) {
             const QString title = QString::fromStdString(e.label);

@@ -32,6 +32,17 @@ void SessionBoundModel::setError(const QString& text) {
     emit errorChanged();
 }
 
+void SessionBoundModel::setComposer(ComposerModel* composer) {
+    if (composer_ == composer) return;
+    composer_ = composer;
+    emit inputsChanged();
+}
+
+void SessionBoundModel::report(const QString& failure) {
+    if (composer_) composer_->setError(failure);
+    else setError(failure);
+}
+
 void SessionBoundModel::setClock(Clock* clock) {
     clock_ = clock ? clock : &Clock::system();
     refresh();
@@ -56,7 +67,7 @@ namespace {
 // into a coroutine lambda's parameters twice.
 QCoro::Task<void> reportSessionFailure(QPointer<SessionBoundModel> self, QCoro::Task<void> task, bool reports) {
     const QString failure = co_await failureOf(std::move(task));
-    if (self && reports && !failure.isEmpty()) self->setError(failure);
+    if (self && reports && !failure.isEmpty()) self->report(failure);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // The base of the small models that show one chat record beside its transcript or composer: the
 // `host` and `sessionId` inputs, the record as the host last reported it, and the chat's actions
-// as fire-and-forget host requests. An action either leaves its failure's text in `error` or
-// drops it, fixed per action; nothing on screen changes until the host's changed record arrives.
+// as fire-and-forget host requests. An action either leaves its failure's text in `error` (the
+// chat's composer's error line, when the view gives its composer) or drops it, fixed per action;
+// nothing on screen changes until the host's changed record arrives.
 
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "MGKit/Chat/ComposerModel.hpp"
 #include "MGKit/Client/Clock.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Records/Sessions.hpp"
@@ -26,6 +28,8 @@ class SessionBoundModel : public QObject {
     Q_PROPERTY(mgkit::HostModel* host READ host WRITE setHost NOTIFY inputsChanged)
     Q_PROPERTY(QString sessionId READ sessionIdText WRITE setSessionId NOTIFY inputsChanged)
     Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
+    // Where a reported failure shows instead of `error`: the composer the view stands in.
+    Q_PROPERTY(mgkit::ComposerModel* composer READ composer WRITE setComposer NOTIFY inputsChanged)
 
 public:
     explicit SessionBoundModel(QObject* parent = nullptr);
@@ -40,6 +44,10 @@ public:
 
     const QString& error() const noexcept { return error_; }
     void setError(const QString& text);
+    ComposerModel* composer() const { return composer_; }
+    void setComposer(ComposerModel* composer);
+    // A failed action's text: into the composer's error line when there is one, else `error`.
+    void report(const QString& failure);
 
     // For tests: the clock of the models' refresh timers and the wall clock of their times
     // (milliseconds since 1970).
@@ -63,6 +71,7 @@ private:
     void reload();
 
     QPointer<HostModel> host_;
+    QPointer<ComposerModel> composer_;
     std::string sessionId_;
     std::optional<AgentSession> session_;
     QString error_;

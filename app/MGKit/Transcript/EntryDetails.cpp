@@ -77,6 +77,26 @@ QString messageIdentifier(bool isQueued, bool isDeclined) {
     return isQueued ? QStringLiteral("queued-message") : QStringLiteral("user-message");
 }
 
+QVariantMap fork(const mg_proto::domain::ForkContext& context) {
+    QVariantMap m;
+    m[QStringLiteral("summary")] = summary(context);
+    m[QStringLiteral("symbol")] = QStringLiteral("arrow.triangle.branch");
+    QVariantList messages;
+    for (const auto& message : context.messages) {
+        QVariantList files;
+        for (const auto& a : message.attachments)
+            files.push_back(QVariantMap{{QStringLiteral("name"), qs(a.name)},
+                                        {QStringLiteral("symbol"), a.mimeType.starts_with("image/") ? QStringLiteral("photo")
+                                                                                                    : QStringLiteral("doc")}});
+        messages.push_back(QVariantMap{
+            {QStringLiteral("sender"), message.role == mg_proto::domain::ForkRole::User ? QStringLiteral("You") : QStringLiteral("Agent")},
+            {QStringLiteral("text"), qs(message.text)},
+            {QStringLiteral("attachments"), files}});
+    }
+    m[QStringLiteral("messages")] = messages;
+    return m;
+}
+
 QVariantList promptParts(const std::vector<PromptContent>& content) {
     namespace prompt = mg_proto::domain::prompt;
     QVariantList out;
@@ -92,22 +112,8 @@ QVariantList promptParts(const std::vector<PromptContent>& content) {
             m[QStringLiteral("kind")] = QStringLiteral("file");
             m[QStringLiteral("attachmentId")] = qs(f->attachmentId);
         } else if (const auto* k = std::get_if<prompt::Fork>(&part)) {
+            m = fork(k->fork);
             m[QStringLiteral("kind")] = QStringLiteral("fork");
-            m[QStringLiteral("summary")] = summary(k->fork);
-            m[QStringLiteral("symbol")] = QStringLiteral("arrow.triangle.branch");
-            QVariantList messages;
-            for (const auto& message : k->fork.messages) {
-                QVariantList files;
-                for (const auto& a : message.attachments)
-                    files.push_back(QVariantMap{{QStringLiteral("name"), qs(a.name)},
-                                                {QStringLiteral("symbol"), a.mimeType.starts_with("image/") ? QStringLiteral("photo")
-                                                                                                            : QStringLiteral("doc")}});
-                messages.push_back(QVariantMap{
-                    {QStringLiteral("sender"), message.role == mg_proto::domain::ForkRole::User ? QStringLiteral("You") : QStringLiteral("Agent")},
-                    {QStringLiteral("text"), qs(message.text)},
-                    {QStringLiteral("attachments"), files}});
-            }
-            m[QStringLiteral("messages")] = messages;
         } else if (const auto* e = std::get_if<prompt::PanelEvent>(&part)) {
             m[QStringLiteral("kind")] = QStringLiteral("panelEvent");
             m[QStringLiteral("summary")] = qs(summary(e->event));

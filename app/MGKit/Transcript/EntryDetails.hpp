@@ -13,6 +13,7 @@
 #include "MGKit/Chat/ChatEntry.hpp"
 #include "MGKit/Chat/MGCallSummary.hpp"
 #include "MGKit/Transcript/EntryRoute.hpp"
+#include "mg_proto/domain/fork_context.hpp"
 
 namespace mgkit::EntryDetails {
 
@@ -23,6 +24,9 @@ QVariantMap of(const ChatEntry& entry, const EntryRoute& route, const std::set<s
                const Summaries& summaries = {});
 QVariantMap toolCall(const ToolCallEntry& call, const std::set<std::string>& backgroundCalls,
                      const std::optional<MGCallSummary>& summary = std::nullopt);
+// A fork context as its chip and preview show it: "summary", "symbol" and the copied "messages"
+// (each "sender", "text" and "attachments" with "name" and "symbol").
+QVariantMap fork(const mg_proto::domain::ForkContext& context);
 // A prompt's parts, one map each: "text", "image", "file", "fork", "panelEvent", "friendMention".
 QVariantList promptParts(const std::vector<PromptContent>& content);
 // "declined-message", "queued-message" or "user-message".

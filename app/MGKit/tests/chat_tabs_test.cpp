@@ -4,7 +4,7 @@
 
 #include "chat_extras_support.hpp"
 #include "MGKit/ChatTabs/ChatBadges.hpp"
-#include "MGKit/ChatTabs/ChatMenus.hpp"
+#include "MGKit/Workspace/ArchivedChats.hpp"
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Terminal/TerminalPanelModel.hpp"
 #include "MGKit/Model/Orchestration.hpp"
@@ -238,34 +238,12 @@ TEST_F(Chrome, TabBarChipMenusRunTheirEntriesAndTellEveryFailure) {
     EXPECT_TRUE(bar.chipMenu("agentPanel:gone").isEmpty());
 }
 
-TEST_F(Chrome, ChatMenuOffersTheOrchestratorOnlyWithARole) {
-    ChatMenuModel menu;
-    menu.setHost(&m);
-    menu.setSessionId("c");
-    EXPECT_FALSE(menu.showsOrchestrator()); // unknown chat
-    auto s = chat("c", std::string("w"));
-    put(s);
-    auto w = workspace("w", std::string("main"));
-    put(w);
-    EXPECT_FALSE(menu.showsOrchestrator()); // no role
-    w.orchestratorRole = mg_proto::domain::OrchestratorRole{};
-    put(w);
-    EXPECT_TRUE(menu.showsOrchestrator());
-    EXPECT_FALSE(menu.orchestrator());
-    menu.setOrchestrator(true);
-    spinFor(50ms);
-    EXPECT_EQ(menu.error(), ""); // dropped
-    EXPECT_EQ(menu.archiveTitle(), "Archive Chat");
-}
-
 TEST(ArchivedChats, Texts) {
-    auto s = OfflineHost::chat("c");
-    s.title = "  spaced ";
-    EXPECT_EQ(ArchivedChats::removeQuestion(s), "Remove \u201c  spaced \u201d?");
-    s.title = "";
-    EXPECT_EQ(ArchivedChats::removeQuestion(s), "Remove \u201c\u201d?");
-    EXPECT_EQ(ArchivedChats::title(0), "Archived (0)");
-    s.lastActivityAt = 1'000'000'000;
+    EXPECT_EQ(archivedChats::removeQuestion("  spaced "), "Remove \u201c  spaced \u201d?");
+    EXPECT_EQ(archivedChats::removeQuestion(""), "Remove \u201c\u201d?");
+    EXPECT_EQ(archivedChats::removeQuestion("%1 of %2"), "Remove \u201c%1 of %2\u201d?");
+    EXPECT_EQ(archivedChats::title(0), "Archived (0)");
+    const std::int64_t at = 1'000'000'000;
     struct Case {
         std::int64_t after;
         const char* text;
@@ -273,7 +251,7 @@ TEST(ArchivedChats, Texts) {
     for (auto c : {Case{-5000, "just now"}, Case{30'000, "just now"}, Case{5 * 60'000, "5 minutes ago"},
                    Case{3'600'000, "1 hour ago"}, Case{26 * 3'600'000LL, "yesterday"}, Case{3 * 86'400'000LL, "3 days ago"},
                    Case{8 * 86'400'000LL, "last week"}, Case{60 * 86'400'000LL, "2 months ago"}})
-        EXPECT_EQ(ArchivedChats::lastActivity(s, s.lastActivityAt + c.after), c.text) << c.after;
+        EXPECT_EQ(archivedChats::lastActivity(at, at + c.after), c.text) << c.after;
 }
 
 TEST_F(Chrome, KeepInReviewReadsTheFlagAndSendsItsOpposite) {

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include "MGKit/Layout/ArchiveAfter.hpp"
 #include "MGKit/Layout/WorkspaceLayout.hpp"
 #include "mg_proto/json/error.hpp"
 #include "mg_proto/json/parse.hpp"
@@ -329,25 +328,6 @@ TEST(WorkspaceLayoutHide, SelectionFallsBackInItsPane) {
     EXPECT_EQ(l.hiding({s("A")}).selected, s("B"));
     auto gone = l.hiding({s("B"), s("C")});
     EXPECT_EQ(gone.selected, s("A"));
-}
-
-TEST(ArchiveAfter, ChoicesAndTitles) {
-    using C = ArchiveAfter::Choice;
-    const std::vector<C> four = {86400u, 259200u, 604800u, std::nullopt};
-    EXPECT_EQ(ArchiveAfter::options(), four);
-    EXPECT_EQ(ArchiveAfter::options(604800u), four);
-    EXPECT_EQ(ArchiveAfter::options(std::nullopt), four);
-    auto more = four;
-    more.push_back(7200u);
-    EXPECT_EQ(ArchiveAfter::options(7200u), more);
-    struct Case {
-        C value;
-        const char* title;
-    };
-    for (auto c : {Case{std::nullopt, "Never"}, Case{86400u, "1 day"}, Case{259200u, "3 days"}, Case{604800u, "1 week"},
-                   Case{1209600u, "2 weeks"}, Case{90000u, "1 day"}, Case{7200u, "2 hours"}, Case{61u, "1 minute"},
-                   Case{1u, "1 second"}})
-        EXPECT_EQ(ArchiveAfter::title(c.value), c.title);
 }
 
 } } // namespace

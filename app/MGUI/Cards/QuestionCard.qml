@@ -138,9 +138,15 @@ PromptCardFrame {
         visible: card.answered
         text: card.details.resolution || ""
     }
+    // One card of a window takes the key: the focused one, else the one nearest the focus.
+    QuestionShortcut {
+        id: shortcutTarget
+        card: card
+        open: !card.answered && card.visible
+    }
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: !card.answered && card.visible
+        enabled: shortcutTarget.active
         onActivated: card.submit()
     }
 }

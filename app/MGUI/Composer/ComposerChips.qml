@@ -45,6 +45,7 @@ ListView {
         required property int attachmentCount
         required property string itemId
         required property var previewData
+        required property var details
         y: Math.max(0, (row.height - height) / 2)
         sourceComponent: kind === "upload" ? uploadChip : kind === "preparing" ? preparingChip
                                                        : kind === "reply" ? replyChip
@@ -91,10 +92,9 @@ ListView {
         Component {
             id: forkChip
             ForkChip {
-                details: ({ summary: chip.title, symbol: chip.symbol })
+                details: chip.details
                 removable: true
-                ToolTip.visible: forkHover.hovered
-                ToolTip.text: chip.tooltip
+                PlainToolTip { visible: forkHover.hovered; text: chip.tooltip; delay: 600 }
                 HoverHandler { id: forkHover }
                 onRemove: row.chips.remove(chip.index)
             }
@@ -108,8 +108,7 @@ ListView {
                 implicitHeight: 30
                 radius: 11
                 color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.25)
-                ToolTip.visible: noteHover.hovered
-                ToolTip.text: chip.tooltip
+                PlainToolTip { visible: noteHover.hovered; text: chip.tooltip; delay: 600 }
                 HoverHandler { id: noteHover }
                 Row {
                     id: noteRow

@@ -84,6 +84,7 @@ Item {
                     visible: !view.isFriendChat && model.visible
                     host: view.host
                     sessionId: view.sessionId
+                    composer: ctl.composer
                 }
             }
             ComposerChips { width: parent.width; visible: !view.isFriendChat && count > 0; chips: ctl.chips }
@@ -116,6 +117,7 @@ Item {
                     maximumWidth: Math.max(80, controls.width / 3)
                     host: view.host
                     sessionId: view.sessionId
+                    composer: ctl.composer
                 }
                 PlainLabel {
                     id: error

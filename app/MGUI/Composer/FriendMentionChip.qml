@@ -23,6 +23,5 @@ Rectangle {
         PlainLabel { title: chip.summary; font.pixelSize: 11; textFormat: Text.PlainText }
     }
     HoverHandler { id: hover }
-    ToolTip.visible: hover.hovered && chip.help !== ""
-    ToolTip.text: chip.help
+    PlainToolTip { text: chip.help; visible: hover.hovered && chip.help !== "" }
 }

@@ -26,8 +26,7 @@ Rectangle {
     color: Qt.rgba(palette.mid.r, palette.mid.g, palette.mid.b, 0.25)
     Accessible.name: name
     Accessible.description: uploadState
-    ToolTip.visible: hover.hovered
-    ToolTip.text: tooltip
+    PlainToolTip { text: chip.tooltip; visible: hover.hovered }
     HoverHandler { id: hover }
     Row {
         id: content

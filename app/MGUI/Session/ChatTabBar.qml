@@ -95,7 +95,12 @@ Flickable {
                             symbol: cell.symbol
                             color: chip.palette.buttonText
                         }
-                        PlainLabel { text: cell.title; maximumLineCount: 1 }
+                        // A title past the chip's width is cut, on one line.
+                        PlainLabel {
+                            objectName: cell.identifier + "-title"
+                            title: cell.title
+                            Layout.maximumWidth: 180
+                        }
                     }
                     onClicked: tabs.select(cell.tab)
                     ContextMenuArea {

@@ -10,8 +10,9 @@ Rectangle {
     objectName: "limitRetryBar"
     required property HostModel host
     required property string sessionId
+    // The composer whose error line shows a failed switch.
+    property ComposerModel composer: null
     property alias model: retry
-    readonly property string error: retry.error
     visible: retry.visible
     radius: 12
     color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
@@ -22,6 +23,7 @@ Rectangle {
         id: retry
         host: bar.host
         sessionId: bar.sessionId
+        composer: bar.composer
     }
 
     RowLayout {
@@ -49,12 +51,29 @@ Rectangle {
             onClicked: retry.setRetry(false)
         }
         PlainToolButton {
+            id: resend
             objectName: "limitRetryButton"
             visible: !retry.enabled
             text: retry.text
             Accessible.name: retry.text
             font.pixelSize: 11
             onClicked: retry.setRetry(true)
+            contentItem: Row {
+                spacing: 6
+                Symbol {
+                    objectName: "limitRetryButton-symbol"
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: retry.symbol
+                    size: 12
+                    color: resend.palette.buttonText
+                }
+                PlainLabel {
+                    anchors.verticalCenter: parent.verticalCenter
+                    title: retry.text
+                    font: resend.font
+                    color: resend.palette.buttonText
+                }
+            }
         }
     }
 }

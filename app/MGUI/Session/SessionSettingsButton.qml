@@ -9,9 +9,9 @@ Item {
     id: button
     required property HostModel host
     required property string sessionId
+    // The composer whose error line shows a failed account change.
+    property ComposerModel composer: null
     property alias model: settings
-    // Where a failed account change leaves its text (the composer shows it).
-    readonly property string error: settings.error
     visible: settings.visible
     // A model or mode name comes from the agent: past this width it is elided.
     property real maximumWidth: 260
@@ -22,6 +22,7 @@ Item {
         id: settings
         host: button.host
         sessionId: button.sessionId
+        composer: button.composer
     }
 
     PlainToolButton {

@@ -35,9 +35,7 @@ Item {
         }
     }
     HoverHandler { id: hover }
-    ToolTip.text: badge.label
-    ToolTip.visible: !badge.instantLabel && hover.hovered && badge.label !== ""
-    ToolTip.delay: 600
+    PlainToolTip { text: badge.label; visible: !badge.instantLabel && hover.hovered && badge.label !== ""; delay: 600 }
     HoverLabel { text: badge.label; active: badge.instantLabel }
     TapHandler {
         enabled: badge.canOpen

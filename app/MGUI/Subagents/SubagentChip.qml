@@ -58,6 +58,5 @@ Rectangle {
         onTapped: chip.toggled()
     }
     HoverHandler { id: hover }
-    ToolTip.text: chip.title
-    ToolTip.visible: hover.hovered
+    PlainToolTip { text: chip.title; visible: hover.hovered }
 }

@@ -22,7 +22,8 @@ Rectangle {
         x: 8
         y: 4
         Accessible.name: chip.details.summary || ""
-        onClicked: if ((chip.details.messages || []).length > 0) preview.open()
+        // Also without messages: the preview then shows its summary line alone.
+        onClicked: preview.open()
         contentItem: Row {
             spacing: 4
             Symbol { anchors.verticalCenter: parent.verticalCenter; name: chip.details.symbol || ""; size: 12; color: palette.text }
@@ -56,11 +57,12 @@ Rectangle {
             Column {
                 width: preview.availableWidth
                 spacing: 14
-                PlainLabel { textFormat: Text.PlainText; title: chip.details.summary || ""; font.bold: true }
+                PlainLabel { objectName: "fork-preview-summary"; textFormat: Text.PlainText; title: chip.details.summary || ""; font.bold: true }
                 Repeater {
                     model: chip.details.messages || []
                     Column {
                         id: message
+                        objectName: "fork-preview-message"
                         required property var modelData
                         width: preview.availableWidth
                         spacing: 4

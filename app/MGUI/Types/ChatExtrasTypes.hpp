@@ -6,7 +6,6 @@
 #include <QtQml/qqml.h>
 
 #include "MGKit/ChatTabs/ChatBadges.hpp"
-#include "MGKit/ChatTabs/ChatMenus.hpp"
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Session/AgentAlarmsModel.hpp"
 #include "MGKit/Session/BackgroundTasksModel.hpp"
@@ -36,7 +35,6 @@ MGUI_KIT_MODEL(BackgroundTasksModel)
 MGUI_KIT_MODEL(AgentAlarmsModel)
 MGUI_KIT_MODEL(SubagentTray)
 MGUI_KIT_MODEL(ChatTabBarModel)
-MGUI_KIT_MODEL(ChatMenuModel)
 MGUI_KIT_MODEL(KeepInReviewModel)
 MGUI_KIT_MODEL(UnityBadgeModel)
 MGUI_KIT_MODEL(TerminalPanelModel)
