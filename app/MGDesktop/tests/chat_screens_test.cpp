@@ -469,6 +469,20 @@ TEST_F(FriendChatScreens, BothFriendChatViewsShowTheChatThroughTheChatViewWithIt
     // The owner reads only: no composer, and a reply has nowhere to go.
     EXPECT_FALSE(owner->property("writable").toBool());
     EXPECT_FALSE(qobject_cast<QQuickItem*>(findItemNamed(owner, "chat-composer-slot"))->isVisible());
+    // So its texts' menus offer no Reply.
+    auto* ownerTranscript = findItemNamed(owner, "friend-chat-transcript");
+    ASSERT_NE(ownerTranscript, nullptr);
+    EXPECT_FALSE(ownerTranscript->property("model").value<mgkit::ChatTranscriptModel*>()->canReply());
+    QObject* text = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        std::function<void(QQuickItem*)> look = [&](QQuickItem* i) {
+            if (!text && i->property("replies").isValid() && i->property("chosenText").isValid()) text = i;
+            for (auto* c : i->childItems()) look(c);
+        };
+        look(qobject_cast<QQuickItem*>(ownerTranscript));
+        return text != nullptr;
+    }, 10s));
+    EXPECT_FALSE(text->property("replies").toBool());
 
     std::optional<mgkit::SenderFriendChat> sent;
     for (auto* h : app->hosts()->directory().hosts())

@@ -308,7 +308,8 @@ TEST(AttachmentImageView, ShowsTheCachedThumbnailAtItsDrawnSize) {
         auto* picture = view.item("attachment-image-picture");
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->property("source").toUrl().toString(),
-                  QStringLiteral("image://mediathumbnail/%1/%2").arg(QString::fromStdString(id)).arg(c.thumbnail));
+                  QStringLiteral("image://mediathumbnail/%1/%2/r10").arg(QString::fromStdString(id)).arg(c.thumbnail))
+            << "with its corners cut to the frame's radius";
         EXPECT_EQ(picture->property("smooth").toBool(), c.smooth);
         const auto cached = mgkit::ImageThumbnails::shared().cached({id, c.thumbnail});
         ASSERT_TRUE(cached);

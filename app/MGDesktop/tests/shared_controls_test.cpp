@@ -7,6 +7,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -17,11 +19,13 @@
 #include "MGKit/Panels/PanelRecords.hpp"
 #include "MGKit/Records/UsageText.hpp"
 #include "MGUI/Controls/AppShortcut.hpp"
+#include "MGUI/Controls/BackgroundBehind.hpp"
 #include "MGUI/Controls/BrandMark.hpp"
 #include "MGUI/Controls/FlowingWaves.hpp"
 #include "MGKit/Records/SafeTitle.hpp"
 #include "MGKit/Transcript/MediaFile.hpp"
 #include "MGUI/Folders/FolderPicker.hpp"
+#include "MGUI/Media/RoundedCorners.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
 #include "desktop_support.hpp"
 #include "host_model_support.hpp"
@@ -94,6 +98,45 @@ TEST_F(EnglishLocale, TheBadgeShowsTheFirstCurrentLoginsSessionWindow) {
     EXPECT_EQ(reset->percent, "0%");
     EXPECT_FALSE(reset->warns);
     EXPECT_EQ(reset->resetText, "");
+}
+
+// A cover over a text takes the colour the text stands on: a tint of its row (a sibling drawn
+// before it, half see-through) over the opaque page; nothing under it gives the fallback.
+TEST(SharedControls, TheColourBehindAnItemComposesItsRowsTintsOverThePage) {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+        Rectangle {
+            width: 200; height: 100; color: "#ffffff"
+            Item {
+                width: 200; height: 100
+                Rectangle { objectName: "tint"; anchors.fill: parent; color: "#80ff0000" }
+                Item { objectName: "text"; x: 10; y: 10; width: 50; height: 20 }
+                Rectangle { anchors.fill: parent; color: "#0000ff" } // drawn over it: not behind
+            }
+            Item { objectName: "outside"; x: 500; width: 10; height: 10 }
+        })", QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    auto* text = root->findChild<QQuickItem*>("text");
+    const auto behind = mgui::backgroundBehind(text, Qt::black);
+    EXPECT_NEAR(behind.red(), 255, 1);
+    EXPECT_NEAR(behind.green(), 127, 2);
+    EXPECT_NEAR(behind.blue(), 127, 2);
+    EXPECT_EQ(mgui::backgroundBehind(root->findChild<QQuickItem*>("outside"), Qt::black), QColor(Qt::black));
+    root->findChild<QQuickItem*>("tint")->setVisible(false);
+    EXPECT_EQ(mgui::backgroundBehind(text, Qt::black), QColor(Qt::white));
+}
+
+// A picture's corners cut round: clear outside the radius, untouched inside.
+TEST(SharedControls, RoundedCornersClearOnlyTheCorners) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const auto out = mgui::roundedCorners(image, 10);
+    ASSERT_EQ(out.size(), image.size());
+    for (auto corner : {QPoint(0, 0), QPoint(39, 0), QPoint(0, 29), QPoint(39, 29)}) EXPECT_EQ(qAlpha(out.pixel(corner)), 0) << corner.x();
+    for (auto inside : {QPoint(20, 15), QPoint(20, 0), QPoint(0, 15), QPoint(39, 15)}) EXPECT_EQ(out.pixel(inside), QColor(Qt::red).rgba()) << inside.x();
+    EXPECT_EQ(mgui::roundedCorners(image, 0), image);
 }
 
 TEST(SharedControls, WaitingSummary) {

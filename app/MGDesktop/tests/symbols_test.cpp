@@ -1,5 +1,8 @@
 #include <memory>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <QColor>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -56,7 +59,7 @@ TEST(Symbols, AnimatedStatesMoveEachTheirOwnWay) {
         {"hammer.circle.fill", "tap", true, false}, // the lane's form
         {"hand.raised.fill", "wave", true, false},
         {"waveform.path.ecg", "trace", false, true},
-        {"checkmark", "", true, false}, // not a state that moves: the plain wiggle when asked to
+        {"checkmark", "", false, false}, // not a state that moves: still, even when asked to move
     };
     QQmlEngine engine;
     mgdesktop::prepareEngine(engine);
@@ -67,8 +70,10 @@ TEST(Symbols, AnimatedStatesMoveEachTheirOwnWay) {
         std::unique_ptr<QObject> view(component.create());
         ASSERT_NE(view, nullptr) << component.errorString().toStdString();
         view->setProperty("symbol", QString(c.symbol));
-        auto* wiggle = view->findChild<QObject*>("state-icon-wiggle");
-        auto* trace = view->findChild<QObject*>("state-icon-trace");
+        auto* glyph = view->property("glyph").value<QObject*>();
+        ASSERT_NE(glyph, nullptr) << c.symbol;
+        auto* wiggle = glyph->findChild<QObject*>("state-icon-wiggle");
+        auto* trace = glyph->findChild<QObject*>("state-icon-trace");
         ASSERT_TRUE(wiggle && trace);
         EXPECT_EQ(view->property("motion").toString(), c.motion) << c.symbol;
         EXPECT_EQ(wiggle->property("running").toBool(), c.wiggles) << c.symbol;
@@ -77,6 +82,85 @@ TEST(Symbols, AnimatedStatesMoveEachTheirOwnWay) {
         EXPECT_FALSE(wiggle->property("running").toBool() || trace->property("running").toBool()) << c.symbol;
     }
     EXPECT_EQ(mgui::SymbolCatalog::stateMotion("hand.raised.fill"), "wave");
+}
+
+// Spins the event loop (and so the animations) for `ms`.
+void spinFor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The drawn symbol of a state icon's current glyph.
+QQuickItem* drawnSymbol(QObject* view) {
+    auto* glyph = qobject_cast<QQuickItem*>(view->property("glyph").value<QObject*>());
+    return glyph && !glyph->childItems().isEmpty() ? glyph->childItems().constFirst() : nullptr;
+}
+
+// A new mark replaces the glyph: the old one goes (shrinking) while the new one pops in, and
+// once the swap is over the icon is at rest whatever motion the old mark was in the middle of:
+// upright, opaque, at its size, and the only glyph left.
+TEST(Symbols, AStateIconSwapsItsGlyphAndComesToRestAfterEveryChange) {
+    QQmlEngine engine;
+    mgdesktop::prepareEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData("import MossyGecko.UI\nStateIconView { animated: true }", QUrl("qrc:/state-icon-swap-test.qml"));
+    const char* marks[] = {"hammer.fill", "waveform.path.ecg", "hand.raised.fill", "checkmark"};
+    for (const char* from : marks)
+        for (const char* to : marks) {
+            if (std::string_view(from) == to) continue;
+            std::unique_ptr<QObject> view(component.create());
+            ASSERT_NE(view, nullptr) << component.errorString().toStdString();
+            view->setProperty("symbol", QString(from));
+            auto* old = view->property("glyph").value<QObject*>();
+            spinFor(230); // in the middle of its motion
+            view->setProperty("symbol", QString(to));
+            auto* glyph = qobject_cast<QQuickItem*>(view->property("glyph").value<QObject*>());
+            ASSERT_NE(glyph, nullptr);
+            EXPECT_NE(glyph, old) << from << " -> " << to << ": a new glyph, not the old one changed";
+            EXPECT_LT(glyph->scale(), 0.5) << "it pops in from small";
+            spinFor(450);
+            auto* drawn = drawnSymbol(view.get());
+            ASSERT_NE(drawn, nullptr);
+            const bool moves = std::string_view(to) != "checkmark";
+            if (!moves) {
+                EXPECT_DOUBLE_EQ(drawn->rotation(), 0) << from << " -> " << to;
+                EXPECT_DOUBLE_EQ(drawn->opacity(), 1) << from << " -> " << to;
+            }
+            EXPECT_DOUBLE_EQ(glyph->scale(), 1) << from << " -> " << to;
+            EXPECT_DOUBLE_EQ(glyph->opacity(), 1) << from << " -> " << to;
+            EXPECT_EQ(qobject_cast<QQuickItem*>(view.get())->childItems().size(), 1) << "the old glyph is gone";
+            // Told to stand still in the middle of a motion, it is at rest at once.
+            view->setProperty("symbol", QString(from));
+            spinFor(650);
+            view->setProperty("animated", false);
+            drawn = drawnSymbol(view.get());
+            EXPECT_DOUBLE_EQ(drawn->rotation(), 0) << from;
+            EXPECT_DOUBLE_EQ(drawn->opacity(), 1) << from;
+        }
+}
+
+// With motion reduced a swap cross-fades: the glyphs never scale.
+TEST(Symbols, AStateIconCrossFadesWhenMotionIsReduced) {
+    QQmlEngine engine;
+    mgdesktop::prepareEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData("import MossyGecko.UI\nStateIconView { animated: true; reduceMotion: true; symbol: \"hammer.fill\" }",
+                      QUrl("qrc:/state-icon-fade-test.qml"));
+    std::unique_ptr<QObject> view(component.create());
+    ASSERT_NE(view, nullptr) << component.errorString().toStdString();
+    auto* first = qobject_cast<QQuickItem*>(view->property("glyph").value<QObject*>());
+    ASSERT_NE(first, nullptr);
+    EXPECT_DOUBLE_EQ(first->opacity(), 1) << "shown at once when it first appears";
+    view->setProperty("symbol", QString("checkmark"));
+    auto* glyph = qobject_cast<QQuickItem*>(view->property("glyph").value<QObject*>());
+    spinFor(100);
+    EXPECT_DOUBLE_EQ(glyph->scale(), 1);
+    EXPECT_GT(glyph->opacity(), 0);
+    EXPECT_LT(glyph->opacity(), 1);
+    spinFor(300);
+    EXPECT_DOUBLE_EQ(glyph->opacity(), 1);
+    EXPECT_DOUBLE_EQ(drawnSymbol(view.get())->rotation(), 0);
 }
 
 // A panel's symbol we cannot draw shows as the panels' symbol, not as a dot; one we draw in a

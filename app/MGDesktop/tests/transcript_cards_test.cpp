@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -264,6 +266,52 @@ TEST_F(TranscriptCardsTest, AGroupOfTwoCallsReadsUsedTwoToolsWithTheirSummedTime
     EXPECT_NE(find("tool-call-Read b.txt"), nullptr);
 }
 
+// Three calls the agent left running: the folded group says so with the monitoring mark in its
+// header, on its running tint; opened, each call shows the mark before "Running in background".
+// The app's own call is ringed in the accent colour at under half strength.
+TEST_F(TranscriptCardsTest, CallsLeftRunningShowTheMonitoringMarkInTheGroupAndInEachCall) {
+    auto& chat = snapshot_.sessions.front();
+    for (const char* id : {"b1", "b2", "b3"}) {
+        mgkit::AgentBackgroundTask task;
+        task.id = std::string("task-") + id;
+        task.name = id;
+        task.toolCallId = id;
+        chat.backgroundTasks.push_back(task);
+    }
+    journal({prompt(1, "start them"),
+             update(2, "tool_call", R"("toolCallId":"b1","title":"Serve","kind":"execute","status":"completed")"),
+             update(3, "tool_call", R"("toolCallId":"b2","title":"Watch","kind":"execute","status":"completed")"),
+             update(4, "tool_call", R"("toolCallId":"b3","title":"Tail","kind":"execute","status":"completed")"),
+             mgkit::testing::chunk(5, "All three run."), mgkit::testing::turnEnded(6)});
+    ASSERT_NE(open("S"), nullptr);
+    auto* headline = awaitItem("tool-group-headline");
+    ASSERT_NE(headline, nullptr);
+    EXPECT_EQ(headline->property("text").toString(), "Used 3 tools");
+    auto* mark = qobject_cast<QQuickItem*>(find("tool-group-background-icon"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mgkit::testing::spinUntil([&] { return mark->isVisible() && mark->opacity() == 1; }, 5s));
+    EXPECT_EQ(mark->property("symbol").toString(), "waveform.path.ecg");
+    EXPECT_TRUE(mark->property("animated").toBool());
+    EXPECT_EQ(find("tool-group-header")->property("background").value<QObject*>()->property("toolState").toString(), "running");
+
+    clickAt(qobject_cast<QQuickItem*>(find("tool-group-header")));
+    for (const char* title : {"Serve", "Watch", "Tail"}) {
+        auto* call = qobject_cast<QQuickItem*>(awaitItem(QStringLiteral("tool-call-") + title));
+        ASSERT_NE(call, nullptr) << title;
+        auto* running = qobject_cast<QQuickItem*>(findItemNamed(call, "tool-call-background"));
+        ASSERT_NE(running, nullptr) << title;
+        EXPECT_TRUE(mgkit::testing::spinUntil([&] { return running->isVisible() && running->opacity() == 1; }, 5s)) << title;
+        auto* icon = qobject_cast<QQuickItem*>(findItemNamed(call, "tool-call-background-icon"));
+        ASSERT_NE(icon, nullptr) << title;
+        EXPECT_EQ(icon->property("symbol").toString(), "waveform.path.ecg");
+        // The mark stands before the words.
+        const auto* words = running->childItems().value(1);
+        ASSERT_NE(words, nullptr);
+        EXPECT_LT(icon->x(), words->x());
+        EXPECT_EQ(words->property("text").toString(), "Running in background");
+    }
+}
+
 TEST_F(TranscriptCardsTest, ATerminalAskOffersItsButtonsAndShowsAnAnswerThatCouldNotBeSent) {
     journal({prompt(1, "deploy"),
              item(2, R"({"kind":"terminalAsk","promptId":"ask1","terminalId":3,"title":"zsh","message":"Run the deploy."})")});
@@ -330,6 +378,84 @@ TEST_F(TranscriptCardsTest, ASelectionOfAReplyIsQuotedIntoAReplyAndOffersAFork) 
     ASSERT_NE(fork, nullptr);
     EXPECT_TRUE(text->property("forks").toBool()); // the item shows while the menu does
     EXPECT_EQ(fork->property("text").toString(), "Fork from here");
+}
+
+// Ctrl+C in any selectable text of the transcript copies as the menu's Copy does: a single list
+// line without its marker, in a prompt, a thought and a call's output alike. A code block's text
+// has the same menu, with Copy and Reply.
+TEST_F(TranscriptCardsTest, CtrlCInEverySelectableTextCopiesWithoutTheListMarker) {
+    journal({prompt(1, "\u2022 Install the package"),
+             mgkit::testing::chunk(2, "  12. Restart", "agent_thought_chunk"),
+             update(3, "tool_call", R"("toolCallId":"o1","title":"Print","kind":"execute","status":"completed",)"
+                                    R"("content":[{"type":"content","content":{"type":"text","text":"\u2022 Install the package"}}])"),
+             mgkit::testing::chunk(4, "Here:\n\n```sh\n1. make install\n```\n"), mgkit::testing::turnEnded(5)});
+    ASSERT_NE(open("S"), nullptr);
+    auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+    ASSERT_NE(awaitItem("assistant-message"), nullptr);
+    // Opened, as the person would, to reach their texts.
+    auto* thought = awaitItem("thought-header");
+    ASSERT_NE(thought, nullptr);
+    QMetaObject::invokeMethod(thought, "clicked");
+    auto* call = qobject_cast<QQuickItem*>(awaitItem("tool-call-Print"));
+    ASSERT_NE(call, nullptr);
+    QMetaObject::invokeMethod(findItemNamed(call, "tool-call-header"), "clicked");
+    auto textWith = [&](const QString& words) {
+        QQuickItem* found = nullptr;
+        mgkit::testing::spinUntil([&] {
+            std::function<void(QQuickItem*)> look = [&](QQuickItem* i) {
+                if (!found && i->isVisible() && i->property("chosenText").isValid() && i->property("text").toString().contains(words))
+                    found = i;
+                for (auto* c : i->childItems()) look(c);
+            };
+            look(window->contentItem());
+            return found != nullptr;
+        }, 10s);
+        return found;
+    };
+    struct Case {
+        const char *words, *copied;
+    } cases[] = {{"Install the package", "Install the package"}, {"Restart", "Restart"}, {"make install", "make install"}};
+    int found = 0;
+    for (const auto& c : cases) {
+        for (auto* text = textWith(c.words); text; text = nullptr) {
+            ++found;
+            QGuiApplication::clipboard()->clear();
+            text->forceActiveFocus();
+            QMetaObject::invokeMethod(text, "selectAll");
+            QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), c.copied) << c.words;
+        }
+    }
+    EXPECT_EQ(found, 3);
+    // Every text with the same words in the prompt and the call's output copies the same way.
+    int markers = 0;
+    std::function<void(QQuickItem*)> each = [&](QQuickItem* i) {
+        if (i->isVisible() && i->property("chosenText").isValid() && i->property("text").toString().startsWith(QStringLiteral("\u2022"))) {
+            ++markers;
+            QGuiApplication::clipboard()->clear();
+            i->forceActiveFocus();
+            QMetaObject::invokeMethod(i, "selectAll");
+            QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), "Install the package");
+        }
+        for (auto* c : i->childItems()) each(c);
+    };
+    each(window->contentItem());
+    EXPECT_EQ(markers, 2) << "the prompt and the call's output";
+
+    // The code block's menu copies and replies.
+    auto* code = qobject_cast<QQuickItem*>(find("code-block-text"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->property("replies").toBool());
+    auto* model = find("transcript-view")->property("model").value<mgkit::ChatTranscriptModel*>();
+    QString quoted;
+    QObject::connect(model, &mgkit::ChatTranscriptModel::replyRequested, [&](const QString& q) { quoted = q; });
+    QMetaObject::invokeMethod(code, "selectAll");
+    auto* reply = qobject_cast<QQuickItem*>(findItemNamed(code, "selection-reply"));
+    ASSERT_NE(reply, nullptr);
+    QMetaObject::invokeMethod(reply, "triggered");
+    EXPECT_EQ(quoted, "make install");
+    ASSERT_NE(findItemNamed(code, "selection-copy"), nullptr);
 }
 
 TEST_F(TranscriptCardsTest, TheFirstTranscriptWarmsTheToolRowsUpOnceAndTheSecondDoesNot) {

@@ -17,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include "MGDesktop/App/LocalPairing.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
@@ -285,10 +286,64 @@ TEST(TranscriptRowView, TheRevealHighlightIsBuiltOnlyWhileARevealPointsAtTheRow)
     ASSERT_TRUE(spinUntil([&] { return item() == nullptr; })) << "the highlight goes once it has faded";
 }
 
+// A person's click on a call's header right as the turn ends (its last words still being
+// revealed, the working row closing under it) expands the call: the release lands on the header
+// the press did, which neither a rebuild of its row nor the rows moving takes from under the
+// pointer.
+TEST_F(TranscriptViewTest, AClickOnACallRightAsTheTurnEndsExpandsIt) {
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    scriptAgent(*host, R"({"turns": [[
+        {"text": "Let me write the notes."},
+        {"toolCall": {"toolCallId": "n1", "title": "Write notes.txt", "kind": "edit", "status": "in_progress",
+                      "content": [{"type": "diff", "path": "notes.txt", "oldText": "", "newText": "first\n"}]}},
+        {"sleep": 300},
+        {"toolUpdate": {"toolCallId": "n1", "status": "completed"}},
+        {"sleep": 300},
+        {"text": "Notes written."}]]})");
+    auto chat = await(host->createSession(std::nullopt, "scripted", std::nullopt));
+    ASSERT_NE(openTranscript(chat.id), nullptr);
+    mgkit::ChatTranscriptModel* model = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (model = transcript()) && !model->isLoading(); }, 30s));
+    auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+    await(host->prompt(chat.id, {mg_proto::domain::prompt::Text{"write"}}));
+
+    // The moment the turn ends, right after its last words.
+    ASSERT_TRUE(spinUntil([&] {
+        auto it = host->sessions().find(chat.id);
+        return it != host->sessions().end() && it->second.activity == mgkit::AgentActivity::Idle &&
+               host->journals().count(chat.id) && host->journals().at(chat.id).size() > 4;
+    }, 30s));
+    auto* call = qobject_cast<QQuickItem*>(awaitItem("tool-call-Write notes.txt"));
+    ASSERT_NE(call, nullptr);
+    auto* header = qobject_cast<QQuickItem*>(ViewFixture::findItem(call, "tool-call-header"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(call->property("expanded").toBool());
+    // Pressed, and let go where it was pressed once the working row has given its space back
+    // (it keeps it a moment after the turn, then closes): the header has not moved meanwhile.
+    const auto at = header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    mgkit::testing::spinFor(1200ms);
+    EXPECT_EQ(header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint(), at)
+        << "the rows stay under a press";
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    // The same call, expanded, through the rest of the turn's end.
+    ASSERT_TRUE(spinUntil([&] {
+        auto it = host->sessions().find(chat.id);
+        return it != host->sessions().end() && it->second.activity == mgkit::AgentActivity::Idle && !model->pacer().isStepping();
+    }, 30s));
+    mgkit::testing::spinFor(300ms);
+    auto* now = qobject_cast<QQuickItem*>(find("tool-call-Write notes.txt"));
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now, call) << "the call kept its view";
+    EXPECT_TRUE(now->property("expanded").toBool()) << "the click expanded the call";
+    EXPECT_NE(find("diff-view"), nullptr);
+}
+
 // The rows' looks on a chat the scripted agent plays: the thought on its status tint (running
 // while it thinks, completed after), a group of calls joined by its guide line, the app's own
-// `mg` call under its mark and other calls under their symbols; and rows move only while the
-// pacer paces.
+// `mg` call under its mark and other calls under their symbols; and rows move while the
+// transcript paces, never under a fling.
 TEST_F(TranscriptViewTest, ThoughtsGroupsAndTheAppsOwnCallsHaveTheirLooksAndRowsMoveOnlyWhilePacing) {
     auto* host = localHost();
     ASSERT_NE(host, nullptr);
@@ -321,9 +376,9 @@ TEST_F(TranscriptViewTest, ThoughtsGroupsAndTheAppsOwnCallsHaveTheirLooksAndRows
     };
     bool sawPacing = false;
     ASSERT_TRUE(spinUntil([&] {
-        if (model->isPacing()) sawPacing = sawPacing || rowsMove(true);
+        if (model->pacer().isStepping()) sawPacing = sawPacing || rowsMove(true);
         auto it = host->sessions().find(chat.id);
-        return it != host->sessions().end() && it->second.activity == mgkit::AgentActivity::Idle && !model->isPacing();
+        return it != host->sessions().end() && it->second.activity == mgkit::AgentActivity::Idle && !model->pacer().isStepping();
     }, 60s));
     shoot("row-looks");
     // The group folded once the reply came after it: opened, it shows its calls.
@@ -332,7 +387,12 @@ TEST_F(TranscriptViewTest, ThoughtsGroupsAndTheAppsOwnCallsHaveTheirLooksAndRows
     ASSERT_TRUE(spinUntil([&] { return find("tool-call-brand-mark") != nullptr; }, 10s));
     EXPECT_TRUE(sawPacing) << "the rows moved while the pacer paced";
     mgkit::testing::spinFor(500ms);
-    EXPECT_TRUE(rowsMove(false)) << "no row moves once the pacer is done";
+    EXPECT_TRUE(rowsMove(true)) << "rows still grow and shrink smoothly while the transcript paces";
+    // A fling stops every motion, and its end brings it back.
+    model->setScrollPhase(mgkit::ChatTranscriptModel::PhaseDecelerating);
+    EXPECT_TRUE(spinUntil([&] { return rowsMove(false); }, 2s)) << "no row moves under a fling";
+    model->setScrollPhase(mgkit::ChatTranscriptModel::PhaseIdle);
+    EXPECT_TRUE(spinUntil([&] { return rowsMove(true); }, 2s));
 
     tint = find("thought-status-background");
     ASSERT_NE(tint, nullptr);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "MGKit/Records/StateIconLane.hpp"
+
 namespace mgkit {
 
 namespace {
@@ -11,23 +13,25 @@ struct IconStyle {
     std::string_view raw, label, symbol, laneSymbol;
     PaletteColor color, strong;
     std::optional<StateAnimation> animation;
+    std::optional<mg_proto::domain::WorkspaceStatus> lane;
 };
 
 using P = PaletteColor;
 using A = StateAnimation;
+using L = mg_proto::domain::WorkspaceStatus;
 constexpr std::array<IconStyle, 12> styles{{
-    {"doing", "Working", "hammer.fill", "hammer.circle.fill", P::yellow, P::yellowStrong, A::tap},
-    {"monitoring", "Monitoring", "waveform.path.ecg", "waveform.path.ecg", P::yellow, P::yellowStrong, A::trace},
-    {"needsInput", "Needs input", "hand.raised.fill", "hand.raised.fill", P::orange, P::orange, A::wave},
-    {"review", "Review", "magnifyingglass", "magnifyingglass.circle.fill", P::blue, P::blueStrong, std::nullopt},
-    {"done", "Done", "checkmark", "checkmark.circle.fill", P::green, P::greenStrong, std::nullopt},
-    {"failed", "Failed", "xmark", "xmark", P::red, P::red, std::nullopt},
-    {"scheduledRun", "Scheduled run", "clock.fill", "clock.fill", P::secondary, P::secondary, std::nullopt},
-    {"merged", "Merged", "arrow.triangle.pull", "arrow.triangle.pull", P::purple, P::purple, std::nullopt},
-    {"removed", "Removed", "xmark.bin.fill", "xmark.bin.fill", P::gray, P::gray, std::nullopt},
-    {"idle", "Idle", "moon.fill", "moon.fill", P::secondary, P::secondary, std::nullopt},
-    {"sleeping", "Asleep", "moon.zzz.fill", "moon.zzz.fill", P::secondary, P::secondary, std::nullopt},
-    {"orchestrator", "Orchestrator", "crown.fill", "crown.fill", P::amber, P::amber, std::nullopt},
+    {"doing", "Working", "hammer.fill", "hammer.circle.fill", P::yellow, P::yellowStrong, A::tap, L::Doing},
+    {"monitoring", "Monitoring", "waveform.path.ecg", "waveform.path.ecg", P::yellow, P::yellowStrong, A::trace, L::Doing},
+    {"needsInput", "Needs input", "hand.raised.fill", "hand.raised.fill", P::orange, P::orange, A::wave, std::nullopt},
+    {"review", "Review", "magnifyingglass", "magnifyingglass.circle.fill", P::blue, P::blueStrong, std::nullopt, L::Review},
+    {"done", "Done", "checkmark", "checkmark.circle.fill", P::green, P::greenStrong, std::nullopt, L::Done},
+    {"failed", "Failed", "xmark", "xmark", P::red, P::red, std::nullopt, std::nullopt},
+    {"scheduledRun", "Scheduled run", "clock.fill", "clock.fill", P::secondary, P::secondary, std::nullopt, std::nullopt},
+    {"merged", "Merged", "arrow.triangle.pull", "arrow.triangle.pull", P::purple, P::purple, std::nullopt, std::nullopt},
+    {"removed", "Removed", "xmark.bin.fill", "xmark.bin.fill", P::gray, P::gray, std::nullopt, std::nullopt},
+    {"idle", "Idle", "moon.fill", "moon.fill", P::secondary, P::secondary, std::nullopt, std::nullopt},
+    {"sleeping", "Asleep", "moon.zzz.fill", "moon.zzz.fill", P::secondary, P::secondary, std::nullopt, std::nullopt},
+    {"orchestrator", "Orchestrator", "crown.fill", "crown.fill", P::amber, P::amber, std::nullopt, std::nullopt},
 }};
 
 const IconStyle& style(StateIcon icon) { return styles[static_cast<std::size_t>(icon)]; }
@@ -41,6 +45,7 @@ std::string_view laneSymbol(StateIcon icon) { return style(icon).laneSymbol; }
 PaletteColor color(StateIcon icon) { return style(icon).color; }
 PaletteColor strongColor(StateIcon icon) { return style(icon).strong; }
 std::optional<StateAnimation> animation(StateIcon icon) { return style(icon).animation; }
+std::optional<mg_proto::domain::WorkspaceStatus> lane(StateIcon icon) { return style(icon).lane; }
 
 std::optional<StateIcon> stateIconNamed(std::string_view raw) {
     for (auto icon : allStateIcons)

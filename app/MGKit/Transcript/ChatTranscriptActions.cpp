@@ -74,7 +74,7 @@ QCoro::Task<void> ChatTranscriptModel::forkTask(std::int64_t upToSeq) {
 }
 
 void ChatTranscriptModel::reply(const QString& selection) {
-    if (selection.trimmed().isEmpty()) return;
+    if (!canReply_ || selection.trimmed().isEmpty()) return;
     emit replyRequested(selection);
 }
 

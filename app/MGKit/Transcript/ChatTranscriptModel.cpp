@@ -101,7 +101,7 @@ JournalStamp ChatTranscriptModel::journalStamp() const {
     return host_ ? host_->journalStamp(sessionId_) : JournalStamp{};
 }
 
-bool ChatTranscriptModel::isPacing() const { return pacer_->isStepping(); }
+bool ChatTranscriptModel::isPacing() const { return state_.pacesSteps() && !state_.isUserScrolling; }
 
 double ChatTranscriptModel::stepDuration() const { return pacer_->stepDuration(); }
 

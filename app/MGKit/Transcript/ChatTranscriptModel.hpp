@@ -51,6 +51,9 @@ class ChatTranscriptModel : public QAbstractListModel {
     Q_PROPERTY(mgkit::TranscriptReveal* reveal READ reveal WRITE setReveal NOTIFY inputsChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY inputsChanged)
     Q_PROPERTY(bool screenReader READ screenReader WRITE setScreenReader NOTIFY inputsChanged)
+    // Whether a reply to selected text has a composer to go to (not in a chat the person only
+    // reads); the selection's menus offer Reply only then.
+    Q_PROPERTY(bool canReply READ canReply WRITE setCanReply NOTIFY inputsChanged)
     Q_PROPERTY(int count READ count NOTIFY stateChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(bool isAtBottom READ isAtBottom NOTIFY stateChanged)
@@ -60,7 +63,9 @@ class ChatTranscriptModel : public QAbstractListModel {
     Q_PROPERTY(bool showsWorking READ showsWorking NOTIFY stateChanged)
     Q_PROPERTY(bool keepsHeight READ keepsHeight NOTIFY stateChanged)
     Q_PROPERTY(bool fadesStreamedText READ fadesStreamedText NOTIFY stateChanged)
-    // Rows move (open, rise, fade in) only while the pacer paces, over its step. Every row binds
+    // Rows move (open, rise, fade in, grow) over the pacer's step while the transcript paces its
+    // steps and the person is not scrolling: a drag or the fling after it stops every motion,
+    // so nothing moves under the pointer. Every row binds
     // to these two, so they notify only when they change: on every state change, each scroll
     // step of a long chat re-evaluated a binding per row.
     Q_PROPERTY(bool isPacing READ isPacing NOTIFY motionChanged)
@@ -234,6 +239,12 @@ public:
     Q_INVOKABLE void fork(qint64 upToSeq);
     // A reply quoting text selected in the transcript: the composer beside the view takes it.
     Q_INVOKABLE void reply(const QString& selection);
+    bool canReply() const noexcept { return canReply_; }
+    void setCanReply(bool canReply) {
+        if (canReply_ == canReply) return;
+        canReply_ = canReply;
+        emit inputsChanged();
+    }
     // A terminal-ask card asks to see its terminal: the screen around the view shows it.
     Q_INVOKABLE void openTerminal(qint64 terminalId) { emit openTerminalRequested(terminalId); }
     // A sub-agent's row was clicked: the tray shows it, expanded.
@@ -354,6 +365,7 @@ private:
     std::vector<QMetaObject::Connection> hostConnections_;
     bool begun_ = false;
     bool showing_ = false;
+    bool canReply_ = true;
 
     TranscriptScrollState state_;
     std::optional<std::vector<JournalItem>> shownJournal_;

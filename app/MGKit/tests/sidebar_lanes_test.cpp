@@ -3,6 +3,7 @@
 
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Records/StateIcon.hpp"
+#include "MGKit/Records/StateIconLane.hpp"
 #include "MGKit/Sidebar/SidebarLaneReorder.hpp"
 #include "sidebar_support.hpp"
 
@@ -18,14 +19,19 @@ TEST(StateIcons, SymbolsColoursAndAnimationsPerIcon) {
         const char *raw, *symbol, *lane;
         PaletteColor color, strong;
         std::optional<StateAnimation> animation;
+        std::optional<S> inLane;
     } cases[] = {
-        {I::doing, "doing", "hammer.fill", "hammer.circle.fill", PaletteColor::yellow, PaletteColor::yellowStrong, StateAnimation::tap},
-        {I::monitoring, "monitoring", "waveform.path.ecg", "waveform.path.ecg", PaletteColor::yellow, PaletteColor::yellowStrong, StateAnimation::trace},
-        {I::needsInput, "needsInput", "hand.raised.fill", "hand.raised.fill", PaletteColor::orange, PaletteColor::orange, StateAnimation::wave},
-        {I::review, "review", "magnifyingglass", "magnifyingglass.circle.fill", PaletteColor::blue, PaletteColor::blueStrong, std::nullopt},
-        {I::done, "done", "checkmark", "checkmark.circle.fill", PaletteColor::green, PaletteColor::greenStrong, std::nullopt},
-        {I::sleeping, "sleeping", "moon.zzz.fill", "moon.zzz.fill", PaletteColor::secondary, PaletteColor::secondary, std::nullopt},
-        {I::orchestrator, "orchestrator", "crown.fill", "crown.fill", PaletteColor::amber, PaletteColor::amber, std::nullopt},
+        {I::doing, "doing", "hammer.fill", "hammer.circle.fill", PaletteColor::yellow, PaletteColor::yellowStrong, StateAnimation::tap, S::Doing},
+        {I::monitoring, "monitoring", "waveform.path.ecg", "waveform.path.ecg", PaletteColor::yellow, PaletteColor::yellowStrong, StateAnimation::trace, S::Doing},
+        {I::needsInput, "needsInput", "hand.raised.fill", "hand.raised.fill", PaletteColor::orange, PaletteColor::orange, StateAnimation::wave, std::nullopt},
+        {I::review, "review", "magnifyingglass", "magnifyingglass.circle.fill", PaletteColor::blue, PaletteColor::blueStrong, std::nullopt, S::Review},
+        {I::done, "done", "checkmark", "checkmark.circle.fill", PaletteColor::green, PaletteColor::greenStrong, std::nullopt, S::Done},
+        {I::failed, "failed", "xmark", "xmark", PaletteColor::red, PaletteColor::red, std::nullopt, std::nullopt},
+        {I::merged, "merged", "arrow.triangle.pull", "arrow.triangle.pull", PaletteColor::purple, PaletteColor::purple, std::nullopt, std::nullopt},
+        {I::removed, "removed", "xmark.bin.fill", "xmark.bin.fill", PaletteColor::gray, PaletteColor::gray, std::nullopt, std::nullopt},
+        {I::idle, "idle", "moon.fill", "moon.fill", PaletteColor::secondary, PaletteColor::secondary, std::nullopt, std::nullopt},
+        {I::sleeping, "sleeping", "moon.zzz.fill", "moon.zzz.fill", PaletteColor::secondary, PaletteColor::secondary, std::nullopt, std::nullopt},
+        {I::orchestrator, "orchestrator", "crown.fill", "crown.fill", PaletteColor::amber, PaletteColor::amber, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rawValue(c.icon), c.raw);
@@ -35,7 +41,11 @@ TEST(StateIcons, SymbolsColoursAndAnimationsPerIcon) {
         EXPECT_EQ(color(c.icon), c.color);
         EXPECT_EQ(strongColor(c.icon), c.strong);
         EXPECT_EQ(animation(c.icon), c.animation);
+        EXPECT_EQ(lane(c.icon), c.inLane) << c.raw;
     }
+    EXPECT_EQ(mergedColor, color(I::merged));
+    EXPECT_EQ(removedColor, color(I::removed));
+    EXPECT_EQ(orchestratorColor, color(I::orchestrator));
     EXPECT_FALSE(stateIconNamed("Doing"));
     EXPECT_EQ(rgb(PaletteColor::yellowStrong, false), 0xE0A500u);
     EXPECT_EQ(rgb(PaletteColor::yellowStrong, true), 0xFFD60Au);

@@ -59,6 +59,8 @@ Item {
         attachmentId: view.reach >= 2 && source.sizeSettled ? view.attachmentId : ""
         checksType: false
         maxPixelSize: view.pixels
+        // The picture's corners cut to the frame's 10-point radius, in its pixels.
+        cornerRadius: Math.round(10 * Screen.devicePixelRatio)
     }
     Rectangle {
         anchors.fill: parent

@@ -157,6 +157,12 @@ Item {
         TapHandler {
             onTapped: if (video.click()) view.openViewer()
         }
+        // The clip is square: the frame's corners are cut round over the picture.
+        CornerCovers {
+            anchors.fill: parent
+            radius: frame.radius
+            color: frame.width > 0 && frame.visible ? TranscriptUi.backgroundOf(frame, view.palette.base) : view.palette.base
+        }
     }
     MediaViewerLoader { id: viewer; host: view.host }
 }

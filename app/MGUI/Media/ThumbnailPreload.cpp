@@ -8,23 +8,32 @@
 #include <QQuickImageProvider>
 
 #include "MGKit/Media/Images/ImageThumbnails.hpp"
+#include "MGUI/Media/RoundedCorners.hpp"
 #include "MGKit/Transcript/MediaLoading.hpp"
 
 namespace mgui {
 
 namespace {
 
-// "<attachment id>/<max pixel size>": the cached thumbnail, or an empty image.
+// "<attachment id>/<max pixel size>", optionally followed by "/r<corner radius>": the cached
+// thumbnail, or an empty image.
 class ThumbnailProvider : public QQuickImageProvider {
 public:
     ThumbnailProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
-    QImage requestImage(const QString& id, QSize* size, const QSize&) override {
+    QImage requestImage(const QString& whole, QSize* size, const QSize&) override {
+        QString id = whole;
+        int radius = 0;
+        if (const auto last = id.lastIndexOf(QLatin1Char('/')); last > 0 && id.mid(last + 1).startsWith(QLatin1Char('r'))) {
+            radius = std::max(0, id.mid(last + 2).toInt());
+            id.truncate(last);
+        }
         const auto slash = id.lastIndexOf(QLatin1Char('/'));
         bool ok = false;
         const int pixels = slash > 0 ? id.mid(slash + 1).toInt(&ok) : 0;
         QImage image;
         if (ok && pixels > 0)
             if (auto hit = mgkit::ImageThumbnails::shared().cached({id.left(slash).toStdString(), pixels})) image = *hit;
+        if (radius > 0) image = roundedCorners(image, radius);
         if (size) *size = image.size();
         return image;
     }
@@ -135,7 +144,16 @@ bool ThumbnailPreload::ready() const {
 
 QUrl ThumbnailPreload::thumbnail() const {
     if (!ready()) return {};
-    return QUrl(QStringLiteral("image://%1/%2/%3").arg(QString::fromLatin1(providerName), attachmentId_).arg(maxPixelSize_));
+    auto url = QStringLiteral("image://%1/%2/%3").arg(QString::fromLatin1(providerName), attachmentId_).arg(maxPixelSize_);
+    if (cornerRadius_ > 0) url += QStringLiteral("/r%1").arg(cornerRadius_);
+    return QUrl(url);
+}
+
+void ThumbnailPreload::setCornerRadius(int radius) {
+    radius = std::max(0, radius);
+    if (cornerRadius_ == radius) return;
+    cornerRadius_ = radius;
+    emit readyChanged();
 }
 
 void ThumbnailPreload::start() {

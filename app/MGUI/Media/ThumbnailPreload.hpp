@@ -37,6 +37,9 @@ class ThumbnailPreload : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY inputsChanged)
     // The longer side of the thumbnail, in pixels.
     Q_PROPERTY(int maxPixelSize READ maxPixelSize WRITE setMaxPixelSize NOTIFY inputsChanged)
+    // Corners of the thumbnail rounded to this radius, in its own pixels (0: square). Cut into
+    // the picture handed out, not the cached one: a clip of an item is square without a shader.
+    Q_PROPERTY(int cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY readyChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     // The thumbnail for an Image (not asynchronous: the cache lives on the GUI thread); empty
     // until it is ready.
@@ -73,6 +76,8 @@ public:
     void setBytes(const QByteArray& bytes);
     int maxPixelSize() const noexcept { return maxPixelSize_; }
     void setMaxPixelSize(int size);
+    int cornerRadius() const noexcept { return cornerRadius_; }
+    void setCornerRadius(int radius);
     bool ready() const;
     QUrl thumbnail() const;
 
@@ -98,6 +103,7 @@ private:
     bool failed_ = false;
     bool undecodable_ = false;
     int maxPixelSize_ = 0;
+    int cornerRadius_ = 0;
     bool complete_ = false;
     int generation_ = 0;
 };

@@ -16,6 +16,14 @@ Item {
     implicitHeight: size
     Accessible.ignored: true
     readonly property bool moves: !TranscriptUi.reduceMotion
+    readonly property bool wiggles: root.moves && (root.loop === "wiggle" || root.loop === "wiggleCounterClockwise")
+    readonly property bool lightsUp: root.moves && root.loop === "variableColor"
+    readonly property bool pulses: root.moves && root.loop === "pulse"
+    // The motions move values of their own, read only while they run: a motion that stops
+    // leaves the symbol at rest, not where its loop had reached.
+    property real tilt: 0
+    property real glow: 1
+    property real swell: 1
 
     Symbol {
         id: glyph
@@ -23,25 +31,28 @@ Item {
         name: root.name
         size: root.size
         color: root.color
-        SequentialAnimation on rotation {
-            running: root.moves && (root.loop === "wiggle" || root.loop === "wiggleCounterClockwise")
-            loops: Animation.Infinite
-            NumberAnimation { to: root.loop === "wiggle" ? 12 : -12; duration: 120 }
-            NumberAnimation { to: root.loop === "wiggle" ? -8 : 8; duration: 120 }
-            NumberAnimation { to: 0; duration: 120 }
-            PauseAnimation { duration: root.delay * 1000 }
-        }
-        SequentialAnimation on opacity {
-            running: root.moves && root.loop === "variableColor"
-            loops: Animation.Infinite
-            NumberAnimation { to: 0.35; duration: 500 }
-            NumberAnimation { to: 1; duration: 500 }
-        }
-        SequentialAnimation on scale {
-            running: root.moves && root.loop === "pulse"
-            loops: Animation.Infinite
-            NumberAnimation { to: 1.15; duration: 450; easing.type: Easing.InOutQuad }
-            NumberAnimation { to: 1; duration: 450; easing.type: Easing.InOutQuad }
-        }
+        rotation: root.wiggles ? root.tilt : 0
+        opacity: root.lightsUp ? root.glow : 1
+        scale: root.pulses ? root.swell : 1
+    }
+    SequentialAnimation on tilt {
+        running: root.wiggles
+        loops: Animation.Infinite
+        NumberAnimation { to: root.loop === "wiggle" ? 12 : -12; duration: 120 }
+        NumberAnimation { to: root.loop === "wiggle" ? -8 : 8; duration: 120 }
+        NumberAnimation { to: 0; duration: 120 }
+        PauseAnimation { duration: root.delay * 1000 }
+    }
+    SequentialAnimation on glow {
+        running: root.lightsUp
+        loops: Animation.Infinite
+        NumberAnimation { to: 0.35; duration: 500 }
+        NumberAnimation { to: 1; duration: 500 }
+    }
+    SequentialAnimation on swell {
+        running: root.pulses
+        loops: Animation.Infinite
+        NumberAnimation { to: 1.15; duration: 450; easing.type: Easing.InOutQuad }
+        NumberAnimation { to: 1; duration: 450; easing.type: Easing.InOutQuad }
     }
 }

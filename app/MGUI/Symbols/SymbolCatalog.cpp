@@ -43,6 +43,11 @@ QColor SymbolCatalog::stateColor(const QString& state, bool dark, const QColor& 
     return rgb ? QColor::fromRgb(QRgb(0xff000000u | *rgb)) : fallback;
 }
 
+QString SymbolCatalog::stateLabel(const QString& state) {
+    const auto icon = mgkit::stateIconNamed(state.toStdString());
+    return icon ? QString::fromUtf8(mgkit::label(*icon).data(), qsizetype(mgkit::label(*icon).size())) : QString();
+}
+
 int SymbolCatalog::stateCycleIndex(int count, double unixMs) {
     if (count <= 1) return 0;
     // The stack's own rule over any `count` distinct icons: the position it shows.

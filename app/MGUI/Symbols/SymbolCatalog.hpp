@@ -27,6 +27,8 @@ public:
     // name) and its colour in the light or dark look, the fallback for the secondary colour.
     Q_INVOKABLE static QString stateSymbol(const QString& state);
     Q_INVOKABLE static QColor stateColor(const QString& state, bool dark, const QColor& fallback);
+    // Its words ("Monitoring"); empty for an unknown name.
+    Q_INVOKABLE static QString stateLabel(const QString& state);
     // Which of a stack's `count` icons shows at that moment (milliseconds since 1970), and how
     // long until the next one: every stack changes at the same moments.
     Q_INVOKABLE static int stateCycleIndex(int count, double unixMs);

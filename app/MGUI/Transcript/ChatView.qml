@@ -62,6 +62,7 @@ Item {
                 sessionId: chat.sessionId
                 reveal: chat.reveal
                 maxContentWidth: chat.maxContentWidth
+                canReply: chat.writable
             }
             AttachmentDrop {
                 objectName: "chat-attachment-drop"

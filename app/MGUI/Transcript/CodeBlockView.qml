@@ -13,6 +13,9 @@ Rectangle {
     property var selection: null
     // The reply's top-level block this code stands in, for the selection.
     property int selectionBlock: -1
+    property var transcript: null
+    property bool forks: false
+    signal forkChosen()
     implicitHeight: lines.height + 20
     radius: 8
     color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
@@ -30,21 +33,20 @@ Rectangle {
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.horizontal: ScrollBar { policy: scroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
-        TextEdit {
+        // With the selection's menu of every transcript text: Copy, Reply, Fork from here.
+        SelectableText {
             id: lines
             objectName: "code-block-text"
             width: Math.max(implicitWidth, scroller.width)
             text: block.code
-            readOnly: true
-            selectByMouse: block.selection === null
-            persistentSelection: true
-            Component.onCompleted: if (block.selection !== null) block.selection.add(lines, "", "", block.selectionBlock)
-            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.NoWrap
+            transcript: block.transcript
+            forks: block.forks
+            selection: block.selection
+            selectionBlock: block.selectionBlock
             font.family: "monospace"
             font.pixelSize: 13
-            color: block.palette.text
-            selectionColor: block.palette.highlight
-            selectedTextColor: block.palette.highlightedText
+            onForkChosen: block.forkChosen()
         }
     }
     CopyButton {

@@ -119,6 +119,9 @@ Column {
                     language: block.modelData.language
                     selection: view.selection
                     selectionBlock: block.topBlock
+                    transcript: view.transcript
+                    forks: view.forks
+                    onForkChosen: view.forkChosen()
                 }
             }
             Component {

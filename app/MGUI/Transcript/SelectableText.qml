@@ -38,9 +38,22 @@ TextEdit {
     selectedTextColor: palette.highlightedText
     font.pixelSize: 14
     onLinkActivated: (link) => TranscriptUi.openLink(link)
+    // Ctrl+C copies as the menu's Copy does: a single line without its list marker.
+    Keys.onPressed: (event) => {
+        if (event.matches(StandardKey.Copy) && edit.chosenText !== "") {
+            TranscriptUi.copySelection(edit.chosenText);
+            event.accepted = true;
+        }
+    }
+    readonly property bool replies: edit.transcript !== null && edit.transcript.canReply
+    // The covers take the colour the text stands on, tints of its row included.
+    function startFading() {
+        edit.fadeCover = TranscriptUi.backgroundOf(edit, palette.base);
+        fade.active = true;
+    }
     Component.onCompleted: {
         if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator, selectionBlock);
-        if (fades) fade.active = true;
+        if (fades) startFading();
     }
     onSelectionPrefixChanged: if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator, selectionBlock)
     HoverHandler {
@@ -69,7 +82,7 @@ TextEdit {
     }
     // Made once the text first streams, and kept so its last covers fade out: a finished
     // reply's paragraphs never stream and need none.
-    onFadesChanged: if (fades) fade.active = true
+    onFadesChanged: if (fades) startFading()
     Loader {
         id: fade
         active: false
@@ -97,12 +110,16 @@ TextEdit {
                 enabled: edit.chosenText !== ""
                 onTriggered: TranscriptUi.copySelection(edit.chosenText)
             }
-            MenuSeparator {}
+            MenuSeparator {
+                visible: edit.replies || edit.forks
+                height: visible ? implicitHeight : 0
+            }
             PlainMenuItem {
                 objectName: "selection-reply"
                 text: TranscriptUi.replyText
                 Accessible.name: text
-                visible: edit.transcript !== null
+                visible: edit.replies
+                height: visible ? implicitHeight : 0
                 enabled: edit.chosenText !== ""
                 onTriggered: edit.transcript.reply(TranscriptUi.plainSelection(edit.chosenText))
             }
@@ -111,6 +128,7 @@ TextEdit {
                 text: TranscriptUi.forkText
                 Accessible.name: text
                 visible: edit.forks
+                height: visible ? implicitHeight : 0
                 onTriggered: edit.forkChosen()
             }
         }

@@ -16,8 +16,14 @@ Rectangle {
     implicitHeight: column.height + 16
     radius: 10
     color: "transparent"
-    border.color: call.isMG ? palette.highlight : Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.1)
+    // The app's own calls are ringed in the accent colour, at under half strength.
+    border.color: call.isMG ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.45)
+                            : Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.1)
     border.width: call.isMG ? 1 : 0.5
+    clip: true
+    readonly property bool dark: palette.window.hslLightness < 0.5
+    // The shared fade of the header's duration and status as they come and go.
+    readonly property int fadeMs: TranscriptUi.reduceMotion ? 0 : 220
     Accessible.name: call.title || ""
 
     ToolStatusBackground {
@@ -101,8 +107,11 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 6
                         PlainLabel {
+                            objectName: view.identified ? "tool-call-duration" : ""
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: !!view.call.duration
+                            opacity: view.call.duration ? 1 : 0
+                            visible: opacity > 0
+                            Behavior on opacity { NumberAnimation { duration: view.fadeMs } }
                             title: view.call.duration || ""
                             font.pixelSize: 11
                             // Digits of one width: the time does not jitter as it counts.
@@ -111,17 +120,37 @@ Rectangle {
                         }
                         BusyIndicator {
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: view.call.status === "spinner"
-                            running: visible
+                            opacity: view.call.status === "spinner" ? 1 : 0
+                            visible: opacity > 0
+                            Behavior on opacity { NumberAnimation { duration: view.fadeMs } }
+                            running: view.call.status === "spinner"
                             implicitWidth: 14
                             implicitHeight: 14
                         }
-                        PlainLabel {
+                        // Left running by the agent: the monitoring mark and its words.
+                        Row {
+                            objectName: view.identified ? "tool-call-background" : ""
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: view.call.status === "background"
-                            title: view.call.backgroundText || ""
-                            font.pixelSize: 11
-                            color: palette.placeholderText
+                            spacing: 4
+                            opacity: view.call.status === "background" ? 1 : 0
+                            visible: opacity > 0
+                            Behavior on opacity { NumberAnimation { duration: view.fadeMs } }
+                            StateIconView {
+                                objectName: view.identified ? "tool-call-background-icon" : ""
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: Symbols.stateSymbol("monitoring")
+                                color: Symbols.stateColor("monitoring", view.dark, palette.placeholderText)
+                                animated: parent.visible
+                                reduceMotion: TranscriptUi.reduceMotion
+                                size: 12
+                                Accessible.name: view.call.backgroundText || ""
+                            }
+                            PlainLabel {
+                                anchors.verticalCenter: parent.verticalCenter
+                                title: view.call.backgroundText || ""
+                                font.pixelSize: 11
+                                color: palette.placeholderText
+                            }
                         }
                         Symbol {
                             anchors.verticalCenter: parent.verticalCenter

@@ -17,6 +17,10 @@ Column {
     readonly property bool expanded: alone || (expandedByUser !== undefined ? expandedByUser : isOpen)
     readonly property bool mediaOpened: transcript ? transcript.openedMediaSources.indexOf(details.runId || "") >= 0 : false
     spacing: alone ? 0 : 6
+    readonly property bool dark: palette.window.hslLightness < 0.5
+    readonly property int fadeMs: TranscriptUi.reduceMotion ? 0 : 220
+    // The calls of a group rise in as they come, while the transcript's rows move.
+    readonly property bool callsRise: !alone && !!transcript && transcript.isPacing && !TranscriptUi.reduceMotion
     onMediaOpenedChanged: if (expandedByUser === undefined) expandedByUser = expanded
 
     AbstractButton {
@@ -58,7 +62,9 @@ Column {
             PlainLabel {
                 objectName: view.identified ? "tool-group-duration" : ""
                 anchors.verticalCenter: parent.verticalCenter
-                visible: !!view.details.duration
+                opacity: view.details.duration ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: view.fadeMs } }
                 title: view.details.duration || ""
                 font.pixelSize: 11
                 // Digits of one width: the time does not jitter as it counts.
@@ -67,10 +73,27 @@ Column {
             }
             BusyIndicator {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: !!view.details.isRunning
-                running: visible
+                opacity: view.details.isRunning ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: view.fadeMs } }
+                running: !!view.details.isRunning
                 implicitWidth: 14
                 implicitHeight: 14
+            }
+            // Calls the agent left running in the background, once none runs in the turn.
+            StateIconView {
+                objectName: view.identified ? "tool-group-background-icon" : ""
+                anchors.verticalCenter: parent.verticalCenter
+                readonly property bool shown: !view.details.isRunning && !!view.details.hasBackgroundTask
+                opacity: shown ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: view.fadeMs } }
+                symbol: Symbols.stateSymbol("monitoring")
+                color: Symbols.stateColor("monitoring", view.dark, palette.placeholderText)
+                animated: shown
+                reduceMotion: TranscriptUi.reduceMotion
+                size: 12
+                Accessible.name: Symbols.stateLabel("monitoring")
             }
             Symbol {
                 anchors.verticalCenter: parent.verticalCenter
@@ -101,14 +124,34 @@ Column {
             x: view.alone ? 0 : 16
             width: view.width - x
             spacing: 4
+            // Keyed by call: a change of the group's details changes its calls in place, so a
+            // call keeps its view (and a click on it in flight) as the turn goes on and ends.
             Repeater {
-                model: view.expanded ? view.details.calls : []
+                model: KeyedRows { items: view.expanded ? (view.details.calls || []) : [] }
                 ToolCallView {
-                    required property var modelData
+                    id: callView
+                    required property var item
                     width: calls.width
-                    call: modelData
+                    call: item
                     identified: view.identified
                     transcript: view.transcript
+                    // Faded in and risen 10 points into place the first time it shows.
+                    property real appearance: 1
+                    opacity: appearance
+                    transform: Translate { y: (1 - callView.appearance) * 10 }
+                    Component.onCompleted: {
+                        if (!view.callsRise) return;
+                        appearance = 0;
+                        rise.start();
+                    }
+                    NumberAnimation {
+                        id: rise
+                        target: callView
+                        property: "appearance"
+                        to: 1
+                        duration: (view.transcript ? view.transcript.stepDuration : 0.22) * 1000
+                        easing.type: Easing.OutCubic
+                    }
                 }
             }
         }

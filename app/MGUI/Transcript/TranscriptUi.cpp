@@ -13,6 +13,7 @@
 #include "MGKit/Transcript/PromptCards.hpp"
 #include "MGKit/Transcript/SelectionCopy.hpp"
 #include "MGKit/Transcript/TranscriptLinks.hpp"
+#include "MGUI/Controls/BackgroundBehind.hpp"
 
 namespace mgui {
 
@@ -91,6 +92,8 @@ bool TranscriptUi::openLink(const QString& link) const {
     const auto url = mgkit::TranscriptLinks::openable(link);
     return url && QDesktopServices::openUrl(*url);
 }
+
+QColor TranscriptUi::backgroundOf(QQuickItem* item, const QColor& fallback) const { return backgroundBehind(item, fallback); }
 
 QString TranscriptUi::linkShown(const QString& link) const { return mgkit::TranscriptLinks::shown(link); }
 

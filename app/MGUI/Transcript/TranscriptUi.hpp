@@ -3,7 +3,9 @@
 // the clipboard, links (opened only on a click, only web and mail addresses), duration texts,
 // the reduce-motion setting and the fixed texts of the transcript screen.
 
+#include <QColor>
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -59,6 +61,8 @@ public:
     Q_INVOKABLE double nowMs() const;
     // A question option's mark: a box for several choices, a circle for one.
     Q_INVOKABLE QString optionSymbol(bool isSelected, bool isMultiple) const;
+    // The colour the item stands on, tints of its row included; `fallback` under them.
+    Q_INVOKABLE QColor backgroundOf(QQuickItem* item, const QColor& fallback) const;
 
 signals:
     void screenReaderChanged();

@@ -14,6 +14,8 @@ Item {
     property TranscriptReveal reveal: null
     property real padding: 16
     property real maxContentWidth: 820
+    // Off where the person only reads the chat: a reply would have no composer to go to.
+    property bool canReply: true
     readonly property ChatTranscriptModel model: chatModel
     // The trailing rows move like the entries: over the pacer's step, only while it paces.
     readonly property bool trailingMoves: !TranscriptUi.reduceMotion && chatModel.isPacing
@@ -52,12 +54,34 @@ Item {
         reduceMotion: TranscriptUi.reduceMotion
         // Rows stay built for a screen reader, which reads the whole transcript.
         screenReader: TranscriptUi.screenReader
+        canReply: transcriptView.canReply
         naturalHeight: entries.height + trailing.height
         onScrollRequested: (rowId, anchor) => transcriptView.scrollTo(rowId, anchor)
         onOpenSubagentRequested: (subagentId) => tray.tray.open(subagentId)
     }
 
+    // While a press is in flight the rows stay where the person pressed them: the stack keeps
+    // at least its height of the press (a working row giving its space back moved every row
+    // above it down under the pointer) and the view waits to follow the end, so the release
+    // lands on what the press did.
+    // Its top stays put as well: rows sitting at the bottom of a short chat rose as the last
+    // words grew in under them.
+    property real heldStackHeight: -1
+    property real heldStackY: -1
+    readonly property real shownStackHeight: heldStackHeight >= 0 ? Math.max(heldStackHeight, chatModel.stackHeight)
+                                                                  : chatModel.stackHeight
+    function pressChanged(active) {
+        if (active) {
+            heldStackHeight = chatModel.stackHeight;
+            heldStackY = stack.y;
+            return;
+        }
+        heldStackHeight = -1;
+        heldStackY = -1;
+        if (chatModel.isPinnedToBottom) transcriptView.toEnd();
+    }
     function toEnd() {
+        if (pressing.active) return;
         flick.contentY = Math.max(0, flick.contentHeight - flick.height);
     }
     function scrollTo(rowId, anchor) {
@@ -137,13 +161,14 @@ Item {
         Item {
             id: content
             width: flick.width
-            height: Math.max(flick.height, chatModel.stackHeight + 2 * transcriptView.padding)
+            height: Math.max(flick.height, transcriptView.shownStackHeight + 2 * transcriptView.padding,
+                             transcriptView.heldStackY >= 0 ? transcriptView.heldStackY + transcriptView.shownStackHeight + transcriptView.padding : 0)
             Item {
                 id: stack
                 width: Math.min(content.width, transcriptView.maxContentWidth)
                 x: (content.width - width) / 2
-                height: chatModel.stackHeight
-                y: content.height - transcriptView.padding - height
+                height: transcriptView.shownStackHeight
+                y: transcriptView.heldStackY >= 0 ? transcriptView.heldStackY : content.height - transcriptView.padding - height
                 Column {
                     id: entries
                     x: transcriptView.padding
@@ -265,6 +290,16 @@ Item {
                 width: 1
                 height: 1
             }
+        }
+    }
+    // Sees every press on the transcript without taking it from the rows under it.
+    Item {
+        anchors.fill: flick
+        PointHandler {
+            id: pressing
+            objectName: "transcript-press"
+            acceptedButtons: Qt.LeftButton
+            onActiveChanged: transcriptView.pressChanged(active)
         }
     }
     // The tool rows' one warm-up of the app's run, at the bottom of the rows, barely visible.
