@@ -6,6 +6,7 @@
 
 #include "MGKit/Chat/ChatController.hpp"
 #include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Panels/PanelRecords.hpp"
 #include "MGKit/Transcript/MediaGallery.hpp"
 
 namespace mgkit {
@@ -48,7 +49,7 @@ const QStringList chipRoles{QStringLiteral("kind"),     QStringLiteral("title"),
                             QStringLiteral("state"),    QStringLiteral("progress"),   QStringLiteral("percentText"),
                             QStringLiteral("symbol"),   QStringLiteral("canOpen"),    QStringLiteral("tooltip"),
                             QStringLiteral("identifier"), QStringLiteral("attachmentCount"), QStringLiteral("itemId"),
-                            QStringLiteral("previewData")};
+                            QStringLiteral("previewData"), QStringLiteral("panelId")};
 } // namespace
 
 ComposerChipsModel::ComposerChipsModel(QObject* parent) : RecordListModel(chipRoles, parent) {}
@@ -80,6 +81,7 @@ void ComposerChipsModel::refresh() {
     auto add = [&](const QString& kind, const QString& id, QVariantList values) {
         kinds_.push_back(kind);
         values.prepend(kind);
+        while (values.size() < chipRoles.size()) values.push_back(QVariant());
         rows.push_back(Row{kind + QLatin1Char(':') + id, std::move(values)});
     };
     if (chat_) {
@@ -89,11 +91,10 @@ void ComposerChipsModel::refresh() {
                  summary(*s->pendingFork), QStringLiteral("fork-chip"), 0, QString(), QByteArray()});
         int i = 0;
         for (const auto& e : chat_->pendingPanelEvents()) {
-            const QString title = QString::fromStdString(e.label);
             add(QStringLiteral("panelEvent"), QString::number(i++),
-                {title, QString::fromStdString(e.panelTitle), QString(), 0.0, QString(), QStringLiteral("rectangle.stack"),
-                 false, QString::fromStdString(e.panelTitle) + QStringLiteral(": ") + title,
-                 QStringLiteral("panel-event-chip"), 0, QString::fromStdString(e.nodeId), QByteArray()});
+                {QString::fromStdString(summary(e)), QString::fromStdString(e.label), QString(), 0.0, QString(), QString(), false,
+                 ComposerChipText::panelEventWaiting, QStringLiteral("pending-panel-event"), 0, QString::fromStdString(e.nodeId),
+                 QByteArray(), QString::fromStdString(e.panelId)});
         }
     }
     if (composer_) {
@@ -160,7 +161,7 @@ void ComposerChipsModel::open(int row) {
     if (kinds_[std::size_t(row)] == QLatin1String("reply")) composer_->editReply(value(row, QStringLiteral("itemId")).toString());
 }
 
-HostModel* ComposerChipsModel::host() const { return composer_ ? composer_->host() : nullptr; }
+HostModel* ComposerChipsModel::host() const { return composer_ ? composer_->host() : chat_ ? chat_->host() : nullptr; }
 
 MediaGallery ComposerChipsModel::gallery(int row) const {
     MediaGallery g{QUuid::createUuid(), {}, 0};
