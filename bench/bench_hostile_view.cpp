@@ -1,7 +1,9 @@
 // The transcript view offscreen on the software renderer, fed replies built to hurt it: 10 MB in
-// one chunk, 10 MB in 1,000 chunks of 10 KB, a 2,000 x 30 table and 5,000 nested quotes. For each
-// (in a process of its own, so each peak is its own): the window's longest unanswered stretch
-// while the reply arrives and is drawn, and the peak resident memory.
+// one chunk, 10 MB in 1,000 chunks of 10 KB, a 2,000 x 30 table and 5,000 nested quotes; and the
+// agent panel view, handed a panel whose body is a table of 2,100 rows of 30 cells (the most a
+// host takes for a panel body). For each (in a process of its own, so each peak is its own): the
+// window's longest unanswered stretch while the content arrives and is drawn, and the peak
+// resident memory.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,9 +75,110 @@ std::string table(int rows, int columns) {
 struct Scenario {
     const char* name;
     std::function<std::vector<std::string>()> chunks;
+    // A panel scenario: the body the panel is changed to.
+    std::function<mg_proto::panel::PanelNode()> panelBody = nullptr;
 };
 
+mg_proto::panel::PanelNode panelTable(int rows, int columns) {
+    using Node = mg_proto::panel::PanelNode;
+    Node::Table t;
+    t.id = "t";
+    for (int c = 0; c < columns; ++c) t.columns.push_back("head " + std::to_string(c));
+    for (int r = 0; r < rows; ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < columns; ++c) row.push_back("c" + std::to_string(r) + "." + std::to_string(c));
+        t.rows.push_back(std::move(row));
+    }
+    return Node{Node::Column{std::string("root"), {Node{std::move(t)}}}};
+}
+
+// A tick every 5 ms from now on; the longest gap between two is the longest the window did not
+// answer.
+struct Watch {
+    Steady::time_point last = Steady::now();
+    double longest = 0;
+    QTimer tick;
+    Watch() {
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            const auto now = Steady::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+    }
+    void start() {
+        last = Steady::now();
+        tick.start(5);
+    }
+};
+
+void report(const char* name, double longest, double shownMs);
+
+// Drawn: a few frames from now, then some quiet for work still coming back; then the figures.
+void finish(const char* name, const int& frames, Steady::time_point t0, Watch& watch) {
+    const int at = frames;
+    spin([&] { return frames >= at + 3; }, 600000);
+    const double shownMs = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+    spin([] { return false; }, 3000);
+    watch.tick.stop();
+    report(name, watch.longest, shownMs);
+}
+
+void report(const char* name, double longest, double shownMs) {
+    std::printf("hostile_%s_longest_unanswered_ms %.1f ms\n", name, longest);
+    std::printf("hostile_%s_peak_rss_mib %.1f MiB\n", name, peakMb());
+    std::printf("hostile_%s_shown_ms %.1f ms\n", name, shownMs);
+    std::fflush(stdout);
+}
+
+int runPanel(const Scenario& scenario, int argc, char** argv) {
+    view_bench::useSoftwareOffscreen();
+    QGuiApplication app(argc, argv);
+    HostModel host(HostRecord{"local", "Bench", std::nullopt, {}, std::nullopt, std::nullopt, true},
+                   mg_crypto::KeyPair::generate(), "bench");
+    using Node = mg_proto::panel::PanelNode;
+    AgentPanel panel;
+    panel.id = "p1";
+    panel.title = "Report";
+    panel.scope = mg_proto::panel::ChatScope{"c1"};
+    panel.version = 1;
+    panel.body = Node{Node::Column{std::string("root"), {Node{Node::Text{std::string("t"), "Waiting for the report."}}}}};
+    HostSnapshot s;
+    s.panels.push_back(panel);
+    host.restore(s, ConnectionState::connected());
+    // The new record, built before the clock starts: the connection decodes it.
+    panel.body = scenario.panelBody();
+    panel.version = 2;
+
+    QQmlEngine engine;
+    mgui::FrameIncubator::install(engine);
+    auto root = view_bench::loadWindow(engine, view_bench::panelWindow);
+    if (!root) return 1;
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    auto* view = root->property("view").value<QQuickItem*>();
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; }, Qt::DirectConnection);
+    view->setProperty("host", QVariant::fromValue(&host));
+    view->setProperty("panelId", QStringLiteral("p1"));
+    spin([&] { return frames >= 2; }, 20000);
+    spin([] { return false; }, 1000);
+
+    Watch watch;
+    watch.start();
+    const auto t0 = Steady::now();
+    QTimer::singleShot(10, [&] {
+        host.apply(HostEvent{"panelChanged", mg_proto::messages::Event{ev::PanelChanged{panel}}, std::nullopt});
+    });
+    spin([&] { return Steady::now() - t0 > std::chrono::milliseconds(20); }, 1000);
+    // Drawn: the incubator has built every row.
+    const auto busy = [&] { return engine.incubationController() && engine.incubationController()->incubatingObjectCount() > 0; };
+    spin([&] { return !busy(); }, 600000);
+    finish(scenario.name, frames, t0, watch);
+    return 0;
+}
+
 int run(const Scenario& scenario, int argc, char** argv) {
+    if (scenario.panelBody) return runPanel(scenario, argc, argv);
     view_bench::useSoftwareOffscreen();
     QGuiApplication app(argc, argv);
     HostModel host(HostRecord{"local", "Bench", std::nullopt, {}, std::nullopt, std::nullopt, true},
@@ -108,20 +211,10 @@ int run(const Scenario& scenario, int argc, char** argv) {
     spin([&] { return frames >= 2 && model->count() > 0; }, 20000);
     spin([] { return false; }, 1000);
 
-    // A tick every 5 ms; the longest gap between two is the longest the window did not answer.
-    Steady::time_point last = Steady::now();
-    double longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const auto now = Steady::now();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
-        last = now;
-    });
+    Watch watch;
     chat.activity = AgentActivity::Working;
     host.apply(HostEvent{"sessionChanged", mg_proto::messages::Event{ev::SessionChanged{chat}}, std::nullopt});
-    last = Steady::now();
-    tick.start(5);
+    watch.start();
     std::size_t sent = 0;
     QTimer feed;
     feed.setTimerType(Qt::PreciseTimer);
@@ -136,17 +229,7 @@ int run(const Scenario& scenario, int argc, char** argv) {
     spin([&] { return sent == items.size(); }, 600000);
     chat.activity = AgentActivity::Idle;
     host.apply(HostEvent{"sessionChanged", mg_proto::messages::Event{ev::SessionChanged{chat}}, std::nullopt});
-    // Drawn: a few frames after the last chunk, then some quiet for work still coming back.
-    const int at = frames;
-    spin([&] { return frames >= at + 3; }, 600000);
-    const double shownMs = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
-    spin([] { return false; }, 3000);
-    tick.stop();
-
-    std::printf("hostile_%s_longest_unanswered_ms %.1f ms\n", scenario.name, longest);
-    std::printf("hostile_%s_peak_rss_mib %.1f MiB\n", scenario.name, peakMb());
-    std::printf("hostile_%s_shown_ms %.1f ms\n", scenario.name, shownMs);
-    std::fflush(stdout);
+    finish(scenario.name, frames, t0, watch);
     return 0;
 }
 
@@ -164,6 +247,7 @@ int main(int argc, char** argv) {
          }},
         {"table_2000x30", [] { return std::vector<std::string>{table(2000, 30)}; }},
         {"quotes_5000", [] { return std::vector<std::string>{std::string(5000, '>') + " deep\n"}; }},
+        {"panel_table_2000x30", nullptr, [] { return panelTable(2100, 30); }},
     };
     // One scenario by name, or each in a child process of its own.
     if (argc > 1) {

@@ -82,13 +82,7 @@ int main(int argc, char** argv) {
     host.restore(s, ConnectionState::connected());
 
     QQmlEngine engine;
-    auto root = view_bench::loadWindow(engine, R"(import QtQuick
-import MossyGecko.UI
-Window {
-    width: 1000; height: 800; visible: true
-    property alias view: panel
-    AgentPanelView { id: panel; anchors.fill: parent }
-})");
+    auto root = view_bench::loadWindow(engine, view_bench::panelWindow);
     if (!root) return 1;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     auto* view = root->property("view").value<QQuickItem*>();

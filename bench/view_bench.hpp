@@ -32,6 +32,15 @@ inline std::unique_ptr<QObject> loadWindow(QQmlEngine& engine, const char* qml) 
     return root;
 }
 
+// A window of one agent panel view, as `view`.
+inline constexpr const char* panelWindow = R"(import QtQuick
+import MossyGecko.UI
+Window {
+    width: 1000; height: 800; visible: true
+    property alias view: panel
+    AgentPanelView { id: panel; anchors.fill: parent }
+})";
+
 // Spins the event loop until `done` or the limit.
 template <class F> bool spin(F done, int ms) {
     QElapsedTimer t;

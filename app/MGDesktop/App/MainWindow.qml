@@ -143,22 +143,22 @@ ApplicationWindow {
             MenuSeparator {}
             Action {
                 objectName: "menu-new-chat"
-                text: "New Chat"
-                shortcut: "Ctrl+T"
+                text: AppShortcuts.title("newChat")
+                shortcut: AppShortcuts.sequence("newChat")
                 enabled: window.appModel.canOpenTabs
                 onTriggered: window.appModel.newChatLater()
             }
             Action {
                 objectName: "menu-new-terminal"
-                text: "New Terminal"
-                shortcut: "Ctrl+Shift+T"
+                text: AppShortcuts.title("newTerminal")
+                shortcut: AppShortcuts.sequence("newTerminal")
                 enabled: window.appModel.canOpenTabs
                 onTriggered: window.appModel.newTerminalLater()
             }
             Action {
                 objectName: "menu-new-free-chat"
-                text: "New Free Chat"
-                shortcut: "Ctrl+Alt+N"
+                text: AppShortcuts.title("newFreeChat")
+                shortcut: AppShortcuts.sequence("newFreeChat")
                 enabled: window.appModel.canStartFreeChat
                 onTriggered: window.appModel.newFreeChat()
             }
@@ -175,13 +175,13 @@ ApplicationWindow {
         }
         PlainMenu {
             title: "Go"
-            Action { text: "Back"; shortcut: "Ctrl+["; enabled: window.appModel.canGoBack; onTriggered: window.appModel.goBack() }
-            Action { text: "Forward"; shortcut: "Ctrl+]"; enabled: window.appModel.canGoForward; onTriggered: window.appModel.goForward() }
+            Action { objectName: "menu-back"; text: AppShortcuts.title("back"); shortcut: AppShortcuts.sequence("back"); enabled: window.appModel.canGoBack; onTriggered: window.appModel.goBack() }
+            Action { objectName: "menu-forward"; text: AppShortcuts.title("forward"); shortcut: AppShortcuts.sequence("forward"); enabled: window.appModel.canGoForward; onTriggered: window.appModel.goForward() }
             MenuSeparator {}
-            Action { text: "Chats"; shortcut: "Ctrl+1"; onTriggered: window.appModel.showChats() }
-            Action { text: "Schedules"; shortcut: "Ctrl+2"; onTriggered: window.appModel.showSchedules() }
-            Action { text: "Inbox"; shortcut: "Ctrl+3"; onTriggered: window.appModel.showInbox() }
-            Action { text: "Friends"; shortcut: "Ctrl+4"; onTriggered: window.appModel.showFriends() }
+            Action { objectName: "menu-chats"; text: AppShortcuts.title("chats"); shortcut: AppShortcuts.sequence("chats"); onTriggered: window.appModel.showChats() }
+            Action { objectName: "menu-schedules"; text: AppShortcuts.title("schedules"); shortcut: AppShortcuts.sequence("schedules"); onTriggered: window.appModel.showSchedules() }
+            Action { objectName: "menu-inbox"; text: AppShortcuts.title("inbox"); shortcut: AppShortcuts.sequence("inbox"); onTriggered: window.appModel.showInbox() }
+            Action { objectName: "menu-friends"; text: AppShortcuts.title("friends"); shortcut: AppShortcuts.sequence("friends"); onTriggered: window.appModel.showFriends() }
         }
     }
 

@@ -114,6 +114,13 @@ ColumnLayout {
         onOpenLink: (link) => card.openLink(link)
         Layout.fillWidth: true
         Layout.fillHeight: true
+        // The panel's menu over its body too; other presses reach the controls.
+        RightClickMenu {
+            objectName: "dashboard-panel-body-menu"
+            z: 1
+            entries: () => card.menu()
+            onChosen: (entry) => card.trigger(entry.id)
+        }
     }
     Item { visible: !card.found; Layout.fillHeight: true }
 }

@@ -4,6 +4,8 @@
 #include <QUrl>
 
 #include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/Chats/FreeChatsController.hpp"
+#include "MGDesktop/Chats/FreeChatsModel.hpp"
 #include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
 #include "MGDesktop/Sidebar/SidebarMenus.hpp"
 #include "MGKit/Model/Orchestration.hpp"
@@ -84,7 +86,7 @@ DesktopSidebarModel::Subject DesktopSidebarModel::resolve(const QString& subject
         if (const auto* item = std::get_if<mgkit::SidebarItem>(&target->value)) return *item;
         if (const auto* chat = std::get_if<mgkit::SearchMenuTarget::Chat>(&target->value))
             return ChatSubject{chat->host, chat->session};
-        if (const auto* free = std::get_if<mgkit::FreeChatItem>(&target->value)) return ChatSubject{free->host, free->session};
+        if (const auto* free = std::get_if<mgkit::FreeChatItem>(&target->value)) return *free;
     }
     return {};
 }
@@ -96,6 +98,7 @@ QVariantList DesktopSidebarModel::menuOf(const QString& subject) const {
     if (const auto* g = std::get_if<mgkit::SidebarGroup>(&s)) return toVariant(groupMenu(*d, *g));
     if (const auto* i = std::get_if<mgkit::SidebarItem>(&s)) return toVariant(workspaceMenu(*d, *i));
     if (const auto* c = std::get_if<ChatSubject>(&s); c && c->host) return toVariant(chatMenu(*c->host, c->session));
+    if (const auto* f = std::get_if<mgkit::FreeChatItem>(&s); f && f->host) return toVariant(freeChatMenu(*f));
     return {};
 }
 
@@ -137,6 +140,8 @@ void DesktopSidebarModel::perform(const QString& subject, const QString& action,
         if (offered(workspaceMenu(*directory(), *i))) performOnItem(*i, action, text);
     } else if (const auto* c = std::get_if<ChatSubject>(&s); c && c->host) {
         if (offered(chatMenu(*c->host, c->session))) performOnChat(*c, action);
+    } else if (const auto* f = std::get_if<mgkit::FreeChatItem>(&s); f && f->host) {
+        if (offered(freeChatMenu(*f))) performOnFreeChat(*f, action);
     }
 }
 
@@ -247,6 +252,16 @@ void DesktopSidebarModel::performOnItem(const mgkit::SidebarItem& item, const QS
         });
     } else {
         performFolderMove(mgkit::FolderMember::workspace(item.selection()), action, text);
+    }
+}
+
+void DesktopSidebarModel::performOnFreeChat(const mgkit::FreeChatItem& item, const QString& action) {
+    // As the Chats section's own menu does it.
+    if (action == "moveFreeChat") {
+        app_->freeChats()->setSheet(FreeChatSheet::moveSheet({item.host->id(), item.session.id}));
+    } else if (action == "archiveFreeChat") {
+        FreeChatsController c(*app_);
+        c.perform([c, item]() mutable { return c.archive(item); });
     }
 }
 

@@ -13,6 +13,9 @@
 #include "MGDesktop/Sidebar/SidebarSectionLayout.hpp"
 #include "MGUI/Controls/AppShortcut.hpp"
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
+#include "MGKit/Directory/CrossHostItems.hpp"
+#include "MGKit/Directory/InboxList.hpp"
+#include "MGKit/Schedules/ScheduleText.hpp"
 #include "MGKit/Search/SearchCategories.hpp"
 #include "MGKit/Transcript/TranscriptReveal.hpp"
 #include "MGKit/Sidebar/SidebarMetrics.hpp"
@@ -85,16 +88,18 @@ QVariantList DesktopSidebarModel::sections() const {
     QVariantList out;
     auto* d = directory();
     if (!d) return out;
-    // Each section's title and keys are those of its shortcut, named like the section.
+    // Each section's title and keys are those of its shortcut, named like the section; its
+    // symbol is the one its screen shows.
     struct Section {
-        const char *id, *symbol;
+        const char* id;
+        QString symbol;
         mgkit::SectionBadge badge;
         mgkit::StateStack states;
         bool selected;
     } all[] = {
-        {"chats", "bubble.left.and.bubble.right", d->chatsBadge(), d->chatsStates(), app_->showsChats()},
-        {"schedules", "calendar", d->schedulesBadge(), d->schedulesStates(), app_->showsSchedules()},
-        {"inbox", "tray", d->inboxBadge(), {}, app_->showsInbox()},
+        {"chats", mgkit::FreeChatText::symbol, d->chatsBadge(), d->chatsStates(), app_->showsChats()},
+        {"schedules", mgkit::ScheduleText::symbol, d->schedulesBadge(), d->schedulesStates(), app_->showsSchedules()},
+        {"inbox", mgkit::InboxText::symbol, d->inboxBadge(), {}, app_->showsInbox()},
         {"friends", "person.2", d->friendsSectionBadge(), {}, app_->showsFriends()},
     };
     for (const auto& s : all) {

@@ -157,12 +157,13 @@ private:
         QPointer<mgkit::HostModel> host;
         mgkit::AgentSession session;
     };
-    using Subject = std::variant<std::monostate, mgkit::SidebarGroup, mgkit::SidebarItem, ChatSubject>;
+    using Subject = std::variant<std::monostate, mgkit::SidebarGroup, mgkit::SidebarItem, ChatSubject, mgkit::FreeChatItem>;
     Subject resolve(const QString& subject) const;
     std::optional<mgkit::SearchResult> result(const QString& id) const;
     void performOnGroup(const mgkit::SidebarGroup& group, const QString& action, const QString& text);
     void performOnItem(const mgkit::SidebarItem& item, const QString& action, const QString& text);
     void performOnChat(const ChatSubject& chat, const QString& action);
+    void performOnFreeChat(const mgkit::FreeChatItem& item, const QString& action);
     void performFolderMove(const mgkit::FolderMember& member, const QString& action, const QString& text);
 
     QPointer<AppModel> app_;

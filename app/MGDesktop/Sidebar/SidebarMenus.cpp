@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "MGKit/Directory/CrossHostItems.hpp"
 #include "MGKit/Model/Orchestration.hpp"
+#include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Model/UnityControlsModel.hpp"
 
 namespace mgdesktop {
@@ -222,6 +224,14 @@ std::vector<MenuEntry> chatMenu(const mgkit::HostModel& host, const mgkit::Agent
     }
     out.push_back(button(QStringLiteral("archiveChat"), SidebarMenuText::archiveChat, QStringLiteral("archivebox"), QStringLiteral("chat-archive")));
     return out;
+}
+
+std::vector<MenuEntry> freeChatMenu(const mgkit::FreeChatItem& item) {
+    auto move = button(QStringLiteral("moveFreeChat"), mgkit::FreeChatText::moveToWorkspace, QStringLiteral("arrow.triangle.branch"),
+                       QStringLiteral("free-chat-move"));
+    move.enabled = mgkit::isMovable(item.session);
+    return {std::move(move),
+            button(QStringLiteral("archiveFreeChat"), mgkit::FreeChatText::archive, QStringLiteral("archivebox"), QStringLiteral("free-chat-archive"))};
 }
 
 const MenuEntry* findEntry(const std::vector<MenuEntry>& entries, const QString& id) {

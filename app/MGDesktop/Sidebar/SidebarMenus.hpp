@@ -100,6 +100,10 @@ std::vector<MenuEntry> workspaceMenu(const mgkit::HostDirectory& directory, cons
 // and archiving.
 std::vector<MenuEntry> chatMenu(const mgkit::HostModel& host, const mgkit::AgentSession& session);
 
+// A free chat's menu from the search results, as its row in the Chats section has it: moving
+// it into a workspace (while it may move) and archiving.
+std::vector<MenuEntry> freeChatMenu(const mgkit::FreeChatItem& item);
+
 // The entry with that id, also inside submenus.
 const MenuEntry* findEntry(const std::vector<MenuEntry>& entries, const QString& id);
 

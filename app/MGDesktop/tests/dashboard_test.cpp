@@ -6,6 +6,9 @@
 #include <fstream>
 
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <QTest>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -255,6 +258,47 @@ TEST_F(DashboardViews, ARowOpensThePopoverWhichMovesIntoTheSidePanel) {
     QMetaObject::invokeMethod(close, "clicked");
     EXPECT_FALSE(app->dashboard()->sidePanel());
     EXPECT_TRUE(spinUntil([&] { return !side->property("visible").toBool(); }, 5s));
+}
+
+// A row of a panel shown at a glance ends in the mark, whose tooltip names it; the panel's
+// body, like its header, has the panel's menu.
+TEST_F(DashboardViews, TheGlanceMarkExplainsItselfAndThePanelBodyHasTheMenu) {
+    app->startWithSamples();
+    prepareEngine(*engine);
+    engine->setInitialProperties({{"appModel", QVariant::fromValue(app.get())}});
+    engine->load(mainWindowUrl());
+    ASSERT_FALSE(engine->rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto items = app->hosts()->directory().dashboardItems();
+    const auto glance = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.panel.glance; });
+    ASSERT_NE(glance, items.end());
+    const auto rowName = QStringLiteral("dashboard-panel-") + QString::fromStdString(glance->panel.title);
+    ASSERT_TRUE(spinUntil([&] { return find(rowName) != nullptr; }, 5s));
+    auto* mark = qobject_cast<QQuickItem*>(findItemNamed(qobject_cast<QQuickItem*>(find(rowName)), "dashboard-glance-mark"));
+    ASSERT_NE(mark, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return mark->isVisible() && mark->width() > 0; }, 5s));
+    const auto tip = [&](const char* name) { return QQmlProperty::read(mark, QString("ToolTip.") + name, qmlContext(mark)); };
+    EXPECT_EQ(tip("text").toString(), "At a glance");
+    EXPECT_FALSE(tip("visible").toBool());
+    QTest::mouseMove(window, mark->mapToScene(QPointF(mark->width() / 2, mark->height() / 2)).toPoint());
+    EXPECT_TRUE(spinUntil([&] { return tip("visible").toBool(); }, 5s));
+
+    // The card of the panel: a right click on its body opens the panel's menu.
+    QMetaObject::invokeMethod(find(rowName), "clicked");
+    auto* body = qobject_cast<QQuickItem*>(find("dashboard-panel-body-menu"));
+    ASSERT_TRUE(spinUntil([&] {
+        body = qobject_cast<QQuickItem*>(find("dashboard-panel-body-menu"));
+        return body && body->isVisible() && body->width() > 0;
+    }, 5s));
+    auto* menu = body->findChild<QObject*>("right-click-menu");
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(window, Qt::RightButton, {}, body->mapToScene(QPointF(body->width() / 2, 40)).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 5s));
+    QStringList titles;
+    for (const auto& e : menu->property("items").toList()) titles << e.toMap().value("title").toString();
+    EXPECT_TRUE(titles.contains("Remove from Dashboard")) << titles.join(", ").toStdString();
 }
 
 // ---- against the real mgd ----

@@ -1,5 +1,6 @@
 // The File menu's "New Free Chat": enabled while a host is connected, and it asks the main window
 // for the new-free-chat sheet.
+#include <QKeySequence>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -7,6 +8,7 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Chats/FreeChatsModel.hpp"
+#include "MGUI/Controls/AppShortcut.hpp"
 #include "mg_crypto/keys.hpp"
 #include "view_support.hpp"
 
@@ -106,6 +108,31 @@ TEST_F(ViewFixture, TheNewFreeChatItemPresentsTheFreeChatSheetAndItsDismissalCle
     EXPECT_TRUE(spinUntil([&] { return alert->property("visible").toBool(); }, 5s));
     QMetaObject::invokeMethod(alert, "close");
     EXPECT_TRUE(spinUntil([&] { return app_->freeChats()->actionError().isEmpty(); }, 5s));
+}
+
+// The File and Go menus take their titles and keys from the shortcut table, and a section's
+// command opens it as its button does.
+TEST_F(ViewFixture, TheMenusTakeTheirKeysFromTheShortcutTable) {
+    ASSERT_NE(load(mainWindowUrl()), nullptr);
+    const std::pair<const char*, const char*> commands[] = {
+        {"menu-new-chat", "newChat"}, {"menu-new-terminal", "newTerminal"}, {"menu-new-free-chat", "newFreeChat"},
+        {"menu-back", "back"},        {"menu-forward", "forward"},          {"menu-chats", "chats"},
+        {"menu-schedules", "schedules"}, {"menu-inbox", "inbox"},          {"menu-friends", "friends"}};
+    for (const auto& [name, shortcut] : commands) {
+        auto* action = find(name);
+        ASSERT_NE(action, nullptr) << name;
+        const auto entry = mgui::AppShortcut::named(shortcut);
+        ASSERT_TRUE(entry) << shortcut;
+        EXPECT_EQ(action->property("text").toString(), entry->title) << name;
+        EXPECT_EQ(action->property("shortcut").value<QKeySequence>(), entry->sequence()) << name;
+    }
+    EXPECT_EQ(find("menu-new-terminal")->property("shortcut").value<QKeySequence>().toString(QKeySequence::PortableText), "Ctrl+Shift+T");
+    QMetaObject::invokeMethod(find("menu-schedules"), "trigger");
+    EXPECT_TRUE(app_->showsSchedules());
+    QMetaObject::invokeMethod(find("menu-schedules"), "trigger");
+    EXPECT_TRUE(app_->showsSchedules());
+    QMetaObject::invokeMethod(find("menu-inbox"), "trigger");
+    EXPECT_TRUE(app_->showsInbox());
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QQuickWindow>
@@ -20,6 +23,7 @@
 
 #include "MGDesktop/Dashboard/DashboardController.hpp"
 #include "MGDesktop/Dashboard/DashboardModel.hpp"
+#include "MGKit/Markdown/MarkdownBlocks.hpp"
 #include "MGKit/Panels/AgentPanelController.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Panels/PanelNodesModel.hpp"
@@ -63,10 +67,11 @@ struct LivePanels : ViewFixture {
         return agent->call(mg_proto::messages::read_nested_request(
             json::parse(R"({"method":")" + method + R"(","params":)" + params + "}"), json::ReadContext{}));
     }
-    pnl::AgentPanel create(const std::string& children) {
+    // `extra`: more fields of the panel, each followed by a comma.
+    pnl::AgentPanel create(const std::string& children, const std::string& extra = "") {
         return json::from_value<pnl::AgentPanel>(send(
             "panelCreate", R"({"panel":{"scope":{"kind":"chat","sessionId":")" + chatId + R"("},"ownerSessionId":")" + chatId +
-                               R"(","title":"Release","purpose":"p","body":{"type":"column","id":"root","children":[)" +
+                               R"(","title":"Release",)" + extra + R"("purpose":"p","body":{"type":"column","id":"root","children":[)" +
                                children + "]}}}"));
     }
     std::string agentLog() const {
@@ -359,6 +364,8 @@ TEST_F(LivePanels, TableCellsStandUnderTheirColumnTitles) {
     const auto item = [&](const QString& name) { return qobject_cast<QQuickItem*>(find(name)); };
     const auto x = [&](const QString& name) { return item(name)->mapToScene(QPointF(0, 0)).x(); };
     const auto y = [&](const QString& name) { return item(name)->mapToScene(QPointF(0, 0)).y(); };
+    // The body rows come a few a frame, each laid out once made.
+    ASSERT_TRUE(spinUntil([&] { return x("panel-table-cell-2-2") == x("panel-table-title-2") && y("panel-table-cell-2-0") > y("panel-table-cell-1-0"); }, 5s));
     for (int c = 0; c < 3; ++c) {
         const auto title = x(QString("panel-table-title-%1").arg(c));
         for (int r = 0; r < 3; ++r) EXPECT_DOUBLE_EQ(x(QString("panel-table-cell-%1-%2").arg(r).arg(c)), title) << r << "," << c;
@@ -367,6 +374,146 @@ TEST_F(LivePanels, TableCellsStandUnderTheirColumnTitles) {
     EXPECT_GT(x("panel-table-title-1") - x("panel-table-title-0"), item("panel-table-cell-1-0")->width());
     EXPECT_GT(y("panel-table-cell-0-0"), y("panel-table-title-0") + item("panel-table-title-0")->height() - 1);
     EXPECT_EQ(find("panel-table-title-1")->property("text").toString(), "Current");
+}
+
+// An answer waiting for the chat's next message stands among the composer's chips with its
+// panel's symbol, and can be taken back there.
+TEST_F(LivePanels, AWaitingAnswerIsAChipWithItsPanelsSymbolInTheComposer) {
+    auto panel = create(R"({"type":"button","id":"ship-it","title":"Ship it"})", R"("symbol":"star",)");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    mgkit::AgentPanelController controller(host, panel.id);
+    controller.press("ship-it");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id)->pendingEvents.size() == 1; }, 10s));
+
+    auto* root = load(QUrl("qrc:/MossyGecko/Desktop/ComposerWindow.qml"));
+    ASSERT_NE(root, nullptr);
+    root->setProperty("chatId", QString::fromStdString(chatId));
+    auto* chip = awaitItem("pending-panel-event");
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->property("symbol").toString(), "star");
+    EXPECT_EQ(chip->property("summary").toString(), "Release · Ship it");
+    auto* remove = qobject_cast<QQuickItem*>(findItemNamed(qobject_cast<QQuickItem*>(chip), "pending-panel-event-remove"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(QQmlProperty::read(remove, "Accessible.name", qmlContext(remove)).toString(), "Remove Ship it");
+    click(remove);
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id)->pendingEvents.empty(); }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return find("pending-panel-event") == nullptr; }, 5s));
+
+    // A chip whose panel is gone shows the panels' own symbol.
+    QQmlComponent gone(engine_.get());
+    gone.setData(R"(import MossyGecko.UI
+PanelEventChip { panelId: "no-such-panel" })", QUrl("qrc:/test/Gone.qml"));
+    std::unique_ptr<QObject> orphan(gone.createWithInitialProperties({{"host", QVariant::fromValue(host)}}));
+    ASSERT_NE(orphan, nullptr) << gone.errorString().toStdString();
+    EXPECT_EQ(orphan->property("symbol").toString(), "rectangle.3.group");
+    EXPECT_EQ(orphan->objectName(), "panel-event-chip");
+}
+
+// A table of hundreds of rows draws the rows a Markdown table would and counts the rest.
+TEST_F(LivePanels, ABigTableDrawsItsFirstRowsAndCountsTheRest) {
+    std::string rows;
+    for (int r = 0; r < 600; ++r) {
+        rows += r ? ",[" : "[";
+        for (int c = 0; c < 30; ++c) rows += (c ? ",\"" : "\"") + std::to_string(r) + "\"";
+        rows += "]";
+    }
+    std::string columns;
+    for (int c = 0; c < 30; ++c) columns += (c ? ",\"h" : "\"h") + std::to_string(c) + "\"";
+    auto panel = create(R"({"type":"table","id":"big","columns":[)" + columns + R"(],"rows":[)" + rows + "]}");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    ASSERT_NE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))), nullptr);
+    const int shown = int(mgkit::Markdown::maxTableCells / 30);
+    ASSERT_NE(awaitItem(QString("panel-table-cell-%1-29").arg(shown - 1)), nullptr);
+    EXPECT_EQ(find(QString("panel-table-cell-%1-0").arg(shown)), nullptr);
+    auto* more = awaitItem("panel-table-more");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->property("text").toString().toStdString(), std::to_string(600 - shown) + " more rows");
+    EXPECT_TRUE(more->property("visible").toBool());
+    // Wider than the panel: it scrolls sideways inside its card.
+    EXPECT_NE(find("panel-table-scroll"), nullptr);
+}
+
+// The scene rectangle of a named item.
+QRectF sceneRect(QObject* item) {
+    auto* i = qobject_cast<QQuickItem*>(item);
+    return i ? i->mapRectToScene(QRectF(0, 0, i->width(), i->height())) : QRectF();
+}
+
+// Long texts of a panel stay inside its column, cut short or wrapped: a badge beside its item's
+// text, a progress label beside its value, a button's title, a toggle's and a section's.
+TEST_F(LivePanels, LongTextsStayInsideTheirCards) {
+    const std::string longText(400, 'w');
+    auto panel = create(
+        R"({"type":"list","id":"packs","items":[{"id":"forest","text":"Forest pack","badge":{"text":")" + longText +
+        R"(","tone":"info"},"actions":[{"type":"button","id":"retry","title":")" + longText + R"("}]}]},)"
+        R"({"type":"progress","id":"import","value":3,"total":10,"label":")" + longText + R"("},)"
+        R"({"type":"button","id":"pause","title":")" + longText + R"("},)"
+        R"({"type":"toggle","id":"fast","label":")" + longText + R"(","on":false},)"
+        R"({"type":"section","id":"more","title":")" + longText + R"(","collapsible":true,"children":[{"type":"text","markdown":"x"}]})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    auto* window = qobject_cast<QQuickWindow*>(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))));
+    ASSERT_NE(window, nullptr);
+    for (const int width : {900, 420}) {
+        window->setWidth(width);
+        auto* list = qobject_cast<QQuickItem*>(awaitItem("agent-panel-nodes"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(awaitItem("panel-section-" + QString::fromStdString(longText)), nullptr);
+        QTest::qWait(50);
+        const double column = list->property("column").toDouble();
+        const double left = (list->width() - column) / 2;
+        const QRectF inside(left - 0.5, 0, column + 1, 1e9);
+        for (const char* name : {"panel-item-forest", "panel-badge-forest", "panel-button-retry", "panel-progress-label-import",
+                                 "panel-button-pause", "panel-toggle-fast"}) {
+            auto* item = awaitItem(name);
+            ASSERT_NE(item, nullptr) << name;
+            const auto r = sceneRect(item);
+            EXPECT_GT(r.width(), 0) << name << " at " << width;
+            EXPECT_GE(r.left(), inside.left()) << name << " at " << width;
+            EXPECT_LE(r.right(), inside.right()) << name << " at " << width;
+        }
+        const auto section = sceneRect(find("panel-section-" + QString::fromStdString(longText)));
+        EXPECT_LE(section.right(), inside.right()) << width;
+        // The item's text keeps room of its own before the badge.
+        const auto badge = sceneRect(find("panel-badge-forest"));
+        const auto item = sceneRect(find("panel-item-forest"));
+        EXPECT_GT(badge.left() - item.left(), item.width() * 0.5) << width;
+        // The progress label ends before its value.
+        const auto label = sceneRect(find("panel-progress-label-import"));
+        EXPECT_LT(label.right(), inside.right() - 20) << width;
+    }
+    if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) window->grabWindow().save(dir + "/panel-long.png");
+}
+
+// A row's children stand side by side while they all fit, and all under one another once the
+// panel is too narrow for them.
+TEST_F(LivePanels, ARowStacksAllItsChildrenWhenTheyDoNotFit) {
+    auto panel = create(R"({"type":"row","id":"actions","children":[)"
+                        R"({"type":"button","id":"one","title":"Run the first step"},)"
+                        R"({"type":"button","id":"two","title":"Run the second step"},)"
+                        R"({"type":"table","id":"t","columns":["a","b"],"rows":[["1","2"]]},)"
+                        R"({"type":"button","id":"three","title":"Run the third step"}]})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    auto* window = qobject_cast<QQuickWindow*>(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(awaitItem("panel-button-three"), nullptr);
+    const auto at = [&](const char* name) { return sceneRect(find(name)); };
+    ASSERT_TRUE(spinUntil([&] { return at("panel-button-one").width() > 0 && at("panel-button-three").width() > 0; }, 5s));
+    // Wide: one line, left to right.
+    ASSERT_TRUE(spinUntil([&] { return at("panel-button-three").left() > at("panel-button-two").right(); }, 5s));
+    EXPECT_NEAR(at("panel-button-one").center().y(), at("panel-button-three").center().y(), 1);
+    EXPECT_GT(at("panel-button-two").left(), at("panel-button-one").right());
+
+    // Narrow: every child under the one before, none beside another.
+    window->setWidth(380);
+    ASSERT_TRUE(spinUntil([&] { return at("panel-button-three").top() > at("panel-button-two").bottom(); }, 5s));
+    EXPECT_GT(at("panel-button-two").top(), at("panel-button-one").bottom());
+    EXPECT_NEAR(at("panel-button-one").left(), at("panel-button-three").left(), 1);
+    auto* row = find("panel-row-node-actions");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->property("sideBySide").toBool());
+
+    window->setWidth(900);
+    ASSERT_TRUE(spinUntil([&] { return row->property("sideBySide").toBool(); }, 5s));
 }
 
 TEST(PanelWebController, AWebAddressThatDoesNotParseLoadsNothingAndSaysSo) {

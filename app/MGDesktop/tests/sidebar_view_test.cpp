@@ -283,15 +283,19 @@ TEST_F(SidebarRules, SectionButtonsCarryTheActivityOfTheirSection) {
     EXPECT_FALSE(chats.value("attention").toBool());
 }
 
-TEST_F(SidebarRules, EachSectionTakesItsShortcutsTitleKeysAndHelp) {
+TEST_F(SidebarRules, EachSectionTakesItsShortcutsTitleKeysAndHelpAndItsScreensSymbol) {
     const auto sections = model.sections();
     ASSERT_EQ(sections.size(), 4);
     struct Case {
-        const char *id, *title, *keys;
-    } cases[] = {{"chats", "Chats", "Ctrl+1"}, {"schedules", "Schedules", "Ctrl+2"}, {"inbox", "Inbox", "Ctrl+3"}, {"friends", "Friends", "Ctrl+4"}};
+        const char *id, *title, *keys, *symbol;
+    } cases[] = {{"chats", "Chats", "Ctrl+1", "bubble.left.and.bubble.right"},
+                 {"schedules", "Schedules", "Ctrl+2", "clock.arrow.circlepath"},
+                 {"inbox", "Inbox", "Ctrl+3", "tray"},
+                 {"friends", "Friends", "Ctrl+4", "person.2"}};
     for (int i = 0; i < 4; ++i) {
         const auto s = sections[i].toMap();
         EXPECT_EQ(s.value("id"), cases[i].id);
+        EXPECT_EQ(s.value("symbol"), cases[i].symbol);
         EXPECT_EQ(s.value("title"), cases[i].title);
         EXPECT_EQ(s.value("keys"), cases[i].keys);
         EXPECT_EQ(s.value("help"), QString::fromLatin1(cases[i].title) + " (" + cases[i].keys + ")");

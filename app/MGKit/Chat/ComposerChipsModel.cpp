@@ -6,6 +6,7 @@
 
 #include "MGKit/Chat/ChatController.hpp"
 #include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Panels/PanelRecords.hpp"
 #include "MGKit/Transcript/EntryDetails.hpp"
 #include "MGKit/Transcript/MediaGallery.hpp"
 
@@ -49,7 +50,7 @@ const QStringList chipRoles{QStringLiteral("kind"),     QStringLiteral("title"),
                             QStringLiteral("state"),    QStringLiteral("progress"),   QStringLiteral("percentText"),
                             QStringLiteral("symbol"),   QStringLiteral("canOpen"),    QStringLiteral("tooltip"),
                             QStringLiteral("identifier"), QStringLiteral("attachmentCount"), QStringLiteral("itemId"),
-                            QStringLiteral("previewData"), QStringLiteral("details")};
+                            QStringLiteral("previewData"), QStringLiteral("panelId"), QStringLiteral("details")};
 } // namespace
 
 ComposerChipsModel::ComposerChipsModel(QObject* parent) : RecordListModel(chipRoles, parent) {}
@@ -82,6 +83,7 @@ void ComposerChipsModel::refresh() {
     auto add = [&](const QString& kind, const QString& id, QVariantList values, QVariant details = {}) {
         kinds_.push_back(kind);
         values.prepend(kind);
+        while (values.size() < chipRoles.size() - 1) values.push_back(QVariant());
         values.append(details);
         rows.push_back(Row{kind + QLatin1Char(':') + id, std::move(values)});
     };
@@ -93,11 +95,10 @@ void ComposerChipsModel::refresh() {
                 EntryDetails::fork(*s->pendingFork));
         int i = 0;
         for (const auto& e : chat_->pendingPanelEvents()) {
-            const QString title = QString::fromStdString(e.label);
             add(QStringLiteral("panelEvent"), QString::number(i++),
-                {title, QString::fromStdString(e.panelTitle), QString(), 0.0, QString(), QStringLiteral("rectangle.stack"),
-                 false, QString::fromStdString(e.panelTitle) + QStringLiteral(": ") + title,
-                 QStringLiteral("panel-event-chip"), 0, QString::fromStdString(e.nodeId), QByteArray()});
+                {QString::fromStdString(summary(e)), QString::fromStdString(e.label), QString(), 0.0, QString(), QString(), false,
+                 ComposerChipText::panelEventWaiting, QStringLiteral("pending-panel-event"), 0, QString::fromStdString(e.nodeId),
+                 QByteArray(), QString::fromStdString(e.panelId)});
         }
     }
     if (composer_) {
@@ -164,7 +165,7 @@ void ComposerChipsModel::open(int row) {
     if (kinds_[std::size_t(row)] == QLatin1String("reply")) composer_->editReply(value(row, QStringLiteral("itemId")).toString());
 }
 
-HostModel* ComposerChipsModel::host() const { return composer_ ? composer_->host() : nullptr; }
+HostModel* ComposerChipsModel::host() const { return composer_ ? composer_->host() : chat_ ? chat_->host() : nullptr; }
 
 MediaGallery ComposerChipsModel::gallery(int row) const {
     MediaGallery g{QUuid::createUuid(), {}, 0};

@@ -27,6 +27,8 @@ inline const QString uploadFailed = QStringLiteral("Upload failed");
 inline const QString preparing = QStringLiteral("Preparing\u2026");
 inline const QString remove = QStringLiteral("Remove");
 inline const QString removeSymbol = QStringLiteral("xmark.circle.fill");
+// The help of a panel answer that waits for the next message.
+inline const QString panelEventWaiting = QStringLiteral("Waiting for your next message");
 // "film", "photo" or "doc" for a MIME type.
 QString symbol(const QString& mimeType);
 // "Video", "Photo" or "File".

@@ -136,8 +136,7 @@ MarkdownBlock table(cmark_node* n) {
     b.kind = MarkdownBlock::Kind::table;
     const std::size_t columns = cmark_gfm_extensions_get_table_columns(n);
     const std::size_t shownColumns = std::min(columns, Markdown::maxTableColumns);
-    const std::size_t shownRows =
-        std::min(Markdown::maxTableRows, std::max<std::size_t>(10, Markdown::maxTableCells / std::max<std::size_t>(1, shownColumns)));
+    const std::size_t shownRows = Markdown::shownTableRows(shownColumns);
     b.moreColumns = columns - shownColumns;
     const std::uint8_t* aligns = cmark_gfm_extensions_get_table_alignments(n);
     for (std::size_t i = 0; i < shownColumns; ++i) {
@@ -384,15 +383,21 @@ QString richText(const MarkdownRuns& runs) {
     return out;
 }
 
-QString moreText(const MarkdownBlock& table) {
+std::size_t shownTableRows(std::size_t columns) {
+    return std::min(maxTableRows, std::max<std::size_t>(10, maxTableCells / std::max<std::size_t>(1, columns)));
+}
+
+QString moreText(std::size_t moreRows, std::size_t moreColumns) {
     const auto count = [](std::size_t n, const char* one, const char* many) {
         return QLocale(QLocale::English).toString(qulonglong(n)) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
     };
     QStringList parts;
-    if (table.moreRows) parts << count(table.moreRows, "more row", "more rows");
-    if (table.moreColumns) parts << count(table.moreColumns, "more column", "more columns");
+    if (moreRows) parts << count(moreRows, "more row", "more rows");
+    if (moreColumns) parts << count(moreColumns, "more column", "more columns");
     return parts.join(QStringLiteral(" and "));
 }
+
+QString moreText(const MarkdownBlock& table) { return moreText(table.moreRows, table.moreColumns); }
 
 std::string plainText(const MarkdownRuns& runs) {
     std::string out;

@@ -86,7 +86,10 @@ QString richText(const MarkdownRuns& runs);
 // A block's text as a copy of the whole block takes it from its text items: paragraphs and
 // items a line each (an item after its marker), a table's cells tab-separated, a row a line.
 QString copyText(const MarkdownBlock& block);
+// How many body rows a table shows when it shows `columns` columns.
+std::size_t shownTableRows(std::size_t columns);
 // "1,950 more rows and 10 more columns" under a table shown in part; empty when it is whole.
+QString moreText(std::size_t moreRows, std::size_t moreColumns);
 QString moreText(const MarkdownBlock& table);
 // The blocks as QML takes them: a list of maps with the field names above, text as rich text
 // ("html", "headerHtml", "rowsHtml") and not as runs. Every map becomes script objects in each

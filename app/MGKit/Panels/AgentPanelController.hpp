@@ -31,6 +31,8 @@ class AgentPanelController : public QObject {
     Q_PROPERTY(bool hasOwner READ hasOwner NOTIFY panelChanged)
     Q_PROPERTY(int pendingEventCount READ pendingEventCount NOTIFY panelChanged)
     Q_PROPERTY(QString waitingSummary READ waitingSummary NOTIFY panelChanged)
+    // The panel's own symbol name; empty without one or without the panel.
+    Q_PROPERTY(QString symbol READ symbol NOTIFY panelChanged)
     Q_PROPERTY(QString sendNowText READ sendNowText CONSTANT)
     Q_PROPERTY(QString waitingCaption READ waitingCaption CONSTANT)
 
@@ -50,6 +52,10 @@ public:
     // The owner chat's title, its id when the host does not know it, none without owner.
     std::optional<std::string> ownerTitle() const;
     bool hasOwner() const { return ownerTitle().has_value(); }
+    QString symbol() const {
+        const auto* p = panel();
+        return p && p->symbol ? QString::fromStdString(*p->symbol) : QString();
+    }
     int pendingEventCount() const;
     QString waitingSummary() const;
     static QString sendNowText() { return qs(PanelWaitingText::sendNow); }

@@ -18,6 +18,8 @@ namespace {
 constexpr int columnGap = 14;
 constexpr int rowGap = 8;
 constexpr int headerGap = 10;
+// A table column is sized by at most this much of its widest text; longer cells wrap in it.
+constexpr std::size_t maxMeasured = 80;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString q(const std::optional<std::string>& s) { return s ? QString::fromStdString(*s) : QString(); }
@@ -82,12 +84,51 @@ QString styleName(pnl::PanelButtonStyle s) {
     }
 }
 
-// Kinds a row node lays side by side in one drawn row.
+// Nodes a row node draws inside its one drawn row: all but sections and lists, whose cards
+// are rows of their own (and rows and columns holding one).
 bool isInline(const Node& n) {
-    return std::holds_alternative<Node::Button>(n.value) || std::holds_alternative<Node::Toggle>(n.value) ||
-           std::holds_alternative<Node::Picker>(n.value) || std::holds_alternative<Node::Text>(n.value) ||
-           std::holds_alternative<Node::Heading>(n.value) || std::holds_alternative<Node::Link>(n.value) ||
-           std::holds_alternative<Node::Progress>(n.value) || std::holds_alternative<Node::TextField>(n.value);
+    const auto all = [](const std::vector<Node>& nodes) { return std::all_of(nodes.begin(), nodes.end(), isInline); };
+    if (const auto* c = std::get_if<Node::Column>(&n.value)) return all(c->children);
+    if (const auto* r = std::get_if<Node::Row>(&n.value)) return all(r->children);
+    return !std::holds_alternative<Node::Section>(n.value) && !std::holds_alternative<Node::List>(n.value);
+}
+
+// A table as its view draws it: the columns and rows the Markdown tables show too (a body of
+// thousands of cells held the window for seconds), a line counting the rest, and each column's
+// widest text, by which the view sizes the column.
+void tableDrawing(const Node::Table& t, QVariantMap& m) {
+    std::size_t columns = t.columns.size();
+    for (const auto& row : t.rows) columns = std::max(columns, row.size());
+    const auto shownColumns = std::min(columns, Markdown::maxTableColumns);
+    const auto shownRows = std::min(t.rows.size(), Markdown::shownTableRows(shownColumns));
+    std::vector<std::size_t> widest(shownColumns, 0);
+    QStringList widestText;
+    for (std::size_t c = 0; c < shownColumns; ++c) widestText << QString();
+    const auto measure = [&](std::size_t c, const std::string& text) {
+        if (text.size() <= widest[c]) return;
+        widest[c] = text.size();
+        widestText[static_cast<qsizetype>(c)] = q(text.substr(0, Markdown::cutAt(text, maxMeasured)));
+    };
+    QStringList titles;
+    for (std::size_t c = 0; c < std::min(t.columns.size(), shownColumns); ++c) {
+        titles << q(t.columns[c]);
+        measure(c, t.columns[c]);
+    }
+    QVariantList rows;
+    for (std::size_t r = 0; r < shownRows; ++r) {
+        const auto& row = t.rows[r];
+        QStringList cells;
+        for (std::size_t c = 0; c < std::min(row.size(), shownColumns); ++c) {
+            cells << inlineHtml(row[c]);
+            measure(c, row[c]);
+        }
+        rows.push_back(cells);
+    }
+    m["columns"] = titles;
+    m["cellCount"] = static_cast<int>(shownColumns);
+    m["rows"] = rows;
+    m["widest"] = widestText;
+    m["moreText"] = Markdown::moreText(t.rows.size() - shownRows, columns - shownColumns);
 }
 
 QVariantMap drawing(const Node& node, const std::string& key);
@@ -108,6 +149,9 @@ QVariantMap drawing(const Node& node, const std::string& key) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, Node::Text>) {
                 m["blocks"] = Markdown::toVariant(Markdown::blocks(r.markdown));
+                // Its first line, by which a row measures it.
+                const auto line = std::string_view(r.markdown).substr(0, r.markdown.find('\n'));
+                m["firstLine"] = q(std::string(line.substr(0, Markdown::cutAt(line, 200))));
             } else if constexpr (std::is_same_v<R, Node::Heading>) {
                 m["text"] = q(r.text);
             } else if constexpr (std::is_same_v<R, Node::Progress>) {
@@ -147,16 +191,7 @@ QVariantMap drawing(const Node& node, const std::string& key) {
                 m["options"] = options;
                 m["storedSelected"] = q(r.selected);
             } else if constexpr (std::is_same_v<R, Node::Table>) {
-                QStringList columns;
-                for (const auto& c : r.columns) columns << q(c);
-                QVariantList rows;
-                for (const auto& row : r.rows) {
-                    QStringList cells;
-                    for (const auto& c : row) cells << inlineHtml(c);
-                    rows.push_back(cells);
-                }
-                m["columns"] = columns;
-                m["rows"] = rows;
+                tableDrawing(r, m);
             } else if constexpr (std::is_same_v<R, Node::KeyValue>) {
                 QVariantList rows;
                 for (const auto& p : r.rows) rows.push_back(QVariantMap{{"key", q(p.key)}, {"value", inlineHtml(p.value)}});
@@ -164,7 +199,7 @@ QVariantMap drawing(const Node& node, const std::string& key) {
             } else if constexpr (std::is_same_v<R, Node::Section>) {
                 m["title"] = q(r.title);
                 m["collapsible"] = r.collapsible;
-            } else if constexpr (std::is_same_v<R, Node::Row>) {
+            } else if constexpr (std::is_same_v<R, Node::Row> || std::is_same_v<R, Node::Column>) {
                 m["children"] = drawings(r.children, key);
             }
         },
@@ -202,6 +237,7 @@ void collectControls(const Node& n, std::vector<std::string>& out) {
         std::holds_alternative<Node::Toggle>(n.value) || std::holds_alternative<Node::Picker>(n.value))
         out.push_back(*pnl::node_id(n));
     if (const auto* r = std::get_if<Node::Row>(&n.value)) collectControls(r->children, out);
+    if (const auto* c = std::get_if<Node::Column>(&n.value)) collectControls(c->children, out);
 }
 
 // A child's key among its siblings: its id, or "#" and its position.
@@ -603,7 +639,7 @@ namespace {
 void addLive(QVariantMap& m, const AgentPanelController* c) {
     const auto kind = m.value("kind").toString();
     const auto id = m.value("id").toString().toStdString();
-    if (kind == "row") {
+    if (kind == "row" || kind == "column") {
         auto children = m.value("children").toList();
         for (auto& child : children) {
             auto cm = child.toMap();

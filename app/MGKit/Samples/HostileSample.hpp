@@ -52,13 +52,37 @@ inline void markUp(mg_proto::json::Value& v, std::string_view key, quint16 port,
 
 } // namespace detail
 
-// `sample` made hostile (its attachments' bytes stay).
+namespace detail {
+
+// A table as large as a host takes in a panel body: 2,100 rows of 30 cells, the first row's
+// cells marked up.
+inline mg_proto::panel::PanelNode bigTable(quint16 port) {
+    using Node = mg_proto::panel::PanelNode;
+    Node::Table t;
+    t.id = "hostile-table";
+    for (int c = 0; c < 30; ++c) t.columns.push_back(text("column " + std::to_string(c), port, c == 3).toStdString());
+    for (int r = 0; r < 2100; ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < 30; ++c)
+            row.push_back(r == 0 ? text("cell " + std::to_string(c), port, c == 5).toStdString() : std::to_string(r) + "." + std::to_string(c));
+        t.rows.push_back(std::move(row));
+    }
+    return Node{std::move(t)};
+}
+
+} // namespace detail
+
+// `sample` made hostile (its attachments' bytes stay); pinned panels end in a big table.
 inline HostSnapshot hostile(const HostSnapshot& sample, quint16 port) {
     auto value = encodeRecord(sample);
     int count = 0;
     for (auto& [key, child] : value.as_object())
         if (key != "attachments") detail::markUp(child, key, port, count);
-    return decodeRecord<HostSnapshot>(value);
+    auto out = decodeRecord<HostSnapshot>(value);
+    for (auto& panel : out.panels)
+        if (auto* column = std::get_if<mg_proto::panel::PanelNode::Column>(&panel.body.value); column && panel.pinned)
+            column->children.push_back(detail::bigTable(port));
+    return out;
 }
 
 // The sample as asked for: hostile while `port` is set.

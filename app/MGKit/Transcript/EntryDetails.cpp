@@ -118,6 +118,7 @@ QVariantList promptParts(const std::vector<PromptContent>& content) {
             m[QStringLiteral("kind")] = QStringLiteral("panelEvent");
             m[QStringLiteral("summary")] = qs(summary(e->event));
             m[QStringLiteral("label")] = qs(e->event.label);
+            m[QStringLiteral("panelId")] = qs(e->event.panelId);
         } else if (const auto* h = std::get_if<prompt::FriendMention>(&part)) {
             m[QStringLiteral("kind")] = QStringLiteral("friendMention");
             m[QStringLiteral("handle")] = qs(h->handle);

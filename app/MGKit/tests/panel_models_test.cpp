@@ -13,6 +13,8 @@
 #include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Panels/PanelNodesModel.hpp"
 #include "MGKit/Panels/PanelRow.hpp"
+#include "MGKit/Panels/PanelRowFit.hpp"
+#include "MGKit/Markdown/MarkdownBlocks.hpp"
 #include "MGKit/Panels/PanelWebAddress.hpp"
 #include "MGKit/Panels/PanelWebStream.hpp"
 #include "MGKit/Records/Coding.hpp"
@@ -463,6 +465,128 @@ TEST_F(SamplePanels, ControllerFailuresClearPendingAndKeepTheNewestValue) {
     EXPECT_FALSE(gone.exists());
     EXPECT_FALSE(gone.isWaitingFor("q1"));
     EXPECT_FALSE(gone.ownerTitle());
+}
+
+// The rows of a panel whose body is `body`, on a host of its own.
+struct OnePanel {
+    HostModel host{offline(), mg_crypto::KeyPair::generate(), "mgkit test"};
+    AgentPanelController controller{&host, "p"};
+    PanelNodesModel rows;
+    explicit OnePanel(pnl::PanelNode body) {
+        AgentPanel panel;
+        panel.id = "p";
+        panel.title = "One";
+        panel.scope = pnl::ChatScope{"c1"};
+        panel.version = 1;
+        panel.body = std::move(body);
+        host.apply(HostEvent{"panelChanged", mg_proto::messages::Event{mg_proto::messages::events::PanelChanged{panel}}, std::nullopt});
+        rows.setController(&controller);
+    }
+};
+
+// A table shows the columns and rows a Markdown table would, and a line counts the rest.
+TEST(PanelTables, ABigTableIsCutAsTheMarkdownTablesAre) {
+    using Node = pnl::PanelNode;
+    struct Case {
+        std::size_t rows, columns;
+        int shownRows, shownColumns;
+        const char* more;
+    };
+    const Case cases[] = {
+        {3, 2, 3, 2, ""},
+        {2100, 30, int(Markdown::maxTableCells / 30), 30, "2,034 more rows"},
+        {201, 1, int(Markdown::maxTableRows), 1, "1 more row"},
+        {20, 45, 20, int(Markdown::maxTableColumns), "5 more columns"},
+        {300, 100, int(Markdown::maxTableCells / Markdown::maxTableColumns), int(Markdown::maxTableColumns),
+         "250 more rows and 60 more columns"},
+    };
+    for (const auto& c : cases) {
+        Node::Table t;
+        for (std::size_t i = 0; i < c.columns; ++i) t.columns.push_back("h" + std::to_string(i));
+        for (std::size_t r = 0; r < c.rows; ++r) t.rows.push_back(std::vector<std::string>(c.columns, "**" + std::to_string(r) + "**"));
+        OnePanel one(Node{Node::Column{std::nullopt, {Node{t}}}});
+        ASSERT_EQ(one.rows.count(), 1);
+        const auto table = one.rows.get(0);
+        const auto rows = table.value("rows").toList();
+        ASSERT_EQ(rows.size(), c.shownRows) << c.rows << "x" << c.columns;
+        EXPECT_EQ(rows.front().toStringList().size(), c.shownColumns);
+        EXPECT_EQ(table.value("columns").toStringList().size(), c.shownColumns);
+        EXPECT_EQ(table.value("cellCount").toInt(), c.shownColumns);
+        EXPECT_EQ(table.value("widest").toStringList().size(), c.shownColumns);
+        EXPECT_EQ(table.value("moreText").toString().toStdString(), c.more);
+        EXPECT_TRUE(rows.back().toStringList().front().contains("<b>")) << "cells are Markdown";
+    }
+
+    // A row longer than the titles widens the table; a short one leaves its last cells empty.
+    Node::Table ragged{std::nullopt, {"a"}, {{"1", "2", "3"}, {"x"}}};
+    OnePanel one(Node{Node::Column{std::nullopt, {Node{ragged}}}});
+    const auto table = one.rows.get(0);
+    EXPECT_EQ(table.value("cellCount").toInt(), 3);
+    EXPECT_EQ(table.value("columns").toStringList(), QStringList{"a"});
+    EXPECT_EQ(table.value("rows").toList()[1].toStringList().size(), 1);
+    // A column is measured by its longest text, at most a line's worth of it.
+    Node::Table wide{std::nullopt, {"name"}, {{std::string(5000, 'w')}, {"short"}}};
+    OnePanel long_(Node{Node::Column{std::nullopt, {Node{wide}}}});
+    const auto widest = long_.rows.get(0).value("widest").toStringList();
+    ASSERT_EQ(widest.size(), 1);
+    EXPECT_GT(widest[0].size(), 40);
+    EXPECT_LE(widest[0].size(), 80);
+}
+
+TEST(PanelRows, ChildrenStandSideBySideOnlyWhenAllOfThemFit) {
+    struct Case {
+        std::vector<double> ideals;
+        double available;
+        bool sideBySide;
+    };
+    const Case cases[] = {
+        {{100, 100, 100}, 316, true},  // 300 and two gaps of 8
+        {{100, 100, 100}, 315, false}, // a point short: all stacked, never two and one
+        {{100, 100, 100}, 315.6, true}, // half a point of rounding
+        {{500}, 400, false},
+        {{}, 0, true},
+        {{0, 0}, 8, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PanelRowFit::fits(c.ideals, PanelRowFit::rowSpacing, c.available), c.sideBySide) << c.available;
+
+    PanelRowFit fit;
+    QSignalSpy changed(&fit, &PanelRowFit::changed);
+    fit.setIdeals({120.0, 80.0});
+    fit.setAvailable(300);
+    EXPECT_TRUE(fit.sideBySide());
+    fit.setAvailable(207);
+    EXPECT_FALSE(fit.sideBySide());
+    fit.setAvailable(207);
+    EXPECT_EQ(changed.count(), 3); // an equal value is no change
+}
+
+// A row node is one drawn row unless it holds a section or a list, whose cards are rows of their
+// own; its children of every other kind ride in it, nested rows and columns too.
+TEST(PanelRows, ARowHoldingNoCardIsOneDrawnRow) {
+    using Node = pnl::PanelNode;
+    const auto button = [](std::string id) { return Node{Node::Button{id, "Run " + id, {}, {}}}; };
+    Node::Table table{std::string("t"), {"a"}, {{"1"}}};
+    Node::Row mixed{std::string("r"),
+                    {button("b1"), Node{table}, Node{Node::Code{std::nullopt, "x", std::nullopt}},
+                     Node{Node::Column{std::nullopt, {button("b2"), Node{Node::Toggle{"t2", "On", false, {}}}}}}}};
+    OnePanel one(Node{Node::Column{std::nullopt, {Node{mixed}}}});
+    ASSERT_EQ(one.rows.count(), 1);
+    EXPECT_EQ(one.rows.rows()[0].kind, "row");
+    EXPECT_EQ(one.rows.rows()[0].controls, (std::vector<std::string>{"b1", "b2", "t2"}));
+    const auto children = one.rows.get(0).value("children").toList();
+    ASSERT_EQ(children.size(), 4);
+    EXPECT_EQ(children[1].toMap().value("kind").toString(), "table");
+    const auto nested = children[3].toMap().value("children").toList();
+    ASSERT_EQ(nested.size(), 2);
+    EXPECT_EQ(nested[1].toMap().value("kind").toString(), "toggle");
+    EXPECT_TRUE(nested[1].toMap().contains("on")) << "a nested control shows its live value";
+
+    Node::List list{"l", {pnl::PanelListItem{"i", "Item", {}, {}, {}, {}, {}, {}}}};
+    OnePanel stacked(Node{Node::Column{std::nullopt, {Node{Node::Row{std::nullopt, {button("b1"), Node{list}}}}}}});
+    ASSERT_EQ(stacked.rows.count(), 2);
+    EXPECT_EQ(stacked.rows.rows()[0].kind, "button");
+    EXPECT_EQ(stacked.rows.rows()[1].kind, "listItem");
 }
 
 } } // namespace

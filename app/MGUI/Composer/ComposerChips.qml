@@ -46,10 +46,12 @@ ListView {
         required property string itemId
         required property var previewData
         required property var details
+        required property string panelId
         y: Math.max(0, (row.height - height) / 2)
         sourceComponent: kind === "upload" ? uploadChip : kind === "preparing" ? preparingChip
                                                        : kind === "reply" ? replyChip
-                                                       : kind === "fork" ? forkChip : noteChip
+                                                       : kind === "fork" ? forkChip
+                                                       : kind === "panelEvent" ? panelEventChip : noteChip
         Component {
             id: uploadChip
             PendingAttachmentChip {
@@ -100,8 +102,19 @@ ListView {
             }
         }
         Component {
+            id: panelEventChip
+            PanelEventChip {
+                host: row.chips.host
+                panelId: chip.panelId
+                summary: chip.title
+                label: chip.detail
+                removable: true
+                onRemove: row.chips.remove(chip.index)
+            }
+        }
+        Component {
             id: noteChip
-            // A waiting fork or panel event: its summary and a remove button.
+            // Anything else that waits: its summary and a remove button.
             Rectangle {
                 objectName: chip.identifier
                 implicitWidth: noteRow.implicitWidth + 16

@@ -1,5 +1,7 @@
 #include "MGUI/Controls/FlowingWaves.hpp"
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -153,11 +155,17 @@ void FlowingWavesItem::paint(QPainter* painter) {
             p.fillRect(layer_.rect(), down);
         }
         painter->drawImage(0, 0, layer_);
-        // The bright line along the crest.
-        QPen pen(QBrush(across), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        // The bright line along the crest, in a glow of its right-hand colour: a soft shadow of
+        // radius 2 that follows the line, drawn as wider strokes that fade outwards.
         painter->setOpacity(w.line * strength);
         const auto points = w.edge(size, time_);
-        painter->setPen(pen);
+        for (const auto& [width, alpha] : {std::pair{1.4 + 4.0, 0.3}, std::pair{1.4 + 2.0, 0.6}}) {
+            QColor glow = w.to;
+            glow.setAlphaF(float(alpha * 0.9));
+            painter->setPen(QPen(glow, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->drawPolyline(points.data(), int(points.size()));
+        }
+        painter->setPen(QPen(QBrush(across), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter->drawPolyline(points.data(), int(points.size()));
         painter->setOpacity(1);
     }

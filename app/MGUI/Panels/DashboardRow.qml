@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import MossyGecko.UI
 
@@ -48,5 +49,8 @@ RowLayout {
         Layout.leftMargin: 4
         HoverHandler { id: glanceHover }
         Accessible.name: row.glanceTitle
+        ToolTip.visible: glanceHover.hovered
+        ToolTip.text: row.glanceTitle
+        ToolTip.delay: 500
     }
 }

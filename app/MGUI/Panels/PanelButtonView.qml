@@ -9,9 +9,14 @@ Button {
     property var fields: ({})
     property AgentPanelController controller: null
     readonly property bool sending: fields.sending === true
+    // The widest the button may grow; a longer title is cut short.
+    property real maxWidth: Infinity
+    // Its width with the whole title.
+    readonly property real naturalWidth: titleLabel.implicitWidth + leftPadding + rightPadding + (clock.visible ? clock.width + 4 : 0)
     objectName: "panel-button-" + fields.id
     text: fields.title
     enabled: !sending
+    width: Math.min(implicitWidth, maxWidth)
     highlighted: fields.style === "primary"
     Accessible.name: fields.title
     Accessible.description: fields.help
@@ -22,6 +27,7 @@ Button {
         spacing: 4
         opacity: button.sending ? 0 : 1
         Symbol {
+            id: clock
             visible: button.fields.waiting === true
             anchors.verticalCenter: parent.verticalCenter
             name: "clock"
@@ -29,7 +35,10 @@ Button {
             color: "#ff9500"
         }
         PlainLabel {
+            id: titleLabel
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, button.maxWidth - button.leftPadding - button.rightPadding
+                                           - (clock.visible ? clock.width + 4 : 0))
             title: button.fields.title
             color: button.fields.style === "destructive" ? "#d93a3a" : button.palette.buttonText
             font.weight: button.highlighted ? Font.DemiBold : Font.Normal

@@ -29,6 +29,7 @@ Loader {
         case "section": return section;
         case "listItem": return listItem;
         case "row": return rowNode;
+        case "column": return columnNode;
         default: return null;
         }
     }
@@ -60,8 +61,14 @@ Loader {
             Item {
                 width: parent.width
                 height: progressLabel.implicitHeight
-                PlainLabel { id: progressLabel; title: element.fields.label }
                 PlainLabel {
+                    id: progressLabel
+                    objectName: "panel-progress-label-" + (element.fields.id || element.fields.key)
+                    width: Math.max(0, parent.width - progressValue.width - 8)
+                    title: element.fields.label
+                }
+                PlainLabel {
+                    id: progressValue
                     anchors.right: parent.right
                     title: element.fields.valueText
                     opacity: 0.65
@@ -128,10 +135,12 @@ Loader {
     Component {
         id: link
         Item {
-            implicitWidth: linkButton.implicitWidth
+            readonly property real naturalWidth: linkButton.naturalWidth
+            implicitWidth: linkButton.width
             implicitHeight: linkButton.implicitHeight
             SymbolButton {
                 id: linkButton
+                maxWidth: element.width
                 objectName: "panel-link-" + element.fields.title
                 flat: true
                 text: element.fields.title
@@ -144,9 +153,10 @@ Loader {
     Component {
         id: button
         Item {
-            implicitWidth: pressable.implicitWidth
+            readonly property real naturalWidth: pressable.naturalWidth
+            implicitWidth: pressable.width
             implicitHeight: pressable.implicitHeight
-            PanelButtonView { id: pressable; fields: element.fields; controller: element.controller }
+            PanelButtonView { id: pressable; fields: element.fields; controller: element.controller; maxWidth: element.width }
         }
     }
     Component {
@@ -156,9 +166,12 @@ Loader {
     Component {
         id: toggle
         Column {
+            readonly property real naturalWidth: toggleSwitch.implicitWidth
             spacing: 4
             PlainSwitch {
+                id: toggleSwitch
                 objectName: "panel-toggle-" + element.fields.id
+                width: Math.min(implicitWidth, element.width)
                 text: element.fields.label
                 checked: element.fields.on
                 enabled: !element.fields.sending
@@ -175,12 +188,20 @@ Loader {
     Component {
         id: picker
         Column {
+            readonly property real naturalWidth: pickerLabel.implicitWidth + 10 + pickerBox.implicitWidth
             spacing: 4
             Row {
                 spacing: 10
-                PlainLabel { anchors.verticalCenter: parent.verticalCenter; title: element.fields.label }
+                PlainLabel {
+                    id: pickerLabel
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, Math.max(0, element.width - pickerBox.width - 10))
+                    title: element.fields.label
+                }
                 PlainComboBox {
+                    id: pickerBox
                     objectName: "panel-picker-" + element.fields.id
+                    width: Math.min(implicitWidth, element.width * 0.6)
                     model: element.fields.options
                     textRole: "title"
                     valueRole: "value"
@@ -214,18 +235,72 @@ Loader {
         id: listItem
         PanelListItemView { width: element.width; fields: element.fields; controller: element.controller; nodes: element.nodes }
     }
+    // A row's children all side by side when they fit the width, else all under one another.
     Component {
         id: rowNode
-        Flow {
+        Grid {
+            id: across
+            objectName: "panel-row-node-" + (element.fields.id || element.fields.key)
+            readonly property bool sideBySide: fit.sideBySide
+            // Side by side, the width the children take.
+            readonly property real naturalWidth: fit.ideals.reduce((sum, w) => sum + w, 0) + fit.spacing * Math.max(0, parts.count - 1)
             width: element.width
-            spacing: 8
+            columns: sideBySide ? Math.max(1, parts.count) : 1
+            spacing: fit.spacing
+            verticalItemAlignment: Grid.AlignVCenter
+            FontMetrics { id: lineMetrics }
+            PanelRowFit { id: fit; available: element.width }
+            // What a child would take alone: its own width; for text its first line, up to the
+            // flexible width; for the kinds that take what they are given, the flexible width.
+            function ideal(kind, shown) {
+                if (kind === "text")
+                    return Math.min(fit.flexibleWidth, Math.ceil(lineMetrics.advanceWidth(shown ? shown.firstLine : "")) + 2);
+                if (kind === "button" || kind === "link" || kind === "toggle" || kind === "picker" || kind === "heading" || kind === "row") {
+                    if (!shown) return 0;
+                    return Math.min(shown.naturalWidth !== undefined ? shown.naturalWidth : shown.implicitWidth, element.width);
+                }
+                return fit.flexibleWidth;
+            }
+            function refresh() {
+                const out = [];
+                for (let i = 0; i < parts.count; ++i) {
+                    const c = parts.itemAt(i);
+                    out.push(c ? c.ideal : 0);
+                }
+                fit.ideals = out;
+            }
             Repeater {
+                id: parts
                 model: element.fields.children
+                onItemAdded: across.refresh()
+                onItemRemoved: across.refresh()
                 // By address: a file may not name itself as a type.
                 Loader {
                     required property var modelData
-                    width: modelData.kind === "text" || modelData.kind === "progress" || modelData.kind === "textField"
-                           ? Math.min(element.width, 320) : (item ? (item as Item).implicitWidth : 0)
+                    required property int index
+                    // The element's own drawn item.
+                    readonly property var shown: item ? item.item : null
+                    readonly property real ideal: across.ideal(modelData.kind, modelData.kind === "text" ? modelData : shown)
+                    onIdealChanged: across.refresh()
+                    width: across.sideBySide ? ideal : element.width
+                    Component.onCompleted: setSource("PanelElementView.qml",
+                                                     { fields: modelData, controller: element.controller, nodes: element.nodes })
+                    onModelDataChanged: if (item) item.fields = modelData
+                }
+            }
+        }
+    }
+    // A column inside a row: its children under one another.
+    Component {
+        id: columnNode
+        Column {
+            width: element.width
+            spacing: 14
+            Repeater {
+                model: element.fields.children
+                Loader {
+                    required property var modelData
+                    width: element.width
                     Component.onCompleted: setSource("PanelElementView.qml",
                                                      { fields: modelData, controller: element.controller, nodes: element.nodes })
                     onModelDataChanged: if (item) item.fields = modelData

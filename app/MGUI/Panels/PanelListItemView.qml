@@ -44,7 +44,8 @@ Item {
                 height: Math.max(texts.height, trailing.height)
                 Column {
                     id: texts
-                    width: parent.width - trailing.width - 8
+                    // The badge takes at most part of the line, so the text keeps the rest.
+                    width: Math.max(0, parent.width - trailing.width - 8)
                     spacing: 2
                     Label {
                         id: text
@@ -74,9 +75,10 @@ Item {
                     anchors.right: parent.right
                     spacing: 8
                     Rectangle {
+                        objectName: "panel-badge-" + view.fields.id
                         visible: view.fields.hasBadge === true
                         anchors.verticalCenter: parent.verticalCenter
-                        width: badge.implicitWidth + 14
+                        width: badge.width + 14
                         height: badge.implicitHeight + 4
                         radius: height / 2
                         color: Qt.rgba(tone.r, tone.g, tone.b, 0.16)
@@ -84,6 +86,7 @@ Item {
                         PlainLabel {
                             id: badge
                             anchors.centerIn: parent
+                            width: Math.min(implicitWidth, Math.max(24, view.width * 0.4 - 14))
                             title: view.fields.badgeText
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
@@ -109,6 +112,7 @@ Item {
                     PanelButtonView {
                         required property var modelData
                         fields: modelData
+                        maxWidth: parent.width
                         controller: view.controller
                         visible: modelData.kind === "button"
                     }

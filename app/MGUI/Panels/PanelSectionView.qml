@@ -11,6 +11,7 @@ Item {
     PlainLabel {
         id: title
         visible: !view.fields.collapsible
+        width: view.width
         title: view.fields.title
         font.pixelSize: 15
         font.weight: Font.DemiBold
@@ -19,10 +20,12 @@ Item {
         id: toggle
         objectName: "panel-section-" + view.fields.title
         visible: view.fields.collapsible === true
+        width: Math.min(implicitWidth, view.width)
         Accessible.name: view.fields.title
         contentItem: Row {
             spacing: 6
             PlainLabel {
+                width: Math.min(implicitWidth, view.width - 17)
                 title: view.fields.title
                 font.pixelSize: 15
                 font.weight: Font.DemiBold

@@ -3,73 +3,117 @@ import QtQuick.Controls
 import MossyGecko.UI
 
 // A table node in its card: column titles, a rule, then the rows; a table wider than the
-// panel scrolls sideways inside the card.
+// panel scrolls sideways inside the card. A table too large to draw whole shows its first rows
+// and columns and a line counting the rest; the body rows come a few a frame.
 Rectangle {
     id: view
     property var fields: ({})
     readonly property var columns: fields.columns || []
     readonly property var rows: fields.rows || []
-    readonly property int cellCount: Math.max(columns.length, rows.reduce((n, r) => Math.max(n, r.length), 0))
-    implicitHeight: grid.height + 24
+    readonly property int cellCount: fields.cellCount || 0
+    // Each column as wide as its widest text (titles in their weight), up to a bound past which
+    // its cells wrap: every row's cells then stand under their titles, row by row.
+    readonly property real widestColumn: 480
+    readonly property var columnWidths: {
+        const out = [];
+        const widest = fields.widest || [];
+        for (let c = 0; c < cellCount; ++c) {
+            const title = c < columns.length ? titleMetrics.advanceWidth(columns[c]) : 0;
+            const cell = c < widest.length ? cellMetrics.advanceWidth(widest[c]) : 0;
+            out.push(Math.min(widestColumn, Math.ceil(Math.max(title, cell, 12)) + 2));
+        }
+        return out;
+    }
+    readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0) + 16 * Math.max(0, cellCount - 1)
+    implicitHeight: content.height + 24
     radius: 12
     color: Qt.darker(view.palette.window, 1.05)
-    Flickable {
-        id: scroller
-        objectName: grid.width > width ? "panel-table-scroll" : ""
+
+    FontMetrics { id: titleMetrics; font.weight: Font.DemiBold }
+    FontMetrics { id: cellMetrics }
+
+    Column {
+        id: content
         x: 12
         y: 12
         width: view.width - 24
-        height: grid.height
-        contentWidth: grid.width
-        flickableDirection: Flickable.HorizontalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        interactive: grid.width > width
-        clip: true
-        ScrollBar.horizontal: ScrollBar { policy: grid.width > scroller.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
-        // One grid for titles and cells, so a column's values stand under its title.
-        Item {
-            id: grid
-            width: cells.width
-            height: cells.height
-            Grid {
-                id: cells
-                columns: Math.max(1, view.cellCount)
-                columnSpacing: 16
-                rowSpacing: 8
-                Repeater {
-                    model: view.cellCount
-                    PlainLabel {
-                        required property int index
-                        objectName: "panel-table-title-" + index
-                        text: index < view.columns.length ? view.columns[index] : ""
-                        textFormat: Text.PlainText
-                        font.weight: Font.DemiBold
-                        opacity: 0.65
-                        // Room for the rule under the titles.
-                        bottomPadding: 9
+        spacing: 6
+        Flickable {
+            id: scroller
+            objectName: view.gridWidth > width ? "panel-table-scroll" : ""
+            width: parent.width
+            height: grid.height + (bar.visible ? bar.height : 0)
+            contentWidth: grid.width
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: view.gridWidth > width
+            clip: true
+            ScrollBar.horizontal: ScrollBar {
+                id: bar
+                policy: view.gridWidth > scroller.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                visible: policy === ScrollBar.AlwaysOn
+            }
+            Column {
+                id: grid
+                width: Math.max(view.gridWidth, scroller.width)
+                spacing: 8
+                Row {
+                    id: titles
+                    spacing: 16
+                    Repeater {
+                        model: view.cellCount
+                        PlainLabel {
+                            required property int index
+                            objectName: "panel-table-title-" + index
+                            width: view.columnWidths[index] || 0
+                            text: index < view.columns.length ? view.columns[index] : ""
+                            wrapMode: Text.Wrap
+                            font.weight: Font.DemiBold
+                            opacity: 0.65
+                        }
                     }
                 }
+                Rectangle {
+                    width: grid.width
+                    height: 1
+                    color: view.palette.mid
+                }
+                // Each body row is made by the incubator, a few a frame.
                 Repeater {
-                    model: view.rows.length * view.cellCount
-                    Label {
+                    model: view.rows
+                    Loader {
+                        id: bodyRow
+                        required property var modelData
                         required property int index
-                        readonly property int row: Math.floor(index / view.cellCount)
-                        readonly property int column: index % view.cellCount
-                        readonly property var cells: view.rows[row]
-                        objectName: "panel-table-cell-" + row + "-" + column
-                        textFormat: Text.RichText
-                        text: column < cells.length ? cells[column] : ""
-                        onLinkActivated: (address) => TranscriptUi.openLink(address)
+                        asynchronous: true
+                        sourceComponent: Row {
+                            spacing: 16
+                            Repeater {
+                                model: view.cellCount
+                                Label {
+                                    required property int index
+                                    objectName: "panel-table-cell-" + bodyRow.index + "-" + index
+                                    width: view.columnWidths[index] || 0
+                                    textFormat: Text.RichText
+                                    wrapMode: Text.Wrap
+                                    text: index < bodyRow.modelData.length ? bodyRow.modelData[index] : ""
+                                    onLinkActivated: (address) => TranscriptUi.openLink(address)
+                                }
+                            }
+                        }
                     }
                 }
             }
-            Rectangle {
-                y: titleMetrics.height + 8
-                width: Math.max(grid.width, scroller.width)
-                height: 1
-                color: view.palette.mid
-            }
-            FontMetrics { id: titleMetrics; font.weight: Font.DemiBold }
+        }
+        PlainLabel {
+            objectName: "panel-table-more"
+            visible: text !== ""
+            width: parent.width
+            text: view.fields.moreText || ""
+            wrapMode: Text.Wrap
+            opacity: 0.65
+            font.pixelSize: 12
+            Accessible.name: text
         }
     }
 }

@@ -123,7 +123,7 @@ Item {
                     }
                     Component {
                         id: panelEvent
-                        PanelEventChip { summary: part.modelData.summary; label: part.modelData.label }
+                        PanelEventChip { host: view.host; panelId: part.modelData.panelId; summary: part.modelData.summary; label: part.modelData.label }
                     }
                     Component {
                         id: mention

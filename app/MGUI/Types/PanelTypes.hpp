@@ -6,6 +6,7 @@
 
 #include "MGKit/Panels/AgentPanelController.hpp"
 #include "MGKit/Panels/PanelNodesModel.hpp"
+#include "MGKit/Panels/PanelRowFit.hpp"
 
 namespace mgui {
 
@@ -19,6 +20,12 @@ struct PanelNodesModelForeign {
     Q_GADGET
     QML_FOREIGN(mgkit::PanelNodesModel)
     QML_NAMED_ELEMENT(PanelNodesModel)
+};
+
+struct PanelRowFitForeign {
+    Q_GADGET
+    QML_FOREIGN(mgkit::PanelRowFit)
+    QML_NAMED_ELEMENT(PanelRowFit)
 };
 
 } // namespace mgui
