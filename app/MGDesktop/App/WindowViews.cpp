@@ -69,6 +69,14 @@ std::optional<mgkit::SidebarLine> firstLine(AppModel& app, bool project) {
 // Splits the shown workspace in two, for its preview.
 void splitPanes(QObject& root, const QString&);
 
+// The settings window, at the smallest size it allows when asked, with the phone's code open.
+void showPhonePairingCode(QObject& root, bool smallest) {
+    auto* window = qobject_cast<QQuickWindow*>(&root);
+    if (window && smallest) window->resize(window->minimumWidth(), window->minimumHeight());
+    if (auto* popover = root.findChild<QObject*>(QStringLiteral("phone-pairing-popover")))
+        QMetaObject::invokeMethod(popover, "open");
+}
+
 void showSidebarPopover(AppModel& app, const char* kind, bool project = true) {
     if (const auto l = firstLine(app, project)) app.setSidebarPopover(QString::fromLatin1(kind) + "line:" + QString::fromStdString(l->id));
 }
@@ -97,6 +105,17 @@ const std::vector<WindowView>& windowViews() {
                  SettingsHostChoice::of(app).choose(mgkit::SampleData::remoteHostId);
                  app.openSetting(QStringLiteral("hostUpdates"));
              }},
+        // The hosts pane's phone pairing code, at the window's own size and at the smallest it allows.
+        {.name = QStringLiteral("settings-pairing"),
+         .url = settingsWindowUrl(),
+         .prepare = [](AppModel& app) { app.setSettingsVisible(true); },
+         .opened = [](QObject& root, const QString&) { showPhonePairingCode(root, false); },
+         .settle = std::chrono::milliseconds(1500)},
+        {.name = QStringLiteral("settings-pairing-small"),
+         .url = settingsWindowUrl(),
+         .prepare = [](AppModel& app) { app.setSettingsVisible(true); },
+         .opened = [](QObject& root, const QString&) { showPhonePairingCode(root, true); },
+         .settle = std::chrono::milliseconds(1500)},
         {.name = QStringLiteral("symbols"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml"))},
         {.name = QStringLiteral("transcript"), .url = transcriptWindowUrl(), .takesChat = true},
         {.name = QStringLiteral("workspace"), .url = mainWindowUrl(), .started = selectFirstLocalWorkspace},
@@ -210,6 +229,22 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("workspace-unity"),
          .url = mainWindowUrl(),
          .started = [](AppModel& app) { app.selectWorkspace(QStringLiteral("local"), QStringLiteral("workspace-levels")); }},
+        // A failed command whose message is git's own, many lines long.
+        {.name = QStringLiteral("error-alert"),
+         .url = mainWindowUrl(),
+         .started =
+             [](AppModel& app) {
+                 QStringList lines{QStringLiteral("git push failed (exit code 1):"),
+                                   QStringLiteral("To github.com:orvel/gecko.git"),
+                                   QStringLiteral(" ! [rejected]        fix-login -> fix-login (non-fast-forward)"),
+                                   QStringLiteral("error: failed to push some refs to 'github.com:orvel/gecko.git'")};
+                 for (int i = 1; i <= 60; ++i)
+                     lines << QStringLiteral("remote: hook check %1: src/login/session_%1.cpp: line too long (%2 > 100)").arg(i).arg(100 + i);
+                 lines << QStringLiteral("hint: Updates were rejected because the tip of your current branch is behind")
+                       << QStringLiteral("hint: its remote counterpart. Integrate the remote changes (e.g.")
+                       << QStringLiteral("hint: 'git pull ...') before pushing again.");
+                 app.setCommandError(lines.join(QLatin1Char('\n')));
+             }},
         {.name = QStringLiteral("rate-limits"),
          .url = mainWindowUrl(),
          .started = selectFirstLocalWorkspace,

@@ -16,6 +16,13 @@ void ChatViewModel::setSessionId(const QString& id) {
     restart();
 }
 
+void ChatViewModel::setMarksRead(bool on) {
+    if (on == marksRead_) return;
+    marksRead_ = on;
+    emit inputsChanged();
+    checkUnread();
+}
+
 QString ChatViewModel::title() const {
     if (!host_) return {};
     auto it = host_->sessions().find(sessionId_);
@@ -51,7 +58,7 @@ QCoro::Task<void> ChatViewModel::load(unsigned generation) {
 }
 
 void ChatViewModel::checkUnread() {
-    if (!host_ || marking_) return;
+    if (!host_ || marking_ || !marksRead_) return;
     auto it = host_->sessions().find(sessionId_);
     if (it == host_->sessions().end() || !it->second.unread) return;
     marking_ = true;
