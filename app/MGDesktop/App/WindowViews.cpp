@@ -69,14 +69,6 @@ std::optional<mgkit::SidebarLine> firstLine(AppModel& app, bool project) {
 // Splits the shown workspace in two, for its preview.
 void splitPanes(QObject& root, const QString&);
 
-// The settings window, at the smallest size it allows when asked, with the phone's code open.
-void showPhonePairingCode(QObject& root, bool smallest) {
-    auto* window = qobject_cast<QQuickWindow*>(&root);
-    if (window && smallest) window->resize(window->minimumWidth(), window->minimumHeight());
-    if (auto* popover = root.findChild<QObject*>(QStringLiteral("phone-pairing-popover")))
-        QMetaObject::invokeMethod(popover, "open");
-}
-
 void showSidebarPopover(AppModel& app, const char* kind, bool project = true) {
     if (const auto l = firstLine(app, project)) app.setSidebarPopover(QString::fromLatin1(kind) + "line:" + QString::fromStdString(l->id));
 }
@@ -105,17 +97,6 @@ const std::vector<WindowView>& windowViews() {
                  SettingsHostChoice::of(app).choose(mgkit::SampleData::remoteHostId);
                  app.openSetting(QStringLiteral("hostUpdates"));
              }},
-        // The hosts pane's phone pairing code, at the window's own size and at the smallest it allows.
-        {.name = QStringLiteral("settings-pairing"),
-         .url = settingsWindowUrl(),
-         .prepare = [](AppModel& app) { app.setSettingsVisible(true); },
-         .opened = [](QObject& root, const QString&) { showPhonePairingCode(root, false); },
-         .settle = std::chrono::milliseconds(1500)},
-        {.name = QStringLiteral("settings-pairing-small"),
-         .url = settingsWindowUrl(),
-         .prepare = [](AppModel& app) { app.setSettingsVisible(true); },
-         .opened = [](QObject& root, const QString&) { showPhonePairingCode(root, true); },
-         .settle = std::chrono::milliseconds(1500)},
         {.name = QStringLiteral("symbols"), .url = QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/SymbolsWindow.qml"))},
         {.name = QStringLiteral("transcript"), .url = transcriptWindowUrl(), .takesChat = true},
         {.name = QStringLiteral("workspace"), .url = mainWindowUrl(), .started = selectFirstLocalWorkspace},

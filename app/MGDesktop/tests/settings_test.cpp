@@ -351,6 +351,7 @@ TEST_F(ViewFixture, ThePhonePairingCodeShowsWholeAtEveryWindowSize) {
         const auto box = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
         EXPECT_TRUE(box.contains(drawn)) << size.height;
         EXPECT_GE(popover->property("height").toDouble() + 0.5, popover->property("implicitHeight").toDouble()) << size.height;
+        saveShot(window, QStringLiteral("phone-pairing-%1x%2.png").arg(size.width).arg(size.height));
         QMetaObject::invokeMethod(popover, "close");
         ASSERT_TRUE(spinUntil([&] { return !popover->property("visible").toBool(); }, 5s));
     }

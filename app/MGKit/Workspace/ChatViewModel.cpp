@@ -41,7 +41,9 @@ void ChatViewModel::restart() {
     });
     emit sessionChanged();
     load(generation);
-    checkUnread();
+    // After the view has set all its inputs: a screen that marks the chat itself says so in the
+    // same breath as it names the chat.
+    QMetaObject::invokeMethod(this, &ChatViewModel::checkUnread, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> ChatViewModel::load(unsigned generation) {
