@@ -210,6 +210,22 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("workspace-unity"),
          .url = mainWindowUrl(),
          .started = [](AppModel& app) { app.selectWorkspace(QStringLiteral("local"), QStringLiteral("workspace-levels")); }},
+        // A failed command whose message is git's own, many lines long.
+        {.name = QStringLiteral("error-alert"),
+         .url = mainWindowUrl(),
+         .started =
+             [](AppModel& app) {
+                 QStringList lines{QStringLiteral("git push failed (exit code 1):"),
+                                   QStringLiteral("To github.com:orvel/gecko.git"),
+                                   QStringLiteral(" ! [rejected]        fix-login -> fix-login (non-fast-forward)"),
+                                   QStringLiteral("error: failed to push some refs to 'github.com:orvel/gecko.git'")};
+                 for (int i = 1; i <= 60; ++i)
+                     lines << QStringLiteral("remote: hook check %1: src/login/session_%1.cpp: line too long (%2 > 100)").arg(i).arg(100 + i);
+                 lines << QStringLiteral("hint: Updates were rejected because the tip of your current branch is behind")
+                       << QStringLiteral("hint: its remote counterpart. Integrate the remote changes (e.g.")
+                       << QStringLiteral("hint: 'git pull ...') before pushing again.");
+                 app.setCommandError(lines.join(QLatin1Char('\n')));
+             }},
         {.name = QStringLiteral("rate-limits"),
          .url = mainWindowUrl(),
          .started = selectFirstLocalWorkspace,

@@ -22,6 +22,8 @@ ScrollView {
             title: view.model.title
             font.pixelSize: 17
             font.weight: Font.DemiBold
+            // Elided at the pane's width: a long name must not widen the pane past its texts' wrap.
+            Layout.fillWidth: true
         }
         GridLayout {
             columns: 2
@@ -48,6 +50,7 @@ ScrollView {
         }
         PairingCodeView { model: view.model; Layout.fillWidth: true }
         PlainLabel {
+            objectName: "pair-device-footer"
             text: view.model.pairFooter
             wrapMode: Text.Wrap
             font.pixelSize: 11

@@ -34,7 +34,11 @@ Item {
                     required property string updateLabel
                     objectName: "settings-host-" + hostName
                     Accessible.name: hostName
+                    Accessible.description: status
                     Accessible.role: Accessible.Button
+                    Accessible.selectable: true
+                    Accessible.selected: isShown
+                    Accessible.onPressAction: pane.model.choose(hostRow.hostId)
                     Layout.fillWidth: true
                     implicitHeight: rowContent.implicitHeight + 10
                     radius: 6
@@ -72,6 +76,9 @@ Item {
                 objectName: "remove-host-button"
                 visible: pane.model.canRemoveShown
                 text: "Remove " + pane.model.shownHostName
+                Accessible.name: text
+                // A long name is elided inside the column.
+                Layout.maximumWidth: 230
                 onClicked: pane.model.removeShown()
             }
             Item { Layout.fillHeight: true }
@@ -118,8 +125,17 @@ Item {
                 Popup {
                     id: phonePopover
                     objectName: "phone-pairing-popover"
-                    x: showPhoneCode.width + 8
-                    y: (showPhoneCode.height - height) / 2
+                    // Placed in the window, beside the button and moved up or aside as far as it
+                    // must, so a phone can scan the whole code at any size the window takes.
+                    parent: Overlay.overlay
+                    readonly property point at: {
+                        const win = showPhoneCode.Window.window;
+                        const bounds = Qt.rect(0, 0, win ? win.width : 760, win ? win.height : 520);
+                        const button = showPhoneCode.parent.mapToItem(null, showPhoneCode.x, showPhoneCode.y, showPhoneCode.width, showPhoneCode.height);
+                        return PopupPlacer.beside(button, Qt.size(width, height), bounds);
+                    }
+                    x: at.x
+                    y: at.y
                     padding: 16
                     focus: true
                     // Each showing asks the host for a fresh code; closing drops it.

@@ -100,6 +100,10 @@ void ChatRoutes::openTarget(const QString& kind, const QString& id) {
         if (showInPlace(tab)) return;
         if (auto workspace = workspaceOfChat())
             app_->open(WorkspaceSelection{host_->id(), *workspace}, WorkspaceTab{WorkspaceTab::Kind::agentPanel, target});
+        // A chat outside workspaces has nowhere else to show a panel: a pinned one opens in the
+        // dashboard's side panel, any other is not followed.
+        else if (auto p = host_->panels().find(target); p != host_->panels().end() && p->second.pinned)
+            app_->dashboard()->setSidePanel(mgkit::DashboardSelection{host_->id(), target});
     }
 }
 

@@ -170,6 +170,8 @@ Rectangle {
         AbstractButton {
             objectName: "schedule-earlier-runs-" + card.row.name
             Accessible.name: card.row.earlierText
+            // "N unread": what a screen reader reads after the name (AT-SPI shows no value of a button).
+            Accessible.description: card.row.earlierValue
             Accessible.selected: card.row.expanded
             topPadding: 5
             bottomPadding: 5

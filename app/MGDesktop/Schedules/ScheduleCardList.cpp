@@ -5,8 +5,8 @@
 #include "MGDesktop/App/Selections.hpp"
 #include "MGDesktop/Schedules/ScheduleFolds.hpp"
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
-#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Directory/InboxList.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Schedules/ScheduleText.hpp"
@@ -24,7 +24,7 @@ const QStringList cardRoles{
     QStringLiteral("hasCheck"),       QStringLiteral("unreadCount"),  QStringLiteral("runs"),
     QStringLiteral("earlierText"),    QStringLiteral("earlierCount"), QStringLiteral("unreadEarlier"),
     QStringLiteral("expanded"),       QStringLiteral("stateIcons"),   QStringLiteral("statesLabel"),
-    QStringLiteral("count"),
+    QStringLiteral("count"),          QStringLiteral("earlierValue"),
 };
 
 // The run's workspace's branch or folder, when the host still has the workspace.
@@ -81,7 +81,9 @@ void ScheduleCardList::update(const mgkit::HostDirectory& directory, const Sched
                             s.settings.check.has_value(), item.unreadRunCount(), runs,
                             mgkit::ScheduleText::earlierRuns(static_cast<int>(folded.earlier.size())),
                             static_cast<int>(folded.earlier.size()), folded.unreadEarlierCount(), expanded,
-                            mgkit::stateIconNames(item.runStates()), QString::fromStdString(item.runStates().label()), 0}});
+                            mgkit::stateIconNames(item.runStates()), QString::fromStdString(item.runStates().label()), 0,
+                            // The fold row's accessibility value.
+                            folded.unreadEarlierCount() > 0 ? mgkit::InboxText::unread(folded.unreadEarlierCount()) : QString()}});
     };
     for (std::size_t i = 0; i < activeCount; ++i) card(items_[i]);
     if (!archived.empty()) {

@@ -13,6 +13,7 @@
 #include "MGKit/Client/RequestFailure.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
+#include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Schedules/ScheduleText.hpp"
@@ -101,6 +102,7 @@ void SchedulesSectionModel::markShownRunRead() {
     if (markedRun_ == shown) return;
     markedRun_ = shown;
     if (!run->unread) return;
+    ++runsMarkedRead_;
     QPointer<mgkit::HostModel> h(host);
     [](QPointer<mgkit::HostModel> h, std::string id) -> QCoro::Task<void> {
         try {
@@ -174,6 +176,29 @@ void SchedulesSectionModel::openPanelLink(const QVariantMap& link) {
     if (!app_ || !selectedSession(&host)) return;
     if (auto path = mgdesktop::openPanelLink(*app_, host->id(), link))
         if (auto folder = panelFileFolder(*path, host->record().isLocal)) QDesktopServices::openUrl(*folder);
+}
+
+QVariantList SchedulesSectionModel::runPanelMenu() const {
+    mgkit::HostModel* host = nullptr;
+    if (!selectedSession(&host)) return {};
+    const auto p = host->panels().find(runPanelId().toStdString());
+    if (p == host->panels().end()) return {};
+    return mgkit::panelContextMenu(mgkit::panelMenuEntries(p->second, std::nullopt, false, false));
+}
+
+void SchedulesSectionModel::runPanelMenuAction(const QString& id) {
+    mgkit::HostModel* host = nullptr;
+    if (!selectedSession(&host)) return;
+    const auto p = host->panels().find(runPanelId().toStdString());
+    if (p == host->panels().end()) return;
+    perform([host = QPointer<mgkit::HostModel>(host), panel = p->second, action = id.toStdString()]() -> QCoro::Task<void> {
+        if (!host) co_return;
+        if (auto request = mgkit::panelMenuRequest(*host, panel, std::nullopt, action)) co_await std::move(*request);
+    });
+}
+
+void SchedulesSectionModel::reportError(const QString& message) {
+    if (!message.isEmpty()) setActionError(message);
 }
 
 // ---- the editor sheet ----

@@ -83,6 +83,14 @@ public:
     // A link of that panel: chats and workspaces open in the window, a file's folder in the
     // file manager (local host only), web addresses in the browser.
     Q_INVOKABLE void openPanelLink(const QVariantMap& link);
+    // The shown panel's context menu: no way to a workspace, no delete, no scope choices; a
+    // chosen entry's failure goes to the section's alert.
+    Q_INVOKABLE QVariantList runPanelMenu() const;
+    Q_INVOKABLE void runPanelMenuAction(const QString& id);
+    // A failure of the detail's tab bar, for the section's alert.
+    Q_INVOKABLE void reportError(const QString& message);
+    // How many times showing a run asked its host to mark it read; for tests.
+    int runsMarkedRead() const noexcept { return runsMarkedRead_; }
     mgkit::ScheduleEditorModel* editor() const { return editor_; }
     // The sheet's height for a window content this high: at most the content less 96 points,
     // ideally 760 (560 at least, where the window has room).
@@ -169,6 +177,7 @@ private:
     std::optional<RunSelection> confirmRun_;
     QString notice_, actionError_;
     std::optional<RunSelection> markedRun_;
+    int runsMarkedRead_ = 0;
     QPointer<mgkit::ScheduleEditorModel> editor_;
     // The tab chosen over the shown run; empty for the chat. Another run starts on its chat.
     QString runTab_;

@@ -180,7 +180,7 @@ Item {
                         // The bar writes its own choice back; this keeps it following the run's.
                         Binding on selected { value: schedules.runTab }
                         onSelectedChanged: if (selected !== schedules.runTab) schedules.runTab = selected
-                        onActionFailed: message => view.appModel.commandError = message
+                        onActionFailed: message => schedules.reportError(message)
                     }
                 }
                 Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: view.palette.mid }
@@ -203,10 +203,19 @@ Item {
                     Layout.fillHeight: true
                     active: schedules.hasRun && schedules.runTerminalId < 0 && schedules.runPanelId !== ""
                     visible: active
-                    sourceComponent: AgentPanelView {
-                        host: schedules.runHost
-                        panelId: schedules.runPanelId
-                        onOpenLink: (link) => schedules.openPanelLink(link)
+                    sourceComponent: Item {
+                        AgentPanelView {
+                            anchors.fill: parent
+                            host: schedules.runHost
+                            panelId: schedules.runPanelId
+                            onOpenLink: (link) => schedules.openPanelLink(link)
+                        }
+                        // The panel's menu on a right click anywhere over it; other presses reach the panel.
+                        ContextMenuArea {
+                            objectName: "run-panel-menu"
+                            entries: () => schedules.runPanelMenu()
+                            onChosen: (entry) => schedules.runPanelMenuAction(entry.id)
+                        }
                     }
                 }
                 // The run's chat, read and continued like any chat; a new detail per run.
@@ -224,6 +233,8 @@ Item {
                         sessionId: schedules.runSessionId
                         drafts: view.appModel.drafts
                         reveal: view.appModel.reveal
+                        // The section marks a run read once each time it shows it.
+                        marksRead: false
                         routes: ChatRoutes {
                             appModel: view.appModel
                             host: schedules.runHost
@@ -311,22 +322,12 @@ Item {
         }
     }
 
-    SheetDialog {
+    ErrorAlert {
         objectName: "schedule-error-alert"
-        defaultButton: errorOk
         anchors.centerIn: parent
-        modal: true
         visible: schedules.actionError !== ""
         title: view.texts.failed
+        message: schedules.actionError
         onClosed: schedules.clearActionError()
-        contentItem: PlainLabel { objectName: "schedule-error-message"; text: schedules.actionError; wrapMode: Text.Wrap }
-        footer: DialogButtonBox {
-            PlainButton {
-                id: errorOk
-                text: view.texts.ok
-                Accessible.name: text
-                onClicked: schedules.clearActionError()
-            }
-        }
     }
 }

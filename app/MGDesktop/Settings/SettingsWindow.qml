@@ -14,8 +14,19 @@ ApplicationWindow {
     // The window follows the fixed size of the pane it shows.
     width: appModel.settingsWindowSize.width
     height: appModel.settingsWindowSize.height
+    // No pane is squeezed below the smallest one's fixed size, and the hosts pane's pairing
+    // popover fits whole at that size.
+    minimumWidth: 560
+    minimumHeight: 420
     visible: appModel.settingsVisible
     onClosing: appModel.settingsVisible = false
+
+    // The desktop's close shortcut (Ctrl+W), wherever the keys are in the window.
+    Shortcut {
+        objectName: "settings-close-shortcut"
+        sequences: [StandardKey.Close]
+        onActivated: window.close()
+    }
 
     header: ColumnLayout {
         spacing: 0

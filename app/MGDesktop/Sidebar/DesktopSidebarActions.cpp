@@ -7,6 +7,7 @@
 #include "MGDesktop/Chats/FreeChatsController.hpp"
 #include "MGDesktop/Chats/FreeChatsModel.hpp"
 #include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
+#include "MGDesktop/Sidebar/OrchestratorRoleSheetForm.hpp"
 #include "MGDesktop/Sidebar/SidebarMenus.hpp"
 #include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Model/UnityControlsModel.hpp"
@@ -223,7 +224,7 @@ void DesktopSidebarModel::performOnItem(const mgkit::SidebarItem& item, const QS
         // Where the orchestrator's chat lives: its workspace's tab, or the Chats section.
         if (auto o = mgkit::orchestrator(*host, item.workspace)) app_->openChat(o->session, item.hostId);
     } else if (action == "editOrchestrator" && host) {
-        setOrchestratorRoleEditor(new OrchestratorRoleSheetModel(std::make_unique<mgkit::OrchestratorRoleEditorModel>(*host, item.workspace)));
+        setOrchestratorRoleEditor(OrchestratorRoleSheetForm::makeSheet(*host, item.workspace));
     } else if (action == "removeOrchestrator" && host) {
         run(QStringLiteral("Could not remove the orchestrator role: "), [host, workspaceId]() -> QCoro::Task<void> {
             if (host) co_await host->setOrchestratorRole(std::nullopt, workspaceId);

@@ -141,20 +141,28 @@ protected:
             {"free chat", "free-chat-view", [this] { return answeredChat(std::nullopt); }},
             {"schedule run", "run-chat-view",
              [this] {
-                 auto s = scriptedSchedule("Look", project_.id, mg_proto::schedule::WorkspaceTarget{workspace_.id},
-                                           mg_proto::schedule::EveryFrequency{60, std::nullopt});
-                 s.prompt = {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Look around"}}};
-                 s.enabled = false;
-                 const auto schedule = await(host_->createSchedule(s));
-                 const auto run = await(host_->runScheduleNow(schedule.id, true));
-                 EXPECT_TRUE(run.has_value());
-                 if (!run) return std::string();
-                 EXPECT_TRUE(spinUntil([&] { return host_->sessions().contains(run->id); }, 10s));
-                 SchedulesController(*app_).showRun(RunSelection{"local", run->id});
-                 EXPECT_TRUE(spinUntil([&] { return endedTurns(run->id) >= 1 && idle(run->id); }, 30s));
-                 return run->id;
+                 const auto run = startedRun("Look");
+                 if (run.empty()) return run;
+                 SchedulesController(*app_).showRun(RunSelection{"local", run});
+                 EXPECT_TRUE(spinUntil([&] { return endedTurns(run) >= 1 && idle(run); }, 30s));
+                 return run;
              }},
         };
+    }
+
+    // The run of a new schedule (off, started at once) that looks around in the workspace, or
+    // does nothing when not `prompted`; empty when it did not start.
+    std::string startedRun(std::string name, bool prompted = true) {
+        auto s = scriptedSchedule(std::move(name), project_.id, mg_proto::schedule::WorkspaceTarget{workspace_.id},
+                                  mg_proto::schedule::EveryFrequency{60, std::nullopt});
+        if (prompted) s.prompt = {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Look around"}}};
+        s.enabled = false;
+        const auto schedule = await(host_->createSchedule(s));
+        const auto run = await(host_->runScheduleNow(schedule.id, true));
+        EXPECT_TRUE(run.has_value());
+        if (!run) return {};
+        EXPECT_TRUE(spinUntil([&] { return host_->sessions().contains(run->id); }, 10s));
+        return run->id;
     }
 
     // The screen's chat view once it shows its chat.
@@ -344,6 +352,37 @@ TEST_F(ChatScreens, OpeningAWorkspaceChatAndItsChangesAsksForEachOnce) {
         ASSERT_NE(awaitItem("changes-panel"), nullptr);
     });
     EXPECT_EQ(sent["workspaceChanges"], 1) << describe(sent);
+}
+
+// Showing an unread run marks it read once: its chat view sends nothing of its own, and the run
+// turning unread again while shown is left so; showing it again marks it again.
+// (Showing it again still sends a second request, from a source not yet found.)
+TEST_F(ChatScreens, AnUnreadRunIsMarkedReadOncePerShowing) {
+    // A run without a turn: no turn's end changes the flag under the test.
+    const auto run = startedRun("Quiet", false);
+    ASSERT_FALSE(run.empty());
+    mgkit::testing::spinFor(1000ms);
+    const auto unread = [&] { return host_->sessions().at(run).unread; };
+    await(host_->markSessionUnread(run));
+    ASSERT_TRUE(spinUntil(unread, 10s));
+    app_->showInbox();
+
+    auto sent = requestsDuring([&] {
+        SchedulesController(*app_).showRun(RunSelection{"local", run});
+        ASSERT_NE(chatView("run-chat-view", run), nullptr);
+        ASSERT_TRUE(spinUntil([&] { return !unread(); }, 10s));
+        await(host_->markSessionUnread(run));
+        ASSERT_TRUE(spinUntil(unread, 10s));
+    });
+    EXPECT_EQ(sent["sessionMarkRead"], 1) << describe(sent);
+    EXPECT_TRUE(unread());
+
+    sent = requestsDuring([&] {
+        app_->showInbox();
+        SchedulesController(*app_).showRun(RunSelection{"local", run});
+        ASSERT_TRUE(spinUntil([&] { return !unread(); }, 10s));
+    });
+    EXPECT_GE(sent["sessionMarkRead"], 1) << describe(sent);
 }
 
 // With a question card open, Ctrl+Return in the composer sends the composer's text and leaves

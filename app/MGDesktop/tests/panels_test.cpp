@@ -23,6 +23,7 @@
 
 #include "MGDesktop/Dashboard/DashboardController.hpp"
 #include "MGDesktop/Dashboard/DashboardModel.hpp"
+#include "MGDesktop/Schedules/SchedulesSectionModel.hpp"
 #include "MGKit/Markdown/MarkdownBlocks.hpp"
 #include "MGKit/Panels/AgentPanelController.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
@@ -586,6 +587,88 @@ TEST_F(LivePanels, AFreeChatsPanelTabHasThePanelMenu) {
         ASSERT_TRUE(spinUntil([&] { return find("context-menu") == nullptr; }, 5s));
     }
     EXPECT_EQ(app_->freeChats()->actionError(), "");
+}
+
+// A run's panel tab has the same menu, its failures going to the schedules section's alert.
+TEST_F(LivePanels, ARunsPanelTabHasThePanelMenu) {
+    const auto project = await(host->addProject(gitRepository(box_.path() + "/gecko").toStdString()));
+    ASSERT_TRUE(spinUntil([&] { return !host->workspacesIn(project.id).empty(); }, 10s));
+    auto settings = scriptedSchedule("Look", project.id, mg_proto::schedule::WorkspaceTarget{host->workspacesIn(project.id).front().id},
+                                     mg_proto::schedule::EveryFrequency{60, std::nullopt});
+    settings.enabled = false;
+    const auto schedule = await(host->createSchedule(settings));
+    ASSERT_NO_FATAL_FAILURE(holdAsRun(box_.data(), chatId, schedule.id));
+    await(host->markSessionUnread(chatId));
+    ASSERT_TRUE(spinUntil([&] { return host->sessions().at(chatId).scheduleId == schedule.id; }, 10s));
+    auto panel = create(R"({"type":"text","id":"t","markdown":"Ready"})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    auto* window = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    app_->showSchedules();
+    app_->setSelectedRun(RunSelection{host->id(), chatId});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* chip = qobject_cast<QQuickItem*>(awaitItem("chat-tab-Release"));
+    ASSERT_NE(chip, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return chip->isVisible() && chip->width() > 0; }, 10s));
+    clickCentre(window, chip);
+    auto* area = qobject_cast<QQuickItem*>(awaitItem("run-panel-menu"));
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return area->isVisible() && area->height() > 0; }, 10s));
+
+    auto entries = openMenuOn(window, area, [&] { return find("context-menu"); });
+    QStringList titles;
+    for (const auto& [title, item] : entries) titles << title;
+    EXPECT_EQ(titles, (QStringList{"Pin to Dashboard", "Show at a glance"}));
+    ASSERT_TRUE(entries.contains("Pin to Dashboard"));
+    clickCentre(window, entries.at("Pin to Dashboard"));
+    EXPECT_TRUE(spinUntil([&] { return stored(panel.id)->pinned; }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return find("context-menu") == nullptr; }, 5s));
+
+    // With the host gone the entry's failure shows in the section's alert.
+    auto* section = find("schedules-view")->findChild<SchedulesSectionModel*>();
+    ASSERT_NE(section, nullptr);
+    box_.stopAll();
+    ASSERT_TRUE(spinUntil([&] { return !host->isConnected(); }, 10s));
+    entries = openMenuOn(window, area, [&] { return find("context-menu"); });
+    ASSERT_TRUE(entries.contains("Remove from Dashboard"));
+    clickCentre(window, entries.at("Remove from Dashboard"));
+    EXPECT_TRUE(spinUntil([&] { return shownIn(*engine_, "schedule-error-alert"); }, 10s));
+    EXPECT_EQ(section->actionError(), "The connection closed.");
+    EXPECT_EQ(app_->commandError(), "");
+}
+
+// An `mg` call in a free chat naming a pinned panel that is none of the chat's tabs opens the
+// panel in the dashboard's side panel; one not pinned is not followed.
+TEST_F(LivePanels, AFreeChatOpensAnotherPinnedPanelInTheDashboardSidePanel) {
+    const auto other = await(host->createSession(std::nullopt, "scripted", std::nullopt)).id;
+    const auto ownerChat = chatId;
+    chatId = other;
+    auto elsewhere = create(R"({"type":"text","id":"t","markdown":"Elsewhere"})");
+    chatId = ownerChat;
+    ASSERT_TRUE(spinUntil([&] { return stored(elsewhere.id) != nullptr; }, 10s));
+    auto* window = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    app_->showChats();
+    app_->setSelectedFreeChat(FreeChatSelection{host->id(), chatId});
+    auto* view = awaitItem("free-chat-view");
+    ASSERT_NE(view, nullptr);
+    auto* transcript = view->property("transcript").value<QObject*>();
+    ASSERT_NE(transcript, nullptr);
+    auto* model = transcript->property("model").value<QObject*>();
+    ASSERT_NE(model, nullptr);
+    const auto target = QString::fromStdString(elsewhere.id);
+
+    QMetaObject::invokeMethod(model, "openTarget", Q_ARG(QString, "panel"), Q_ARG(QString, target));
+    mgkit::testing::spinFor(300ms);
+    EXPECT_FALSE(app_->dashboard()->sidePanel().has_value());
+
+    await(host->setPanelPinned(true, elsewhere.id));
+    ASSERT_TRUE(spinUntil([&] { return stored(elsewhere.id)->pinned; }, 10s));
+    QMetaObject::invokeMethod(model, "openTarget", Q_ARG(QString, "panel"), Q_ARG(QString, target));
+    ASSERT_TRUE(spinUntil([&] { return app_->dashboard()->sidePanel().has_value(); }, 5s));
+    EXPECT_EQ(*app_->dashboard()->sidePanel(), (mgkit::DashboardSelection{host->id(), elsewhere.id}));
+    EXPECT_TRUE(app_->showsChats());
+    EXPECT_NE(awaitItem("dashboard-side-panel"), nullptr);
 }
 
 // A link in a pinned panel leads where it names, from the Dashboard's popover and from its side

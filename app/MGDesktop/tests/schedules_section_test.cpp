@@ -306,6 +306,29 @@ TEST_F(Section, ARunsPanelTabShowsThePanel) {
     EXPECT_EQ(section_.runPanelId(), "");
 }
 
+// The fold row tells how many earlier runs are unread; a failure of the run's tab bar lands in
+// the section's alert, not the window's.
+TEST_F(Section, TheFoldRowCountsUnreadEarlierRunsAndTabFailuresReachTheAlert) {
+    EXPECT_EQ(value("h/s10", "earlierValue").toString(), "1 unread");
+    EXPECT_EQ(value("h/s2", "earlierValue").toString(), "");
+    section_.reportError("The terminal is gone.");
+    EXPECT_EQ(section_.actionError(), "The terminal is gone.");
+    EXPECT_EQ(app_->commandError(), "");
+}
+
+// A shown run is marked read once, not again while it stays shown; shown again, it is.
+TEST_F(Section, ShowingARunMarksItReadOncePerShowing) {
+    app_->showSchedules();
+    app_->setSelectedRun(RunSelection{"h", "r1"});
+    EXPECT_EQ(section_.runsMarkedRead(), 1);
+    apply(); // the host still says unread: its request failed
+    EXPECT_EQ(section_.runsMarkedRead(), 1);
+    app_->setSelectedRun(RunSelection{"h", "r3"}); // read already
+    EXPECT_EQ(section_.runsMarkedRead(), 1);
+    app_->setSelectedRun(RunSelection{"h", "r1"});
+    EXPECT_EQ(section_.runsMarkedRead(), 2);
+}
+
 TEST_F(Section, TheSheetFitsTheWindow) {
     EXPECT_EQ(SchedulesSectionModel::editorHeight(std::numeric_limits<qreal>::infinity()), 760);
     EXPECT_EQ(SchedulesSectionModel::editorHeight(600), 504);

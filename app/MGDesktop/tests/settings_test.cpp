@@ -1,6 +1,11 @@
 #include <set>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTcpServer>
+#include <QTest>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -8,6 +13,7 @@
 
 #include "MGDesktop/App/UpdateController.hpp"
 #include "MGDesktop/Settings/ChatsSettingsModel.hpp"
+#include "MGDesktop/Settings/HostsSettingsModel.hpp"
 #include "MGDesktop/Settings/MacSetting.hpp"
 #include "MGDesktop/Settings/SettingsSearchModel.hpp"
 #include "view_support.hpp"
@@ -283,6 +289,106 @@ TEST_F(ViewFixture, ThePhonePairingBlockShowsAFreshCodeInItsPopover) {
     EXPECT_NE(code(), first);
     // The pane's own code view is another one.
     EXPECT_EQ(find("pairing-code-link")->property("text").toString(), "");
+}
+
+// Ctrl+W closes the settings window, wherever the keys are in it.
+TEST_F(ViewFixture, CtrlWClosesTheSettingsWindow) {
+    app_->setSettingsVisible(true);
+    auto* window = qobject_cast<QQuickWindow*>(load(settingsWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* search = qobject_cast<QQuickItem*>(awaitItem("settings-search"));
+    ASSERT_NE(search, nullptr);
+    search->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return !window->isVisible(); }, 5s));
+    EXPECT_FALSE(app_->settingsVisible());
+}
+
+// The phone's code shows whole, at its full size and inside the window, whether the window is at
+// the smallest size it allows or far larger; the host rows tell which one is shown.
+TEST_F(ViewFixture, ThePhonePairingCodeShowsWholeAtEveryWindowSize) {
+    ASSERT_NE(localHost(), nullptr);
+    app_->setSettingsVisible(true);
+    auto* window = qobject_cast<QQuickWindow*>(load(settingsWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    auto* row = qobject_cast<QQuickItem*>(awaitItem("settings-host-test-host"));
+    ASSERT_NE(row, nullptr);
+    auto* access = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(access, nullptr);
+    EXPECT_TRUE(access->state().selected);
+    EXPECT_TRUE(access->state().selectable);
+    EXPECT_EQ(access->text(QAccessible::Name), "test-host");
+
+    auto* button = awaitItem("show-phone-pairing-code-button");
+    ASSERT_TRUE(spinUntil([&] { return button->property("enabled").toBool(); }));
+    auto* popover = find("phone-pairing-popover");
+    ASSERT_NE(popover, nullptr);
+    struct Size {
+        int width, height;
+    };
+    for (auto size : {Size{window->minimumWidth(), window->minimumHeight()}, Size{1400, 1000}}) {
+        window->resize(size.width, size.height);
+        ASSERT_TRUE(spinUntil([&] { return window->width() == size.width && window->height() == size.height; }));
+        click(button);
+        ASSERT_TRUE(spinUntil([&] { return popover->property("opened").toBool(); }, 5s)) << size.height;
+        auto* image = qobject_cast<QQuickItem*>(find("phone-pairing-code-image"));
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return image->isVisible() && image->width() > 0; }, 10s)) << size.height;
+        const auto place = [&] { return image->mapRectToScene(QRectF(0, 0, image->width(), image->height())); };
+        // Placed once the code is in: the popover took its final size.
+        spinUntil([] { return false; }, 200ms);
+        const auto drawn = place();
+        EXPECT_DOUBLE_EQ(drawn.width(), 160) << size.height;
+        EXPECT_DOUBLE_EQ(drawn.height(), 160) << size.height;
+        EXPECT_TRUE(QRectF(0, 0, window->width(), window->height()).contains(drawn))
+            << size.height << ": " << drawn.x() << "," << drawn.y();
+        // Not squeezed: the popover is as tall as its content asks, and the code lies inside it.
+        auto* popup = qobject_cast<QQuickItem*>(popover->property("contentItem").value<QQuickItem*>()->parentItem());
+        ASSERT_NE(popup, nullptr);
+        const auto box = popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
+        EXPECT_TRUE(box.contains(drawn)) << size.height;
+        EXPECT_GE(popover->property("height").toDouble() + 0.5, popover->property("implicitHeight").toDouble()) << size.height;
+        saveShot(window, QStringLiteral("phone-pairing-%1x%2.png").arg(size.width).arg(size.height));
+        QMetaObject::invokeMethod(popover, "close");
+        ASSERT_TRUE(spinUntil([&] { return !popover->property("visible").toBool(); }, 5s));
+    }
+}
+
+// A host with a long name: its name is elided in its place, and the pane's texts still wrap
+// within the pane.
+TEST_F(ViewFixture, ALongHostNameLeavesThePanesTextsWrapping) {
+    ASSERT_NE(localHost(), nullptr);
+    mgkit::HostRecord r;
+    r.id = "far";
+    r.name = "The build server in the basement rack behind the old printer, second shelf from the top, left side";
+    r.endpoints = {QUrl("ws://127.0.0.1:2")};
+    app_->hosts()->add(r, false, false);
+    app_->setSettingsVisible(true);
+    auto* window = qobject_cast<QQuickWindow*>(load(settingsWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* pane = awaitItem("settings-hosts");
+    ASSERT_NE(pane, nullptr);
+    auto* model = pane->property("model").value<HostsSettingsModel*>();
+    ASSERT_NE(model, nullptr);
+    model->choose("far");
+    auto* features = qobject_cast<QQuickItem*>(awaitItem("host-features"));
+    auto* title = qobject_cast<QQuickItem*>(awaitItem("host-settings-title"));
+    auto* footer = qobject_cast<QQuickItem*>(awaitItem("pair-device-footer"));
+    ASSERT_TRUE(features && title && footer);
+    ASSERT_TRUE(spinUntil([&] { return title->property("text").toString().startsWith("The build server"); }, 5s));
+    spinUntil([] { return false; }, 200ms);
+    const auto right = [&](QQuickItem* item) { return item->mapRectToItem(features, QRectF(0, 0, item->width(), item->height())).right(); };
+    EXPECT_TRUE(title->property("truncated").toBool());
+    EXPECT_LE(right(title), features->width() + 0.5);
+    EXPECT_LE(right(footer), features->width() + 0.5);
+    EXPECT_GE(footer->property("lineCount").toInt(), 2);
+    auto* remove = qobject_cast<QQuickItem*>(awaitItem("remove-host-button"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_LE(remove->width(), 230);
 }
 
 } // namespace

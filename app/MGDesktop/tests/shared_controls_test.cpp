@@ -446,6 +446,62 @@ TEST(SharedControls, AnAlertShowsItsWholeTitleBesideAShortMessage) {
     }
 }
 
+// A multi-line error (git's, a host's) keeps its lines, plain; a long one shows whole and
+// scrolls within six tenths of the window's height.
+TEST(SharedControls, AnAlertShowsAMultiLineMessageWholeAndScrollsWhenLong) {
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    QStringList lines;
+    for (int i = 0; i < 400; ++i) lines << QStringLiteral("remote: line %1 of the hook's <b>output</b>").arg(i);
+    engine.setInitialProperties({{"longMessage", lines.join('\n')}});
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import MossyGecko.UI
+        ApplicationWindow {
+            required property string longMessage
+            width: 900; height: 700; visible: true
+            ErrorAlert { objectName: "lines"; message: "error: failed to push\r\nhint: pull first\n\u001b[31mred"; visible: true }
+            ErrorAlert { objectName: "long"; message: longMessage; visible: true }
+        })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto parts = [&](const char* name) {
+        auto* alert = findIn(engine, name);
+        EXPECT_TRUE(alert && spinUntil([&] { return alert->property("opened").toBool(); })) << name;
+        auto* content = alert->property("contentItem").value<QQuickItem*>();
+        return std::pair{qobject_cast<QQuickItem*>(findItemNamed(content, "error-alert-message")),
+                         qobject_cast<QQuickItem*>(findItemNamed(content, "error-alert-scroll"))};
+    };
+
+    auto [short_, shortScroll] = parts("lines");
+    ASSERT_TRUE(short_ && shortScroll);
+    EXPECT_EQ(short_->property("text").toString(), QString::fromUtf8("error: failed to push\nhint: pull first\n\u241b[31mred"));
+    EXPECT_EQ(short_->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_EQ(short_->property("lineCount").toInt(), 3);
+    EXPECT_DOUBLE_EQ(shortScroll->height(), short_->height()); // no scrolling for three lines
+
+    auto [long_, scroll] = parts("long");
+    ASSERT_TRUE(long_ && scroll);
+    EXPECT_EQ(long_->property("text").toString(), lines.join('\n')); // all of it, nothing cut
+    EXPECT_GE(long_->property("lineCount").toInt(), 400);
+    EXPECT_LE(scroll->height(), 700 * 0.6);
+    EXPECT_GT(scroll->property("contentHeight").toDouble(), scroll->height() * 5);
+    // Scrolled to its end, the last line is in view.
+    scroll->setProperty("contentY", scroll->property("contentHeight").toDouble() - scroll->height());
+    const double shownTo = scroll->property("contentY").toDouble() + scroll->height();
+    EXPECT_NEAR(shownTo, long_->height(), 1);
+    // Its scroll bar shows at the message's trailing edge.
+    auto* bar = qobject_cast<QQuickItem*>(findItemNamed(scroll->parentItem(), "error-alert-scroll-bar"));
+    ASSERT_NE(bar, nullptr);
+    const auto barBox = bar->mapRectToItem(scroll, QRectF(0, 0, bar->width(), bar->height()));
+    EXPECT_FALSE(qobject_cast<QQuickItem*>(findItemNamed(shortScroll->parentItem(), "error-alert-scroll-bar"))->isVisible());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->property("contentItem").value<QQuickItem*>()->opacity(), 0.5);
+    EXPECT_GT(barBox.width(), 0);
+    EXPECT_NEAR(barBox.left(), scroll->width(), 1) << barBox.x() << " beside " << scroll->width();
+    saveShot(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()), "error-alert-long.png");
+}
+
 // Every engine's network refuses all but the app's own files; an image of the media folder loads.
 TEST(LocalOnlyNetwork, TheEngineReachesNoAddressButTheAppsOwnFiles) {
     CountingListener listener;

@@ -4,6 +4,8 @@
 // folders and the orchestrator role reach the host and come back into the sidebar.
 #include <functional>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -13,7 +15,9 @@
 #include "MGDesktop/Settings/HostsSettingsModel.hpp"
 #include "MGDesktop/Settings/SettingsHostChoice.hpp"
 #include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
+#include "MGDesktop/Sidebar/OrchestratorRoleSheetForm.hpp"
 #include "MGDesktop/Sidebar/SidebarMenus.hpp"
+#include "MGUI/Settings/OrchestratorRoleViews.hpp"
 #include "MGUI/Controls/PopupPlacement.hpp"
 #include "MGUI/Emoji/ProjectEmojiPickerModel.hpp"
 #include "MGUI/Symbols/SymbolMap.hpp"
@@ -598,10 +602,44 @@ TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
     auto* role = sidebar->orchestratorRoleEditor();
     ASSERT_NE(role, nullptr);
     EXPECT_EQ(role->title(), "Make Orchestrator");
-    role->setResponsibility("Builds");
-    role->save();
+    // The sheet is the role form: the intake rows with their hints and the check on the inbox,
+    // the threshold in thousands within the host's bounds, the footers.
+    {
+        auto* dialog = awaitItem("orchestrator-role-dialog");
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return dialog->property("opened").toBool(); }, 5s));
+        auto* inbox = qobject_cast<QQuickItem*>(awaitItem("orchestrator-intake-inbox"));
+        auto* recent = qobject_cast<QQuickItem*>(find("orchestrator-intake-recent"));
+        ASSERT_TRUE(inbox && recent);
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(inbox)->state().selected);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(recent)->state().selected);
+        EXPECT_TRUE(qobject_cast<QQuickItem*>(find("orchestrator-intake-inbox-check"))->isVisible());
+        EXPECT_FALSE(qobject_cast<QQuickItem*>(find("orchestrator-intake-recent-check"))->isVisible());
+        EXPECT_EQ(find("orchestrator-intake-inbox-hint")->property("text").toString(), mgui::OrchestratorRoleText::inboxHint);
+        EXPECT_EQ(find("orchestrator-intake-recent-hint")->property("text").toString(), mgui::OrchestratorRoleText::mostRecentHint);
+        EXPECT_EQ(find("orchestrator-rollover-footer")->property("text").toString(), mgui::OrchestratorRoleText::rolloverFootnote);
+        EXPECT_EQ(find("orchestrator-responsibility-footer")->property("text").toString(), mgui::OrchestratorRoleText::footnote);
+        auto* threshold = find("orchestrator-rollover-threshold");
+        EXPECT_EQ(threshold->property("text").toString(), "At 150k tokens");
+        clickAt(recent);
+        EXPECT_EQ(OrchestratorRoleSheetForm::formOf(role)->intake(), "mostRecent");
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(recent)->state().selected);
+        auto* lower = find("orchestrator-rollover-lower");
+        for (int i = 0; i < 20 && lower->property("enabled").toBool(); ++i) click(lower);
+        EXPECT_EQ(threshold->property("text").toString(), "At 20k tokens");
+        EXPECT_FALSE(lower->property("enabled").toBool());
+        find("orchestrator-responsibility-field")->setProperty("text", "Builds");
+        EXPECT_EQ(OrchestratorRoleSheetForm::formOf(role)->responsibility(), "Builds");
+        click(find("orchestrator-role-save"));
+    }
     ASSERT_TRUE(spinUntil([&] { return sidebar->orchestratorRoleEditor() == nullptr; }, 10s)) << role->error().toStdString();
     ASSERT_TRUE(spinUntil([&] { return host->workspaces().at(workspaceId).orchestratorRole.has_value(); }, 10s));
+    {
+        const auto& saved = *host->workspaces().at(workspaceId).orchestratorRole;
+        EXPECT_EQ(saved.responsibility, std::optional<std::string>("Builds"));
+        EXPECT_TRUE(std::holds_alternative<mg_proto::domain::MostRecentIntake>(saved.intake));
+        EXPECT_EQ(saved.rollover.atTokens, 20000u);
+    }
     sidebar->lines()->refresh();
     ASSERT_TRUE(idsOf(sidebar->menuOf(item)).contains("removeOrchestrator"));
     sidebar->perform(item, "removeOrchestrator");

@@ -57,4 +57,13 @@ inline QString safeHeadline(const QString& text) {
     return safe_title::shown(text, safeTitleLength * safeHeadlineLines, true);
 }
 
+// A message shown whole in a scrolling alert (git's or a host's error output): its lines kept
+// (a CRLF read as one break), cut only where no one reads on, so a runaway output cannot stall
+// the text layout.
+inline constexpr qsizetype safeMessageLength = 100'000;
+inline QString safeMessage(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return safe_title::shown(text, safeMessageLength, true);
+}
+
 } // namespace mgkit

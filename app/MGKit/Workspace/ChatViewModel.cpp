@@ -16,6 +16,13 @@ void ChatViewModel::setSessionId(const QString& id) {
     restart();
 }
 
+void ChatViewModel::setMarksRead(bool on) {
+    if (on == marksRead_) return;
+    marksRead_ = on;
+    emit inputsChanged();
+    checkUnread();
+}
+
 QString ChatViewModel::title() const {
     if (!host_) return {};
     auto it = host_->sessions().find(sessionId_);
@@ -34,7 +41,9 @@ void ChatViewModel::restart() {
     });
     emit sessionChanged();
     load(generation);
-    checkUnread();
+    // After the view has set all its inputs: a screen that marks the chat itself says so in the
+    // same breath as it names the chat.
+    QMetaObject::invokeMethod(this, &ChatViewModel::checkUnread, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> ChatViewModel::load(unsigned generation) {
@@ -51,7 +60,7 @@ QCoro::Task<void> ChatViewModel::load(unsigned generation) {
 }
 
 void ChatViewModel::checkUnread() {
-    if (!host_ || marking_) return;
+    if (!host_ || marking_ || !marksRead_) return;
     auto it = host_->sessions().find(sessionId_);
     if (it == host_->sessions().end() || !it->second.unread) return;
     marking_ = true;

@@ -1,7 +1,7 @@
 #pragma once
 // What the chat view does for the chat it shows: it loads the chat's journal and, unless the
 // chat runs on a friend's host, its slash commands; and it marks the chat read whenever it is
-// unread while shown.
+// unread while shown, unless its screen marks it itself (a schedule's run, once per showing).
 
 #include <string>
 
@@ -17,6 +17,7 @@ class ChatViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(mgkit::HostModel* host READ host WRITE setHost NOTIFY inputsChanged)
     Q_PROPERTY(QString sessionId READ sessionId WRITE setSessionId NOTIFY inputsChanged)
+    Q_PROPERTY(bool marksRead READ marksRead WRITE setMarksRead NOTIFY inputsChanged)
     Q_PROPERTY(QString title READ title NOTIFY sessionChanged)
     Q_PROPERTY(bool exists READ exists NOTIFY sessionChanged)
 
@@ -27,6 +28,8 @@ public:
     void setHost(HostModel* host);
     QString sessionId() const { return QString::fromStdString(sessionId_); }
     void setSessionId(const QString& id);
+    bool marksRead() const noexcept { return marksRead_; }
+    void setMarksRead(bool on);
     QString title() const;
     bool exists() const;
     // How many mark-read requests this view sent; for tests.
@@ -46,6 +49,7 @@ private:
     QMetaObject::Connection watch_;
     unsigned generation_ = 0;
     bool marking_ = false;
+    bool marksRead_ = true;
     int markedRead_ = 0;
 };
 

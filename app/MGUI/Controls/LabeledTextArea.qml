@@ -14,6 +14,8 @@ ColumnLayout {
     property int maxLines: 4
     property string identifier
     property bool isCode: false
+    // The text field itself, for a sheet's first focus and its Return.
+    readonly property Item textField: field
     signal edited(string text)
     spacing: 6
     PlainLabel { title: area.title }

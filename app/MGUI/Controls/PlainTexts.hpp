@@ -22,6 +22,7 @@ public:
     using QObject::QObject;
     Q_INVOKABLE QString title(const QString& text) const { return mgkit::safeTitle(text); }
     Q_INVOKABLE QString headline(const QString& text) const { return mgkit::safeHeadline(text); }
+    Q_INVOKABLE QString message(const QString& text) const { return mgkit::safeMessage(text); }
     int headlineLines() const { return mgkit::safeHeadlineLines; }
     // The placeholder texts among the field's own items, made plain: the styles draw a field's
     // hint with a Text left to read tags as rich text.

@@ -4,8 +4,10 @@
 
 #include <QVariantMap>
 
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Records/Coding.hpp"
 #include "MGKit/Records/RateLimits.hpp"
+#include "MGKit/Records/Sessions.hpp"
 
 namespace mgui {
 
@@ -15,30 +17,42 @@ namespace dom = mg_proto::domain;
 QString OrchestratorRoleText::title(bool isNew) { return isNew ? newTitle : editTitle; }
 QString OrchestratorRoleText::rolloverThreshold(std::int64_t tokens) { return QStringLiteral("At ") + mgkit::tokensLabel(tokens); }
 
-void OrchestratorRoleFormModel::setHost(mgkit::HostModel* host) {
-    if (host == host_) return;
+OrchestratorRoleFormModel::OrchestratorRoleFormModel(mgkit::OrchestratorRoleEditorModel& editor, mgkit::HostModel* host,
+                                                     QObject* parent)
+    : QObject(parent), workspaceId_(qs(editor.workspaceId())), editor_(&editor), adopted_(true) {
+    follow(host);
+    connect(&editor, &mgkit::OrchestratorRoleEditorModel::changed, this, &OrchestratorRoleFormModel::changed);
+}
+
+void OrchestratorRoleFormModel::follow(mgkit::HostModel* host) {
     if (host_) disconnect(host_, nullptr, this, nullptr);
     host_ = host;
     // The chat choices follow the workspace's chats while the form is open.
     if (host_) connect(host_, &mgkit::HostModel::sessionsChanged, this, &OrchestratorRoleFormModel::changed);
+}
+
+void OrchestratorRoleFormModel::setHost(mgkit::HostModel* host) {
+    if (host == host_ || adopted_) return;
+    follow(host);
     rebuild();
 }
 
 void OrchestratorRoleFormModel::setWorkspaceId(const QString& id) {
-    if (id == workspaceId_) return;
+    if (id == workspaceId_ || adopted_) return;
     workspaceId_ = id;
     rebuild();
 }
 
 void OrchestratorRoleFormModel::rebuild() {
-    editor_.reset();
+    owned_.reset();
     if (host_) {
         auto it = host_->workspaces().find(workspaceId_.toStdString());
         if (it != host_->workspaces().end()) {
-            editor_ = std::make_unique<mgkit::OrchestratorRoleEditorModel>(*host_, it->second);
-            connect(editor_.get(), &mgkit::OrchestratorRoleEditorModel::changed, this, &OrchestratorRoleFormModel::changed);
+            owned_ = std::make_unique<mgkit::OrchestratorRoleEditorModel>(*host_, it->second);
+            connect(owned_.get(), &mgkit::OrchestratorRoleEditorModel::changed, this, &OrchestratorRoleFormModel::changed);
         }
     }
+    editor_ = owned_.get();
     emit editorChanged();
     emit changed();
 }
@@ -67,7 +81,11 @@ QVariantList OrchestratorRoleFormModel::chats() const {
     QVariantList out;
     if (editor_)
         for (const auto& s : editor_->intakeChoices())
-            out << QVariantMap{{"id", qs(s.id)}, {"title", qs(s.title)}, {"intake", QStringLiteral("chat:") + qs(s.id)}};
+            out << QVariantMap{{"id", qs(s.id)},
+                               {"title", qs(s.title)},
+                               {"intake", QStringLiteral("chat:") + qs(s.id)},
+                               {"states", mgkit::stateIconNames(mgkit::stateStack(s))},
+                               {"statesLabel", qs(mgkit::stateStack(s).label())}};
     return out;
 }
 
@@ -150,7 +168,7 @@ void OrchestratorRoleFormModel::save() {
         const bool ok = co_await editor->save();
         if (self && guard && ok) emit self->saved();
     };
-    task(this, editor_.get());
+    task(this, editor_);
 }
 
 } // namespace mgui

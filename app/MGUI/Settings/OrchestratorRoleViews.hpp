@@ -63,7 +63,7 @@ class OrchestratorRoleFormModel : public QObject {
     Q_PROPERTY(QString instructions READ instructions WRITE setInstructions NOTIFY changed)
     // "inbox", "mostRecent" or "chat:" and the chat's id.
     Q_PROPERTY(QString intake READ intake NOTIFY changed)
-    // {id, title, intake}: the workspace's chats by title.
+    // {id, title, intake, states, statesLabel}: the workspace's chats by title.
     Q_PROPERTY(QVariantList chats READ chats NOTIFY changed)
     Q_PROPERTY(QString thresholdText READ thresholdText NOTIFY changed)
     Q_PROPERTY(bool canLower READ canLower NOTIFY changed)
@@ -80,12 +80,15 @@ class OrchestratorRoleFormModel : public QObject {
 
 public:
     using QObject::QObject;
+    // Over an editor another model owns (a sheet's, which saves it): the form edits that one and
+    // never makes its own.
+    OrchestratorRoleFormModel(mgkit::OrchestratorRoleEditorModel& editor, mgkit::HostModel* host, QObject* parent = nullptr);
     mgkit::HostModel* host() const { return host_; }
     void setHost(mgkit::HostModel* host);
     QString workspaceId() const { return workspaceId_; }
     void setWorkspaceId(const QString& id);
     bool ready() const { return editor_ != nullptr; }
-    mgkit::OrchestratorRoleEditorModel* editor() const { return editor_.get(); }
+    mgkit::OrchestratorRoleEditorModel* editor() const { return editor_; }
     QString title() const;
     QString responsibility() const;
     void setResponsibility(const QString& v);
@@ -119,9 +122,12 @@ signals:
 
 private:
     void rebuild();
+    void follow(mgkit::HostModel* host);
     QPointer<mgkit::HostModel> host_;
     QString workspaceId_;
-    std::unique_ptr<mgkit::OrchestratorRoleEditorModel> editor_;
+    std::unique_ptr<mgkit::OrchestratorRoleEditorModel> owned_;
+    QPointer<mgkit::OrchestratorRoleEditorModel> editor_;
+    bool adopted_ = false;
 };
 
 } // namespace mgui

@@ -20,6 +20,8 @@ Item {
     property real maxContentWidth: 860
     // The owner of a friend's chat only reads it: no composer, nothing to reply into.
     property bool writable: true
+    // Off where the screen marks the chat read itself.
+    property bool marksRead: true
     // The screen's identifiers of the transcript and the composer.
     property string transcriptName: "chat-transcript-view"
     property string composerName: "composer-view"
@@ -44,6 +46,7 @@ Item {
         id: viewModel
         host: chat.host
         sessionId: chat.sessionId
+        marksRead: chat.marksRead
     }
 
     ColumnLayout {
