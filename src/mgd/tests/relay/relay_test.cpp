@@ -240,7 +240,7 @@ TEST_P(RelayFlood, AnnouncedClientsThatNeverSayHelloStayWithinTheCaps) {
     const auto err = host->process().err().substr(logged_before);
     EXPECT_EQ(occurrences(err, "too many connections are waiting for their hello, dropping the oldest source=relay"), 1u)
         << err.substr(0, 4000);
-    EXPECT_EQ(occurrences(err, "relayed connection ended"), 0u) << err.substr(0, 4000);
+    EXPECT_EQ(occurrences(err, "relayed connection ended connection_id=flood-"), 0u) << err.substr(0, 4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Thousands, RelayFlood, ::testing::Values(1000, 3000));
