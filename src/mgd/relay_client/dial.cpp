@@ -1,6 +1,9 @@
 #include "mgd/relay_client/dial.hpp"
 
+#include <charconv>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include <boost/asio/as_tuple.hpp>
@@ -97,6 +100,16 @@ std::string host_header(const mg_client::WsUrl& url) {
     return (url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host) + ":" + url.port;
 }
 
+// The endpoint of a URL whose host is an IP address and whose port a number.
+std::optional<tcp::endpoint> numeric_endpoint(const mg_client::WsUrl& url) {
+    boost::system::error_code ec;
+    auto address = asio::ip::make_address(url.host, ec);
+    unsigned port = 0;
+    auto [end, err] = std::from_chars(url.port.data(), url.port.data() + url.port.size(), port);
+    if (ec || err != std::errc{} || end != url.port.data() + url.port.size() || port > 65535) return std::nullopt;
+    return tcp::endpoint(address, static_cast<unsigned short>(port));
+}
+
 } // namespace
 
 std::string relay_url(std::string_view base, std::string_view path) {
@@ -107,41 +120,71 @@ std::string relay_url(std::string_view base, std::string_view path) {
     return out;
 }
 
-asio::awaitable<std::shared_ptr<server::FrameSocket>> dial(asio::any_io_executor ex, std::string_view base,
-                                                           std::string_view path) {
+asio::awaitable<std::shared_ptr<server::FrameSocket>> dial(asio::any_io_executor strand, std::string_view base,
+                                                           std::string_view path, std::shared_ptr<DialAbort> abort) {
     const std::string text = relay_url(base, path);
     auto url = mg_client::parse_ws_url(text);
-    auto strand = asio::make_strand(ex);
-    tcp::resolver resolver(strand);
-    auto results = co_await resolver.async_resolve(url.host, url.port, use_awaitable);
+    if (!abort) abort = std::make_shared<DialAbort>();
+    // Whatever abort() closes lives only as long as this frame.
+    struct Forget {
+        DialAbort& abort;
+        ~Forget() { abort.on_abort(nullptr); }
+    } forget{*abort};
+    auto check = [&abort] {
+        if (abort->aborted()) throw boost::system::system_error(asio::error::operation_aborted);
+    };
+
     std::vector<tcp::endpoint> endpoints;
-    for (const auto& r : results) {
-        if (!url.secure && !r.endpoint().address().is_loopback())
+    if (auto at = numeric_endpoint(url)) {
+        // No lookup (and no turn on the resolver's one thread) for an address.
+        endpoints.push_back(*at);
+    } else {
+        tcp::resolver resolver(strand);
+        abort->on_abort([&resolver] { resolver.cancel(); });
+        auto results = co_await resolver.async_resolve(url.host, url.port, use_awaitable);
+        abort->on_abort(nullptr);
+        for (const auto& r : results) endpoints.push_back(r.endpoint());
+    }
+    check();
+    for (const auto& e : endpoints)
+        if (!url.secure && !e.address().is_loopback())
             throw std::runtime_error("the relay URL " + std::string(base) +
                                      " is not encrypted: use wss://, ws:// is only for the loopback address");
-        endpoints.push_back(r.endpoint());
-    }
+
+    auto closer = [&abort](auto& s) {
+        std::weak_ptr<std::remove_reference_t<decltype(*s)>> weak = s;
+        abort->on_abort([weak] {
+            if (auto l = weak.lock()) l->drop();
+        });
+    };
     if (url.secure) {
         auto s = std::make_shared<RelaySocket<beast::ssl_stream<beast::tcp_stream>>>(strand, mg_client::tls_context());
+        closer(s);
         auto& tls = s->ws.next_layer();
         co_await beast::get_lowest_layer(s->ws).async_connect(endpoints, use_awaitable);
+        check();
         os::descriptors::set_close_on_exec(beast::get_lowest_layer(s->ws).socket().native_handle());
         if (!SSL_set_tlsext_host_name(tls.native_handle(), url.host.c_str()))
             throw boost::system::system_error(
                 boost::system::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()));
         tls.set_verify_callback(asio::ssl::host_name_verification(url.host));
         co_await tls.async_handshake(asio::ssl::stream_base::client, use_awaitable);
+        check();
         configure(s->ws);
         co_await s->ws.async_handshake(host_header(url), url.target, use_awaitable);
+        check();
         beast::get_lowest_layer(s->ws).expires_never();
         co_return s;
     }
     auto s = std::make_shared<RelaySocket<beast::tcp_stream>>(strand);
+    closer(s);
     co_await beast::get_lowest_layer(s->ws).async_connect(endpoints, use_awaitable);
+    check();
     // Agents' processes must not hold the relay's sockets.
     os::descriptors::set_close_on_exec(beast::get_lowest_layer(s->ws).socket().native_handle());
     configure(s->ws);
     co_await s->ws.async_handshake(host_header(url), url.target, use_awaitable);
+    check();
     co_return s;
 }
 

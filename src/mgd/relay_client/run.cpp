@@ -43,7 +43,9 @@ bool plain_id(const std::string& id) {
     });
 }
 
-// Runs on the pending connection's strand: its drop is set and called there.
+// Runs on the pending connection's strand, where its socket lives and its drop is called. A
+// connection dropped to keep within the caps closes its socket at once, dialling or in its hello,
+// and ends without a line of its own: the flood is logged once, by the pending list.
 awaitable<void> forwarded(ContextPtr ctx, std::shared_ptr<Client> client, std::string connection_id,
                           std::shared_ptr<server::PendingHellos> hellos, server::PendingPtr pending) {
     struct Unpend {
@@ -51,26 +53,37 @@ awaitable<void> forwarded(ContextPtr ctx, std::shared_ptr<Client> client, std::s
         server::PendingPtr pending;
         ~Unpend() { hellos->remove(*pending); }
     } unpend{hellos, pending};
+    bool dropped = false;
     std::optional<std::string> failure;
     try {
         if (!plain_id(connection_id) || connection_id == "." || connection_id == "..")
             throw std::runtime_error("the relay sent an unusable connection id");
-        bool dropped = false;
-        server::DropWhilePending while_dialling(pending, [&dropped] { dropped = true; });
-        auto socket = co_await dial(ctx->pool, client->url, "accept/" + connection_id);
-        if (dropped)
-            throw std::runtime_error("dropped before its hello: too many connections wait for theirs");
-        std::weak_ptr<server::FrameSocket> weak = socket;
-        server::DropWhilePending while_in_hello(pending, [weak] {
-            if (auto s = weak.lock())
-                asio::post(s->executor(), [s] { s->drop(); });
+        // Dropped before it got its turn here.
+        if (!hellos->listed(*pending)) dropped = true;
+        if (dropped) co_return;
+        std::shared_ptr<server::FrameSocket> socket;
+        {
+            auto abort = std::make_shared<DialAbort>();
+            server::DropWhilePending while_dialling(pending, [&dropped, abort] {
+                dropped = true;
+                abort->abort();
+            });
+            socket = co_await dial(pending->strand, client->url, "accept/" + connection_id, abort);
+        }
+        if (dropped) co_return;
+        server::DropWhilePending while_in_hello(pending, [&dropped, s = socket.get()] {
+            dropped = true;
+            s->drop();
         });
         socket->on_admitted([hellos, pending] { hellos->remove(*pending); });
         co_await asio::co_spawn(socket->executor(), server::handle(ctx, socket), use_awaitable);
     } catch (...) {
         failure = server::current_error_chain();
     }
-    if (failure) log()->info("relayed connection ended connection_id={} error={}", connection_id, *failure);
+    if (dropped)
+        log()->debug("relayed connection dropped before its hello connection_id={}", connection_id);
+    else if (failure)
+        log()->info("relayed connection ended connection_id={} error={}", connection_id, *failure);
 }
 
 awaitable<void> write_loop(std::shared_ptr<server::FrameSocket> socket, mg_client::channels::Receiver<std::string> queue) {
@@ -159,7 +172,7 @@ awaitable<void> control_session(ContextPtr ctx, std::shared_ptr<Client> client, 
 
 // One control session: ends normally when the relay closes the socket, throws otherwise.
 awaitable<void> session(ContextPtr ctx, std::shared_ptr<Client> client, std::shared_ptr<server::PendingHellos> hellos) {
-    auto socket = co_await dial(ctx->pool, client->url, "host/" + ctx->app->identity.host_id);
+    auto socket = co_await dial(asio::make_strand(ctx->pool), client->url, "host/" + ctx->app->identity.host_id);
     co_await asio::co_spawn(socket->executor(), control_session(ctx, client, socket, std::move(hellos)), use_awaitable);
 }
 

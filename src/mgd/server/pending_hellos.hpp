@@ -4,14 +4,17 @@
 // such connection (of the source, or of all) is dropped, so idle sockets can never take every
 // descriptor and a new client always gets its turn.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 
@@ -21,6 +24,9 @@ namespace mgd::server {
 
 // Every connection the relay forwards counts as coming from this one source.
 inline constexpr std::string_view relay_source = "relay";
+
+// The gap without drops that ends a flood.
+inline constexpr std::chrono::seconds flood_quiet{10};
 
 // One connection in its hello. Its drop is set and called on its strand only; the listing
 // fields are guarded by the list's mutex.
@@ -49,6 +55,8 @@ public:
     PendingPtr add(boost::asio::any_io_executor strand, std::string source, const HelloLimits& limits);
     // Takes the connection off the list (it was admitted, or it ended); again is harmless.
     void remove(Pending& p);
+    // Whether the connection is still listed: false once it was dropped or removed.
+    bool listed(const Pending& p);
 
 private:
     void unlist_locked(Pending& p);
@@ -56,6 +64,14 @@ private:
     std::mutex mutex_;
     std::list<PendingPtr> pending_;
     std::map<std::string, std::size_t, std::less<>> from_;
+
+    // A run of drops with no quiet gap of flood_quiet: logged when it starts and, with its count,
+    // at the first add after it, never once per connection.
+    struct Flood {
+        std::chrono::steady_clock::time_point last;
+        std::size_t dropped = 0;
+    };
+    std::optional<Flood> flood_;
 };
 
 } // namespace mgd::server

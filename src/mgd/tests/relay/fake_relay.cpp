@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -199,6 +200,7 @@ struct FakeRelay::Impl {
         std::shared_ptr<asio::steady_timer> expiry;
     };
     std::map<std::string, Waiting> waiting;
+    std::set<std::string> flooded; // announced ids with no client behind them
 
     // Read by the test thread.
     mutable std::mutex mutex;
@@ -207,6 +209,7 @@ struct FakeRelay::Impl {
     std::map<std::string, mg_crypto::Bytes> nonces;
     int rejected = 0;
     int spliced = 0;
+    Held held;
     std::vector<json::Value> pushes, requests;
     Handler handler;
 
@@ -519,7 +522,29 @@ struct FakeRelay::Impl {
         send(host->second, text_of(object({{"type", json::Value("incoming")}, {"connectionId", json::Value(id)}})));
     }
 
+    // Reads (nothing comes) until the host closes the socket.
+    awaitable<void> hold(std::shared_ptr<Peer> host_side) {
+        {
+            std::lock_guard lock(mutex);
+            ++held.open;
+            ++held.dialled;
+        }
+        bool closed = false;
+        try {
+            while (co_await host_side->read(closed)) {
+            }
+        } catch (const std::exception&) {
+        }
+        host_side->drop();
+        std::lock_guard lock(mutex);
+        --held.open;
+    }
+
     awaitable<void> accept(std::shared_ptr<Peer> host_side, std::string id) {
+        if (flooded.erase(id)) {
+            co_await hold(std::move(host_side));
+            co_return;
+        }
         auto it = waiting.find(id);
         if (it == waiting.end()) {
             co_await host_side->close();
@@ -708,6 +733,25 @@ bool FakeRelay::proves(const std::string& host_id, const std::string& key, const
     } catch (const std::exception&) {
         return false;
     }
+}
+
+void FakeRelay::flood(const std::string& host_id, int count) {
+    std::promise<void> sent;
+    asio::post(impl_->io, [impl = impl_, host_id, count, &sent] {
+        auto it = impl->hosts.find(host_id);
+        for (int i = 0; it != impl->hosts.end() && i < count; ++i) {
+            std::string id = "flood-" + random_hex(8);
+            impl->flooded.insert(id);
+            impl->send(it->second, text_of(object({{"type", json::Value("incoming")}, {"connectionId", json::Value(id)}})));
+        }
+        sent.set_value();
+    });
+    sent.get_future().get();
+}
+
+FakeRelay::Held FakeRelay::held() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->held;
 }
 
 int FakeRelay::spliced() const {

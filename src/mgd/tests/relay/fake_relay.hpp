@@ -62,6 +62,16 @@ public:
     // Clients spliced to a host so far.
     int spliced() const;
 
+    // Announces `count` clients that are not there ("incoming" with fresh ids), as a relay that
+    // misbehaves or is abused would, and holds each accept socket the host opens for them without
+    // a byte until the host closes it.
+    void flood(const std::string& host_id, int count);
+    struct Held {
+        int open = 0;   // the host has not closed them yet
+        int dialled = 0; // accepted so far
+    };
+    Held held() const;
+
     struct Impl;
 
 private:

@@ -2,7 +2,10 @@
 // only through the relay, redialling, and the URLs the host refuses or ignores.
 #include <poll.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -10,6 +13,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "mg_proto/domain/host.hpp"
+#include "mgd/server/handler.hpp"
 #include "mgd/tests/relay/hosts.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
 
@@ -163,6 +167,83 @@ TEST(Relay, RelayedConnectionsThatNeverSayHelloAreCappedOldestFirst) {
     Client phone(connect_url(relay, *host), host->token());
     EXPECT_TRUE(phone.call(Request::make<K::HostInfo>()).is_object());
 }
+
+// The most descriptors the process held at once while it is sampled, on a thread of its own.
+class DescriptorPeak {
+public:
+    explicit DescriptorPeak(pid_t pid) : pid_(pid), peak_(open_descriptors(pid)) {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                peak_ = std::max(peak_.load(), open_descriptors(pid_));
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    ~DescriptorPeak() { stop(); }
+    std::size_t stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return peak_;
+    }
+
+private:
+    pid_t pid_;
+    std::atomic<std::size_t> peak_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+class RelayFlood : public ::testing::TestWithParam<int> {};
+
+// A relay that announces thousands of clients that never come: the connections between their
+// "incoming" and their hello stay within the caps whether dialling or waiting, a dropped one
+// closes at once, the flood is logged once, and paired clients, direct and relayed, are served
+// all along.
+TEST_P(RelayFlood, AnnouncedClientsThatNeverSayHelloStayWithinTheCaps) {
+    const int flood = GetParam();
+    const std::size_t cap = server::HelloLimits{}.max_pending_per_address;
+    FakeRelay relay;
+    auto host = host_on(relay);
+    ASSERT_TRUE(relay.wait_registered(host->host_id()));
+    Client direct(*host, host->token());
+    auto phone_key = mg_crypto::KeyPair::generate();
+    {
+        Client pairing(connect_url(relay, *host), host->token(), phone_key);
+        EXPECT_TRUE(pairing.call(Request::make<K::HostInfo>()).is_object());
+    }
+    const auto pid = host->process().pid();
+    const auto before = open_descriptors(pid);
+    const auto logged_before = host->process().err().size();
+
+    DescriptorPeak peak(pid);
+    relay.flood(host->host_id(), flood);
+    EXPECT_TRUE(direct.call(Request::make<K::HostInfo>(), 5s).is_object());
+    // Announced after the whole flood, so the host has taken every "incoming" of it by now.
+    Client phone(connect_url(relay, *host), std::nullopt, phone_key);
+    EXPECT_TRUE(phone.call(Request::make<K::HostInfo>(), 5s).is_object());
+    EXPECT_TRUE(direct.call(Request::make<K::HostInfo>(), 5s).is_object());
+    // The dials that were given up are gone; what stays open is within the relay's cap.
+    for (int i = 0; i < 2000 && relay.held().open > static_cast<int>(cap); ++i) std::this_thread::sleep_for(10ms);
+    const auto held = relay.held();
+    const auto highest = peak.stop();
+    std::cout << "flood " << flood << ": descriptors before " << before << ", peak " << highest << " (+"
+              << highest - before << "), accept sockets dialled " << held.dialled << ", still open " << held.open << "\n";
+    EXPECT_LE(held.open, static_cast<int>(cap));
+    EXPECT_LE(highest, before + cap + 40) << "descriptors before " << before;
+
+    const auto err = host->process().err().substr(logged_before);
+    EXPECT_EQ(occurrences(err, "too many connections are waiting for their hello, dropping the oldest source=relay"), 1u)
+        << err.substr(0, 4000);
+    EXPECT_EQ(occurrences(err, "relayed connection ended connection_id=flood-"), 0u) << err.substr(0, 4000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thousands, RelayFlood, ::testing::Values(1000, 3000));
 
 } // namespace
 } // namespace mgd::relay_testing

@@ -39,20 +39,21 @@ std::string display_float(double d) {
     if (std::isnan(d)) return "NaN";
     if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
     auto t = detail::shortest_digits(d);
+    const std::string_view digits = t.digits();
     std::string out = t.negative ? "-" : "";
-    const int len = static_cast<int>(t.digits.size());
+    const int len = static_cast<int>(digits.size());
     if (t.point <= 0) {
         out += "0.";
         out.append(static_cast<std::size_t>(-t.point), '0');
-        out += t.digits;
+        out += digits;
     } else if (t.point >= len) {
-        out += t.digits;
+        out += digits;
         out.append(static_cast<std::size_t>(t.point - len), '0');
         out += ".0";
     } else {
-        out.append(t.digits, 0, static_cast<std::size_t>(t.point));
+        out.append(digits, 0, static_cast<std::size_t>(t.point));
         out += '.';
-        out.append(t.digits, static_cast<std::size_t>(t.point));
+        out.append(digits, static_cast<std::size_t>(t.point));
     }
     return out;
 }

@@ -1,24 +1,28 @@
 #include "json/float_text.hpp"
 
 #include <charconv>
-#include <cstdlib>
 
 namespace mg_proto::json::detail {
 
 Digits shortest_digits(double d) {
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-    std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+    const char* p = buf;
+    const char* end = res.ptr;
     Digits out;
-    if (!s.empty() && s[0] == '-') {
+    if (p < end && *p == '-') {
         out.negative = true;
-        s.remove_prefix(1);
+        ++p;
     }
-    auto e = s.find('e');
-    for (char c : s.substr(0, e))
-        if (c != '.') out.digits.push_back(c);
-    int exp = std::atoi(std::string(s.substr(e + 1)).c_str());
-    out.point = exp + 1;
+    // "d.ddde+XX" or "de-XX"
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') out.buffer[out.length++] = *p;
+    int exp = 0;
+    if (p < end) ++p;
+    bool negative_exp = false;
+    if (p < end && (*p == '-' || *p == '+')) negative_exp = *p++ == '-';
+    for (; p < end; ++p) exp = exp * 10 + (*p - '0');
+    out.point = (negative_exp ? -exp : exp) + 1;
     return out;
 }
 

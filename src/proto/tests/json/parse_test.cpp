@@ -95,6 +95,54 @@ TEST(JsonWrite, EscapesAndNumbers) {
     EXPECT_EQ(json::to_text(v), "{\"s\":\"q\\\"b\\\\\\u0001\\u001f\x7f\\n\\t\\r\\b\\f\xc3\xa9/\",\"i\":-5,\"u\":7,\"f\":1.0}");
 }
 
+// Every byte at every place of strings that fill blocks of sixteen and eight and leave tails,
+// between plain bytes: the writer scans whole blocks at a time, and must escape exactly what a
+// byte-by-byte writer does.
+TEST(JsonWrite, EscapesEveryByteWhereverItStands) {
+    auto one_by_one = [](std::string_view s) {
+        static constexpr char hex[] = "0123456789abcdef";
+        std::string out = "\"";
+        for (unsigned char c : s) {
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                } else {
+                    out += static_cast<char>(c);
+                }
+            }
+        }
+        return out + "\"";
+    };
+    for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 23u, 24u, 25u, 33u}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (int b = 0; b < 256; ++b) {
+                std::string s(length, 'a');
+                s[at] = static_cast<char>(b);
+                std::string out;
+                json::write_string(out, s);
+                ASSERT_EQ(out, one_by_one(s)) << "byte " << b << " at " << at << " of " << length;
+            }
+        }
+    }
+    // Runs of escapes, escapes next to non-ASCII bytes, and one at each end of a long string.
+    for (std::string s : {std::string(40, '"'), std::string("\xe2\x80\x94\"\n\xff\x7f\x20\x1f\x21\x5b\x5c\x5d\x80"),
+                          "\n" + std::string(70, 'x') + "\\", std::string("\0\0\0\0\0\0\0\0\0", 9)}) {
+        std::string out = "prefix:";
+        json::write_string(out, s);
+        EXPECT_EQ(out, "prefix:" + one_by_one(s));
+    }
+}
+
 TEST(JsonWrite, FloatForms) {
     struct Case {
         double d;
@@ -106,6 +154,8 @@ TEST(JsonWrite, FloatForms) {
         {1.5e16, "1.5e16"},   {0.00001, "0.00001"}, {0.000001, "1e-6"},
         {1e-6 * 1.5, "1.5e-6"},                 {123456.789, "123456.789"},
         {5e-324, "5e-324"},   {1.7976931348623157e308, "1.7976931348623157e308"},
+        {-2.5e-300, "-2.5e-300"}, {1e100, "1e100"}, {-0.0001234, "-0.0001234"},
+        {9007199254740993.0, "9007199254740992.0"}, {0.1 + 0.2, "0.30000000000000004"},
         {std::numeric_limits<double>::infinity(), "null"},
         {std::numeric_limits<double>::quiet_NaN(), "null"},
     };
