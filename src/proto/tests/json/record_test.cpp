@@ -98,7 +98,21 @@ struct Ping {
     static constexpr std::string_view json_name = "Ping";
     static auto json_fields() { return std::tuple{}; }
 };
+// Keys left out around keys always written: the commas between them.
+struct Mixed {
+    std::optional<std::string> a;
+    std::int64_t b = 0;
+    std::optional<std::string> c;
+    bool d = false;
+    static constexpr std::string_view json_name = "Mixed";
+    static auto json_fields() {
+        using namespace json::fields;
+        return std::tuple{omitted("a", &Mixed::a), required("b", &Mixed::b), omitted("c", &Mixed::c),
+                          defaulted("d", &Mixed::d)};
+    }
+};
 using Message = std::variant<Response, Failure, Holder>;
+using Edit = std::variant<Mixed, Patch>;
 using Lenient = std::variant<Holder, Ping>;
 
 // Lax and sparse forms: a list the host tolerates absent, optional members at two depths, a free
@@ -136,6 +150,7 @@ struct Outer {
 MG_JSON_ENUM(sample::Color, "red", "darkBlue", "green");
 MG_JSON_ENUM(sample::Side, "left", "right");
 MG_JSON_UNION(sample::Message, "Message", "type", "response", "error", "holder");
+MG_JSON_UNION(sample::Edit, "Edit", "op", "mixed", "patch");
 MG_JSON_UNION_FALLBACK(sample::Lenient, "Lenient", "kind", 1, "holder", "ping");
 
 namespace { namespace MG_UNITY_ID {
@@ -292,6 +307,31 @@ TEST(JsonRecord, OmittedFieldsLeaveNoKey) {
     EXPECT_EQ(json::to_text(p), R"({"side":"right"})");
     EXPECT_EQ(json::to_text(json::to_value(p)), R"({"side":"right"})");
     EXPECT_FALSE(json::from_text<sample::Patch>(R"({"name":null})").name);
+}
+
+TEST(JsonRecord, CommasBetweenWrittenAndOmittedKeys) {
+    struct Case {
+        std::optional<std::string> a, c;
+        std::string record, edit;
+    };
+    const Case cases[] = {
+        {{}, {}, R"({"b":7,"d":false})", R"({"op":"mixed","b":7,"d":false})"},
+        {"x", {}, R"({"a":"x","b":7,"d":false})", R"({"op":"mixed","a":"x","b":7,"d":false})"},
+        {{}, "y\n", R"({"b":7,"c":"y\n","d":false})", R"({"op":"mixed","b":7,"c":"y\n","d":false})"},
+        {"x", "y", R"({"a":"x","b":7,"c":"y","d":false})", R"({"op":"mixed","a":"x","b":7,"c":"y","d":false})"},
+    };
+    for (const auto& t : cases) {
+        sample::Mixed m{t.a, 7, t.c, false};
+        EXPECT_EQ(json::to_text(m), t.record);
+        EXPECT_EQ(json::to_text(json::to_value(m)), t.record);
+        EXPECT_EQ(json::to_text(sample::Edit{m}), t.edit);
+        EXPECT_EQ(json::to_text(json::to_value(sample::Edit{m})), t.edit);
+    }
+    // Only omitted keys, after the tag: a comma before the first one written, none when none is.
+    EXPECT_EQ(json::to_text(sample::Edit{sample::Patch{}}), R"({"op":"patch"})");
+    EXPECT_EQ(json::to_text(sample::Edit{sample::Patch{{}, sample::Side::Left}}), R"({"op":"patch","side":"left"})");
+    EXPECT_EQ(json::to_text(sample::Edit{sample::Patch{"n", sample::Side::Left}}),
+              R"({"op":"patch","name":"n","side":"left"})");
 }
 
 TEST(JsonUnion, ReadsTagAnywhereAndWritesItFirst) {

@@ -67,10 +67,15 @@ void append_text(std::string& out, const T& v) {
     Codec<T>::write(out, v);
 }
 
+// Starts at the size this thread last wrote for the type: texts of one type come out at much the
+// same size, and a large one is then not copied through every doubling of its string.
 template <class T>
 std::string to_text(const T& v) {
+    static thread_local std::size_t last_size = 0;
     std::string out;
+    out.reserve(last_size);
     Codec<T>::write(out, v);
+    last_size = out.size();
     return out;
 }
 

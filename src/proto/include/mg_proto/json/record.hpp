@@ -106,17 +106,26 @@ struct RecordCodec {
         return k;
     }
 
-    // `"key":` ready to append.
-    static const std::array<std::string, N>& key_prefixes() {
+    // `,"key":` ready to append; from its second byte on when no comma is owed.
+    static const std::array<std::string, N>& member_prefixes() {
         static const auto k = [] {
             std::array<std::string, N> out;
             for (std::size_t i = 0; i < N; ++i) {
+                out[i].push_back(',');
                 write_string(out[i], keys()[i]);
                 out[i].push_back(':');
             }
             return out;
         }();
         return k;
+    }
+
+    // Whether a field before `I` is always written, so that field `I` always owes a comma.
+    template <std::size_t I>
+    static constexpr bool comma_settled() {
+        return []<std::size_t... J>(std::index_sequence<J...>) {
+            return ((std::tuple_element_t<J, Fields>::presence != Presence::Omitted) || ... || false);
+        }(std::make_index_sequence<I>{});
     }
 
     static const std::string& expecting_text() {
@@ -225,8 +234,10 @@ struct RecordCodec {
     }
 
     // Appends the members without braces; `first` says whether a comma is owed before the next.
+    // Once a field that is always written has gone out, the comma before each later one is
+    // known without looking, and goes out with its key in one append.
     static void write_members(std::string& out, const T& v, bool& first) {
-        const auto& prefixes = key_prefixes();
+        const auto& prefixes = member_prefixes();
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             (
                 [&] {
@@ -235,13 +246,19 @@ struct RecordCodec {
                     const auto& m = v.*(f.member);
                     if constexpr (F::presence == Presence::Omitted)
                         if (!m) return;
-                    if (!first) out.push_back(',');
-                    first = false;
-                    out.append(prefixes[I]);
+                    const std::string& prefix = prefixes[I];
+                    if constexpr (comma_settled<I>()) {
+                        out.append(prefix);
+                    } else {
+                        const std::size_t skip = first ? 1 : 0;
+                        out.append(prefix.data() + skip, prefix.size() - skip);
+                        first = false;
+                    }
                     F::FieldCodec::write(out, m);
                 }(),
                 ...);
         }(std::make_index_sequence<N>{});
+        if constexpr (comma_settled<N>()) first = false;
     }
 
     static void write(std::string& out, const T& v) {
