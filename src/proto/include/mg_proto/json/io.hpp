@@ -68,7 +68,8 @@ void append_text(std::string& out, const T& v) {
 }
 
 // Starts at the size this thread last wrote for the type: texts of one type come out at much the
-// same size, and a large one is then not copied through every doubling of its string.
+// same size, and a large one is then not copied through every doubling of its string. A text much
+// smaller than the last gives the rest back: texts wait in clients' queues, which count their size.
 template <class T>
 std::string to_text(const T& v) {
     static thread_local std::size_t last_size = 0;
@@ -76,6 +77,7 @@ std::string to_text(const T& v) {
     out.reserve(last_size);
     Codec<T>::write(out, v);
     last_size = out.size();
+    if (out.capacity() > 2 * out.size() + 256) out.shrink_to_fit();
     return out;
 }
 
