@@ -169,6 +169,18 @@ TEST(JsonWrite, FloatForms) {
     }
 }
 
+// The text of a type starts at the size last written for it, but a small text after a large one
+// keeps no more than its own share of memory.
+TEST(JsonWrite, ASmallTextAfterALargeOneKeepsLittleMemory) {
+    const std::string large = json::to_text(Value(std::string(1 << 20, 'x')));
+    ASSERT_EQ(large.size(), (1u << 20) + 2);
+    const std::string small = json::to_text(Value(std::string("y")));
+    EXPECT_EQ(small, "\"y\"");
+    EXPECT_LT(small.capacity(), 1024u);
+    const std::string again = json::to_text(Value(std::string(1 << 20, 'z')));
+    EXPECT_EQ(again.size(), (1u << 20) + 2);
+}
+
 TEST(JsonWrite, FreeValuesRoundTripUnchanged) {
     for (const char* text : {R"({"z":{"b":[1,-1,1.5,true,null,"x"],"a":{}},"y":[]})", R"([0.1,1e-7,1.0,-0.0,18446744073709551615])"})
         EXPECT_EQ(json::to_text(json::parse(text)), text);
