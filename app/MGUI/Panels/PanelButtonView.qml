@@ -20,8 +20,11 @@ Button {
     highlighted: fields.style === "primary"
     Accessible.name: fields.title
     Accessible.description: fields.help
-    ToolTip.visible: hovered && fields.help !== ""
-    ToolTip.text: fields.help
+    // The panel's own words: plain text.
+    PlainToolTip {
+        text: button.fields.help ?? ""
+        visible: button.hovered && text !== ""
+    }
     palette.buttonText: fields.style === "destructive" ? "#d93a3a" : undefined
     contentItem: Row {
         spacing: 4
