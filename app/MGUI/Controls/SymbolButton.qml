@@ -10,23 +10,28 @@ Button {
     // The widest the button may grow; a longer text is cut short.
     property real maxWidth: Infinity
     // Its width with the whole text.
-    readonly property real naturalWidth: mark.width + (label.visible ? 5 + label.implicitWidth : 0) + leftPadding + rightPadding
+    readonly property real naturalWidth: symbolSize + (text !== "" ? 5 + metrics.advanceWidth : 0) + leftPadding + rightPadding
+    // The content is deferred: nothing in it may carry an id, so its sizes are known out here.
+    readonly property real symbolSize: 13
+    TextMetrics {
+        id: metrics
+        font: button.font
+        text: button.text
+    }
     Accessible.name: button.text
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
     contentItem: Row {
         spacing: 5
         Symbol {
-            id: mark
             anchors.verticalCenter: parent.verticalCenter
             name: button.symbol
-            size: 13
+            size: button.symbolSize
             color: button.symbolColor
         }
         PlainLabel {
-            id: label
             visible: button.text !== ""
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, button.maxWidth - button.leftPadding - button.rightPadding - mark.width - 5)
+            width: Math.min(implicitWidth, button.maxWidth - button.leftPadding - button.rightPadding - button.symbolSize - 5)
             title: button.text
             font: button.font
             color: button.palette.buttonText

@@ -47,7 +47,10 @@ Item {
     // each row taking its height as it came moved every row below it, frame after frame.
     property bool standsAtEstimate: estimatedHeight >= 0
     property bool measured: false
-    property real appearance: appears && moves ? 0 : 1
+    // Set once, when the row is made: as a binding, motion starting later hid a row that was
+    // already built, and nothing brought it back.
+    property real appearance: 1
+    Component.onCompleted: if (appears && moves && natural <= 0) appearance = 0
     // A row let go from its hold while its content is still being built stays at the held
     // height until it is built: ending the build at once there, in one frame, was a long hitch.
     // A row built again after parking starts with it (the hold may be over by then).
