@@ -7,6 +7,7 @@
 
 #include "MGDesktop/Hosts/HostList.hpp"
 #include "MGDesktop/Panels/PanelLinks.hpp"
+#include "MGDesktop/Schedules/MarkedRun.hpp"
 #include "MGDesktop/Schedules/ScheduleEditorLaunch.hpp"
 #include "MGDesktop/Schedules/ScheduleFolds.hpp"
 #include "MGDesktop/Schedules/SchedulesController.hpp"
@@ -94,13 +95,14 @@ void SchedulesSectionModel::refresh() {
 void SchedulesSectionModel::markShownRunRead() {
     mgkit::HostModel* host = nullptr;
     const auto* run = selectedSession(&host);
+    auto& marked = MarkedRun::of(*app_);
     if (!run || !app_->showsSchedules()) {
-        markedRun_.reset();
+        marked.reset();
         return;
     }
     const RunSelection shown{host->id(), run->id};
-    if (markedRun_ == shown) return;
-    markedRun_ = shown;
+    if (marked == shown) return;
+    marked = shown;
     if (!run->unread) return;
     ++runsMarkedRead_;
     QPointer<mgkit::HostModel> h(host);

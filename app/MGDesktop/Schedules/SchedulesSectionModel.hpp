@@ -176,7 +176,6 @@ private:
     QString confirmName_;
     std::optional<RunSelection> confirmRun_;
     QString notice_, actionError_;
-    std::optional<RunSelection> markedRun_;
     int runsMarkedRead_ = 0;
     QPointer<mgkit::ScheduleEditorModel> editor_;
     // The tab chosen over the shown run; empty for the chat. Another run starts on its chat.

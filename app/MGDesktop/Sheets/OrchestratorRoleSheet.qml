@@ -9,10 +9,11 @@ import MossyGecko.Desktop
 // an editor; Save closes it only once the host took the role.
 SheetDialog {
     id: root
-    firstField: formLoader.item ? formLoader.item.firstField : null
+    readonly property OrchestratorRoleForm form: formLoader.item as OrchestratorRoleForm
+    firstField: root.form ? root.form.firstField : null
     defaultButton: saveButton
     // Return in either text area starts a new line.
-    returnPressesDefault: !(formLoader.item && formLoader.item.editsText)
+    returnPressesDefault: !(root.form && root.form.editsText)
     objectName: "orchestrator-role-dialog"
     required property DesktopSidebarModel sidebar
     readonly property OrchestratorRoleSheetModel model: root.sidebar.orchestratorRoleEditor

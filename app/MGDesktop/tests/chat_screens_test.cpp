@@ -382,7 +382,7 @@ TEST_F(ChatScreens, AnUnreadRunIsMarkedReadOncePerShowing) {
         SchedulesController(*app_).showRun(RunSelection{"local", run});
         ASSERT_TRUE(spinUntil([&] { return !unread(); }, 10s));
     });
-    EXPECT_GE(sent["sessionMarkRead"], 1) << describe(sent);
+    EXPECT_EQ(sent["sessionMarkRead"], 1) << describe(sent);
 }
 
 // With a question card open, Ctrl+Return in the composer sends the composer's text and leaves

@@ -4,11 +4,14 @@
 
 namespace mgkit {
 
+double PanelRowFit::needed(const std::vector<double>& ideals, double spacing) {
+    if (ideals.empty()) return 0;
+    return std::accumulate(ideals.begin(), ideals.end(), 0.0) + spacing * double(ideals.size() - 1);
+}
+
 bool PanelRowFit::fits(const std::vector<double>& ideals, double spacing, double available) {
-    if (ideals.empty()) return true;
-    const double needed = std::accumulate(ideals.begin(), ideals.end(), 0.0) + spacing * double(ideals.size() - 1);
     // Half a point of rounding in the measured widths does not stack a row.
-    return needed <= available + 0.5;
+    return needed(ideals, spacing) <= available + 0.5;
 }
 
 void PanelRowFit::setIdeals(const QVariantList& ideals) {
@@ -29,11 +32,15 @@ void PanelRowFit::setAvailable(double available) {
     emit changed();
 }
 
-bool PanelRowFit::sideBySide() const {
+std::vector<double> PanelRowFit::widths() const {
     std::vector<double> widths;
     widths.reserve(static_cast<std::size_t>(ideals_.size()));
     for (const auto& w : ideals_) widths.push_back(w.toDouble());
-    return fits(widths, spacing_, available_);
+    return widths;
 }
+
+bool PanelRowFit::sideBySide() const { return fits(widths(), spacing_, available_); }
+
+double PanelRowFit::needed() const { return needed(widths(), spacing_); }
 
 } // namespace mgkit

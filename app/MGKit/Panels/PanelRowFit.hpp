@@ -16,6 +16,8 @@ class PanelRowFit : public QObject {
     Q_PROPERTY(double spacing READ spacing WRITE setSpacing NOTIFY changed)
     Q_PROPERTY(double available READ available WRITE setAvailable NOTIFY changed)
     Q_PROPERTY(bool sideBySide READ sideBySide NOTIFY changed)
+    // The width the children take side by side, gaps included.
+    Q_PROPERTY(double needed READ needed NOTIFY changed)
     Q_PROPERTY(double flexibleWidth READ flexible CONSTANT)
 
 public:
@@ -27,6 +29,7 @@ public:
 
     explicit PanelRowFit(QObject* parent = nullptr) : QObject(parent) {}
 
+    static double needed(const std::vector<double>& ideals, double spacing);
     static bool fits(const std::vector<double>& ideals, double spacing, double available);
 
     QVariantList ideals() const { return ideals_; }
@@ -36,6 +39,7 @@ public:
     double available() const { return available_; }
     void setAvailable(double available);
     bool sideBySide() const;
+    double needed() const;
 
     static double flexible() { return flexibleWidth; }
 
@@ -43,6 +47,8 @@ signals:
     void changed();
 
 private:
+    std::vector<double> widths() const;
+
     QVariantList ideals_;
     double spacing_ = rowSpacing;
     double available_ = 0;

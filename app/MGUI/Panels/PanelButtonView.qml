@@ -12,12 +12,21 @@ Button {
     // The widest the button may grow; a longer title is cut short.
     property real maxWidth: Infinity
     // Its width with the whole title.
-    readonly property real naturalWidth: titleLabel.implicitWidth + leftPadding + rightPadding + (clock.visible ? clock.width + 4 : 0)
+    readonly property real naturalWidth: metrics.advanceWidth + leftPadding + rightPadding + clockSpace
+    // The content is deferred: nothing in it may carry an id, so its sizes are known out here.
+    readonly property bool waiting: fields.waiting === true
+    readonly property real clockSpace: waiting ? 12 + 4 : 0
+    TextMetrics {
+        id: metrics
+        font: button.font
+        text: button.fields.title ?? ""
+    }
     objectName: "panel-button-" + fields.id
     text: fields.title
     enabled: !sending
     width: Math.min(implicitWidth, maxWidth)
     highlighted: fields.style === "primary"
+    font.weight: highlighted ? Font.DemiBold : Font.Normal
     Accessible.name: fields.title
     Accessible.description: fields.help
     // The panel's own words: plain text.
@@ -30,21 +39,18 @@ Button {
         spacing: 4
         opacity: button.sending ? 0 : 1
         Symbol {
-            id: clock
-            visible: button.fields.waiting === true
+            visible: button.waiting
             anchors.verticalCenter: parent.verticalCenter
             name: "clock"
             size: 12
             color: "#ff9500"
         }
         PlainLabel {
-            id: titleLabel
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, button.maxWidth - button.leftPadding - button.rightPadding
-                                           - (clock.visible ? clock.width + 4 : 0))
+            width: Math.min(implicitWidth, button.maxWidth - button.leftPadding - button.rightPadding - button.clockSpace)
             title: button.fields.title
             color: button.fields.style === "destructive" ? "#d93a3a" : button.palette.buttonText
-            font.weight: button.highlighted ? Font.DemiBold : Font.Normal
+            font: button.font
         }
     }
     // Over the hidden title while the press is on its way, so the button keeps its size.

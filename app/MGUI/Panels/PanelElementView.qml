@@ -243,7 +243,7 @@ Loader {
             objectName: "panel-row-node-" + (element.fields.id || element.fields.key)
             readonly property bool sideBySide: fit.sideBySide
             // Side by side, the width the children take.
-            readonly property real naturalWidth: fit.ideals.reduce((sum, w) => sum + w, 0) + fit.spacing * Math.max(0, parts.count - 1)
+            readonly property real naturalWidth: fit.needed
             width: element.width
             columns: sideBySide ? Math.max(1, parts.count) : 1
             spacing: fit.spacing
@@ -278,8 +278,9 @@ Loader {
                 Loader {
                     required property var modelData
                     required property int index
-                    // The element's own drawn item.
-                    readonly property var shown: item ? item.item : null
+                    // The element's own drawn item; untyped, as the loaded view cannot be named here.
+                    readonly property var loaded: item
+                    readonly property var shown: loaded ? loaded.item : null
                     readonly property real ideal: across.ideal(modelData.kind, modelData.kind === "text" ? modelData : shown)
                     onIdealChanged: across.refresh()
                     width: across.sideBySide ? ideal : element.width

@@ -86,6 +86,11 @@ Rectangle {
                         required property var modelData
                         required property int index
                         asynchronous: true
+                        // A row made by the incubator can miss the positioners' first pass.
+                        onLoaded: {
+                            (item as Row).forceLayout();
+                            grid.forceLayout();
+                        }
                         sourceComponent: Row {
                             spacing: 16
                             Repeater {

@@ -14,7 +14,7 @@ Item {
     readonly property string motion: Symbols.stateMotion(root.symbol)
     readonly property bool moves: root.animated && !root.reduceMotion
     // The glyph of the current mark; one that is leaving is no longer it.
-    property Item glyph: null
+    property Glyph glyph: null
     property bool ready: false
     implicitWidth: size
     implicitHeight: size
@@ -65,21 +65,21 @@ Item {
         }
         // Working taps (a counter-clockwise wiggle, a short pause), needs input waves (a wiggle,
         // a long pause), monitoring traces (its layers light up in turn, as a breathing tint).
-        SequentialAnimation on tilt {
+        SequentialAnimation {
             objectName: "state-icon-wiggle"
             running: g.wiggles
             loops: Animation.Infinite
-            NumberAnimation { to: g.motion === "wave" ? 12 : -12; duration: 160 }
-            NumberAnimation { to: g.motion === "wave" ? -8 : 8; duration: 160 }
-            NumberAnimation { to: 0; duration: 160 }
+            NumberAnimation { target: g; property: "tilt"; to: g.motion === "wave" ? 12 : -12; duration: 160 }
+            NumberAnimation { target: g; property: "tilt"; to: g.motion === "wave" ? -8 : 8; duration: 160 }
+            NumberAnimation { target: g; property: "tilt"; to: 0; duration: 160 }
             PauseAnimation { duration: g.motion === "wave" ? 1500 : 200 }
         }
-        SequentialAnimation on glow {
+        SequentialAnimation {
             objectName: "state-icon-trace"
             running: g.traces
             loops: Animation.Infinite
-            NumberAnimation { to: 0.35; duration: 500 }
-            NumberAnimation { to: 1; duration: 500 }
+            NumberAnimation { target: g; property: "glow"; to: 0.35; duration: 500 }
+            NumberAnimation { target: g; property: "glow"; to: 1; duration: 500 }
         }
         NumberAnimation {
             id: swapIn
