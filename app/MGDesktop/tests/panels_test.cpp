@@ -375,6 +375,9 @@ TEST_F(LivePanels, TableCellsStandUnderTheirColumnTitles) {
     EXPECT_GT(x("panel-table-title-1") - x("panel-table-title-0"), item("panel-table-cell-1-0")->width());
     EXPECT_GT(y("panel-table-cell-0-0"), y("panel-table-title-0") + item("panel-table-title-0")->height() - 1);
     EXPECT_EQ(find("panel-table-title-1")->property("text").toString(), "Current");
+    // Measured in the font it is drawn in, the widest title of its column keeps to one line.
+    EXPECT_EQ(find("panel-table-title-2")->property("lineCount").toInt(), 1);
+    saveShot(qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst()), "panel-table.png");
 }
 
 // An answer waiting for the chat's next message stands among the composer's chips with its

@@ -17,6 +17,9 @@ Rectangle {
     readonly property var columnWidths: {
         const out = [];
         const widest = fields.widest || [];
+        // Read so that the widths follow the labels' fonts: the measuring calls are not followed.
+        void titleMetrics.font;
+        void cellMetrics.font;
         for (let c = 0; c < cellCount; ++c) {
             const title = c < columns.length ? titleMetrics.advanceWidth(columns[c]) : 0;
             const cell = c < widest.length ? cellMetrics.advanceWidth(widest[c]) : 0;
@@ -29,8 +32,11 @@ Rectangle {
     radius: 12
     color: Qt.darker(view.palette.window, 1.05)
 
-    FontMetrics { id: titleMetrics; font.weight: Font.DemiBold }
-    FontMetrics { id: cellMetrics }
+    // Measured in the fonts the labels draw in (the style's, not the application's).
+    Label { id: titleProbe; visible: false; font.weight: Font.DemiBold }
+    Label { id: cellProbe; visible: false }
+    FontMetrics { id: titleMetrics; font: titleProbe.font }
+    FontMetrics { id: cellMetrics; font: cellProbe.font }
 
     Column {
         id: content
