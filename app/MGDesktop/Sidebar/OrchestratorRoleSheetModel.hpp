@@ -1,6 +1,6 @@
 #pragma once
 // The orchestrator role sheet of one workspace: the role editor's fields as properties the
-// sheet binds to, the role's texts, and the save that closes the sheet only when the host took
+// sheet binds to, its title, and the save that closes the sheet only when the host took
 // the role.
 
 #include <memory>
@@ -10,16 +10,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "MGKit/Model/OrchestratorRoleEditorModel.hpp"
+#include "MGUI/Settings/OrchestratorRoleViews.hpp"
 
 namespace mgdesktop {
-
-struct OrchestratorRoleText {
-    static inline const QString make = QStringLiteral("Make Orchestrator\u2026");
-    static inline const QString edit = QStringLiteral("Edit Orchestrator\u2026");
-    static inline const QString remove = QStringLiteral("Remove Orchestrator Role");
-    static inline const QString save = QStringLiteral("Save");
-    static QString title(bool isNew) { return isNew ? QStringLiteral("Make Orchestrator") : QStringLiteral("Edit Orchestrator"); }
-};
 
 class OrchestratorRoleSheetModel : public QObject {
     Q_OBJECT
@@ -38,13 +31,6 @@ class OrchestratorRoleSheetModel : public QObject {
     Q_PROPERTY(bool archivesPreviousChat READ archivesPreviousChat WRITE setArchivesPreviousChat NOTIFY changed)
     Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(QString responsibilityLabel READ responsibilityLabel CONSTANT)
-    Q_PROPERTY(QString responsibilityPromptLabel READ responsibilityPromptLabel CONSTANT)
-    Q_PROPERTY(QString instructionsLabel READ instructionsLabel CONSTANT)
-    Q_PROPERTY(QString intakeLabel READ intakeLabel CONSTANT)
-    Q_PROPERTY(QString rolloverLabel READ rolloverLabel CONSTANT)
-    Q_PROPERTY(QString rolloverModeLabel READ rolloverModeLabel CONSTANT)
-    Q_PROPERTY(QString archiveLabel READ archiveLabel CONSTANT)
     Q_PROPERTY(QString cancelLabel READ cancelLabel CONSTANT)
 
 public:
@@ -52,8 +38,10 @@ public:
     ~OrchestratorRoleSheetModel() override;
 
     mgkit::OrchestratorRoleEditorModel& editor() const { return *editor_; }
-    QString title() const { return OrchestratorRoleText::title(editor_->isNew()); }
-    QString saveTitle() const { return OrchestratorRoleText::save; }
+    QString title() const {
+        return editor_->isNew() ? mgui::OrchestratorRoleText::newTitle : mgui::OrchestratorRoleText::editTitle;
+    }
+    QString saveTitle() const { return mgui::OrchestratorRoleText::save; }
     QString responsibility() const;
     void setResponsibility(const QString& v) { editor_->setResponsibility(v.toStdString()); }
     QString instructions() const;
@@ -70,13 +58,6 @@ public:
     void setArchivesPreviousChat(bool v) { editor_->setArchivesPreviousChat(v); }
     bool canSave() const { return editor_->canSave(); }
     QString error() const;
-    QString responsibilityLabel() const { return QStringLiteral("Responsibility"); }
-    QString responsibilityPromptLabel() const { return QStringLiteral("What this orchestrator looks after"); }
-    QString instructionsLabel() const { return QStringLiteral("Instructions"); }
-    QString intakeLabel() const { return QStringLiteral("Takes Requests In"); }
-    QString rolloverLabel() const { return QStringLiteral("New Chat After (tokens)"); }
-    QString rolloverModeLabel() const { return QStringLiteral("Next Chat Starts As"); }
-    QString archiveLabel() const { return QStringLiteral("Archive the Previous Chat"); }
     QString cancelLabel() const { return QStringLiteral("Cancel"); }
 
     Q_INVOKABLE void save();

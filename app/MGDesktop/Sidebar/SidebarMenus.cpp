@@ -9,6 +9,7 @@
 #include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Model/UnityControlsModel.hpp"
+#include "MGUI/Settings/OrchestratorRoleViews.hpp"
 
 namespace mgdesktop {
 
@@ -180,10 +181,10 @@ std::vector<MenuEntry> workspaceMenu(const mgkit::HostDirectory& directory, cons
                                  QStringLiteral("arrow.turn.left.up"), QStringLiteral("open-orchestrator-chat")));
     }
     if (!w.orchestratorRole) {
-        out.push_back(button(QStringLiteral("editOrchestrator"), SidebarMenuText::makeOrchestrator, QStringLiteral("crown.fill"), QStringLiteral("make-orchestrator")));
+        out.push_back(button(QStringLiteral("editOrchestrator"), mgui::OrchestratorRoleText::make, QStringLiteral("crown.fill"), QStringLiteral("make-orchestrator")));
     } else {
-        out.push_back(button(QStringLiteral("editOrchestrator"), SidebarMenuText::editOrchestrator, QStringLiteral("crown.fill"), QStringLiteral("edit-orchestrator")));
-        out.push_back(button(QStringLiteral("removeOrchestrator"), SidebarMenuText::removeOrchestrator, QStringLiteral("crown.fill"), QStringLiteral("remove-orchestrator")));
+        out.push_back(button(QStringLiteral("editOrchestrator"), mgui::OrchestratorRoleText::edit, QStringLiteral("crown.fill"), QStringLiteral("edit-orchestrator")));
+        out.push_back(button(QStringLiteral("removeOrchestrator"), mgui::OrchestratorRoleText::remove, QStringLiteral("crown.fill"), QStringLiteral("remove-orchestrator")));
     }
     if (item.hasTree())
         out.push_back(button(QStringLiteral("toggleTree"), directory.isTreeFolded(item) ? SidebarMenuText::unfold : SidebarMenuText::fold,

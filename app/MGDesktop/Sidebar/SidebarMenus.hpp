@@ -62,9 +62,6 @@ struct SidebarMenuText {
     static inline const QString markAllDone = QStringLiteral("Mark All as Done");
     static inline const QString markDone = QStringLiteral("Mark as Done");
     static inline const QString openOrchestratorChat = QStringLiteral("Open Orchestrator Chat");
-    static inline const QString makeOrchestrator = QStringLiteral("Make Orchestrator\u2026");
-    static inline const QString editOrchestrator = QStringLiteral("Edit Orchestrator\u2026");
-    static inline const QString removeOrchestrator = QStringLiteral("Remove Orchestrator Role");
     static inline const QString fold = QStringLiteral("Fold");
     static inline const QString unfold = QStringLiteral("Unfold");
     static inline const QString reveal = QStringLiteral("Reveal in File Manager");

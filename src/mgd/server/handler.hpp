@@ -72,9 +72,10 @@ Hooks with_defaults(Hooks hooks);
 struct HelloLimits {
     std::chrono::milliseconds timeout{30000};
     std::size_t max_bytes = 64 * 1024;
-    // Connections of the listening port that have not finished their hello (the HTTP upgrade
-    // included), in all and from one address; past either, the oldest such one is dropped, so
-    // idle sockets can never take every descriptor and a new client always gets its turn.
+    // Connections that have not finished their hello (the HTTP upgrade included), direct or
+    // forwarded by the relay, in all and from one source (an address; the relay counts as one);
+    // past either, the oldest such one is dropped, so idle sockets can never take every
+    // descriptor and a new client always gets its turn.
     std::size_t max_pending = 256;
     std::size_t max_pending_per_address = 64;
 };
