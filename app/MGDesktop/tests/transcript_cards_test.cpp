@@ -5,6 +5,7 @@
 // the tool rows up behind its rows, once; a click on a sub-agent's row opens it in the tray; a
 // short prompt's bubble is as tall as its lines, also when its journal came after the window.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <QClipboard>
@@ -580,9 +581,12 @@ TEST_F(TranscriptCardsTest, AnEarlierPagesRowsAreBuiltOverTheNextFramesWhileTheF
         }
         return true;
     }, 5s));
-    mgkit::testing::spinUntil([] { return false; }, 100ms);
-    const double top = first->mapToItem(flick, QPointF(0, 0)).y();
-    EXPECT_NEAR(top, 0, 1);
+    // The view follows the rows' new heights once its scroll settles, which on a busy machine
+    // comes frames after the last row is built.
+    const auto top = [&] { return first->mapToItem(flick, QPointF(0, 0)).y(); };
+    mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling && std::abs(top()) <= 1; }, 5s);
+    EXPECT_FALSE(model->scrollState().isSettling);
+    EXPECT_NEAR(top(), 0, 1);
 }
 
 } // namespace
