@@ -16,7 +16,7 @@ Button {
     TextMetrics {
         id: metrics
         font: button.font
-        text: button.text
+        text: PlainTexts.title(button.text)
     }
     Accessible.name: button.text
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding

@@ -19,7 +19,7 @@ Button {
     TextMetrics {
         id: metrics
         font: button.font
-        text: button.fields.title ?? ""
+        text: PlainTexts.title(button.fields.title ?? "")
     }
     objectName: "panel-button-" + fields.id
     text: fields.title
