@@ -318,6 +318,9 @@ TEST_F(TranscriptViewTest, AClickOnACallRightAsTheTurnEndsExpandsIt) {
     ASSERT_NE(call, nullptr);
     auto* header = qobject_cast<QQuickItem*>(ViewFixture::findItem(call, "tool-call-header"));
     ASSERT_NE(header, nullptr);
+    // On a busy machine the pacer may still be showing the turn's rows: the call is pressed once
+    // it shows.
+    ASSERT_TRUE(spinUntil([&] { return header->isVisible() && header->width() > 0; }, 30s));
     EXPECT_FALSE(call->property("expanded").toBool());
     // Pressed, and let go where it was pressed once the working row has given its space back
     // (it keeps it a moment after the turn, then closes): the header has not moved meanwhile.

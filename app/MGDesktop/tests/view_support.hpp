@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -49,17 +50,37 @@ inline void saveShot(QQuickWindow* window, const QString& name) {
     window->grabWindow().save(dir + QLatin1Char('/') + name);
 }
 
-inline QObject* findItemNamed(QQuickItem* item, const QString& name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    if (auto* o = item->findChild<QObject*>(name)) return o;
-    for (auto* child : item->childItems())
-        if (auto* o = findItemNamed(child, name)) return o;
-    return nullptr;
+namespace detail {
+// Whether `object` lies in the object subtree of one already searched in vain.
+inline bool insideSearched(const QObject* object, const QSet<const QObject*>& searched) {
+    for (auto* o = object; o; o = o->parent())
+        if (searched.contains(o)) return true;
+    return false;
 }
 
-// An item of the engine's first window by object name, through object children and the visual
-// tree (a Repeater's rows have no object parent).
+inline QObject* findItemNamed(QQuickItem* item, const QString& name, QSet<const QObject*>& searched) {
+    if (item->objectName() == name) return item;
+    // A visual child that is also an object child was searched with its parent: its object
+    // subtree is not searched again (the tests poll this, and whole windows are deep).
+    if (!insideSearched(item, searched)) {
+        if (auto* o = item->findChild<QObject*>(name)) return o;
+        searched.insert(item);
+    }
+    const auto children = item->childItems();
+    for (auto* child : children)
+        if (auto* o = findItemNamed(child, name, searched)) return o;
+    return nullptr;
+}
+} // namespace detail
+
+// The item of that name under `item`: through its object children, then through each of its
+// visual children in turn.
+inline QObject* findItemNamed(QQuickItem* item, const QString& name) {
+    if (!item) return nullptr;
+    QSet<const QObject*> searched;
+    return detail::findItemNamed(item, name, searched);
+}
+
 // The "id" of each entry of a menu or choice list.
 inline QStringList idsOf(const QVariantList& entries) {
     QStringList out;
@@ -81,11 +102,15 @@ inline DesktopSidebarModel* sidebarOf(QObject* root) {
     return item ? item->property("model").value<DesktopSidebarModel*>() : nullptr;
 }
 
+// An item of the engine's first window by object name, through object children and the visual
+// tree (a Repeater's rows have no object parent).
 inline QObject* findIn(const QQmlApplicationEngine& engine, const QString& name) {
     auto* root = engine.rootObjects().constFirst();
     if (auto* o = root->findChild<QObject*>(name)) return o;
     auto* window = qobject_cast<QQuickWindow*>(root);
-    return window ? findItemNamed(window->contentItem(), name) : nullptr;
+    if (!window) return nullptr;
+    QSet<const QObject*> searched{root};
+    return detail::findItemNamed(window->contentItem(), name, searched);
 }
 
 // Whether the object of that name shows: an item by its visibility, a popup (a dialog, a menu),
