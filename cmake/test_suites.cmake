@@ -1,6 +1,6 @@
 # Run at build time by mg_test_suites (CMakeLists.txt): lists the test program's GoogleTest suites
 # and writes one ctest test for each, running that suite's tests in one process.
-# In: PROGRAM, OUT, WORKING_DIRECTORY, ENVIRONMENT (a list of NAME=VALUE), TIMEOUT.
+# In: PROGRAM, OUT, WORKING_DIRECTORY, ENVIRONMENT (one NAME=VALUE, or empty), TIMEOUT.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${PROGRAM} --gtest_list_tests
                 WORKING_DIRECTORY ${WORKING_DIRECTORY} TIMEOUT ${TIMEOUT}
                 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
@@ -18,18 +18,16 @@ foreach(line IN LISTS lines)
     # A suite whose name says disabled runs nothing; its tests are still listed.
     if(NOT suite MATCHES "(^|/)DISABLED_")
       list(APPEND suites ${suite})
-      set(count_${suite} 0)
+      set(runs_${suite} FALSE)
     endif()
-  elseif(line MATCHES "^  ([^ ]+)" AND DEFINED count_${suite})
-    if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
-      math(EXPR count_${suite} "${count_${suite}} + 1")
-    endif()
+  elseif(line MATCHES "^  ([^ ]+)" AND DEFINED runs_${suite} AND NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+    set(runs_${suite} TRUE)
   endif()
 endforeach()
 
 set(script "")
 foreach(suite IN LISTS suites)
-  if(count_${suite} EQUAL 0)
+  if(NOT runs_${suite})
     continue()
   endif()
   string(APPEND script "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
