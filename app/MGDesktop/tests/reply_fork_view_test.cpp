@@ -14,11 +14,11 @@
 namespace mgdesktop::testing {
 namespace {
 
-struct ReplyWindow {
+struct ForkReplyWindow {
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
     QQuickItem* reply = nullptr;
-    explicit ReplyWindow(bool canFork) {
+    explicit ForkReplyWindow(bool canFork) {
         prepareEngine(engine);
         engine.loadData(QString(R"(
             import QtQuick
@@ -49,7 +49,7 @@ TEST(ReplyFork, TheButtonAndTheMenuAreMadeWhenWantedAndFork) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ReplyWindow w(c.canFork);
+        ForkReplyWindow w(c.canFork);
         ASSERT_NE(w.reply, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window));
         QSignalSpy forks(w.reply, SIGNAL(fork()));

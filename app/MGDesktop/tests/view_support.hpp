@@ -51,6 +51,17 @@ inline void saveShot(QQuickWindow* window, const QString& name) {
 }
 
 namespace detail {
+// QObject::findChild by name in the same order, without casting each object to the type asked
+// for: the tests poll whole windows of QML objects, whose meta-object chains are long.
+inline QObject* findChildNamed(const QObject* parent, const QString& name) {
+    const auto& children = parent->children();
+    for (auto* child : children)
+        if (child->objectName() == name) return child;
+    for (auto* child : children)
+        if (auto* o = findChildNamed(child, name)) return o;
+    return nullptr;
+}
+
 // Whether `object` lies in the object subtree of one already searched in vain.
 inline bool insideSearched(const QObject* object, const QSet<const QObject*>& searched) {
     for (auto* o = object; o; o = o->parent())
@@ -63,7 +74,7 @@ inline QObject* findItemNamed(QQuickItem* item, const QString& name, QSet<const 
     // A visual child that is also an object child was searched with its parent: its object
     // subtree is not searched again (the tests poll this, and whole windows are deep).
     if (!insideSearched(item, searched)) {
-        if (auto* o = item->findChild<QObject*>(name)) return o;
+        if (auto* o = findChildNamed(item, name)) return o;
         searched.insert(item);
     }
     const auto children = item->childItems();
@@ -106,7 +117,7 @@ inline DesktopSidebarModel* sidebarOf(QObject* root) {
 // tree (a Repeater's rows have no object parent).
 inline QObject* findIn(const QQmlApplicationEngine& engine, const QString& name) {
     auto* root = engine.rootObjects().constFirst();
-    if (auto* o = root->findChild<QObject*>(name)) return o;
+    if (auto* o = detail::findChildNamed(root, name)) return o;
     auto* window = qobject_cast<QQuickWindow*>(root);
     if (!window) return nullptr;
     QSet<const QObject*> searched{root};

@@ -10,7 +10,7 @@ namespace mgkit {
 
 namespace {
 
-const QString separator = QStringLiteral(" \u00b7 ");
+const QString titleSeparator = QStringLiteral(" \u00b7 ");
 
 std::optional<QString> projectName(const HostModel& host, const Workspace& workspace) {
     auto p = host.projects().find(workspace.projectId);
@@ -28,7 +28,7 @@ QString joined(std::initializer_list<std::optional<QString>> parts) {
     QStringList out;
     for (const auto& p : parts)
         if (p) out << *p;
-    return out.join(separator);
+    return out.join(titleSeparator);
 }
 
 QString requestTitle(const FriendRequest& r) {
@@ -152,7 +152,7 @@ std::optional<AgentNotification> friendNotification(const HostModel& host, const
         if (!alert.chat || !alert.alert) return std::nullopt;
         const auto& fc = *alert.chat;
         n.identifier = fc.session.id + "-" + alertName(*alert.alert);
-        n.title = QStringLiteral("@") + qs(fc.handle) + separator + qs(fc.projectName);
+        n.title = QStringLiteral("@") + qs(fc.handle) + titleSeparator + qs(fc.projectName);
         n.body = alertSentence(*alert.alert, qs(fc.session.title));
         n.sound = false;
         n.target = {NotificationTarget::Friends{host.id(), fc.session.id}};

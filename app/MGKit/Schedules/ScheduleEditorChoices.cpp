@@ -9,7 +9,7 @@ namespace mgkit {
 
 namespace {
 
-QVariantMap entry(const QString& value, const QString& title) {
+QVariantMap option_entry(const QString& value, const QString& title) {
     return {{QStringLiteral("value"), value}, {QStringLiteral("title"), title}};
 }
 
@@ -86,54 +86,55 @@ QString ScheduleEditorModel::newRunsText() const {
 
 QVariantList ScheduleEditorModel::hostChoices() const {
     QVariantList out;
-    for (auto* h : hosts()) out << entry(text(h->id()), h->hostNameText());
+    for (auto* h : hosts()) out << option_entry(text(h->id()), h->hostNameText());
     return out;
 }
 
 QVariantList ScheduleEditorModel::projectChoices() const {
     QVariantList out;
-    for (const auto& p : projects()) out << entry(text(p.id), label(p));
+    for (const auto& p : projects()) out << option_entry(text(p.id), label(p));
     return out;
 }
 
 QVariantList ScheduleEditorModel::targetChoices() {
-    return {entry(QStringLiteral("workspace"), QStringLiteral("A workspace")),
-            entry(QStringLiteral("newWorktree"), ScheduleText::newWorktree)};
+    return {option_entry(QStringLiteral("workspace"), QStringLiteral("A workspace")),
+            option_entry(QStringLiteral("newWorktree"), ScheduleText::newWorktree)};
 }
 
 QVariantList ScheduleEditorModel::workspaceChoices() const {
     QVariantList out;
-    for (const auto& w : workspaces()) out << entry(text(w.id), mgkit::title(w));
+    for (const auto& w : workspaces()) out << option_entry(text(w.id), mgkit::title(w));
     return out;
 }
 
 QVariantList ScheduleEditorModel::branchChoices() const {
-    QVariantList out{entry(QString(), QStringLiteral("Default branch"))};
-    for (const auto& b : branches_) out << entry(text(b.name), text(b.name));
+    QVariantList out{option_entry(QString(), QStringLiteral("Default branch"))};
+    for (const auto& b : branches_) out << option_entry(text(b.name), text(b.name));
     return out;
 }
 
 QVariantList ScheduleEditorModel::agentChoices() const {
     QVariantList out;
-    for (const auto& a : agents()) out << entry(text(a.id), text(a.name));
+    for (const auto& a : agents()) out << option_entry(text(a.id), text(a.name));
     return out;
 }
 
 QVariantList ScheduleEditorModel::accountChoices() const {
     QVariantList out;
     if (auto* h = host())
-        for (const auto& c : choices(h->claudeAccounts())) out << entry(ClaudeAccountText::tag(c.accountId), c.title);
+        for (const auto& c : choices(h->claudeAccounts()))
+            out << option_entry(ClaudeAccountText::tag(c.accountId), c.title);
     return out;
 }
 
 QVariantList ScheduleEditorModel::configPickers() const {
     QVariantList out;
     for (const auto& option : configOptions()) {
-        QVariantList items{entry(QString(), QStringLiteral("Default"))};
+        QVariantList items{option_entry(QString(), QStringLiteral("Default"))};
         int index = 0;
         const auto chosen = configValues.find(option.id);
         for (std::size_t i = 0; i < option.options.size(); ++i) {
-            items << entry(text(option.options[i].value), text(option.options[i].name));
+            items << option_entry(text(option.options[i].value), text(option.options[i].name));
             if (chosen != configValues.end() && chosen->second == option.options[i].value) index = int(i) + 1;
         }
         out << QVariantMap{{QStringLiteral("id"), text(option.id)},
@@ -146,17 +147,18 @@ QVariantList ScheduleEditorModel::configPickers() const {
 }
 
 QVariantList ScheduleEditorModel::frequencyChoices() {
-    return {entry(QStringLiteral("daily"), QStringLiteral("Daily")),
-            entry(QStringLiteral("every"), QStringLiteral("At an interval"))};
+    return {option_entry(QStringLiteral("daily"), QStringLiteral("Daily")),
+            option_entry(QStringLiteral("every"), QStringLiteral("At an interval"))};
 }
 
 QVariantList ScheduleEditorModel::unitChoices() {
-    return {entry(QStringLiteral("minutes"), QStringLiteral("minutes")), entry(QStringLiteral("hours"), QStringLiteral("hours"))};
+    return {option_entry(QStringLiteral("minutes"), QStringLiteral("minutes")),
+            option_entry(QStringLiteral("hours"), QStringLiteral("hours"))};
 }
 
 QVariantList ScheduleEditorModel::newRunsChoices() {
-    return {entry(QStringLiteral("unread"), mgkit::title(ScheduleNewRuns::Unread)),
-            entry(QStringLiteral("read"), mgkit::title(ScheduleNewRuns::Read))};
+    return {option_entry(QStringLiteral("unread"), mgkit::title(ScheduleNewRuns::Unread)),
+            option_entry(QStringLiteral("read"), mgkit::title(ScheduleNewRuns::Read))};
 }
 
 QVariantMap ScheduleEditorModel::times() const {

@@ -234,7 +234,7 @@ asio::awaitable<void> forget_workspace(app::App& app, dom::Workspace workspace, 
     });
     mgd::panels::remove_scoped(app, mg_proto::panel::WorkspaceScope{workspace.id});
     app.emit(core::events::make("workspaceRemoved", ev::WorkspaceRemoved{workspace.id}));
-    folders::prune(app, workspace.folderId);
+    mgd::folders::prune(app, workspace.folderId);
     co_return;
 }
 
