@@ -226,7 +226,7 @@ namespace {
     throw mg_proto::json::Error(key.empty() ? what : "`" + key + "`: " + what);
 }
 
-const Value& requiredMember(const Value& object, const char* key) {
+const Value& memberAt(const Value& object, const char* key) {
     const auto* v = object.find(key);
     if (!v) fail(key, "missing key");
     return *v;
@@ -263,7 +263,7 @@ const Member& onlyCase(const Value& v, std::initializer_list<std::string_view> c
     return *found;
 }
 
-const Value& payload(const Member& m) { return requiredMember(objectAt(m.value, m.key), "_0"); }
+const Value& payload(const Member& m) { return memberAt(objectAt(m.value, m.key), "_0"); }
 
 Value wrap(std::string key, Value inner) {
     return Value(mg_proto::json::Object{Member(std::move(key), Value(mg_proto::json::Object{Member("_0", std::move(inner))}))});
@@ -304,7 +304,7 @@ Value panelsJson(const std::vector<PanelKind>& panels) {
 }
 
 std::vector<PanelKind> panelsFrom(const Value& object) {
-    const auto& v = requiredMember(object, "panels");
+    const auto& v = memberAt(object, "panels");
     if (!v.is_array()) fail("panels", "expected a sequence");
     std::vector<PanelKind> out;
     for (const auto& e : v.as_array()) {
@@ -326,11 +326,11 @@ Value paneJson(const Pane& p) {
 
 Pane paneFrom(const Value& v) {
     objectAt(v, "_0");
-    const auto& tabs = requiredMember(v, "tabs");
+    const auto& tabs = memberAt(v, "tabs");
     if (!tabs.is_array()) fail("tabs", "expected a sequence");
     std::vector<WorkspaceTab> list;
     for (const auto& t : tabs.as_array()) list.push_back(tabFrom(t, "tabs"));
-    return Pane{stringAt(requiredMember(v, "id"), "id"), std::move(list), tabFrom(requiredMember(v, "selected"), "selected"),
+    return Pane{stringAt(memberAt(v, "id"), "id"), std::move(list), tabFrom(memberAt(v, "selected"), "selected"),
                 optionalString(v, "shownPanel")};
 }
 
@@ -346,10 +346,10 @@ PaneTree treeFrom(const Value& v, const std::string& key, std::size_t depth) {
     const auto& m = onlyCase(v, {"pane", "split"}, key);
     if (m.key == "pane") return PaneTree(paneFrom(payload(m)));
     const auto& s = objectAt(m.value, "split");
-    auto axis = splitAxis(stringAt(requiredMember(s, "axis"), "axis"));
+    auto axis = splitAxis(stringAt(memberAt(s, "axis"), "axis"));
     if (!axis) fail("axis", "unknown axis");
-    auto first = treeFrom(requiredMember(s, "first"), "first", depth + 1);
-    auto second = treeFrom(requiredMember(s, "second"), "second", depth + 1);
+    auto first = treeFrom(memberAt(s, "first"), "first", depth + 1);
+    auto second = treeFrom(memberAt(s, "second"), "second", depth + 1);
     return PaneTree::split(*axis, std::move(first), std::move(second));
 }
 

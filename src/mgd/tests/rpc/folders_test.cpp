@@ -7,6 +7,7 @@
 #include "mg_proto/domain/workspace.hpp"
 #include "mg_proto/messages/attachment_chunk.hpp"
 #include "mgd/store/store.hpp"
+#include "mgd/tests/support/temp_dir.hpp"
 
 namespace mgd::rpc_testing {
 namespace {
@@ -14,11 +15,7 @@ namespace {
 namespace dom = mg_proto::domain;
 namespace req = mg_proto::messages::requests;
 using K = RequestKind;
-
-void write_file(const fs::path& p, const std::string& content) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-}
+using mgd::testing::write_file;
 
 std::vector<std::string> names(const dom::DirectoryListing& l) {
     std::vector<std::string> out;

@@ -31,8 +31,9 @@ private:
     std::filesystem::path path_;
 };
 
-// Replaces the file's bytes.
+// Replaces the file's bytes, creating its folders first.
 inline void write_file(const std::filesystem::path& p, const std::string& bytes) {
+    std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
 }
 

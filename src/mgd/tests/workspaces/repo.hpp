@@ -86,11 +86,7 @@ inline std::string git(const fs::path& dir, const std::vector<std::string>& args
     return trimmed(sh(dir, command));
 }
 
-inline void write_file(const fs::path& p, const std::string& content) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+using mgd::testing::write_file;
 
 inline std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
