@@ -363,10 +363,25 @@ TEST_F(LivePanels, TableCellsStandUnderTheirColumnTitles) {
     ASSERT_NE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))), nullptr);
     ASSERT_NE(awaitItem("panel-table-cell-2-2"), nullptr);
     const auto item = [&](const QString& name) { return qobject_cast<QQuickItem*>(find(name)); };
-    const auto x = [&](const QString& name) { return item(name)->mapToScene(QPointF(0, 0)).x(); };
-    const auto y = [&](const QString& name) { return item(name)->mapToScene(QPointF(0, 0)).y(); };
-    // The body rows come a few a frame, each laid out once made.
-    ASSERT_TRUE(spinUntil([&] { return x("panel-table-cell-2-2") == x("panel-table-title-2") && y("panel-table-cell-2-0") > y("panel-table-cell-1-0"); }, 5s));
+    // A cell not made yet stands nowhere (NaN), so a wait for the layout reads it without crashing.
+    const auto at = [&](const QString& name) {
+        auto* i = item(name);
+        return i ? i->mapToScene(QPointF(0, 0)) : QPointF(qQNaN(), qQNaN());
+    };
+    const auto x = [&](const QString& name) { return at(name).x(); };
+    const auto y = [&](const QString& name) { return at(name).y(); };
+    // The body rows come a few a frame, each laid out once made; on a busy machine a row can be
+    // made again meanwhile. Wait until every cell stands in its column and every row below the last.
+    const auto settled = [&] {
+        for (int c = 0; c < 3; ++c)
+            for (int r = 0; r < 3; ++r)
+                if (x(QString("panel-table-cell-%1-%2").arg(r).arg(c)) != x(QString("panel-table-title-%1").arg(c))) return false;
+        return y("panel-table-cell-0-0") > y("panel-table-title-0") && y("panel-table-cell-1-0") > y("panel-table-cell-0-0") &&
+               y("panel-table-cell-2-0") > y("panel-table-cell-1-0");
+    };
+    ASSERT_TRUE(spinUntil(settled, 10s));
+    ASSERT_NE(item("panel-table-cell-1-0"), nullptr);
+    ASSERT_NE(item("panel-table-title-0"), nullptr);
     for (int c = 0; c < 3; ++c) {
         const auto title = x(QString("panel-table-title-%1").arg(c));
         for (int r = 0; r < 3; ++r) EXPECT_DOUBLE_EQ(x(QString("panel-table-cell-%1-%2").arg(r).arg(c)), title) << r << "," << c;
