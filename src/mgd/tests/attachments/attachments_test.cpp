@@ -11,6 +11,7 @@
 #include "mg_proto/frames.hpp"
 #include "mg_proto/messages/attachment_chunk.hpp"
 #include "mg_proto/upload.hpp"
+#include "mgd/tests/support/temp_dir.hpp"
 
 namespace mgd::attachments_testing {
 namespace {
@@ -26,10 +27,7 @@ using K = mg_proto::messages::RequestKind;
 
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using mgd::testing::slurp;
 
 class Attachments : public ::testing::Test {
 protected:

@@ -5,9 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
+
+#include "mgd/tests/support/temp_dir.hpp"
 
 namespace mgd::registry_testing {
 
@@ -25,10 +26,7 @@ inline void write_file(const fs::path& p, std::string_view content, fs::perms mo
 // A shell script that does nothing: enough to count as a program.
 inline void write_program(const fs::path& p) { write_file(p, "#!/bin/sh\nexit 0\n", fs::perms(0755)); }
 
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using mgd::testing::slurp;
 
 inline unsigned mode_of(const fs::path& p) {
     struct stat st{};

@@ -9,6 +9,7 @@
 
 #include "mgd/schedule_checks/checks.hpp"
 #include "mgd/schedules/operations.hpp"
+#include "mgd/tests/support/temp_dir.hpp"
 
 namespace mgd::schedules_testing {
 namespace {
@@ -16,10 +17,7 @@ namespace {
 namespace sch = mg_proto::schedule;
 namespace checks = mgd::schedule_checks;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using mgd::testing::slurp;
 
 class Checks : public InProcess {
 protected:

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,17 +19,11 @@
 
 #include "mg_proto/json.hpp"
 #include "mgd/tests/support/beside_program.hpp"
+#include "mgd/tests/support/temp_dir.hpp"
 
 extern char** environ;
 
 namespace mgd::testing {
-
-inline std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // The options that make a daemon serve on a free loopback port without a relay.
 inline const std::vector<std::string> serve_args{"--listen", "127.0.0.1:0", "--relay-url", "off"};

@@ -14,6 +14,7 @@
 #include "mg_proto/domain/unity.hpp"
 #include "mg_proto/domain/workspace.hpp"
 #include "mgd/agents/registry/files.hpp"
+#include "mgd/tests/support/temp_dir.hpp"
 #include "stand_in_unity.hpp"
 
 extern char** environ;
@@ -40,10 +41,7 @@ void write_file(const fs::path& p, const std::string& content, fs::perms mode = 
     fs::permissions(p, mode);
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using mgd::testing::slurp;
 
 class Process {
 public:
