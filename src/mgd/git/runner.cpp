@@ -254,21 +254,29 @@ static std::optional<std::string> remote_branch(const fs::path& repository, std:
 }
 
 NewWorktree add_worktree(const fs::path& repository, std::string_view branch, std::string_view base, bool checkout) {
-    NewWorktree made{worktree_path(repository, branch), !branch_exists(repository, branch)};
+    NewWorktree made{worktree_path(repository, branch), false};
+    if (!branch_exists(repository, branch)) {
+        // The branch is made on its own first: git makes a ref only where none is, so of two
+        // creates of one new branch only one makes it, and only that one may delete it again.
+        Args make{"branch"};
+        auto tracked = remote_branch(repository, branch);
+        if (tracked) make.emplace_back("--track");
+        make.insert(make.end(), {"--end-of-options", std::string(branch), tracked ? *tracked : std::string(base)});
+        try {
+            git(repository, make);
+            made.new_branch = true;
+        } catch (const std::exception&) {
+            // Made by someone else meanwhile: theirs, checked out below like any existing branch.
+            if (!branch_exists(repository, branch)) throw;
+        }
+    }
     Args args{"worktree", "add"};
     if (!checkout) args.emplace_back("--no-checkout");
-    if (!made.new_branch) {
-        args.insert(args.end(), {"--end-of-options", path_text(made.folder), std::string(branch)});
-    } else if (auto tracked = remote_branch(repository, branch)) {
-        args.insert(args.end(), {"--track", "-b", std::string(branch), "--end-of-options", path_text(made.folder), *tracked});
-    } else {
-        args.insert(args.end(), {"-b", std::string(branch), "--end-of-options", path_text(made.folder), std::string(base)});
-    }
+    args.insert(args.end(), {"--end-of-options", path_text(made.folder), std::string(branch)});
     try {
         git(repository, args);
     } catch (const std::exception&) {
-        // git makes the branch before it looks at the folder ("feature-x" after "feature/x").
-        if (made.new_branch && branch_exists(repository, branch)) {
+        if (made.new_branch) {
             try {
                 git(repository, {"branch", "-D", "--", std::string(branch)});
             } catch (const std::exception& e) {

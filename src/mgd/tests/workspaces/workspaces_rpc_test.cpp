@@ -146,6 +146,38 @@ TEST_F(WorkspaceRequests, AFailedCreateLeavesNoBranchBehind) {
     EXPECT_EQ(second.worktreePath, other.string());
 }
 
+// Two clients create one new branch at the same moment: one wins, and the loser takes nothing
+// of the winner's with it, neither its branch nor its worktree.
+TEST_F(WorkspaceRequests, TwoCreatesOfOneNewBranchAtOnceLeaveTheWinnersWorkspaceWhole) {
+    fs::path repo = make_repo(src.path(), "app");
+    put_project(host, git_project(repo));
+    Client first(host, host.token()), second(host, host.token());
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const std::string branch = "race-" + std::to_string(round);
+        auto r = Request::make<K::WorkspaceCreate>(req::WorkspaceCreate{"p1", branch, std::nullopt, std::nullopt});
+        std::vector<std::future<Value>> racing;
+        for (Client* c : {&first, &second})
+            racing.push_back(boost::asio::co_spawn(c->executor(), c->connection()->request_value(r), boost::asio::use_future));
+        std::vector<dom::Workspace> won;
+        std::vector<std::string> lost;
+        for (auto& f : racing) {
+            try {
+                won.push_back(mg_proto::json::from_value<dom::Workspace>(wait(std::move(f))));
+            } catch (const mg_client::HostError& e) {
+                lost.push_back(e.what());
+            }
+        }
+        ASSERT_EQ(won.size(), 1u) << (lost.empty() ? "both won" : lost.front());
+        EXPECT_NE(git(repo, {"branch", "--list", branch}), "") << "the loser deleted the winner's branch";
+        fs::path wt = won[0].worktreePath;
+        EXPECT_EQ(git(wt, {"rev-parse", "--abbrev-ref", "HEAD"}), branch);
+        EXPECT_EQ(read_file(wt / "README.md"), "hello\n");
+        EXPECT_EQ(list_workspaces(first).size(), std::size_t(round + 1));
+    }
+    EXPECT_EQ(sh(repo, "git worktree list --porcelain | grep -c '^worktree '"), "6\n");
+}
+
 TEST_F(WorkspaceRequests, ABranchOnlyTheRemoteHasIsCheckedOutTrackingIt) {
     fs::path upstream = make_repo(src.path(), "upstream");
     sh(upstream, "git checkout -q -b remote-only && echo r > r.txt && git add r.txt && git commit -q -m r"

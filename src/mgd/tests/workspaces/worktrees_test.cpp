@@ -123,7 +123,8 @@ TEST_F(Worktrees, AFailedWorktreeAddIsGitsError) {
         add(git_project(repo), "new", "no-such-base");
         ADD_FAILURE();
     } catch (const mgd::git::GitError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("git worktree add --no-checkout -b new --end-of-options ", 0), 0u) << e.what();
+        // The branch is made first, on its own, and that is where a bad base fails.
+        EXPECT_EQ(std::string(e.what()).rfind("git branch --end-of-options new no-such-base", 0), 0u) << e.what();
     }
 }
 
