@@ -119,7 +119,8 @@ asio::awaitable<std::optional<std::string>> pick(std::string program, std::strin
 
 namespace {
 
-// Waits until a request came or a project was stored; false once nothing can wake the picker.
+// Waits until a request came, a project was stored or the host settings changed; false once
+// nothing can wake the picker.
 asio::awaitable<bool> wake_up(Queue& queue, core::events::Subscription& events) {
     for (;;) {
         if (!co_await queue.bell->wait())
@@ -132,7 +133,8 @@ asio::awaitable<bool> wake_up(Queue& queue, core::events::Subscription& events) 
         for (bool more = true; more;) {
             auto r = events.try_next();
             if (auto* ev = std::get_if<core::events::EventPtr>(&r))
-                wake = wake || (*ev)->name == "projectChanged";
+                // A changed setting may have turned picking on for projects already waiting.
+                wake = wake || (*ev)->name == "projectChanged" || (*ev)->name == "hostSettingsChanged";
             else
                 more = false;
             wake = wake || std::holds_alternative<core::events::Lagged>(r);

@@ -1,7 +1,9 @@
 // The project emoji picker against the real daemon, with a script in place of the Claude program.
 #include "fixture.hpp"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "mg_proto/domain/host_settings.hpp"
 #include "mg_proto/domain/project.hpp"
@@ -116,6 +118,24 @@ TEST_F(Emojis, WithoutTheHostSettingOnlyQueuedProjectsArePickedAndTheUsersChoice
     EXPECT_EQ(stored(older.id).emojiSource, dom::EmojiSource::Pending);
     EXPECT_EQ(stored(mine.id).emoji, "🦎");
     EXPECT_EQ(stored(mine.id).emojiSource, dom::EmojiSource::User);
+}
+
+// A project that waits while the host does not pick gets its emoji as soon as the setting is
+// turned on, with no other project added to wake the picker.
+TEST_F(Emojis, TurningTheSettingOnPicksForProjectsAlreadyWaiting) {
+    dom::HostSettings settings;
+    settings.pickProjectEmojis = false;
+    client.call(Request::make<K::HostSettingsSet>(req::HostSettingsSet{settings}));
+    auto waiting = add("alpha");
+    // Time for the picker to look at the new project and go back to sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(stored(waiting.id).emojiSource, dom::EmojiSource::Pending);
+    EXPECT_FALSE(fs::exists(dir / "args")) << "the program ran while picking was off";
+
+    settings.pickProjectEmojis = true;
+    client.call(Request::make<K::HostSettingsSet>(req::HostSettingsSet{settings}));
+    EXPECT_EQ(picked(waiting.id).emoji, "🚀");
+    EXPECT_EQ(stored(waiting.id).emojiSource, dom::EmojiSource::Host);
 }
 
 TEST(KeywordEmoji, PiecesOfTheNameMatchWholeKeywords) {
