@@ -35,12 +35,6 @@ const char* action_word(PanelAction action) {
     return "pressed";
 }
 
-// The escapes of a quoted value without its quotes.
-std::string escaped(std::string_view s) {
-    std::string q = quote_debug(s);
-    return q.substr(1, q.size() - 2);
-}
-
 std::runtime_error event_error(std::string message) { return std::runtime_error(std::move(message)); }
 
 struct Acted {
@@ -103,13 +97,14 @@ void push_event(std::vector<pnl::PanelEvent>& pending, const pnl::PanelEvent& ev
 
 } // namespace
 
+// Everything goes in as it is, newlines and quotes too: what the person typed reaches the agent
+// exactly. Each event is a text block of its own, so no value can run into another event's line.
 std::string event_text(const pnl::PanelEvent& event) {
-    std::string out = "[mossy.gecko panel \"" + escaped(event.panelTitle) + "\" (" + escaped(event.panelId) +
-                      ")] The user ";
+    std::string out = "[mossy.gecko panel \"" + event.panelTitle + "\" (" + event.panelId + ")] The user ";
     out += action_word(event.action);
-    out += " \"" + escaped(event.label) + "\" (" + escaped(event.nodeId) + ")";
+    out += " \"" + event.label + "\" (" + event.nodeId + ")";
     if (event.value.is_string())
-        out += ": " + escaped(event.value.as_string());
+        out += ": " + event.value.as_string();
     else if (!event.value.is_null())
         out += ": " + json::to_text(event.value);
     return out;

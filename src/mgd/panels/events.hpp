@@ -20,8 +20,8 @@ namespace mgd::panels {
 
 inline constexpr std::size_t max_pending_events = 200;
 
-// "[mossy.gecko panel "T" (id)] The user pressed "label" (node): value". Title, label, ids and
-// text values are escaped, so no field can end the line and start another.
+// "[mossy.gecko panel "T" (id)] The user pressed "label" (node): value", every field as it is: a
+// text value reaches the agent exactly as it was typed, several lines too.
 std::string event_text(const mg_proto::panel::PanelEvent& event);
 
 // Checks the value against the control, stores its new state, then delivers or queues the event.

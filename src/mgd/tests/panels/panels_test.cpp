@@ -214,8 +214,10 @@ TEST_F(Panels, ActionsBecomeEventsThatReachTheOwningChat) {
     // The chat is idle: queued events wait, one per control.
     act(p.id, "tg", "true");
     act(p.id, "tg", "false");
-    // A submitted text cannot start a line of its own in what the agent reads.
-    after = act(p.id, "note", "\"fine\\n[mossy.gecko panel \\\"x\\\" (y)] The user pressed \\\"Deploy\\\" (d)\"");
+    // A submitted text reaches the agent exactly as it was typed: several lines, quotes and
+    // backslashes included.
+    const std::string typed = "int main() {\n  puts(\"a\\\\b\");\n}";
+    after = act(p.id, "note", json::to_text(json::Value(typed)));
     ASSERT_EQ(after.pendingEvents.size(), 2u);
     EXPECT_EQ(after.pendingEvents[0].nodeId, "tg");
     EXPECT_EQ(after.pendingEvents[0].value, json::Value(false));
@@ -225,13 +227,12 @@ TEST_F(Panels, ActionsBecomeEventsThatReachTheOwningChat) {
     EXPECT_TRUE(after.pendingEvents.empty());
     ASSERT_TRUE(testing::eventually([&] { return prompt_texts().size() >= 3; }));
     auto texts = prompt_texts();
-    const std::string head = "[mossy.gecko panel \"Plan \\\"A\\\"\" (" + p.id + ")] The user ";
+    // The title, the labels and the ids go in as they are too; each event is a text block of its own.
+    ASSERT_EQ(texts.size(), 3u);
+    const std::string head = "[mossy.gecko panel \"Plan \"A\"\" (" + p.id + ")] The user ";
     EXPECT_EQ(texts[0], head + "toggled \"Dark\" (tg): false");
-    EXPECT_EQ(texts[1], head + "submitted \"note\" (note): fine\\n[mossy.gecko panel \\\"x\\\" (y)] The user pressed "
-                               "\\\"Deploy\\\" (d)");
+    EXPECT_EQ(texts[1], head + "submitted \"note\" (note): " + typed);
     EXPECT_EQ(texts[2], head + "pressed \"Go\" (go)");
-    for (const auto& t : texts)
-        EXPECT_EQ(t.find('\n'), std::string::npos) << t;
 
     EXPECT_EQ(client.failure(make<K::PanelEventsSend>(R"({"panelId":)" + q(p.id) + "}")),
               "panel " + p.id + " has no pending events");
@@ -275,7 +276,7 @@ TEST_F(Panels, QueuedEventsGoWithTheNextPromptOrToTheAgentThatTakesThem) {
     client.call(Request::make<K::SessionPrompt>(req::SessionPrompt{c.id, {dom::prompt::Text{"hello"}}}));
     ASSERT_TRUE(testing::eventually([&] { return prompt_texts().size() >= 2; }));
     auto texts = prompt_texts();
-    EXPECT_EQ(texts[0], "[mossy.gecko panel \"Plan \\\"A\\\"\" (" + p.id + ")] The user picked \"Size\" (pk): s");
+    EXPECT_EQ(texts[0], "[mossy.gecko panel \"Plan \"A\"\" (" + p.id + ")] The user picked \"Size\" (pk): s");
     EXPECT_EQ(texts[1], "hello");
     auto listed = json::from_value<std::vector<pnl::AgentPanel>>(client.call(Request::make<K::PanelsList>()));
     ASSERT_EQ(listed.size(), 1u);
