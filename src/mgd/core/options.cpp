@@ -2,6 +2,7 @@
 #include "mgd/core/secret_arguments.hpp"
 
 #include <iostream>
+#include <memory>
 #include <string_view>
 
 #include <CLI/CLI.hpp>
@@ -64,10 +65,25 @@ std::vector<std::string> split_commas(const std::vector<std::string>& values) {
     return out;
 }
 
+// Every option shows its environment variable and, when it has one, its default after its help
+// text; the value name alone stands beside the option.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_desc(const CLI::Option* opt) const override {
+        std::string desc = CLI::Formatter::make_option_desc(opt);
+        if (!opt->get_envname().empty())
+            desc += " [env: " + opt->get_envname() + "]";
+        if (!opt->get_default_str().empty())
+            desc += " [default: " + opt->get_default_str() + "]";
+        return desc;
+    }
+};
+
 } // namespace
 
 ParseOutcome parse_command_line(int argc, const char* const* argv) {
     CLI::App app{"mossy.gecko host daemon", "mgd"};
+    app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("-V,--version", std::string("mgd ") + version);
     app.footer("Environment:\n"
                "  MG_ACP_REGISTRY_URL  The ACP agent registry's catalogue (default: the public registry), e.g. a mirror\n"

@@ -100,6 +100,44 @@ TEST(Options, HelpAndVersionTexts) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "mgd 0.1.19\n");
 }
 
+// Each option's entry in the help names its variable, and its default where it has one; the
+// token from the environment never shows.
+TEST(Options, HelpNamesEachOptionsVariableAndDefault) {
+    ScopedEnv token("MG_OPEN_PAIRING_TOKEN", "sekrit-token");
+    ScopedEnv listen("MG_LISTEN", "127.0.0.1:9");
+    testing::internal::CaptureStdout();
+    parse_args({"--help"});
+    auto help = testing::internal::GetCapturedStdout();
+    struct Case {
+        std::string option, env, fallback; // no default when empty
+    };
+    const Case cases[] = {{"--listen", "MG_LISTEN", "0.0.0.0:6770"},
+                          {"--relay-url", "MG_RELAY_URL", std::string(mgd::core::default_relay_url)},
+                          {"--relay-public-url", "MG_RELAY_PUBLIC_URL", ""},
+                          {"--pairing-address", "MG_PAIRING_ADDRESS", ""},
+                          {"--open-pairing-token", "MG_OPEN_PAIRING_TOKEN", ""},
+                          {"--unity-cli", "MG_UNITY_CLI", ""},
+                          {"--friend-agent", "MG_FRIEND_AGENT", "claude"},
+                          {"--default-agent", "MG_DEFAULT_AGENT", "claude"},
+                          {"--claude-cli", "MG_CLAUDE_CLI", "claude"},
+                          {"--emoji-cli", "MG_EMOJI_CLI", "claude"},
+                          {"--gh-cli", "MG_GH_CLI", "gh"},
+                          {"--glab-cli", "MG_GLAB_CLI", "glab"}};
+    for (const auto& c : cases) {
+        auto at = help.find("  " + c.option + " ");
+        ASSERT_NE(at, std::string::npos) << c.option << "\n" << help;
+        // A long option's help goes on the line below it.
+        auto line = help.substr(at, help.find("\n  -", at + 1) - at);
+        EXPECT_NE(line.find("[env: " + c.env + "]"), std::string::npos) << line;
+        if (c.fallback.empty())
+            EXPECT_EQ(line.find("[default:"), std::string::npos) << line;
+        else
+            EXPECT_NE(line.find("[default: " + c.fallback + "]"), std::string::npos) << line;
+    }
+    EXPECT_EQ(help.find("sekrit-token"), std::string::npos);
+    EXPECT_EQ(help.find("127.0.0.1:9"), std::string::npos) << "the default, not the variable's value";
+}
+
 TEST(Options, SocketAddresses) {
     struct Case {
         const char* text;
