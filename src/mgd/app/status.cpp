@@ -38,18 +38,22 @@ void refresh(app::App& app, std::string_view workspace_id, std::set<std::string>
     });
     bool busy = delegating || std::any_of(own.begin(), own.end(), [](const auto& s) { return active(s.activity); });
     bool unread = std::any_of(own.begin(), own.end(), [](const auto& s) { return s.unread; });
-    auto status = dom::refreshed_status(ws.status, busy, unread);
+    // A status set on purpose (the lane an import brought) stands until a chat asks for the
+    // workspace; from then on the chats decide again.
+    const bool chats_decide = !ws.statusIsManual || busy || unread;
+    auto status = chats_decide ? dom::refreshed_status(ws.status, busy, unread) : ws.status;
     std::int64_t last = ws.lastActivityAt;
     for (const auto& s : own)
         last = std::max(last, s.lastActivityAt);
-    if (status == ws.status && last == ws.lastActivityAt)
+    if (status == ws.status && last == ws.lastActivityAt && ws.statusIsManual == !chats_decide)
         return;
 
-    // Only the two derived fields are written, so a concurrent change of another field stands.
+    // Only the derived fields are written, so a concurrent change of another field stands.
     bool status_changed = false;
     auto stored = app.edit_workspace(workspace_id, [&](dom::Workspace& w) {
         status_changed = w.status != status;
         w.status = status;
+        if (chats_decide) w.statusIsManual = false;
         w.lastActivityAt = std::max(w.lastActivityAt, last);
     });
     if (status_changed && stored.orchestratorSessionId) {

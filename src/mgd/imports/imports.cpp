@@ -87,10 +87,16 @@ asio::awaitable<void> import(app::App& app, Candidate candidate) {
     } else {
         workspace = folder_workspace(app, project);
     }
-    dom::WorkspacePatch patch;
-    if (candidate.status)
-        patch.status = std::optional<dom::WorkspaceStatus>(*candidate.status);
-    workspace = mgd::workspaces::update_workspace(app, workspace.id, patch);
+    // The lane the other tool had stands until the person or a chat of the workspace moves it;
+    // the update then saves and announces it without touching it again.
+    if (candidate.status) {
+        const auto lane = *candidate.status;
+        app.edit_workspace(workspace.id, [lane](dom::Workspace& w) {
+            w.status = lane;
+            w.statusIsManual = true;
+        });
+    }
+    workspace = mgd::workspaces::update_workspace(app, workspace.id, dom::WorkspacePatch{});
     if (candidate.pinned)
         projects::pin(app, workspace.projectId, true);
 }

@@ -97,7 +97,11 @@ void mark_workspace_read(app::App& app, const std::string& workspace_id) {
 dom::Workspace update_workspace(app::App& app, const std::string& workspace_id, const dom::WorkspacePatch& patch) {
     app.store.require<dom::Workspace>(Table::Workspaces, workspace_id);
     if (patch.marks_read()) mark_workspace_read(app, workspace_id);
-    app.edit_workspace(workspace_id, [&](dom::Workspace& ws) { dom::apply_patch(ws, patch); });
+    app.edit_workspace(workspace_id, [&](dom::Workspace& ws) {
+        dom::apply_patch(ws, patch);
+        // The person chose a lane: from now on the chats move it again.
+        if (patch.status) ws.statusIsManual = false;
+    });
     app::status::refresh_workspace(app, workspace_id);
     return app.store.require<dom::Workspace>(Table::Workspaces, workspace_id);
 }

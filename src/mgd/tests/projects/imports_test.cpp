@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "mg_proto/domain/session.hpp"
 #include "mgd/imports/candidate.hpp"
 #include "mgd/imports/orca.hpp"
 #include "mgd/imports/paseo.hpp"
@@ -309,6 +310,7 @@ TEST(ProjectImport, OrcaLanesPinsAndAFailingCandidate) {
     auto app = make_repo(dir.path(), "app");
     git(app, {"worktree", "add", "-q", "-b", "fix", (dir / "app.worktrees/fix").string()});
     git(app, {"worktree", "add", "-q", "-b", "look", (dir / "app.worktrees/look").string()});
+    git(app, {"worktree", "add", "-q", "-b", "typo", (dir / "app.worktrees/typo").string()});
     fs::create_directories(dir / "notes");
     fs::create_directories(dir / "loose"); // listed as a worktree of app, but a plain folder outside it
     fs::create_directory_symlink(app, dir / "app-link");
@@ -316,7 +318,8 @@ TEST(ProjectImport, OrcaLanesPinsAndAFailingCandidate) {
     std::string repos = "[{\"id\":\"r1\",\"path\":" + q(app) + "},{\"id\":\"r2\",\"path\":" + q(dir / "notes") +
                         ",\"kind\":\"folder\"}]";
     std::string meta = "{" + key(dir / "app.worktrees/fix") + ":{\"workspaceStatus\":\"completed\",\"isPinned\":true}," +
-                       key(dir / "app.worktrees/look") + ":{\"workspaceStatus\":\"to-review\"}," + key(app) +
+                       key(dir / "app.worktrees/look") + ":{\"workspaceStatus\":\"to-review\"}," +
+                       key(dir / "app.worktrees/typo") + ":{\"workspaceStatus\":\"doen\"}," + key(app) +
                        ":{\"workspaceStatus\":\"doing\"}," + key(dir / "loose") + ":{}," + key(dir / "app-link") +
                        ":{\"hostId\":\"local\"}}";
     OrcaProfile profile(orca_data / "profiles/local-default/profile-state.db", repos, meta);
@@ -329,7 +332,8 @@ TEST(ProjectImport, OrcaLanesPinsAndAFailingCandidate) {
     auto report = import_request(client, dom::ImportSource::Orca, false);
     // The known folders are taken before the run: app-link is adopted as app's main workspace.
     EXPECT_EQ(report.imported, (Strings{app.string(), (dir / "notes").string(), (dir / "app-link").string(),
-                                        (dir / "app.worktrees/fix").string(), (dir / "app.worktrees/look").string()}));
+                                        (dir / "app.worktrees/fix").string(), (dir / "app.worktrees/look").string(),
+                                        (dir / "app.worktrees/typo").string()}));
     EXPECT_TRUE(report.existing.empty());
     // Not a worktree of app: added as a project of its own, a plain folder, which cannot adopt it.
     ASSERT_EQ(report.failed.size(), 1u);
@@ -340,22 +344,42 @@ TEST(ProjectImport, OrcaLanesPinsAndAFailingCandidate) {
     for (const auto& w : api.workspaces())
         by_path[w.worktreePath] = w;
     using S = dom::WorkspaceStatus;
-    // "doing" does not outlast the status refresh of a workspace without a busy chat.
-    const std::pair<fs::path, S> lanes[] = {{app, S::Done},
+    // An imported lane outlasts the status refresh of a workspace without chats; a misspelt or
+    // absent one (app-link, adopted as app's main workspace) is "doing".
+    const std::pair<fs::path, S> lanes[] = {{app, S::Doing},
                                             {dir / "notes", S::Done},
                                             {dir / "app.worktrees/fix", S::Done},
                                             {dir / "app.worktrees/look", S::Review},
+                                            {dir / "app.worktrees/typo", S::Doing},
                                             {dir / "loose", S::Done}};
     for (const auto& [path, lane] : lanes)
         EXPECT_EQ(by_path.at(path.string()).status, lane) << path;
-    EXPECT_EQ(by_path.size(), 5u);
+    EXPECT_EQ(by_path.size(), 6u);
+
+    // The lane stands through a later refresh, until a chat of the workspace or the person moves it.
+    auto update = [&](const std::string& id, dom::WorkspacePatch patch) {
+        return mg_proto::json::from_value<dom::Workspace>(
+            client.call(Request::make<K::WorkspaceUpdate>(req::WorkspaceUpdate{id, std::move(patch)})));
+    };
+    dom::WorkspacePatch tags;
+    tags.tags = Strings{"imported"};
+    const auto typo = by_path.at((dir / "app.worktrees/typo").string()).id;
+    EXPECT_EQ(update(typo, tags).status, S::Doing);
+    auto chat = dom::new_session("c1", "claude", typo, std::nullopt, 1000);
+    chat.unread = true;
+    workspaces_testing::host_store(host).put(store::Table::Sessions, chat.id, chat);
+    EXPECT_EQ(update(typo, tags).status, S::Review) << "an unread chat asks for the workspace";
+    const auto main_id = by_path.at(app.string()).id;
+    dom::WorkspacePatch chosen;
+    chosen.status = std::optional(S::Doing);
+    EXPECT_EQ(update(main_id, chosen).status, S::Done) << "the person's own choice is derived again";
     for (const auto& p : api.projects())
         EXPECT_EQ(p.pinned, p.repoPath == app.string()) << p.repoPath;
 
     // Every folder is known now, the link through its target.
     auto dry = import_request(client, dom::ImportSource::Orca, true);
     EXPECT_TRUE(dry.imported.empty());
-    EXPECT_EQ(dry.existing.size(), 6u);
+    EXPECT_EQ(dry.existing.size(), 7u);
 
     // Without the database the whole import fails with the database's message.
     for (const char* suffix : {"", "-wal", "-shm"})

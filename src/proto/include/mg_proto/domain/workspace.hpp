@@ -32,7 +32,7 @@ struct Workspace {
     std::string worktreePath;
     bool isMain = false;
     WorkspaceStatus status = WorkspaceStatus::Done;
-    bool statusIsManual = false; // carried through, consulted nowhere
+    bool statusIsManual = false; // a status set on purpose, which the derived refresh keeps until a chat asks
     bool keepInReview = false;
     std::vector<std::string> tags;
     std::optional<std::string> folderId;
