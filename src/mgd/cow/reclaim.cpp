@@ -8,6 +8,8 @@
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/workspace.hpp"
 #include "mgd/app/app.hpp"
+#include "mgd/worktrees/unity_seam.hpp" // reclaim leaves alone a Library that Unity has open
+#include "mgd/worktrees/worktrees.hpp"   // where a project keeps its Library
 
 namespace mgd::reclaim {
 
@@ -81,6 +83,16 @@ std::optional<fs::path> sample_file(const fs::path& root) {
 
 } // namespace
 
+std::optional<fs::path> open_library(app::App& app, const dom::Project& project, const dom::Workspace& workspace) {
+    auto library = worktrees::library_folder(project);
+    if (!library) return std::nullopt;
+    // The editor rewrites its Library while it has the project open, in this worktree or in the
+    // main checkout: sharing those files with the main checkout's would mix the two.
+    if (!worktrees::unity_seam().editor_open(app, workspace.id) && !worktrees::main_open_in_unity(app, project))
+        return std::nullopt;
+    return fs::path(workspace.worktreePath) / *library;
+}
+
 dom::ReclaimReport run(app::App& app, const std::optional<std::string>& workspace_id,
                        const std::optional<std::string>& project_id, bool dry_run) {
     std::map<std::string, dom::Project> projects;
@@ -118,7 +130,12 @@ dom::ReclaimReport run(app::App& app, const std::optional<std::string>& workspac
             report.skipped.push_back(title + ": its volume has no copy-on-write clones");
             continue;
         }
-        Pass pass{project->second.repoPath, w.worktreePath, {}, &open_files, dry_run};
+        std::vector<fs::path> leave_alone;
+        if (auto library = open_library(app, project->second, w)) {
+            leave_alone.push_back(std::move(*library));
+            report.skipped.push_back(title + ": Library left alone while the project is open in Unity");
+        }
+        Pass pass{project->second.repoPath, w.worktreePath, std::move(leave_alone), &open_files, dry_run};
         Counts counts;
         pass.walk(w.worktreePath, counts);
         report.workspaces += 1;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "mg_proto/domain/git.hpp"
+#include "mg_proto/domain/project.hpp"
+#include "mg_proto/domain/workspace.hpp"
 #include "mgd/cow/clones.hpp"
 
 namespace mgd::app {
@@ -37,6 +39,11 @@ struct Pass {
     // One regular file of the worktree.
     void reclaim(const std::filesystem::path& file, Counts& counts) const;
 };
+
+// The Library folder inside the workspace's worktree while the Unity editor has this worktree or
+// the project's main checkout open; reclaim leaves it alone then. Throws the store's error.
+std::optional<std::filesystem::path> open_library(app::App& app, const mg_proto::domain::Project& project,
+                                                  const mg_proto::domain::Workspace& workspace);
 
 // Reclaim over the worktrees chosen by workspace and/or project id (all when neither is given).
 // Throws "{id} is no worktree of a git project" for a named workspace that is not one.

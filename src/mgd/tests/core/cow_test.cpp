@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "mg_proto/domain/project.hpp"
+#include "mg_proto/domain/workspace.hpp"
+#include "mgd/app/app.hpp"
 #include "mgd/cow/clones.hpp"
 #include "mgd/cow/reclaim.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
+#include "mgd/worktrees/unity_seam.hpp"
 
 namespace {
 
@@ -125,6 +132,69 @@ TEST(Reclaim, DryRunCountsOnlyCandidates) {
     pass.walk(wt, counts);
     EXPECT_EQ(counts.files, 2u);
     EXPECT_EQ(counts.bytes, 30u);
+}
+
+// While the Unity editor has the worktree or the main checkout open (the editor is a stand-in:
+// it cannot run here), the worktree's Library is left out of the walk; otherwise it is walked.
+TEST(Reclaim, ALibraryOpenInUnityIsLeftAlone) {
+    TempDir dir;
+    auto main = dir / "main", wt = dir / "wt";
+    for (const auto& root : {main, wt}) {
+        fs::create_directories(root / ".git");
+        write_file(root / "Game/Library/cache.bin", std::string(100, 'c'));
+        write_file(root / "Game/Assets/scene.unity", std::string(10, 's'));
+    }
+    ::setenv("MG_HOST_NAME", "test", 1);
+    auto app = mgd::app::App::open_at(mgd::core::paths::Paths{dir / "data"}, mgd::core::RunArgs{});
+    namespace dom = mg_proto::domain;
+    dom::Project project;
+    project.id = "p1";
+    project.repoPath = main.string();
+    project.isGit = true;
+    project.isUnity = true;
+    project.unityProject = "Game";
+    dom::Workspace main_ws, worktree;
+    main_ws.id = "w-main";
+    main_ws.projectId = "p1";
+    main_ws.isMain = true;
+    main_ws.worktreePath = main.string();
+    worktree.id = "w-wt";
+    worktree.projectId = "p1";
+    worktree.branch = "feature";
+    worktree.worktreePath = wt.string();
+    app->store.put(mgd::store::Table::Workspaces, main_ws.id, main_ws);
+    app->store.put(mgd::store::Table::Workspaces, worktree.id, worktree);
+
+    auto& seam = mgd::worktrees::unity_seam();
+    const auto kept = seam.editor_open;
+    struct Restore {
+        std::function<bool(mgd::app::App&, const std::string&)> editor_open;
+        ~Restore() { mgd::worktrees::unity_seam().editor_open = editor_open; }
+    } restore{kept};
+    struct Case {
+        const char* name;
+        std::string open_in; // workspace id the editor has open, or none
+        std::uint64_t files, bytes;
+    };
+    const Case cases[] = {{"editor closed", "", 2, 110}, {"worktree open", "w-wt", 1, 10}, {"main checkout open", "w-main", 1, 10}};
+    std::set<std::string> no_writers;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam.editor_open = [&c](mgd::app::App&, const std::string& id) { return id == c.open_in; };
+        std::vector<fs::path> leave_alone;
+        auto library = mgd::reclaim::open_library(*app, project, worktree);
+        if (library) leave_alone.push_back(*library);
+        EXPECT_EQ(library.has_value(), !c.open_in.empty());
+        mgd::reclaim::Pass pass{main, wt, leave_alone, &no_writers, true};
+        mgd::reclaim::Counts counts;
+        pass.walk(wt, counts);
+        EXPECT_EQ(counts.files, c.files);
+        EXPECT_EQ(counts.bytes, c.bytes);
+    }
+    // A project without a Unity folder has no Library to leave alone.
+    project.unityProject.reset();
+    seam.editor_open = [](mgd::app::App&, const std::string&) { return true; };
+    EXPECT_FALSE(mgd::reclaim::open_library(*app, project, worktree));
 }
 
 } // namespace
