@@ -2,7 +2,8 @@
 // side with a bare WebSocket host that runs the same hello and sealing and answers the same result
 // (bare_host.hpp): hostInfo, and preferencesGet, a kind that does almost no work of its own. Each client waits for its reply before it asks again.
 // Rounds alternate between the two hosts, so that load from elsewhere on the machine falls on
-// both alike. `--busy N` takes the figures again beside N spinning threads.
+// both alike. `--busy N` takes the figures again beside N spinning threads. Last, hostInfo on a
+// connection that holds 64 long terminal waits: no request may wait behind another.
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -19,6 +20,7 @@ using namespace host_bench;
 namespace asio = boost::asio;
 using mg_proto::messages::Request;
 using K = mg_proto::messages::RequestKind;
+namespace req = mg_proto::messages::requests;
 
 constexpr auto round_length = std::chrono::milliseconds(1500);
 constexpr int rounds = 3;
@@ -86,6 +88,51 @@ void print(const char* kind, const char* host, std::size_t n, const Figures& f, 
     std::printf("rpc_%s_%s_%zu_p99%s %.1f us\n", kind, host, n, suffix, f.p99);
 }
 
+asio::awaitable<void> hold(ConnectionPtr c, Request r) {
+    try {
+        co_await c->request_value(r);
+    } catch (const std::exception&) {
+        // The terminal closed under it: the wait is over either way.
+    }
+}
+
+asio::awaitable<void> ask_timed(ConnectionPtr c, Request r, Clock::time_point until, std::vector<double>* ms) {
+    while (Clock::now() < until) {
+        auto t0 = Clock::now();
+        co_await c->request_value(r);
+        ms->push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+}
+
+constexpr int slow_waits = 64;
+
+// The p99 of hostInfo, one after the other, on a connection whose 64 terminal waits for output
+// that never comes are all still running.
+void measure_behind_slow(asio::thread_pool& pool, const Daemon& daemon, const char* suffix) {
+    auto c = connect(pool, daemon.url(), 1, daemon.token()).front();
+    auto made = wait(asio::co_spawn(pool,
+                                    c->request_value(Request::make<K::TerminalCreate>(req::TerminalCreate{
+                                        std::nullopt, std::nullopt, std::nullopt, std::nullopt, 80, 24})),
+                                    asio::use_future));
+    const auto terminal = static_cast<std::uint32_t>(made.find("id")->as_uint());
+    std::vector<std::future<void>> held;
+    for (int i = 0; i < slow_waits; ++i)
+        held.push_back(asio::co_spawn(
+            pool,
+            hold(c, Request::make<K::TerminalWait>(req::TerminalWait{terminal, 0, std::nullopt,
+                                                                     std::string("no such output 7f3a"), false, 30, false})),
+            asio::use_future));
+    const auto host_info = Request::make<K::HostInfo>();
+    wait(asio::co_spawn(pool, ask(c, host_info, warm_up_requests), asio::use_future));
+    std::vector<double> ms;
+    wait(asio::co_spawn(pool, ask_timed(c, host_info, Clock::now() + 2 * round_length, &ms), asio::use_future));
+    std::printf("rpc_behind_slow_p99_ms%s %.3f ms\n", suffix, quantile(ms, 0.99));
+    std::fflush(stdout);
+    wait(asio::co_spawn(pool, c->request_value(Request::make<K::TerminalClose>(req::TerminalRef{terminal})),
+                        asio::use_future));
+    for (auto& f : held) wait(std::move(f));
+}
+
 struct Kind {
     const char* name;
     Request request;
@@ -121,6 +168,7 @@ void measure_all(const std::string& suffix) {
             std::fflush(stdout);
         }
     }
+    measure_behind_slow(pool, daemon, s);
 }
 
 } // namespace

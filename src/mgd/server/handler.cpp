@@ -50,58 +50,30 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
 
 // ---- request slots ----
 
-// The requests of one connection: at most max_running_requests at once, the others wait in the
-// order they arrived. A slot is free once its reply is written, so one client's requests, and the
-// events they cause, advance only as fast as that client reads: it cannot crowd out the others.
+// The requests of one connection that are running, counted from their start until their reply is
+// queued. Each runs in a task of its own, so a request that waits long holds back none after it;
+// the bound only stops a client that floods, whose request past it is refused at once.
 class RequestSlots {
 public:
-    using Start = std::function<void(mg_proto::messages::RequestEnvelope)>;
-    explicit RequestSlots(Start start) : start_(std::move(start)) {}
-
-    // Starts the request now or queues it; false when too many wait already.
-    bool submit(mg_proto::messages::RequestEnvelope envelope) {
-        {
-            std::lock_guard lock(mutex_);
-            if (running_ >= max_running_requests) {
-                if (waiting_.size() >= max_waiting_requests) return false;
-                waiting_.push_back(std::move(envelope));
-                return true;
-            }
-            ++running_;
-        }
-        start_(std::move(envelope));
-        return true;
-    }
-
-    // Takes a slot for a request its caller answers itself; false when none is free.
+    // Takes a slot; false when every one is taken.
     bool try_take() {
-        std::lock_guard lock(mutex_);
-        if (running_ >= max_running_requests) return false;
-        ++running_;
+        auto now = running_.load();
+        do {
+            if (now >= max_running_requests) return false;
+        } while (!running_.compare_exchange_weak(now, now + 1));
         return true;
     }
-
-    // A reply was written: the oldest waiting request takes its slot.
-    void finished() {
-        mg_proto::messages::RequestEnvelope next;
-        {
-            std::lock_guard lock(mutex_);
-            if (waiting_.empty()) {
-                if (running_ > 0) --running_;
-                return;
-            }
-            next = std::move(waiting_.front());
-            waiting_.pop_front();
-        }
-        start_(std::move(next));
-    }
+    // A request has its reply.
+    void finished() { running_.fetch_sub(1); }
 
 private:
-    Start start_;
-    std::mutex mutex_;
-    std::size_t running_ = 0;
-    std::deque<mg_proto::messages::RequestEnvelope> waiting_;
+    std::atomic<std::size_t> running_{0};
 };
+
+std::string too_many_requests(std::uint64_t id) {
+    return error_text(id, "more than " + std::to_string(max_running_requests) +
+                              " requests of this connection are running at once; send it again once some are answered");
+}
 
 // ---- hello ----
 
@@ -158,15 +130,13 @@ awaitable<void> finish(std::shared_ptr<FrameSocket> socket, std::shared_ptr<Ling
 // goes out in as few writes as the socket allows: one wake-up and one write for a run of events.
 struct Writer {
     Writer(std::shared_ptr<FrameSocket> s, std::shared_ptr<Receiver<Outbound>> o, mg_crypto::FrameSealer f,
-           std::shared_ptr<Linger> l, std::shared_ptr<Backlog> b, std::shared_ptr<RequestSlots> r)
-        : socket(std::move(s)), outbound(std::move(o)), sealer(std::move(f)), linger(std::move(l)), backlog(std::move(b)),
-          slots(std::move(r)) {}
+           std::shared_ptr<Linger> l, std::shared_ptr<Backlog> b)
+        : socket(std::move(s)), outbound(std::move(o)), sealer(std::move(f)), linger(std::move(l)), backlog(std::move(b)) {}
     std::shared_ptr<FrameSocket> socket;
     std::shared_ptr<Receiver<Outbound>> outbound;
     mg_crypto::FrameSealer sealer;
     std::shared_ptr<Linger> linger;
     std::shared_ptr<Backlog> backlog;
-    std::shared_ptr<RequestSlots> slots;
     bool busy = false; // someone is writing
     bool over = false; // nothing more is written: the connection finishes, or a send failed
     std::deque<Outbound> batch;
@@ -175,7 +145,6 @@ struct Writer {
     std::vector<std::uint8_t> gathered;
     struct Carried {
         std::uint64_t bytes = 0;
-        bool reply = false;
     };
     std::vector<Carried> carried;
 
@@ -204,11 +173,8 @@ std::span<const std::uint8_t> text_bytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// An item is on the wire: its bytes leave the backlog, and a reply frees its request's slot.
-void sent(Writer& w, Writer::Carried item) {
-    backlog_taken(*w.backlog, static_cast<std::int64_t>(item.bytes));
-    if (item.reply) w.slots->finished();
-}
+// An item is on the wire: its bytes leave the backlog.
+void sent(Writer& w, Writer::Carried item) { backlog_taken(*w.backlog, static_cast<std::int64_t>(item.bytes)); }
 
 // Writes what is gathered.
 awaitable<void> write_gathered(Writer& w) {
@@ -254,10 +220,9 @@ awaitable<bool> write_item(Writer& w, Outbound& item) {
         asio::co_spawn(w.socket->executor(), finish(w.socket, w.linger), asio::detached);
         co_return false;
     }
-    Writer::Carried carried{queued_size(item), false};
+    Writer::Carried carried{queued_size(item)};
     if (auto* m = std::get_if<Outbound::Message>(&item.value)) {
         frame(w, static_cast<std::uint8_t>(mg_proto::FrameKind::Message), text_bytes(m->text));
-        carried.reply = m->reply;
     } else if (auto* e = std::get_if<Outbound::EventMessage>(&item.value)) {
         frame(w, static_cast<std::uint8_t>(mg_proto::FrameKind::Message), text_bytes(e->event->message));
     } else {
@@ -333,10 +298,9 @@ awaitable<void> write_loop(std::shared_ptr<Writer> w, std::shared_ptr<Doorbell> 
 // The writer and its task, on the socket's strand.
 std::shared_ptr<Writer> start_writer(const std::shared_ptr<FrameSocket>& socket, std::shared_ptr<Doorbell> bell,
                                      std::shared_ptr<Receiver<Outbound>> outbound, mg_crypto::FrameSealer sealer,
-                                     std::shared_ptr<Linger> linger, std::shared_ptr<Backlog> backlog,
-                                     std::shared_ptr<RequestSlots> slots) {
+                                     std::shared_ptr<Linger> linger, std::shared_ptr<Backlog> backlog) {
     auto writer = std::make_shared<Writer>(socket, std::move(outbound), std::move(sealer), std::move(linger),
-                                           std::move(backlog), std::move(slots));
+                                           std::move(backlog));
     asio::co_spawn(socket->executor(), write_loop(writer, std::move(bell)), asio::detached);
     return writer;
 }
@@ -476,17 +440,20 @@ awaitable<std::string> answer(std::shared_ptr<const Context> ctx, ConnectionPtr 
     co_return reply;
 }
 
-awaitable<void> request_task(std::shared_ptr<const Context> ctx, ConnectionPtr conn,
+awaitable<void> request_task(std::shared_ptr<const Context> ctx, ConnectionPtr conn, std::shared_ptr<RequestSlots> slots,
                              mg_proto::messages::RequestEnvelope envelope) {
     auto reply = co_await answer(ctx, conn, std::move(envelope));
+    slots->finished();
     conn->respond(std::move(reply));
 }
+
+using StartRequest = std::function<void(mg_proto::messages::RequestEnvelope)>;
 
 // ---- reader ----
 
 awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_ptr<FrameSocket>& socket,
                           const ConnectionPtr& conn, mg_crypto::FrameOpener& opener, RequestSlots& slots,
-                          Writer& writer) {
+                          const StartRequest& start, Writer& writer) {
     auto& app = *ctx->app;
     std::vector<std::uint8_t> plain;
     bool proven = false;
@@ -524,15 +491,18 @@ awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_
             }
             // A connection that is closing serves nothing more.
             if (!conn->begin_request()) continue;
-            // A kind answered at once needs no task of its own while a slot is free; the next
-            // frame is read once its reply is on its way.
-            if (ctx->hooks.answers_at_once(*conn, envelope.request.kind()) && slots.try_take()) {
+            // A kind answered at once needs no task of its own: it runs here, one at a time, and
+            // the next frame is read once its reply is on its way.
+            if (ctx->hooks.answers_at_once(*conn, envelope.request.kind())) {
                 auto reply = co_await answer(ctx, conn, std::move(envelope));
                 co_await reply_here(writer, *conn, std::move(reply));
                 continue;
             }
-            if (!slots.submit(std::move(envelope)))
-                fail("more than " + std::to_string(max_waiting_requests) + " requests wait");
+            if (!slots.try_take()) {
+                conn->respond(too_many_requests(envelope.id));
+                continue;
+            }
+            start(std::move(envelope));
             continue;
         }
         if (conn->friend_handle) fail("friends' hosts may only send requests");
@@ -682,11 +652,17 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     // The connection's requests run on a strand of the App's request threads: a request that
     // holds its thread (on the store's lock, say) keeps back this client's other requests only.
     auto requests = asio::make_strand(request_pool(app).executor());
-    auto slots = std::make_shared<RequestSlots>([ctx, weak_conn, requests](mg_proto::messages::RequestEnvelope envelope) {
-        if (auto c = weak_conn.lock()) asio::co_spawn(requests, request_task(ctx, std::move(c), std::move(envelope)), asio::detached);
-    });
+    auto slots = std::make_shared<RequestSlots>();
+    StartRequest start = [ctx, weak_conn, requests, slots](mg_proto::messages::RequestEnvelope envelope) {
+        auto c = weak_conn.lock();
+        if (!c) {
+            slots->finished();
+            return;
+        }
+        asio::co_spawn(requests, request_task(ctx, std::move(c), slots, std::move(envelope)), asio::detached);
+    };
     auto writer = start_writer(socket, writer_bell, outbound, std::move(admission->channel.sealer), linger,
-                               conn->backlog(), slots);
+                               conn->backlog());
     asio::co_spawn(socket->executor(), ping_loop(out_tx, ping_timer), asio::detached);
     auto forwarder = std::make_shared<Forwarder>(ctx, std::move(subscription), std::move(reply_rx));
     conn->set_direct_reply([forwarder](ClientConnection& c, std::string& text, bool keep) {
@@ -696,7 +672,7 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
 
     std::optional<std::string> failure;
     try {
-        co_await read_loop(ctx, socket, conn, admission->channel.opener, *slots, *writer);
+        co_await read_loop(ctx, socket, conn, admission->channel.opener, *slots, start, *writer);
     } catch (...) {
         failure = current_error_chain();
     }

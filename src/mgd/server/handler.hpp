@@ -1,6 +1,6 @@
 #pragma once
 // The connection handler: the hello and admission, then the sealed frame loop with its writer,
-// event forwarder and one task per request (a bounded number at once). Direct and relayed
+// event forwarder and one task per request, none waiting for another. Direct and relayed
 // sockets run the same code.
 
 #include <chrono>
@@ -35,8 +35,7 @@ using ConnectionPtr = std::shared_ptr<ClientConnection>;
 // serves; the request dispatch is the one that matters.
 struct Hooks {
     // Answers one request: the reply's result, or throws (the failure's chain becomes the error
-    // message). Runs in a task of its own, concurrently with up to max_running_requests - 1 other
-    // requests of the connection.
+    // message). Runs in a task of its own, concurrently with the connection's other requests.
     std::function<boost::asio::awaitable<mg_proto::json::Value>(AppPtr, ConnectionPtr, mg_proto::messages::Request)>
         dispatch;
     // Whether a request of this kind on this connection is answered at once: without waiting on
@@ -83,10 +82,9 @@ struct HelloLimits {
 inline constexpr std::size_t max_message_bytes = 64ull << 20;
 // The longest reply text: sealing adds the frame kind and the tag.
 inline constexpr std::size_t max_reply_bytes = max_message_bytes - 64;
-// Requests of one connection that run at once; the next one starts when a reply is written.
-inline constexpr std::size_t max_running_requests = 8;
-// Requests of one connection that may wait for a slot; one more ends the connection.
-inline constexpr std::size_t max_waiting_requests = 4096;
+// Requests of one connection that may run at once, far above what a client asks for: a guard
+// against one that floods. A request past it is answered at once with an error; none waits.
+inline constexpr std::size_t max_running_requests = 1024;
 inline constexpr std::chrono::seconds ping_interval{30};
 // How long a connection that ends after its last replies waits for the client to leave before
 // the socket is dropped.

@@ -1,5 +1,5 @@
 // The order of a connection's work: its event subscription exists before its HostHello leaves,
-// and its requests run at most max_running_requests at once, the others waiting in arrival order.
+// and its requests all run at once, none waiting for another.
 #include "harness.hpp"
 #include "raw.hpp"
 
@@ -89,60 +89,56 @@ TEST(ConnectionOrder, AnEventBroadcastWhileTheHelloIsSentReachesTheClient) {
     pool.join();
 }
 
-// Requests held at a gate: no more than the bound run at once, the others start in the order
-// they were sent as slots free up, and every one is answered.
-TEST(ConnectionOrder, RequestsBeyondTheBoundWaitInOrderAndAreAllAnswered) {
+// Requests held at a gate all run at once, up to the bound; one past it is refused at once, while
+// the others still run, and a later request is served as soon as a slot is free again.
+TEST(ConnectionOrder, RequestsRunAtOnceAndOnePastTheBoundIsRefusedAtOnce) {
     struct Gate {
-        std::mutex mutex;
-        std::vector<std::string> started;
-        std::atomic<int> running{0}, most{0};
+        std::atomic<int> running{0};
         std::atomic<bool> open{false};
     };
     auto gate = std::make_shared<Gate>();
     server::Hooks hooks;
     hooks.dispatch = [gate](server::AppPtr, server::ConnectionPtr, Request request) -> asio::awaitable<Value> {
         auto scope = request.params<K::LayoutGet>().scopeId;
-        {
-            std::lock_guard lock(gate->mutex);
-            gate->started.push_back(scope);
-        }
-        int now = ++gate->running;
-        for (int seen = gate->most; now > seen && !gate->most.compare_exchange_weak(seen, now);) {
-        }
-        for (int i = 0; i < 4000 && !gate->open; ++i) co_await pause(std::chrono::milliseconds(5));
+        if (scope == "free") co_return Value(scope);
+        ++gate->running;
+        for (int i = 0; i < 1500 && !gate->open; ++i) co_await pause(std::chrono::milliseconds(20));
         --gate->running;
         co_return Value(scope);
     };
     Daemon d({}, hooks);
     RawSocket s(d.port());
     s.admit(KeyPair::generate(), d.local_token());
-    constexpr int n = 30;
-    for (int i = 0; i < n; ++i)
+    const int bound = static_cast<int>(server::max_running_requests);
+    for (int i = 0; i < bound; ++i)
         s.send_sealed(request_plain(i + 1, Request::make<K::LayoutGet>(req::LayoutGet{std::to_string(i)})));
+    for (int i = 0; i < 4000 && gate->running < bound; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(gate->running.load(), bound) << "requests waited behind held ones";
 
-    auto started = [&] {
-        std::lock_guard lock(gate->mutex);
-        return gate->started.size();
-    };
-    for (int i = 0; i < 2000 && started() < server::max_running_requests; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(started(), server::max_running_requests) << "more than the bound started";
+    const std::uint64_t over = bound + 1;
+    s.send_sealed(request_plain(over, Request::make<K::LayoutGet>(req::LayoutGet{"free"})));
+    auto refused = mg_proto::json::parse([&] {
+        auto plain = s.read_opened();
+        return std::string(plain.begin() + 1, plain.end());
+    }());
+    EXPECT_EQ(refused.find("type")->as_string(), "error") << mg_proto::json::to_text(refused);
+    EXPECT_EQ(refused.find("id")->as_uint(), over);
+    EXPECT_NE(refused.find("message")->as_string().find("running at once"), std::string::npos);
+    EXPECT_EQ(gate->running.load(), bound) << "the held requests were not left running";
+
     gate->open = true;
-
     std::set<std::uint64_t> answered;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < bound; ++i) {
         auto plain = s.read_opened();
         auto m = mg_proto::json::parse(std::string(plain.begin() + 1, plain.end()));
         ASSERT_EQ(m.find("type")->as_string(), "response") << mg_proto::json::to_text(m);
         answered.insert(m.find("id")->as_uint());
     }
-    EXPECT_EQ(answered.size(), std::size_t(n));
-    EXPECT_LE(gate->most.load(), int(server::max_running_requests));
-    std::vector<std::string> expected;
-    for (int i = 0; i < n; ++i) expected.push_back(std::to_string(i));
-    std::lock_guard lock(gate->mutex);
-    EXPECT_EQ(gate->started, expected);
+    EXPECT_EQ(answered.size(), std::size_t(bound));
+    s.send_sealed(request_plain(over + 1, Request::make<K::LayoutGet>(req::LayoutGet{"free"})));
+    auto plain = s.read_opened();
+    auto again = mg_proto::json::parse(std::string(plain.begin() + 1, plain.end()));
+    EXPECT_EQ(again.find("type")->as_string(), "response") << mg_proto::json::to_text(again);
 }
 
 } // namespace

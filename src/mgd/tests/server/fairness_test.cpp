@@ -66,9 +66,9 @@ TEST(Fairness, RequestsHoldingTheirThreadDoNotHoldBackAnotherConnection) {
         auto hold = std::make_shared<Hold>();
         Daemon d(core::RunArgs{}, holding_hooks(hold, mode.at_once));
         // As many busy clients as the test daemon has threads for its sockets (four), each with
-        // every request it may run at once held.
+        // a run of requests that hold their thread.
         constexpr int busy_clients = 4;
-        const int each = static_cast<int>(server::max_running_requests);
+        constexpr int each = 16;
         std::vector<std::unique_ptr<RawSocket>> busy;
         for (int c = 0; c < busy_clients; ++c) {
             busy.push_back(std::make_unique<RawSocket>(d.port()));

@@ -6,6 +6,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -16,6 +17,8 @@
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/messages/envelope.hpp"
 #include "mg_proto/messages/hello.hpp"
+#include "mg_proto/frames.hpp"
+#include "mg_proto/terminal.hpp"
 #include "mgd/store/store.hpp"
 
 namespace mgd::testing {
@@ -139,6 +142,48 @@ TEST(RealDaemon, FirstSealedRequestAndReply) {
     EXPECT_EQ(error.find("message")->as_string(), "no sessions with id c1");
     s.send_sealed(request_frame(3, Request::make<K::HostInfo>()));
     EXPECT_EQ(message_of(s.read_opened()).find("id")->as_uint(), 3u);
+}
+
+// 64 waits that last seconds on one connection: a request sent after them is answered before any
+// of them, the connection's pings and terminal input are served meanwhile, and every wait is
+// answered in the end.
+TEST(RealDaemon, NoRequestWaitsBehindSlowOnesOnItsConnection) {
+    SpawnedIn d;
+    RawSocket s(d->port());
+    s.admit(KeyPair::generate(), d->token());
+    s.send_sealed(request_frame(1, Request::make<K::TerminalCreate>(
+                                       req::TerminalCreate{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 80, 24})));
+    std::optional<std::uint32_t> terminal;
+    while (!terminal) {
+        auto m = message_of(s.read_opened());
+        if (m.find("type")->as_string() == "response")
+            terminal = static_cast<std::uint32_t>(m.find("result")->find("id")->as_uint());
+    }
+    constexpr std::uint64_t waits = 64;
+    for (std::uint64_t id = 10; id < 10 + waits; ++id)
+        s.send_sealed(request_frame(id, Request::make<K::TerminalWait>(req::TerminalWait{
+                                            *terminal, 0, std::nullopt, std::string("no such output 7f3a"), false, 3, false})));
+    s.ping();
+    const std::string typed = "echo typed\n";
+    std::vector<std::uint8_t> input{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal)};
+    auto body = mg_proto::terminal::encode(mg_proto::TerminalOp::Input, *terminal,
+                                           {reinterpret_cast<const std::uint8_t*>(typed.data()), typed.size()});
+    input.insert(input.end(), body.begin(), body.end());
+    s.send_sealed(input);
+    s.send_sealed(request_frame(100, Request::make<K::ProjectsList>()));
+
+    std::vector<std::uint64_t> answered;
+    while (answered.size() < waits + 1) {
+        auto plain = s.read_opened();
+        if (plain.at(0) != 1) continue; // the terminal's output
+        auto m = message_of(plain);
+        if (m.find("type")->as_string() == "event") continue;
+        answered.push_back(m.find("id")->as_uint());
+    }
+    ASSERT_EQ(answered.front(), 100u) << "the list waited behind the terminal waits";
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(std::adjacent_find(answered.begin(), answered.end()), answered.end());
+    EXPECT_EQ(answered[waits - 1], 10 + waits - 1);
 }
 
 TEST(RealDaemon, FramesThatEndTheConnectionEndOnlyThatOne) {
