@@ -2,7 +2,9 @@
 // input): a cancel, an archive and a removal still end it within seconds, with the prompt it was
 // to get back in the draft. And an agent that cannot launch fails each start once.
 #include "fixture.hpp"
+#include "../workspaces/repo.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -19,7 +21,7 @@ protected:
     void register_silent() {
         dom::ProviderConfig config{
             "silent", "Silent", true, "/bin/sh",
-            std::vector<std::string>{"-c", "echo $$ > '" + pid_file.string() + "'; exec sleep 600"}, {}};
+            std::vector<std::string>{"-c", "echo $$ >> '" + pid_file.string() + "'; exec sleep 600"}, {}};
         client.call(Request::make<K::ProviderSet>(req::ProviderSet{config}));
     }
     // The chat, prompted while its agent has started and not answered.
@@ -30,11 +32,17 @@ protected:
         EXPECT_TRUE(eventually([&] { return agent_pid() > 0; }, 20s));
         return chat;
     }
-    int agent_pid() {
+    // Every agent started so far, oldest first.
+    std::vector<int> agent_pids() {
         std::ifstream in(pid_file);
-        int pid = 0;
-        in >> pid;
-        return pid;
+        std::vector<int> pids;
+        for (int pid = 0; in >> pid;)
+            pids.push_back(pid);
+        return pids;
+    }
+    int agent_pid() {
+        auto pids = agent_pids();
+        return pids.empty() ? 0 : pids.back();
     }
     dom::AgentSession stored(const std::string& id) {
         for (auto& chat : list())
@@ -118,6 +126,25 @@ TEST_F(SilentAgent, ARemovalWhileTheAgentStartsWithoutAPrompt) {
     client.call(Request::make<K::SessionRemove>(req::SessionRef{chat.id}), 10s);
     EXPECT_TRUE(process_gone(pid));
     EXPECT_TRUE(list().empty());
+}
+
+// Each such chat of a removed workspace ends at once: the removal does not wait on any of them.
+TEST_F(SilentAgent, AWorkspaceRemovalEndsItsChatsAgentsThatNeverAnswered) {
+    auto repo = workspaces_testing::make_repo(files.path(), "repo");
+    auto project = workspaces_testing::add_project(client, repo);
+    auto workspace = workspaces_testing::create_workspace(client, project.id, "feature");
+    register_silent();
+    std::vector<std::string> chats;
+    for (int i = 0; i < 3; ++i) {
+        chats.push_back(create("silent", workspace.id).id);
+        prompt(chats.back(), "hello there");
+    }
+    ASSERT_TRUE(eventually([&] { return agent_pids().size() == 3; }, 20s));
+    client.call(Request::make<K::WorkspaceRemove>(req::WorkspaceRemove{workspace.id, false}), 10s);
+    for (int pid : agent_pids())
+        EXPECT_TRUE(process_gone(pid)) << pid;
+    for (const auto& chat : list())
+        EXPECT_EQ(std::count(chats.begin(), chats.end(), chat.id), 0) << chat.id;
 }
 
 // Every start of an agent that cannot launch fails once, and once only in the journal.
