@@ -24,16 +24,21 @@ using store::Table;
 
 namespace {
 
-// Waits until the task behind `handle` has ended (its channel closed); gives up after a while,
-// since rows it still writes are refused once the chat is gone.
+// A removal ends the agent at once, even one still starting; this only bounds a task that is
+// stuck elsewhere.
+constexpr std::chrono::seconds stop_limit{10};
+
+// Waits until the task behind `handle` has ended (its channel closed). One that does not end in
+// time fails the removal: the chat's rows must not go while its agent may still write them.
 asio::awaitable<void> stopped(const session::SessionHandle& handle, std::string_view chat_id) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto until = std::chrono::steady_clock::now() + stop_limit;
     auto pause = std::chrono::milliseconds(1);
     while (handle.open()) {
         if (std::chrono::steady_clock::now() >= until) {
             logging::get("mgd::agents")->warn("chat task did not stop session={}", chat_id);
-            co_return;
+            throw std::runtime_error("the agent of chat " + std::string(chat_id) + " did not stop within " +
+                                     std::to_string(stop_limit.count()) + " s; the chat was not removed");
         }
         timer.expires_after(pause);
         co_await timer.async_wait(asio::use_awaitable);
@@ -115,15 +120,22 @@ asio::awaitable<void> SessionManager::remove(app::App& app, std::string chat_id)
 
 asio::awaitable<void> SessionManager::delete_chat(app::App& app, std::string chat_id) {
     auto chat = app.store.get<dom::AgentSession>(Table::Sessions, chat_id);
-    if (auto handle = stop(chat_id))
-        co_await stopped(*handle, chat_id);
+    if (auto handle = stop(chat_id, StopFor::Removal)) {
+        try {
+            co_await stopped(*handle, chat_id);
+        } catch (const std::exception&) {
+            // Still reachable, so that another removal or a restart can try again.
+            keep(chat_id, *handle);
+            throw;
+        }
+    }
     for (Table t : {Table::Sessions, Table::SessionCommands, Table::LimitRetryPrompts, Table::QueuedReports,
                     Table::Successors})
         app.store.remove(t, chat_id);
     app.store.delete_journal(chat_id);
     inbox::forget_where(app, [&](const inbox::InboxMessage& m) { return m.sessionId == chat_id; });
     // A command sent while the task was stopping may have started another one; it has no chat now.
-    stop(chat_id);
+    stop(chat_id, StopFor::Removal);
     if (chat_hooks.forget)
         chat_hooks.forget(app, chat_id, !chat || !chat->workspaceId);
     app.emit(core::events::make("sessionRemoved", ev::SessionRemoved{chat_id}));

@@ -1,7 +1,10 @@
 #include "mgd/agents/manager.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
+
+#include <boost/asio/steady_timer.hpp>
 
 #include "mg_proto/messages/event.hpp"
 #include "mgd/agents/alarms/release.hpp"
@@ -42,7 +45,7 @@ session::SessionHandle SessionManager::running(HandleTable& table, app::App& app
     auto [sender, receiver] = mg_client::channels::make_queue<session::SessionCommand>(executor_);
     bool read_only = chat.friend_ && chat.friend_->level == mg_proto::friends::AccessLevel::Read;
     session::SessionContext context(app.shared_from_this(), id, read_only);
-    session::SessionHandle handle{sender, context.shared->resumable};
+    session::SessionHandle handle{sender, context.shared->resumable, context.shared};
     if (spawner)
         spawner(executor_, std::move(context), std::move(chat), std::move(spec), std::move(cwd), std::move(receiver));
     else
@@ -60,15 +63,28 @@ session::SessionHandle SessionManager::handle(app::App& app, std::string_view ch
 }
 
 void SessionManager::send(app::App& app, std::string_view chat_id, session::SessionCommand command) {
+    deliver(app, chat_id, std::move(command));
+}
+
+session::SessionHandle SessionManager::deliver(app::App& app, std::string_view chat_id,
+                                               session::SessionCommand command) {
     // Kept before the task can take it (and outside the table lock, which comes first).
     session::keep_untaken(app, chat_id, command);
     try {
         std::lock_guard lock(table_mutex_);
         // A task that ended between the lookup and the send would lose the command: a second
-        // lookup finds its handle stale and starts the chat again.
-        for (int attempt = 0; attempt < 2; ++attempt)
-            if (running(handles_, app, chat_id).sender.try_send(command))
-                return;
+        // lookup finds its handle stale and starts the chat again. A task started here that has
+        // ended already failed on its own and journaled why; another would only fail the same
+        // way and journal it twice.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto it = handles_.find(std::string(chat_id));
+            bool was_running = it != handles_.end() && it->second.open();
+            auto handle = running(handles_, app, chat_id);
+            if (handle.sender.try_send(command))
+                return handle;
+            if (!was_running)
+                break;
+        }
         throw std::runtime_error("the agent session of chat " + std::string(chat_id) +
                                  " ended before it took the command");
     } catch (const std::exception&) {
@@ -84,18 +100,48 @@ void SessionManager::cancel(app::App& app, std::string_view chat_id) {
     if (!is_awake(chat_id) && (chat.archived || !dom::is_busy(chat)))
         return;
     app.edit_session(chat_id, [](dom::AgentSession& c) { c.turnStopped = true; });
-    send(app, chat_id, session::command::Cancel{});
+    end_start(deliver(app, chat_id, session::command::Cancel{}), start_grace);
 }
 
-std::optional<session::SessionHandle> SessionManager::stop(std::string_view chat_id) {
-    std::lock_guard lock(table_mutex_);
-    auto it = handles_.find(std::string(chat_id));
-    if (it == handles_.end())
-        return std::nullopt;
-    auto handle = std::move(it->second);
-    handles_.erase(it);
-    handle.sender.send(session::command::Stop{});
+std::optional<session::SessionHandle> SessionManager::stop(std::string_view chat_id, StopFor why) {
+    std::optional<session::SessionHandle> handle;
+    {
+        std::lock_guard lock(table_mutex_);
+        auto it = handles_.find(std::string(chat_id));
+        if (it == handles_.end())
+            return std::nullopt;
+        handle = std::move(it->second);
+        handles_.erase(it);
+        if (why == StopFor::Removal && handle->shared)
+            handle->shared->gone.store(true);
+        handle->sender.send(session::command::Stop{});
+    }
+    end_start(*handle, why == StopFor::Removal ? std::chrono::milliseconds::zero() : start_grace);
     return handle;
+}
+
+void SessionManager::end_start(const session::SessionHandle& handle, std::chrono::milliseconds grace) {
+    if (!handle.shared || handle.shared->startup.is_open())
+        return;
+    if (grace <= std::chrono::milliseconds::zero() || !executor_) {
+        handle.shared->startup.abandon(session::stopped_while_starting);
+        return;
+    }
+    auto timer = std::make_shared<boost::asio::steady_timer>(executor_, grace);
+    timer->async_wait([timer, shared = handle.shared](const boost::system::error_code& ec) {
+        if (!ec)
+            shared->startup.abandon(session::stopped_while_starting);
+    });
+}
+
+void SessionManager::keep(std::string_view chat_id, const session::SessionHandle& handle) {
+    std::lock_guard lock(table_mutex_);
+    // It records again: the chat stays.
+    if (handle.shared)
+        handle.shared->gone.store(false);
+    auto& slot = handles_[std::string(chat_id)];
+    if (!slot.open())
+        slot = handle;
 }
 
 void SessionManager::restart(std::string_view chat_id) { stop(chat_id); }

@@ -4,6 +4,7 @@
 // chats; queue prompts. No method waits on the runtime, so the table sits behind a plain mutex.
 // Lock order: the table lock before the store's lock, never the other way round.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -140,12 +141,24 @@ public:
     // Returns once the Prompt command is in the chat's channel.
     void prompt(app::App& app, std::string_view chat_id, std::vector<dom::PromptContent> content);
 
+    // How long a stop or a cancel gives an agent that is still starting before it ends it: one
+    // that starts promptly opens its session and takes the command as usual.
+    static constexpr std::chrono::milliseconds start_grace{3000};
+
 private:
     using HandleTable = std::unordered_map<std::string, session::SessionHandle>;
     // Called with the table lock held.
     session::SessionHandle running(HandleTable& table, app::App& app, std::string_view chat_id);
+    // For a chat being deleted nothing more is recorded and a start is ended at once.
+    enum class StopFor { Restart, Removal };
     // Removes the chat's handle and sends it Stop; the removed handle, if there was one.
-    std::optional<session::SessionHandle> stop(std::string_view chat_id);
+    std::optional<session::SessionHandle> stop(std::string_view chat_id, StopFor why = StopFor::Restart);
+    // send, giving the handle whose channel took the command.
+    session::SessionHandle deliver(app::App& app, std::string_view chat_id, session::SessionCommand command);
+    // Ends the agent of `handle` after `grace` unless its session has opened by then.
+    void end_start(const session::SessionHandle& handle, std::chrono::milliseconds grace);
+    // Puts `handle` back when its chat has none (a removal that could not stop it).
+    void keep(std::string_view chat_id, const session::SessionHandle& handle);
     // The common sequence of every creation; `fill` gives the new record its variant's values.
     dom::AgentSession create_with(app::App& app, const std::optional<std::string>& workspace_id,
                                   const std::string& agent_id, const std::function<void(dom::AgentSession&)>& fill);

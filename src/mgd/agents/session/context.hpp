@@ -21,6 +21,7 @@
 #include "mgd/agents/acp/connection.hpp"
 #include "mgd/agents/alarms/calls.hpp"
 #include "mgd/agents/session/command.hpp"
+#include "mgd/agents/session/startup.hpp"
 #include "mgd/agents/session/turn.hpp"
 
 namespace mgd::app {
@@ -76,8 +77,8 @@ struct SharedState {
 
     // The chat was removed while its task ran: nothing more is recorded.
     std::atomic<bool> gone{false};
-    std::mutex connection_mutex;
-    std::weak_ptr<acp::Connection> connection; // the task's, stopped once the chat is gone
+    // The task's connection, and whether its session opened; ended when the chat is gone.
+    Startup startup;
 };
 
 class SessionContext {

@@ -1,6 +1,7 @@
 #pragma once
-// A running chat as the session table holds it: the way into its command channel and the flag
-// that tells whether its agent can reload a saved conversation.
+// A running chat as the session table holds it: the way into its command channel, the flag that
+// tells whether its agent can reload a saved conversation, and the task's shared state, through
+// which a stop reaches an agent that is still starting.
 
 #include <atomic>
 #include <memory>
@@ -9,9 +10,12 @@
 
 namespace mgd::agents::session {
 
+struct SharedState;
+
 struct SessionHandle {
     CommandSender sender;
     std::shared_ptr<std::atomic<bool>> resumable;
+    std::shared_ptr<SharedState> shared;
 
     // A handle whose task has ended counts as absent.
     bool open() const { return sender && !sender.closed(); }

@@ -220,6 +220,9 @@ asio::awaitable<void> run(std::shared_ptr<acp::Connection> connection, SessionCo
                           std::filesystem::path cwd, CommandReceiver& receiver) {
     ContextOpening opening(context);
     std::string session_id = co_await open_session(*connection, *context.app, record, cwd, opening);
+    // A stop that came first has ended the agent; its commands wait for the clean-up.
+    if (!context.shared->startup.open())
+        throw acp::ConnectionClosed(context.shared->startup.abandoned().value_or(stopped_while_starting));
     Loop loop(connection, context, std::move(session_id), receiver);
     for (;;) {
         std::optional<SessionCommand> command = co_await receiver.receive();

@@ -1,5 +1,7 @@
 #include "mgd/agents/session/task.hpp"
 
+#include <deque>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -10,6 +12,7 @@
 #include "mgd/agents/session/handlers.hpp"
 #include "mgd/agents/session/log.hpp"
 #include "mgd/agents/session/meta.hpp"
+#include "mgd/agents/session/untaken.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/logging/logging.hpp"
 
@@ -19,10 +22,15 @@ namespace asio = boost::asio;
 
 namespace {
 
-// What the chat's record shows once its agent session failed.
-void end_edit(dom::AgentSession& chat) {
-    chat.activity = dom::AgentActivity::Error;
-    chat.unread = true;
+// What the chat's record shows once its agent session failed. A start the person stopped leaves
+// the chat at rest, not in error.
+void end_edit(dom::AgentSession& chat, bool stopped) {
+    if (stopped) {
+        chat.activity = dom::AgentActivity::Idle;
+    } else {
+        chat.activity = dom::AgentActivity::Error;
+        chat.unread = true;
+    }
     chat.queuedPrompts.clear();
     chat.runningSubagents.clear();
     chat.backgroundTasks.clear();
@@ -32,7 +40,8 @@ void end_edit(dom::AgentSession& chat) {
     }
 }
 
-void end_with_error(SessionContext& context, CommandReceiver& receiver, const std::string& error) {
+void end_with_error(SessionContext& context, CommandReceiver& receiver, const std::string& error,
+                    bool stopped = false) {
     // Later commands find the channel closed, so the next one starts a new task.
     receiver.close_keeping();
     auto unsent = context.unsent_prompts(receiver, error);
@@ -43,7 +52,7 @@ void end_with_error(SessionContext& context, CommandReceiver& receiver, const st
         log()->warn("ending running tool calls failed session={} error={}", context.id, e.what());
     }
     context.journal(dom::journal::Error{error});
-    context.update(end_edit);
+    context.update([stopped](dom::AgentSession& chat) { end_edit(chat, stopped); });
     if (auto& stopped = context.app->sessions.sleep_hooks.stopped)
         stopped(context.id);
     if (!unsent.empty()) {
@@ -78,10 +87,7 @@ asio::awaitable<void> task(asio::any_io_executor executor, SessionContext contex
         acp::ConnectionOptions options;
         options.name = "chat " + context.id;
         connection = acp::Connection::launch(executor, process, std::make_shared<SessionHandler>(context), options);
-        {
-            std::lock_guard lock(context.shared->connection_mutex);
-            context.shared->connection = connection;
-        }
+        context.shared->startup.attach(connection);
         auto outcome =
             co_await (run_to_outcome(connection, context, record, cwd, receiver) || connection->wait_closed());
         if (outcome.index() == 0)
@@ -91,17 +97,33 @@ asio::awaitable<void> task(asio::any_io_executor executor, SessionContext contex
     } catch (const std::exception& e) {
         failure = error_chain(e);
     }
-    if (!connection) {
-        if (failure)
-            end_with_error(context, receiver, *failure);
+    // A start that was stopped fails with the reason it was given, whatever the connection said.
+    auto stopped = context.shared->startup.abandoned();
+    if (stopped)
+        failure = *stopped;
+    if (connection)
+        connection->close("the chat's task ended");
+    if (context.shared->gone.load()) {
+        // Removed with its chat: the removal goes on once the agent is gone; nothing to record,
+        // and the next command starts afresh.
+        if (connection) {
+            try {
+                co_await connection->wait_exit();
+            } catch (const std::exception& e) {
+                log()->warn("waiting for a removed chat's agent failed session={} error={}", context.id, e.what());
+            }
+        }
+        receiver.close_keeping();
+        std::deque<SessionCommand> waiting;
+        receiver.drain(waiting);
+        for (const auto& command : waiting)
+            forget_untaken(*context.app, command);
         co_return;
     }
-    connection->close("the chat's task ended");
     if (!failure)
         co_return;
-    if (context.shared->gone.load()) {
-        // Removed with its chat: nothing to record, and the next command starts afresh.
-        receiver.close_keeping();
+    if (!connection) {
+        end_with_error(context, receiver, *failure);
         co_return;
     }
     // On the connection's strand, behind every turn the agent answered before it went, and
@@ -110,7 +132,7 @@ asio::awaitable<void> task(asio::any_io_executor executor, SessionContext contex
         co_await asio::co_spawn(
             connection->executor(),
             [&]() -> asio::awaitable<void> {
-                end_with_error(context, receiver, *failure);
+                end_with_error(context, receiver, *failure, stopped.has_value());
                 co_return;
             },
             asio::use_awaitable);

@@ -175,12 +175,7 @@ bool mark_gone(SharedState& shared, const std::string& id) {
     if (shared.gone.exchange(true))
         return true;
     log()->info("chat removed; its agent session ends session={}", id);
-    std::shared_ptr<acp::Connection> connection;
-    {
-        std::lock_guard lock(shared.connection_mutex);
-        connection = shared.connection.lock();
-    }
-    if (connection)
+    if (auto connection = shared.startup.connection())
         connection->close("the chat was removed");
     return true;
 }

@@ -32,6 +32,14 @@ inline std::string node() {
 inline std::string kind_of(const dom::JournalBody& body) {
     return json::to_value(body).find("kind")->as_string();
 }
+// The messages of the journal's "error" items, in order.
+inline std::vector<std::string> error_texts(const std::vector<dom::JournalItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items)
+        if (const auto* e = std::get_if<dom::journal::Error>(&item.body))
+            out.push_back(e->message);
+    return out;
+}
 inline std::string update_kind(const dom::JournalItem& item) {
     auto* u = std::get_if<dom::journal::Update>(&item.body);
     if (!u)

@@ -12,19 +12,11 @@ const char* const needs_login = R"({
                                    {"id": "api-key", "name": "OPENAI_API_KEY"}]},
     "newSession": {"error": {"code": -32000, "message": "Authentication required"}}})";
 
-std::vector<std::string> errors_of(const std::vector<dom::JournalItem>& items) {
-    std::vector<std::string> out;
-    for (const auto& item : items)
-        if (const auto* e = std::get_if<dom::journal::Error>(&item.body))
-            out.push_back(e->message);
-    return out;
-}
-
 TEST_F(Chats, AChatWhoseAgentWantsALoginNamesItsLoginMethods) {
     agent(needs_login);
     auto chat = create("scripted");
-    follow([&] { return !errors_of(journals[chat.id]).empty(); });
-    EXPECT_EQ(errors_of(journals[chat.id]).at(0),
+    follow([&] { return !error_texts(journals[chat.id]).empty(); });
+    EXPECT_EQ(error_texts(journals[chat.id]).at(0),
               "Authentication required. Log in on the host with one of this agent's login methods: "
               "Log in with ChatGPT (Use your ChatGPT plan); OPENAI_API_KEY");
 }
@@ -33,7 +25,7 @@ TEST_F(Chats, AStopOnAChatWhoseAgentFailedStartsNoAgent) {
     auto& a = agent(needs_login);
     auto chat = create("scripted");
     auto other = create("scripted");
-    follow([&] { return !errors_of(journals[chat.id]).empty() && !errors_of(journals[other.id]).empty(); });
+    follow([&] { return !error_texts(journals[chat.id]).empty() && !error_texts(journals[other.id]).empty(); });
     ASSERT_EQ(a.events("start").size(), 2u);
 
     // Nothing runs, so there is nothing to stop.
@@ -48,7 +40,7 @@ TEST_F(Chats, AStopOnAChatWhoseAgentFailedStartsNoAgent) {
     EXPECT_EQ(a.events("start").size(), 2u);
     auto page = json::from_value<dom::JournalPage>(
         client.call(Request::make<K::SessionJournal>(req::SessionPage{chat.id, std::nullopt})));
-    EXPECT_EQ(errors_of(page.items).size(), 1u);
+    EXPECT_EQ(error_texts(page.items).size(), 1u);
     auto gone = json::from_value<dom::JournalPage>(
         client.call(Request::make<K::SessionJournal>(req::SessionPage{other.id, std::nullopt})));
     EXPECT_TRUE(gone.items.empty());

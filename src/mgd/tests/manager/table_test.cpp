@@ -23,6 +23,31 @@ TEST_F(ManagerTest, SendStartsOneTaskAndReusesIt) {
     EXPECT_EQ(app->sessions.awake(), std::set<std::string>{"c1"});
 }
 
+// A task that ends before it takes its first command (its agent cannot launch) journals why;
+// starting a second one would only fail, and journal it, once more.
+TEST_F(ManagerTest, ATaskThatEndsBeforeItsFirstCommandIsNotStartedTwice) {
+    put_chat("c1");
+    auto spawn = app->sessions.spawner;
+    app->sessions.spawner = [spawn](boost::asio::any_io_executor executor, session::SessionContext context,
+                                    dom::AgentSession record, agents::registry::AgentSpec spec, fs::path cwd,
+                                    session::CommandReceiver receiver) {
+        receiver.close_keeping();
+        spawn(std::move(executor), std::move(context), std::move(record), std::move(spec), std::move(cwd),
+              std::move(receiver));
+    };
+    EXPECT_EQ(failure_of([&] { app->sessions.send(*app, "c1", cmd::Prompt{"p1", {}}); }),
+              "the agent session of chat c1 ended before it took the command");
+    EXPECT_EQ(started_count(), 1u);
+    EXPECT_FALSE(app->sessions.is_awake("c1"));
+    EXPECT_FALSE(app->store.get_text(Table::UntakenTurns, "p1"));
+
+    // The next command starts the chat again.
+    app->sessions.spawner = spawn;
+    app->sessions.send(*app, "c1", cmd::Cancel{});
+    EXPECT_EQ(started_count(), 2u);
+    EXPECT_TRUE(std::holds_alternative<cmd::Cancel>(last().take().at(0)));
+}
+
 TEST_F(ManagerTest, UnknownChatsAndAgentsStartNothing) {
     EXPECT_THROW(
         {
