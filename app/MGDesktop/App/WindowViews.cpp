@@ -89,6 +89,17 @@ const std::vector<WindowView>& windowViews() {
         {.name = QStringLiteral("emoji-picker"), .url = mainWindowUrl(), .started = [](AppModel& app) { showSidebarPopover(app, "emoji:"); }},
         {.name = QStringLiteral("clone-folders"), .url = mainWindowUrl(), .started = [](AppModel& app) { showSidebarPopover(app, "cloneFolders:"); }},
         {.name = QStringLiteral("orchestrator-role"), .url = mainWindowUrl(), .started = [](AppModel& app) { showSidebarPopover(app, "orchestratorRole:", false); }},
+        // The sheet over a workspace that has a role: "Edit Orchestrator".
+        {.name = QStringLiteral("orchestrator-role-edit"),
+         .url = mainWindowUrl(),
+         .started =
+             [](AppModel& app) {
+                 for (const auto& l : *app.hosts()->directory().sidebarLines())
+                     if (const auto* i = l.item(); i && i->workspace.orchestratorRole) {
+                         app.setSidebarPopover(QStringLiteral("orchestratorRole:line:") + QString::fromStdString(l.id));
+                         return;
+                     }
+             }},
         // A host header's update badge clicked: the settings on that host's update section.
         {.name = QStringLiteral("host-update"),
          .url = settingsWindowUrl(),

@@ -317,6 +317,8 @@ Item {
             // The chat itself, whenever no other tab stands chosen.
             ChatView {
                 objectName: "free-chat-view"
+                // The section marks the shown chat read, once per opening.
+                marksRead: false
                 transcriptName: "free-chat-transcript"
                 composerName: "free-chat-composer"
                 Layout.fillWidth: true

@@ -29,25 +29,35 @@ ColumnLayout {
     }
 
     ScrollView {
+        id: scroller
+        objectName: "friend-detail-scroll"
         Layout.fillWidth: true
         Layout.fillHeight: true
         contentWidth: availableWidth
+        // The column keeps to the page's width whatever its texts hold: each of them elides or
+        // wraps inside it, so the pickers below stay in reach at any name length.
         ColumnLayout {
-            width: Math.min(parent.width - 48, 720)
-            x: (parent.width - width) / 2
+            id: column
+            objectName: "friend-detail-column"
+            width: Math.max(0, Math.min(scroller.availableWidth - 48, 720))
+            x: (scroller.availableWidth - width) / 2
             spacing: 4
 
             RowLayout {
                 Layout.fillWidth: true
-                PlainLabel { title: friendDetail.title; Layout.fillWidth: true }
+                Layout.maximumWidth: column.width
+                PlainLabel { objectName: "friend-detail-name"; title: friendDetail.title; Layout.fillWidth: true }
                 PlainLabel {
                     objectName: "friend-presence"
                     title: friendDetail.presence
                     color: page.palette.placeholderText
+                    Layout.maximumWidth: column.width / 2
                 }
             }
             SymbolButton {
                 objectName: "ask-friend-button"
+                maxWidth: column.width
+                Layout.maximumWidth: column.width
                 text: friendDetail.askTitle
                 symbol: friendDetail.texts.askSymbol
                 enabled: friendDetail.canAsk
@@ -106,6 +116,7 @@ ColumnLayout {
                         RowLayout {
                             PlainLabel { title: accessRow.title; elide: Text.ElideRight; Layout.fillWidth: true }
                             PlainComboBox {
+                                Layout.minimumWidth: implicitWidth
                                 objectName: accessRow.name
                                 Accessible.name: accessRow.title
                                 model: friendDetail.levelOptions
@@ -140,6 +151,7 @@ ColumnLayout {
                         PlainLabel {
                             text: accessRow.title
                             wrapMode: Text.Wrap
+                            width: accessRow.width
                             font.pixelSize: 11
                             color: page.palette.placeholderText
                         }

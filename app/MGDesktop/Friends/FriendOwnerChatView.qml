@@ -74,6 +74,8 @@ ColumnLayout {
             anchors.fill: parent
             transcriptName: "friend-chat-transcript"
             writable: false
+            // The page marks the chat read, once each time it turns unread.
+            marksRead: false
             host: chat.host
             sessionId: page.sessionId
             reveal: page.appModel.reveal

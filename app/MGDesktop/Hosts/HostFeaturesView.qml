@@ -13,6 +13,8 @@ ScrollView {
     property HostModel host
     property HostFeaturesModel model: HostFeaturesModel { host: view.host }
     clip: true
+    // The sections keep to the pane's width and wrap or elide inside it; nothing scrolls sideways.
+    contentWidth: availableWidth
 
     ColumnLayout {
         width: view.availableWidth
@@ -27,6 +29,7 @@ ScrollView {
         }
         GridLayout {
             columns: 2
+            Layout.fillWidth: true
             columnSpacing: 12
             PlainLabel { title: "Address"; opacity: 0.7 }
             PlainLabel { objectName: "host-settings-address"; text: view.model.address; wrapMode: Text.Wrap; Layout.fillWidth: true }

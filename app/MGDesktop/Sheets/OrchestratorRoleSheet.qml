@@ -35,6 +35,19 @@ SheetDialog {
         implicitHeight: Math.min(formLoader.implicitHeight, root.parent ? root.parent.height * 0.75 : 600)
         contentWidth: availableWidth
         clip: true
+        // While the form runs past the sheet the bar stays in sight, so its end (the rollover
+        // and its footer) is seen to be there.
+        // The form stops short of the bar rather than running under it.
+        rightPadding: roleBar.policy === ScrollBar.AlwaysOn ? roleBar.width + 4 : 0
+        ScrollBar.vertical: ScrollBar {
+            id: roleBar
+            objectName: "orchestrator-role-scroll-bar"
+            parent: scroller
+            x: scroller.mirrored ? 0 : scroller.width - width
+            y: scroller.topPadding
+            height: scroller.availableHeight
+            policy: scroller.contentHeight > scroller.availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
         Loader {
             id: formLoader
             width: scroller.availableWidth

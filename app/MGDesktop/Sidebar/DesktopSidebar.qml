@@ -182,7 +182,16 @@ Item {
                     if (row) row.openMenu();
                     event.accepted = row !== null;
                 }
-                displaced: Transition { NumberAnimation { properties: "y"; duration: 250; easing.type: Easing.OutCubic } }
+                // A line whose own coming was cut short by the next change ends in place, whole:
+                // the displacement takes its unfolding and fading in along.
+                displaced: Transition {
+                    NumberAnimation { properties: "y"; duration: 250; easing.type: Easing.OutCubic }
+                    NumberAnimation { properties: "fold,opacity"; to: 1; duration: 250; easing.type: Easing.OutCubic }
+                }
+                move: Transition {
+                    NumberAnimation { properties: "y"; duration: 250; easing.type: Easing.OutCubic }
+                    NumberAnimation { properties: "fold,opacity"; to: 1; duration: 250; easing.type: Easing.OutCubic }
+                }
                 // A line that comes unfolds from half its height as it fades in; one that goes
                 // folds up towards its top edge, quickly, whatever brought the change.
                 // The first lines the list gets come at once.

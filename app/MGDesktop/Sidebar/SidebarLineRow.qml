@@ -249,12 +249,10 @@ Item {
                         host: row.kind === "item" ? row.sidebar.hostOf(row.hostId) : null
                         workspaceId: row.kind === "item" ? row.workspaceId : ""
                     }
-                    PlainLabel {
-                        objectName: "orchestrator-role-badge"
+                    OrchestratorRoleBadge {
                         visible: row.roleBadge !== ""
-                        title: "\u265b"
-                        color: "#ffab00"
-                        HoverLabel { text: row.roleBadge }
+                        summary: row.roleBadge
+                        reduceMotion: row.sidebar.lines.reduceMotion
                     }
                     Symbol {
                         objectName: "orchestrator-crown"

@@ -24,6 +24,7 @@
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
 #include "MGKit/Chat/ChatController.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
+#include "MGKit/Workspace/ChatViewModel.hpp"
 #include "agent_support.hpp"
 #include "git_support.hpp"
 #include "view_support.hpp"
@@ -383,6 +384,34 @@ TEST_F(ChatScreens, AnUnreadRunIsMarkedReadOncePerShowing) {
         ASSERT_TRUE(spinUntil([&] { return !unread(); }, 10s));
     });
     EXPECT_EQ(sent["sessionMarkRead"], 1) << describe(sent);
+}
+
+// Opening an unread free chat marks it read once: the section marks the chat it shows, its chat
+// view sends nothing of its own. Opened again after another section, it is marked once again.
+TEST_F(ChatScreens, AnUnreadFreeChatIsMarkedReadOncePerOpening) {
+    const auto chat = await(host_->createSession(std::nullopt, "scripted", std::nullopt)).id;
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().contains(chat); }, 10s));
+    mgkit::testing::spinFor(1000ms);
+    const auto unread = [&] { return host_->sessions().at(chat).unread; };
+    for (int opening = 0; opening < 2; ++opening) {
+        await(host_->markSessionUnread(chat));
+        ASSERT_TRUE(spinUntil(unread, 10s));
+        app_->showInbox();
+        mgkit::testing::spinFor(300ms);
+        QQuickItem* view = nullptr;
+        auto sent = requestsDuring([&] {
+            app_->openChat(host_->sessions().at(chat), "local");
+            // Any screen's view: this chat has had no turn, so it shows no rows.
+            view = chatView({}, chat);
+            ASSERT_TRUE(spinUntil([&] { return !unread(); }, 10s));
+        });
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->objectName(), "free-chat-view");
+        EXPECT_EQ(sent["sessionMarkRead"], 1) << "opening " << opening << ":\n" << describe(sent);
+        auto* model = qobject_cast<mgkit::ChatViewModel*>(view->property("model").value<QObject*>());
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->markedRead(), 0);
+    }
 }
 
 // With a question card open, Ctrl+Return in the composer sends the composer's text and leaves

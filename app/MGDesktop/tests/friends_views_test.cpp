@@ -1,6 +1,7 @@
 // The friends screens over the built-in sample: the list's sections and rows, a friend's page
 // with its access editor, the chat pages, the sheets and the error alert.
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include "MGDesktop/Friends/FriendsScreen.hpp"
 #include "MGDesktop/Friends/HostAccountModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Samples/SampleData.hpp"
+#include "MGKit/Workspace/ChatViewModel.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -91,6 +94,91 @@ TEST_F(FriendsViews, AFriendsPageEditsAccessAndOpensChats) {
 
     friendsModelOf(*app)->setPath({mgkit::FriendsRoute::ownerChat("nowhere", "gone")});
     EXPECT_TRUE(spinUntil([&] { return shown("friend-chat-not-found"); }, 10s));
+}
+
+// An unread chat a friend started on this host is marked read by its page alone: the chat
+// view inside sends no mark of its own, so one opening asks once.
+TEST_F(FriendsViews, AnOpenedFriendChatIsMarkedByItsPageNotAgainByItsView) {
+    auto snapshot = mgkit::SampleData::host();
+    std::string owned;
+    for (auto& c : snapshot.sessions)
+        if (c.friend_) {
+            c.unread = true;
+            if (owned.empty()) owned = c.id;
+        }
+    ASSERT_FALSE(owned.empty());
+    sampleHost()->restore(snapshot, mgkit::ConnectionState::connected());
+    loadFriends();
+    friendsModelOf(*app)->push(mgkit::FriendsRoute::ownerChat(sampleHost()->id(), owned));
+    ASSERT_TRUE(spinUntil([&] { return shown("friend-owner-chat"); }, 10s));
+    auto* page = qobject_cast<QQuickItem*>(find("friend-owner-chat"));
+    ASSERT_NE(page, nullptr);
+    auto* view = page->findChild<QQuickItem*>(QStringLiteral("chat-view"));
+    ASSERT_NE(view, nullptr);
+    auto* model = qobject_cast<mgkit::ChatViewModel*>(view->property("model").value<QObject*>());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->sessionId().toStdString(), owned);
+    mgkit::testing::spinFor(500ms);
+    EXPECT_FALSE(view->property("marksRead").toBool());
+    EXPECT_EQ(model->markedRead(), 0);
+}
+
+// A friend whose host, projects and chats carry names of 300 characters, on a narrow window:
+// every text of the page elides or wraps inside its column, and each access picker stays whole
+// inside the window, in reach.
+TEST_F(FriendsViews, LongNamesStayInTheColumnAndThePickersInReach) {
+    QString word;
+    while (word.size() < 300) word += QStringLiteral("Workstation-of-the-lab ");
+    const auto longName = word.left(300).toStdString();
+    auto snapshot = mgkit::SampleData::host();
+    ASSERT_TRUE(snapshot.friends);
+    for (auto& f : snapshot.friends->friends)
+        if (f.handle == "maya") f.hosts = {{"maya-host", longName}, {"maya-other", longName}};
+    for (auto& p : snapshot.projects) p.displayName = longName + " " + p.name;
+    for (auto& c : snapshot.friends->chats) {
+        c.session.title = longName;
+        c.hostName = longName;
+        c.projectName = longName;
+    }
+    sampleHost()->restore(snapshot, mgkit::ConnectionState::connected());
+
+    loadFriends();
+    auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+    ASSERT_NE(window, nullptr);
+    window->resize(800, 600);
+    ASSERT_TRUE(spinUntil([&] { return shown("friend-row-maya"); }, 10s));
+    friendsModelOf(*app)->push(mgkit::FriendsRoute::friendOf("maya"));
+    ASSERT_TRUE(spinUntil([&] { return shown("friend-detail"); }, 10s));
+    mgkit::testing::spinFor(300ms);
+    ASSERT_TRUE(find("friend-presence")->property("text").toString().startsWith("Online on Workstation"));
+
+    auto* scroll = qobject_cast<QQuickItem*>(find("friend-detail-scroll"));
+    auto* column = qobject_cast<QQuickItem*>(find("friend-detail-column"));
+    ASSERT_TRUE(scroll && column);
+    const qreal right = scroll->mapToScene(QPointF(scroll->width(), 0)).x();
+    EXPECT_LE(right, window->width() + 0.5);
+    EXPECT_LE(column->width(), scroll->width());
+    QStringList past;
+    itemsReachingPast(column, right, past);
+    EXPECT_TRUE(past.isEmpty()) << past.join('\n').toStdString();
+
+    FriendDetail detail;
+    detail.setAppModel(app.get());
+    detail.setHandle(QStringLiteral("maya"));
+    int pickers = 0;
+    for (int r = 0; r < detail.access()->count(); ++r) {
+        if (detail.access()->value(r, "kind").toString() != "project") continue;
+        ++pickers;
+        auto* picker = qobject_cast<QQuickItem*>(find(detail.access()->value(r, "name").toString()));
+        ASSERT_NE(picker, nullptr) << r;
+        EXPECT_TRUE(picker->isVisible()) << r;
+        EXPECT_GE(picker->width(), picker->implicitWidth() - 0.5) << r;
+        const auto at = picker->mapToScene(QPointF(0, 0));
+        EXPECT_GE(at.x(), column->mapToScene(QPointF(0, 0)).x() - 0.5) << r;
+        EXPECT_LE(at.x() + picker->width(), right + 0.5) << r;
+    }
+    EXPECT_GE(pickers, 2);
+    saveShot(window, QStringLiteral("friend-detail-long-names.png"));
 }
 
 TEST_F(FriendsViews, OwnerChatShowsApprovalCards) {

@@ -1,6 +1,8 @@
 // The shared host settings sections, placed in the settings window, on the sandboxed daemon.
 #include <QDir>
 #include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,39 @@ TEST(HostUpdateSection, ShowsTheHostsPhaseAndWaitsWhileTheUpdaterWorks) {
     m.check();
     ASSERT_TRUE(spinUntil([&] { return !m.busy(); }));
     EXPECT_EQ(m.error(), "The connection closed.");
+}
+
+// The hosts pane at the settings window's smallest width and at its usual one: every host setting
+// row, footer and switch stays inside the pane's right column; labels elide rather than push.
+TEST_F(ViewFixture, TheHostsPaneFitsItsColumnFromTheWindowsSmallestWidth) {
+    ASSERT_NE(localHost(), nullptr);
+    app_->setSettingsVisible(true);
+    auto* window = qobject_cast<QQuickWindow*>(load(settingsWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return window->isVisible(); }, 5s));
+    auto* browser = qobject_cast<BrowserControlModel*>(awaitItem("browser-control-model"));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return browser->shown() && find("clone-workspaces-toggle") != nullptr; }, 10s));
+    auto* column = qobject_cast<QQuickItem*>(find("host-features"));
+    ASSERT_NE(column, nullptr);
+    for (const int width : {560, 760}) {
+        window->setWidth(width);
+        ASSERT_TRUE(spinUntil([&] { return window->width() == width && window->contentItem()->width() == width; }, 5s));
+        mgkit::testing::spinFor(300ms);
+        EXPECT_EQ(window->width(), width);
+        saveShot(window, QStringLiteral("hosts-pane-%1.png").arg(width));
+        const qreal right = column->mapToScene(QPointF(column->width(), 0)).x();
+        EXPECT_LE(right, width + 0.5);
+        QStringList past;
+        itemsReachingPast(column, right, past);
+        EXPECT_TRUE(past.isEmpty()) << "at " << width << " px:\n" << past.join('\n').toStdString();
+        for (const char* name : {"resume-chats-toggle", "clone-workspaces-toggle", "browser-control-toggle"}) {
+            auto* control = qobject_cast<QQuickItem*>(find(name));
+            ASSERT_NE(control, nullptr) << name;
+            EXPECT_GT(control->width(), 0) << name;
+            EXPECT_LE(control->mapToScene(QPointF(control->width(), 0)).x(), right + 0.5) << name << " at " << width;
+        }
+    }
 }
 
 TEST_F(ViewFixture, BrowserControlSwitchesOnTheHostAndNamesTheMissingExtension) {

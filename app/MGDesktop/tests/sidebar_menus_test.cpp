@@ -8,6 +8,7 @@
 #include <QAccessibleInterface>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -628,6 +629,14 @@ TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
         for (int i = 0; i < 20 && lower->property("enabled").toBool(); ++i) click(lower);
         EXPECT_EQ(threshold->property("text").toString(), "At 20k tokens");
         EXPECT_FALSE(lower->property("enabled").toBool());
+        // Both text areas are framed, empty or not.
+        for (const char* frame : {"orchestrator-responsibility-field-frame", "orchestrator-instructions-field-frame"}) {
+            auto* f = qobject_cast<QQuickItem*>(find(frame));
+            ASSERT_NE(f, nullptr) << frame;
+            EXPECT_TRUE(f->isVisible()) << frame;
+            EXPECT_GT(f->property("border").value<QObject*>()->property("width").toReal(), 0) << frame;
+            EXPECT_GT(f->height(), 20) << frame;
+        }
         find("orchestrator-responsibility-field")->setProperty("text", "Builds");
         EXPECT_EQ(OrchestratorRoleSheetForm::formOf(role)->responsibility(), "Builds");
         click(find("orchestrator-role-save"));
@@ -641,6 +650,54 @@ TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
         EXPECT_EQ(saved.rollover.atTokens, 20000u);
     }
     sidebar->lines()->refresh();
+    // The row carries the role's badge: the orchestrator's mark, named by the role's summary.
+    {
+        auto* lanes = qobject_cast<QQuickItem*>(find("sidebar-lanes"));
+        ASSERT_NE(lanes, nullptr);
+        QQuickItem* badge = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            QQuickItem* row = nullptr;
+            QMetaObject::invokeMethod(lanes, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, sidebar->lines()->indexOf(item.mid(5))));
+            badge = row ? row->findChild<QQuickItem*>(QStringLiteral("orchestrator-role-badge")) : nullptr;
+            return badge && badge->isVisible();
+        }, 10s));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(badge)->text(QAccessible::Name), "Orchestrator: Builds");
+        auto* mark = badge->findChild<QQuickItem*>(QStringLiteral("orchestrator-role-badge-mark"));
+        ASSERT_NE(mark, nullptr);
+        EXPECT_TRUE(mark->isVisible());
+        EXPECT_EQ(mark->property("symbol").toString(), "crown.fill");
+        EXPECT_GT(badge->width(), 0);
+    }
+    // Edited in a short window, the sheet scrolls with its bar in sight down to the rollover's footer.
+    {
+        auto* window = qobject_cast<QQuickItem*>(find("desktop-sidebar"))->window();
+        const auto before = window->size();
+        window->resize(window->width(), std::max(window->minimumHeight(), 480));
+        sidebar->perform(item, "editOrchestrator");
+        auto* edit = sidebar->orchestratorRoleEditor();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->title(), "Edit Orchestrator");
+        auto* dialog = awaitItem("orchestrator-role-dialog");
+        ASSERT_TRUE(spinUntil([&] { return dialog->property("opened").toBool(); }, 5s));
+        auto* scroll = qobject_cast<QQuickItem*>(find("orchestrator-role-scroll"));
+        auto* bar = qobject_cast<QQuickItem*>(find("orchestrator-role-scroll-bar"));
+        auto* footer = qobject_cast<QQuickItem*>(find("orchestrator-rollover-footer"));
+        ASSERT_TRUE(scroll && bar && footer);
+        const auto top = [&](QQuickItem* i) { return i->mapToScene(QPointF(0, 0)).y(); };
+        ASSERT_TRUE(spinUntil([&] { return top(footer) + footer->height() > top(scroll) + scroll->height(); }, 5s))
+            << "the form fits the sheet: nothing to scroll";
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_GT(bar->width(), 0);
+        auto* form = qobject_cast<QQuickItem*>(find("orchestrator-role-sheet"));
+        ASSERT_NE(form, nullptr);
+        EXPECT_LE(form->mapToScene(QPointF(form->width(), 0)).x(), bar->mapToScene(QPointF(0, 0)).x() + 0.5) << "the form runs under its bar";
+        EXPECT_LE(top(scroll) + scroll->height(), window->height());
+        // The bar spans the part of the form the sheet shows: the rest, the footer with it, lies below.
+        EXPECT_LT(bar->property("size").toReal(), 1.0);
+        edit->cancel();
+        ASSERT_TRUE(spinUntil([&] { return sidebar->orchestratorRoleEditor() == nullptr; }, 5s));
+        window->resize(before);
+    }
     ASSERT_TRUE(idsOf(sidebar->menuOf(item)).contains("removeOrchestrator"));
     sidebar->perform(item, "removeOrchestrator");
     ASSERT_TRUE(spinUntil([&] { return !host->workspaces().at(workspaceId).orchestratorRole.has_value(); }, 10s));

@@ -222,6 +222,88 @@ TEST_F(Sidebar, ASubagentRowOpensItsChatWithTheSubagentRevealed) {
     await(host->cancel(chat));
 }
 
+// What the lanes draw of each line once their motion is over: a line left half faded, half
+// folded or away from its slot shows here, though the model has it.
+struct DrawnLine {
+    QString name;
+    qreal opacity = 0;
+    qreal fold = 0;
+    qreal y = 0;
+    qreal height = 0;
+};
+
+std::vector<DrawnLine> drawnLines(QQuickItem* lanes) {
+    std::vector<DrawnLine> out;
+    const int count = lanes->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(lanes, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, i));
+        if (!row) break;
+        out.push_back({row->property("identifier").toString(), row->opacity(), row->property("fold").toReal(), row->y(), row->height()});
+    }
+    return out;
+}
+
+// Every line whole and in its slot, one under the other with no gap; what is wrong, line by line.
+std::string linesOutOfPlace(const std::vector<DrawnLine>& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& l = lines[i];
+        const qreal expectedY = i == 0 ? lines[0].y : lines[i - 1].y + lines[i - 1].height;
+        if (l.opacity < 0.99 || l.fold < 0.99 || std::abs(l.y - expectedY) > 0.5)
+            out += l.name.toStdString() + ": opacity " + std::to_string(l.opacity) + ", fold " + std::to_string(l.fold) + ", y " +
+                   std::to_string(l.y) + " where " + std::to_string(expectedY) + "\n";
+    }
+    return out;
+}
+
+// Another client makes three workspaces in a burst, then moves all three into the review lane at
+// once: each new row and the lane's header end whole in their slots, not faded over a gap.
+TEST_F(Sidebar, RowsThatArriveOrMoveTogetherEndWholeInTheirPlace) {
+    auto* root = load(mainWindowUrl());
+    ASSERT_NE(root, nullptr);
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    const auto project = await(host->addProject(gitRepository(box_.path() + "/burst").toStdString()));
+    ASSERT_NE(awaitItem("workspace-row-main"), nullptr);
+    auto* lanes = qobject_cast<QQuickItem*>(find("sidebar-lanes"));
+    ASSERT_NE(lanes, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return lanes->property("filled").toBool(); }, 5s));
+    mgkit::testing::spinFor(800ms);
+
+    auto phone = otherClient(*app_, "phone");
+    const std::vector<std::string> branches{"one", "two", "three"};
+    std::vector<mgkit::testing::Started<mgkit::Workspace>> making;
+    for (const auto& b : branches) making.emplace_back(phone->request<mgkit::Workspace>(mgkit::HostRequest::workspaceCreate(project.id, b, std::nullopt)));
+    std::vector<std::string> made;
+    for (auto& m : making) made.push_back(m.get().id);
+    for (const auto& b : branches) ASSERT_NE(awaitItem(QString::fromStdString("workspace-row-" + b)), nullptr) << b;
+    mgkit::testing::spinFor(1500ms);
+    auto lines = drawnLines(lanes);
+    EXPECT_EQ(lines.size(), std::size_t(lanes->property("count").toInt()));
+    EXPECT_EQ(linesOutOfPlace(lines), "");
+
+    // All three into the review lane at once, as agents that finish together put them.
+    std::vector<mgkit::testing::Started<mgkit::JSONValue>> moving;
+    for (const auto& id : made) {
+        mgkit::WorkspacePatch patch;
+        patch.status = std::optional<mg_proto::domain::WorkspaceStatus>(mg_proto::domain::WorkspaceStatus::Review);
+        moving.emplace_back(phone->send(mgkit::HostRequest::workspaceUpdate(id, patch)));
+    }
+    for (auto& m : moving) m.get();
+    ASSERT_TRUE(spinUntil([&] {
+        for (const auto& id : made)
+            if (host->workspaces().at(id).status != mg_proto::domain::WorkspaceStatus::Review) return false;
+        return find("sidebar-group-Review") != nullptr;
+    }, 10s));
+    mgkit::testing::spinFor(1500ms);
+    lines = drawnLines(lanes);
+    EXPECT_EQ(linesOutOfPlace(lines), "");
+    const auto review = std::find_if(lines.begin(), lines.end(), [](const DrawnLine& l) { return l.name == "sidebar-group-Review"; });
+    ASSERT_NE(review, lines.end());
+    EXPECT_GT(review->height, 0);
+}
+
 TEST(SidebarSections, TheButtonsTakeTheFirstFormThatFitsAndTheirShortcutsTheLinuxWay) {
     using L = SidebarSectionLayout;
     using Ls = SidebarSectionLayouts;

@@ -18,6 +18,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSet>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,25 @@ inline bool chooseFile(QObject* attachButton, const QString& path) {
 inline void clickAt(QQuickItem* item) {
     const auto at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(item->window(), Qt::LeftButton, {}, at);
+}
+
+// The shown controls and texts under `item` that reach past `right` (in scene coordinates): a
+// switch cut by the edge, or a line drawn past it. A text counts with all it draws.
+inline void itemsReachingPast(QQuickItem* item, qreal right, QStringList& out) {
+    if (!item->isVisible() || item->opacity() <= 0 || item->inherits("QQuickScrollBar")) return;
+    const bool text = item->inherits("QQuickText");
+    if (text || item->inherits("QQuickControl")) {
+        const qreal width = text ? std::max(item->width(), item->property("contentWidth").toReal()) : item->width();
+        const qreal end = item->mapToScene(QPointF(width, 0)).x();
+        if (width > 0 && end > right + 0.5)
+            out << QStringLiteral("%1 \"%2\" ends at %3 past %4")
+                       .arg(item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName(),
+                            item->property("text").toString().left(40))
+                       .arg(end)
+                       .arg(right);
+        if (text) return;
+    }
+    for (auto* child : item->childItems()) itemsReachingPast(child, right, out);
 }
 
 // A host the app knows but never reaches, named `name`.

@@ -37,6 +37,16 @@ ColumnLayout {
             Binding on font.family { when: area.isCode; value: "monospace" }
             inputMethodHints: area.isCode ? (Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase) : Qt.ImhNone
             onTextChanged: if (text !== area.text) area.edited(text)
+            // A frame around the whole field, so an empty one reads as a place to write and not
+            // only as its hint; inside a scroll view it stays put while the text scrolls.
+            background: Rectangle {
+                objectName: area.identifier === "" ? "" : area.identifier + "-frame"
+                implicitWidth: 120
+                radius: 5
+                color: field.palette.base
+                border.width: field.activeFocus ? 2 : 1
+                border.color: field.activeFocus ? field.palette.highlight : Qt.rgba(field.palette.text.r, field.palette.text.g, field.palette.text.b, 0.25)
+            }
         }
     }
     FontMetrics { id: metrics; font: field.font }

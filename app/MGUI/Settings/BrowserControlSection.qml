@@ -30,8 +30,10 @@ ColumnLayout {
     ColumnLayout {
         objectName: "browser-extension-state"
         spacing: 2
+        Layout.fillWidth: true
         RowLayout {
             spacing: 4
+            Layout.fillWidth: true
             Symbol {
                 name: browser.extensionSymbol
                 size: 11
@@ -40,7 +42,9 @@ ColumnLayout {
             PlainLabel {
                 id: stateText
                 objectName: "browser-extension-text"
-                title: browser.extensionText
+                text: browser.extensionText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
                 font.pixelSize: 11
                 color: browser.extensionState === "connected" ? "green" : palette.placeholderText
             }

@@ -88,10 +88,14 @@ ColumnLayout {
                             Layout.fillWidth: true
                             RowLayout {
                                 spacing: 6
-                                PlainLabel { title: login.name }
+                                Layout.fillWidth: true
+                                PlainLabel { title: login.name; Layout.fillWidth: true; Layout.maximumWidth: implicitWidth }
                                 PlainLabel {
                                     objectName: "claude-account-first"
                                     visible: login.isFirst
+                                    // At the pane's narrowest it gives way with the name, rather than push the buttons out.
+                                    Layout.fillWidth: true
+                                    Layout.maximumWidth: implicitWidth
                                     title: accounts.texts.newChats
                                     font.pixelSize: 10
                                     opacity: 0.7
@@ -102,7 +106,7 @@ ColumnLayout {
                                     background: Rectangle { radius: height / 2; color: palette.mid; opacity: 0.4 }
                                 }
                             }
-                            PlainLabel { title: login.email; font.pixelSize: 11; opacity: 0.7 }
+                            PlainLabel { title: login.email; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
                         }
                         UsageRing {
                             objectName: "claude-account-usage-" + login.name

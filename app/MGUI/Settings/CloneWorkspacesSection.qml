@@ -26,10 +26,10 @@ ColumnLayout {
         BusyIndicator { visible: clone.reclaiming; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
     }
     HostSettingError { error: clone.outcomeError; Layout.fillWidth: true }
-    PlainLabel { objectName: "reclaim-summary"; visible: text !== ""; title: clone.summary; font.pixelSize: 11; opacity: 0.7 }
+    PlainLabel { objectName: "reclaim-summary"; visible: text !== ""; text: clone.summary; wrapMode: Text.Wrap; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
     Repeater {
         model: clone.skipped
-        delegate: PlainLabel { required property string modelData; title: modelData; font.pixelSize: 11; opacity: 0.7 }
+        delegate: PlainLabel { required property string modelData; title: modelData; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
     }
     SettingFooter { text: clone.footer; Layout.fillWidth: true }
 }

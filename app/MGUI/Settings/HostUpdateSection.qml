@@ -17,8 +17,9 @@ ColumnLayout {
     SettingHeader { flashing: section.flashing; setting: "hostUpdates"; text: section.header; name: "host-updates-header"; Layout.fillWidth: true }
     ColumnLayout {
         spacing: 2
-        PlainLabel { objectName: "host-version"; title: updates.versionText }
-        PlainLabel { objectName: "host-install-kind"; title: updates.installText; font.pixelSize: 11; opacity: 0.7 }
+        Layout.fillWidth: true
+        PlainLabel { objectName: "host-version"; title: updates.versionText; Layout.fillWidth: true }
+        PlainLabel { objectName: "host-install-kind"; title: updates.installText; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
     }
     ColumnLayout {
         visible: updates.updatesItself
@@ -57,7 +58,7 @@ ColumnLayout {
             visible: updates.progressKind === "spinner" || updates.progressKind === "text"
             spacing: 6
             BusyIndicator { visible: updates.progressKind === "spinner"; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
-            PlainLabel { objectName: "host-update-progress-text"; title: updates.progressText; font.pixelSize: 11; opacity: 0.7 }
+            PlainLabel { objectName: "host-update-progress-text"; title: updates.progressText; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
         }
         HostSettingError { objectName: "host-update-host-error"; error: updates.hostError; Layout.fillWidth: true }
         RowLayout {

@@ -14,7 +14,7 @@ ColumnLayout {
     spacing: 8
     ImportProjectsModel { id: imports; objectName: "import-projects-model" }
     SettingHeader { flashing: section.flashing; setting: "importProjects"; text: section.header; name: "import-projects-header"; Layout.fillWidth: true }
-    PlainLabel { objectName: "import-projects-empty"; visible: imports.buttons.length === 0; title: imports.emptyText; opacity: 0.7 }
+    PlainLabel { objectName: "import-projects-empty"; visible: imports.buttons.length === 0; text: imports.emptyText; wrapMode: Text.Wrap; opacity: 0.7; Layout.fillWidth: true }
     RowLayout {
         visible: imports.buttons.length > 0
         Repeater {
@@ -31,7 +31,7 @@ ColumnLayout {
         BusyIndicator { visible: imports.importing; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
     }
     HostSettingError { error: imports.outcomeError; Layout.fillWidth: true }
-    PlainLabel { objectName: "import-summary"; visible: text !== ""; title: imports.summary; font.pixelSize: 11; opacity: 0.7 }
+    PlainLabel { objectName: "import-summary"; visible: text !== ""; text: imports.summary; wrapMode: Text.Wrap; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
     Repeater {
         model: imports.failures
         delegate: PlainLabel { required property string modelData; text: modelData; color: "red"; font.pixelSize: 11; wrapMode: Text.Wrap; Layout.fillWidth: true }

@@ -33,8 +33,8 @@ ColumnLayout {
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: true
-                    PlainLabel { title: deviceRow.title }
-                    PlainLabel { title: deviceRow.detail; font.pixelSize: 11; opacity: 0.7 }
+                    PlainLabel { title: deviceRow.title; Layout.fillWidth: true }
+                    PlainLabel { title: deviceRow.detail; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
                 }
                 SymbolButton {
                     objectName: "device-remove-" + deviceRow.displayName

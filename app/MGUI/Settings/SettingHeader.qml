@@ -10,5 +10,6 @@ SettingRow {
     property bool bold: true
     implicitHeight: label.implicitHeight
     implicitWidth: label.implicitWidth
-    PlainLabel { id: label; font.bold: header.bold }
+    // Elided at the width its row gives it, so the controls beside it keep their place.
+    PlainLabel { id: label; width: header.width; font.bold: header.bold }
 }
