@@ -16,6 +16,7 @@
 #include "MGKit/Samples/SampleData.hpp"
 #include "MGUI/Controls/FrameIncubator.hpp"
 #include "MGUI/Media/LocalOnlyNetwork.hpp"
+#include "MGUI/Transcript/VideoFrames.hpp"
 
 namespace mgdesktop {
 
@@ -315,6 +316,9 @@ void prepareEngine(QQmlEngine& engine) {
     engine.setNetworkAccessManagerFactory(&network);
     // Asynchronous loads are built in small slices after frames, before any window puts Qt's own.
     mgui::FrameIncubator::install(engine);
+    // Video posters before any view asks for one: a poster already held showed nothing in an
+    // engine's first video, whose picture asked before the video item was complete.
+    mgui::installPosterProvider(engine);
 }
 
 } // namespace mgdesktop

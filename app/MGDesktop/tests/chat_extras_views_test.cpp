@@ -3,6 +3,7 @@
 // window's keyboard.
 #include <functional>
 
+#include <QDateTime>
 #include <QQuickItem>
 #include <QTest>
 
@@ -155,6 +156,106 @@ TEST_F(ChatExtrasViews, AFailedSwitchOrAccountChangeShowsInTheComposersErrorLine
     QMetaObject::invokeMethod(accounts, "activated", Q_ARG(int, int(tags.indexOf(""))));
     ASSERT_TRUE(spinUntil([&] { return error->isVisible(); }, 10s));
     EXPECT_EQ(error->property("title").toString(), "The connection closed.");
+}
+
+// The composer is open when the chat's usage limit is reached: the bar comes with the record,
+// goes when the record drops it, and a later limit brings it back.
+TEST_F(ChatExtrasViews, ALimitReachedWhileTheComposerIsOpenShowsItsBar) {
+    ASSERT_TRUE(loadOverSample("ComposerView { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom\n"
+                               "               host: sample.host; sessionId: sample.sessionId }"));
+    auto* host = find("sample")->property("host").value<mgkit::HostModel*>();
+    ASSERT_NE(host, nullptr);
+    auto* bar = qobject_cast<QQuickItem*>(awaitItem("limitRetryBar"));
+    ASSERT_NE(bar, nullptr);
+    auto change = [&](std::optional<mgkit::LimitRetry> retry) {
+        auto session = host->sessions().at("sample");
+        session.limitRetry = retry;
+        host->apply(mgkit::HostEvent::read(
+            mg_proto::json::to_value(mg_proto::messages::Event{mg_proto::messages::events::SessionChanged{session}})));
+    };
+    const auto shown = [&] { return bar->isVisible() && bar->height() > 0 && bar->parentItem()->height() > 0; };
+    ASSERT_TRUE(spinUntil(shown));
+    change(std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return !bar->isVisible(); }));
+    const auto inTwoHours = QDateTime::currentMSecsSinceEpoch() + 2 * 3600 * 1000;
+    change(mgkit::LimitRetry{inTwoHours, true});
+    EXPECT_TRUE(spinUntil(shown)) << "a limit reached with the composer open shows its bar";
+    EXPECT_TRUE(value("limitRetryCancel", "visible").toBool());
+    change(std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return !bar->isVisible(); }));
+    change(mgkit::LimitRetry{inTwoHours, false});
+    EXPECT_TRUE(spinUntil(shown)) << "a later limit shows again";
+    EXPECT_TRUE(value("limitRetryButton", "visible").toBool());
+}
+
+// The settings popover holds its panel: every menu stands inside it, and it stays in the window.
+TEST_F(ChatExtrasViews, TheSessionSettingsPopoverHoldsItsMenus) {
+    auto* window = loadOverSample("ComposerView { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom\n"
+                                  "               host: sample.host; sessionId: sample.sessionId }");
+    ASSERT_TRUE(window);
+    auto* settings = qobject_cast<QQuickItem*>(awaitItem("session-settings"));
+    ASSERT_NE(settings, nullptr);
+    click(settings);
+    QQuickItem* panel = nullptr;
+    QObject* popup = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        popup = find("session-settings-popover");
+        panel = popup && popup->property("opened").toBool() ? popup->property("contentItem").value<QQuickItem*>() : nullptr;
+        return panel && findItem(panel, "config-model") && findItem(panel, "mode-menu");
+    }, 5s));
+    auto* frame = panel->parentItem(); // the popup's own item
+    ASSERT_NE(frame, nullptr);
+    EXPECT_GE(frame->width(), 320);
+    for (auto name : {"config-model", "mode-menu"}) {
+        auto* menu = qobject_cast<QQuickItem*>(findItem(panel, name));
+        ASSERT_NE(menu, nullptr);
+        const auto left = menu->mapToItem(frame, QPointF(0, 0)), right = menu->mapToItem(frame, QPointF(menu->width(), menu->height()));
+        EXPECT_GE(left.x(), 0) << name;
+        EXPECT_LE(right.x(), frame->width() + 0.5) << name;
+        EXPECT_LE(right.y(), frame->height() + 0.5) << name;
+    }
+    const auto inWindow = frame->mapToScene(QPointF(0, 0));
+    EXPECT_GE(inWindow.x(), 0);
+    EXPECT_GE(inWindow.y(), 0);
+    EXPECT_LE(inWindow.x() + frame->width(), window->width() + 0.5);
+    saveShot(window, "session-settings-open.png");
+}
+
+// A long error in a narrow pane with settings, gauge and review flag: the label takes the room
+// left and elides; attach, settings and send stay inside the card.
+TEST_F(ChatExtrasViews, ALongComposerErrorLeavesSendInsideTheCard) {
+    auto* window = loadOverSample("ComposerView { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom\n"
+                                  "               host: sample.host; sessionId: sample.sessionId }", 560, 500);
+    ASSERT_TRUE(window);
+    auto* controls = qobject_cast<QQuickItem*>(awaitItem("composer-controls"));
+    auto* error = qobject_cast<QQuickItem*>(awaitItem("composer-error"));
+    ASSERT_TRUE(controls && error);
+    auto* composer = find("composer-view")->property("composer").value<mgkit::ComposerModel*>();
+    ASSERT_NE(composer, nullptr);
+    const QString message = QStringLiteral("The attachment “quarterly-report-final-version-with-all-the-appendices-and-figures.pdf” could not be read.");
+    ASSERT_GE(message.size(), 100);
+    for (int width : {560, 1000}) {
+        window->setWidth(width);
+        composer->setErrorText(message);
+        ASSERT_TRUE(spinUntil([&] { return error->isVisible(); }));
+        QQuickItem* send = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            send = qobject_cast<QQuickItem*>(findItem(controls, "send-button"));
+            if (!send) send = qobject_cast<QQuickItem*>(findItem(controls, "stop-button"));
+            return send && send->isVisible() && controls->width() > 0;
+        }));
+        QTest::qWait(50);
+        const double sendRight = send->mapToItem(controls, QPointF(send->width(), 0)).x();
+        const double errorRight = error->mapToItem(controls, QPointF(error->width(), 0)).x();
+        const double sendLeft = send->mapToItem(controls, QPointF(0, 0)).x();
+        EXPECT_LE(sendRight, controls->width() + 0.5) << width;
+        EXPECT_LE(errorRight, sendLeft) << width;
+        if (width == 560) {
+            EXPECT_TRUE(error->property("truncated").toBool());
+            saveShot(window, "composer-long-error.png");
+        }
+        composer->clearError();
+    }
 }
 
 // A terminal titled with 100,000 characters: its chip in the chat's tab bar stays a chip's

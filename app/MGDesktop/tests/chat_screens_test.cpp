@@ -282,9 +282,15 @@ TEST_F(ChatScreens, EveryScreenLeadsEachRequestOfItsChatSomewhere) {
         view = chatView({}, fork);
         ASSERT_NE(view, nullptr);
         QQuickItem* forkButton = nullptr;
+        // Clicked once it shows: a chip in a row still coming in is cut off by the row's edge.
+        const auto shownWhole = [](QQuickItem* item) {
+            for (auto* up = item; up; up = up->parentItem())
+                if (up->objectName().startsWith("transcript-row-")) return up->property("appearance").toDouble() >= 1;
+            return true;
+        };
         ASSERT_TRUE(spinUntil([&] {
             forkButton = qobject_cast<QQuickItem*>(findItem(view, "fork-preview-button"));
-            return forkButton && forkButton->isVisible() && forkButton->width() > 0;
+            return forkButton && forkButton->isVisible() && forkButton->width() > 0 && shownWhole(forkButton);
         }, 10s));
         clickAt(forkButton);
         auto* preview = findItem(view, "fork-preview");

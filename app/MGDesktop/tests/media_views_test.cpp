@@ -1,5 +1,7 @@
 // The image preview's zoom, its failure view, the video controls and the viewer's media source;
 // the transcript's pictures drawn from the thumbnail cache and videos sized from their records.
+#include <cmath>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,8 @@
 #include "MGKit/Transcript/MediaFile.hpp"
 #include "MGUI/Media/ImageZoom.hpp"
 #include "MGUI/Transcript/MediaSource.hpp"
+#include "MGUI/Transcript/VideoFrames.hpp"
+#include "MGKit/Transcript/VideoPosters.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -344,7 +348,7 @@ TEST(AttachmentVideoView, TakesItsSizeFromTheRecordBeforeTheFile) {
         std::string id;
         QSizeF size;
         bool placeholder;
-    } cases[] = {{sized, {360, 202.5}, true}, {unsized, {48, 48}, false}};
+    } cases[] = {{sized, {360, 203}, true}, {unsized, {48, 48}, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         // A few screens away: the record only, never the file.
@@ -357,6 +361,37 @@ TEST(AttachmentVideoView, TakesItsSizeFromTheRecordBeforeTheFile) {
         EXPECT_EQ(v->objectName(), "attachment-video-loading");
     }
     EXPECT_TRUE(media.host->attachmentReads().empty()) << "no byte of either file was read";
+}
+
+// A video of 16:9 at 360 points stands at whole pixels, its poster to the frame's edges: no line
+// of the frame's black under the picture.
+TEST(AttachmentVideoView, ThePosterCoversTheFrameToItsBottomEdge) {
+    const std::string id = "6f1d2c3b-0000-4000-8000-000000000302";
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    frame.fill(QColor(40, 160, 90));
+    mgkit::VideoPosters::clear();
+    mgkit::VideoPosters::keep(id, mgkit::VideoPoster{"/media/clip.mp4", mgui::frameOf(frame)});
+    HeldMedia media({{id, "video/mp4", QByteArray(), mg_proto::domain::MediaSize{1920, 1080}}});
+    LoneHostView view(media.host.get(), media.viewOf("AttachmentVideoView", id, "x: 20; y: 20; reach: 1"));
+    ASSERT_NE(view.window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window));
+    auto* v = view.view();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return v->property("hasPoster").toBool() && v->height() > 100; }));
+    EXPECT_EQ(v->height(), std::round(v->height()));
+    QImage shot;
+    ASSERT_TRUE(spinUntil([&] {
+        shot = view.window->grabWindow();
+        return !shot.isNull() && shot.pixelColor(QPoint(20 + int(v->width() / 2), 20 + int(v->height() / 2))).green() > 120;
+    }));
+    const qreal scale = shot.devicePixelRatio();
+    const int bottom = int((20 + v->height()) * scale) - 1;
+    // Past the rounded corners, along the last row of pixels.
+    for (int x = int((20 + 16) * scale); x < int((20 + v->width() - 16) * scale); x += 7) {
+        const QColor c = shot.pixelColor(x, bottom);
+        ASSERT_GT(c.green(), 120) << "at " << x << ": " << c.name().toStdString();
+    }
+    mgkit::VideoPosters::clear();
 }
 
 // The media viewer open in a window of its own, over the window's `host` and `viewerModel`.

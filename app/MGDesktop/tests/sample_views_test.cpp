@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -221,7 +222,7 @@ TEST_F(HostileViews, EveryViewShowsTheMarkupAsCharactersAndFetchesNothing) {
     };
     constexpr qsizetype together = 6;
     const auto names = windowViewNames();
-    int plainSeen = 0;
+    int plainSeen = 0, optionsSeen = 0;
     for (qsizetype first = 0; first < names.size(); first += together) {
         std::vector<std::unique_ptr<Shot>> shots;
         for (auto i = first; i < std::min(first + together, names.size()); ++i) {
@@ -263,6 +264,20 @@ TEST_F(HostileViews, EveryViewShowsTheMarkupAsCharactersAndFetchesNothing) {
                     EXPECT_LE(chevron->mapToItem(settings, QPointF(chevron->width(), 0)).x(), settings->width() + 0.5);
                 }
             }
+            // A permission card's options, long agent titles among them, stay inside the card.
+            for (auto* root : shot->engine->rootObjects()) {
+                auto* window = qobject_cast<QQuickWindow*>(root);
+                std::function<void(QQuickItem*, QQuickItem*)> walk = [&](QQuickItem* item, QQuickItem* card) {
+                    if (item->objectName() == "permission-card") card = item;
+                    if (card && item->isVisible() && item->objectName().startsWith("permission-option-")) {
+                        ++optionsSeen;
+                        EXPECT_LE(item->mapToItem(card, QPointF(item->width(), 0)).x(), card->width() + 0.5)
+                            << item->objectName().toStdString();
+                    }
+                    for (auto* child : item->childItems()) walk(child, card);
+                };
+                if (window) walk(window->contentItem(), nullptr);
+            }
             if (!withoutOutsideText.contains(shot->name)) {
                 EXPECT_GT(seen.plain, 0);
             }
@@ -275,6 +290,7 @@ TEST_F(HostileViews, EveryViewShowsTheMarkupAsCharactersAndFetchesNothing) {
     }
     mgkit::HostileSample::port = 0;
     EXPECT_GT(plainSeen, 100);
+    EXPECT_GT(optionsSeen, 0) << "a permission card's options were looked at";
     spinUntil([] { return false; }, 2500ms);
     EXPECT_EQ(listener.connections(), 0) << listener.heard().toStdString();
 }

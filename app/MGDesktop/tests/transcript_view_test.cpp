@@ -3,6 +3,8 @@
 // call and its diff show; a permission card's option is a button whose click lets the agent go
 // on; scrolling up offers the jump to the latest row, which pins again; and the program renders
 // the window to a PNG.
+#include <map>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +16,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -319,8 +322,13 @@ TEST_F(TranscriptViewTest, AClickOnACallRightAsTheTurnEndsExpandsIt) {
     auto* header = qobject_cast<QQuickItem*>(ViewFixture::findItem(call, "tool-call-header"));
     ASSERT_NE(header, nullptr);
     // On a busy machine the pacer may still be showing the turn's rows: the call is pressed once
-    // it shows.
-    ASSERT_TRUE(spinUntil([&] { return header->isVisible() && header->width() > 0; }, 30s));
+    // it shows, its row come in whole (until then the row's opening edge cuts it off).
+    QQuickItem* callRow = call;
+    while (callRow && !callRow->objectName().startsWith("transcript-row-")) callRow = callRow->parentItem();
+    ASSERT_NE(callRow, nullptr);
+    ASSERT_TRUE(spinUntil([&] {
+        return header->isVisible() && header->width() > 0 && callRow->property("appearance").toDouble() >= 1;
+    }, 30s));
     EXPECT_FALSE(call->property("expanded").toBool());
     // Pressed, and let go where it was pressed once the working row has given its space back
     // (it keeps it a moment after the turn, then closes): the header has not moved meanwhile.
@@ -341,6 +349,104 @@ TEST_F(TranscriptViewTest, AClickOnACallRightAsTheTurnEndsExpandsIt) {
     EXPECT_EQ(now, call) << "the call kept its view";
     EXPECT_TRUE(now->property("expanded").toBool()) << "the click expanded the call";
     EXPECT_NE(find("diff-view"), nullptr);
+}
+
+// Rows as they come into a chat open on screen: each new row (the prompt, the reply's words, the
+// call) is drawn closed and clear in its first frame, then opens and fades in over the pacer's
+// step, once. When a second call joins the lone call "Read a.txt", the two become a group and the
+// first call keeps its view, shown throughout.
+TEST_F(TranscriptViewTest, NewRowsOpenFromTheirFirstFrameAndALoneCallKeepsItsViewAsItsGroupForms) {
+    auto* host = localHost();
+    ASSERT_NE(host, nullptr);
+    scriptAgent(*host, R"({"turns": [[
+        {"text": "Let me look at the files first."}, {"sleep": 500},
+        {"toolCall": {"toolCallId": "r1", "title": "Read a.txt", "kind": "read", "status": "completed"}},
+        {"sleep": 1200},
+        {"toolCall": {"toolCallId": "r2", "title": "Read b.txt", "kind": "read", "status": "completed"}},
+        {"sleep": 500}, {"text": "Both files read."}]]})");
+    auto chat = await(host->createSession(std::nullopt, "scripted", std::nullopt));
+    ASSERT_NE(openTranscript(chat.id), nullptr);
+    mgkit::ChatTranscriptModel* model = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (model = transcript()) && !model->isLoading(); }, 30s));
+    auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    struct Seen {
+        double firstHeight = -1, firstAppearance = -1, lastAppearance = 0;
+        bool appears = false;
+        int frames = 0;
+        std::vector<double> appearances;
+    };
+    std::map<QString, Seen> rows;
+    // The views named for the call while its group is open, the lowest opacity it showed once
+    // shown, and whether a frame lacked it. Once the reply goes on under the group, the group
+    // folds and lets its calls go by intent: the call is followed until then.
+    QSet<QQuickItem*> callViews;
+    double lowestCallOpacity = 1;
+    bool callShown = false, callMissing = false, folded = false;
+    const auto frames = QObject::connect(window, &QQuickWindow::afterAnimating, [&] {
+        auto* header = qobject_cast<QQuickItem*>(find("tool-group-header"));
+        if (header && header->parentItem() && !header->parentItem()->property("expanded").toBool()) folded = true;
+        QQuickItem* call = nullptr;
+        std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+            const auto name = item->objectName();
+            if (name.startsWith("transcript-row-") && item->property("appearance").isValid()) {
+                auto& r = rows[name];
+                r.lastAppearance = item->property("appearance").toDouble();
+                if (r.frames++ == 0) {
+                    r.firstHeight = item->height();
+                    r.firstAppearance = r.lastAppearance;
+                    r.appears = item->property("appears").toBool();
+                }
+                if (r.appearances.empty() || r.appearances.back() != r.lastAppearance) r.appearances.push_back(r.lastAppearance);
+            }
+            if (name == "tool-call-Read a.txt") call = item;
+            for (auto* child : item->childItems()) look(child);
+        };
+        look(window->contentItem());
+        if (folded) return;
+        if (!call) {
+            callMissing = callMissing || callShown;
+            return;
+        }
+        callViews.insert(call);
+        const double shown = call->isVisible() ? call->opacity() : 0.0;
+        if (callShown) lowestCallOpacity = std::min(lowestCallOpacity, shown);
+        callShown = callShown || shown >= 1;
+    });
+    await(host->prompt(chat.id, {mg_proto::domain::prompt::Text{"read them"}}));
+    ASSERT_TRUE(spinUntil([&] {
+        auto it = host->sessions().find(chat.id);
+        return it != host->sessions().end() && it->second.activity == mgkit::AgentActivity::Idle && !model->pacer().isStepping();
+    }, 60s));
+    mgkit::testing::spinFor(600ms);
+    QObject::disconnect(frames);
+
+    int entered = 0;
+    for (const auto& [name, r] : rows) {
+        if (!r.appears) continue;
+        ++entered;
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_LE(r.firstHeight, 0.5) << "the first frame shows the row closed";
+        EXPECT_LE(r.firstAppearance, 0.01) << "and clear";
+        EXPECT_DOUBLE_EQ(r.lastAppearance, 1) << "then it has fully come in";
+        // It came in over frames, not in a jump, and never went back.
+        EXPECT_GE(r.appearances.size(), 3u);
+        EXPECT_TRUE(std::is_sorted(r.appearances.begin(), r.appearances.end()));
+    }
+    EXPECT_GE(entered, 3) << "the prompt, the reply's words and the calls came in";
+    for (const auto& [name, r] : rows) {
+        auto* row = qobject_cast<QQuickItem*>(find(name));
+        if (row) {
+            EXPECT_DOUBLE_EQ(row->height(), row->property("natural").toDouble()) << name.toStdString();
+        }
+    }
+
+    ASSERT_NE(find("tool-group-header"), nullptr) << "the two calls made a group";
+    EXPECT_TRUE(callShown);
+    EXPECT_EQ(callViews.size(), 1) << "the call kept its one view as the group formed";
+    EXPECT_FALSE(callMissing) << "the call never left the screen";
+    EXPECT_DOUBLE_EQ(lowestCallOpacity, 1) << "the call never blinked";
 }
 
 // The rows' looks on a chat the scripted agent plays: the thought on its status tint (running

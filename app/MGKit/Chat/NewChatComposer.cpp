@@ -57,12 +57,16 @@ void NewChatComposerModel::rebuild() {
     if (host_) {
         for (auto signal : {&HostModel::infoChanged, &HostModel::claudeAccountsChanged, &HostModel::workspacesChanged})
             watches_.push_back(connect(host_, signal, this, &NewChatComposerModel::stateChanged));
+        // The host reports its agents after the screen opened (or again after a restart): until
+        // the person picks one, the chat goes to the agent the host now names first.
+        watches_.push_back(connect(host_, &HostModel::infoChanged, this, &NewChatComposerModel::followDefaultAgent));
     }
     applyDefaults();
     emit stateChanged();
 }
 
 void NewChatComposerModel::applyDefaults() {
+    agentChosen_ = false;
     agentId_ = host_ ? host_->defaultAgentId() : std::string("claude");
     accountTag_.clear();
     if (host_) {
@@ -88,7 +92,16 @@ QString NewChatComposerModel::title() const {
     return ws ? title(*ws) : QString();
 }
 
+void NewChatComposerModel::followDefaultAgent() {
+    if (agentChosen_ || !host_) return;
+    auto id = host_->defaultAgentId();
+    if (id == agentId_) return;
+    agentId_ = std::move(id);
+    emit choiceChanged();
+}
+
 void NewChatComposerModel::setAgentId(const QString& id) {
+    agentChosen_ = true;
     if (agentIdText() == id) return;
     agentId_ = id.toStdString();
     emit choiceChanged();

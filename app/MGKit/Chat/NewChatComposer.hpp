@@ -98,6 +98,7 @@ signals:
 private:
     void rebuild();
     void applyDefaults();
+    void followDefaultAgent();
 
     QPointer<HostModel> host_;
     std::string workspaceId_;
@@ -107,6 +108,8 @@ private:
     ComposerChipsModel* chips_;
     SuggestionListModel* suggestions_;
     std::string agentId_;
+    // The person picked the agent: the host's default no longer moves it.
+    bool agentChosen_ = false;
     QString accountTag_;
     QString actionError_;
     // A chat made by a start whose prompt then failed: the next start sends into it.

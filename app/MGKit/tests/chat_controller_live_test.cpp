@@ -3,6 +3,7 @@
 // forked chat, a failed send gives everything back, a typed draft reaches a second client and a
 // remote edit reaches an unfocused composer, staged files go with the prompt, and the new-chat
 // composer starts a chat with its first prompt.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -326,6 +327,36 @@ TEST_F(LiveChat, TheNewChatComposerStartsAChatWithItsFirstPrompt) {
     ASSERT_TRUE(spinUntil([&] { return failed.count() == 1; }));
     EXPECT_EQ(model.actionError(), "The connection closed.");
     EXPECT_EQ(model.composer()->text(), "second");
+}
+
+// The screen opens before the host has listed its agents, on a host whose agents do not include
+// "claude" (the name taken while none was listed): the capsule then names the agent the host
+// lists first, and once the person picks one, a changed list keeps that pick. (mgd always lists
+// its bundled agent first, so the host here is held records.)
+TEST(NewChatComposerAgent, FollowsTheHostsDefaultUntilOneIsPicked) {
+    HostModel host(HostRecord{"held", "Held", std::nullopt, {}, std::nullopt, std::nullopt, true}, mg_crypto::KeyPair::generate(), "held");
+    NewChatComposerModel model;
+    model.setHost(&host);
+    EXPECT_EQ(model.agentIdText(), "claude");
+    EXPECT_EQ(model.agentName(), "");
+    QSignalSpy choices(&model, &NewChatComposerModel::choiceChanged);
+    auto listed = [&](std::vector<AgentDefinition> agents) {
+        HostSnapshot snapshot;
+        snapshot.info.hostId = "held";
+        snapshot.info.agents = std::move(agents);
+        host.restore(snapshot, ConnectionState::disconnected(QStringLiteral("offline")));
+    };
+    listed({{"codex", "Codex"}, {"gemini", "Gemini"}});
+    EXPECT_EQ(model.agentIdText(), "codex");
+    EXPECT_EQ(model.agentName(), "Codex") << "the capsule names the agent";
+    EXPECT_GE(choices.count(), 1);
+    listed({{"gemini", "Gemini"}, {"codex", "Codex"}});
+    EXPECT_EQ(model.agentIdText(), "gemini") << "still the host's default";
+
+    model.setAgentId("codex");
+    listed({{"amp", "Amp"}, {"codex", "Codex"}});
+    EXPECT_EQ(model.agentIdText(), "codex") << "the person's pick stays";
+    EXPECT_EQ(model.agentName(), "Codex");
 }
 
 } } // namespace

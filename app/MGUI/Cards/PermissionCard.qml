@@ -54,18 +54,24 @@ PromptCardFrame {
         }
     }
     Flow {
+        id: options
         visible: !card.answered
         width: parent.width
         spacing: 8
         Repeater {
             model: card.answered ? [] : card.details.options
             PlainButton {
+                id: option
                 required property var modelData
                 objectName: modelData.identifier
+                // An agent's long option title is cut inside the card; the whole title shows
+                // on hover.
+                width: Math.min(implicitWidth, options.width)
                 text: modelData.name
                 Accessible.name: modelData.name
                 highlighted: modelData.isProminent
                 onClicked: card.transcript.choosePermission(card.promptId, modelData.id)
+                PlainToolTip { visible: option.hovered && option.width < option.implicitWidth; text: option.modelData.name; delay: 600 }
             }
         }
     }

@@ -78,10 +78,13 @@ Item {
                 id: bars
                 width: parent.width
                 spacing: 8
-                visible: limitRetry.visible || children.length > 1
+                // From the record, not the bar's effective visibility: that is false while this
+                // column is hidden, so a limit reached with the composer open never showed.
+                readonly property bool showsRetry: !view.isFriendChat && limitRetry.model.visible
+                visible: showsRetry || children.length > 1
                 LimitRetryBar {
                     id: limitRetry
-                    visible: !view.isFriendChat && model.visible
+                    visible: bars.showsRetry
                     host: view.host
                     sessionId: view.sessionId
                     composer: ctl.composer
@@ -128,7 +131,10 @@ Item {
                     color: "red"
                     font.pixelSize: 11
                     elide: Text.ElideRight
-                    width: Math.min(implicitWidth, controls.width - 200)
+                    // The room the row leaves it: the spacer, the extra controls (when any show)
+                    // and send keep theirs, with the row's spacing between them.
+                    readonly property real tail: (extraControls.width > 0 ? extraControls.width + 12 : 0) + send.width + 24
+                    width: Math.max(0, Math.min(implicitWidth, controls.width - x - tail))
                     TapHandler { onTapped: ctl.composer.clearError() }
                 }
                 Item { width: Math.max(0, controls.width - x - extraControls.width - send.width - 24); height: 1 }

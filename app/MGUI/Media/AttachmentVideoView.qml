@@ -24,8 +24,9 @@ Item {
     // height while the file downloads.
     readonly property bool sized: video.fittedSize.width > 0 && video.fittedSize.height > 0
     readonly property bool placeholder: !video.hasFile && video.videoSize.width > 0
-    implicitWidth: hasPoster || placeholder ? video.fittedSize.width : video.hasFile ? button.implicitWidth : 48
-    implicitHeight: hasPoster || placeholder ? video.fittedSize.height : video.hasFile ? button.implicitHeight : 48
+    // Whole pixels: a fractional height left the frame's black showing in a line under the picture.
+    implicitWidth: hasPoster || placeholder ? Math.round(video.fittedSize.width) : video.hasFile ? button.implicitWidth : 48
+    implicitHeight: hasPoster || placeholder ? Math.round(video.fittedSize.height) : video.hasFile ? button.implicitHeight : 48
     width: implicitWidth
     height: implicitHeight
     Accessible.name: TranscriptUi.text("video")
@@ -105,10 +106,13 @@ Item {
         radius: 10
         clip: true
         color: "black"
+        // The frame has the video's own shape: cropping fills it to the edge, where fitting
+        // left the rounding of a pixel uncovered.
         Image {
+            objectName: "inline-video-poster"
             anchors.fill: parent
             source: video.poster
-            fillMode: Image.PreserveAspectFit
+            fillMode: Image.PreserveAspectCrop
         }
         Loader {
             id: player
@@ -132,7 +136,7 @@ Item {
                     id: output
                     property bool played: false
                     anchors.fill: parent
-                    fillMode: VideoOutput.PreserveAspectFit
+                    fillMode: VideoOutput.PreserveAspectCrop
                     // The poster shows until real frames are there.
                     opacity: played ? 1 : 0
                     Behavior on opacity { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 200 } }

@@ -53,9 +53,16 @@ Item {
 
     Popup {
         id: popup
+        objectName: "session-settings-popover"
         y: -height - 4
         padding: 12
+        // Kept inside the window; sized by the panel's own width, which is wider than its
+        // implicit one, so its menus stay inside the popover.
+        margins: 8
+        contentWidth: panel.width
+        contentHeight: panel.implicitHeight
         SessionSettingsPanel {
+            id: panel
             model: settings
         }
     }

@@ -14,6 +14,13 @@ namespace {
 
 // The message whose selection shows: a press in another clears it, as a document has one.
 QPointer<MessageSelection> shownSelection;
+// Or the text outside a message whose selection shows.
+QPointer<QQuickItem> shownText;
+
+void deselectShownText(const QQuickItem* keep) {
+    if (shownText && shownText != keep) QMetaObject::invokeMethod(shownText.data(), "deselect");
+    shownText = nullptr;
+}
 
 int lengthOf(QQuickItem* text) { return text ? text->property("length").toInt() : 0; }
 
@@ -160,6 +167,7 @@ void MessageSelection::changed() {
 }
 
 void MessageSelection::press(qreal x, qreal y) {
+    deselectShownText(nullptr);
     if (shownSelection && shownSelection != this) shownSelection->clear();
     shownSelection = this;
     sortBlocks();
@@ -191,6 +199,7 @@ void MessageSelection::selectWordAt(qreal x, qreal y) {
 }
 
 void MessageSelection::selectAll() {
+    deselectShownText(nullptr);
     if (shownSelection && shownSelection != this) shownSelection->clear();
     shownSelection = this;
     sortBlocks();
@@ -198,6 +207,14 @@ void MessageSelection::selectAll() {
     whole_ = true;
     active_ = true;
     apply();
+}
+
+void MessageSelection::textSelected(QQuickItem* text) {
+    if (!text || (shownText == text && !shownSelection)) return;
+    deselectShownText(text);
+    if (shownSelection) shownSelection->clear();
+    shownSelection = nullptr;
+    shownText = text;
 }
 
 void MessageSelection::clear() {

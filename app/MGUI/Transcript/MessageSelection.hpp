@@ -66,6 +66,10 @@ public:
     QString selectedText() const;
     bool hasSelection() const { return active_ && !selectedText().isEmpty(); }
 
+    // A text that selects by itself (a prompt, a thought, a tool's output) took a selection:
+    // the one shown before, in a message or another such text, goes.
+    static void textSelected(QQuickItem* text);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:

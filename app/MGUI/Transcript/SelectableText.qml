@@ -55,6 +55,8 @@ TextEdit {
         if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator, selectionBlock);
         if (fades) startFading();
     }
+    // Only one text shows a selection: the one the person selected in last.
+    onSelectedTextChanged: if (selection === null && selectedText !== "") TranscriptUi.textSelected(edit)
     onSelectionPrefixChanged: if (selection !== null) selection.add(edit, selectionPrefix, selectionSeparator, selectionBlock)
     HoverHandler {
         cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor

@@ -34,6 +34,9 @@ Item {
     // The screen's TranscriptComponents, shared by its rows.
     property var components: null
     property bool moves: false
+    // A press is in flight on the transcript: the row's rise waits, so it stays under the pointer.
+    property bool held: false
+    onHeldChanged: if (rise.running) rise.paused = held
     // The pacer's step, in seconds: the length of every motion of the row.
     property real stepDuration: 0.22
     objectName: "transcript-row-" + rowId
@@ -41,16 +44,63 @@ Item {
     readonly property real natural: entry.item ? entry.implicitHeight + 10 : 0
     // While rows move, the shown height follows the natural one over a pacing step, the content
     // clipped at the bottom, so a row opens from the top; a new row also fades in and rises.
-    property real shown: standsAtEstimate || (estimatedHeight >= 0 && !entry.item) ? estimatedHeight : natural
+    // While it enters, the row opens with its fade: height, opacity and rise share one curve.
+    property real shown: entering ? natural * appearance
+                                  : standsAtEstimate || (estimatedHeight >= 0 && !entry.item) ? estimatedHeight : natural
     // The rows of an earlier page all keep their estimate while they are built and take their
     // own heights together, in one frame, while the view is still held on its old first row:
     // each row taking its height as it came moved every row below it, frame after frame.
     property bool standsAtEstimate: estimatedHeight >= 0
     property bool measured: false
-    // Set once, when the row is made: as a binding, motion starting later hid a row that was
-    // already built, and nothing brought it back.
+    // Whether the row enters, opening from nothing while it fades in and rises: decided once,
+    // when it is made, from the transcript's pacing (the stack hides a row before it is
+    // complete, so `moves` is still false then). As a binding, motion starting later hid a row
+    // that was already built, and nothing brought it back; the rise always runs to its end.
+    property bool entering: false
     property real appearance: 1
-    Component.onCompleted: if (appears && moves && natural <= 0) appearance = 0
+    Component.onCompleted: {
+        const paces = transcript ? transcript.isPacing && !TranscriptUi.reduceMotion : moves;
+        if (!appears || !paces || estimatedHeight >= 0) return;
+        entering = true;
+        appearance = 0;
+        // A row built at once has its height already; one built in slices rises once it has.
+        if (natural > 0) riseAfterAFrame();
+    }
+    // The rise starts once a frame has shown the row closed and clear: started at once, a slow
+    // first frame already drew it half open.
+    property bool riseWaits: false
+    function riseAfterAFrame() {
+        const w = row.Window.window;
+        if (!w) {
+            rise.start();
+            return;
+        }
+        if (riseWaits) return;
+        riseWaits = true;
+        const go = function() {
+            w.afterAnimating.disconnect(row, go);
+            row.riseWaits = false;
+            if (row.entering && !rise.running) {
+                rise.start();
+                if (row.held) rise.paused = true;
+            }
+        };
+        w.afterAnimating.connect(row, go);
+        w.update();
+    }
+    NumberAnimation {
+        id: rise
+        target: row
+        property: "appearance"
+        from: 0
+        to: 1
+        duration: row.stepDuration * 1000
+        easing.type: Easing.OutCubic
+        onStopped: {
+            row.appearance = 1;
+            row.entering = false;
+        }
+    }
     // A row let go from its hold while its content is still being built stays at the held
     // height until it is built: ending the build at once there, in one frame, was a long hitch.
     // A row built again after parking starts with it (the hold may be over by then).
@@ -59,7 +109,7 @@ Item {
     height: isParked ? parkedHeight : heldHeight >= 0 ? heldHeight : keptHeight >= 0 && entry.status === Loader.Loading ? keptHeight : shown
     clip: heldHeight >= 0 || shown < natural
     Behavior on shown {
-        enabled: row.moves && (row.measured || row.appears)
+        enabled: row.moves && !row.entering && (row.measured || row.appears)
         NumberAnimation { duration: row.stepDuration * 1000; easing.type: Easing.OutCubic }
     }
     // A new width makes the model forget every height; a row whose height stays tells it again
@@ -94,11 +144,7 @@ Item {
             settles = true;
             later.running = true;
         }
-        if (natural > 0 && appearance < 1) appearance = 1;
-    }
-    Behavior on appearance {
-        enabled: row.moves
-        NumberAnimation { duration: row.stepDuration * 1000; easing.type: Easing.OutCubic }
+        if (natural > 0 && entering && !rise.running) riseAfterAFrame();
     }
     Timer {
         running: row.standsAtEstimate

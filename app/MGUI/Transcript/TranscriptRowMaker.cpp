@@ -412,8 +412,14 @@ QVariantMap TranscriptRowMaker::changedValues(int row, const QList<int>& roles) 
     return values;
 }
 
+// The flags first, the entry's details last: a view reads them together, and details written
+// before the flags they go with (a lone call becoming an open group) showed a state that never
+// was, for one write: the group, still closed, let its call's view go and made it anew.
 void TranscriptRowMaker::write(QQuickItem* item, const QVariantMap& values) {
-    for (auto v = values.begin(); v != values.end(); ++v) item->setProperty(v.key().toUtf8().constData(), v.value());
+    static const QString details = QStringLiteral("details");
+    for (auto v = values.begin(); v != values.end(); ++v)
+        if (v.key() != details) item->setProperty(v.key().toUtf8().constData(), v.value());
+    if (auto d = values.find(details); d != values.end()) item->setProperty("details", d.value());
 }
 
 void TranscriptRowMaker::removing(int first, int last) {

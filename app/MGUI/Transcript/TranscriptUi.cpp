@@ -14,6 +14,7 @@
 #include "MGKit/Transcript/SelectionCopy.hpp"
 #include "MGKit/Transcript/TranscriptLinks.hpp"
 #include "MGUI/Controls/BackgroundBehind.hpp"
+#include "MGUI/Transcript/MessageSelection.hpp"
 
 namespace mgui {
 
@@ -80,6 +81,8 @@ QVariantMap TranscriptUi::texts() {
 void TranscriptUi::copy(const QString& text) const {
     if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
+
+void TranscriptUi::textSelected(QQuickItem* text) const { MessageSelection::textSelected(text); }
 
 void TranscriptUi::copySelection(const QString& selection) const {
     if (selection.isEmpty()) return;

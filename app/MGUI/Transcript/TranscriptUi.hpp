@@ -49,6 +49,8 @@ public:
     // A selection's copy: one line loses its list marker.
     Q_INVOKABLE void copySelection(const QString& selection) const;
     Q_INVOKABLE QString plainSelection(const QString& selection) const;
+    // A text outside a message selected something: every other shown selection goes.
+    Q_INVOKABLE void textSelected(QQuickItem* text) const;
     // Opens a link of agent or host text after a click; false (and nothing opened) for any link
     // that is not http, https or mailto.
     Q_INVOKABLE bool openLink(const QString& link) const;

@@ -209,6 +209,7 @@ Item {
                                 // not every row a long chat has built.
                                 moves: visible && !TranscriptUi.reduceMotion && !flick.dragging && chatModel.isPacing
                                 stepDuration: visible ? chatModel.stepDuration : 0.22
+                                held: visible && pressing.active
                             }
                         }
                     }
