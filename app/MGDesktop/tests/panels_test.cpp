@@ -433,8 +433,8 @@ PanelEventChip { panelId: "no-such-panel" })", QUrl("qrc:/test/Gone.qml"));
     EXPECT_EQ(orphan->objectName(), "panel-event-chip");
 }
 
-// A table of hundreds of rows draws the rows a Markdown table would and counts the rest.
-TEST_F(LivePanels, ABigTableDrawsItsFirstRowsAndCountsTheRest) {
+// A table node of 600 rows of 30 cells, about as many as a host takes: it shows its first ones.
+std::string bigTable() {
     std::string rows;
     for (int r = 0; r < 600; ++r) {
         rows += r ? ",[" : "[";
@@ -443,7 +443,12 @@ TEST_F(LivePanels, ABigTableDrawsItsFirstRowsAndCountsTheRest) {
     }
     std::string columns;
     for (int c = 0; c < 30; ++c) columns += (c ? ",\"h" : "\"h") + std::to_string(c) + "\"";
-    auto panel = create(R"({"type":"table","id":"big","columns":[)" + columns + R"(],"rows":[)" + rows + "]}");
+    return R"({"type":"table","id":"big","columns":[)" + columns + R"(],"rows":[)" + rows + "]}";
+}
+
+// A table of hundreds of rows draws the rows a Markdown table would and counts the rest.
+TEST_F(LivePanels, ABigTableDrawsItsFirstRowsAndCountsTheRest) {
+    auto panel = create(bigTable());
     ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
     ASSERT_NE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))), nullptr);
     const int shown = int(mgkit::Markdown::maxTableCells / 30);
@@ -759,21 +764,13 @@ TEST_F(LivePanels, ATableColumnIsAsWideAsItsWidestDrawnText) {
     EXPECT_EQ(find("panel-table-cell-1-0")->property("text").toString(), "Thyme");
     EXPECT_EQ(find("panel-table-cell-1-0")->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_EQ(find("panel-table-cell-2-0")->property("textFormat").toInt(), int(Qt::RichText));
+    saveShot(qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst()), "panel-table-widths.png");
 }
 
 // While a big table fills, a row comes in only where it belongs: in every frame drawn, each cell
 // made so far stands at its column's title and below the rows before it.
 TEST_F(LivePanels, ABigTableDrawsNoRowOutOfItsPlaceWhileItFills) {
-    std::string rows;
-    // As many rows as the host takes; the table shows its first ones.
-    for (int r = 0; r < 600; ++r) {
-        rows += r ? ",[" : "[";
-        for (int c = 0; c < 30; ++c) rows += (c ? ",\"" : "\"") + std::to_string(r) + "\"";
-        rows += "]";
-    }
-    std::string columns;
-    for (int c = 0; c < 30; ++c) columns += (c ? ",\"h" : "\"h") + std::to_string(c) + "\"";
-    auto panel = create(R"({"type":"table","id":"big","columns":[)" + columns + R"(],"rows":[)" + rows + "]}");
+    auto panel = create(bigTable());
     ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
     auto* window = qobject_cast<QQuickWindow*>(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))));
     ASSERT_NE(window, nullptr);
@@ -818,6 +815,7 @@ TEST_F(LivePanels, ABigTableDrawsNoRowOutOfItsPlaceWhileItFills) {
     ASSERT_NE(awaitItem(QString("panel-table-cell-%1-29").arg(shown - 1)), nullptr);
     QTest::qWait(100);
     QObject::disconnect(window, &QQuickWindow::afterRendering, window, nullptr);
+    saveShot(window, "panel-big-table.png");
     EXPECT_GT(frames, 1);
     EXPECT_TRUE(misplaced.empty()) << misplaced.size() << " misplaced, first: " << misplaced.front();
 }
