@@ -815,6 +815,12 @@ TEST_F(LivePanels, ABigTableDrawsNoRowOutOfItsPlaceWhileItFills) {
     ASSERT_NE(awaitItem(QString("panel-table-cell-%1-29").arg(shown - 1)), nullptr);
     QTest::qWait(100);
     QObject::disconnect(window, &QQuickWindow::afterRendering, window, nullptr);
+    // Every row drawn, inside the card: the line counting the rest stands below the last.
+    auto* lastCell = qobject_cast<QQuickItem*>(find(QString("panel-table-cell-%1-0").arg(shown - 1)));
+    ASSERT_NE(lastCell, nullptr);
+    EXPECT_TRUE(lastCell->isVisible());
+    EXPECT_GT(lastCell->height(), 0);
+    EXPECT_GE(sceneRect(find("panel-table-more")).top(), sceneRect(lastCell).bottom());
     saveShot(window, "panel-big-table.png");
     EXPECT_GT(frames, 1);
     EXPECT_TRUE(misplaced.empty()) << misplaced.size() << " misplaced, first: " << misplaced.front();

@@ -86,8 +86,8 @@ Rectangle {
                     height: 1
                     color: view.palette.mid
                 }
-                // Each body row is made by the incubator, a few a frame; it is shown once every
-                // row above it is, right under the one above it.
+                // Each body row is made by the incubator, a few a frame, and stands right under
+                // the one above it; a row not made yet takes no room.
                 Item {
                     id: body
                     y: rule.y + rule.height + 8
@@ -102,7 +102,7 @@ Rectangle {
                             item.above = index > 0 ? bodyRows.itemAt(index - 1) : null;
                             const below = bodyRows.itemAt(index + 1);
                             if (below) below.above = item;
-                            if (index === bodyRows.count - 1) body.last = item;
+                            if (index === view.rows.length - 1) body.last = item;
                         }
                         Item {
                             id: bodyRow
@@ -110,10 +110,12 @@ Rectangle {
                             required property int index
                             // The row above, untyped: its own properties are read.
                             property var above: null
-                            readonly property bool placed: cells.status === Loader.Ready && (index === 0 || (above !== null && above.placed))
+                            readonly property bool placed: cells.status === Loader.Ready
                             y: above ? above.y + above.height + (above.height > 0 ? 8 : 0) : 0
                             width: view.gridWidth
-                            height: placed && cells.item ? (cells.item as Item).height : 0
+                            // Untyped: the loaded row's own height is read.
+                            readonly property var made: cells.item
+                            height: placed && made ? made.height : 0
                             visible: placed
                             Loader {
                                 id: cells
