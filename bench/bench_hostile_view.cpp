@@ -3,7 +3,7 @@
 // agent panel view, handed a panel whose body is a table of 2,100 rows of 30 cells (the most a
 // host takes for a panel body). For each (in a process of its own, so each peak is its own): the
 // window's longest unanswered stretch while the content arrives and is drawn, and the peak
-// resident memory.
+// resident memory; for the panel, also the time until its table is built to the last cell.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,9 +19,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QString>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "MGKit/Markdown/MarkdownBlocks.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGUI/Controls/FrameIncubator.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
@@ -77,6 +79,8 @@ struct Scenario {
     std::function<std::vector<std::string>()> chunks;
     // A panel scenario: the body the panel is changed to.
     std::function<mg_proto::panel::PanelNode()> panelBody = nullptr;
+    // A panel scenario: the item whose making means the panel is built, if it has one.
+    QString builtWhen = {};
 };
 
 mg_proto::panel::PanelNode panelTable(int rows, int columns) {
@@ -113,6 +117,14 @@ struct Watch {
 };
 
 void report(const char* name, double longest, double shownMs);
+
+QQuickItem* itemNamed(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (auto* child : root->childItems())
+        if (auto* found = itemNamed(child, name)) return found;
+    return nullptr;
+}
 
 // Drawn: a few frames from now, then some quiet for work still coming back; then the figures.
 void finish(const char* name, const int& frames, Steady::time_point t0, Watch& watch) {
@@ -173,6 +185,12 @@ int runPanel(const Scenario& scenario, int argc, char** argv) {
     // Drawn: the incubator has built every row.
     const auto busy = [&] { return engine.incubationController() && engine.incubationController()->incubatingObjectCount() > 0; };
     spin([&] { return !busy(); }, 600000);
+    if (!scenario.builtWhen.isEmpty()) {
+        // Built: its last item made, and nothing left for the incubator.
+        spin([&] { return !busy() && itemNamed(window->contentItem(), scenario.builtWhen); }, 600000);
+        const double builtMs = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+        std::printf("hostile_%s_built_ms %.1f ms\n", scenario.name, builtMs);
+    }
     finish(scenario.name, frames, t0, watch);
     return 0;
 }
@@ -247,7 +265,9 @@ int main(int argc, char** argv) {
          }},
         {"table_2000x30", [] { return std::vector<std::string>{table(2000, 30)}; }},
         {"quotes_5000", [] { return std::vector<std::string>{std::string(5000, '>') + " deep\n"}; }},
-        {"panel_table_2000x30", nullptr, [] { return panelTable(2100, 30); }},
+        {"panel_table_2000x30", nullptr, [] { return panelTable(2100, 30); },
+         // The last cell of the rows a table of 30 columns shows.
+         QString("panel-table-cell-%1-29").arg(Markdown::shownTableRows(30) - 1)},
     };
     // One scenario by name, or each in a child process of its own.
     if (argc > 1) {

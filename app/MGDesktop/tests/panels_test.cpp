@@ -3,13 +3,17 @@
 // window shows it; the button's held event and the field's text reach the owner chat's agent;
 // a patch changes the shown panel in place, and no late answer to an earlier click undoes it.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -31,6 +35,7 @@
 #include "MGKit/Panels/PanelWebStream.hpp"
 #include "MGKit/Records/Coding.hpp"
 #include "MGKit/Transcript/TranscriptReveal.hpp"
+#include "MGUI/Panels/PanelTableSizing.hpp"
 #include "MGUI/Panels/PanelWebController.hpp"
 #include "agent_support.hpp"
 #include "git_support.hpp"
@@ -428,8 +433,8 @@ PanelEventChip { panelId: "no-such-panel" })", QUrl("qrc:/test/Gone.qml"));
     EXPECT_EQ(orphan->objectName(), "panel-event-chip");
 }
 
-// A table of hundreds of rows draws the rows a Markdown table would and counts the rest.
-TEST_F(LivePanels, ABigTableDrawsItsFirstRowsAndCountsTheRest) {
+// A table node of 600 rows of 30 cells, about as many as a host takes: it shows its first ones.
+std::string bigTable() {
     std::string rows;
     for (int r = 0; r < 600; ++r) {
         rows += r ? ",[" : "[";
@@ -438,7 +443,12 @@ TEST_F(LivePanels, ABigTableDrawsItsFirstRowsAndCountsTheRest) {
     }
     std::string columns;
     for (int c = 0; c < 30; ++c) columns += (c ? ",\"h" : "\"h") + std::to_string(c) + "\"";
-    auto panel = create(R"({"type":"table","id":"big","columns":[)" + columns + R"(],"rows":[)" + rows + "]}");
+    return R"({"type":"table","id":"big","columns":[)" + columns + R"(],"rows":[)" + rows + "]}";
+}
+
+// A table of hundreds of rows draws the rows a Markdown table would and counts the rest.
+TEST_F(LivePanels, ABigTableDrawsItsFirstRowsAndCountsTheRest) {
+    auto panel = create(bigTable());
     ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
     ASSERT_NE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))), nullptr);
     const int shown = int(mgkit::Markdown::maxTableCells / 30);
@@ -533,6 +543,287 @@ TEST_F(LivePanels, ARowStacksAllItsChildrenWhenTheyDoNotFit) {
 
     window->setWidth(900);
     ASSERT_TRUE(spinUntil([&] { return row->property("sideBySide").toBool(); }, 5s));
+}
+
+// The window in front, so that a click gives a field the keyboard.
+void activate(QQuickWindow* window) {
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// Keys typed one by one into a field that has the keyboard, as a person types them.
+void typeInto(QQuickWindow* window, const std::string& text) {
+    for (const char c : text) {
+        QTest::keyClick(window, c);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A field beside other controls in a row keeps its view, its focus and its text while a person
+// types, and the row's submit button sends all of it; the toggle beside it keeps its view through
+// its own round trip to the host.
+TEST_F(LivePanels, AFieldInARowKeepsItsFocusWhileAPersonTypesAndSendsAllOfIt) {
+    auto panel = create(R"({"type":"row","id":"reply","children":[)"
+                        R"({"type":"textField","id":"answer","placeholder":"Answer","submitTitle":"Send","deliver":"wake"},)"
+                        R"({"type":"toggle","id":"loud","label":"Loud"},)"
+                        R"({"type":"button","id":"skip","title":"Skip"}]})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    auto* window = qobject_cast<QQuickWindow*>(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))));
+    ASSERT_NE(window, nullptr);
+    QPointer<QQuickItem> field = laidOut(window->contentItem(), "panel-field-answer");
+    ASSERT_NE(field, nullptr);
+    ASSERT_NO_FATAL_FAILURE(activate(window));
+    clickAt(field);
+    ASSERT_TRUE(spinUntil([&] { return field && field->hasActiveFocus(); }, 5s));
+    typeInto(window, "abc");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(find("panel-field-answer"), field.data());
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(field->property("text").toString(), "abc");
+
+    auto* submit = qobject_cast<QQuickItem*>(find("panel-submit-answer"));
+    ASSERT_NE(submit, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return submit->isEnabled(); }, 5s));
+    clickAt(submit);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& row = std::get<pnl::PanelNode::Row>(std::get<pnl::PanelNode::Column>(stored(panel.id)->body.value).children[0].value);
+        return std::get<pnl::PanelNode::TextField>(row.children[0].value).value == "abc";
+    }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return agentLog().find("abc") != std::string::npos; }, 20s)) << agentLog();
+    // The host's new record changes the row in place: the same field, emptied once sent.
+    ASSERT_TRUE(spinUntil([&] { return find("panel-sent-answer") && find("panel-sent-answer")->property("visible").toBool(); }, 5s));
+    EXPECT_EQ(find("panel-field-answer"), field.data());
+    EXPECT_EQ(field->property("text").toString(), "");
+
+    QPointer<QQuickItem> toggle = qobject_cast<QQuickItem*>(find("panel-toggle-loud"));
+    ASSERT_NE(toggle, nullptr);
+    clickAt(toggle);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& row = std::get<pnl::PanelNode::Row>(std::get<pnl::PanelNode::Column>(stored(panel.id)->body.value).children[0].value);
+        return std::get<pnl::PanelNode::Toggle>(row.children[1].value).on;
+    }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return toggle && toggle->isEnabled(); }, 5s));
+    EXPECT_EQ(find("panel-toggle-loud"), toggle.data());
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    EXPECT_EQ(find("agent-panel")->property("controller").value<mgkit::AgentPanelController*>()->error(), "");
+    saveShot(window, "panel-row-field.png");
+}
+
+// A list item's actions stand all in one row while they fit and all under one another once not,
+// and a press of one reaches the host.
+TEST_F(LivePanels, AListItemsActionsStandInOneRowOrAllStacked) {
+    auto panel = create(R"({"type":"list","id":"jobs","items":[{"id":"steps","text":"Steps","actions":[)"
+                        R"({"type":"button","id":"one","title":"Run the first step"},)"
+                        R"({"type":"button","id":"two","title":"Run the second step"},)"
+                        R"({"type":"button","id":"three","title":"Run the third step"}]}]})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    auto* window = qobject_cast<QQuickWindow*>(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))));
+    ASSERT_NE(window, nullptr);
+    window->setWidth(900);
+    ASSERT_NE(laidOut(window->contentItem(), "panel-button-three"), nullptr);
+    const auto at = [&](const char* name) { return sceneRect(find(name)); };
+    ASSERT_TRUE(spinUntil([&] { return at("panel-button-three").left() > at("panel-button-two").right(); }, 5s));
+    EXPECT_NEAR(at("panel-button-one").center().y(), at("panel-button-three").center().y(), 1);
+    window->setWidth(380);
+    ASSERT_TRUE(spinUntil([&] { return at("panel-button-three").top() > at("panel-button-two").bottom(); }, 5s));
+    EXPECT_GT(at("panel-button-two").top(), at("panel-button-one").bottom());
+    EXPECT_NEAR(at("panel-button-one").left(), at("panel-button-three").left(), 1);
+    EXPECT_FALSE(find("panel-item-actions-steps")->property("sideBySide").toBool());
+    clickAt(qobject_cast<QQuickItem*>(find("panel-button-two")));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& events = stored(panel.id)->pendingEvents;
+        return events.size() == 1 && events[0].nodeId == "two";
+    }, 10s));
+}
+
+// The panel records a view draws, on a host model of their own (no connection): what a host of
+// another version could send, which this host's checks would not take.
+struct HeldPanel : ::testing::Test {
+    std::unique_ptr<mgkit::HostModel> host = offlineHost();
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+
+    void show(const pnl::PanelNode& body) {
+        mgkit::AgentPanel panel;
+        panel.id = "p1";
+        panel.title = "Jobs";
+        panel.scope = pnl::ChatScope{"c1"};
+        panel.version = 1;
+        panel.body = body;
+        mgkit::HostSnapshot s;
+        s.panels.push_back(panel);
+        host->restore(s, mgkit::ConnectionState::connected());
+        prepareEngine(engine);
+        engine.loadData(R"(import QtQuick
+import MossyGecko.UI
+Window {
+    width: 900; height: 700; visible: true
+    property var opened: null
+    AgentPanelView { objectName: "held-panel"; anchors.fill: parent; onOpenLink: (link) => opened = link }
+})");
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        auto* view = findItemNamed(window->contentItem(), "held-panel");
+        ASSERT_NE(view, nullptr);
+        view->setProperty("host", QVariant::fromValue(host.get()));
+        view->setProperty("panelId", QStringLiteral("p1"));
+    }
+};
+
+// Every kind of action an item holds is drawn by its own node view (a link, a toggle, a picker
+// and a field as well as a button), and a field among them keeps its focus while a person types.
+TEST_F(HeldPanel, AListItemDrawsEveryKindOfAction) {
+    const auto node = [](const std::string& text) { return json::from_value<pnl::PanelNode>(json::parse(text)); };
+    show(node(R"({"type":"column","id":"root","children":[{"type":"list","id":"jobs","items":[{"id":"build","text":"Build","actions":[)"
+              R"({"type":"button","id":"rerun","title":"Rerun"},)"
+              R"({"type":"link","title":"Log","target":{"kind":"url","url":"https://example.com/log"}},)"
+              R"({"type":"toggle","id":"watch","label":"Watch"},)"
+              R"({"type":"picker","id":"env","label":"Env","options":[{"value":"dev","title":"Dev"},{"value":"prod","title":"Prod"}],"selected":"prod"},)"
+              R"({"type":"textField","id":"why","placeholder":"Why","submitTitle":"Note"}]}]}]})"));
+    ASSERT_NE(window, nullptr);
+    for (const char* name : {"panel-button-rerun", "panel-link-Log", "panel-toggle-watch", "panel-picker-env", "panel-field-why",
+                             "panel-submit-why"}) {
+        auto* item = laidOut(window->contentItem(), name);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_GT(item->height(), 0) << name;
+        EXPECT_FALSE(QQmlProperty::read(item, "Accessible.name", qmlContext(item)).toString().isEmpty()) << name;
+    }
+    EXPECT_EQ(findItemNamed(window->contentItem(), "panel-picker-env")->property("displayText").toString(), "Prod");
+    // All five side by side in a wide window, all under one another in a narrow one.
+    auto* actions = findItemNamed(window->contentItem(), "panel-item-actions-build");
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->property("sideBySide").toBool());
+    const auto top = [&](const char* name) { return sceneRect(findItemNamed(window->contentItem(), name)).top(); };
+    window->setWidth(380);
+    ASSERT_TRUE(spinUntil([&] { return !actions->property("sideBySide").toBool(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return top("panel-field-why") > top("panel-picker-env"); }, 5s));
+    EXPECT_GT(top("panel-picker-env"), top("panel-toggle-watch"));
+    EXPECT_GT(top("panel-link-Log"), top("panel-button-rerun"));
+
+    QPointer<QQuickItem> field = qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), "panel-field-why"));
+    ASSERT_NO_FATAL_FAILURE(activate(window));
+    clickAt(field);
+    ASSERT_TRUE(spinUntil([&] { return field && field->hasActiveFocus(); }, 5s));
+    typeInto(window, "flaky");
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(field->property("text").toString(), "flaky");
+    EXPECT_TRUE(findItemNamed(window->contentItem(), "panel-submit-why")->property("enabled").toBool());
+
+    clickAt(qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), "panel-link-Log")));
+    EXPECT_EQ(window->property("opened").toMap().value("url").toString(), "https://example.com/log");
+    saveShot(window, "panel-item-actions.png");
+}
+
+// Each column by the widest of its texts in the font it is drawn in, within the bounds.
+TEST(PanelTableSizing, AColumnTakesItsWidestTextAsDrawn) {
+    QFont cell;
+    QFont title = cell;
+    title.setWeight(QFont::DemiBold);
+    QFont bold = cell;
+    bold.setWeight(QFont::Bold);
+    const auto advance = [](const QFont& f, const QString& t) { return std::ceil(QFontMetricsF(f).horizontalAdvance(t)) + 2; };
+    using S = mgui::PanelTableSizing;
+    const QString longText(300, 'w');
+    struct Case {
+        const char* what;
+        QStringList titles;
+        QStringList cells;
+        QStringList styled;
+        double expected;
+    };
+    const std::vector<Case> cases{
+        {"fewer characters, wider", {"A"}, {"iiiiiiii", "Thyme"}, {}, advance(cell, "Thyme")},
+        {"a title wider than its cells", {"Ingredient"}, {"x"}, {}, advance(title, "Ingredient")},
+        {"a styled cell in bold", {"A"}, {"Thyme"}, {"Thyme sprig"}, advance(bold, "Thyme sprig")},
+        {"nothing to measure", {}, {}, {}, S::narrowestColumn + 2},
+        {"past the bound", {"A"}, {longText}, {}, S::widestColumn},
+    };
+    for (const auto& c : cases) {
+        const auto widths = S::columnWidths(c.titles, {QVariant(c.cells)}, {QVariant(c.styled)}, 1, title, cell);
+        ASSERT_EQ(widths.size(), 1u) << c.what;
+        EXPECT_DOUBLE_EQ(widths[0], c.expected) << c.what;
+    }
+    ASSERT_GT(advance(cell, "Thyme"), advance(cell, "iiiiiiii"));
+    // Columns past the titles and cells given still get their least width.
+    EXPECT_EQ(S::columnWidths({"a"}, {}, {}, 3, title, cell).size(), 3u);
+}
+
+// A column is as wide as its widest text as drawn: "Thyme" is fewer characters than
+// "iiiiiiii" but wider, and keeps to one line; plain cells are drawn as plain text.
+TEST_F(LivePanels, ATableColumnIsAsWideAsItsWidestDrawnText) {
+    auto panel = create(R"({"type":"table","id":"herbs","columns":["A","B"],"rows":[["iiiiiiii","x"],["Thyme","y"],["**Bold thyme**","z"]]})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    ASSERT_NE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))), nullptr);
+    ASSERT_NE(awaitItem("panel-table-cell-2-1"), nullptr);
+    for (const char* name : {"panel-table-cell-0-0", "panel-table-cell-1-0", "panel-table-cell-2-0"}) {
+        auto* cell = awaitItem(name);
+        ASSERT_TRUE(spinUntil([&] { return cell->property("width").toDouble() > 0; }, 5s)) << name;
+        EXPECT_EQ(cell->property("lineCount").toInt(), 1) << name;
+    }
+    EXPECT_EQ(find("panel-table-cell-1-0")->property("text").toString(), "Thyme");
+    EXPECT_EQ(find("panel-table-cell-1-0")->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(find("panel-table-cell-2-0")->property("textFormat").toInt(), int(Qt::RichText));
+    saveShot(qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst()), "panel-table-widths.png");
+}
+
+// While a big table fills, a row comes in only where it belongs: in every frame drawn, each cell
+// made so far stands at its column's title and below the rows before it.
+TEST_F(LivePanels, ABigTableDrawsNoRowOutOfItsPlaceWhileItFills) {
+    auto panel = create(bigTable());
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    auto* window = qobject_cast<QQuickWindow*>(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))));
+    ASSERT_NE(window, nullptr);
+    const int shown = int(mgkit::Markdown::shownTableRows(30));
+    std::vector<std::string> misplaced;
+    int frames = 0;
+    // The table's titles and cells drawn in a frame, by name, found in one walk.
+    const auto tableItems = [&] {
+        std::map<QString, QRectF> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible()) return;
+            if (item->objectName().startsWith("panel-table-")) out[item->objectName()] = sceneRect(item);
+            for (auto* child : item->childItems()) walk(child);
+        };
+        walk(window->contentItem());
+        return out;
+    };
+    const auto check = [&] {
+        ++frames;
+        const auto items = tableItems();
+        const auto title = [&](int c) { return items.find(QString("panel-table-title-%1").arg(c)); };
+        if (title(0) == items.end()) return;
+        double below = title(0)->second.bottom();
+        for (int r = 0; r < shown; ++r) {
+            for (int c = 0; c < 30; ++c) {
+                const auto cell = items.find(QString("panel-table-cell-%1-%2").arg(r).arg(c));
+                if (cell == items.end() || title(c) == items.end()) continue;
+                if (std::abs(cell->second.left() - title(c)->second.left()) > 0.5)
+                    misplaced.push_back("cell " + std::to_string(r) + "," + std::to_string(c) + " beside its column");
+                if (cell->second.top() < below - 0.5)
+                    misplaced.push_back("cell " + std::to_string(r) + "," + std::to_string(c) + " over the row above (top " +
+                                        std::to_string(cell->second.top()) + ", above ends at " + std::to_string(below) +
+                                        ", frame " + std::to_string(frames) + ")");
+            }
+            for (int c = 0; c < 30; ++c) {
+                const auto cell = items.find(QString("panel-table-cell-%1-%2").arg(r).arg(c));
+                if (cell != items.end()) below = std::max(below, cell->second.bottom());
+            }
+        }
+    };
+    QObject::connect(window, &QQuickWindow::afterRendering, window, check, Qt::DirectConnection);
+    ASSERT_NE(awaitItem(QString("panel-table-cell-%1-29").arg(shown - 1)), nullptr);
+    QTest::qWait(100);
+    QObject::disconnect(window, &QQuickWindow::afterRendering, window, nullptr);
+    // Every row drawn, inside the card: the line counting the rest stands below the last.
+    auto* lastCell = qobject_cast<QQuickItem*>(find(QString("panel-table-cell-%1-0").arg(shown - 1)));
+    ASSERT_NE(lastCell, nullptr);
+    EXPECT_TRUE(lastCell->isVisible());
+    EXPECT_GT(lastCell->height(), 0);
+    EXPECT_GE(sceneRect(find("panel-table-more")).top(), sceneRect(lastCell).bottom());
+    saveShot(window, "panel-big-table.png");
+    EXPECT_GT(frames, 1);
+    EXPECT_TRUE(misplaced.empty()) << misplaced.size() << " misplaced, first: " << misplaced.front();
 }
 
 TEST(PanelWebController, AWebAddressThatDoesNotParseLoadsNothingAndSaysSo) {

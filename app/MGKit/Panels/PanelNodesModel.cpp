@@ -24,8 +24,8 @@ constexpr std::size_t maxMeasured = 80;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString q(const std::optional<std::string>& s) { return s ? QString::fromStdString(*s) : QString(); }
 
-// One line of Markdown as the rich text a label draws.
-QString inlineHtml(const std::string& text) {
+// One line of Markdown as the runs of an inline text.
+MarkdownRuns inlineRuns(const std::string& text) {
     const auto blocks = Markdown::blocks(text);
     MarkdownRuns runs;
     for (const auto& b : blocks) {
@@ -35,8 +35,11 @@ QString inlineHtml(const std::string& text) {
         else if (b.kind == MarkdownBlock::Kind::code)
             runs.push_back({b.code, MarkdownRun::code, std::nullopt});
     }
-    return Markdown::richText(runs);
+    return runs;
 }
+
+// One line of Markdown as the rich text a label draws.
+QString inlineHtml(const std::string& text) { return Markdown::richText(inlineRuns(text)); }
 
 QString number(double v) { return QLocale().toString(v, 'g', 15); }
 
@@ -94,48 +97,69 @@ bool isInline(const Node& n) {
 }
 
 // A table as its view draws it: the columns and rows the Markdown tables show too (a body of
-// thousands of cells held the window for seconds), a line counting the rest, and each column's
-// widest text, by which the view sizes the column.
+// thousands of cells held the window for seconds), a line counting the rest, and for each
+// column the texts its view measures to size it. A cell without styles or links is drawn as
+// plain text, which lays out many times faster than rich text; the others are listed in
+// "richCells" by "row.column".
 void tableDrawing(const Node::Table& t, QVariantMap& m) {
     std::size_t columns = t.columns.size();
     for (const auto& row : t.rows) columns = std::max(columns, row.size());
     const auto shownColumns = std::min(columns, Markdown::maxTableColumns);
     const auto shownRows = std::min(t.rows.size(), Markdown::shownTableRows(shownColumns));
-    std::vector<std::size_t> widest(shownColumns, 0);
-    QStringList widestText;
-    for (std::size_t c = 0; c < shownColumns; ++c) widestText << QString();
-    const auto measure = [&](std::size_t c, const std::string& text) {
-        if (text.size() <= widest[c]) return;
-        widest[c] = text.size();
-        widestText[static_cast<qsizetype>(c)] = q(text.substr(0, Markdown::cutAt(text, maxMeasured)));
-    };
+    std::vector<QStringList> plain(shownColumns), styled(shownColumns);
+    const auto cut = [](const std::string& text) { return q(text.substr(0, Markdown::cutAt(text, maxMeasured))); };
     QStringList titles;
-    for (std::size_t c = 0; c < std::min(t.columns.size(), shownColumns); ++c) {
-        titles << q(t.columns[c]);
-        measure(c, t.columns[c]);
-    }
+    for (std::size_t c = 0; c < std::min(t.columns.size(), shownColumns); ++c) titles << q(t.columns[c]);
     QVariantList rows;
+    QVariantMap rich;
     for (std::size_t r = 0; r < shownRows; ++r) {
         const auto& row = t.rows[r];
         QStringList cells;
         for (std::size_t c = 0; c < std::min(row.size(), shownColumns); ++c) {
-            cells << inlineHtml(row[c]);
-            measure(c, row[c]);
+            const auto runs = inlineRuns(row[c]);
+            const bool isPlain =
+                std::all_of(runs.begin(), runs.end(), [](const MarkdownRun& run) { return run.style == MarkdownRun::plain && !run.link; });
+            std::string text;
+            for (const auto& run : runs) text += run.text;
+            if (isPlain) {
+                cells << q(text);
+                plain[c] << cut(text);
+            } else {
+                cells << Markdown::richText(runs);
+                styled[c] << cut(text);
+                rich[QString::number(r) + "." + QString::number(c)] = true;
+            }
         }
         rows.push_back(cells);
+    }
+    QVariantList measure, measureStyled;
+    for (std::size_t c = 0; c < shownColumns; ++c) {
+        measure.push_back(plain[c]);
+        measureStyled.push_back(styled[c]);
     }
     m["columns"] = titles;
     m["cellCount"] = static_cast<int>(shownColumns);
     m["rows"] = rows;
-    m["widest"] = widestText;
+    m["richCells"] = rich;
+    m["measure"] = measure;
+    m["measureStyled"] = measureStyled;
     m["moreText"] = Markdown::moreText(t.rows.size() - shownRows, columns - shownColumns);
 }
 
 QVariantMap drawing(const Node& node, const std::string& key);
 
+// A row's children and an item's actions, each keyed so that its view stays while the record
+// changes; a sibling whose id was met before is keyed by its position too, so it still draws.
 QVariantList drawings(const std::vector<Node>& nodes, const std::string& parentKey) {
     QVariantList out;
-    for (const auto& [k, n] : PanelNodesModel::identified(nodes)) out.push_back(drawing(*n, parentKey + "/" + k));
+    std::set<std::string> seen;
+    std::size_t position = 0;
+    for (const auto& [k, n] : PanelNodesModel::identified(nodes)) {
+        auto key = parentKey + "/" + k;
+        if (!seen.insert(key).second) key += "#" + std::to_string(position);
+        out.push_back(drawing(*n, key));
+        ++position;
+    }
     return out;
 }
 

@@ -512,7 +512,7 @@ TEST(PanelTables, ABigTableIsCutAsTheMarkdownTablesAre) {
         EXPECT_EQ(rows.front().toStringList().size(), c.shownColumns);
         EXPECT_EQ(table.value("columns").toStringList().size(), c.shownColumns);
         EXPECT_EQ(table.value("cellCount").toInt(), c.shownColumns);
-        EXPECT_EQ(table.value("widest").toStringList().size(), c.shownColumns);
+        EXPECT_EQ(table.value("measure").toList().size(), c.shownColumns);
         EXPECT_EQ(table.value("moreText").toString().toStdString(), c.more);
         EXPECT_TRUE(rows.back().toStringList().front().contains("<b>")) << "cells are Markdown";
     }
@@ -524,13 +524,38 @@ TEST(PanelTables, ABigTableIsCutAsTheMarkdownTablesAre) {
     EXPECT_EQ(table.value("cellCount").toInt(), 3);
     EXPECT_EQ(table.value("columns").toStringList(), QStringList{"a"});
     EXPECT_EQ(table.value("rows").toList()[1].toStringList().size(), 1);
-    // A column is measured by its longest text, at most a line's worth of it.
+    // Every cell of a column is measured (the view measures them as drawn), each by at most a
+    // line's worth of it.
     Node::Table wide{std::nullopt, {"name"}, {{std::string(5000, 'w')}, {"short"}}};
     OnePanel long_(Node{Node::Column{std::nullopt, {Node{wide}}}});
-    const auto widest = long_.rows.get(0).value("widest").toStringList();
-    ASSERT_EQ(widest.size(), 1);
-    EXPECT_GT(widest[0].size(), 40);
-    EXPECT_LE(widest[0].size(), 80);
+    const auto measured = long_.rows.get(0).value("measure").toList();
+    ASSERT_EQ(measured.size(), 1);
+    const auto texts = measured[0].toStringList();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_GT(texts[0].size(), 40);
+    EXPECT_LE(texts[0].size(), 80);
+    EXPECT_EQ(texts[1], "short");
+}
+
+// A cell without styles or links is drawn as the plain text it holds (markup characters
+// included); a styled one as rich text, listed by its place and measured apart.
+TEST(PanelTables, PlainCellsStayPlainAndStyledOnesAreListed) {
+    using Node = pnl::PanelNode;
+    Node::Table t{std::nullopt, {"a", "b", "c"}, {{"1 < 2 & <b>", "**bold**", "[docs](https://example.com)"}}};
+    OnePanel one(Node{Node::Column{std::nullopt, {Node{t}}}});
+    const auto table = one.rows.get(0);
+    const auto cells = table.value("rows").toList()[0].toStringList();
+    ASSERT_EQ(cells.size(), 3);
+    EXPECT_EQ(cells[0], "1 < 2 & <b>");
+    EXPECT_TRUE(cells[1].contains("<b>bold</b>")) << cells[1].toStdString();
+    const auto rich = table.value("richCells").toMap();
+    EXPECT_EQ(QStringList(rich.keys()), (QStringList{"0.1", "0.2"}));
+    const auto plain = table.value("measure").toList();
+    const auto styled = table.value("measureStyled").toList();
+    EXPECT_EQ(plain[0].toStringList(), QStringList{"1 < 2 & <b>"});
+    EXPECT_TRUE(plain[1].toStringList().isEmpty());
+    EXPECT_EQ(styled[1].toStringList(), QStringList{"bold"});
+    EXPECT_EQ(styled[2].toStringList(), QStringList{"docs"});
 }
 
 TEST(PanelRows, ChildrenStandSideBySideOnlyWhenAllOfThemFit) {

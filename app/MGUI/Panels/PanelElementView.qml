@@ -238,73 +238,34 @@ Loader {
     // A row's children all side by side when they fit the width, else all under one another.
     Component {
         id: rowNode
-        Grid {
-            id: across
+        PanelChildrenRow {
             objectName: "panel-row-node-" + (element.fields.id || element.fields.key)
-            readonly property bool sideBySide: fit.sideBySide
-            // Side by side, the width the children take.
-            readonly property real naturalWidth: fit.needed
             width: element.width
-            columns: sideBySide ? Math.max(1, parts.count) : 1
-            spacing: fit.spacing
-            verticalItemAlignment: Grid.AlignVCenter
-            FontMetrics { id: lineMetrics }
-            PanelRowFit { id: fit; available: element.width }
-            // What a child would take alone: its own width; for text its first line, up to the
-            // flexible width; for the kinds that take what they are given, the flexible width.
-            function ideal(kind, shown) {
-                if (kind === "text")
-                    return Math.min(fit.flexibleWidth, Math.ceil(lineMetrics.advanceWidth(shown ? shown.firstLine : "")) + 2);
-                if (kind === "button" || kind === "link" || kind === "toggle" || kind === "picker" || kind === "heading" || kind === "row") {
-                    if (!shown) return 0;
-                    return Math.min(shown.naturalWidth !== undefined ? shown.naturalWidth : shown.implicitWidth, element.width);
-                }
-                return fit.flexibleWidth;
-            }
-            function refresh() {
-                const out = [];
-                for (let i = 0; i < parts.count; ++i) {
-                    const c = parts.itemAt(i);
-                    out.push(c ? c.ideal : 0);
-                }
-                fit.ideals = out;
-            }
-            Repeater {
-                id: parts
-                model: element.fields.children
-                onItemAdded: across.refresh()
-                onItemRemoved: across.refresh()
-                // By address: a file may not name itself as a type.
-                Loader {
-                    required property var modelData
-                    required property int index
-                    // The element's own drawn item; untyped, as the loaded view cannot be named here.
-                    readonly property var loaded: item
-                    readonly property var shown: loaded ? loaded.item : null
-                    readonly property real ideal: across.ideal(modelData.kind, modelData.kind === "text" ? modelData : shown)
-                    onIdealChanged: across.refresh()
-                    width: across.sideBySide ? ideal : element.width
-                    Component.onCompleted: setSource("PanelElementView.qml",
-                                                     { fields: modelData, controller: element.controller, nodes: element.nodes })
-                    onModelDataChanged: if (item) item.fields = modelData
-                }
-            }
+            members: element.fields.children || []
+            controller: element.controller
+            nodes: element.nodes
         }
     }
-    // A column inside a row: its children under one another.
+    // A column inside a row: its children under one another, each kept by its key.
     Component {
         id: columnNode
         Column {
             width: element.width
             spacing: 14
             Repeater {
-                model: element.fields.children
-                Loader {
-                    required property var modelData
+                model: KeyedRows { items: element.fields.children || []; key: "key" }
+                Item {
+                    id: member
+                    required property var item
                     width: element.width
-                    Component.onCompleted: setSource("PanelElementView.qml",
-                                                     { fields: modelData, controller: element.controller, nodes: element.nodes })
-                    onModelDataChanged: if (item) item.fields = modelData
+                    height: memberView.height
+                    Loader {
+                        id: memberView
+                        width: parent.width
+                        Component.onCompleted: setSource("PanelElementView.qml",
+                                                         { fields: member.item, controller: element.controller, nodes: element.nodes })
+                    }
+                    onItemChanged: if (memberView.item) memberView.item.fields = item
                 }
             }
         }

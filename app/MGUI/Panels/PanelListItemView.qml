@@ -103,20 +103,14 @@ Item {
                     }
                 }
             }
-            Flow {
+            // Each action drawn by its own node view, all in one row or all stacked.
+            PanelChildrenRow {
+                objectName: "panel-item-actions-" + view.fields.id
                 visible: (view.fields.actions || []).length > 0
                 width: parent.width
-                spacing: 8
-                Repeater {
-                    model: view.fields.actions || []
-                    PanelButtonView {
-                        required property var modelData
-                        fields: modelData
-                        maxWidth: parent.width
-                        controller: view.controller
-                        visible: modelData.kind === "button"
-                    }
-                }
+                members: view.fields.actions || []
+                controller: view.controller
+                nodes: view.nodes
             }
         }
     }

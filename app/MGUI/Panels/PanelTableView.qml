@@ -10,40 +10,38 @@ Rectangle {
     property var fields: ({})
     readonly property var columns: fields.columns || []
     readonly property var rows: fields.rows || []
+    // "row.column" of the cells drawn as rich text; every other cell is plain text.
+    readonly property var richCells: fields.richCells || ({})
     readonly property int cellCount: fields.cellCount || 0
-    // Each column as wide as its widest text (titles in their weight), up to a bound past which
-    // its cells wrap: every row's cells then stand under their titles, row by row.
-    readonly property real widestColumn: 480
-    readonly property var columnWidths: {
-        const out = [];
-        const widest = fields.widest || [];
-        // Read so that the widths follow the labels' fonts: the measuring calls are not followed.
-        void titleMetrics.font;
-        void cellMetrics.font;
-        for (let c = 0; c < cellCount; ++c) {
-            const title = c < columns.length ? titleMetrics.advanceWidth(columns[c]) : 0;
-            const cell = c < widest.length ? cellMetrics.advanceWidth(widest[c]) : 0;
-            out.push(Math.min(widestColumn, Math.ceil(Math.max(title, cell, 12)) + 2));
-        }
-        return out;
-    }
-    readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0) + 16 * Math.max(0, cellCount - 1)
+    readonly property var columnWidths: sizing.widths
+    readonly property var columnOffsets: sizing.offsets
+    readonly property real gridWidth: sizing.gridWidth
     implicitHeight: content.height + 24
     radius: 12
     color: Qt.darker(view.palette.window, 1.05)
 
-    // Measured in the fonts the labels draw in (the style's, not the application's).
+    // Measured in the fonts the texts draw in: the titles in the style's, the cells in the
+    // application's.
     Label { id: titleProbe; visible: false; font.weight: Font.DemiBold }
-    Label { id: cellProbe; visible: false }
-    FontMetrics { id: titleMetrics; font: titleProbe.font }
-    FontMetrics { id: cellMetrics; font: cellProbe.font }
+    Text { id: cellProbe; visible: false }
+    PanelTableSizing {
+        id: sizing
+        titles: view.columns
+        cells: view.fields.measure || []
+        styledCells: view.fields.measureStyled || []
+        count: view.cellCount
+        titleFont: titleProbe.font
+        cellFont: cellProbe.font
+    }
 
-    Column {
+    // Everything stands where bindings put it, not where a positioner's next pass will: a row
+    // made by the incubator is drawn in the frame it comes in, and so is what moves for it.
+    Item {
         id: content
         x: 12
         y: 12
         width: view.width - 24
-        spacing: 6
+        height: more.visible ? more.y + more.height : scroller.height
         Flickable {
             id: scroller
             objectName: view.gridWidth > width ? "panel-table-scroll" : ""
@@ -59,18 +57,20 @@ Rectangle {
                 policy: view.gridWidth > scroller.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                 visible: policy === ScrollBar.AlwaysOn
             }
-            Column {
+            Item {
                 id: grid
                 width: Math.max(view.gridWidth, scroller.width)
-                spacing: 8
-                Row {
+                height: body.y + body.height
+                Item {
                     id: titles
-                    spacing: 16
+                    width: view.gridWidth
+                    height: childrenRect.height
                     Repeater {
                         model: view.cellCount
                         PlainLabel {
                             required property int index
                             objectName: "panel-table-title-" + index
+                            x: view.columnOffsets[index] || 0
                             width: view.columnWidths[index] || 0
                             text: index < view.columns.length ? view.columns[index] : ""
                             wrapMode: Text.Wrap
@@ -80,35 +80,67 @@ Rectangle {
                     }
                 }
                 Rectangle {
+                    id: rule
+                    y: titles.height + 8
                     width: grid.width
                     height: 1
                     color: view.palette.mid
                 }
-                // Each body row is made by the incubator, a few a frame.
-                Repeater {
-                    model: view.rows
-                    Loader {
-                        id: bodyRow
-                        required property var modelData
-                        required property int index
-                        asynchronous: true
-                        // A row made by the incubator can miss the positioners' first pass.
-                        onLoaded: {
-                            (item as Row).forceLayout();
-                            grid.forceLayout();
+                // Each body row is made by the incubator, a few a frame, and stands right under
+                // the one above it; a row not made yet takes no room.
+                Item {
+                    id: body
+                    y: rule.y + rule.height + 8
+                    width: view.gridWidth
+                    property var last: null
+                    height: last ? last.y + last.height : 0
+                    Repeater {
+                        id: bodyRows
+                        model: view.rows
+                        // Delegates may come in any order: each is tied to its neighbours as it comes.
+                        onItemAdded: (index, item) => {
+                            item.above = index > 0 ? bodyRows.itemAt(index - 1) : null;
+                            const below = bodyRows.itemAt(index + 1);
+                            if (below) below.above = item;
+                            if (index === view.rows.length - 1) body.last = item;
                         }
-                        sourceComponent: Row {
-                            spacing: 16
-                            Repeater {
-                                model: view.cellCount
-                                Label {
-                                    required property int index
-                                    objectName: "panel-table-cell-" + bodyRow.index + "-" + index
-                                    width: view.columnWidths[index] || 0
-                                    textFormat: Text.RichText
-                                    wrapMode: Text.Wrap
-                                    text: index < bodyRow.modelData.length ? bodyRow.modelData[index] : ""
-                                    onLinkActivated: (address) => TranscriptUi.openLink(address)
+                        Item {
+                            id: bodyRow
+                            required property var modelData
+                            required property int index
+                            // The row above, untyped: its own properties are read.
+                            property var above: null
+                            readonly property bool placed: cells.status === Loader.Ready
+                            y: above ? above.y + above.height + (above.height > 0 ? 8 : 0) : 0
+                            width: view.gridWidth
+                            // Untyped: the loaded row's own height is read.
+                            readonly property var made: cells.item
+                            height: placed && made ? made.height : 0
+                            visible: placed
+                            Loader {
+                                id: cells
+                                asynchronous: true
+                                sourceComponent: Item {
+                                    width: view.gridWidth
+                                    height: childrenRect.height
+                                    Repeater {
+                                        model: view.cellCount
+                                        // A cell of plain text stays plain; a styled one is rich
+                                        // text built from escaped parts.
+                                        PlainText {
+                                            required property int index
+                                            readonly property bool rich: view.richCells[bodyRow.index + "." + index] === true
+                                            readonly property string cell: index < bodyRow.modelData.length ? bodyRow.modelData[index] : ""
+                                            objectName: "panel-table-cell-" + bodyRow.index + "-" + index
+                                            x: view.columnOffsets[index] || 0
+                                            width: view.columnWidths[index] || 0
+                                            wrapMode: Text.Wrap
+                                            color: view.palette.text
+                                            textFormat: rich ? Text.RichText : Text.PlainText
+                                            text: rich ? cell : PlainTexts.title(cell)
+                                            onLinkActivated: (address) => TranscriptUi.openLink(address)
+                                        }
+                                    }
                                 }
                             }
                         }
@@ -117,7 +149,9 @@ Rectangle {
             }
         }
         PlainLabel {
+            id: more
             objectName: "panel-table-more"
+            y: scroller.height + 6
             visible: text !== ""
             width: parent.width
             text: view.fields.moreText || ""
