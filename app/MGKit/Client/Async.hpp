@@ -70,11 +70,13 @@ private:
     std::shared_ptr<State> s_;
 };
 
-// Items wait without limit until taken; after finish() the consumer takes what is left, then none.
+// Items wait until taken (an owner that must bound them reads weight()); after finish() the
+// consumer takes what is left, then none.
 template <class T>
 class AsyncQueue {
     struct State {
-        std::deque<T> items;
+        std::deque<std::pair<T, std::size_t>> items; // each with the weight it was pushed with
+        std::size_t weight = 0;
         bool finished = false;
         bool scheduled = false;
         std::coroutine_handle<> waiter;
@@ -83,9 +85,11 @@ class AsyncQueue {
 public:
     AsyncQueue() : s_(std::make_shared<State>()) {}
 
-    void push(T item) const {
+    // `weight` counts toward weight() until the item is taken (a size in bytes, say).
+    void push(T item, std::size_t weight = 0) const {
         if (s_->finished) return;
-        s_->items.push_back(std::move(item));
+        s_->items.emplace_back(std::move(item), weight);
+        s_->weight += weight;
         wake();
     }
     void finish() const {
@@ -95,6 +99,7 @@ public:
     }
     bool isFinished() const noexcept { return s_->finished; }
     std::size_t size() const noexcept { return s_->items.size(); }
+    std::size_t weight() const noexcept { return s_->weight; }
 
     struct Awaiter {
         std::shared_ptr<State> s;
@@ -102,7 +107,8 @@ public:
         void await_suspend(std::coroutine_handle<> h) noexcept { s->waiter = h; }
         std::optional<T> await_resume() {
             if (s->items.empty()) return std::nullopt;
-            T item = std::move(s->items.front());
+            T item = std::move(s->items.front().first);
+            s->weight -= s->items.front().second;
             s->items.pop_front();
             return item;
         }

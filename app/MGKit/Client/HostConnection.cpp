@@ -74,7 +74,8 @@ QCoro::Task<HostConnection::Pointer> HostConnection::connect(ConnectOptions opti
                              // before the next message is read.
                              QObject::disconnect(socket, nullptr, context, nullptr);
                              *taken = true;
-                             Pointer c(new HostConnection(socket, hello, std::move(channel), opts->pingInterval, *opts->clock),
+                             Pointer c(new HostConnection(socket, hello, std::move(channel), opts->pingInterval,
+                                                          opts->eventBacklog, *opts->clock),
                                        deleteLaterConnection);
                              c->start();
                              if (!result.offer(c)) c->fail(std::make_exception_ptr(HostConnectionError::closed()));
@@ -115,19 +116,24 @@ QCoro::Task<HostConnection::Pointer> HostConnection::connect(ConnectOptions opti
 }
 
 HostConnection::HostConnection(QWebSocket* socket, HostHello hello, SecureChannel channel,
-                               std::chrono::milliseconds pingInterval, Clock& clock)
+                               std::chrono::milliseconds pingInterval, std::size_t eventBacklog, Clock& clock)
     : socket_(socket), hello_(std::move(hello)), channel_(std::move(channel)), clock_(clock),
-      pingInterval_(pingInterval) {
+      pingInterval_(pingInterval), eventBacklog_(eventBacklog) {
     socket_->setParent(this);
+    reader_ = std::make_unique<FrameReader>(
+        channel_, this, [this](FrameReader::Read r) { deliver(std::move(r)); },
+        [this](std::uint64_t id) { return readerFor(id); });
 }
 
 HostConnection::~HostConnection() {
     closeHandler_ = nullptr;
     fail(std::make_exception_ptr(HostConnectionError::closed()));
+    reader_.reset(); // joins the reading thread while the rest still stands
 }
 
 void HostConnection::start() {
     QObject::connect(socket_, &QWebSocket::binaryMessageReceived, this, &HostConnection::receive);
+    QObject::connect(socket_, &QWebSocket::binaryFrameReceived, this, [this](const QByteArray&, bool) { ++framesReceived_; });
     QObject::connect(socket_, &QWebSocket::pong, this, [this](quint64, const QByteArray&) {
         awaitingPong_ = false;
         for (auto& w : std::exchange(pongWaiters_, {})) w.offer(true);
@@ -158,9 +164,14 @@ void HostConnection::fail(std::exception_ptr error) {
     closed_ = true;
     qCInfo(lcConnection, "connection closed: %s", describe(error).c_str());
     pingTimer_.reset();
+    reader_->stop();
     QObject::disconnect(socket_, nullptr, this, nullptr);
     socket_->close(QWebSocketProtocol::CloseCodeGoingAway);
     for (auto& [id, waiter] : std::exchange(pending_, {})) waiter.fail(error);
+    {
+        std::lock_guard lock(readersMutex_);
+        readers_.clear();
+    }
     for (auto& w : std::exchange(pongWaiters_, {})) w.offer(false);
     for (auto& [id, upload] : uploadReplies_) upload->frames.finish();
     events_.finish();
@@ -179,55 +190,91 @@ void HostConnection::sendFrame(FrameKind kind, const QByteArray& body) {
 }
 
 QCoro::Task<JSONValue> HostConnection::send(HostRequest request) {
+    ResultReader asValue; // none: the result stays a JSONValue
+    HostResponse response = co_await exchange(std::move(request), std::move(asValue));
+    co_return std::move(response.result);
+}
+
+QCoro::Task<HostResponse> HostConnection::exchange(HostRequest request, ResultReader reader) {
     if (closed_) throw HostConnectionError::closed();
     const auto id = nextId_++;
     auto envelope = request.envelope(id);
     qCDebug(lcConnection, "request %llu %s", static_cast<unsigned long long>(id), std::string(request.method()).c_str());
-    OneShot<JSONValue> reply;
+    OneShot<HostResponse> reply;
     pending_.emplace(id, reply);
+    if (reader) {
+        std::lock_guard lock(readersMutex_);
+        readers_.emplace(id, std::move(reader));
+    }
     try {
         sendFrame(FrameKind::Message, QByteArray::fromRawData(envelope.data(), static_cast<qsizetype>(envelope.size())));
     } catch (...) {
+        forgetReader(id);
         if (pending_.erase(id)) throw;
     }
     co_return co_await reply;
+}
+
+ResultReader HostConnection::readerFor(std::uint64_t id) const {
+    std::lock_guard lock(readersMutex_);
+    auto it = readers_.find(id);
+    return it == readers_.end() ? ResultReader() : it->second;
+}
+
+void HostConnection::forgetReader(std::uint64_t id) {
+    std::lock_guard lock(readersMutex_);
+    readers_.erase(id);
 }
 
 QCoro::Task<void> HostConnection::perform(HostRequest r) { co_await send(std::move(r)); }
 
 void HostConnection::receive(const QByteArray& sealed) {
     if (closed_) return;
-    try {
-        handle(channel_.open(bytesOf(sealed)));
-    } catch (...) {
-        fail(std::current_exception());
+    reader_->take(sealed);
+    // What waits to be read counts against the host too: two of the largest messages at most.
+    if (!closed_ && reader_->waitingBytes() > 2 * std::size_t(maxMessageSize))
+        fail(std::make_exception_ptr(HostConnectionError::backlog()));
+}
+
+void HostConnection::deliver(FrameReader::Read read) {
+    if (closed_) return;
+    if (read.failure) {
+        fail(read.failure);
+        return;
+    }
+    if (read.message)
+        handleMessage(std::move(*read.message), read.sealedBytes);
+    else if (read.kind != 0)
+        handle(read.kind, read.body);
+}
+
+void HostConnection::handleMessage(HostMessage message, std::size_t sealedBytes) {
+    if (auto* r = std::get_if<HostResponse>(&message)) {
+        qCDebug(lcConnection, "response %llu", static_cast<unsigned long long>(r->id));
+        forgetReader(r->id);
+        auto it = pending_.find(r->id);
+        if (it == pending_.end()) return;
+        auto waiter = it->second;
+        pending_.erase(it);
+        waiter.offer(std::move(*r));
+    } else if (auto* f = std::get_if<HostFailure>(&message)) {
+        forgetReader(f->id);
+        auto it = pending_.find(f->id);
+        if (it == pending_.end()) return;
+        auto waiter = it->second;
+        pending_.erase(it);
+        waiter.fail(std::make_exception_ptr(HostConnectionError::remote(f->message)));
+    } else {
+        events_.push(std::move(std::get<HostEvent>(message)), sealedBytes);
+        // A host that sends faster than the owner applies (or an owner held up by a reply that
+        // does not come) would otherwise take the app's memory; the owner loads everything again.
+        if (events_.weight() > eventBacklog_) fail(std::make_exception_ptr(HostConnectionError::backlog()));
     }
 }
 
-void HostConnection::handle(const QByteArray& plain) {
-    if (plain.isEmpty()) return;
-    auto body = bytesOf(plain).subspan(1);
-    switch (static_cast<std::uint8_t>(plain[0])) {
-    case static_cast<std::uint8_t>(FrameKind::Message): {
-        auto message = readHostMessage(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-        if (auto* r = std::get_if<HostResponse>(&message)) {
-            qCDebug(lcConnection, "response %llu", static_cast<unsigned long long>(r->id));
-            auto it = pending_.find(r->id);
-            if (it == pending_.end()) return;
-            auto waiter = it->second;
-            pending_.erase(it);
-            waiter.offer(std::move(r->result));
-        } else if (auto* f = std::get_if<HostFailure>(&message)) {
-            auto it = pending_.find(f->id);
-            if (it == pending_.end()) return;
-            auto waiter = it->second;
-            pending_.erase(it);
-            waiter.fail(std::make_exception_ptr(HostConnectionError::remote(f->message)));
-        } else {
-            events_.push(std::move(std::get<HostEvent>(message)));
-        }
-        return;
-    }
+void HostConnection::handle(std::uint8_t kind, const QByteArray& plainBody) {
+    auto body = bytesOf(plainBody);
+    switch (kind) {
     case static_cast<std::uint8_t>(FrameKind::Terminal): {
         auto frame = TerminalFrame::decoding(body);
         if (!frame) return;

@@ -2,10 +2,13 @@
 // The app's end of one encrypted WebSocket to one host: the hello exchange, then sealed frames
 // only. Requests are matched to replies by id, events queue without limit in arrival order,
 // terminal frames go to per-terminal handlers and upload frames to the upload of their
-// attachment. A ping goes out every interval; a pong still missing at the next tick ends the
-// connection. Once closed it stays closed: the owner makes a new one.
+// attachment. Events wait in arrival order up to a bound in bytes: a host that sends more than
+// the owner takes in ends the connection, and the owner loads again as after any reconnect. A
+// ping goes out every interval; a pong still missing at the next tick ends the connection. Once
+// closed it stays closed: the owner makes a new one.
 //
-// Everything runs on the thread that made the connection (the GUI thread).
+// Everything runs on the thread that made the connection (the GUI thread), except the opening
+// and reading of large messages (FrameReader).
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +30,7 @@
 
 #include "MGKit/Client/Async.hpp"
 #include "MGKit/Client/Clock.hpp"
+#include "MGKit/Client/FrameReader.hpp"
 #include "MGKit/Client/HostConnectionError.hpp"
 #include "MGKit/Crypto/SecureChannel.hpp"
 #include "MGKit/Protocol/Frames.hpp"
@@ -60,6 +65,8 @@ public:
     ConnectCancelled() : Error(std::string("The connection attempt was cancelled.")) {}
 };
 
+inline constexpr std::size_t defaultEventBacklog = 32 * 1024 * 1024;
+
 struct ConnectOptions {
     ConnectOptions(QUrl url, mg_crypto::KeyPair identity, std::string clientName,
                    std::optional<std::string> pairingToken = std::nullopt,
@@ -77,6 +84,8 @@ struct ConnectOptions {
     // The whole handshake, from opening the socket to the derived channel.
     std::chrono::milliseconds handshakeTimeout{10000};
     std::chrono::milliseconds pingInterval{10000};
+    // Sealed bytes of the events that may wait for the owner to take them.
+    std::size_t eventBacklog = defaultEventBacklog;
     std::shared_ptr<ConnectCancel> cancel;
     // Times the handshake limit, the pings and the ping probes; it outlives the connection.
     Clock* clock = &Clock::system();
@@ -104,7 +113,12 @@ public:
     // Replaces any earlier handler; never called when installed after the close.
     void onClose(CloseHandler handler);
     void close();
+    // Closes with `why`: what every waiting request and the close handler get.
+    void abandon(std::exception_ptr why) { fail(std::move(why)); }
     bool isOpen() const noexcept { return !closed_; }
+    // Counts every WebSocket frame the host sent since the hello (pongs aside): how an owner
+    // tells a host that is busy sending from one that sends nothing.
+    std::uint64_t framesReceived() const noexcept { return framesReceived_; }
 
     // The reply's result, or HostConnectionError::remote with the host's message, or the error
     // that closed the connection. No time limit of its own.
@@ -113,6 +127,16 @@ public:
     QCoro::Task<T> request(HostRequest r) {
         JSONValue v = co_await send(std::move(r));
         co_return v.template decode<T>();
+    }
+    // The same, with the result read by `read` where the message is read: off this thread for a
+    // large reply. `read` must touch nothing but its argument; what it throws is thrown here.
+    template <class T>
+    QCoro::Task<T> requestRead(HostRequest r, std::function<T(const mg_proto::json::Value&)> read) {
+        // Named, not a temporary of the co_await expression: those are not safe across it here.
+        ResultReader reader = [read = std::move(read)](const mg_proto::json::Value& v) -> std::any { return read(v); };
+        HostResponse response = co_await exchange(std::move(r), std::move(reader));
+        if (response.readFailure) std::rethrow_exception(response.readFailure);
+        co_return std::any_cast<T>(std::move(response.read));
     }
     QCoro::Task<void> perform(HostRequest r);
 
@@ -144,11 +168,16 @@ private:
     };
 
     HostConnection(QWebSocket* socket, HostHello hello, SecureChannel channel, std::chrono::milliseconds pingInterval,
-                   Clock& clock);
+                   std::size_t eventBacklog, Clock& clock);
     void start();
     void schedulePing();
+    QCoro::Task<HostResponse> exchange(HostRequest request, ResultReader reader);
+    ResultReader readerFor(std::uint64_t id) const;
+    void forgetReader(std::uint64_t id);
     void receive(const QByteArray& sealed);
-    void handle(const QByteArray& plain);
+    void deliver(FrameReader::Read read);
+    void handleMessage(HostMessage message, std::size_t sealedBytes);
+    void handle(std::uint8_t kind, const QByteArray& body);
     void pingTick();
     void fail(std::exception_ptr error);
 
@@ -156,18 +185,23 @@ private:
     HostHello hello_;
     SecureChannel channel_;
     std::uint64_t nextId_ = 1;
-    std::map<std::uint64_t, OneShot<JSONValue>> pending_;
+    std::map<std::uint64_t, OneShot<HostResponse>> pending_;
+    mutable std::mutex readersMutex_; // the reading thread looks readers up
+    std::map<std::uint64_t, ResultReader> readers_;
     std::map<std::uint32_t, TerminalHandler> terminalHandlers_;
     std::map<std::string, std::shared_ptr<UploadWaiter>> uploadReplies_;
     AsyncQueue<HostEvent> events_;
     CloseHandler closeHandler_;
     bool closed_ = false;
     bool awaitingPong_ = false;
+    std::uint64_t framesReceived_ = 0;
     std::vector<OneShot<bool>> pongWaiters_;
     Clock& clock_;
     std::chrono::milliseconds pingInterval_;
     std::shared_ptr<void> pingTimer_;
     QByteArray frame_; // reused plaintext buffer
+    std::size_t eventBacklog_;
+    std::unique_ptr<FrameReader> reader_; // last: its thread stops before the rest goes
 };
 
 } // namespace mgkit

@@ -19,6 +19,8 @@ public:
         Closed,
         NoPong,
         TimedOut,
+        Backlog,     // the host sent more than the app took in
+        NotAnswering // connected, but a request went unanswered too long
     };
 
     static HostConnectionError rejected(const std::string& reason) {
@@ -37,6 +39,12 @@ public:
     static HostConnectionError closed() { return {Case::Closed, "The connection closed."}; }
     static HostConnectionError noPong() { return {Case::NoPong, "The host stopped answering."}; }
     static HostConnectionError timedOut() { return {Case::TimedOut, "The host did not answer in time."}; }
+    static HostConnectionError backlog() {
+        return {Case::Backlog, "The host sent more than the app could take in; it loads again."};
+    }
+    static HostConnectionError notAnswering(const std::string& hostName) {
+        return {Case::NotAnswering, hostName + " is not answering."};
+    }
 
     Case errorCase() const noexcept { return case_; }
 

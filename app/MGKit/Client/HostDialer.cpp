@@ -1,5 +1,9 @@
 #include "MGKit/Client/HostDialer.hpp"
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 
 namespace mgkit {
 
@@ -75,9 +79,12 @@ QCoro::Task<void> attemptDirect(std::shared_ptr<Race> race, std::vector<ConnectO
 
 } // namespace
 
-QCoro::Task<HostConnection::Pointer> HostDialer::connectInOrder(std::vector<ConnectOptions> options) {
+QCoro::Task<HostConnection::Pointer> HostDialer::connectInOrder(std::vector<ConnectOptions> options,
+                                                                std::shared_ptr<ConnectCancel> cancel) {
     std::exception_ptr error = std::make_exception_ptr(HostConnectionError::closed());
     for (auto& o : options) {
+        if (cancel && cancel->isCancelled()) throw ConnectCancelled();
+        o.cancel = cancel;
         try {
             auto c = co_await HostConnection::connect(o);
             co_return c;
@@ -89,17 +96,24 @@ QCoro::Task<HostConnection::Pointer> HostDialer::connectInOrder(std::vector<Conn
 }
 
 QCoro::Task<HostConnection::Pointer> HostDialer::dial(HostRecord record, mg_crypto::KeyPair identity,
-                                                      std::string clientName, DialTimings timings) {
+                                                      std::string clientName, DialTimings timings,
+                                                      std::shared_ptr<ConnectCancel> cancel) {
     auto optionsFor = [&](const QUrl& url) {
         ConnectOptions o{url, identity, clientName, record.pairingToken, record.hostKey};
         o.handshakeTimeout = timings.handshakeTimeout;
         o.pingInterval = timings.pingInterval;
+        o.eventBacklog = timings.eventBacklog;
         o.clock = timings.clock;
         return o;
     };
     auto relayURL = record.relayURL();
     if (relayURL && !record.isPairing() && !record.endpoints.empty()) {
         auto race = std::make_shared<Race>();
+        if (cancel) {
+            if (cancel->isCancelled()) race->cancel->cancel();
+            QObject::connect(cancel.get(), &ConnectCancel::cancelled, race->cancel.get(),
+                             [own = race->cancel.get()] { own->cancel(); });
+        }
         std::vector<ConnectOptions> direct;
         for (const auto& e : record.endpoints) {
             direct.push_back(optionsFor(e));
@@ -118,7 +132,7 @@ QCoro::Task<HostConnection::Pointer> HostDialer::dial(HostRecord record, mg_cryp
     }
     std::vector<ConnectOptions> ordered;
     for (const auto& u : record.connectURLs()) ordered.push_back(optionsFor(u));
-    auto c = co_await connectInOrder(std::move(ordered));
+    auto c = co_await connectInOrder(std::move(ordered), std::move(cancel));
     co_return c;
 }
 

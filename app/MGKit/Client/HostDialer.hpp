@@ -19,6 +19,7 @@ struct DialTimings {
     std::chrono::milliseconds headStart{2500};
     std::chrono::milliseconds handshakeTimeout{10000};
     std::chrono::milliseconds pingInterval{10000};
+    std::size_t eventBacklog = defaultEventBacklog;
     // Times the head start and every connection's limits.
     Clock* clock = &Clock::system();
 };
@@ -26,12 +27,15 @@ struct DialTimings {
 class HostDialer {
 public:
     // The first connection, or the error of the attempt that failed last (`closed` when the
-    // record has no address at all). Returns once every attempt it started has ended.
+    // record has no address at all). Returns once every attempt it started has ended. `cancel`
+    // ends every attempt still running, with ConnectCancelled.
     static QCoro::Task<HostConnection::Pointer> dial(HostRecord record, mg_crypto::KeyPair identity,
-                                                     std::string clientName, DialTimings timings = {});
+                                                     std::string clientName, DialTimings timings = {},
+                                                     std::shared_ptr<ConnectCancel> cancel = nullptr);
 
 private:
-    static QCoro::Task<HostConnection::Pointer> connectInOrder(std::vector<ConnectOptions> options);
+    static QCoro::Task<HostConnection::Pointer> connectInOrder(std::vector<ConnectOptions> options,
+                                                               std::shared_ptr<ConnectCancel> cancel);
 };
 
 } // namespace mgkit

@@ -6,11 +6,11 @@
 #include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QNetworkInformation>
-#include <QNetworkInterface>
 #include <QPointer>
 
 #include "MGKit/Crypto/DeviceIdentity.hpp"
 #include "MGKit/Crypto/Keychain.hpp"
+#include "MGKit/Directory/NetworkWatch.hpp"
 
 namespace mgkit {
 
@@ -224,39 +224,32 @@ void HostDirectory::networkChanged(const QString& key) {
 }
 
 QString HostDirectory::currentNetworkKey() {
-    QStringList parts;
-    if (auto* info = QNetworkInformation::instance()) {
-        parts << QString::number(int(info->reachability())) << QString::number(int(info->transportMedium()));
-    }
-    // Interface names in their order and their addresses stand for the path: another network
-    // (a new gateway) hands out other addresses.
-    for (const auto& i : QNetworkInterface::allInterfaces()) {
-        const auto flags = i.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
-            (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        QStringList addresses;
-        for (const auto& a : i.addressEntries()) addresses << a.ip().toString();
-        parts << i.name() + QLatin1Char('=') + addresses.join(QLatin1Char(','));
-    }
-    return parts.join(QLatin1Char(' '));
+    QString reachability;
+    if (auto* info = QNetworkInformation::instance())
+        reachability = QString::number(int(info->reachability())) + QLatin1Char('/') +
+                       QString::number(int(info->transportMedium()));
+    return networkPathKey(reachability);
 }
 
 void HostDirectory::watchNetwork() {
     if (watching_) return;
     watching_ = true;
-    if (!QNetworkInformation::loadDefaultBackend() || !QNetworkInformation::instance()) {
-        qCInfo(lcDirectory, "No network information backend: remote hosts reconnect on their own only");
-        return;
-    }
-    auto* info = QNetworkInformation::instance();
     auto changed = [this] {
         // Handed to the event loop so the key is read after the system settled on the change.
         QMetaObject::invokeMethod(
             this, [this] { networkChanged(currentNetworkKey()); }, Qt::QueuedConnection);
     };
-    connect(info, &QNetworkInformation::reachabilityChanged, this, changed);
-    connect(info, &QNetworkInformation::transportMediumChanged, this, changed);
+    // Every change of interfaces, addresses or routes (a new gateway), not only of the medium.
+    auto* kernel = new NetworkWatch(this);
+    connect(kernel, &NetworkWatch::changed, this, changed);
+    const bool backend = QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance();
+    if (backend) {
+        auto* info = QNetworkInformation::instance();
+        connect(info, &QNetworkInformation::reachabilityChanged, this, changed);
+        connect(info, &QNetworkInformation::transportMediumChanged, this, changed);
+    }
+    if (!backend && !kernel->isWatching())
+        qCInfo(lcDirectory, "No network notifications: remote hosts reconnect on their own only");
     networkChanged(currentNetworkKey());
 }
 

@@ -9,14 +9,16 @@ namespace mgkit {
 // Debug lines (each request, each event) only when asked for with QT_LOGGING_RULES.
 Q_LOGGING_CATEGORY(lcHostModel, "orvel.mossy.gecko.hostmodel", QtInfoMsg)
 
-// One run of the connect loop. Cancelling wakes its sleep at once; the loop notices at its next
-// step and ends without touching the state.
+// One run of the connect loop. Cancelling ends its dial and wakes its sleep at once; the loop
+// notices at its next step and ends without touching the state.
 struct HostModel::RunToken {
     bool cancelled = false;
     std::vector<OneShot<bool>> sleepers;
+    std::shared_ptr<ConnectCancel> dial = std::make_shared<ConnectCancel>();
 
     void cancel() {
         cancelled = true;
+        dial->cancel();
         for (auto& s : sleepers) s.offer(false);
         sleepers.clear();
     }
@@ -25,6 +27,34 @@ struct HostModel::RunToken {
 namespace {
 
 QString idOf(const std::string& s) { return qs(s); }
+
+// Watches a snapshot load: a stretch of `within` in which a request waits and the host sends
+// not one frame ends the connection with `why`. Re-arms itself until the handle goes.
+struct AnswerWatch {
+    std::weak_ptr<HostConnection> connection;
+    Clock* clock = nullptr;
+    std::chrono::milliseconds within{};
+    std::exception_ptr why;
+    std::uint64_t seen = 0;
+    std::shared_ptr<void> timer;
+
+    static void arm(const std::shared_ptr<AnswerWatch>& w) {
+        auto c = w->connection.lock();
+        if (!c) return;
+        w->seen = c->framesReceived();
+        w->timer = w->clock->after(w->within, [weak = std::weak_ptr<AnswerWatch>(w)] {
+            auto self = weak.lock();
+            if (!self) return;
+            auto c = self->connection.lock();
+            if (!c || !c->isOpen()) return;
+            if (c->pendingRequests() > 0 && c->framesReceived() == self->seen) {
+                c->abandon(self->why);
+                return;
+            }
+            arm(self);
+        });
+    }
+};
 
 } // namespace
 
@@ -109,7 +139,7 @@ QCoro::Task<void> HostModel::run(std::shared_ptr<RunToken> token) {
         HostConnection::Pointer c;
         std::exception_ptr failure;
         try {
-            c = co_await connect();
+            c = co_await connect(token->dial);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -121,11 +151,18 @@ QCoro::Task<void> HostModel::run(std::shared_ptr<RunToken> token) {
             if (!token->cancelled) setState(ConnectionState::disconnected(qs(describe(failure))));
         } else if (!token->cancelled) {
             connection_ = c;
+            auto watch = std::make_shared<AnswerWatch>();
+            watch->connection = c;
+            watch->clock = timings_.clock;
+            watch->within = timings_.answerWithin;
+            watch->why = std::make_exception_ptr(HostConnectionError::notAnswering(record_.name));
+            AnswerWatch::arm(watch);
             try {
                 co_await loadSnapshot(c);
             } catch (...) {
                 failure = std::current_exception();
             }
+            watch.reset(); // once loaded, a request waits as long as its work takes
             if (!self) {
                 c->close();
                 co_return;
@@ -164,11 +201,11 @@ QCoro::Task<void> HostModel::run(std::shared_ptr<RunToken> token) {
     }
 }
 
-QCoro::Task<HostConnection::Pointer> HostModel::connect() {
+QCoro::Task<HostConnection::Pointer> HostModel::connect(std::shared_ptr<ConnectCancel> cancel) {
     QPointer<HostModel> self(this);
     auto dial = timings_.dial;
     dial.clock = timings_.clock;
-    auto c = co_await HostDialer::dial(record_, identity_, clientName_, dial);
+    auto c = co_await HostDialer::dial(record_, identity_, clientName_, dial, std::move(cancel));
     if (!self) co_return c;
     if (record_.hostKey && (!record_.pairingToken || record_.isLocal)) co_return c;
     // First contact: take the host's key and name; a remote host's one-time token is spent.

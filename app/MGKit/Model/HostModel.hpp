@@ -92,6 +92,8 @@ struct HostModelTimings {
     std::chrono::milliseconds pingWithin{3000};
     std::chrono::milliseconds waitPoll{100};
     std::chrono::milliseconds uploadWait{1000}; // an upload's check for a connected host
+    // A snapshot load whose host sends nothing for this long while a request waits has failed.
+    std::chrono::milliseconds answerWithin{30000};
     // Times every wait of the model and, in place of `dial.clock`, of its connections.
     Clock* clock = &Clock::system();
     DialTimings dial;
@@ -553,7 +555,7 @@ private:
     struct RunToken;
 
     QCoro::Task<void> run(std::shared_ptr<RunToken> token);
-    QCoro::Task<HostConnection::Pointer> connect();
+    QCoro::Task<HostConnection::Pointer> connect(std::shared_ptr<ConnectCancel> cancel);
     QCoro::Task<void> runCheck();
     QCoro::Task<void> loadSnapshot(HostConnection::Pointer connection);
     void restoreState(const HostSnapshot& snapshot, ConnectionState state);
@@ -562,6 +564,9 @@ private:
     void setState(ConnectionState s);
 
     void appendJournal(JournalItem item);
+    // One reload of a chat's newest page at a time; gaps seen meanwhile ask for one more.
+    void reloadAfterGap(const std::string& sessionId);
+    QCoro::Task<void> runGapReloads(std::string sessionId);
     void forgetJournal(const std::string& sessionId);
     void forgetSession(const std::string& sessionId);
     void alert(const AgentSession& from, const AgentSession& to);
@@ -604,7 +609,8 @@ private:
     // Tables: whole assignments notify only on a change; entries always notify.
     template <class K, class T>
     void assignTable(std::map<K, T>& table, std::map<K, T> value, void (HostModel::*signal)(),
-                     RecordList<T>* list = nullptr);
+                     RecordList<T>* list = nullptr,
+                     std::optional<typename RecordList<T>::Prepared> rows = std::nullopt);
     template <class K, class T>
     void upsert(std::map<K, T>& table, const K& key, const T& value, void (HostModel::*signal)(),
                 RecordList<T>* list = nullptr);
@@ -670,6 +676,7 @@ private:
     std::map<QString, std::vector<OneShot<bool>>> attachmentSaves_;
     std::map<std::uint32_t, TerminalViewer> terminalViewers_;
     std::map<std::string, std::vector<JournalItem>> unloadedJournalItems_;
+    std::map<std::string, bool> gapReloads_; // chats with a gap reload under way: whether another gap came
     std::set<std::string> createdSessions_;
     std::map<std::string, int> shownChats_;
     std::optional<std::set<std::string>> reportedShownChats_;

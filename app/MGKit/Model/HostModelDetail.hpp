@@ -24,10 +24,12 @@ void HostModel::assign(T& field, T value, void (HostModel::*signal)()) {
 
 template <class K, class T>
 void HostModel::assignTable(std::map<K, T>& table, std::map<K, T> value, void (HostModel::*signal)(),
-                            RecordList<T>* list) {
+                            RecordList<T>* list, std::optional<typename RecordList<T>::Prepared> rows) {
     if (table == value) return;
     table = std::move(value);
-    if (list) {
+    if (list && rows) {
+        list->setPrepared(std::move(*rows)); // made from `value`, in its order
+    } else if (list) {
         std::vector<T> rows;
         rows.reserve(table.size());
         for (const auto& [k, v] : table) rows.push_back(v);

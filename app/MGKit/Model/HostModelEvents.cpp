@@ -171,7 +171,7 @@ void HostModel::appendJournal(JournalItem item) {
         auto& items = held->second;
         const std::int64_t last = items.empty() ? 0 : items.back().seq;
         if (item.seq <= last) return;
-        if (item.seq != last + 1) loadJournal(id); // a gap: fill it in from the host
+        if (item.seq != last + 1) reloadAfterGap(id); // a gap: fill it in from the host
         items.push_back(std::move(item));
         journalEdited(id, true);
         emit journalsChanged();
@@ -201,6 +201,32 @@ void HostModel::beginJournalLoad(const std::string& id) {
 void HostModel::setHasEarlier(bool hasEarlier, const std::string& id) {
     bool changed = hasEarlier ? journalsWithEarlier_.insert(id).second : journalsWithEarlier_.erase(id) > 0;
     if (changed) emit journalsWithEarlierChanged();
+}
+
+void HostModel::reloadAfterGap(const std::string& id) {
+    auto [running, first] = gapReloads_.try_emplace(id, false);
+    if (!first) {
+        running->second = true; // joins the reload under way
+        return;
+    }
+    runGapReloads(id);
+}
+
+QCoro::Task<void> HostModel::runGapReloads(std::string id) {
+    QPointer<HostModel> self(this);
+    for (;;) {
+        co_await loadJournal(id);
+        if (!self) co_return;
+        auto it = gapReloads_.find(id);
+        if (it == gapReloads_.end()) co_return;
+        // Gaps that came while the page was on its way may lie past it: one more page for all of
+        // them, unless the chat went or the host did.
+        if (!it->second || !journals_.contains(id) || !connection_) {
+            gapReloads_.erase(it);
+            co_return;
+        }
+        it->second = false;
+    }
 }
 
 QCoro::Task<void> HostModel::loadJournal(std::string id) {

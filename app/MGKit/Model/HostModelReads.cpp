@@ -1,7 +1,9 @@
 // Attachments, workspace files and web-panel files, read from the host in chunks of base64 text.
 // A chunk loop refuses text that is not base64, a chunk that is not the last and carries no bytes
-// (a host that would be asked for the same offset forever), and a total that differs from the size
-// the host named. Saved attachments go only under the media folder the caller names.
+// (a host that would be asked for the same offset forever), a chunk larger than asked for, a
+// total past the size the host named first, and a total that differs from the size named at the
+// end: a host cannot make the app hold or write more than the file it names. Saved attachments
+// go only under the media folder the caller names, and a save the host overran leaves no part.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,11 @@ QByteArray decodeChunk(const std::string& text) {
 }
 
 // One plain file name: no folders, no "." or "..".
+class OverlongRead : public Error {
+public:
+    OverlongRead() : Error(QStringLiteral("The host sent more bytes than it named.")) {}
+};
+
 QString plainName(const QString& name) {
     auto base = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName().trimmed();
     if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..")) return QStringLiteral("attachment");
@@ -35,14 +42,18 @@ template <class Chunk, class Build, class Receive>
 QCoro::Task<Chunk> HostModel::readChunks(Build build, Receive receive) {
     auto c = requireConnection();
     std::uint64_t offset = 0;
+    std::optional<std::uint64_t> named; // the size the first chunk gave
     for (;;) {
         auto r = build(offset, chunkLength);
         auto v = co_await c->send(std::move(r));
         auto chunk = decodeRecord<Chunk>(v.toProto());
         auto bytes = decodeChunk(chunk.data);
         if (bytes.isEmpty() && !chunk.eof) throw Error(QStringLiteral("The host sent a part with no data."));
+        const auto count = static_cast<std::uint64_t>(bytes.size());
+        if (!named) named = chunk.size;
+        if (count > chunkLength || offset + count > std::min(*named, chunk.size)) throw OverlongRead();
         receive(bytes);
-        offset += static_cast<std::uint64_t>(bytes.size());
+        offset += count;
         if (chunk.eof) {
             if (offset != chunk.size) throw Error(QStringLiteral("The host sent fewer or more bytes than it named."));
             co_return chunk;
@@ -127,9 +138,9 @@ QCoro::Task<QString> HostModel::saveAttachment(std::string id, QString name, QSt
     }
     attachmentSaves_[path]; // later callers wait for this save
     std::exception_ptr failure;
+    const QString part = path + QStringLiteral(".part");
     try {
         if (!QDir().mkpath(folder)) throw Error(QStringLiteral("The folder %1 could not be made.").arg(folder));
-        const QString part = path + QStringLiteral(".part");
         QFile file(part);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Error(file.errorString());
         auto build = [this, id](std::uint64_t offset, std::uint64_t length) {
@@ -147,6 +158,9 @@ QCoro::Task<QString> HostModel::saveAttachment(std::string id, QString name, QSt
         file.close();
         if (file.error() != QFileDevice::NoError) throw Error(file.errorString());
         if (!QFile::rename(part, path)) throw Error(QStringLiteral("The file %1 could not be written.").arg(path));
+    } catch (const OverlongRead&) {
+        failure = std::current_exception();
+        QFile::remove(part); // none of it is the file the host named
     } catch (...) {
         failure = std::current_exception();
     }

@@ -15,26 +15,54 @@ QCoro::Task<json::Value> fetch(HostConnection::Pointer c, HostRequest r) {
 
 // A kind an older host does not serve yet leaves its table empty instead of failing the load, so
 // such a host stays usable.
+bool notServedYet(const HostConnectionError& e) {
+    return e.errorCase() == HostConnectionError::Case::Remote &&
+           std::string_view(e.what()).ends_with("is not available on this host yet");
+}
+
 QCoro::Task<json::Value> fetchIfServed(HostConnection::Pointer c, HostRequest r, json::Value unserved) {
     const std::string method(r.method());
     try {
         auto v = co_await c->send(std::move(r));
         co_return v.toProto();
     } catch (const HostConnectionError& e) {
-        if (e.errorCase() != HostConnectionError::Case::Remote ||
-            !std::string_view(e.what()).ends_with("is not available on this host yet"))
-            throw;
+        if (!notServedYet(e)) throw;
     }
     qCDebug(lcHostModel, "The host does not serve %s yet", method.c_str());
     co_return unserved;
 }
 
-QCoro::Task<json::Value> fetchList(HostConnection::Pointer c, HostRequest r) {
-    return fetchIfServed(std::move(c), std::move(r), json::Value(json::Array{}));
-}
-
 QCoro::Task<json::Value> fetchOptional(HostConnection::Pointer c, HostRequest r) {
     return fetchIfServed(std::move(c), std::move(r), json::Value());
+}
+
+// A list read into its records, keyed, where the reply is read (off the GUI thread for a large
+// one), with the rows of its list model when it has one: tens of thousands of chats never hold
+// up the window. `keyOf` touches only its record.
+template <class K, class T>
+struct TableRead {
+    std::map<K, T> table;
+    std::optional<typename RecordList<T>::Prepared> rows;
+};
+
+template <class K, class T, class KeyOf>
+QCoro::Task<TableRead<K, T>> fetchTable(HostConnection::Pointer c, HostRequest r, std::string what, KeyOf keyOf,
+                                         RecordList<T>* list = nullptr) {
+    const std::string method(r.method());
+    std::optional<typename RecordList<T>::Recipe> recipe;
+    if (list) recipe = list->recipe();
+    std::function<TableRead<K, T>(const json::Value&)> read = [what, keyOf, recipe](const json::Value& v) {
+        TableRead<K, T> out{keyed<K>(decodeEach<T>(v, what), keyOf), std::nullopt};
+        if (recipe) out.rows = recipe->rowsOf(out.table);
+        return out;
+    };
+    try {
+        co_return co_await c->requestRead<TableRead<K, T>>(std::move(r), std::move(read));
+    } catch (const HostConnectionError& e) {
+        if (!notServedYet(e)) throw;
+    }
+    qCDebug(lcHostModel, "The host does not serve %s yet", method.c_str());
+    co_return TableRead<K, T>{};
 }
 
 template <class T>
@@ -52,25 +80,29 @@ QCoro::Task<void> HostModel::loadSnapshot(HostConnection::Pointer c) {
     assign(info_, decodeRecord<std::optional<HostInfo>>(v), &HostModel::infoChanged);
     adoptRelay();
 
-    v = co_await fetchList(c, HostRequest::projectsList);
+    auto projectsRead =
+        co_await fetchTable<std::string, Project>(c, HostRequest::projectsList, "projects", idOf<Project>, projectList_);
     if (!self) co_return;
-    assignTable(projects_, keyed<std::string>(decodeEach<Project>(v, "projects"), idOf<Project>),
-                &HostModel::projectsChanged, projectList_);
+    assignTable(projects_, std::move(projectsRead.table), &HostModel::projectsChanged, projectList_,
+                std::move(projectsRead.rows));
 
-    v = co_await fetchList(c, HostRequest::workspacesList);
+    auto workspacesRead = co_await fetchTable<std::string, Workspace>(c, HostRequest::workspacesList, "workspaces",
+                                                                      idOf<Workspace>, workspaceList_);
     if (!self) co_return;
-    assignTable(workspaces_, keyed<std::string>(decodeEach<Workspace>(v, "workspaces"), idOf<Workspace>),
-                &HostModel::workspacesChanged, workspaceList_);
+    assignTable(workspaces_, std::move(workspacesRead.table), &HostModel::workspacesChanged, workspaceList_,
+                std::move(workspacesRead.rows));
 
-    v = co_await fetchList(c, HostRequest::foldersList);
+    auto foldersRead =
+        co_await fetchTable<std::string, Folder>(c, HostRequest::foldersList, "folders", idOf<Folder>, folderList_);
     if (!self) co_return;
-    assignTable(folders_, keyed<std::string>(decodeEach<Folder>(v, "folders"), idOf<Folder>), &HostModel::foldersChanged,
-                folderList_);
+    assignTable(folders_, std::move(foldersRead.table), &HostModel::foldersChanged, folderList_,
+                std::move(foldersRead.rows));
 
-    v = co_await fetchList(c, HostRequest::sessionsList);
+    auto sessionsRead = co_await fetchTable<std::string, AgentSession>(c, HostRequest::sessionsList, "sessions",
+                                                                       idOf<AgentSession>, sessionList_);
     if (!self) co_return;
-    assignTable(sessions_, keyed<std::string>(decodeEach<AgentSession>(v, "sessions"), idOf<AgentSession>),
-                &HostModel::sessionsChanged, sessionList_);
+    assignTable(sessions_, std::move(sessionsRead.table), &HostModel::sessionsChanged, sessionList_,
+                std::move(sessionsRead.rows));
     {
         // Chats removed on the host while the app was away lose their held state; friends'
         // chats are not in the host's own list and keep theirs.
@@ -81,27 +113,28 @@ QCoro::Task<void> HostModel::loadSnapshot(HostConnection::Pointer c) {
             if (!sessions_.contains(id) && !friendChat(id)) forgetSession(id);
     }
 
-    v = co_await fetchList(c, HostRequest::terminalsList);
+    auto terminalsRead = co_await fetchTable<std::uint32_t, TerminalInfo>(
+        c, HostRequest::terminalsList, "terminals", [](const TerminalInfo& t) { return t.id; }, terminalList_);
     if (!self) co_return;
-    assignTable(terminals_,
-                keyed<std::uint32_t>(decodeEach<TerminalInfo>(v, "terminals"), [](const TerminalInfo& t) { return t.id; }),
-                &HostModel::terminalsChanged, terminalList_);
+    assignTable(terminals_, std::move(terminalsRead.table), &HostModel::terminalsChanged, terminalList_,
+                std::move(terminalsRead.rows));
 
-    v = co_await fetchList(c, HostRequest::panelsList);
+    auto panelsRead =
+        co_await fetchTable<std::string, AgentPanel>(c, HostRequest::panelsList, "panels", idOf<AgentPanel>);
     if (!self) co_return;
-    assignTable(panels_, keyed<std::string>(decodeEach<AgentPanel>(v, "panels"), idOf<AgentPanel>), &HostModel::panelsChanged);
+    assignTable(panels_, std::move(panelsRead.table), &HostModel::panelsChanged);
 
-    v = co_await fetchList(c, HostRequest::schedulesList);
+    auto schedulesRead =
+        co_await fetchTable<std::string, Schedule>(c, HostRequest::schedulesList, "schedules", idOf<Schedule>);
     if (!self) co_return;
-    assignTable(schedules_, keyed<std::string>(decodeEach<Schedule>(v, "schedules"), idOf<Schedule>),
-                &HostModel::schedulesChanged);
+    assignTable(schedules_, std::move(schedulesRead.table), &HostModel::schedulesChanged);
 
-    v = co_await fetchList(c, HostRequest::inboxList);
+    auto inboxRead = co_await fetchTable<std::string, InboxMessage>(c, HostRequest::inboxList, "inbox",
+                                                                    idOf<InboxMessage>, inboxList_);
     if (!self) co_return;
-    assignTable(inbox_, keyed<std::string>(decodeEach<InboxMessage>(v, "inbox"), idOf<InboxMessage>),
-                &HostModel::inboxChanged, inboxList_);
+    assignTable(inbox_, std::move(inboxRead.table), &HostModel::inboxChanged, inboxList_, std::move(inboxRead.rows));
 
-    v = co_await fetchList(c, HostRequest::viewsList);
+    v = co_await fetchIfServed(c, HostRequest::viewsList, json::Value(json::Array{}));
     if (!self) co_return;
     assign(views_, decodeEach<SidebarViewRecord>(v, "views"), &HostModel::viewsChanged);
 
@@ -127,12 +160,10 @@ QCoro::Task<void> HostModel::loadSnapshot(HostConnection::Pointer c) {
     if (onLiveActivityChanged) onLiveActivityChanged();
 
     if (info_) {
-        v = co_await fetchList(c, HostRequest::unityStatesList);
+        auto unityStatesRead = co_await fetchTable<std::string, UnityState>(
+            c, HostRequest::unityStatesList, "unity states", [](const UnityState& u) { return u.workspaceId; });
         if (!self) co_return;
-        assignTable(unityStates_,
-                    keyed<std::string>(decodeEach<UnityState>(v, "unity states"),
-                                       [](const UnityState& u) { return u.workspaceId; }),
-                    &HostModel::unityStatesChanged);
+        assignTable(unityStates_, std::move(unityStatesRead.table), &HostModel::unityStatesChanged);
     }
 
     v = co_await fetchOptional(c, HostRequest::friendsGet);

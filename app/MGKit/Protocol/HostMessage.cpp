@@ -42,31 +42,49 @@ HostEvent HostEvent::read(const json::Value& v) {
 
 namespace {
 
+HostResponse response(std::uint64_t id, const json::Value& result,
+                      const std::function<ResultReader(std::uint64_t)>& readerFor) {
+    HostResponse out{id, {}, {}, {}};
+    auto reader = readerFor ? readerFor(id) : ResultReader();
+    if (!reader) {
+        out.result = JSONValue::fromProto(result);
+        return out;
+    }
+    try {
+        out.read = reader(result);
+    } catch (...) {
+        out.readFailure = std::current_exception();
+    }
+    return out;
+}
+
 // The shared reader takes the common messages in one pass; what it refuses is read again below
 // by the app's rules (unknown event kinds and types, unknown union tags), which keep every error.
-std::optional<HostMessage> readCommon(std::string_view text) {
+std::optional<HostMessage> readCommon(std::string_view text, const std::function<ResultReader(std::uint64_t)>& readerFor) {
+    std::optional<messages::HostMessage> read;
     try {
-        auto m = messages::read_host_message(text);
-        if (auto* r = std::get_if<messages::HostResponse>(&m)) return HostResponse{r->id, JSONValue::fromProto(r->result)};
-        if (auto* e = std::get_if<messages::HostError>(&m)) return HostFailure{e->id, std::move(e->message)};
-        auto& event = std::get<messages::HostEvent>(m).event;
-        std::string name(messages::event_name(event));
-        return HostEvent{std::move(name), std::move(event), std::nullopt};
+        read = messages::read_host_message(text);
     } catch (const std::exception&) {
         return std::nullopt;
     }
+    auto& m = *read;
+    if (auto* r = std::get_if<messages::HostResponse>(&m)) return response(r->id, r->result, readerFor);
+    if (auto* e = std::get_if<messages::HostError>(&m)) return HostFailure{e->id, std::move(e->message)};
+    auto& event = std::get<messages::HostEvent>(m).event;
+    std::string name(messages::event_name(event));
+    return HostEvent{std::move(name), std::move(event), std::nullopt};
 }
 
 } // namespace
 
-HostMessage readHostMessage(std::string_view text) {
-    if (auto m = readCommon(text)) return std::move(*m);
+HostMessage readHostMessage(std::string_view text, const std::function<ResultReader(std::uint64_t)>& readerFor) {
+    if (auto m = readCommon(text, readerFor)) return std::move(*m);
     auto v = json::parse(text);
     if (!v.is_object()) throw json::Error("invalid type: " + json::describe(v) + ", expected a host message");
     auto type = requiredString(v, "type");
     if (type == "response") {
         auto id = requiredId(v);
-        return HostResponse{id, JSONValue::fromProto(requiredMember(v, "result"))};
+        return response(id, requiredMember(v, "result"), readerFor);
     }
     if (type == "error") {
         auto id = requiredId(v);

@@ -2,7 +2,10 @@
 // What a host sends after the handshake, read the app's way: a reply, a failed request, or an
 // event. Events of a kind this app does not know become `unknown` and are ignored.
 
+#include <any>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +38,10 @@ struct HostEvent {
 struct HostResponse {
     std::uint64_t id = 0;
     JSONValue result;
+    // Set instead of `result` when the request read its result itself (see ResultReader): what
+    // it read, or why that failed.
+    std::any read;
+    std::exception_ptr readFailure;
 };
 
 struct HostFailure {
@@ -44,8 +51,14 @@ struct HostFailure {
 
 using HostMessage = std::variant<HostResponse, HostFailure, HostEvent>;
 
+// A request's own reader of its result, run where the message is read; none for the usual
+// JSONValue.
+using ResultReader = std::function<std::any(const mg_proto::json::Value&)>;
+
 // The whole payload of a message frame. "type" "response" and "error" are replies; any other
-// type is an event. Throws mg_proto::json::Error.
-HostMessage readHostMessage(std::string_view text);
+// type is an event. `readerFor` names the reader of a response's result by request id. Throws
+// mg_proto::json::Error.
+HostMessage readHostMessage(std::string_view text,
+                            const std::function<ResultReader(std::uint64_t)>& readerFor = nullptr);
 
 } // namespace mgkit

@@ -104,6 +104,33 @@ public:
         resetRows(std::move(rows));
     }
 
+    // Rows made ahead, where a large reply is read, for setPrepared.
+    struct Prepared {
+        std::vector<Row> rows;
+    };
+    // Makes Prepared rows on any thread: it holds copies of what rows are made with, so the id and
+    // the computed roles must read nothing but their record.
+    class Recipe {
+    public:
+        template <class Map>
+        Prepared rowsOf(const Map& table) const {
+            Prepared out;
+            out.rows.reserve(table.size());
+            for (const auto& [key, record] : table) out.rows.push_back(rowOf(record, idOf_, computed_, width_));
+            return out;
+        }
+
+    private:
+        friend class RecordList;
+        Recipe(IdOf idOf, std::vector<Computed> computed, qsizetype width)
+            : idOf_(std::move(idOf)), computed_(std::move(computed)), width_(width) {}
+        IdOf idOf_;
+        std::vector<Computed> computed_;
+        qsizetype width_;
+    };
+    Recipe recipe() const { return Recipe(idOf_, computed_, roles().size()); }
+    void setPrepared(Prepared prepared) { resetRows(std::move(prepared.rows)); }
+
 private:
     static QStringList rolesWith(const std::vector<Computed>& computed) {
         auto roles = recordRoleNames<T>();
@@ -111,15 +138,17 @@ private:
         return roles;
     }
 
-    Row row(const T& record) const {
+    Row row(const T& record) const { return rowOf(record, idOf_, computed_, roles().size()); }
+
+    static Row rowOf(const T& record, const IdOf& idOf, const std::vector<Computed>& computed, qsizetype width) {
         const auto object = encodeRecord(record);
-        Row r{idOf_(record), {}};
-        r.values.reserve(roles().size());
+        Row r{idOf(record), {}};
+        r.values.reserve(width);
         for (auto key : mg_proto::json::RecordCodec<T>::keys()) {
             const auto* v = object.find(key);
             r.values.push_back(v ? toVariant(*v) : QVariant());
         }
-        for (const auto& c : computed_) r.values.push_back(c.value(record));
+        for (const auto& c : computed) r.values.push_back(c.value(record));
         return r;
     }
 

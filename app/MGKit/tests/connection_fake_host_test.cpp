@@ -4,6 +4,8 @@
 #include "MGKit/Client/Clock.hpp"
 #include "mg_crypto/error.hpp"
 
+#include <thread>
+
 namespace mgkit::testing {
 namespace { namespace MG_UNITY_ID {
 
@@ -185,6 +187,68 @@ TEST(FakeHost, CloseFailsPendingRequestsOnceAndLateHandlersAreNotCalled) {
     c->close();
     EXPECT_FALSE(late);
     EXPECT_FALSE(await(c->answersPing(100ms)));
+}
+
+TEST(FakeHost, EventsWaitUpToTheBoundAndOneMoreEndsTheConnection) {
+    FakeHost host;
+    auto o = optionsFor(host);
+    o.eventBacklog = 100 * 1024;
+    auto c = await(HostConnection::connect(o));
+    std::string closedWith;
+    c->onClose(keepText(closedWith));
+    auto& peer = *host.peers().back();
+    const auto e = R"({"type":"event","event":{"name":"projectRemoved","data":{"projectId":")" + std::string(4000, 'p') +
+                   R"("}}})";
+    // Twenty events of 4 kB wait, unread, well inside the bound; all of them arrive in order.
+    for (int i = 0; i < 20; ++i) peer.sendMessage(e);
+    ASSERT_TRUE(spinUntil([&] { return c->events().size() == 20; }));
+    EXPECT_TRUE(c->isOpen());
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(await(nextEvent(c)));
+    // Taken in, they no longer count; thirty more unread pass the bound.
+    for (int i = 0; i < 30; ++i) peer.sendMessage(e);
+    ASSERT_TRUE(spinUntil([&] { return !c->isOpen(); }));
+    EXPECT_EQ(closedWith, "The host sent more than the app could take in; it loads again.");
+    EXPECT_EQ(failureOf(c->send(HostRequest::hostInfo)), "The connection closed.");
+}
+
+TEST(FakeHost, ALargeReplyIsReadOffTheWindowsThreadInOrderWithTheEventsAroundIt) {
+    FakeHost host;
+    std::string items = "[";
+    for (int i = 0; i < 40000; ++i) items += (i ? ",\"" : "\"") + std::string(40, char('a' + i % 26)) + "\"";
+    items += "]";
+    host.onRequest = [&](FakeHost::Peer& p, const FakeHost::Request& r) {
+        if (r.method == "devicesList") { // a small one, read in place
+            p.reply(r.id, "[\"one\"]");
+            return;
+        }
+        p.sendMessage(R"({"type":"event","event":{"name":"projectRemoved","data":{"projectId":"before"}}})");
+        p.reply(r.id, r.method == "hostInfo" ? items : "{}");
+        p.sendMessage(R"({"type":"event","event":{"name":"projectRemoved","data":{"projectId":"after"}}})");
+    };
+    auto c = await(HostConnection::connect(optionsFor(host)));
+    const auto gui = std::this_thread::get_id();
+    std::thread::id readOn;
+    auto count = [&readOn](const mg_proto::json::Value& v) {
+        readOn = std::this_thread::get_id();
+        return v.as_array().size();
+    };
+    EXPECT_EQ(await(c->requestRead<std::size_t>(HostRequest::hostInfo, count)), 40000u);
+    EXPECT_NE(readOn, gui);
+    EXPECT_EQ(await(c->requestRead<std::size_t>(HostRequest::devicesList, count)), 1u);
+    EXPECT_EQ(readOn, gui);
+    std::vector<std::string> seen;
+    while (c->events().size() > 0) {
+        auto e = await(nextEvent(c));
+        seen.push_back(e->as<mg_proto::messages::events::ProjectRemoved>()->projectId);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"before", "after"}));
+
+    // A reader that fails fails its request only; the same large reply reads as a value too.
+    auto refuse = [](const mg_proto::json::Value&) -> int { throw Error(std::string("not this")); };
+    EXPECT_EQ(failureOf(c->requestRead<int>(HostRequest::hostInfo, refuse)), "not this");
+    EXPECT_TRUE(c->isOpen());
+    EXPECT_EQ(await(c->send(HostRequest::hostInfo)).array().size(), 40000u);
+    c->close();
 }
 
 } } // namespace

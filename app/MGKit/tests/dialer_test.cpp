@@ -124,5 +124,37 @@ TEST(HostDialer, FailuresAndRecordsWithoutAddresses) {
     EXPECT_NE(failureOf(HostDialer::dial(local, KeyPair::generate(), "t")), "");
 }
 
+TEST(HostDialer, ACancelEndsEveryAttemptUnderWay) {
+    struct Case {
+        const char* name;
+        bool relay; // a relay to race beside the silent direct address
+    };
+    const Case cases[] = {{"in order", false}, {"racing the relay", true}};
+    for (const auto& c : cases) {
+        FakeHost relay;
+        relay.hello = FakeHost::Hello::Silent;
+        Silent silent;
+        auto record = recordFor(relay, {silent.url()});
+        if (!c.relay) record.relay.reset();
+        ManualClock clock; // no limit or head start runs out by itself
+        DialTimings t;
+        t.clock = &clock;
+        t.headStart = 0ms;
+        auto cancel = std::make_shared<ConnectCancel>();
+        Started<HostConnection::Pointer> dial(HostDialer::dial(record, KeyPair::generate(), "t", t, cancel));
+        EXPECT_TRUE(spinUntil([&] { return silent.server.hasPendingConnections(); })) << c.name;
+        if (c.relay) {
+            clock.advance(0ms); // the head start is over
+            EXPECT_TRUE(spinUntil([&] { return relay.connections() == 1; })) << c.name;
+        }
+        cancel->cancel();
+        EXPECT_EQ(dial.failure(2s), "The connection attempt was cancelled.") << c.name;
+        if (c.relay) {
+            EXPECT_TRUE(spinUntil([&] { return relay.peers()[0]->socket->state() != QAbstractSocket::ConnectedState; }, 2s))
+                << c.name;
+        }
+    }
+}
+
 } } // namespace
 } // namespace mgkit::testing

@@ -1,6 +1,8 @@
 #pragma once
 // A fake host that answers the snapshot load with empty tables, records the methods it was asked
 // and lets a test replace any reply: for host model cases where the host misbehaves.
+#include <set>
+
 #include "client_support.hpp"
 #include "connection_fake_host.hpp"
 #include "MGKit/Model/HostModel.hpp"
@@ -44,6 +46,8 @@ struct FakeHostModel : ::testing::Test {
     };
     std::vector<std::string> methods;
     std::function<void(FakeHost::Peer&, const FakeHost::Request&)> before; // runs before each reply
+    std::set<std::string> held;                // methods the host leaves unanswered
+    std::vector<FakeHost::Request> heldRequests; // what it left, in arrival order
 
     FakeHostModel() {
         results["preferencesGet"] = encodeRecordText(UserPreferences{{}, 86400, 0});
@@ -51,6 +55,10 @@ struct FakeHostModel : ::testing::Test {
         host.onRequest = [this](FakeHost::Peer& p, const FakeHost::Request& r) {
             methods.push_back(r.method);
             if (before) before(p, r);
+            if (held.contains(r.method)) {
+                heldRequests.push_back(r);
+                return;
+            }
             if (r.method == "deviceRegisterPush") {
                 p.sendMessage(R"({"type":"error","id":)" + std::to_string(r.id) + R"(,"message":"push is off"})");
                 return;

@@ -25,9 +25,14 @@ TEST(LiveActivity, TotalsAndActivity) {
     EXPECT_TRUE(live_activity::isActive(glance));
     EXPECT_FALSE(live_activity::isActive(live_activity::empty()));
     s.glances = glance.glances;
-    EXPECT_TRUE(s.content(K::Agents).glances.empty());
-    EXPECT_EQ(live_activity::total(s.content(K::Panels)), 0);
-    EXPECT_EQ(s.content(K::Panels).glances.size(), 1u);
+    s.entries.push_back({std::nullopt, std::nullopt, std::string("c1"), "W", "C", "P", S::Working, 1, LiveActivityPlace::Chats});
+    const auto agents = s.content(K::Agents), panels = s.content(K::Panels);
+    EXPECT_TRUE(agents.glances.empty());
+    EXPECT_EQ(live_activity::total(agents), 8);
+    EXPECT_EQ(agents.entries, s.entries);
+    EXPECT_EQ(live_activity::total(panels), 0);
+    EXPECT_TRUE(panels.entries.empty());
+    EXPECT_EQ(panels.glances, s.glances);
 }
 
 TEST(LiveActivity, EntriesStatesAndRegistrations) {
