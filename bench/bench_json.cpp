@@ -1,9 +1,13 @@
 // Reads and writes a 1 MiB array of journal-like objects through the JSON layer, side by side
-// with bare Boost.JSON on the same text. Prints `name value unit` lines and ratios.
+// with bare Boost.JSON on the same text (its parse, its parse plus `value_to` for the typed read,
+// its serializer). Prints `name value unit` lines and ratios.
 #include <boost/json.hpp>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -37,6 +41,37 @@ struct Entry {
     }
 };
 
+// The same record for Boost.JSON's `value_to`, read with the same rules: required members must be
+// there with their type, `author` may be missing or null, `unread` defaults to false.
+struct BoostEntry {
+    std::string id;
+    std::string sessionId;
+    std::int64_t seq = 0;
+    std::int64_t createdAt = 0;
+    EntryKind kind = EntryKind::Prompt;
+    std::optional<std::string> author;
+    boost::json::value body;
+    bool unread = false;
+};
+
+BoostEntry tag_invoke(boost::json::value_to_tag<BoostEntry>, const boost::json::value& v) {
+    static constexpr std::string_view kinds[] = {"prompt", "agentMessage", "toolCall", "turnEnded"};
+    const auto& o = v.as_object();
+    BoostEntry e;
+    e.id = boost::json::value_to<std::string>(o.at("id"));
+    e.sessionId = boost::json::value_to<std::string>(o.at("sessionId"));
+    e.seq = boost::json::value_to<std::int64_t>(o.at("seq"));
+    e.createdAt = boost::json::value_to<std::int64_t>(o.at("createdAt"));
+    const auto& kind = o.at("kind").as_string();
+    auto k = std::find(std::begin(kinds), std::end(kinds), std::string_view(kind.data(), kind.size()));
+    if (k == std::end(kinds)) throw std::invalid_argument("unknown kind");
+    e.kind = static_cast<EntryKind>(k - std::begin(kinds));
+    if (auto* a = o.if_contains("author"); a && !a->is_null()) e.author = boost::json::value_to<std::string>(*a);
+    e.body = o.at("body");
+    if (auto* u = o.if_contains("unread")) e.unread = u->as_bool();
+    return e;
+}
+
 } // namespace
 
 MG_JSON_ENUM(EntryKind, "prompt", "agentMessage", "toolCall", "turnEnded");
@@ -64,22 +99,35 @@ std::string make_text() {
     return text;
 }
 
-// Best throughput of several timed rounds, in MiB/s.
-double measure(std::size_t bytes, const std::function<void()>& fn) {
+// One timed round: runs `fn` for at least 0.15 s and gives its throughput in MiB/s.
+double round_rate(std::size_t bytes, const std::function<void()>& fn) {
     using clock = std::chrono::steady_clock;
-    double best = 0;
-    for (int round = 0; round < 7; ++round) {
-        int reps = 0;
-        auto start = clock::now();
-        double elapsed = 0;
-        do {
-            fn();
-            ++reps;
-            elapsed = std::chrono::duration<double>(clock::now() - start).count();
-        } while (elapsed < 0.15);
-        best = std::max(best, reps * double(bytes) / elapsed / (1024.0 * 1024.0));
+    int reps = 0;
+    auto start = clock::now();
+    double elapsed = 0;
+    do {
+        fn();
+        ++reps;
+        elapsed = std::chrono::duration<double>(clock::now() - start).count();
+    } while (elapsed < 0.15);
+    return reps * double(bytes) / elapsed / (1024.0 * 1024.0);
+}
+
+// The contenders take their rounds in turn (A, B, C, A, B, C ...), and each figure is the median
+// of its rounds: a noisy second then costs every contender alike, and cannot tilt a ratio.
+struct Contender {
+    std::function<void()> run;
+    std::vector<double> rates;
+    double median() const {
+        std::vector<double> r = rates;
+        std::sort(r.begin(), r.end());
+        return r[r.size() / 2];
     }
-    return best;
+};
+
+void alternate(std::size_t bytes, std::vector<Contender*> contenders, int rounds = 9) {
+    for (int round = 0; round < rounds; ++round)
+        for (Contender* c : contenders) c->rates.push_back(round_rate(bytes, c->run));
 }
 
 volatile std::size_t sink;
@@ -97,22 +145,31 @@ int main() {
     const auto records = json::from_text<std::vector<Entry>>(text);
     const boost::json::value bparsed = boost::json::parse(text);
 
-    double ours_parse = measure(n, [&] { sink = json::parse(text).as_array().size(); });
-    double ours_read = measure(n, [&] { sink = json::from_text<std::vector<Entry>>(text).size(); });
-    double ours_write_value = measure(n, [&] { sink = json::to_text(parsed).size(); });
-    double ours_write_records = measure(n, [&] { sink = json::to_text(records).size(); });
-    double boost_parse = measure(n, [&] { sink = boost::json::parse(text).as_array().size(); });
-    double boost_write = measure(n, [&] { sink = boost::json::serialize(bparsed).size(); });
+    if (boost::json::value_to<std::vector<BoostEntry>>(bparsed).size() != records.size()) return 1;
+
+    Contender ours_parse{[&] { sink = json::parse(text).as_array().size(); }, {}};
+    Contender ours_read{[&] { sink = json::from_text<std::vector<Entry>>(text).size(); }, {}};
+    Contender ours_write_value{[&] { sink = json::to_text(parsed).size(); }, {}};
+    Contender ours_write_records{[&] { sink = json::to_text(records).size(); }, {}};
+    Contender boost_parse{[&] { sink = boost::json::parse(text).as_array().size(); }, {}};
+    Contender boost_read{[&] {
+        sink = boost::json::value_to<std::vector<BoostEntry>>(boost::json::parse(text)).size();
+    }, {}};
+    Contender boost_write{[&] { sink = boost::json::serialize(bparsed).size(); }, {}};
+    // Each of ours beside the Boost.JSON run it is measured against.
+    alternate(n, {&ours_parse, &boost_parse, &ours_read, &boost_read});
+    alternate(n, {&ours_write_value, &ours_write_records, &boost_write});
 
     std::printf("document_size %zu bytes\n", n);
-    std::printf("json_parse_value %.1f MiB/s\n", ours_parse);
-    std::printf("json_read_records %.1f MiB/s\n", ours_read);
-    std::printf("json_write_value %.1f MiB/s\n", ours_write_value);
-    std::printf("json_write_records %.1f MiB/s\n", ours_write_records);
-    std::printf("boost_parse %.1f MiB/s\n", boost_parse);
-    std::printf("boost_serialize %.1f MiB/s\n", boost_write);
-    std::printf("json_parse_value_ratio %.2f\n", ours_parse / boost_parse);
-    std::printf("json_read_records_ratio %.2f\n", ours_read / boost_parse);
-    std::printf("json_write_records_ratio %.2f\n", ours_write_records / boost_write);
+    std::printf("json_parse_value %.1f MiB/s\n", ours_parse.median());
+    std::printf("json_read_records %.1f MiB/s\n", ours_read.median());
+    std::printf("json_write_value %.1f MiB/s\n", ours_write_value.median());
+    std::printf("json_write_records %.1f MiB/s\n", ours_write_records.median());
+    std::printf("boost_parse %.1f MiB/s\n", boost_parse.median());
+    std::printf("boost_read_value_to %.1f MiB/s\n", boost_read.median());
+    std::printf("boost_serialize %.1f MiB/s\n", boost_write.median());
+    std::printf("json_parse_value_ratio %.2f\n", ours_parse.median() / boost_parse.median());
+    std::printf("json_read_records_ratio %.2f\n", ours_read.median() / boost_read.median());
+    std::printf("json_write_records_ratio %.2f\n", ours_write_records.median() / boost_write.median());
     return 0;
 }

@@ -36,6 +36,7 @@ constexpr std::size_t chunks = 20000;
 constexpr std::size_t steady_chats = 10;
 constexpr std::size_t steady_chunks = 1000; // each, 5 s at 200 a second
 constexpr int steady_every_ms = 5;
+constexpr int burst_runs = 5; // each side
 
 // ---- through the daemon ----
 
@@ -349,9 +350,18 @@ void measure(const fs::path& dir, const std::string& suffix) {
                              json::Value(json::Array{json::Value::object(
                                  {{"stamps", steady_chunks}, {"every", steady_every_ms}})})});
 
-    const double raw_seconds = raw(script, dir);
+    // The raw run and the daemon's take turns, and each figure is the median of its runs: the
+    // emitter's speed swings with the machine, and a ratio of two runs far apart swings with it.
+    std::vector<double> raw_runs, daemon_runs;
     std::uint64_t lost = 0;
-    const double daemon_seconds = through_daemon(script, lost);
+    for (int run = 0; run < burst_runs; ++run) {
+        raw_runs.push_back(raw(script, dir));
+        std::uint64_t run_lost = 0;
+        daemon_runs.push_back(through_daemon(script, run_lost));
+        lost += run_lost;
+    }
+    const double raw_seconds = quantile(raw_runs, 0.5);
+    const double daemon_seconds = quantile(daemon_runs, 0.5);
     std::uint64_t steady_lost = 0;
     auto delays = steady_delays(steady, steady_lost);
 

@@ -39,10 +39,15 @@ constexpr const char* journal_schema =
 
 // The store holds every chat: 0600 whatever the umask. SQLite gives its -wal and -shm files the
 // mode of the database file; ones left by an earlier version are tightened too.
-void make_private(const std::filesystem::path& file) {
+bool on_disk(const std::filesystem::path& file) {
     const auto& name = file.native();
-    if (name.empty() || name == ":memory:" || name.starts_with("file:"))
+    return !name.empty() && name != ":memory:" && !name.starts_with("file:");
+}
+
+void make_private(const std::filesystem::path& file) {
+    if (!on_disk(file))
         return;
+    const auto& name = file.native();
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return; // sqlite3_open_v2 reports why
@@ -113,6 +118,8 @@ Store::Store(const std::filesystem::path& file) : cache_(std::make_unique<Cache>
         for (Table t : all_tables)
             exec(table_sql("CREATE TABLE IF NOT EXISTS {} (id TEXT PRIMARY KEY, doc TEXT NOT NULL)", t).c_str());
         exec(journal_schema);
+        if (on_disk(file))
+            checkpointer_ = std::make_unique<Checkpointer>(db_, file);
     } catch (...) {
         cache_.reset();
         sqlite3_close(db_);
@@ -122,6 +129,7 @@ Store::Store(const std::filesystem::path& file) : cache_(std::make_unique<Cache>
 }
 
 Store::~Store() {
+    checkpointer_.reset();
     cache_.reset(); // statements first
     if (db_)
         sqlite3_close(db_);

@@ -19,6 +19,7 @@
 
 #include "mg_proto/domain/journal.hpp"
 #include "mg_proto/json.hpp"
+#include "mgd/store/checkpointer.hpp"
 #include "mgd/store/table.hpp"
 
 struct sqlite3;
@@ -207,6 +208,7 @@ private:
     std::array<std::atomic<std::uint64_t>, all_tables.size()> generations_{};
     sqlite3* db_ = nullptr;
     std::unique_ptr<Cache> cache_;
+    std::unique_ptr<Checkpointer> checkpointer_; // none for a database in memory
 };
 
 } // namespace mgd::store
