@@ -86,7 +86,7 @@ AbstractButton {
                         button.removingTitle = row.title;
                     }
                     // Right-click: "Remove", which asks first like the row's button.
-                    RightClickMenu {
+                    ContextMenuArea {
                         acceptedButtons: Qt.RightButton
                         entries: () => [{ title: ArchivedChatsText.remove, objectName: "archived-chat-menu-remove" }]
                         onChosen: row.askRemove()
