@@ -104,7 +104,8 @@ TEST_F(ContextMenuArea, TitlesOfCheckableAndPlainEntriesStartAtOneX) {
     for (int i = 0; i < shown->property("count").toInt(); ++i)
         if (QQuickItem* item = nullptr; QMetaObject::invokeMethod(shown, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i)) &&
                                         item && item->inherits("QQuickMenuItem"))
-            if (auto* title = item->findChild<QQuickItem*>(item->objectName() + "-title"))
+            if (auto* title = item->findChild<QQuickItem*>(item->objectName().isEmpty() ? QStringLiteral("menu-item-title")
+                                                                                        : item->objectName() + "-title"))
                 titles[item->property("text").toString()] = title;
     ASSERT_EQ(titles.size(), 5u);
     ASSERT_EQ(titles["Pin to Dashboard"], shown->findChild<QQuickItem*>("plain-title"));
