@@ -28,7 +28,7 @@ ApplicationWindow {
                 ToolTip.visible: hovered
                 enabled: window.appModel.canGoBack
                 onClicked: window.appModel.goBack()
-                RightClickMenu {
+                ContextMenuArea {
                     entries: () => window.appModel.historyMenu(true)
                     onChosen: (entry) => window.appModel.goToHistory(entry.index)
                 }
@@ -42,7 +42,7 @@ ApplicationWindow {
                 ToolTip.visible: hovered
                 enabled: window.appModel.canGoForward
                 onClicked: window.appModel.goForward()
-                RightClickMenu {
+                ContextMenuArea {
                     entries: () => window.appModel.historyMenu(false)
                     onChosen: (entry) => window.appModel.goToHistory(entry.index)
                 }

@@ -357,16 +357,16 @@ void FreeChatsSection::moveShown() {
 }
 
 QVariantList FreeChatsSection::menu(int row) const {
-    auto entry = [](const QString& title, const char* action, bool enabled, const char* name) {
-        return QVariantMap{{"title", title}, {"action", action}, {"enabled", enabled}, {"objectName", name}};
+    auto entry = [](const QString& title, const char* action, bool enabled, const char* name, const char* symbol = "") {
+        return QVariantMap{{"title", title}, {"action", action}, {"enabled", enabled}, {"objectName", name}, {"symbol", symbol}};
     };
     if (!app_ || row < 0 || row >= rows_->count()) return {};
     const auto kind = rows_->value(row, "kind").toString();
-    if (kind == "terminal") return {entry(closeTerminalTitle(), "close", true, "free-terminal-close")};
+    if (kind == "terminal") return {entry(closeTerminalTitle(), "close", true, "free-terminal-close", "xmark")};
     auto item = chatAt(row);
     if (!item) return {};
-    return {entry(moveTitle(), "move", mgkit::isMovable(item->session), "free-chat-move"),
-            entry(archiveTitle(), "archive", true, "free-chat-archive")};
+    return {entry(moveTitle(), "move", mgkit::isMovable(item->session), "free-chat-move"), QVariantMap{{"separator", true}},
+            entry(archiveTitle(), "archive", true, "free-chat-archive", "archivebox")};
 }
 
 void FreeChatsSection::choose(int row, const QString& action) {

@@ -141,7 +141,7 @@ Item {
                                 enabled: entry.isItem
                                 onClicked: section.open(entry.index)
                             }
-                            RightClickMenu {
+                            ContextMenuArea {
                                 enabled: entry.isItem
                                 entries: function() { return section.menu(entry.index); }
                                 onChosen: (choice) => section.choose(entry.index, choice.action)

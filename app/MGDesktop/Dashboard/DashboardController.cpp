@@ -8,10 +8,8 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Dashboard/DashboardModel.hpp"
-#include "MGDesktop/Panels/PanelMenuItems.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Transcript/TranscriptLinks.hpp"
-#include "MGUI/Symbols/SymbolMap.hpp"
 
 namespace mgdesktop {
 namespace {
@@ -30,11 +28,6 @@ QCoro::Task<void> reporting(QPointer<DashboardModel> model, QCoro::Task<void> re
 }
 
 } // namespace
-
-QString panelSymbolName(const std::optional<std::string>& symbol) {
-    if (symbol && mgui::hasSymbol(QString::fromStdString(*symbol))) return QString::fromStdString(*symbol);
-    return QStringLiteral("rectangle.3.group");
-}
 
 std::optional<mgkit::DashboardItem> DashboardController::sidePanelItem() const {
     const auto& s = app_.dashboard()->sidePanel();
@@ -89,7 +82,7 @@ void DashboardController::detach(mgkit::DashboardItem item) {
 
 QVariantList DashboardController::menu(const mgkit::DashboardItem& item) const {
     // The shared panel menu: no scope choices and no delete from the Dashboard.
-    return panelMenuItems(mgkit::panelMenuEntries(item.panel, std::nullopt, workspaceOf(item).has_value(), false));
+    return mgkit::panelContextMenu(mgkit::panelMenuEntries(item.panel, std::nullopt, workspaceOf(item).has_value(), false));
 }
 
 void DashboardController::trigger(mgkit::DashboardItem item, const QString& id) {

@@ -29,10 +29,6 @@ struct GlanceText {
     static QString accessibilityValue(bool isGlance) { return isGlance ? title : QString(); }
 };
 
-// The symbol drawn for a panel: its own when there is a drawing of it, else a neutral one, as
-// agents choose symbols freely.
-QString panelSymbolName(const std::optional<std::string>& symbol);
-
 class DashboardController {
 public:
     explicit DashboardController(AppModel& app) : app_(app) {}

@@ -50,7 +50,7 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: header.implicitHeight + 20
         // The panel's menu over the whole header; the buttons take their own clicks.
-        RightClickMenu {
+        ContextMenuArea {
             entries: () => card.menu()
             onChosen: (entry) => card.trigger(entry.id)
         }
@@ -115,7 +115,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         // The panel's menu over its body too; other presses reach the controls.
-        RightClickMenu {
+        ContextMenuArea {
             objectName: "dashboard-panel-body-menu"
             z: 1
             entries: () => card.menu()

@@ -87,7 +87,7 @@ Item {
                         glanceSymbol: section.glanceSymbol
                         glanceTitle: section.glanceTitle
                     }
-                    RightClickMenu {
+                    ContextMenuArea {
                         entries: () => section.menu(rowButton.index)
                         onChosen: (entry) => section.trigger(rowButton.index, entry.id)
                     }

@@ -10,6 +10,7 @@
 #include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Panels/PanelNodesModel.hpp"
 #include "MGKit/Records/Coding.hpp"
+#include "MGUI/Symbols/SymbolCatalog.hpp"
 
 namespace mgdesktop {
 
@@ -48,7 +49,7 @@ void DashboardSection::refresh() {
             const auto& p = item.panel;
             rows.push_back({QString::fromStdString(item.id()),
                             {QString::fromStdString(item.id()), QString::fromStdString(item.host->id()), QString::fromStdString(p.id),
-                             QString::fromStdString(p.title), panelSymbolName(p.symbol), item.locationTitle(), p.glance,
+                             QString::fromStdString(p.title), mgui::SymbolCatalog::panelSymbol(QString::fromStdString(p.symbol.value_or(""))), item.locationTitle(), p.glance,
                              GlanceText::accessibilityValue(p.glance)}});
         }
     const bool had = hasItems();
@@ -114,7 +115,7 @@ void DashboardPanelCard::refresh() {
 }
 
 QString DashboardPanelCard::title() const { return item_ ? QString::fromStdString(item_->panel.title) : QString(); }
-QString DashboardPanelCard::symbol() const { return item_ ? panelSymbolName(item_->panel.symbol) : QString(); }
+QString DashboardPanelCard::symbol() const { return item_ ? mgui::SymbolCatalog::panelSymbol(QString::fromStdString(item_->panel.symbol.value_or(""))) : QString(); }
 
 QString DashboardPanelCard::location() const {
     if (!error_.isEmpty()) return error_;

@@ -98,7 +98,7 @@ Item {
                             Accessible.selected: entry.selected
                         }
                         TapHandler { onTapped: inbox.open(entry.index) }
-                        RightClickMenu {
+                        ContextMenuArea {
                             entries: function() { return inbox.menu(entry.index); }
                             onChosen: (choice) => inbox.trigger(entry.index, choice.id)
                         }

@@ -30,15 +30,6 @@ Rectangle {
         RowLayout {
             spacing: 6
             Layout.fillWidth: true
-            StateIconStack {
-                objectName: "schedule-states-" + card.row.name
-                Layout.alignment: Qt.AlignTop
-                Layout.topMargin: 2
-                visible: card.row.stateIcons.length > 0
-                states: card.row.stateIcons
-                label: card.row.statesLabel
-                glyphSize: 14
-            }
             ScheduleSummaryView {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -50,6 +41,8 @@ Rectangle {
                 checkFailed: card.row.checkFailed
                 checkUnseen: card.row.checkUnseen
                 failureOutput: card.row.failureOutput
+                states: card.row.stateIcons
+                statesLabel: card.row.statesLabel
             }
             CountBadge {
                 objectName: "schedule-unread-badge-" + card.row.name
@@ -60,6 +53,7 @@ Rectangle {
                 help: card.texts.unreadRuns
             }
             ToolButton {
+                id: actionsButton
                 objectName: "schedule-actions-" + card.row.name
                 Layout.alignment: Qt.AlignTop
                 Layout.preferredWidth: 22
@@ -68,23 +62,12 @@ Rectangle {
                 ToolTip.visible: hovered
                 ToolTip.text: card.texts.actions
                 contentItem: Symbol { name: "ellipsis"; size: 14; color: card.palette.placeholderText }
-                onClicked: {
-                    headerMenu.items = card.section.cardMenu(card.row.key, true);
-                    headerMenu.popup();
-                }
-                PlainMenu {
+                onClicked: headerMenu.showUnder(card.section.cardMenu(card.row.key, true), actionsButton)
+                // Opened by the button only: its clicks stay the button's.
+                ContextMenuArea {
                     id: headerMenu
-                    property var items: []
-                    Repeater {
-                        model: headerMenu.items
-                        PlainMenuItem {
-                            required property var modelData
-                            objectName: modelData.objectName
-                            text: modelData.title
-                            Accessible.name: modelData.title
-                            onTriggered: card.section.choose(card.row.key, modelData.action)
-                        }
-                    }
+                    acceptedButtons: Qt.NoButton
+                    onChosen: (entry) => card.section.choose(card.row.key, entry.action)
                 }
             }
         }
@@ -110,57 +93,82 @@ Rectangle {
             opacity: 0.5
         }
 
-        Column {
+        // The runs; unfolding or folding the earlier ones moves the card's foot smoothly.
+        Item {
+            id: runsBox
+            objectName: "schedule-runs-" + card.row.name
+            // Only a fold the person asked for moves; rows that arrive with the card stand at once.
+            property bool folding: false
             Layout.fillWidth: true
             visible: card.row.runs.length > 0
-            Repeater {
-                model: card.row.runs
-                delegate: Column {
-                    id: runItem
-                    required property var modelData
-                    required property int index
-                    width: parent.width
-                    // The fold row sits between the newest run and the earlier ones.
-                    Loader {
-                        active: runItem.index === 1
+            clip: true
+            implicitHeight: runsColumn.implicitHeight
+            Behavior on implicitHeight {
+                enabled: runsBox.folding && !TranscriptUi.reduceMotion
+                NumberAnimation { duration: 500; easing.type: Easing.OutCubic }
+            }
+            Timer {
+                id: foldEnd
+                interval: 600
+                onTriggered: runsBox.folding = false
+            }
+            function fold() {
+                runsBox.folding = true;
+                foldEnd.restart();
+                card.section.toggleEarlierRuns(card.row.key);
+            }
+            Column {
+                id: runsColumn
+                width: parent.width
+                Repeater {
+                    model: card.row.runs
+                    delegate: Column {
+                        id: runItem
+                        required property var modelData
+                        required property int index
                         width: parent.width
-                        sourceComponent: earlierRow
-                    }
-                    AbstractButton {
-                        objectName: "schedule-run-" + card.row.name
-                        width: parent.width
-                        leftPadding: 8
-                        rightPadding: 8
-                        topPadding: 5
-                        bottomPadding: 5
-                        Accessible.name: runItem.modelData.start
-                        Accessible.description: runItem.modelData.unread ? card.texts.unread : ""
-                        Accessible.selected: runItem.modelData.selected
-                        onClicked: card.section.selectRun(card.row.key, runItem.modelData.sessionId)
-                        background: Rectangle {
-                            radius: 8
-                            color: runItem.modelData.selected ? Qt.rgba(card.palette.highlight.r, card.palette.highlight.g, card.palette.highlight.b, 0.25) : "transparent"
+                        // The fold row sits between the newest run and the earlier ones.
+                        Loader {
+                            active: runItem.index === 1
+                            width: parent.width
+                            sourceComponent: earlierRow
                         }
-                        contentItem: ScheduleRunRow {
-                            start: runItem.modelData.start
-                            place: runItem.modelData.place
-                            unread: runItem.modelData.unread
-                            states: runItem.modelData.stateIcons
-                            statesLabel: runItem.modelData.states
-                        }
-                        RightClickMenu {
-                            entries: () => [{ title: runItem.modelData.readAction, unread: !runItem.modelData.unread,
-                                              objectName: runItem.modelData.unread ? "run-mark-read" : "run-mark-unread" }]
-                            onChosen: (entry) => card.section.setRunUnread(card.row.key, runItem.modelData.sessionId, entry.unread)
+                        AbstractButton {
+                            objectName: "schedule-run-" + card.row.name
+                            width: parent.width
+                            leftPadding: 8
+                            rightPadding: 8
+                            topPadding: 5
+                            bottomPadding: 5
+                            Accessible.name: runItem.modelData.start
+                            Accessible.description: runItem.modelData.unread ? card.texts.unread : ""
+                            Accessible.selected: runItem.modelData.selected
+                            onClicked: card.section.selectRun(card.row.key, runItem.modelData.sessionId)
+                            background: Rectangle {
+                                radius: 8
+                                color: runItem.modelData.selected ? Qt.rgba(card.palette.highlight.r, card.palette.highlight.g, card.palette.highlight.b, 0.25) : "transparent"
+                            }
+                            contentItem: ScheduleRunRow {
+                                start: runItem.modelData.start
+                                place: runItem.modelData.place
+                                unread: runItem.modelData.unread
+                                states: runItem.modelData.stateIcons
+                                statesLabel: runItem.modelData.states
+                            }
+                            ContextMenuArea {
+                                entries: () => [{ title: runItem.modelData.readAction, symbol: runItem.modelData.readSymbol, unread: !runItem.modelData.unread,
+                                                  objectName: runItem.modelData.unread ? "run-mark-read" : "run-mark-unread" }]
+                                onChosen: (entry) => card.section.setRunUnread(card.row.key, runItem.modelData.sessionId, entry.unread)
+                            }
                         }
                     }
                 }
-            }
-            Loader {
-                // With the earlier runs folded, the fold row comes after the newest run.
-                active: card.row.earlierCount > 0 && !card.row.expanded
-                width: parent.width
-                sourceComponent: earlierRow
+                Loader {
+                    // With the earlier runs folded, the fold row comes after the newest run.
+                    active: card.row.earlierCount > 0 && !card.row.expanded
+                    width: parent.width
+                    sourceComponent: earlierRow
+                }
             }
         }
     }
@@ -177,7 +185,7 @@ Rectangle {
             bottomPadding: 5
             leftPadding: 8
             rightPadding: 8
-            onClicked: card.section.toggleEarlierRuns(card.row.key)
+            onClicked: runsBox.fold()
             contentItem: RowLayout {
                 spacing: 8
                 Symbol {
@@ -186,6 +194,7 @@ Rectangle {
                     size: 11
                     color: card.palette.placeholderText
                     rotation: card.row.expanded ? 90 : 0
+                    Behavior on rotation { enabled: !TranscriptUi.reduceMotion; NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
                 }
                 PlainLabel { title: card.row.earlierText; opacity: 0.7 }
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 6 }

@@ -45,7 +45,8 @@ QVariantMap runRow(const mgkit::ScheduleItem& item, const mgkit::AgentSession& r
             {QStringLiteral("selected"), isSelected},
             {QStringLiteral("states"), QString::fromStdString(mgkit::stateStack(run).label())},
             {QStringLiteral("stateIcons"), mgkit::stateIconNames(mgkit::stateStack(run))},
-            {QStringLiteral("readAction"), run.unread ? mgkit::ScheduleText::markRead : mgkit::ScheduleText::markUnread}};
+            {QStringLiteral("readAction"), run.unread ? mgkit::ScheduleText::markRead : mgkit::ScheduleText::markUnread},
+            {QStringLiteral("readSymbol"), run.unread ? QStringLiteral("envelope.open") : QStringLiteral("envelope.badge")}};
 }
 
 } // namespace

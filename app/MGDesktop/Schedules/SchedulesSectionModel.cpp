@@ -294,7 +294,8 @@ QVariantList SchedulesSectionModel::cardMenu(const QString& key, bool header) co
     const bool archived = item->schedule.archivedAt.has_value();
     QVariantList out;
     if (item->unreadRunCount() > 0)
-        out << entry(T::markRunsRead, QStringLiteral("markRunsRead"), QStringLiteral("envelope.open"),
+        // The header's entry has the image, the context menu's the identifier.
+        out << entry(T::markRunsRead, QStringLiteral("markRunsRead"), header ? QStringLiteral("envelope.open") : QString(),
                      header ? QString() : QStringLiteral("schedule-mark-runs-read-") + name);
     const QString ellipsis = QStringLiteral("…");
     if (header) {

@@ -86,9 +86,9 @@ AbstractButton {
                         button.removingTitle = row.title;
                     }
                     // Right-click: "Remove", which asks first like the row's button.
-                    RightClickMenu {
+                    ContextMenuArea {
                         acceptedButtons: Qt.RightButton
-                        entries: () => [{ title: ArchivedChatsText.remove, objectName: "archived-chat-menu-remove" }]
+                        entries: () => [{ title: ArchivedChatsText.remove, symbol: ArchivedChatsText.removeSymbol, objectName: "archived-chat-menu-remove" }]
                         onChosen: row.askRemove()
                     }
                     contentItem: RowLayout {

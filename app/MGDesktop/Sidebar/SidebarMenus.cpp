@@ -231,7 +231,7 @@ std::vector<MenuEntry> freeChatMenu(const mgkit::FreeChatItem& item) {
     auto move = button(QStringLiteral("moveFreeChat"), mgkit::FreeChatText::moveToWorkspace, QStringLiteral("arrow.triangle.branch"),
                        QStringLiteral("free-chat-move"));
     move.enabled = mgkit::isMovable(item.session);
-    return {std::move(move),
+    return {std::move(move), MenuEntry::divider(),
             button(QStringLiteral("archiveFreeChat"), mgkit::FreeChatText::archive, QStringLiteral("archivebox"), QStringLiteral("free-chat-archive"))};
 }
 

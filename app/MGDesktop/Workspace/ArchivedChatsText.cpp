@@ -1,7 +1,5 @@
 #include "MGDesktop/Workspace/ArchivedChatsText.hpp"
 
-#include <algorithm>
-
 #include "MGKit/Workspace/ArchivedChats.hpp"
 
 namespace mgdesktop {
@@ -14,8 +12,8 @@ QString ArchivedChatsText::remove() { return QString::fromUtf8(mgkit::archivedCh
 QString ArchivedChatsText::removeQuestion(const QString& chatTitle) { return mgkit::archivedChats::removeQuestion(chatTitle); }
 
 double ArchivedChatsText::listHeight(int count, double room) {
-    const double rows = count > 0 ? count * 28.0 + (count - 1) * 2.0 : 0.0;
-    return std::max(0.0, std::min(rows, room - 28 - 72));
+    // The window's room less the popover's title.
+    return mgkit::archivedChats::listHeight(count, room - 28);
 }
 
 } // namespace mgdesktop

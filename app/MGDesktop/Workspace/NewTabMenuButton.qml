@@ -28,28 +28,27 @@ AbstractButton {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
-    onClicked: menu.open()
+    // The screen's items as the menu's entries; only the bar the app's keys act on shows them.
+    function entries() {
+        return button.screenModel.newTabItems.map(function(m) {
+            if (m.kind === "separator") return { separator: true };
+            return { title: m.title, symbol: m.symbol, shortcut: button.hasShortcuts ? m.shortcut : "",
+                     objectName: "new-tab-" + m.kind + (m.id !== "" ? "-" + m.id : ""), item: m };
+        });
+    }
+    onClicked: menu.showUnder(button.entries(), button)
 
-    PlainMenu {
+    // Opened by the button only: its clicks stay the button's.
+    ContextMenuArea {
         id: menu
-        objectName: "new-tab-menu-items"
-        y: button.height
-        Repeater {
-            model: button.screenModel.newTabItems
-            PlainMenuItem {
-                required property var modelData
-                objectName: "new-tab-" + modelData.kind + (modelData.id !== "" ? "-" + modelData.id : "")
-                text: modelData.title + (button.hasShortcuts && modelData.isDefault ? "\tCtrl+T"
-                                       : button.hasShortcuts && modelData.kind === "terminal" ? "\tCtrl+Shift+T" : "")
-                Accessible.name: modelData.title
-                onTriggered: {
-                    const pane = button.paneId;
-                    if (modelData.kind === "agent") button.screenModel.newChat(modelData.id, pane);
-                    else if (modelData.kind === "terminal") button.screenModel.newTerminal(pane);
-                    else if (modelData.kind === "panel") button.screenModel.openPanel(modelData.id, pane);
-                    else button.screenModel.saveAsProjectTemplate();
-                }
-            }
+        acceptedButtons: Qt.NoButton
+        onChosen: (entry) => {
+            const pane = button.paneId;
+            const m = entry.item;
+            if (m.kind === "agent") button.screenModel.newChat(m.id, pane);
+            else if (m.kind === "terminal") button.screenModel.newTerminal(pane);
+            else if (m.kind === "panel") button.screenModel.openPanel(m.id, pane);
+            else button.screenModel.saveAsProjectTemplate();
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/Panels/PanelLinks.hpp"
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
+#include "MGKit/Layout/TabPlacement.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
 #include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
@@ -277,17 +278,23 @@ void WorkspaceScreenModel::refresh() {
                                         {"id", qs(a.id)},
                                         {"title", QStringLiteral("New ") + qs(a.name) + QStringLiteral(" Chat")},
                                         {"symbol", "sparkles"},
-                                        {"isDefault", a.id == defaultAgent}});
+                                        {"isDefault", a.id == defaultAgent},
+                                        {"shortcut", a.id == defaultAgent ? "newChat" : ""}});
         items.push_back(QVariantMap{{"kind", "terminal"}, {"id", ""}, {"title", "New Terminal"}, {"symbol", "terminal"},
-                                    {"isDefault", false}});
+                                    {"isDefault", false}, {"shortcut", "newTerminal"}});
+        // Dividers before the panels and before keeping the tabs as the project's default.
+        const QVariantMap divider{{"kind", "separator"}};
+        items.push_back(divider);
         for (auto kind : available_)
             items.push_back(QVariantMap{{"kind", "panel"},
                                         {"id", QString::fromUtf8(mgkit::rawValue(kind))},
                                         {"title", QString::fromUtf8(mgkit::title(kind))},
                                         {"symbol", QString::fromUtf8(mgkit::symbol(kind))},
-                                        {"isDefault", false}});
+                                        {"isDefault", false},
+                                        {"shortcut", ""}});
+        items.push_back(divider);
         items.push_back(QVariantMap{{"kind", "template"}, {"id", ""}, {"title", "Use Tabs as Project Default"},
-                                    {"symbol", ""}, {"isDefault", false}});
+                                    {"symbol", ""}, {"isDefault", false}, {"shortcut", ""}});
         const auto now = QDateTime::currentMSecsSinceEpoch();
         for (const auto& s : host_->archivedSessions(ws->id))
             archivedRows.push_back({qs(s.id), {qs(s.id), qs(s.title), mgkit::archivedChats::lastActivity(s.lastActivityAt, now)}});
@@ -602,7 +609,11 @@ void WorkspaceScreenModel::newChat(const QString& agentId, const QString& paneId
     perform([self, host, id, agent = agentId.toStdString(), paneId]() -> QCoro::Task<void> {
         if (!host) co_return;
         auto session = co_await host->createSession(id, agent, std::nullopt);
-        if (self && self->workspaceId_ == id) self->select(QStringLiteral("session:") + qs(session.id), paneId);
+        if (!self || self->workspaceId_ != id) co_return;
+        // In the pane that asked, though the host's news of the chat may have placed it already.
+        const auto tab = Tab::session(session.id);
+        self->updateLayout([&](WorkspaceLayout& l) { mgkit::selectMade(l, tab, paneFrom(paneId)); });
+        self->recordInHistory(tab);
     });
 }
 
@@ -614,7 +625,10 @@ void WorkspaceScreenModel::newTerminal(const QString& paneId) {
     perform([self, host, id, paneId]() -> QCoro::Task<void> {
         if (!host) co_return;
         auto terminal = co_await host->createTerminal(id, 120, 32);
-        if (self && self->workspaceId_ == id) self->select(QStringLiteral("terminal:%1").arg(terminal.id), paneId);
+        if (!self || self->workspaceId_ != id) co_return;
+        const auto tab = Tab::terminal(terminal.id);
+        self->updateLayout([&](WorkspaceLayout& l) { mgkit::selectMade(l, tab, paneFrom(paneId)); });
+        self->recordInHistory(tab);
     });
 }
 

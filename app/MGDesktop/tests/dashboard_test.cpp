@@ -26,6 +26,7 @@
 #include "app_fixture.hpp"
 #include "desktop_support.hpp"
 #include "host_model_support.hpp"
+#include "menu_support.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -139,9 +140,11 @@ TEST_F(Dashboard, TheMenuOffersTheWorkspaceOnlyWhenOneShowsThePanelAndNeverDelet
         for (const auto& e : DashboardController(*app_).menu(item(panel))) out << e.toMap()["id"].toString();
         return out;
     };
-    EXPECT_EQ(ids("P1"), (QStringList{"goToWorkspace", "pin", "glance"}));
+    // A divider (no id) after "Go to Workspace", as on every screen's panel menu.
+    EXPECT_EQ(ids("P1"), (QStringList{"goToWorkspace", "", "pin", "glance"}));
+    EXPECT_TRUE(DashboardController(*app_).menu(item("P1"))[1].toMap()["separator"].toBool());
     EXPECT_EQ(ids("P2"), (QStringList{"pin", "glance"}));
-    EXPECT_EQ(DashboardController(*app_).menu(item("P1"))[1].toMap()["title"].toString(), "Remove from Dashboard");
+    EXPECT_EQ(DashboardController(*app_).menu(item("P1"))[2].toMap()["title"].toString(), "Remove from Dashboard");
 
     model().setPopover(DashboardSelection{"h", "P1"});
     DashboardController(*app_).trigger(item("P1"), "goToWorkspace");
@@ -285,20 +288,28 @@ TEST_F(DashboardViews, TheGlanceMarkExplainsItselfAndThePanelBodyHasTheMenu) {
     QTest::mouseMove(window, mark->mapToScene(QPointF(mark->width() / 2, mark->height() / 2)).toPoint());
     EXPECT_TRUE(spinUntil([&] { return tip("visible").toBool(); }, 5s));
 
-    // The card of the panel: a right click on its body opens the panel's menu.
+    // The panel's menu, the same on the sidebar's row, the card's header and the card's body:
+    // the divider after "Go to Workspace", then the pin and the glance toggle, each with its symbol.
+    const auto menuAt = [&](QQuickItem* on, QPointF at) {
+        return drawnMenu(on, [&] { QTest::mouseClick(window, Qt::RightButton, {}, on->mapToScene(at).toPoint()); },
+                         "dashboard-menu-" + on->objectName() + ".png");
+    };
+    QStringList expected{"Remove from Dashboard pin.slash", "Show at a glance lock.iphone"};
+    if (glance->host->workspaceShowing(glance->panel)) expected = QStringList{"Go to Workspace arrow.forward.circle", "-"} + expected;
+    auto* row = qobject_cast<QQuickItem*>(find(rowName));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(menuAt(row, QPointF(row->width() / 2, row->height() / 2)), expected);
+
     QMetaObject::invokeMethod(find(rowName), "clicked");
     auto* body = qobject_cast<QQuickItem*>(find("dashboard-panel-body-menu"));
     ASSERT_TRUE(spinUntil([&] {
         body = qobject_cast<QQuickItem*>(find("dashboard-panel-body-menu"));
         return body && body->isVisible() && body->width() > 0;
     }, 5s));
-    auto* menu = body->findChild<QObject*>("right-click-menu");
-    ASSERT_NE(menu, nullptr);
-    QTest::mouseClick(window, Qt::RightButton, {}, body->mapToScene(QPointF(body->width() / 2, 40)).toPoint());
-    ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 5s));
-    QStringList titles;
-    for (const auto& e : menu->property("items").toList()) titles << e.toMap().value("title").toString();
-    EXPECT_TRUE(titles.contains("Remove from Dashboard")) << titles.join(", ").toStdString();
+    EXPECT_EQ(menuAt(body, QPointF(body->width() / 2, 40)), expected);
+    auto* header = qobject_cast<QQuickItem*>(find("dashboard-panel-header"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(menuAt(header, QPointF(24, header->height() / 2)), expected);
 }
 
 // ---- against the real mgd ----

@@ -24,6 +24,7 @@
 #include "desktop_support.hpp"
 #include "git_support.hpp"
 #include "host_model_support.hpp"
+#include "menu_support.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -145,9 +146,10 @@ TEST_F(FreeChats, SelectingAChatOrATerminalClearsTheOtherAndFillsTheDetail) {
     section.moveShown();
     EXPECT_FALSE(app_->freeChats()->sheet());
     const auto menu = section.menu(rowOf("h/W"));
-    ASSERT_EQ(menu.size(), 2);
+    ASSERT_EQ(menu.size(), 3);
     EXPECT_FALSE(menu[0].toMap()["enabled"].toBool());
-    EXPECT_TRUE(menu[1].toMap()["enabled"].toBool());
+    EXPECT_TRUE(menu[1].toMap()["separator"].toBool());
+    EXPECT_TRUE(menu[2].toMap()["enabled"].toBool());
 
     // The gone item shows the empty state; the selection stays.
     snapshot_.sessions.erase(snapshot_.sessions.begin() + 2);
@@ -200,10 +202,12 @@ TEST_F(FreeChats, MenusOfferWhatEachRowTakes) {
     struct Case {
         const char* row;
         QStringList actions;
-    } cases[] = {{"h/F", {"move", "archive"}}, {"h/terminal-4", {"close"}}, {"header:terminals", {}}};
+    } cases[] = {{"h/F", {"move", "-", "archive"}}, {"h/terminal-4", {"close"}}, {"header:terminals", {}}};
     for (const auto& c : cases) {
         QStringList actions;
-        for (const auto& e : section.menu(rowOf(c.row))) actions << e.toMap()["action"].toString();
+        // A divider reads "-".
+        for (const auto& e : section.menu(rowOf(c.row)))
+            actions << (e.toMap()["separator"].toBool() ? QStringLiteral("-") : e.toMap()["action"].toString());
         EXPECT_EQ(actions, c.actions) << c.row;
     }
     section.choose(rowOf("h/F"), "move");
@@ -285,6 +289,22 @@ TEST_F(FreeChatsViews, TheSectionShowsTheSampleChatsAndTheSelectedOne) {
     auto* title = find("free-chat-title");
     ASSERT_NE(title, nullptr);
     EXPECT_FALSE(title->property("text").toString().isEmpty());
+
+    // A chat row's menu: moving, a divider, then archiving with its box.
+    auto* row = qobject_cast<QQuickItem*>(find("free-chat-row"));
+    ASSERT_NE(row, nullptr);
+    auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(spinUntil([&] { return row->isVisible() && row->width() > 0; }, 5s));
+    // The sample host has no connection: an alert of a failed request would take the click.
+    QTest::qWait(300);
+    app->freeChats()->setActionError({});
+    ASSERT_TRUE(spinUntil([&] { return !shownIn(*engine, "free-chats-error-alert"); }, 5s));
+    const auto menu = drawnMenu(row, [&] {
+        QTest::mouseClick(window, Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    }, "free-chat-menu.png");
+    EXPECT_EQ(menu, (QStringList{QString(mgkit::FreeChatText::moveToWorkspace) + " none", "-",
+                                 QString(mgkit::FreeChatText::archive) + " archivebox"}));
 
     // The sample chat has a panel: the tab bar shows, and choosing the panel's tab shows it.
     auto* section = find("free-chats-view")->findChild<FreeChatsSection*>();

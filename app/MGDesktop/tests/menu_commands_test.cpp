@@ -1,6 +1,7 @@
 // The File menu's "New Free Chat": enabled while a host is connected, and it asks the main window
 // for the new-free-chat sheet.
 #include <QKeySequence>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -110,8 +111,8 @@ TEST_F(ViewFixture, TheNewFreeChatItemPresentsTheFreeChatSheetAndItsDismissalCle
     EXPECT_TRUE(spinUntil([&] { return app_->freeChats()->actionError().isEmpty(); }, 5s));
 }
 
-// The File and Go menus take their titles and keys from the shortcut table, and a section's
-// command opens it as its button does.
+// The File and Go menus take their titles and keys from the shortcut table, show the keys
+// beside the titles, and a section's command opens it as its button does.
 TEST_F(ViewFixture, TheMenusTakeTheirKeysFromTheShortcutTable) {
     ASSERT_NE(load(mainWindowUrl()), nullptr);
     const std::pair<const char*, const char*> commands[] = {
@@ -127,6 +128,35 @@ TEST_F(ViewFixture, TheMenusTakeTheirKeysFromTheShortcutTable) {
         EXPECT_EQ(action->property("shortcut").value<QKeySequence>(), entry->sequence()) << name;
     }
     EXPECT_EQ(find("menu-new-terminal")->property("shortcut").value<QKeySequence>().toString(QKeySequence::PortableText), "Ctrl+Shift+T");
+
+    // Opened, each menu shows an entry's keys at its right edge, after its title.
+    for (const auto& [name, shortcut] : commands) {
+        SCOPED_TRACE(name);
+        auto* action = find(name);
+        auto* menu = action->parent();
+        ASSERT_TRUE(menu && menu->inherits("QQuickMenu"));
+        QMetaObject::invokeMethod(menu, "open");
+        QQuickItem* entry = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            for (int i = 0; i < menu->property("count").toInt() && !entry; ++i) {
+                QQuickItem* at = nullptr;
+                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, at), Q_ARG(int, i));
+                if (at && at->property("action").value<QObject*>() == action) entry = at;
+            }
+            return entry && entry->isVisible() && entry->width() > 0;
+        }, 5s));
+        auto* keys = qobject_cast<QQuickItem*>(findItemNamed(entry, "menu-item-keys"));
+        auto* title = qobject_cast<QQuickItem*>(findItemNamed(entry, "menu-item-title"));
+        ASSERT_NE(keys, nullptr);
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(keys->isVisible());
+        EXPECT_EQ(keys->property("text").toString(), mgui::AppShortcut::named(shortcut)->symbols());
+        EXPECT_EQ(title->property("text").toString(), mgui::AppShortcut::named(shortcut)->title);
+        EXPECT_GT(keys->mapToItem(entry, QPointF(keys->width(), 0)).x(), entry->width() - 40);
+        EXPECT_GT(keys->mapToItem(entry, QPointF(0, 0)).x(), title->mapToItem(entry, QPointF(title->implicitWidth(), 0)).x());
+        saveShot(entry->window(), QString("menu-") + name + ".png");
+        QMetaObject::invokeMethod(menu, "close");
+    }
     QMetaObject::invokeMethod(find("menu-schedules"), "trigger");
     EXPECT_TRUE(app_->showsSchedules());
     QMetaObject::invokeMethod(find("menu-schedules"), "trigger");

@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <limits>
 #include <fstream>
+#include <functional>
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include "MGKit/Layout/WorkspaceLayout.hpp"
 #include "MGKit/Records/Coding.hpp"
 #include "MGKit/Schedules/ScheduleTexts.hpp"
+#include "MGUI/Symbols/SymbolMap.hpp"
 #include "MGKit/Search/SearchModel.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Transcript/TranscriptReveal.hpp"
@@ -27,6 +31,7 @@
 #include "agent_support.hpp"
 #include "app_fixture.hpp"
 #include "git_support.hpp"
+#include "menu_support.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -598,5 +603,100 @@ TEST_F(LiveSchedules, ARunsSearchHitOpensTheRunInSchedulesAtTheEntry) {
     EXPECT_FALSE(model->revealedRowIdText().startsWith("user-")) << model->revealedRowIdText().toStdString();
     EXPECT_EQ(app_->reveal()->pending().count(run), 0u);
 }
+
+// ---- the cards in the window, over the built-in sample ----
+
+struct ScheduleCardViews : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<AppModel> app = std::make_unique<AppModel>(unstartedEnvironment(dir));
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+    QQuickWindow* window = nullptr;
+    QObject* find(const QString& name) const { return findIn(*engine, name); }
+    void SetUp() override {
+        app->startWithSamples();
+        prepareEngine(*engine);
+        engine->setInitialProperties({{"appModel", QVariant::fromValue(app.get())}});
+        engine->load(mainWindowUrl());
+        ASSERT_FALSE(engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        app->showSchedules();
+    }
+    void TearDown() override {
+        engine.reset();
+        app.reset();
+    }
+    QQuickItem* shown(const QString& name) {
+        QQuickItem* found = nullptr;
+        spinUntil([&] { return (found = qobject_cast<QQuickItem*>(find(name))) && found->isVisible() && found->width() > 0; }, 10s);
+        return found;
+    }
+    static QPoint centre(QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
+    QStringList menuOf(QQuickItem* on, const std::function<void()>& open, const QString& shot = {}) { return drawnMenu(on, open, shot); }
+};
+
+// A card's "…" menu draws the images its entries have, its context menu none beside the titles;
+// a run row's menu draws the envelope of what it does; the runs' states stand after the name;
+// the earlier runs unfold smoothly.
+TEST_F(ScheduleCardViews, TheCardsMenusDrawTheirSymbolsAndTheEarlierRunsUnfoldSmoothly) {
+    // A schedule of the sample with unread runs and earlier ones.
+    const auto items = app->hosts()->directory().scheduleItems();
+    const auto it = std::find_if(items.begin(), items.end(), [](const mgkit::ScheduleItem& i) {
+        return i.unreadRunCount() > 0 && i.runs().size() >= 2;
+    });
+    ASSERT_NE(it, items.end());
+    const auto name = QString::fromStdString(it->schedule.settings.name);
+    auto* actions = shown("schedule-actions-" + name);
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(menuOf(actions, [&] { QTest::mouseClick(window, Qt::LeftButton, {}, centre(actions)); }, "schedule-card-actions-menu.png"),
+              (QStringList{"Mark All Runs Read envelope.open", "Archive Schedule\u2026 archivebox"}));
+
+    auto* summary = shown("schedule-" + name);
+    ASSERT_NE(summary, nullptr);
+    auto* card = summary->parentItem();
+    while (card && !card->inherits("QQuickRectangle")) card = card->parentItem();
+    ASSERT_NE(card, nullptr);
+    const QStringList context{"Mark All Runs Read none", "-", "Run Now none"};
+    EXPECT_EQ(menuOf(card, [&] { QTest::mouseClick(window, Qt::RightButton, {}, summary->mapToScene(QPointF(4, 4)).toPoint()); }, "schedule-card-context-menu.png").mid(0, 3),
+              context);
+
+    // The states after the name, at 16.
+    auto* states = shown("schedule-states-" + name);
+    ASSERT_NE(states, nullptr);
+    EXPECT_EQ(states->property("glyphSize").toReal(), 16);
+    auto* title = states->parentItem()->childItems().front();
+    ASSERT_NE(title, states);
+    EXPECT_GE(states->mapToScene(QPointF(0, 0)).x(), title->mapToScene(QPointF(title->width(), 0)).x());
+
+    // The newest run's menu: it is unread or read, and says what it will do with its envelope.
+    auto* run = shown("schedule-run-" + name);
+    ASSERT_NE(run, nullptr);
+    const auto runMenu = menuOf(run, [&] { QTest::mouseClick(window, Qt::RightButton, {}, centre(run)); }, "schedule-run-menu.png");
+    ASSERT_EQ(runMenu.size(), 1);
+    EXPECT_TRUE(runMenu[0] == "Mark as Read envelope.open" || runMenu[0] == "Mark as Unread envelope.badge") << runMenu[0].toStdString();
+    auto* runStates = qobject_cast<QQuickItem*>(findItemNamed(run, "schedule-run-states"));
+    ASSERT_NE(runStates, nullptr);
+    EXPECT_EQ(runStates->property("glyphSize").toReal(), 16);
+
+    // Unfolding: the first frames show the runs' box between its folded and its unfolded height.
+    auto* box = shown("schedule-runs-" + name);
+    auto* fold = shown("schedule-earlier-runs-" + name);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(fold, nullptr);
+    ASSERT_FALSE(box->childItems().isEmpty());
+    const auto runs = [&] { return box->childItems().front()->implicitHeight(); }; // the rows' own height
+    const auto folded = box->height();
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(fold));
+    ASSERT_TRUE(spinUntil([&] { return runs() > folded + 1; }, 5s));
+    QTest::qWait(80);
+    const auto during = box->height();
+    EXPECT_GT(during, folded - 0.5);
+    EXPECT_LT(during, runs() - 1);
+    ASSERT_TRUE(spinUntil([&] { return std::abs(box->height() - runs()) < 0.5; }, 5s));
+    EXPECT_GT(box->height(), folded);
+    saveShot(window, "schedule-card-unfolded.png");
+}
+
 } // namespace
 } // namespace mgdesktop::testing

@@ -277,6 +277,8 @@ QObject* shownText(QObject* o) {
     if (!o) return nullptr;
     if (o->property("textFormat").isValid()) return o;
     if (auto* t = o->findChild<QObject*>("plain-control-text")) return t;
+    // A menu entry's title.
+    if (auto* t = o->findChild<QObject*>(o->objectName() + "-title")) return t;
     auto* content = o->property("contentItem").value<QQuickItem*>();
     if (content && content->property("textFormat").isValid()) return content;
     return content ? findItemNamed(content, "plain-control-text") : nullptr;
@@ -354,7 +356,7 @@ TEST(PlainComponents, EachShowsMarkupAsCharactersAndFetchesNothing) {
     expectPlain(find("dialog")->property("header").value<QObject*>(), "dialog");
     auto* actionRows = find("action-menu")->property("contentItem").value<QQuickItem*>();
     ASSERT_TRUE(actionRows);
-    expectPlain(findItemNamed(actionRows, "plain-control-text"), "action-menu");
+    expectPlain(findItemNamed(actionRows, "menu-item-title"), "action-menu");
     // A name longer than a screen is cut, never laid out whole.
     EXPECT_LE(find("long-title")->property("text").toString().size(), mgkit::safeTitleLength + 1);
     // The opened lists' rows.

@@ -312,10 +312,11 @@ TEST_F(SidebarMenus, EveryEntryHasADrawnSymbolAndOnlyDeletionsAndRemovalsAreRed)
     const auto chat = toVariant(chatMenu(*host_, host_->sessions().at("S")));
     EXPECT_EQ(idsOf(chat), (QStringList{"toggleOrchestratorChat", "archiveChat"}));
     walk(chat);
-    // A free chat: moving it into a workspace while it may move, and archiving.
+    // A free chat: moving it into a workspace while it may move, a divider, and archiving.
     mgkit::FreeChatItem free{host_, host_->sessions().at("S")};
     const auto freeMenu = toVariant(freeChatMenu(free));
-    EXPECT_EQ(idsOf(freeMenu), (QStringList{"moveFreeChat", "archiveFreeChat"}));
+    EXPECT_EQ(idsOf(freeMenu), (QStringList{"moveFreeChat", "", "archiveFreeChat"}));
+    EXPECT_TRUE(freeMenu[1].toMap().value("separator").toBool());
     EXPECT_EQ(freeMenu[0].toMap().value("title"), "Move to Workspace\u2026");
     EXPECT_EQ(freeMenu[0].toMap().value("enabled").toBool(), mgkit::isMovable(free.session));
     walk(freeMenu);

@@ -14,6 +14,8 @@
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGUI/Symbols/SymbolCatalog.hpp"
 #include "MGUI/Symbols/SymbolMap.hpp"
+#include "MGUI/Types/ChatLook.hpp"
+#include "MGKit/Records/StateIcon.hpp"
 
 namespace {
 
@@ -172,6 +174,22 @@ TEST(Symbols, PanelSymbolsWithoutADrawingShowThePanelsSymbol) {
     EXPECT_EQ(mgui::SymbolCatalog::panelSymbol(""), "rectangle.3.group");
     EXPECT_EQ(fileName("safari"), "safari.svg");
     EXPECT_EQ(fileName("rectangle.3.group"), "rectangle.3.group.svg");
+}
+
+// One table of state symbols: the chat chrome's marks are the state icons the sidebar draws,
+// in their colours; only a stopped subagent has a mark of its own.
+TEST(Symbols, TheChatMarksAreTheStateIcons) {
+    for (auto icon : mgkit::allStateIcons) {
+        const auto raw = QString::fromUtf8(mgkit::rawValue(icon).data(), qsizetype(mgkit::rawValue(icon).size()));
+        EXPECT_EQ(mgui::ChatLook::markSymbol(raw), mgui::SymbolCatalog::stateSymbol(raw)) << raw.toStdString();
+        EXPECT_TRUE(mgui::hasSymbol(mgui::ChatLook::markSymbol(raw))) << raw.toStdString();
+        if (mgkit::rgb(mgkit::color(icon), false)) {
+            EXPECT_EQ(mgui::ChatLook::markColor(raw), mgui::SymbolCatalog::stateColor(raw, false, Qt::gray)) << raw.toStdString();
+        }
+    }
+    EXPECT_EQ(mgui::ChatLook::markSymbol("monitoring"), "waveform.path.ecg");
+    EXPECT_TRUE(mgui::hasSymbol(mgui::ChatLook::markSymbol("stopped")));
+    EXPECT_EQ(mgui::ChatLook::markSymbol("no such mark"), "dot");
 }
 
 TEST(Symbols, TheSamplePanelsSymbolsHaveDrawings) {

@@ -99,13 +99,14 @@ TEST_F(ContextMenuArea, TitlesOfCheckableAndPlainEntriesStartAtOneX) {
     auto* shown = showAt(entries);
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(spinUntil([&] { return shown->property("opened").toBool(); }));
-    // Each entry's title, the second piece of its row (after the symbol's place).
+    // Each entry's title, named after the entry.
     std::map<QString, QQuickItem*> titles;
     for (int i = 0; i < shown->property("count").toInt(); ++i)
         if (QQuickItem* item = nullptr; QMetaObject::invokeMethod(shown, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i)) &&
                                         item && item->inherits("QQuickMenuItem"))
-            if (auto* row = item->property("contentItem").value<QQuickItem*>(); row && row->childItems().size() == 2)
-                titles[item->property("text").toString()] = row->childItems().at(1);
+            if (auto* title = item->findChild<QQuickItem*>(item->objectName().isEmpty() ? QStringLiteral("menu-item-title")
+                                                                                        : item->objectName() + "-title"))
+                titles[item->property("text").toString()] = title;
     ASSERT_EQ(titles.size(), 5u);
     ASSERT_EQ(titles["Pin to Dashboard"], shown->findChild<QQuickItem*>("plain-title"));
     ASSERT_TRUE(spinUntil([&] { return titles["More"]->isVisible() && titles["More"]->width() > 0; }));

@@ -3,6 +3,7 @@
 // move between panes and the host stores the layout; the changes panel shows the worktree's git
 // diff; the files panel reveals and previews a file.
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Model/TypingActivity.hpp"
+#include "MGKit/Records/StateIcon.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Workspace/ChangesPanelModel.hpp"
 #include "MGKit/Workspace/WorkspaceTabTexts.hpp"
@@ -77,6 +79,20 @@ protected:
     }
 
     QQuickItem* item(const QString& name) { return qobject_cast<QQuickItem*>(awaitItem(name)); }
+    // The item of that name that shows and takes clicks, among several of one name (each pane's
+    // and the flat bar's), once it does.
+    QQuickItem* shown(const QString& name) {
+        QQuickItem* found = nullptr;
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* at) -> QQuickItem* {
+            if (at->objectName() == name && at->isVisible() && at->width() > 0) return at;
+            for (auto* child : at->childItems())
+                if (auto* hit = walk(child)) return hit;
+            return nullptr;
+        };
+        spinUntil([&] { return (found = walk(window_->contentItem())) != nullptr; }, 10s);
+        if (found) QTest::qWait(100);
+        return found;
+    }
     static QPoint centre(QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
     QString titleOf(const WorkspaceTab& tab) const { return mgkit::title(*host_, tab); }
     // The tab's chip, once it is laid out.
@@ -341,6 +357,24 @@ TEST_F(WorkspaceScreen, AShownChatIsMarkedReadWheneverItTurnsUnread) {
     EXPECT_EQ(screen_->archivedTitle(), "Archived (1)");
     EXPECT_FALSE(holds(chat));
     ASSERT_NE(item("archived-chats"), nullptr);
+
+    // Removed from the list's own menu: "Remove" asks first, and the host then deletes it.
+    auto* archived = shown("archived-chats");
+    ASSERT_NE(archived, nullptr);
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(archived));
+    auto* row = shown("archived-chat-" + titleOf(chat));
+    ASSERT_NE(row, nullptr);
+    auto* remove = menuEntry(row, "Remove");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->objectName(), "archived-chat-menu-remove");
+    saveShot(window_, "archived-chat-menu.png");
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(remove));
+    auto* confirm = shown("confirm-remove-chat");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(host_->sessions().contains(chat.name())); // nothing yet before the confirmation
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(confirm));
+    EXPECT_TRUE(spinUntil([&] { return !host_->sessions().contains(chat.name()); }, 20s));
+    EXPECT_TRUE(spinUntil([&] { return screen_->archivedCount() == 0; }));
 }
 
 // A chat's draft belongs to the window, not to one view of it: a second window on the same chat
@@ -510,6 +544,13 @@ TEST_F(WorkspaceScreen, ATerminalsChipDrawsItsActivity) {
     ASSERT_TRUE(spinUntil([&] { return shows(0, "terminal"); }, 30s));
     host_->sendTerminalInput(terminal.terminalId(), "sleep 30\r");
     EXPECT_TRUE(spinUntil([&] { return shows(3, ""); }, 30s)) << (icon() ? icon()->property("kind").toInt() : -1);
+    // Running: the working state icon of the sidebar, moving, where the terminal symbol was.
+    QQuickItem* state = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (state = qobject_cast<QQuickItem*>(findItem(icon(), "terminal-tab-state"))) && state->isVisible(); }, 10s));
+    EXPECT_EQ(state->property("symbol").toString(), QString::fromUtf8(mgkit::symbol(mgkit::StateIcon::doing)));
+    EXPECT_EQ(state->property("symbol").toString(), mgui::SymbolCatalog::stateSymbol("doing"));
+    EXPECT_TRUE(state->property("animated").toBool());
+    EXPECT_FALSE(qobject_cast<QQuickItem*>(findItem(icon(), "terminal-tab-symbol"))->isVisible());
     saveShot(window_, "terminal-chip-running.png");
     host_->sendTerminalInput(terminal.terminalId(), "\x03");
     host_->sendTerminalInput(terminal.terminalId(), "exit\r");
@@ -604,6 +645,93 @@ TEST_F(WorkspaceScreen, TheFirstPressAfterAChipWasChosenMakesItsPaneActive) {
     ASSERT_NE(terminalView, nullptr);
     QTest::mouseClick(window_, Qt::LeftButton, {}, centre(terminalView));
     EXPECT_TRUE(settledOn(terminal));
+}
+
+// The "+" menu of the pane that does not hold the selection: its new terminal and its new chat
+// open in that pane, though the host's news of them reaches the screen before the reply. Its
+// entries draw their symbols and their keys at the right edge, not in the title.
+TEST_F(WorkspaceScreen, ATabMadeFromTheOtherPanesMenuOpensInThatPane) {
+    const auto panes = chatBesideTerminal();
+    ASSERT_TRUE(panes);
+    const auto& [chat, terminal, left, right] = *panes;
+    // The right pane holds the selection.
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(chip(terminal)));
+    ASSERT_TRUE(settledOn(terminal));
+
+    const auto plusOf = [&](const std::string& pane) {
+        return qobject_cast<QQuickItem*>(findItem(item(QString::fromStdString("pane-tab-bar-" + pane)), "new-tab-menu"));
+    };
+    auto* plus = plusOf(left);
+    ASSERT_NE(plus, nullptr);
+    // Opens the pane's menu and gives its entry of that name once it takes clicks.
+    const auto entry = [&](const QString& name) {
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre(plus));
+        QQuickItem* found = nullptr;
+        spinUntil([&] {
+            found = nullptr;
+            auto* menu = plus->findChild<QObject*>("context-menu");
+            for (int i = 0; menu && i < menu->property("count").toInt() && !found; ++i) {
+                QQuickItem* at = nullptr;
+                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, at), Q_ARG(int, i));
+                if (at && at->objectName() == name) found = at;
+            }
+            return found && found->isVisible() && found->width() > 0;
+        }, 10s);
+        QTest::qWait(100);
+        return found;
+    };
+    struct Case {
+        const char* entry;
+        std::function<std::size_t()> count;
+    } cases[] = {{"new-tab-terminal", [&] { return host_->terminalsIn(workspace_.id).size(); }},
+                 {"new-tab-agent-scripted", [&] { return host_->sessionsIn(workspace_.id).size(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        auto* e = entry(c.entry);
+        ASSERT_NE(e, nullptr);
+        EXPECT_FALSE(e->property("text").toString().contains('\t'));
+        auto* symbol = qobject_cast<QQuickItem*>(findItem(e, QString(c.entry) + "-symbol"));
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_TRUE(symbol->isVisible());
+        EXPECT_TRUE(mgui::hasSymbol(symbol->property("name").toString())) << symbol->property("name").toString().toStdString();
+        const auto before = c.count();
+        const auto paneBefore = *screen_->storedLayout().panes->pane(left);
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre(e));
+        ASSERT_TRUE(spinUntil([&] { return c.count() > before; }, 20s)) << screen_->actionError().toStdString();
+        // The new tab is the selection, in the left pane, and stays there once the host has it.
+        ASSERT_TRUE(spinUntil([&] {
+            const auto& l = screen_->storedLayout();
+            return l.selected && std::find(paneBefore.tabs.begin(), paneBefore.tabs.end(), *l.selected) == paneBefore.tabs.end() &&
+                   l.panes && l.panes->pane(left) &&
+                   l.panes->pane(left)->tabs.size() == paneBefore.tabs.size() + 1 && host_->selectedTab(workspace_.id) == l.selected;
+        }, 20s)) << describe(screen_->storedLayout());
+        const auto made = *screen_->storedLayout().selected;
+        EXPECT_EQ(screen_->storedLayout().panes->pane(left)->tabs.back(), made);
+        EXPECT_FALSE(screen_->storedLayout().panes->pane(right)->tabs.size() > 1) << describe(screen_->storedLayout());
+        QTest::qWait(300);
+        EXPECT_EQ(screen_->storedLayout().panes->pane(left)->tabs.back(), made) << describe(screen_->storedLayout());
+        // Back to the right pane for the next case.
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centre(chip(terminal)));
+        ASSERT_TRUE(settledOn(terminal));
+    }
+
+    // The pane the keys act on shows them, as the entry's keys at its right edge.
+    plus = plusOf(right);
+    ASSERT_NE(plus, nullptr);
+    auto* e = entry("new-tab-terminal");
+    ASSERT_NE(e, nullptr);
+    auto* keys = qobject_cast<QQuickItem*>(findItem(e, "new-tab-terminal-keys"));
+    auto* title = qobject_cast<QQuickItem*>(findItem(e, "new-tab-terminal-title"));
+    ASSERT_NE(keys, nullptr);
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(keys->isVisible());
+    EXPECT_EQ(keys->property("text").toString(), "Ctrl+Shift+T");
+    EXPECT_EQ(title->property("text").toString(), "New Terminal");
+    const auto keysRight = keys->mapToItem(e, QPointF(keys->width(), 0)).x();
+    EXPECT_GT(keysRight, e->width() - 40);
+    EXPECT_GT(keys->mapToItem(e, QPointF(0, 0)).x(), title->mapToItem(e, QPointF(title->implicitWidth(), 0)).x());
+    saveShot(window_, "new-tab-menu.png");
+    QTest::keyClick(window_, Qt::Key_Escape);
 }
 
 // Panels made as the agent's tool makes them: the chat's own and the workspace's show as chips

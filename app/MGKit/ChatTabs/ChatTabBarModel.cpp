@@ -6,6 +6,7 @@
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
+#include "MGKit/Panels/PanelRecords.hpp"
 #include "MGKit/Panels/PanelRow.hpp"
 #include "MGKit/Records/AgentTerminalText.hpp"
 #include "MGKit/Records/Coding.hpp"
@@ -14,7 +15,8 @@
 namespace mgkit {
 
 QString panelSymbol(const std::optional<std::string>& symbol) {
-    return symbol && !symbol->empty() ? qs(*symbol) : QStringLiteral("rectangle.3.group");
+    // Any name stands here; the view draws the panels' symbol for one it has no drawing of.
+    return qs(PanelSymbol::name(symbol, [](const std::string&) { return true; }));
 }
 
 QStringList stateIconNames(const StateStack& stack) {

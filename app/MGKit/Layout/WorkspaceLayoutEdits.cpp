@@ -3,6 +3,7 @@
 // place of their split.
 #include <QUuid>
 
+#include "MGKit/Layout/TabPlacement.hpp"
 #include "MGKit/Layout/WorkspaceLayout.hpp"
 
 namespace mgkit {
@@ -241,6 +242,15 @@ void WorkspaceLayout::removeTab(const WorkspaceTab& tab) {
             return;
         }
     selected = panes->panes().front().shown();
+}
+
+void selectMade(WorkspaceLayout& layout, const WorkspaceTab& tab, const std::optional<std::string>& paneId) {
+    if (paneId && layout.panes)
+        if (auto target = layout.panes->pane(*paneId)) {
+            auto holder = layout.panes->paneContaining(tab);
+            if (holder && holder->id != target->id && layout.move(tab, target->id, target->tabs.size())) return;
+        }
+    layout.select(tab, paneId);
 }
 
 } // namespace mgkit

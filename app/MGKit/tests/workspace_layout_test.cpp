@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "MGKit/Layout/TabPlacement.hpp"
 #include "MGKit/Layout/WorkspaceLayout.hpp"
 #include "mg_proto/json/error.hpp"
 #include "mg_proto/json/parse.hpp"
@@ -197,6 +198,39 @@ TEST(WorkspaceLayoutResolve, Table) {
     auto followed = two.following(s("a"), {s("a"), s("b")});
     EXPECT_EQ(followed.selected, s("a"));
     EXPECT_EQ(two.following(s("zzz"), {s("a"), s("b")}).selected, s("b"));
+}
+
+// A tab made from the menu of pane X while pane Y holds the selection opens in X, whether the
+// host's news of the tab (a reconcile that places it beside the selection) or the creation's
+// reply comes first.
+TEST(WorkspaceLayoutSelectMade, OpensInThePaneThatAskedInEitherOrder) {
+    const auto two = layout(hsplit(pane("X", {s("a")}), pane("Y", {s("b")})), s("b"));
+    const auto made = t(9);
+    struct Case {
+        const char* order;
+        bool eventFirst;
+    } cases[] = {{"event, then reply", true}, {"reply, then event", false}};
+    for (const auto& c : cases) {
+        auto l = two;
+        if (c.eventFirst) {
+            l = l.resolved({s("a"), s("b"), made});
+            ASSERT_EQ(l.panes->pane("Y")->tabs, (Tabs{s("b"), made})) << c.order;
+        }
+        selectMade(l, made, "X");
+        if (!c.eventFirst) l = l.following(l.selected, {s("a"), s("b"), made});
+        EXPECT_EQ(l.panes->pane("X")->tabs, (Tabs{s("a"), made})) << c.order;
+        EXPECT_EQ(l.panes->pane("Y")->tabs, (Tabs{s("b")})) << c.order;
+        EXPECT_EQ(l.panes->pane("X")->selected, made) << c.order;
+        EXPECT_EQ(l.selected, made) << c.order;
+    }
+    // Without a pane named (the flat bar), or naming one that is gone, it is only selected
+    // where it stands.
+    for (const std::optional<std::string>& named : {std::optional<std::string>{}, std::optional<std::string>{"gone"}}) {
+        auto l = two.resolved({s("a"), s("b"), made});
+        selectMade(l, made, named);
+        EXPECT_EQ(l.panes->pane("Y")->tabs, (Tabs{s("b"), made}));
+        EXPECT_EQ(l.selected, made);
+    }
 }
 
 TEST(WorkspaceLayoutSelect, Table) {

@@ -55,4 +55,12 @@ QString AppShortcuts::title(const QString& name) const {
     return s ? s->title : QString();
 }
 
+QString AppShortcuts::shown(const QVariant& keys) const {
+    if (keys.metaType() == QMetaType::fromType<QKeySequence>()) return keys.value<QKeySequence>().toString(QKeySequence::PortableText);
+    const auto text = keys.toString();
+    if (text.isEmpty()) return {};
+    if (auto s = AppShortcut::named(text)) return s->symbols();
+    return QKeySequence(text, QKeySequence::PortableText).toString(QKeySequence::PortableText);
+}
+
 } // namespace mgui

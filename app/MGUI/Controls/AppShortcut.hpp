@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace mgui {
@@ -40,6 +41,9 @@ public:
     Q_INVOKABLE QString sequence(const QString& name) const;
     Q_INVOKABLE QString help(const QString& name) const;
     Q_INVOKABLE QString title(const QString& name) const;
+    // The keys a menu entry shows: of a shortcut named in the table, or of a key sequence given
+    // as text or as a sequence ("Ctrl+Shift+T"); empty for nothing.
+    Q_INVOKABLE QString shown(const QVariant& keys) const;
 };
 
 } // namespace mgui

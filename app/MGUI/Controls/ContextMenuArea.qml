@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import MossyGecko.UI
 
-// A context menu built at click time, with separators, submenus, symbols and check marks: put
-// it over a view; `entries` returns the items ({id, title, symbol, objectName, enabled,
-// destructive, separator, checkable, checked, children}) and a chosen one comes back through
+// The app's menu, built at click time, with separators, submenus, symbols, check marks and key
+// hints: put it over a view; `entries` returns the items ({id, title, symbol, objectName,
+// enabled, destructive, separator, checkable, checked, shortcut, children}; a shortcut is a
+// name of the app's table or a key sequence) and a chosen one comes back through
 // `chosen`. A right click opens it at the pointer, `showUnder` below a control; either way it
 // stays inside the window. Other presses pass through.
 MouseArea {
@@ -103,42 +104,16 @@ MouseArea {
     }
     Component {
         id: itemComponent
-        MenuItem {
+        PlainMenuItem {
             id: menuItem
             property var entry: null
             // Whether the menu keeps room for check marks (some entry of it is checkable).
-            property bool checkColumn: checkable || (area.keepsChecks(subMenu))
-            readonly property color tint: menuItem.entry && menuItem.entry.destructive ? PopupPlacer.destructiveColor
-                                        : menuItem.highlighted ? menuItem.palette.highlightedText : menuItem.palette.windowText
-            Accessible.name: text
+            checkColumn: checkable || area.keepsChecks(subMenu)
+            symbol: menuItem.entry && menuItem.entry.symbol ? menuItem.entry.symbol : ""
+            symbolColumn: true
+            destructive: menuItem.entry ? menuItem.entry.destructive === true : false
+            shortcut: menuItem.entry && menuItem.entry.shortcut ? menuItem.entry.shortcut : ""
             onTriggered: if (!subMenu) area.chosen(entry)
-            contentItem: RowLayout {
-                spacing: 8
-                opacity: menuItem.enabled ? 1 : 0.4
-                Item {
-                    // The check mark and the submenu arrow keep their places.
-                    Layout.leftMargin: menuItem.checkColumn && menuItem.indicator ? menuItem.indicator.width + menuItem.spacing : 0
-                    Layout.preferredWidth: 16
-                    Layout.preferredHeight: 16
-                    Symbol {
-                        objectName: menuItem.objectName === "" ? "" : menuItem.objectName + "-symbol"
-                        anchors.centerIn: parent
-                        visible: name !== ""
-                        name: menuItem.entry && menuItem.entry.symbol ? menuItem.entry.symbol : ""
-                        size: 14
-                        color: menuItem.tint
-                    }
-                }
-                PlainLabel {
-                    objectName: menuItem.objectName === "" ? "" : menuItem.objectName + "-title"
-                    title: menuItem.text
-                    color: menuItem.tint
-                    font: menuItem.font
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                    Layout.rightMargin: menuItem.subMenu && menuItem.arrow ? menuItem.arrow.width + menuItem.spacing : 0
-                }
-            }
         }
     }
     Component {

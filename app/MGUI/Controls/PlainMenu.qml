@@ -2,8 +2,18 @@ import QtQuick
 import QtQuick.Controls
 import MossyGecko.UI
 
-// A menu whose entries may come from outside: its actions and submenus are drawn by plain-text
-// entries, never by the IconLabel rows that read a tag as rich text.
+// A menu whose entries may come from outside: its actions and submenus are drawn by the app's
+// one menu entry, never by the IconLabel rows that read a tag as rich text. As wide as its
+// widest entry, so that no title or key hint is cut.
 Menu {
+    id: menu
     delegate: PlainMenuItem {}
+    onAboutToShow: {
+        var widest = 200;
+        for (var i = 0; i < menu.count; ++i) {
+            var item = menu.itemAt(i);
+            if (item) widest = Math.max(widest, item.implicitWidth + menu.leftPadding + menu.rightPadding);
+        }
+        menu.width = widest;
+    }
 }

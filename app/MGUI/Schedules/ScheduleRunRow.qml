@@ -10,14 +10,14 @@ Row {
     property bool unread
     property var states: []
     property string statesLabel: ""
-    spacing: 6
+    spacing: 8
     StateIconStack {
         id: marks
         objectName: "schedule-run-states"
         anchors.verticalCenter: parent.verticalCenter
         states: row.states
         label: row.statesLabel
-        glyphSize: 13
+        glyphSize: 16
     }
     Column {
         width: row.width - marks.width - row.spacing

@@ -13,16 +13,35 @@ Column {
     property bool checkFailed
     property bool checkUnseen
     property string failureOutput
+    // The runs' state names, most urgent first, and their words.
+    property var states: []
+    property string statesLabel: ""
     spacing: 3
     objectName: "schedule-" + summary.name
     Accessible.name: summary.name
-    PlainLabel {
+    // The name, then the states of the schedule's runs when they have any to show.
+    Row {
         width: summary.width
-        text: summary.name
-        font.pixelSize: 14
-        font.weight: Font.DemiBold
-        elide: Text.ElideRight
-        maximumLineCount: 1
+        spacing: 6
+        PlainLabel {
+            id: nameLabel
+            width: Math.min(implicitWidth, summary.width - (marks.visible ? marks.width + parent.spacing : 0))
+            anchors.verticalCenter: parent.verticalCenter
+            text: summary.name
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        StateIconStack {
+            id: marks
+            objectName: "schedule-states-" + summary.name
+            anchors.verticalCenter: parent.verticalCenter
+            visible: summary.states.length > 0
+            states: summary.states
+            label: summary.statesLabel
+            glyphSize: 16
+        }
     }
     PlainLabel {
         width: summary.width

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "MGKit/Panels/PanelRecords.hpp"
 #include "MGKit/Records/StateIcon.hpp"
 
 namespace mgui {
@@ -29,7 +30,8 @@ QString SymbolCatalog::stateMotion(const QString& symbol) {
 QString SymbolCatalog::panelSymbol(const QString& symbol) {
     // A name we draw in a shorter form counts; one that would draw the dot does not.
     static const QString dot = symbolFile(QString());
-    return symbolFile(symbol) != dot ? symbol : QStringLiteral("rectangle.3.group");
+    const auto drawn = [](const std::string& name) { return symbolFile(QString::fromStdString(name)) != dot; };
+    return QString::fromStdString(mgkit::PanelSymbol::name(symbol.toStdString(), drawn));
 }
 
 QString SymbolCatalog::stateSymbol(const QString& state) {

@@ -1,7 +1,10 @@
 #include "MGUI/Types/ChatLook.hpp"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QPalette>
 
+#include "MGKit/Records/StateIcon.hpp"
 #include "MGKit/Terminal/TerminalTheme.hpp"
 
 namespace mgui {
@@ -9,38 +12,23 @@ namespace mgui {
 namespace {
 QColor rgb(std::uint32_t c) { return QColor::fromRgb(QRgb(0xff000000u | c)); }
 
-struct Mark {
-    const char* symbol;
-    std::uint32_t color;
-};
-const QHash<QString, Mark>& marks() {
-    static const QHash<QString, Mark> table{
-        {QStringLiteral("doing"), {"bolt.fill", 0xe5a50a}},
-        {QStringLiteral("monitoring"), {"eye", 0x3584e4}},
-        {QStringLiteral("needsInput"), {"exclamationmark.circle", 0xff7800}},
-        {QStringLiteral("review"), {"eye", 0x3584e4}},
-        {QStringLiteral("done"), {"checkmark.circle.fill", 0x2ec27e}},
-        {QStringLiteral("failed"), {"exclamationmark.triangle.fill", 0xe01b24}},
-        {QStringLiteral("stopped"), {"stop.circle.fill", 0x8b93a1}},
-        {QStringLiteral("scheduledRun"), {"clock", 0x8b93a1}},
-        {QStringLiteral("merged"), {"arrow.triangle.pull", 0x9141ac}},
-        {QStringLiteral("removed"), {"trash", 0x8b93a1}},
-        {QStringLiteral("idle"), {"circle", 0x8b93a1}},
-        {QStringLiteral("sleeping"), {"moon.zzz.fill", 0x8b93a1}},
-        {QStringLiteral("orchestrator"), {"crown.fill", 0xe5a50a}},
-    };
-    return table;
-}
+// A stopped subagent is the one mark that is no state icon of a chat.
+constexpr const char* stoppedSymbol = "stop.circle.fill";
+constexpr std::uint32_t neutral = 0x8b93a1;
+
+bool darkLook() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
 } // namespace
 
 QString ChatLook::markSymbol(const QString& mark) {
-    auto it = marks().find(mark);
-    return it == marks().end() ? QStringLiteral("dot") : QString::fromLatin1(it->symbol);
+    if (mark == QLatin1String("stopped")) return QString::fromLatin1(stoppedSymbol);
+    const auto icon = mgkit::stateIconNamed(mark.toStdString());
+    return icon ? QString::fromUtf8(mgkit::symbol(*icon).data(), qsizetype(mgkit::symbol(*icon).size())) : QStringLiteral("dot");
 }
 
 QColor ChatLook::markColor(const QString& mark) {
-    auto it = marks().find(mark);
-    return it == marks().end() ? rgb(0x8b93a1) : rgb(it->color);
+    const auto icon = mgkit::stateIconNamed(mark.toStdString());
+    const auto value = icon ? mgkit::rgb(mgkit::color(*icon), darkLook()) : std::nullopt;
+    return rgb(value.value_or(neutral));
 }
 
 QColor ChatLook::named(const QString& name, const QColor& fallback) {
