@@ -288,9 +288,19 @@ TEST_F(ChatScreens, EveryScreenLeadsEachRequestOfItsChatSomewhere) {
                 if (up->objectName().startsWith("transcript-row-")) return up->property("appearance").toDouble() >= 1;
             return true;
         };
+        // And once it stands inside the composer's chip row: the row places a chip that has just
+        // been sized at its final place a moment after its first frame.
+        const auto insideChipRow = [](QQuickItem* item) {
+            for (auto* up = item; up; up = up->parentItem())
+                if (up->objectName() == "composer-chips")
+                    return QRectF(up->mapToScene(QPointF(0, 0)), up->size())
+                        .contains(QRectF(item->mapToScene(QPointF(0, 0)), item->size()));
+            return true;
+        };
         ASSERT_TRUE(spinUntil([&] {
             forkButton = qobject_cast<QQuickItem*>(findItem(view, "fork-preview-button"));
-            return forkButton && forkButton->isVisible() && forkButton->width() > 0 && shownWhole(forkButton);
+            return forkButton && forkButton->isVisible() && forkButton->width() > 0 && shownWhole(forkButton) &&
+                   insideChipRow(forkButton);
         }, 10s));
         clickAt(forkButton);
         auto* preview = findItem(view, "fork-preview");

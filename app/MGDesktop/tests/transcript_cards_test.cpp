@@ -239,6 +239,84 @@ TEST(ForkChipView, AContextWithoutMessagesPreviewsItsSummary) {
     EXPECT_EQ(summary->property("title").toString(), "Forked from Old · 0 messages");
 }
 
+// In a 1280 × 820 window the preview stays inside: below a chip near the top, above one near
+// the bottom (the composer's), and its copied messages scroll to the last one. A chip whose
+// source title is long stays within its room, cut on one line, its remove button in view.
+TEST(ForkChipView, ThePreviewStaysInTheWindowAndALongTitleIsCutInsideTheChip) {
+    struct Case {
+        int chipY;
+        bool above;
+    };
+    for (const auto c : {Case{20, false}, Case{760, true}, Case{300, false}}) {
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.loadData(QString(R"(
+            import QtQuick
+            import MossyGecko.UI
+            Window { width: 1280; height: 820; visible: true
+                ForkChip { x: 200; y: %1; maximumWidth: 400; removable: true
+                           details: ({ summary: "Forked from " + "A very long chat title ".repeat(20) + " · 30 messages",
+                                       symbol: "arrow.triangle.branch",
+                                       messages: Array.from({ length: 30 }, (_, i) => ({ sender: i % 2 ? "Agent" : "You",
+                                                                                       text: "Message " + i + "\n\nwith a second paragraph",
+                                                                                       attachments: [] })) }) } })").arg(c.chipY).toUtf8());
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto* chip = qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), "fork-chip"));
+        ASSERT_NE(chip, nullptr);
+        EXPECT_LE(chip->width(), 400);
+        auto* summary = qobject_cast<QQuickItem*>(findItemNamed(chip, "fork-chip-summary"));
+        ASSERT_NE(summary, nullptr);
+        EXPECT_TRUE(summary->property("truncated").toBool());
+        EXPECT_EQ(summary->property("lineCount").toInt(), 1);
+        auto* remove = qobject_cast<QQuickItem*>(findItemNamed(chip, "fork-remove"));
+        ASSERT_NE(remove, nullptr);
+        EXPECT_LE(remove->mapToItem(chip, QPointF(remove->width(), 0)).x(), chip->width() + 0.5);
+        EXPECT_LE(summary->mapToItem(chip, QPointF(summary->width(), 0)).x(), remove->mapToItem(chip, QPointF(0, 0)).x());
+
+        clickAt(qobject_cast<QQuickItem*>(findItemNamed(chip, "fork-preview-button")));
+        auto* preview = findItemNamed(window->contentItem(), "fork-preview");
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return preview->property("opened").toBool(); }));
+        auto* content = preview->property("contentItem").value<QQuickItem*>();
+        auto* frame = content->parentItem();
+        const QRectF box(frame->mapToScene(QPointF(0, 0)), frame->size());
+        EXPECT_GE(box.top(), 0) << c.chipY;
+        EXPECT_LE(box.bottom(), window->height() + 0.5) << c.chipY;
+        EXPECT_GE(box.left(), 0) << c.chipY;
+        EXPECT_LE(box.right(), window->width() + 0.5) << c.chipY;
+        const double chipTop = chip->mapToScene(QPointF(0, 0)).y();
+        if (c.above) {
+            EXPECT_LE(box.bottom(), chipTop + 0.5) << c.chipY;
+        } else {
+            EXPECT_GE(box.top(), chipTop + chip->height() - 0.5) << c.chipY;
+        }
+        EXPECT_GT(box.height(), 200) << c.chipY;
+        // The last copied message can be scrolled to.
+        QQuickItem* flick = nullptr;
+        std::function<void(QQuickItem*)> look = [&](QQuickItem* i) {
+            if (!flick && i->inherits("QQuickFlickable")) flick = i;
+            for (auto* child : i->childItems()) look(child);
+        };
+        look(content);
+        ASSERT_NE(flick, nullptr);
+        const double contentHeight = flick->property("contentHeight").toDouble();
+        EXPECT_GT(contentHeight, flick->height());
+        flick->setProperty("contentY", contentHeight - flick->height());
+        QQuickItem* last = nullptr;
+        std::function<void(QQuickItem*)> lastOf = [&](QQuickItem* i) {
+            if (i->objectName() == "fork-preview-message") last = i;
+            for (auto* child : i->childItems()) lastOf(child);
+        };
+        lastOf(flick);
+        ASSERT_NE(last, nullptr);
+        const double lastBottom = last->mapToItem(flick, QPointF(0, last->height())).y();
+        EXPECT_LE(lastBottom, flick->height() + 0.5) << c.chipY;
+        if (c.above) saveShot(window, "fork-preview-above.png");
+    }
+}
+
 TEST_F(TranscriptCardsTest, AChatWithoutAJournalShowsItsLoadingState) {
     ASSERT_NE(open("S"), nullptr);
     auto* loading = awaitItem("chat-loading");
@@ -457,6 +535,60 @@ TEST_F(TranscriptCardsTest, CtrlCInEverySelectableTextCopiesWithoutTheListMarker
     QMetaObject::invokeMethod(reply, "triggered");
     EXPECT_EQ(quoted, "make install");
     ASSERT_NE(findItemNamed(code, "selection-copy"), nullptr);
+}
+
+// A person selects by dragging in a prompt, then a thought, a call's output and the reply: each
+// new selection takes the place of the one before, so only one text shows a selection at a time.
+TEST_F(TranscriptCardsTest, OnlyTheTextSelectedInLastShowsItsSelection) {
+    journal({prompt(1, "Install the package please"),
+             mgkit::testing::chunk(2, "Weighing how to restart it", "agent_thought_chunk"),
+             update(3, "tool_call", R"("toolCallId":"o1","title":"Print","kind":"execute","status":"completed",)"
+                                    R"("content":[{"type":"content","content":{"type":"text","text":"printed output of the call"}}])"),
+             mgkit::testing::chunk(4, "The reply of the agent, in words."), mgkit::testing::turnEnded(5)});
+    ASSERT_NE(open("S"), nullptr);
+    auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_NE(awaitItem("assistant-message"), nullptr);
+    QMetaObject::invokeMethod(awaitItem("thought-header"), "clicked");
+    auto* call = qobject_cast<QQuickItem*>(awaitItem("tool-call-Print"));
+    ASSERT_NE(call, nullptr);
+    QMetaObject::invokeMethod(findItemNamed(call, "tool-call-header"), "clicked");
+    auto texts = [&] {
+        std::vector<QQuickItem*> out;
+        std::function<void(QQuickItem*)> look = [&](QQuickItem* i) {
+            if (i->isVisible() && i->property("chosenText").isValid()) out.push_back(i);
+            for (auto* c : i->childItems()) look(c);
+        };
+        look(window->contentItem());
+        return out;
+    };
+    auto textWith = [&](const QString& words) {
+        QQuickItem* found = nullptr;
+        mgkit::testing::spinUntil([&] {
+            for (auto* t : texts())
+                if (t->property("text").toString().contains(words) && t->width() > 20) found = t;
+            return found != nullptr;
+        }, 10s);
+        return found;
+    };
+    auto selected = [&] {
+        QStringList out;
+        for (auto* t : texts())
+            if (!t->property("selectedText").toString().isEmpty()) out << t->property("text").toString();
+        return out;
+    };
+    for (const char* words : {"Install the package", "Weighing how", "printed output", "The reply of the agent", "Install the package"}) {
+        auto* text = textWith(QString::fromUtf8(words));
+        ASSERT_NE(text, nullptr) << words;
+        const double y = std::min(text->height() / 2, 8.0);
+        const auto from = text->mapToScene(QPointF(1, y)).toPoint(), to = text->mapToScene(QPointF(std::min(text->width() - 2, 80.0), y)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step) QTest::mouseMove(window, from + (to - from) * step / 4);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+        ASSERT_TRUE(spinUntil([&] { return !text->property("selectedText").toString().isEmpty(); }, 5s)) << words;
+        const auto shown = selected();
+        EXPECT_EQ(shown.size(), 1) << words << ": " << shown.join(" | ").toStdString();
+    }
 }
 
 TEST_F(TranscriptCardsTest, TheFirstTranscriptWarmsTheToolRowsUpOnceAndTheSecondDoesNot) {

@@ -96,6 +96,7 @@ ListView {
             ForkChip {
                 details: chip.details
                 removable: true
+                maximumWidth: row.width
                 PlainToolTip { visible: forkHover.hovered; text: chip.tooltip; delay: 600 }
                 HoverHandler { id: forkHover }
                 onRemove: row.chips.remove(chip.index)

@@ -10,9 +10,14 @@ Rectangle {
     property var details: ({})
     property bool removable: false
     signal remove()
-    implicitWidth: button.implicitWidth + 16 + (removable ? removeButton.width + 4 : 0)
+    // The room the chip may take (the composer's chip row, the prompt's width): a long source
+    // title is cut on its one line there, so the remove button stays in view.
+    property real maximumWidth: Infinity
+    readonly property real removeSpace: removable ? removeButton.width + 4 : 0
+    // From the text's own width, not the button's: that one follows the room the chip gives it.
+    implicitWidth: 16 + branch.width + 4 + summary.implicitWidth + removeSpace
     implicitHeight: button.implicitHeight + 8
-    width: implicitWidth
+    width: Math.min(implicitWidth, maximumWidth)
     height: implicitHeight
     radius: height / 2
     color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
@@ -21,13 +26,25 @@ Rectangle {
         objectName: "fork-preview-button"
         x: 8
         y: 4
+        width: Math.max(0, chip.width - 16 - chip.removeSpace)
+        padding: 0
         Accessible.name: chip.details.summary || ""
         // Also without messages: the preview then shows its summary line alone.
         onClicked: preview.open()
         contentItem: Row {
             spacing: 4
-            Symbol { anchors.verticalCenter: parent.verticalCenter; name: chip.details.symbol || ""; size: 12; color: palette.text }
-            PlainLabel { anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText; title: chip.details.summary || ""; font.pixelSize: 11; elide: Text.ElideRight }
+            Symbol { id: branch; anchors.verticalCenter: parent.verticalCenter; name: chip.details.symbol || ""; size: 12; color: palette.text }
+            PlainLabel {
+                id: summary
+                objectName: "fork-chip-summary"
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                title: chip.details.summary || ""
+                font.pixelSize: 11
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                width: Math.min(implicitWidth, Math.max(0, button.width - branch.width - 4))
+            }
         }
     }
     ToolButton {
@@ -49,9 +66,25 @@ Rectangle {
     Popup {
         id: preview
         objectName: "fork-preview"
-        width: 480
-        height: 520
+        // Below the chip when it fits there, else above it when that fits, else on the larger
+        // side at the height that side has; the content scrolls in what is left.
+        readonly property real margin: 8
+        readonly property real ideal: 520
+        width: Math.min(480, Overlay.overlay ? Overlay.overlay.width - 2 * margin : 480)
+        height: ideal
+        margins: margin
         padding: 14
+        onAboutToShow: place()
+        function place() {
+            const overlay = Overlay.overlay;
+            if (!overlay) return;
+            const top = chip.mapToItem(overlay, 0, 0).y;
+            const below = overlay.height - top - chip.height - 4 - margin;
+            const above = top - 4 - margin;
+            const downward = below >= ideal || (above < ideal && below >= above);
+            height = Math.max(0, Math.min(ideal, downward ? below : above));
+            y = downward ? chip.height + 4 : -height - 4;
+        }
         ScrollView {
             anchors.fill: parent
             Column {

@@ -119,7 +119,7 @@ Item {
                     }
                     Component {
                         id: fork
-                        ForkChip { details: part.modelData }
+                        ForkChip { details: part.modelData; maximumWidth: view.maxPartWidth }
                     }
                     Component {
                         id: panelEvent
