@@ -30,11 +30,18 @@ AbstractButton {
     }
     // The screen's items as the menu's entries; only the bar the app's keys act on shows them.
     function entries() {
-        return button.screenModel.newTabItems.map(function(m) {
-            if (m.kind === "separator") return { separator: true };
-            return { title: m.title, symbol: m.symbol, shortcut: button.hasShortcuts ? m.shortcut : "",
-                     objectName: "new-tab-" + m.kind + (m.id !== "" ? "-" + m.id : ""), item: m };
-        });
+        const items = button.screenModel.newTabItems;
+        let out = [];
+        for (let i = 0; i < items.length; ++i) {
+            const m = items[i];
+            if (m.kind === "separator") {
+                out.push({ separator: true });
+                continue;
+            }
+            out.push({ title: m.title, symbol: m.symbol, shortcut: button.hasShortcuts ? m.shortcut : "",
+                       objectName: "new-tab-" + m.kind + (m.id !== "" ? "-" + m.id : ""), item: m });
+        }
+        return out;
     }
     onClicked: menu.showUnder(button.entries(), button)
 

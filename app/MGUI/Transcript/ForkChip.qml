@@ -31,7 +31,11 @@ Rectangle {
         Accessible.name: chip.details.summary || ""
         // Also without messages: the preview then shows its summary line alone.
         onClicked: preview.open()
-        contentItem: Row {
+        // Declared as a child and then named the content, so that the chip's widths can read its
+        // parts by id (an object written inside the deferred property could not hold ids).
+        contentItem: chipRow
+        Row {
+            id: chipRow
             spacing: 4
             Symbol { id: branch; anchors.verticalCenter: parent.verticalCenter; name: chip.details.symbol || ""; size: 12; color: palette.text }
             PlainLabel {

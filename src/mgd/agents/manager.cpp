@@ -24,7 +24,8 @@ using store::Table;
 
 void SessionManager::set_executor(boost::asio::any_io_executor executor) { executor_ = std::move(executor); }
 
-session::SessionHandle SessionManager::running(HandleTable& table, app::App& app, std::string_view chat_id) {
+session::SessionHandle SessionManager::running(HandleTable& table, app::App& app, std::string_view chat_id,
+                                               session::SessionCommand* first, bool* took_first) {
     std::string id(chat_id);
     if (auto it = table.find(id); it != table.end() && it->second.open())
         return it->second;
@@ -46,6 +47,8 @@ session::SessionHandle SessionManager::running(HandleTable& table, app::App& app
     bool read_only = chat.friend_ && chat.friend_->level == mg_proto::friends::AccessLevel::Read;
     session::SessionContext context(app.shared_from_this(), id, read_only);
     session::SessionHandle handle{sender, context.shared->resumable, context.shared};
+    if (first && took_first)
+        *took_first = sender.try_send(*first);
     if (spawner)
         spawner(executor_, std::move(context), std::move(chat), std::move(spec), std::move(cwd), std::move(receiver));
     else
@@ -73,17 +76,14 @@ session::SessionHandle SessionManager::deliver(app::App& app, std::string_view c
     try {
         std::lock_guard lock(table_mutex_);
         // A task that ended between the lookup and the send would lose the command: a second
-        // lookup finds its handle stale and starts the chat again. A task started here that has
-        // ended already failed on its own and journaled why; another would only fail the same
-        // way and journal it twice.
+        // lookup finds its handle stale and starts the chat again. A task started here has the
+        // command before it runs: one whose start fails then fails once, with the command in
+        // hand (a prompt goes back as after any failed start), and is not started a second time.
         for (int attempt = 0; attempt < 2; ++attempt) {
-            auto it = handles_.find(std::string(chat_id));
-            bool was_running = it != handles_.end() && it->second.open();
-            auto handle = running(handles_, app, chat_id);
-            if (handle.sender.try_send(command))
+            bool took = false;
+            auto handle = running(handles_, app, chat_id, &command, &took);
+            if (took || handle.sender.try_send(command))
                 return handle;
-            if (!was_running)
-                break;
         }
         throw std::runtime_error("the agent session of chat " + std::string(chat_id) +
                                  " ended before it took the command");

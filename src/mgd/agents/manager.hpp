@@ -147,8 +147,10 @@ public:
 
 private:
     using HandleTable = std::unordered_map<std::string, session::SessionHandle>;
-    // Called with the table lock held.
-    session::SessionHandle running(HandleTable& table, app::App& app, std::string_view chat_id);
+    // Called with the table lock held. A task started here gets `first` in its channel before it
+    // runs, so that it cannot end before it has taken that command (`took_first` says so).
+    session::SessionHandle running(HandleTable& table, app::App& app, std::string_view chat_id,
+                                   session::SessionCommand* first = nullptr, bool* took_first = nullptr);
     // For a chat being deleted nothing more is recorded and a start is ended at once.
     enum class StopFor { Restart, Removal };
     // Removes the chat's handle and sends it Stop; the removed handle, if there was one.

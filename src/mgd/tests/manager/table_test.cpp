@@ -35,11 +35,14 @@ TEST_F(ManagerTest, ATaskThatEndsBeforeItsFirstCommandIsNotStartedTwice) {
         spawn(std::move(executor), std::move(context), std::move(record), std::move(spec), std::move(cwd),
               std::move(receiver));
     };
-    EXPECT_EQ(failure_of([&] { app->sessions.send(*app, "c1", cmd::Prompt{"p1", {}}); }),
-              "the agent session of chat c1 ended before it took the command");
+    // The command is in the task's channel before the task runs: a task that ends at once still
+    // has it (its failed start gives a prompt back), and no second task is started for it.
+    app->sessions.send(*app, "c1", cmd::Prompt{"p1", {}});
     EXPECT_EQ(started_count(), 1u);
     EXPECT_FALSE(app->sessions.is_awake("c1"));
-    EXPECT_FALSE(app->store.get_text(Table::UntakenTurns, "p1"));
+    auto kept = last().take();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<cmd::Prompt>(kept.at(0)));
 
     // The next command starts the chat again.
     app->sessions.spawner = spawn;
@@ -93,10 +96,15 @@ TEST_F(ManagerTest, AClosedChannelGetsANewTaskAndTheCommand) {
     EXPECT_TRUE(app->sessions.is_awake("c1"));
 }
 
-TEST_F(ManagerTest, ATaskThatEndsAtOnceIsAFailureNotASuccess) {
+// The prompt is in the task's channel before the task runs; a task that ends at once without
+// taking it leaves it kept as untaken (given back at the next start), and starts no second task.
+TEST_F(ManagerTest, ATaskThatEndsAtOnceLeavesItsPromptKept) {
     put_chat("c1");
-    app->sessions.spawner = [](auto, auto, auto, auto, auto, session::CommandReceiver) {};
-    EXPECT_THROW(app->sessions.send(*app, "c1", cmd::Cancel{}), std::runtime_error);
+    std::size_t starts = 0;
+    app->sessions.spawner = [&starts](auto, auto, auto, auto, auto, session::CommandReceiver) { ++starts; };
+    app->sessions.send(*app, "c1", cmd::Prompt{"p1", {}});
+    EXPECT_EQ(starts, 1u);
+    EXPECT_TRUE(app->store.get_text(Table::UntakenTurns, "p1"));
 }
 
 TEST_F(ManagerTest, TheTaskGetsItsFolderSpecAndFlags) {
