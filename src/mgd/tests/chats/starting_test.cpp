@@ -58,6 +58,8 @@ protected:
     }
     // What a start ended by the person leaves: the chat at rest, one error, the prompt back.
     void expect_stopped_start(const std::string& id) {
+        // The prompt comes back in an edit of its own, just after the chat comes to rest.
+        EXPECT_TRUE(eventually([&] { return stored(id).draft.has_value(); }, 10s));
         auto chat = stored(id);
         EXPECT_EQ(chat.activity, dom::AgentActivity::Idle);
         ASSERT_TRUE(chat.draft);
