@@ -63,9 +63,13 @@ void Checkpointer::run() {
         lock.unlock();
         // Passive: copies what no reader still needs and never waits for the writer, which goes on
         // appending to the log meanwhile; the next commit after a complete one starts the log anew.
-        const int rc = sqlite3_wal_checkpoint_v2(own_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // A connection learns that the file is in WAL mode only from a read: without one its
+        // checkpoints return at once, having copied nothing.
+        sqlite3_exec(own_, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+        int copied = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(own_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, &copied);
         lock.lock();
-        if (rc == SQLITE_OK) ++done_;
+        if (rc == SQLITE_OK && copied > 0) ++done_;
         phase_ = Phase::Finish;
     }
 }

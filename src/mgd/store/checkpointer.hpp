@@ -31,7 +31,7 @@ public:
     Checkpointer(const Checkpointer&) = delete;
     Checkpointer& operator=(const Checkpointer&) = delete;
 
-    // Checkpoints completed by the thread (for tests).
+    // Checkpoints of the thread that copied frames into the database (for tests).
     std::size_t checkpoints() const;
 
 private:
