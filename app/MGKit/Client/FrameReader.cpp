@@ -56,7 +56,24 @@ FrameReader::Read FrameReader::read(QByteArray sealed) const {
         out.kind = plain[0];
         if (out.kind == static_cast<std::uint8_t>(FrameKind::Message)) {
             std::string_view text(reinterpret_cast<const char*>(plain.data()) + 1, plain.size() - 1);
-            out.message = readHostMessage(text, readerFor_);
+            if (out.sealedBytes <= std::size_t(inPlaceLimit_)) {
+                out.message = readHostMessage(text, readerFor_);
+            } else {
+                // A large one: a reply's list goes to its reader element by element as it is
+                // parsed, and the text goes before the rest is read.
+                namespace json = mg_proto::json;
+                const json::ElementSink sink{
+                    "result", [this](const std::function<const json::Value*(std::string_view)>& before) {
+                        const auto* type = before("type");
+                        const auto* id = before("id");
+                        if (!type || !type->is_string() || type->as_string() != "response" || !id || id->kind() != json::Kind::UInt)
+                            return std::function<void(json::Value&&)>();
+                        return readerFor_ ? readerFor_(id->as_uint()).element : nullptr;
+                    }};
+                auto parsed = json::parse(text, sink);
+                decltype(plain)().swap(plain);
+                out.message = readParsedHostMessage(std::move(parsed), readerFor_);
+            }
         } else {
             out.body = QByteArray(reinterpret_cast<const char*>(plain.data()) + 1, qsizetype(plain.size() - 1));
         }

@@ -129,11 +129,16 @@ public:
         co_return v.template decode<T>();
     }
     // The same, with the result read by `read` where the message is read: off this thread for a
-    // large reply. `read` must touch nothing but its argument; what it throws is thrown here.
+    // large reply. `read` must touch nothing but its argument, which it may take apart; what it
+    // throws is thrown here.
+    // `element`, where given, takes each element of a large array result as it is parsed (on that
+    // thread too), and `read` then gets the array without them.
     template <class T>
-    QCoro::Task<T> requestRead(HostRequest r, std::function<T(const mg_proto::json::Value&)> read) {
+    QCoro::Task<T> requestRead(HostRequest r, std::function<T(mg_proto::json::Value&)> read,
+                               std::function<void(mg_proto::json::Value&&)> element = nullptr) {
         // Named, not a temporary of the co_await expression: those are not safe across it here.
-        ResultReader reader = [read = std::move(read)](const mg_proto::json::Value& v) -> std::any { return read(v); };
+        ResultReader reader{[read = std::move(read)](mg_proto::json::Value& v) -> std::any { return read(v); },
+                            std::move(element)};
         HostResponse response = co_await exchange(std::move(r), std::move(reader));
         if (response.readFailure) std::rethrow_exception(response.readFailure);
         co_return std::any_cast<T>(std::move(response.read));

@@ -26,8 +26,6 @@ struct HostModel::RunToken {
 
 namespace {
 
-QString idOf(const std::string& s) { return qs(s); }
-
 // Watches a snapshot load: a stretch of `within` in which a request waits and the host sends
 // not one frame ends the connection with `why`. Re-arms itself until the handle goes.
 struct AnswerWatch {
@@ -62,12 +60,6 @@ HostModel::HostModel(HostRecord record, mg_crypto::KeyPair identity, std::string
     : QObject(parent), id_(record.id), record_(std::move(record)), identity_(std::move(identity)),
       clientName_(std::move(clientName)) {
     preferences_.archiveAfterSecs = defaultArchiveAfterSecs;
-    projectList_ = new RecordList<Project>([](const Project& p) { return idOf(p.id); }, {}, this);
-    workspaceList_ = new RecordList<Workspace>([](const Workspace& w) { return idOf(w.id); }, {}, this);
-    folderList_ = new RecordList<Folder>([](const Folder& f) { return idOf(f.id); }, {}, this);
-    sessionList_ = new RecordList<AgentSession>([](const AgentSession& s) { return idOf(s.id); }, {}, this);
-    terminalList_ = new RecordList<TerminalInfo>([](const TerminalInfo& t) { return QString::number(t.id); }, {}, this);
-    inboxList_ = new RecordList<InboxMessage>([](const InboxMessage& m) { return idOf(m.id); }, {}, this);
 }
 
 HostModel::~HostModel() {

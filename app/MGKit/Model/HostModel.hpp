@@ -35,7 +35,6 @@
 #include "MGKit/Records/HostSnapshot.hpp"
 #include "MGKit/Records/Providers.hpp"
 #include "MGKit/Records/RateLimits.hpp"
-#include "MGKit/Records/RecordListModel.hpp"
 #include "MGKit/Records/Reports.hpp"
 #include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Protocol/Frames.hpp"
@@ -198,14 +197,6 @@ public:
     const std::map<std::string, UnityState>& unityStates() const noexcept { return unityStates_; }
     const std::optional<FriendsState>& friends() const noexcept { return friends_; }
     const std::optional<std::vector<mg_proto::domain::Device>>& devices() const noexcept { return devices_; }
-
-    // The tables for QML, changed row by row on events.
-    RecordList<Project>* projectList() const noexcept { return projectList_; }
-    RecordList<Workspace>* workspaceList() const noexcept { return workspaceList_; }
-    RecordList<Folder>* folderList() const noexcept { return folderList_; }
-    RecordList<AgentSession>* sessionList() const noexcept { return sessionList_; }
-    RecordList<TerminalInfo>* terminalList() const noexcept { return terminalList_; }
-    RecordList<InboxMessage>* inboxList() const noexcept { return inboxList_; }
 
     bool isInBackground() const noexcept { return isInBackground_; }
     void setInBackground(bool background);
@@ -608,14 +599,11 @@ private:
 
     // Tables: whole assignments notify only on a change; entries always notify.
     template <class K, class T>
-    void assignTable(std::map<K, T>& table, std::map<K, T> value, void (HostModel::*signal)(),
-                     RecordList<T>* list = nullptr,
-                     std::optional<typename RecordList<T>::Prepared> rows = std::nullopt);
+    void assignTable(std::map<K, T>& table, std::map<K, T> value, void (HostModel::*signal)());
     template <class K, class T>
-    void upsert(std::map<K, T>& table, const K& key, const T& value, void (HostModel::*signal)(),
-                RecordList<T>* list = nullptr);
+    void upsert(std::map<K, T>& table, const K& key, const T& value, void (HostModel::*signal)());
     template <class K, class T>
-    void removeEntry(std::map<K, T>& table, const K& key, void (HostModel::*signal)(), RecordList<T>* list = nullptr);
+    void removeEntry(std::map<K, T>& table, const K& key, void (HostModel::*signal)());
     template <class T>
     void assign(T& field, T value, void (HostModel::*signal)());
 
@@ -659,12 +647,6 @@ private:
     std::optional<FriendsState> friends_;
     std::optional<std::vector<mg_proto::domain::Device>> devices_;
 
-    RecordList<Project>* projectList_;
-    RecordList<Workspace>* workspaceList_;
-    RecordList<Folder>* folderList_;
-    RecordList<AgentSession>* sessionList_;
-    RecordList<TerminalInfo>* terminalList_;
-    RecordList<InboxMessage>* inboxList_;
 
     HostConnection::Pointer connection_;
     std::shared_ptr<RunToken> runToken_;

@@ -174,13 +174,13 @@ QCoro::Task<void> HostModel::setInboxRead(std::string messageId, bool read) {
     if (it == inbox_.end()) co_return;
     auto m = it->second;
     m.read = read;
-    upsert(inbox_, messageId, m, &HostModel::inboxChanged, inboxList_);
+    upsert(inbox_, messageId, m, &HostModel::inboxChanged);
 }
 
 QCoro::Task<void> HostModel::removeInboxMessage(std::string messageId) {
     QPointer<HostModel> self(this);
     co_await send(HostRequest::inboxRemove(messageId));
-    if (self) removeEntry(inbox_, messageId, &HostModel::inboxChanged, inboxList_);
+    if (self) removeEntry(inbox_, messageId, &HostModel::inboxChanged);
 }
 
 // ---- schedules ----

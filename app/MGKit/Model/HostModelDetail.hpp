@@ -23,38 +23,21 @@ void HostModel::assign(T& field, T value, void (HostModel::*signal)()) {
 }
 
 template <class K, class T>
-void HostModel::assignTable(std::map<K, T>& table, std::map<K, T> value, void (HostModel::*signal)(),
-                            RecordList<T>* list, std::optional<typename RecordList<T>::Prepared> rows) {
+void HostModel::assignTable(std::map<K, T>& table, std::map<K, T> value, void (HostModel::*signal)()) {
     if (table == value) return;
     table = std::move(value);
-    if (list && rows) {
-        list->setPrepared(std::move(*rows)); // made from `value`, in its order
-    } else if (list) {
-        std::vector<T> rows;
-        rows.reserve(table.size());
-        for (const auto& [k, v] : table) rows.push_back(v);
-        list->setRecords(rows);
-    }
     emit(this->*signal)();
 }
 
 template <class K, class T>
-void HostModel::upsert(std::map<K, T>& table, const K& key, const T& value, void (HostModel::*signal)(),
-                       RecordList<T>* list) {
+void HostModel::upsert(std::map<K, T>& table, const K& key, const T& value, void (HostModel::*signal)()) {
     table.insert_or_assign(key, value);
-    if (list) list->put(value);
     emit(this->*signal)();
 }
 
 template <class K, class T>
-void HostModel::removeEntry(std::map<K, T>& table, const K& key, void (HostModel::*signal)(), RecordList<T>* list) {
+void HostModel::removeEntry(std::map<K, T>& table, const K& key, void (HostModel::*signal)()) {
     if (!table.erase(key)) return;
-    if (list) {
-        if constexpr (std::is_same_v<K, std::string>)
-            list->remove(qs(key));
-        else
-            list->remove(QString::number(key));
-    }
     emit(this->*signal)();
 }
 
@@ -64,20 +47,26 @@ QCoro::Task<T> HostModel::request(HostRequest r) {
     co_return decodeRecord<T>(v.toProto());
 }
 
-// A list reply or field read record by record: one that does not decode is logged and skipped.
+// One record of a list reply or field: one that does not decode is logged and skipped.
+template <class T>
+std::optional<T> decodeListed(const mg_proto::json::Value& e, std::string_view what) {
+    try {
+        return decodeRecord<T>(e);
+    } catch (const std::exception& x) {
+        qCWarning(lcHostModel, "Skipped a record of %.*s that does not read: %s", static_cast<int>(what.size()),
+                  what.data(), x.what());
+        return std::nullopt;
+    }
+}
+
+// A list reply or field read record by record.
 template <class T>
 std::vector<T> decodeEach(const mg_proto::json::Value& v, std::string_view what) {
     if (!v.is_array()) return decodeRecord<std::vector<T>>(v); // throws the type error
     std::vector<T> out;
     out.reserve(v.as_array().size());
-    for (const auto& e : v.as_array()) {
-        try {
-            out.push_back(decodeRecord<T>(e));
-        } catch (const std::exception& x) {
-            qCWarning(lcHostModel, "Skipped a record of %.*s that does not read: %s", static_cast<int>(what.size()),
-                      what.data(), x.what());
-        }
-    }
+    for (const auto& e : v.as_array())
+        if (auto r = decodeListed<T>(e, what)) out.push_back(std::move(*r));
     return out;
 }
 
@@ -88,6 +77,23 @@ std::map<K, T> keyed(std::vector<T> list, KeyOf keyOf) {
         auto k = keyOf(r);
         out.emplace(std::move(k), std::move(r));
     }
+    return out;
+}
+
+// The same keyed, taking each element apart as it is read, so that a large list is not held
+// twice, as a parsed value and as records.
+template <class K, class T, class KeyOf>
+std::map<K, T> takeKeyed(mg_proto::json::Value& v, std::string_view what, KeyOf keyOf) {
+    if (!v.is_array()) return keyed<K>(decodeRecord<std::vector<T>>(v), keyOf); // throws the type error
+    std::map<K, T> out;
+    for (auto& e : v.as_array()) {
+        if (auto r = decodeListed<T>(e, what)) {
+            auto k = keyOf(*r);
+            out.emplace(std::move(k), std::move(*r));
+        }
+        e = mg_proto::json::Value();
+    }
+    mg_proto::json::Array().swap(v.as_array());
     return out;
 }
 

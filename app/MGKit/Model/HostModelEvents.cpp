@@ -28,22 +28,22 @@ void HostModel::apply(HostEvent event) {
         Overloaded{
             [&](const ev::ProjectChanged& e) {
                 noteEvent(projectKey(e.project.id));
-                upsert(projects_, e.project.id, e.project, &HostModel::projectsChanged, projectList_);
+                upsert(projects_, e.project.id, e.project, &HostModel::projectsChanged);
             },
             [&](const ev::ProjectRemoved& e) {
                 noteEvent(projectKey(e.projectId));
-                removeEntry(projects_, e.projectId, &HostModel::projectsChanged, projectList_);
+                removeEntry(projects_, e.projectId, &HostModel::projectsChanged);
             },
             [&](const ev::WorkspaceChanged& e) {
-                upsert(workspaces_, e.workspace.id, e.workspace, &HostModel::workspacesChanged, workspaceList_);
+                upsert(workspaces_, e.workspace.id, e.workspace, &HostModel::workspacesChanged);
             },
             [&](const ev::WorkspaceRemoved& e) {
-                removeEntry(workspaces_, e.workspaceId, &HostModel::workspacesChanged, workspaceList_);
+                removeEntry(workspaces_, e.workspaceId, &HostModel::workspacesChanged);
             },
             [&](const ev::FolderChanged& e) {
-                upsert(folders_, e.folder.id, e.folder, &HostModel::foldersChanged, folderList_);
+                upsert(folders_, e.folder.id, e.folder, &HostModel::foldersChanged);
             },
-            [&](const ev::FolderRemoved& e) { removeEntry(folders_, e.folderId, &HostModel::foldersChanged, folderList_); },
+            [&](const ev::FolderRemoved& e) { removeEntry(folders_, e.folderId, &HostModel::foldersChanged); },
             [&](const ev::SessionChanged& e) {
                 noteEvent(sessionKey(e.session.id));
                 auto held = sessions_.find(e.session.id);
@@ -51,7 +51,7 @@ void HostModel::apply(HostEvent event) {
                     auto old = held->second; // the alert callbacks may change the table
                     alert(old, e.session);
                 }
-                upsert(sessions_, e.session.id, e.session, &HostModel::sessionsChanged, sessionList_);
+                upsert(sessions_, e.session.id, e.session, &HostModel::sessionsChanged);
             },
             [&](const ev::SessionRemoved& e) {
                 noteEvent(sessionKey(e.sessionId));
@@ -64,11 +64,11 @@ void HostModel::apply(HostEvent event) {
             [&](ev::JournalAppended& e) { appendJournal(std::move(e.item)); },
             [&](const ev::TerminalChanged& e) {
                 noteEvent(terminalKey(e.terminal.id));
-                upsert(terminals_, e.terminal.id, e.terminal, &HostModel::terminalsChanged, terminalList_);
+                upsert(terminals_, e.terminal.id, e.terminal, &HostModel::terminalsChanged);
             },
             [&](const ev::TerminalRemoved& e) {
                 noteEvent(terminalKey(e.terminalId));
-                removeEntry(terminals_, e.terminalId, &HostModel::terminalsChanged, terminalList_);
+                removeEntry(terminals_, e.terminalId, &HostModel::terminalsChanged);
             },
             [&](const ev::LayoutChanged& e) {
                 noteEvent(layoutKey(e.layout.scopeId));
@@ -86,10 +86,10 @@ void HostModel::apply(HostEvent event) {
             [&](const ev::ScheduleRemoved& e) { removeEntry(schedules_, e.scheduleId, &HostModel::schedulesChanged); },
             [&](const ev::InboxMessageChanged& e) {
                 if (!inbox_.contains(e.message.id) && onInboxMessage && !alertsMuted_) onInboxMessage(e.message);
-                upsert(inbox_, e.message.id, e.message, &HostModel::inboxChanged, inboxList_);
+                upsert(inbox_, e.message.id, e.message, &HostModel::inboxChanged);
             },
             [&](const ev::InboxMessageRemoved& e) {
-                removeEntry(inbox_, e.messageId, &HostModel::inboxChanged, inboxList_);
+                removeEntry(inbox_, e.messageId, &HostModel::inboxChanged);
             },
             [&](const ev::ViewsChanged& e) { assign(views_, e.views, &HostModel::viewsChanged); },
             [&](const ev::PreferencesChanged& e) {
@@ -159,7 +159,7 @@ void HostModel::forgetJournal(const std::string& id) {
 }
 
 void HostModel::forgetSession(const std::string& id) {
-    removeEntry(sessions_, id, &HostModel::sessionsChanged, sessionList_);
+    removeEntry(sessions_, id, &HostModel::sessionsChanged);
     forgetJournal(id);
     if (sessionCommands_.erase(id)) emit sessionCommandsChanged();
 }

@@ -12,17 +12,17 @@ namespace mgkit {
 
 void HostModel::storeSession(const AgentSession& s, std::uint64_t serial) {
     if (changedSince(sessionKey(s.id), serial)) return;
-    upsert(sessions_, s.id, s, &HostModel::sessionsChanged, sessionList_);
+    upsert(sessions_, s.id, s, &HostModel::sessionsChanged);
 }
 
 void HostModel::storeProject(const Project& p, std::uint64_t serial) {
     if (changedSince(projectKey(p.id), serial)) return;
-    upsert(projects_, p.id, p, &HostModel::projectsChanged, projectList_);
+    upsert(projects_, p.id, p, &HostModel::projectsChanged);
 }
 
 void HostModel::storeTerminal(const TerminalInfo& t, std::uint64_t serial) {
     if (changedSince(terminalKey(t.id), serial)) return;
-    upsert(terminals_, t.id, t, &HostModel::terminalsChanged, terminalList_);
+    upsert(terminals_, t.id, t, &HostModel::terminalsChanged);
 }
 
 // ---- layouts ----
@@ -124,7 +124,7 @@ QCoro::Task<Project> HostModel::addProject(std::string path) {
     try {
         auto list = co_await request<std::vector<Workspace>>(HostRequest::workspacesList);
         if (!self) co_return project;
-        for (const auto& w : list) upsert(workspaces_, w.id, w, &HostModel::workspacesChanged, workspaceList_);
+        for (const auto& w : list) upsert(workspaces_, w.id, w, &HostModel::workspacesChanged);
     } catch (const std::exception& e) {
         qCWarning(lcHostModel, "Reloading the workspaces after adding a project failed: %s", e.what());
     }
@@ -200,7 +200,7 @@ QCoro::Task<Folder> HostModel::createFolder(std::string name, std::optional<std:
     QPointer<HostModel> self(this);
     auto r = HostRequest::folderCreate(std::move(name), std::move(parentId), std::move(projectId));
     auto folder = co_await request<Folder>(std::move(r));
-    if (self) upsert(folders_, folder.id, folder, &HostModel::foldersChanged, folderList_);
+    if (self) upsert(folders_, folder.id, folder, &HostModel::foldersChanged);
     co_return folder;
 }
 
@@ -226,7 +226,7 @@ QCoro::Task<Workspace> HostModel::createWorkspace(std::string projectId, std::st
     QPointer<HostModel> self(this);
     auto r = HostRequest::workspaceCreate(std::move(projectId), std::move(branch), std::move(baseRef));
     auto w = co_await request<Workspace>(std::move(r));
-    if (self) upsert(workspaces_, w.id, w, &HostModel::workspacesChanged, workspaceList_);
+    if (self) upsert(workspaces_, w.id, w, &HostModel::workspacesChanged);
     co_return w;
 }
 
@@ -276,13 +276,13 @@ QCoro::Task<void> HostModel::promoteRun(std::string sessionId) {
     if (chat == sessions_.end()) co_return;
     auto session = chat->second;
     session.scheduleId.reset();
-    upsert(sessions_, sessionId, session, &HostModel::sessionsChanged, sessionList_);
+    upsert(sessions_, sessionId, session, &HostModel::sessionsChanged);
     if (!session.workspaceId) co_return;
     auto w = workspaces_.find(*session.workspaceId);
     if (w == workspaces_.end()) co_return;
     auto workspace = w->second;
     workspace.scheduleId.reset();
-    upsert(workspaces_, workspace.id, workspace, &HostModel::workspacesChanged, workspaceList_);
+    upsert(workspaces_, workspace.id, workspace, &HostModel::workspacesChanged);
 }
 
 QCoro::Task<void> HostModel::markAllInboxRead() {
@@ -293,7 +293,7 @@ QCoro::Task<void> HostModel::markAllInboxRead() {
     for (const auto& [id, m] : inbox_) held.push_back(m);
     for (auto& m : held) {
         m.read = true;
-        upsert(inbox_, m.id, m, &HostModel::inboxChanged, inboxList_);
+        upsert(inbox_, m.id, m, &HostModel::inboxChanged);
     }
 }
 
@@ -318,7 +318,7 @@ QCoro::Task<void> HostModel::removeView(std::string viewId) {
 // ---- chats ----
 
 void HostModel::noteCreated(const AgentSession& session) {
-    upsert(sessions_, session.id, session, &HostModel::sessionsChanged, sessionList_);
+    upsert(sessions_, session.id, session, &HostModel::sessionsChanged);
     journals_.insert_or_assign(session.id, std::vector<JournalItem>{});
     journalEdited(session.id);
     emit journalsChanged();

@@ -37,32 +37,29 @@ QCoro::Task<json::Value> fetchOptional(HostConnection::Pointer c, HostRequest r)
 }
 
 // A list read into its records, keyed, where the reply is read (off the GUI thread for a large
-// one), with the rows of its list model when it has one: tens of thousands of chats never hold
-// up the window. `keyOf` touches only its record.
-template <class K, class T>
-struct TableRead {
-    std::map<K, T> table;
-    std::optional<typename RecordList<T>::Prepared> rows;
-};
-
+// one): tens of thousands of chats never hold up the window. `keyOf` touches only its record.
 template <class K, class T, class KeyOf>
-QCoro::Task<TableRead<K, T>> fetchTable(HostConnection::Pointer c, HostRequest r, std::string what, KeyOf keyOf,
-                                         RecordList<T>* list = nullptr) {
+QCoro::Task<std::map<K, T>> fetchTable(HostConnection::Pointer c, HostRequest r, std::string what, KeyOf keyOf) {
     const std::string method(r.method());
-    std::optional<typename RecordList<T>::Recipe> recipe;
-    if (list) recipe = list->recipe();
-    std::function<TableRead<K, T>(const json::Value&)> read = [what, keyOf, recipe](const json::Value& v) {
-        TableRead<K, T> out{keyed<K>(decodeEach<T>(v, what), keyOf), std::nullopt};
-        if (recipe) out.rows = recipe->rowsOf(out.table);
-        return out;
+    // A large list's records are read as it is parsed; a small one's from its parsed value.
+    auto early = std::make_shared<std::map<K, T>>();
+    std::function<void(json::Value&&)> element = [early, what, keyOf](json::Value&& e) {
+        if (auto r = decodeListed<T>(e, what)) {
+            auto k = keyOf(*r);
+            early->emplace(std::move(k), std::move(*r));
+        }
+    };
+    std::function<std::map<K, T>(json::Value&)> read = [early, what, keyOf](json::Value& v) {
+        if (!early->empty()) return std::move(*early);
+        return takeKeyed<K, T>(v, what, keyOf);
     };
     try {
-        co_return co_await c->requestRead<TableRead<K, T>>(std::move(r), std::move(read));
+        co_return co_await c->requestRead<std::map<K, T>>(std::move(r), std::move(read), std::move(element));
     } catch (const HostConnectionError& e) {
         if (!notServedYet(e)) throw;
     }
     qCDebug(lcHostModel, "The host does not serve %s yet", method.c_str());
-    co_return TableRead<K, T>{};
+    co_return std::map<K, T>{};
 }
 
 template <class T>
@@ -81,28 +78,24 @@ QCoro::Task<void> HostModel::loadSnapshot(HostConnection::Pointer c) {
     adoptRelay();
 
     auto projectsRead =
-        co_await fetchTable<std::string, Project>(c, HostRequest::projectsList, "projects", idOf<Project>, projectList_);
+        co_await fetchTable<std::string, Project>(c, HostRequest::projectsList, "projects", idOf<Project>);
     if (!self) co_return;
-    assignTable(projects_, std::move(projectsRead.table), &HostModel::projectsChanged, projectList_,
-                std::move(projectsRead.rows));
+    assignTable(projects_, std::move(projectsRead), &HostModel::projectsChanged);
 
     auto workspacesRead = co_await fetchTable<std::string, Workspace>(c, HostRequest::workspacesList, "workspaces",
-                                                                      idOf<Workspace>, workspaceList_);
+                                                                      idOf<Workspace>);
     if (!self) co_return;
-    assignTable(workspaces_, std::move(workspacesRead.table), &HostModel::workspacesChanged, workspaceList_,
-                std::move(workspacesRead.rows));
+    assignTable(workspaces_, std::move(workspacesRead), &HostModel::workspacesChanged);
 
     auto foldersRead =
-        co_await fetchTable<std::string, Folder>(c, HostRequest::foldersList, "folders", idOf<Folder>, folderList_);
+        co_await fetchTable<std::string, Folder>(c, HostRequest::foldersList, "folders", idOf<Folder>);
     if (!self) co_return;
-    assignTable(folders_, std::move(foldersRead.table), &HostModel::foldersChanged, folderList_,
-                std::move(foldersRead.rows));
+    assignTable(folders_, std::move(foldersRead), &HostModel::foldersChanged);
 
     auto sessionsRead = co_await fetchTable<std::string, AgentSession>(c, HostRequest::sessionsList, "sessions",
-                                                                       idOf<AgentSession>, sessionList_);
+                                                                       idOf<AgentSession>);
     if (!self) co_return;
-    assignTable(sessions_, std::move(sessionsRead.table), &HostModel::sessionsChanged, sessionList_,
-                std::move(sessionsRead.rows));
+    assignTable(sessions_, std::move(sessionsRead), &HostModel::sessionsChanged);
     {
         // Chats removed on the host while the app was away lose their held state; friends'
         // chats are not in the host's own list and keep theirs.
@@ -114,25 +107,24 @@ QCoro::Task<void> HostModel::loadSnapshot(HostConnection::Pointer c) {
     }
 
     auto terminalsRead = co_await fetchTable<std::uint32_t, TerminalInfo>(
-        c, HostRequest::terminalsList, "terminals", [](const TerminalInfo& t) { return t.id; }, terminalList_);
+        c, HostRequest::terminalsList, "terminals", [](const TerminalInfo& t) { return t.id; });
     if (!self) co_return;
-    assignTable(terminals_, std::move(terminalsRead.table), &HostModel::terminalsChanged, terminalList_,
-                std::move(terminalsRead.rows));
+    assignTable(terminals_, std::move(terminalsRead), &HostModel::terminalsChanged);
 
     auto panelsRead =
         co_await fetchTable<std::string, AgentPanel>(c, HostRequest::panelsList, "panels", idOf<AgentPanel>);
     if (!self) co_return;
-    assignTable(panels_, std::move(panelsRead.table), &HostModel::panelsChanged);
+    assignTable(panels_, std::move(panelsRead), &HostModel::panelsChanged);
 
     auto schedulesRead =
         co_await fetchTable<std::string, Schedule>(c, HostRequest::schedulesList, "schedules", idOf<Schedule>);
     if (!self) co_return;
-    assignTable(schedules_, std::move(schedulesRead.table), &HostModel::schedulesChanged);
+    assignTable(schedules_, std::move(schedulesRead), &HostModel::schedulesChanged);
 
     auto inboxRead = co_await fetchTable<std::string, InboxMessage>(c, HostRequest::inboxList, "inbox",
-                                                                    idOf<InboxMessage>, inboxList_);
+                                                                    idOf<InboxMessage>);
     if (!self) co_return;
-    assignTable(inbox_, std::move(inboxRead.table), &HostModel::inboxChanged, inboxList_, std::move(inboxRead.rows));
+    assignTable(inbox_, std::move(inboxRead), &HostModel::inboxChanged);
 
     v = co_await fetchIfServed(c, HostRequest::viewsList, json::Value(json::Array{}));
     if (!self) co_return;
@@ -163,7 +155,7 @@ QCoro::Task<void> HostModel::loadSnapshot(HostConnection::Pointer c) {
         auto unityStatesRead = co_await fetchTable<std::string, UnityState>(
             c, HostRequest::unityStatesList, "unity states", [](const UnityState& u) { return u.workspaceId; });
         if (!self) co_return;
-        assignTable(unityStates_, std::move(unityStatesRead.table), &HostModel::unityStatesChanged);
+        assignTable(unityStates_, std::move(unityStatesRead), &HostModel::unityStatesChanged);
     }
 
     v = co_await fetchOptional(c, HostRequest::friendsGet);
@@ -255,13 +247,12 @@ void HostModel::restore(const HostSnapshot& snapshot, ConnectionState state) { r
 
 void HostModel::restoreState(const HostSnapshot& s, ConnectionState state) {
     assign(info_, std::optional<HostInfo>(s.info), &HostModel::infoChanged);
-    assignTable(projects_, keyed<std::string>(s.projects, idOf<Project>), &HostModel::projectsChanged, projectList_);
-    assignTable(workspaces_, keyed<std::string>(s.workspaces, idOf<Workspace>), &HostModel::workspacesChanged,
-                workspaceList_);
-    assignTable(folders_, keyed<std::string>(s.folders, idOf<Folder>), &HostModel::foldersChanged, folderList_);
-    assignTable(sessions_, keyed<std::string>(s.sessions, idOf<AgentSession>), &HostModel::sessionsChanged, sessionList_);
+    assignTable(projects_, keyed<std::string>(s.projects, idOf<Project>), &HostModel::projectsChanged);
+    assignTable(workspaces_, keyed<std::string>(s.workspaces, idOf<Workspace>), &HostModel::workspacesChanged);
+    assignTable(folders_, keyed<std::string>(s.folders, idOf<Folder>), &HostModel::foldersChanged);
+    assignTable(sessions_, keyed<std::string>(s.sessions, idOf<AgentSession>), &HostModel::sessionsChanged);
     assignTable(terminals_, keyed<std::uint32_t>(s.terminals, [](const TerminalInfo& t) { return t.id; }),
-                &HostModel::terminalsChanged, terminalList_);
+                &HostModel::terminalsChanged);
     if (journals_ != s.journals) {
         journals_ = s.journals;
         journalsReplacedAt_ = nextJournalVersion();
@@ -277,7 +268,7 @@ void HostModel::restoreState(const HostSnapshot& s, ConnectionState state) {
                 &HostModel::layoutsChanged);
     assignTable(panels_, keyed<std::string>(s.panels, idOf<AgentPanel>), &HostModel::panelsChanged);
     assignTable(schedules_, keyed<std::string>(s.schedules, idOf<Schedule>), &HostModel::schedulesChanged);
-    assignTable(inbox_, keyed<std::string>(s.inbox, idOf<InboxMessage>), &HostModel::inboxChanged, inboxList_);
+    assignTable(inbox_, keyed<std::string>(s.inbox, idOf<InboxMessage>), &HostModel::inboxChanged);
     assign(views_, s.views, &HostModel::viewsChanged);
     assign(preferences_, s.preferences, &HostModel::preferencesChanged);
     assignTable(unityStates_, keyed<std::string>(s.unityStates, [](const UnityState& u) { return u.workspaceId; }),

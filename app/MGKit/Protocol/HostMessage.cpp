@@ -42,7 +42,7 @@ HostEvent HostEvent::read(const json::Value& v) {
 
 namespace {
 
-HostResponse response(std::uint64_t id, const json::Value& result,
+HostResponse response(std::uint64_t id, json::Value& result,
                       const std::function<ResultReader(std::uint64_t)>& readerFor) {
     HostResponse out{id, {}, {}, {}};
     auto reader = readerFor ? readerFor(id) : ResultReader();
@@ -51,7 +51,7 @@ HostResponse response(std::uint64_t id, const json::Value& result,
         return out;
     }
     try {
-        out.read = reader(result);
+        out.read = reader.read(result);
     } catch (...) {
         out.readFailure = std::current_exception();
     }
@@ -79,12 +79,17 @@ std::optional<HostMessage> readCommon(std::string_view text, const std::function
 
 HostMessage readHostMessage(std::string_view text, const std::function<ResultReader(std::uint64_t)>& readerFor) {
     if (auto m = readCommon(text, readerFor)) return std::move(*m);
-    auto v = json::parse(text);
+    return readParsedHostMessage(json::parse(text), readerFor);
+}
+
+HostMessage readParsedHostMessage(json::Value v, const std::function<ResultReader(std::uint64_t)>& readerFor) {
     if (!v.is_object()) throw json::Error("invalid type: " + json::describe(v) + ", expected a host message");
     auto type = requiredString(v, "type");
     if (type == "response") {
         auto id = requiredId(v);
-        return response(id, requiredMember(v, "result"), readerFor);
+        requiredMember(v, "result");
+        for (auto& [key, value] : v.as_object())
+            if (key == "result") return response(id, value, readerFor);
     }
     if (type == "error") {
         auto id = requiredId(v);

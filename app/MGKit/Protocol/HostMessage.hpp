@@ -52,13 +52,23 @@ struct HostFailure {
 using HostMessage = std::variant<HostResponse, HostFailure, HostEvent>;
 
 // A request's own reader of its result, run where the message is read; none for the usual
-// JSONValue.
-using ResultReader = std::function<std::any(const mg_proto::json::Value&)>;
+// JSONValue. The result is the reader's to take apart: a large one need not be held twice.
+struct ResultReader {
+    std::function<std::any(mg_proto::json::Value&)> read;
+    // Where set, takes each element of an array result while a large message is parsed; `read`
+    // then gets the array without them.
+    std::function<void(mg_proto::json::Value&&)> element;
+    explicit operator bool() const noexcept { return bool(read); }
+};
 
 // The whole payload of a message frame. "type" "response" and "error" are replies; any other
 // type is an event. `readerFor` names the reader of a response's result by request id. Throws
 // mg_proto::json::Error.
 HostMessage readHostMessage(std::string_view text,
                             const std::function<ResultReader(std::uint64_t)>& readerFor = nullptr);
+// The same from the message already parsed, which it takes apart (for a large message, whose
+// text can go before its records are read).
+HostMessage readParsedHostMessage(mg_proto::json::Value message,
+                                  const std::function<ResultReader(std::uint64_t)>& readerFor = nullptr);
 
 } // namespace mgkit

@@ -104,33 +104,6 @@ public:
         resetRows(std::move(rows));
     }
 
-    // Rows made ahead, where a large reply is read, for setPrepared.
-    struct Prepared {
-        std::vector<Row> rows;
-    };
-    // Makes Prepared rows on any thread: it holds copies of what rows are made with, so the id and
-    // the computed roles must read nothing but their record.
-    class Recipe {
-    public:
-        template <class Map>
-        Prepared rowsOf(const Map& table) const {
-            Prepared out;
-            out.rows.reserve(table.size());
-            for (const auto& [key, record] : table) out.rows.push_back(rowOf(record, idOf_, computed_, width_));
-            return out;
-        }
-
-    private:
-        friend class RecordList;
-        Recipe(IdOf idOf, std::vector<Computed> computed, qsizetype width)
-            : idOf_(std::move(idOf)), computed_(std::move(computed)), width_(width) {}
-        IdOf idOf_;
-        std::vector<Computed> computed_;
-        qsizetype width_;
-    };
-    Recipe recipe() const { return Recipe(idOf_, computed_, roles().size()); }
-    void setPrepared(Prepared prepared) { resetRows(std::move(prepared.rows)); }
-
 private:
     static QStringList rolesWith(const std::vector<Computed>& computed) {
         auto roles = recordRoleNames<T>();

@@ -80,18 +80,17 @@ TEST_F(Fixture, TablesFollowChangesAndRemovals) {
     apply(ev::ProjectChanged{p});
     apply(ev::ProjectChanged{p}); // the same record again still tells its observers
     EXPECT_EQ(projectSignals, 2);
-    EXPECT_EQ(m.projectList()->count(), 1);
+    EXPECT_EQ(m.projects().size(), 1u);
     apply(ev::ProjectRemoved{"p1"});
     apply(ev::ProjectRemoved{"p1"});
     EXPECT_TRUE(m.projects().empty());
-    EXPECT_EQ(m.projectList()->count(), 0);
     EXPECT_EQ(projectSignals, 3);
 
     TerminalInfo t;
     t.id = 7;
     t.title = "zsh";
     apply(ev::TerminalChanged{t});
-    EXPECT_EQ(m.terminalList()->indexOf("7"), 0);
+    EXPECT_TRUE(m.terminals().contains(7));
     apply(ev::TerminalRemoved{7});
     EXPECT_TRUE(m.terminals().empty());
 

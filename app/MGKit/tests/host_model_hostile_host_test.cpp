@@ -247,7 +247,10 @@ TEST_F(FakeHostModel, ALargeSessionListIsReadWholeAndInOrderWithItsEvents) {
         c.title = "a chat with a title long enough to make the list a few megabytes " + std::to_string(i);
         chats.push_back(c);
     }
-    results["sessionsList"] = list(chats);
+    // One record that does not read, in the middle of the large list, is skipped alone.
+    auto text = list(chats);
+    text.insert(text.find(",{") + 1, R"({"id":"bad","agentId":7},)");
+    results["sessionsList"] = text;
     // An event that came just before the large reply applies once the load is done.
     before = [](FakeHost::Peer& p, const FakeHost::Request& r) {
         if (r.method != "sessionsList") return;
@@ -259,12 +262,8 @@ TEST_F(FakeHostModel, ALargeSessionListIsReadWholeAndInOrderWithItsEvents) {
     ASSERT_TRUE(spinUntil([&] { return m.isConnected(); }));
     ASSERT_TRUE(spinUntil([&] { return m.sessions().at("c7").activity == AgentActivity::Working; }));
     EXPECT_EQ(m.sessions().size(), 4000u);
+    EXPECT_FALSE(m.sessions().contains("bad"));
     EXPECT_EQ(m.sessions().at("c3999").title, chats.back().title);
-    // The list model's rows, made where the reply was read, follow the table and its event.
-    auto* rows = m.sessionList();
-    ASSERT_EQ(rows->count(), 4000);
-    EXPECT_EQ(rows->value(rows->indexOf("c3999"), "title").toString().toStdString(), chats.back().title);
-    EXPECT_EQ(rows->value(rows->indexOf("c7"), "activity").toString(), "working");
     m.stop();
 }
 

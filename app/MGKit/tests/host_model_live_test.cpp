@@ -88,7 +88,6 @@ TEST(HostModelLive, ConnectsLoadsTheHostAndFollowsItsEvents) {
     auto project = await(m->addProject(gitProject(dir).string()));
     EXPECT_TRUE(m->projects().contains(project.id));
     EXPECT_FALSE(m->workspacesIn(project.id).empty()); // the main workspace came with the refresh
-    EXPECT_EQ(m->projectList()->indexOf(qs(project.id)), 0);
 
     auto folder = await(m->createFolder("Clients", std::nullopt, std::nullopt));
     EXPECT_TRUE(m->folders().contains(folder.id));

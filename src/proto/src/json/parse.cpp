@@ -26,6 +26,7 @@ struct Builder {
         std::size_t key_start;
         std::uint32_t ordinal;
         bool object;
+        bool sunk = false; // its elements go to `take` as they complete
     };
 
     std::vector<Value> values;
@@ -35,28 +36,52 @@ struct Builder {
     std::string number;
     std::uint32_t next = 1;
     const char* failure = nullptr;
+    const ElementSink* sink = nullptr;
+    std::function<void(Value&&)> take;
 
+    // A value just completed: one that is an element of the sunk array leaves at once.
+    void completed() {
+        if (frames.size() == 2 && frames.back().sunk) {
+            take(std::move(values.back()));
+            values.pop_back();
+        }
+    }
     void push(Value v) {
         v.set_ordinal(next++);
         values.push_back(std::move(v));
+        completed();
+    }
+    // Whether the array starting now is the sink's: the outermost object's member of its key.
+    bool sinks_here() {
+        if (!sink || frames.size() != 1 || !frames[0].object || keys.empty() || keys.back() != sink->key) return false;
+        const Frame& top = frames[0];
+        auto before = [&](std::string_view key) -> const Value* {
+            for (std::size_t i = top.key_start; i + 1 < keys.size(); ++i)
+                if (keys[i] == key) return &values[top.value_start + (i - top.key_start)];
+            return nullptr;
+        };
+        take = sink->open(before);
+        return bool(take);
     }
 
     bool on_document_begin(bj::error_code&) { return true; }
     bool on_document_end(bj::error_code&) { return true; }
     bool on_array_begin(bj::error_code&) {
-        frames.push_back({values.size(), keys.size(), next++, false});
+        const bool sunk = sinks_here();
+        frames.push_back({values.size(), keys.size(), next++, false, sunk});
         return true;
     }
-    bool on_array_end(std::size_t n, bj::error_code&) {
+    bool on_array_end(std::size_t, bj::error_code&) {
         Frame f = frames.back();
         frames.pop_back();
         Array a;
-        a.reserve(n);
+        a.reserve(values.size() - f.value_start);
         for (std::size_t i = f.value_start; i < values.size(); ++i) a.push_back(std::move(values[i]));
         values.resize(f.value_start);
         Value v(std::move(a));
         v.set_ordinal(f.ordinal);
         values.push_back(std::move(v));
+        completed();
         return true;
     }
     bool on_object_begin(bj::error_code&) {
@@ -75,6 +100,7 @@ struct Builder {
         Value v(std::move(o));
         v.set_ordinal(f.ordinal);
         values.push_back(std::move(v));
+        completed();
         return true;
     }
     bool on_string_part(bj::string_view s, std::size_t, bj::error_code&) {
@@ -174,7 +200,9 @@ const char* syntax_message(const bj::error_code& ec, std::string_view text, std:
 
 } // namespace
 
-Value parse(std::string_view text) {
+Value parse(std::string_view text) { return parse(text, ElementSink{}); }
+
+Value parse(std::string_view text, const ElementSink& sink) {
     bj::parse_options opts;
     opts.max_depth = max_depth;
     // The builder's stacks keep their capacity from one parse to the next on this thread.
@@ -184,6 +212,7 @@ Value parse(std::string_view text) {
     std::swap(h.values, spare.values);
     std::swap(h.keys, spare.keys);
     std::swap(h.frames, spare.frames);
+    if (sink.open) h.sink = &sink;
     struct Return {
         Builder& from;
         ~Return() {

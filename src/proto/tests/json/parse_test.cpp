@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "mg_proto/json.hpp"
 
@@ -85,6 +87,48 @@ TEST(JsonParse, Refusals) {
     // Anything malformed is refused rather than guessed at.
     for (const char* bad : {"[1,]", "{\"a\" 1}", "{1:2}", "[01]", "[\"\x01\"]", "[\"\\x\"]", "[\"\\ud800\"]", "[\"\xff\"]", "nan", "[.5]", "{\"a\":1,}"})
         EXPECT_NE(parse_error(bad), "parsed") << bad;
+}
+
+// The outermost object's array of the sink's key goes element by element to the taker chosen
+// from the members before it; arrays elsewhere, and one the sink declines, stay whole.
+TEST(JsonParse, ASinkTakesTheElementsOfItsArrayAsTheyComplete) {
+    struct Case {
+        std::string text;
+        std::size_t taken;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {R"({"type":"response","id":5,"result":[1,{"a":[2,3]},"x",[4]]})", 4, 0},
+        {R"({"type":"response","result":[1,2],"id":5})", 0, 2}, // no id before it: declined
+        {R"({"type":"response","id":5,"other":[1,2],"result":{"result":[3]}})", 0, 0},
+        {R"([{"result":[1]}])", 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<Value> taken;
+        std::string id_seen;
+        const json::ElementSink sink{"result", [&](const std::function<const Value*(std::string_view)>& before) {
+                                         const auto* id = before("id");
+                                         if (!id) return std::function<void(Value&&)>();
+                                         id_seen = std::to_string(id->as_uint());
+                                         return std::function<void(Value&&)>([&](Value&& v) { taken.push_back(std::move(v)); });
+                                     }};
+        const auto v = json::parse(c.text, sink);
+        EXPECT_EQ(taken.size(), c.taken) << c.text;
+        const auto* result = v.is_object() ? v.find("result") : nullptr;
+        if (result && result->is_array()) EXPECT_EQ(result->as_array().size(), c.kept) << c.text;
+        if (c.taken) {
+            EXPECT_EQ(id_seen, "5");
+            EXPECT_EQ(taken[1], json::parse(R"({"a":[2,3]})"));
+            EXPECT_EQ(taken[2], Value(std::string("x")));
+        }
+    }
+    // Text that does not parse still fails, after some elements were taken.
+    std::size_t count = 0;
+    const json::ElementSink counting{"result", [&](const std::function<const Value*(std::string_view)>&) {
+                                         return std::function<void(Value&&)>([&](Value&&) { ++count; });
+                                     }};
+    EXPECT_THROW(json::parse(R"({"id":1,"result":[1,2,)", counting), json::Error);
+    EXPECT_EQ(count, 2u);
 }
 
 TEST(JsonWrite, EscapesAndNumbers) {
