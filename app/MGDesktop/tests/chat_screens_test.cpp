@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 
 #include <QImage>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -41,6 +43,58 @@ constexpr const char* twoModesScript = R"({
             [{"thought": "Again"}, {"text": "Done again."}],
             [{"thought": "Once more"}, {"text": "Done once more."}]]
 })";
+
+// Small enough that the composer is narrower than a long fork chip would be.
+constexpr QSize smallWindow(760, 560);
+// A name far longer than a chip's row.
+const std::string longName = std::string(300, 'L');
+
+// The fork chip of a composer's chip row in every frame drawn while it is watched (read once the
+// frame's layout is done): the frames that draw it, and each where the chip or its remove button
+// stood outside the row or had no width.
+class ChipFrames {
+public:
+    explicit ChipFrames(QQuickWindow* window) : window_(window) {
+        connection_ = QObject::connect(window, &QQuickWindow::afterAnimating, window, [this] { look(); });
+    }
+    ~ChipFrames() { stop(); }
+    ChipFrames(const ChipFrames&) = delete;
+    ChipFrames& operator=(const ChipFrames&) = delete;
+    void stop() { QObject::disconnect(connection_); }
+
+    int drawn = 0;
+    std::vector<std::string> misplaced;
+
+private:
+    static QQuickItem* shownNamed(QQuickItem* item, const QString& name) {
+        if (!item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (auto* child : item->childItems())
+            if (auto* found = shownNamed(child, name)) return found;
+        return nullptr;
+    }
+    static QRectF onScene(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+    static std::string text(const QRectF& r) {
+        return "(" + std::to_string(int(r.x())) + "," + std::to_string(int(r.y())) + " " + std::to_string(int(r.width())) + "x" +
+               std::to_string(int(r.height())) + ")";
+    }
+    void look() {
+        auto* row = shownNamed(window_->contentItem(), QStringLiteral("composer-chips"));
+        auto* chip = row ? shownNamed(row, QStringLiteral("fork-chip")) : nullptr;
+        if (!chip) return;
+        ++drawn;
+        const auto place = onScene(row);
+        for (auto* part : {chip, shownNamed(chip, QStringLiteral("fork-remove"))}) {
+            const auto at = part ? onScene(part) : QRectF();
+            if (!part || at.width() <= 0 || at.left() < place.left() - 0.5 || at.right() > place.right() + 0.5)
+                misplaced.push_back("frame " + std::to_string(drawn) + ": " + (part ? part->objectName().toStdString() : "no fork-remove") +
+                                    " at " + text(at) + " in the row at " + text(place));
+        }
+    }
+
+    QQuickWindow* window_;
+    QMetaObject::Connection connection_;
+};
 
 struct ChatScreen {
     const char* name;
@@ -142,7 +196,7 @@ protected:
             {"free chat", "free-chat-view", [this] { return answeredChat(std::nullopt); }},
             {"schedule run", "run-chat-view",
              [this] {
-                 const auto run = startedRun("Look");
+                 const auto run = startedRun(longName);
                  if (run.empty()) return run;
                  SchedulesController(*app_).showRun(RunSelection{"local", run});
                  EXPECT_TRUE(spinUntil([&] { return endedTurns(run) >= 1 && idle(run); }, 30s));
@@ -262,13 +316,19 @@ TEST_F(ChatScreens, EveryScreenLeadsEachRequestOfItsChatSomewhere) {
         QMetaObject::invokeMethod(composerOf(view), "openSession", Q_ARG(QString, QString::fromStdString(chat)));
         EXPECT_TRUE(spinUntil([&] { return shows(chat); }, 10s)) << app_->detailRoute().toStdString();
 
-        // Fork from here: the new chat opens.
+        // Fork from here: the new chat opens. From a chat of a very long name (the run's) and in
+        // a small window on one screen, the fork chip still fits its row.
         view = chatView(screen.view, screen.show());
         ASSERT_NE(view, nullptr);
         ASSERT_NE(view->property("sessionId").toString().toStdString(), shownChat);
         const auto forked = view->property("sessionId").toString().toStdString();
+        const auto windowSize = window_->size();
+        if (screen.view == "run-chat-view") window_->resize(smallWindow);
         std::set<std::string> before;
         for (const auto& [id, s] : host_->sessions()) before.insert(id);
+        // Every frame from the one that first draws the chip: chip and remove button stand whole
+        // inside the composer's chip row, at a width of their own.
+        ChipFrames chipFrames(window_);
         transcriptOf(view)->fork(lastSeq(*host_, forked));
         std::string fork;
         ASSERT_TRUE(spinUntil([&] {
@@ -281,27 +341,14 @@ TEST_F(ChatScreens, EveryScreenLeadsEachRequestOfItsChatSomewhere) {
         // Its composer carries the fork's chip, which previews the copied messages.
         view = chatView({}, fork);
         ASSERT_NE(view, nullptr);
-        QQuickItem* forkButton = nullptr;
-        // Clicked once it shows: a chip in a row still coming in is cut off by the row's edge.
-        const auto shownWhole = [](QQuickItem* item) {
-            for (auto* up = item; up; up = up->parentItem())
-                if (up->objectName().startsWith("transcript-row-")) return up->property("appearance").toDouble() >= 1;
-            return true;
-        };
-        // And once it stands inside the composer's chip row: the row places a chip that has just
-        // been sized at its final place a moment after its first frame.
-        const auto insideChipRow = [](QQuickItem* item) {
-            for (auto* up = item; up; up = up->parentItem())
-                if (up->objectName() == "composer-chips")
-                    return QRectF(up->mapToScene(QPointF(0, 0)), up->size())
-                        .contains(QRectF(item->mapToScene(QPointF(0, 0)), item->size()));
-            return true;
-        };
-        ASSERT_TRUE(spinUntil([&] {
-            forkButton = qobject_cast<QQuickItem*>(findItem(view, "fork-preview-button"));
-            return forkButton && forkButton->isVisible() && forkButton->width() > 0 && shownWhole(forkButton) &&
-                   insideChipRow(forkButton);
-        }, 10s));
+        ASSERT_TRUE(spinUntil([&] { return chipFrames.drawn >= 3; }, 10s)) << "the chip is never drawn";
+        chipFrames.stop();
+        EXPECT_TRUE(chipFrames.misplaced.empty()) << chipFrames.misplaced.size() << " frames, first: " << chipFrames.misplaced.front();
+        auto* forkButton = qobject_cast<QQuickItem*>(findItem(view, "fork-preview-button"));
+        ASSERT_NE(forkButton, nullptr);
+        if (screen.view == "run-chat-view") {
+            EXPECT_TRUE(findItem(view, "fork-chip-summary")->property("truncated").toBool()) << "the long name is cut";
+        }
         clickAt(forkButton);
         auto* preview = findItem(view, "fork-preview");
         ASSERT_NE(preview, nullptr);
@@ -312,6 +359,19 @@ TEST_F(ChatScreens, EveryScreenLeadsEachRequestOfItsChatSomewhere) {
         saveShot(window_, QStringLiteral("fork-preview-%1.png").arg(QString::fromLatin1(screen.name).replace(' ', '-')));
         QMetaObject::invokeMethod(preview, "close");
         EXPECT_TRUE(spinUntil([&] { return !preview->property("visible").toBool(); }, 5s));
+
+        // Its remove button takes the fork from the chat's draft: the host drops it and the chip goes.
+        ASSERT_TRUE(host_->sessions().at(fork).pendingFork.has_value());
+        auto* remove = qobject_cast<QQuickItem*>(findItem(view, "fork-remove"));
+        ASSERT_NE(remove, nullptr);
+        EXPECT_EQ(QQmlProperty::read(remove, "Accessible.name", qmlContext(remove)).toString(), "Remove");
+        clickAt(remove);
+        EXPECT_TRUE(spinUntil([&] { return !host_->sessions().at(fork).pendingFork.has_value(); }, 10s));
+        EXPECT_TRUE(spinUntil([&] {
+            auto* chip = qobject_cast<QQuickItem*>(findItem(view, "fork-chip"));
+            return !chip || !chip->isVisible();
+        }, 5s));
+        window_->resize(windowSize);
     }
 }
 

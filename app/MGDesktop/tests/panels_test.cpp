@@ -788,15 +788,21 @@ TEST_F(LivePanels, ABigTableDrawsNoRowOutOfItsPlaceWhileItFills) {
         walk(window->contentItem());
         return out;
     };
+    // The names, made once: the check runs in every frame, and a slow frame slows the fill.
+    std::vector<QString> titleNames;
+    std::vector<std::vector<QString>> cellNames(static_cast<std::size_t>(shown));
+    for (int c = 0; c < 30; ++c) titleNames.push_back(QString("panel-table-title-%1").arg(c));
+    for (int r = 0; r < shown; ++r)
+        for (int c = 0; c < 30; ++c) cellNames[std::size_t(r)].push_back(QString("panel-table-cell-%1-%2").arg(r).arg(c));
     const auto check = [&] {
         ++frames;
         const auto items = tableItems();
-        const auto title = [&](int c) { return items.find(QString("panel-table-title-%1").arg(c)); };
+        const auto title = [&](int c) { return items.find(titleNames[std::size_t(c)]); };
         if (title(0) == items.end()) return;
         double below = title(0)->second.bottom();
         for (int r = 0; r < shown; ++r) {
             for (int c = 0; c < 30; ++c) {
-                const auto cell = items.find(QString("panel-table-cell-%1-%2").arg(r).arg(c));
+                const auto cell = items.find(cellNames[std::size_t(r)][std::size_t(c)]);
                 if (cell == items.end() || title(c) == items.end()) continue;
                 if (std::abs(cell->second.left() - title(c)->second.left()) > 0.5)
                     misplaced.push_back("cell " + std::to_string(r) + "," + std::to_string(c) + " beside its column");
@@ -806,13 +812,34 @@ TEST_F(LivePanels, ABigTableDrawsNoRowOutOfItsPlaceWhileItFills) {
                                         ", frame " + std::to_string(frames) + ")");
             }
             for (int c = 0; c < 30; ++c) {
-                const auto cell = items.find(QString("panel-table-cell-%1-%2").arg(r).arg(c));
+                const auto cell = items.find(cellNames[std::size_t(r)][std::size_t(c)]);
                 if (cell != items.end()) below = std::max(below, cell->second.bottom());
             }
         }
     };
     QObject::connect(window, &QQuickWindow::afterRendering, window, check, Qt::DirectConnection);
-    ASSERT_NE(awaitItem(QString("panel-table-cell-%1-29").arg(shown - 1)), nullptr);
+    // Filled once its last row shows. A row shows only once all its cells are made, which come
+    // in no set order (the last column's often first), so its first and last cells are looked for.
+    const auto shownCell = [&](int r, int c) -> QQuickItem* {
+        auto* cell = qobject_cast<QQuickItem*>(find(QString("panel-table-cell-%1-%2").arg(r).arg(c)));
+        return cell && cell->isVisible() ? cell : nullptr;
+    };
+    // With MG_SHOT_DIR, a picture half way, to look at the table while it fills.
+    bool halfShot = false;
+    ASSERT_TRUE(spinUntil([&] {
+        if (!halfShot && shownCell(shown / 2, 0)) {
+            saveShot(window, "panel-big-table-filling.png");
+            halfShot = true;
+        }
+        return shownCell(shown - 1, 0) && shownCell(shown - 1, 29);
+    }, 120s));
+    // Rows come from the top, one after another: with the last, every row above it shows.
+    {
+        const auto items = tableItems();
+        for (int r = 0; r < shown; ++r)
+            EXPECT_TRUE(items.contains(QString("panel-table-cell-%1-0").arg(r)) && items.contains(QString("panel-table-cell-%1-29").arg(r)))
+                << "row " << r;
+    }
     QTest::qWait(100);
     QObject::disconnect(window, &QQuickWindow::afterRendering, window, nullptr);
     // Every row drawn, inside the card: the line counting the rest stands below the last.

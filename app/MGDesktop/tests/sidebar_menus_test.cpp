@@ -10,6 +10,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -695,6 +696,31 @@ TEST_F(SidebarMenusLive, RenameEmojiFolderCloneFoldersAndRoleReachTheHost) {
         EXPECT_LE(top(scroll) + scroll->height(), window->height());
         // The bar spans the part of the form the sheet shows: the rest, the footer with it, lies below.
         EXPECT_LT(bar->property("size").toReal(), 1.0);
+        // Turned with the wheel over the sheet as a person does, it comes to its end: the rollover's
+        // controls and its footer lie inside what the sheet shows, and the threshold takes a click.
+        auto* raise = qobject_cast<QQuickItem*>(find("orchestrator-rollover-raise"));
+        auto* threshold = find("orchestrator-rollover-threshold");
+        ASSERT_TRUE(raise && threshold);
+        const auto shown = [&](QQuickItem* i) {
+            return QRectF(scroll->mapToScene(QPointF(0, 0)), scroll->size()).contains(i->mapRectToScene(QRectF(0, 0, i->width(), i->height())));
+        };
+        EXPECT_FALSE(shown(footer));
+        const QPointF over = scroll->mapToScene(QPointF(scroll->width() / 2, scroll->height() / 2));
+        for (int turn = 0; turn < 60 && !(shown(footer) && shown(raise)); ++turn) {
+            QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(window, &wheel);
+            mgkit::testing::spinFor(30ms);
+        }
+        ASSERT_TRUE(spinUntil([&] { return shown(footer) && shown(raise); }, 3s))
+            << "the footer ends at " << top(footer) + footer->height() << ", the sheet shows to " << top(scroll) + scroll->height();
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_GT(bar->property("position").toReal(), 0);
+        saveShot(window, "orchestrator-sheet-end.png");
+        const auto was = threshold->property("text").toString();
+        EXPECT_EQ(was, "At 20k tokens");
+        clickAt(raise);
+        EXPECT_NE(threshold->property("text").toString(), was);
+        EXPECT_TRUE(shown(footer)) << "the sheet stays where it was scrolled to";
         edit->cancel();
         ASSERT_TRUE(spinUntil([&] { return sidebar->orchestratorRoleEditor() == nullptr; }, 5s));
         window->resize(before);

@@ -286,6 +286,11 @@ TEST(ForkChipView, ThePreviewStaysInTheWindowAndALongTitleIsCutInsideTheChip) {
         EXPECT_LE(box.bottom(), window->height() + 0.5) << c.chipY;
         EXPECT_GE(box.left(), 0) << c.chipY;
         EXPECT_LE(box.right(), window->width() + 0.5) << c.chipY;
+        // Its title wraps inside it rather than running past its edge.
+        auto* heading = qobject_cast<QQuickItem*>(findItemNamed(content, "fork-preview-summary"));
+        ASSERT_NE(heading, nullptr);
+        EXPECT_GT(heading->property("lineCount").toInt(), 1) << c.chipY;
+        EXPECT_LE(heading->mapRectToScene(QRectF(0, 0, heading->width(), heading->height())).right(), box.right() + 0.5) << c.chipY;
         const double chipTop = chip->mapToScene(QPointF(0, 0)).y();
         if (c.above) {
             EXPECT_LE(box.bottom(), chipTop + 0.5) << c.chipY;

@@ -120,6 +120,10 @@ Rectangle {
                             Loader {
                                 id: cells
                                 asynchronous: true
+                                // One row after the other, from the top: started all at once,
+                                // the last would be made first and every row after it would push
+                                // it down.
+                                active: bodyRow.index === 0 || (bodyRow.above !== null && bodyRow.above.placed)
                                 sourceComponent: Item {
                                     width: view.gridWidth
                                     height: childrenRect.height

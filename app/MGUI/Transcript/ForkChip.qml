@@ -17,7 +17,9 @@ Rectangle {
     // From the text's own width, not the button's: that one follows the room the chip gives it.
     implicitWidth: 16 + branch.width + 4 + summary.implicitWidth + removeSpace
     implicitHeight: button.implicitHeight + 8
-    width: Math.min(implicitWidth, maximumWidth)
+    // Never below 0, though the room may be while its screen is first laid out: a list row
+    // whose first item grows from a negative width moves it that far off its start.
+    width: Math.max(0, Math.min(implicitWidth, maximumWidth))
     height: implicitHeight
     radius: height / 2
     color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
@@ -94,7 +96,15 @@ Rectangle {
             Column {
                 width: preview.availableWidth
                 spacing: 14
-                PlainLabel { objectName: "fork-preview-summary"; textFormat: Text.PlainText; title: chip.details.summary || ""; font.bold: true }
+                // A long source title wraps inside the preview rather than running past its edge.
+                PlainLabel {
+                    objectName: "fork-preview-summary"
+                    width: preview.availableWidth
+                    textFormat: Text.PlainText
+                    title: chip.details.summary || ""
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                }
                 Repeater {
                     model: chip.details.messages || []
                     Column {
