@@ -115,7 +115,9 @@ TEST(JsonParse, ASinkTakesTheElementsOfItsArrayAsTheyComplete) {
         const auto v = json::parse(c.text, sink);
         EXPECT_EQ(taken.size(), c.taken) << c.text;
         const auto* result = v.is_object() ? v.find("result") : nullptr;
-        if (result && result->is_array()) EXPECT_EQ(result->as_array().size(), c.kept) << c.text;
+        if (result && result->is_array()) {
+            EXPECT_EQ(result->as_array().size(), c.kept) << c.text;
+        }
         if (c.taken) {
             EXPECT_EQ(id_seen, "5");
             EXPECT_EQ(taken[1], json::parse(R"({"a":[2,3]})"));
