@@ -80,17 +80,22 @@ std::map<K, T> keyed(std::vector<T> list, KeyOf keyOf) {
     return out;
 }
 
-// The same keyed, taking each element apart as it is read, so that a large list is not held
-// twice, as a parsed value and as records.
+// One record of a list into its table, if it reads.
 template <class K, class T, class KeyOf>
-std::map<K, T> takeKeyed(mg_proto::json::Value& v, std::string_view what, KeyOf keyOf) {
+void putListed(std::map<K, T>& table, const mg_proto::json::Value& e, std::string_view what, KeyOf keyOf) {
+    if (auto r = decodeListed<T>(e, what)) {
+        auto k = keyOf(*r);
+        table.emplace(std::move(k), std::move(*r));
+    }
+}
+
+// The same keyed, into `out`, taking each element apart as it is read, so that a large list is
+// not held twice, as a parsed value and as records.
+template <class K, class T, class KeyOf>
+std::map<K, T> takeKeyed(mg_proto::json::Value& v, std::string_view what, KeyOf keyOf, std::map<K, T> out = {}) {
     if (!v.is_array()) return keyed<K>(decodeRecord<std::vector<T>>(v), keyOf); // throws the type error
-    std::map<K, T> out;
     for (auto& e : v.as_array()) {
-        if (auto r = decodeListed<T>(e, what)) {
-            auto k = keyOf(*r);
-            out.emplace(std::move(k), std::move(*r));
-        }
+        putListed(out, e, what, keyOf);
         e = mg_proto::json::Value();
     }
     mg_proto::json::Array().swap(v.as_array());

@@ -44,14 +44,10 @@ QCoro::Task<std::map<K, T>> fetchTable(HostConnection::Pointer c, HostRequest r,
     // A large list's records are read as it is parsed; a small one's from its parsed value.
     auto early = std::make_shared<std::map<K, T>>();
     std::function<void(json::Value&&)> element = [early, what, keyOf](json::Value&& e) {
-        if (auto r = decodeListed<T>(e, what)) {
-            auto k = keyOf(*r);
-            early->emplace(std::move(k), std::move(*r));
-        }
+        putListed(*early, e, what, keyOf);
     };
     std::function<std::map<K, T>(json::Value&)> read = [early, what, keyOf](json::Value& v) {
-        if (!early->empty()) return std::move(*early);
-        return takeKeyed<K, T>(v, what, keyOf);
+        return takeKeyed<K, T>(v, what, keyOf, std::move(*early));
     };
     try {
         co_return co_await c->requestRead<std::map<K, T>>(std::move(r), std::move(read), std::move(element));
