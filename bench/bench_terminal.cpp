@@ -1,17 +1,22 @@
 // A terminal prints 64 MiB of base64 lines: the rate at which a client attached to the real mgd
 // receives it as terminal frames, beside the rate at which the same command fills a PTY read by a
-// bare loop, and the ratio of the two. Each is the median of three runs, timed from the first
-// line to the end. The lines come from this program itself (`--produce`), written in blocks of
-// 1 MiB: `base64 | cat` could not fill a PTY faster than the daemon reads it, so the raw loop
-// measured the producer rather than the PTY.
+// bare loop, and the ratio of the two. Each is the median of its runs, timed from the first line
+// to the end. The lines come from this program itself (`--produce`), written in blocks of 1 MiB:
+// `base64 | cat` could not fill a PTY faster than the daemon reads it, so the raw loop measured
+// the producer rather than the PTY.
+//
+// The producer also counts the times it had to wait in a write, its PTY full: a reader that
+// falls behind shows there, while a slower rate with no waits is the kernel's own PTY path.
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +35,23 @@ using K = mg_proto::messages::RequestKind;
 constexpr std::string_view marker = "__DONE__";
 constexpr std::size_t produced_bytes = 64u << 20;
 
+// Where the producer leaves its count of waits.
+fs::path waits_file() { return fs::temp_directory_path() / ("bench-terminal-waits-" + std::to_string(::getpid())); }
+
 // The quotes keep the echoed command line from holding the marker.
 std::string command() {
-    return "'" + fs::read_symlink("/proc/self/exe").string() + "' --produce; printf '__DO''NE__\\n'";
+    return "'" + fs::read_symlink("/proc/self/exe").string() + "' --produce '" + waits_file().string() +
+           "'; printf '__DO''NE__\\n'";
+}
+
+// The producer's waits of the last run.
+double program_waits() {
+    std::ifstream in(waits_file());
+    double n = -1;
+    if (!(in >> n)) throw std::runtime_error("the producer left no count of its waits");
+    in.close();
+    fs::remove(waits_file());
+    return n;
 }
 
 // A line of 76 base64 characters, as `base64` prints them.
@@ -42,8 +61,8 @@ std::string produced_line() {
     return line + '\n';
 }
 
-// Lines in writes of 1 MiB.
-int produce() {
+// Lines in writes of 1 MiB; then the number of times a write had to wait, into `report`.
+int produce(const char* report) {
     const std::string line = produced_line();
     std::string block;
     while (block.size() + line.size() <= (1u << 20)) block += line;
@@ -58,6 +77,9 @@ int produce() {
         }
         written += n;
     }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::ofstream(report) << usage.ru_nvcsw << '\n';
     return 0;
 }
 
@@ -191,34 +213,37 @@ Figures bare_pty() {
     return f;
 }
 
-// The median of three runs, each way: one run swings with whatever else the machine does. The
-// two ways alternate, and the ratio is the median of each pair's, so that a busy spell weighs on
-// both sides of a ratio alike.
-constexpr int runs = 3;
+// The two ways take turns, and each figure is the median of its runs: the PTY's own rate swings
+// run to run with where the kernel runs its side of it (a bare loop gives 30 to 130 MiB/s here),
+// so a ratio of single runs says little.
+constexpr int runs = 7;
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string_view(argv[1]) == "--produce") return produce();
+    if (argc > 2 && std::string_view(argv[1]) == "--produce") return produce(argv[2]);
     try {
         const double mib = 1024.0 * 1024.0;
-        std::vector<double> raws, streams, ratios;
+        std::vector<double> raws, streams, raw_waits, waits;
         Figures daemon;
         std::size_t snapshots = 0; // past the first of each run: a lag anywhere shows
         for (int i = 0; i < runs; ++i) {
             auto bare = bare_pty();
             raws.push_back(bare.bytes / bare.seconds / mib);
+            raw_waits.push_back(program_waits());
             daemon = through_daemon();
             streams.push_back(daemon.bytes / daemon.seconds / mib);
+            waits.push_back(program_waits());
             snapshots += daemon.snapshots;
-            ratios.push_back(streams.back() / raws.back());
         }
         const double streamed = quantile(streams, 0.5), raw = quantile(raws, 0.5);
         std::printf("terminal_bytes %.0f bytes\n", daemon.bytes);
         std::printf("terminal_snapshots %zu frames\n", snapshots);
         std::printf("terminal_mib_per_s %.1f MiB/s\n", streamed);
         std::printf("terminal_raw_mib_per_s %.1f MiB/s\n", raw);
-        std::printf("terminal_ratio %.3f\n", quantile(ratios, 0.5));
+        std::printf("terminal_program_waits %.0f waits\n", quantile(waits, 0.5));
+        std::printf("terminal_raw_program_waits %.0f waits\n", quantile(raw_waits, 0.5));
+        std::printf("terminal_ratio %.3f\n", streamed / raw);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_terminal: %s\n", e.what());
