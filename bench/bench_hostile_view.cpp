@@ -266,7 +266,8 @@ int main(int argc, char** argv) {
         {"table_2000x30", [] { return std::vector<std::string>{table(2000, 30)}; }},
         {"quotes_5000", [] { return std::vector<std::string>{std::string(5000, '>') + " deep\n"}; }},
         {"panel_table_2000x30", nullptr, [] { return panelTable(2100, 30); },
-         // The last row a table of 30 columns shows is made last, and its first cell last in it.
+         // The last row a table of 30 columns shows is made last, its cells mostly from the last
+         // column back: its first cell is looked for.
          QString("panel-table-cell-%1-0").arg(Markdown::shownTableRows(30) - 1)},
     };
     // One scenario by name, or each in a child process of its own.

@@ -837,8 +837,7 @@ TEST_F(LivePanels, ABigTableDrawsNoRowOutOfItsPlaceWhileItFills) {
     {
         const auto items = tableItems();
         for (int r = 0; r < shown; ++r)
-            EXPECT_TRUE(items.contains(QString("panel-table-cell-%1-0").arg(r)) && items.contains(QString("panel-table-cell-%1-29").arg(r)))
-                << "row " << r;
+            EXPECT_TRUE(items.contains(cellNames[std::size_t(r)][0]) && items.contains(cellNames[std::size_t(r)][29])) << "row " << r;
     }
     QTest::qWait(100);
     QObject::disconnect(window, &QQuickWindow::afterRendering, window, nullptr);

@@ -647,7 +647,6 @@ private:
     std::optional<FriendsState> friends_;
     std::optional<std::vector<mg_proto::domain::Device>> devices_;
 
-
     HostConnection::Pointer connection_;
     std::shared_ptr<RunToken> runToken_;
     std::optional<OneShot<bool>> connectionCheck_;

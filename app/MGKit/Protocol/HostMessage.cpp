@@ -3,6 +3,7 @@
 #include "mg_proto/messages/host_message.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace mgkit {
 
@@ -15,6 +16,10 @@ const json::Value& requiredMember(const json::Value& object, std::string_view ke
     const auto* v = object.find(key);
     if (!v) throw json::Error("missing field `" + std::string(key) + "`");
     return *v;
+}
+// The same in a message the reader may take apart.
+json::Value& requiredMember(json::Value& object, std::string_view key) {
+    return const_cast<json::Value&>(requiredMember(std::as_const(object), key));
 }
 
 std::string requiredString(const json::Value& object, std::string_view key) {
@@ -87,9 +92,7 @@ HostMessage readParsedHostMessage(json::Value v, const std::function<ResultReade
     auto type = requiredString(v, "type");
     if (type == "response") {
         auto id = requiredId(v);
-        requiredMember(v, "result");
-        for (auto& [key, value] : v.as_object())
-            if (key == "result") return response(id, value, readerFor);
+        return response(id, requiredMember(v, "result"), readerFor);
     }
     if (type == "error") {
         auto id = requiredId(v);

@@ -111,17 +111,15 @@ private:
         return roles;
     }
 
-    Row row(const T& record) const { return rowOf(record, idOf_, computed_, roles().size()); }
-
-    static Row rowOf(const T& record, const IdOf& idOf, const std::vector<Computed>& computed, qsizetype width) {
+    Row row(const T& record) const {
         const auto object = encodeRecord(record);
-        Row r{idOf(record), {}};
-        r.values.reserve(width);
+        Row r{idOf_(record), {}};
+        r.values.reserve(roles().size());
         for (auto key : mg_proto::json::RecordCodec<T>::keys()) {
             const auto* v = object.find(key);
             r.values.push_back(v ? toVariant(*v) : QVariant());
         }
-        for (const auto& c : computed) r.values.push_back(c.value(record));
+        for (const auto& c : computed_) r.values.push_back(c.value(record));
         return r;
     }
 
