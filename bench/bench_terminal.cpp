@@ -1,9 +1,11 @@
-// A terminal prints 64 MiB of base64 lines: the rate at which a client attached to the real mgd
-// receives it as terminal frames, beside the rate at which the same command fills a PTY read by a
-// bare loop, and the ratio of the two. Each is the median of its runs, timed from the first line
-// to the end. The lines come from this program itself (`--produce`), written in blocks of 1 MiB:
-// `base64 | cat` could not fill a PTY faster than the daemon reads it, so the raw loop measured
-// the producer rather than the PTY.
+// A terminal prints base64 lines, turn after turn: the rate at which a client attached to the real
+// mgd receives them as terminal frames, beside the rate at which the same command fills a PTY read
+// by a bare loop, and the ratio of the two. Each is the median of its runs. A run is timed from
+// the program's first write (the program reports it) to the marker's coming at the reader, so
+// neither the shell's start nor the way each side finds the first line counts. The lines come
+// from this program itself (`--produce`), written in blocks of 1 MiB: `base64 | cat` could not
+// fill a PTY faster than the daemon reads it, so the raw loop measured the producer rather than
+// the PTY.
 //
 // The producer also counts the times it had to wait in a write, its PTY full: a reader that
 // falls behind shows there, while a slower rate with no waits is the kernel's own PTY path.
@@ -33,9 +35,9 @@ using Request = mg_proto::messages::Request;
 using K = mg_proto::messages::RequestKind;
 
 constexpr std::string_view marker = "__DONE__";
-constexpr std::size_t produced_bytes = 64u << 20;
+constexpr std::size_t produced_bytes = 4u << 20;
 
-// Where the producer leaves its count of waits.
+// Where the producer leaves its report.
 fs::path waits_file() { return fs::temp_directory_path() / ("bench-terminal-waits-" + std::to_string(::getpid())); }
 
 // The quotes keep the echoed command line from holding the marker.
@@ -44,14 +46,19 @@ std::string command() {
            "'; printf '__DO''NE__\\n'";
 }
 
-// The producer's waits of the last run.
-double program_waits() {
+// What the producer of the last run left: its waits, and when it began to write.
+struct ProducerReport {
+    double waits = 0;
+    Clock::time_point start{};
+};
+ProducerReport producer_report() {
     std::ifstream in(waits_file());
-    double n = -1;
-    if (!(in >> n)) throw std::runtime_error("the producer left no count of its waits");
+    double waits = -1;
+    long long start = 0;
+    if (!(in >> waits >> start)) throw std::runtime_error("the producer left no report");
     in.close();
     fs::remove(waits_file());
-    return n;
+    return {waits, Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(start)))};
 }
 
 // A line of 76 base64 characters, as `base64` prints them.
@@ -61,8 +68,10 @@ std::string produced_line() {
     return line + '\n';
 }
 
-// Lines in writes of 1 MiB; then the number of times a write had to wait, into `report`.
+// Lines in writes of 1 MiB; then, into `report`, the number of times a write had to wait and when
+// the first began.
 int produce(const char* report) {
+    const auto start = Clock::now();
     const std::string line = produced_line();
     std::string block;
     while (block.size() + line.size() <= (1u << 20)) block += line;
@@ -79,13 +88,14 @@ int produce(const char* report) {
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::ofstream(report) << usage.ru_nvcsw << '\n';
+    std::ofstream(report) << usage.ru_nvcsw << ' '
+                          << std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count() << '\n';
     return 0;
 }
 
 struct Figures {
     double bytes = 0;
-    double seconds = 0;
+    Clock::time_point end{}; // the marker came
     std::size_t snapshots = 0;
 };
 
@@ -100,15 +110,11 @@ struct Finder {
     }
 };
 
-// Times a stream from its first produced line to the marker, and counts the bytes in between.
-// Both ways then measure the stream alone: the shell that starts the producer differs (`bash -c`
-// on a fresh PTY, or a command line typed into the daemon's interactive shell), and its start
-// took tens of milliseconds of a run of about a second.
+// Counts a stream's bytes from its first produced line to the marker.
 struct Meter {
     const std::string first = produced_line().substr(0, 32);
     std::string tail;
     bool started = false;
-    Clock::time_point begin{};
     Finder finder;
     double bytes = 0;
     // True once the marker came.
@@ -121,7 +127,6 @@ struct Meter {
                 return false;
             }
             started = true;
-            begin = Clock::now();
             bytes = static_cast<double>(tail.size() - at);
             const bool done = finder.feed(reinterpret_cast<const std::uint8_t*>(tail.data() + at), tail.size() - at);
             tail.clear();
@@ -130,55 +135,70 @@ struct Meter {
         bytes += static_cast<double>(n);
         return finder.feed(data, n);
     }
-    double seconds() const { return std::chrono::duration<double>(Clock::now() - begin).count(); }
 };
 
-Figures through_daemon() {
-    Daemon daemon("terminal");
-    boost::asio::thread_pool pool(2);
-    auto conn = connect(pool, daemon.url(), 1, daemon.token()).at(0);
-    auto call = [&](const Request& r) {
-        return wait(boost::asio::co_spawn(pool, conn->request_value(r), boost::asio::use_future));
-    };
-    auto t = mg_proto::json::from_value<mg_proto::domain::Terminal>(
-        call(Request::make<K::TerminalCreate>(req::TerminalCreate{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 120, 40})));
-    call(Request::make<K::TerminalWait>(req::TerminalWait{t.id, 0, std::nullopt, std::nullopt, true, 30, false}));
-
-    auto frames = conn->terminal_frames(pool.get_executor());
-    call(Request::make<K::TerminalAttach>(req::TerminalAttach{t.id, true}));
-    Figures f;
-    // The snapshot of what came before.
-    auto first = wait(boost::asio::co_spawn(pool, frames.receive(), boost::asio::use_future));
-    if (!first.item) throw std::runtime_error("no snapshot");
-
-    call(Request::make<K::TerminalInput>(req::TerminalInput{t.id, command(), true}));
-    Meter meter;
-    // Like a client's view, it waits for a frame and then takes every frame already there: a
-    // round trip through the pool for each frame would measure this loop, not the daemon.
-    auto take = [&](const mg_client::channels::Received<mg_client::TerminalFrame>& r) {
-        using Status = mg_client::channels::Received<mg_client::TerminalFrame>::Status;
-        if (r.status == Status::Lagged)
-            throw std::runtime_error("terminal frames lagged in the client: " + std::to_string(r.skipped) + " lost");
-        if (!r.item) throw std::runtime_error("terminal frames ended");
-        if (r.item->op == mg_proto::TerminalOp::Snapshot) {
-            ++f.snapshots;
-            meter.finder = {};
-        }
-        return meter.feed(r.item->payload.data(), r.item->payload.size());
-    };
-    for (bool done = false; !done;) {
-        done = take(wait(boost::asio::co_spawn(pool, frames.receive(), boost::asio::use_future)));
-        while (!done) {
-            auto r = frames.try_receive();
-            if (r.status == mg_client::channels::Received<mg_client::TerminalFrame>::Status::Empty) break;
-            done = take(r);
+// One daemon, one terminal and one attached client for all turns, as a person runs command after
+// command in one terminal: each turn types the command and times its output.
+class ThroughDaemon {
+public:
+    ThroughDaemon() : daemon_("terminal"), pool_(2), conn_(connect(pool_, daemon_.url(), 1, daemon_.token()).at(0)) {
+        terminal_ = mg_proto::json::from_value<mg_proto::domain::Terminal>(call(
+            Request::make<K::TerminalCreate>(req::TerminalCreate{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 120, 40})));
+        call(Request::make<K::TerminalWait>(req::TerminalWait{terminal_.id, 0, std::nullopt, std::nullopt, true, 30, false}));
+        frames_.emplace(conn_->terminal_frames(pool_.get_executor()));
+        call(Request::make<K::TerminalAttach>(req::TerminalAttach{terminal_.id, true}));
+        // The snapshot of what came before.
+        auto first = wait(boost::asio::co_spawn(pool_, frames_->receive(), boost::asio::use_future));
+        if (!first.item) throw std::runtime_error("no snapshot");
+    }
+    ~ThroughDaemon() {
+        try {
+            call(Request::make<K::TerminalClose>(req::TerminalRef{terminal_.id}));
+        } catch (const std::exception&) {
         }
     }
-    f.seconds = meter.seconds();
-    f.bytes = meter.bytes;
-    call(Request::make<K::TerminalClose>(req::TerminalRef{t.id}));
-    return f;
-}
+
+    Figures turn() {
+        call(Request::make<K::TerminalInput>(req::TerminalInput{terminal_.id, command(), true}));
+        Figures f;
+        Meter meter;
+        // Like a client's view, it waits for a frame and then takes every frame already there: a
+        // round trip through the pool for each frame would measure this loop, not the daemon.
+        using Received = mg_client::channels::Received<mg_client::TerminalFrame>;
+        auto take = [&](const Received& r) {
+            if (r.status == Received::Status::Lagged)
+                throw std::runtime_error("terminal frames lagged in the client: " + std::to_string(r.skipped) + " lost");
+            if (!r.item) throw std::runtime_error("terminal frames ended");
+            if (r.item->op == mg_proto::TerminalOp::Snapshot) {
+                ++f.snapshots;
+                meter.finder = {};
+            }
+            return meter.feed(r.item->payload.data(), r.item->payload.size());
+        };
+        for (bool done = false; !done;) {
+            done = take(wait(boost::asio::co_spawn(pool_, frames_->receive(), boost::asio::use_future)));
+            while (!done) {
+                auto r = frames_->try_receive();
+                if (r.status == Received::Status::Empty) break;
+                done = take(r);
+            }
+        }
+        f.end = Clock::now();
+        f.bytes = meter.bytes;
+        return f;
+    }
+
+private:
+    mg_proto::json::Value call(const Request& r) {
+        return wait(boost::asio::co_spawn(pool_, conn_->request_value(r), boost::asio::use_future));
+    }
+
+    Daemon daemon_;
+    boost::asio::thread_pool pool_;
+    ConnectionPtr conn_;
+    mg_proto::domain::Terminal terminal_;
+    std::optional<mg_client::channels::Subscription<mg_client::TerminalFrame>> frames_;
+};
 
 Figures bare_pty() {
     winsize size{};
@@ -203,7 +223,7 @@ Figures bare_pty() {
         if (n <= 0) break;
         if (!done && meter.feed(buffer.data(), static_cast<std::size_t>(n))) {
             done = true;
-            f.seconds = meter.seconds();
+            f.end = Clock::now();
             f.bytes = meter.bytes;
         }
     }
@@ -214,9 +234,10 @@ Figures bare_pty() {
 }
 
 // The two ways take turns, and each figure is the median of its runs: the PTY's own rate swings
-// run to run with where the kernel runs its side of it (a bare loop gives 30 to 130 MiB/s here),
-// so a ratio of single runs says little.
-constexpr int runs = 7;
+// run to run with where the kernel runs its side of it (a bare loop gives 25 to 130 MiB/s here),
+// so a ratio of a few runs says little. Many short runs, rather than a few long ones, each a
+// sample of that swing; the daemon and its terminal stay up across them.
+constexpr int runs = 150;
 
 } // namespace
 
@@ -226,14 +247,21 @@ int main(int argc, char** argv) {
         const double mib = 1024.0 * 1024.0;
         std::vector<double> raws, streams, raw_waits, waits;
         Figures daemon;
-        std::size_t snapshots = 0; // past the first of each run: a lag anywhere shows
+        std::size_t snapshots = 0; // a lag anywhere shows
+        ThroughDaemon through;
+        // A run's rate: the bytes the program wrote, from its first write to the marker's coming.
+        const auto rate = [&](const Figures& f, const ProducerReport& p) {
+            return static_cast<double>(produced_bytes) / std::chrono::duration<double>(f.end - p.start).count() / mib;
+        };
         for (int i = 0; i < runs; ++i) {
             auto bare = bare_pty();
-            raws.push_back(bare.bytes / bare.seconds / mib);
-            raw_waits.push_back(program_waits());
-            daemon = through_daemon();
-            streams.push_back(daemon.bytes / daemon.seconds / mib);
-            waits.push_back(program_waits());
+            auto report = producer_report();
+            raws.push_back(rate(bare, report));
+            raw_waits.push_back(report.waits);
+            daemon = through.turn();
+            report = producer_report();
+            streams.push_back(rate(daemon, report));
+            waits.push_back(report.waits);
             snapshots += daemon.snapshots;
         }
         const double streamed = quantile(streams, 0.5), raw = quantile(raws, 0.5);
