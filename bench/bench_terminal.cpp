@@ -38,11 +38,11 @@ constexpr std::string_view marker = "__DONE__";
 constexpr std::size_t produced_bytes = 4u << 20;
 
 // Where the producer leaves its report.
-fs::path waits_file() { return fs::temp_directory_path() / ("bench-terminal-waits-" + std::to_string(::getpid())); }
+fs::path report_file() { return fs::temp_directory_path() / ("bench-terminal-report-" + std::to_string(::getpid())); }
 
 // The quotes keep the echoed command line from holding the marker.
 std::string command() {
-    return "'" + fs::read_symlink("/proc/self/exe").string() + "' --produce '" + waits_file().string() +
+    return "'" + fs::read_symlink("/proc/self/exe").string() + "' --produce '" + report_file().string() +
            "'; printf '__DO''NE__\\n'";
 }
 
@@ -52,12 +52,12 @@ struct ProducerReport {
     Clock::time_point start{};
 };
 ProducerReport producer_report() {
-    std::ifstream in(waits_file());
+    std::ifstream in(report_file());
     double waits = -1;
     long long start = 0;
     if (!(in >> waits >> start)) throw std::runtime_error("the producer left no report");
     in.close();
-    fs::remove(waits_file());
+    fs::remove(report_file());
     return {waits, Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(start)))};
 }
 
@@ -71,10 +71,10 @@ std::string produced_line() {
 // Lines in writes of 1 MiB; then, into `report`, the number of times a write had to wait and when
 // the first began.
 int produce(const char* report) {
-    const auto start = Clock::now();
     const std::string line = produced_line();
     std::string block;
     while (block.size() + line.size() <= (1u << 20)) block += line;
+    const auto start = Clock::now();
     for (std::size_t written = 0; written < produced_bytes;) {
         const std::size_t n = std::min(block.size(), produced_bytes - written);
         std::size_t off = 0;
