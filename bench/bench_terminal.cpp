@@ -9,6 +9,7 @@
 //
 // The producer also counts the times it had to wait in a write, its PTY full: a reader that
 // falls behind shows there, while a slower rate with no waits is the kernel's own PTY path.
+// Then the same for lines of 8000 characters, each wrapping over many rows of the terminal.
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -40,10 +41,14 @@ constexpr std::size_t produced_bytes = 4u << 20;
 // Where the producer leaves its report.
 fs::path report_file() { return fs::temp_directory_path() / ("bench-terminal-report-" + std::to_string(::getpid())); }
 
+// As `base64` prints them; wider lines wrap over many rows of the terminal.
+constexpr std::size_t base64_width = 76;
+constexpr std::size_t wide_width = 8000;
+
 // The quotes keep the echoed command line from holding the marker.
-std::string command() {
-    return "'" + fs::read_symlink("/proc/self/exe").string() + "' --produce '" + report_file().string() +
-           "'; printf '__DO''NE__\\n'";
+std::string command(std::size_t width) {
+    return "'" + fs::read_symlink("/proc/self/exe").string() + "' --produce '" + report_file().string() + "' " +
+           std::to_string(width) + "; printf '__DO''NE__\\n'";
 }
 
 // What the producer of the last run left: its waits, and when it began to write.
@@ -61,17 +66,17 @@ ProducerReport producer_report() {
     return {waits, Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(start)))};
 }
 
-// A line of 76 base64 characters, as `base64` prints them.
-std::string produced_line() {
+// A line of base64 characters.
+std::string produced_line(std::size_t width) {
     std::string line;
-    for (int i = 0; i < 76; ++i) line += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7) % 64];
+    for (std::size_t i = 0; i < width; ++i) line += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7) % 64];
     return line + '\n';
 }
 
 // Lines in writes of 1 MiB; then, into `report`, the number of times a write had to wait and when
 // the first began.
-int produce(const char* report) {
-    const std::string line = produced_line();
+int produce(const char* report, std::size_t width) {
+    const std::string line = produced_line(width);
     std::string block;
     while (block.size() + line.size() <= (1u << 20)) block += line;
     const auto start = Clock::now();
@@ -112,7 +117,7 @@ struct Finder {
 
 // Counts a stream's bytes from its first produced line to the marker.
 struct Meter {
-    const std::string first = produced_line().substr(0, 32);
+    const std::string first = produced_line(base64_width).substr(0, 32);
     std::string tail;
     bool started = false;
     Finder finder;
@@ -158,8 +163,8 @@ public:
         }
     }
 
-    Figures turn() {
-        call(Request::make<K::TerminalInput>(req::TerminalInput{terminal_.id, command(), true}));
+    Figures turn(std::size_t width) {
+        call(Request::make<K::TerminalInput>(req::TerminalInput{terminal_.id, command(width), true}));
         Figures f;
         Meter meter;
         // Like a client's view, it waits for a frame and then takes every frame already there: a
@@ -200,12 +205,12 @@ private:
     std::optional<mg_client::channels::Subscription<mg_client::TerminalFrame>> frames_;
 };
 
-Figures bare_pty() {
+Figures bare_pty(std::size_t width) {
     winsize size{};
     size.ws_row = 40;
     size.ws_col = 120;
     int master = -1;
-    const auto line = command();
+    const auto line = command(width);
     pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) throw std::runtime_error("forkpty failed");
     if (pid == 0) {
@@ -238,11 +243,15 @@ Figures bare_pty() {
 // so a ratio of a few runs says little. Many short runs, rather than a few long ones, each a
 // sample of that swing; the daemon and its terminal stay up across them.
 constexpr int runs = 150;
+// Lines many rows wide: fewer runs, as their rate swings less; the terminal's own screen must
+// keep up with a program that prints them (a minified file, a long log line).
+constexpr int wide_runs = 30;
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 && std::string_view(argv[1]) == "--produce") return produce(argv[2]);
+    if (argc > 3 && std::string_view(argv[1]) == "--produce")
+        return produce(argv[2], static_cast<std::size_t>(std::stoul(argv[3])));
     try {
         const double mib = 1024.0 * 1024.0;
         std::vector<double> raws, streams, raw_waits, waits;
@@ -254,17 +263,26 @@ int main(int argc, char** argv) {
             return static_cast<double>(produced_bytes) / std::chrono::duration<double>(f.end - p.start).count() / mib;
         };
         for (int i = 0; i < runs; ++i) {
-            auto bare = bare_pty();
+            auto bare = bare_pty(base64_width);
             auto report = producer_report();
             raws.push_back(rate(bare, report));
             raw_waits.push_back(report.waits);
-            daemon = through.turn();
+            daemon = through.turn(base64_width);
             report = producer_report();
             streams.push_back(rate(daemon, report));
             waits.push_back(report.waits);
             snapshots += daemon.snapshots;
         }
+        std::vector<double> wide_raws, wide_streams;
+        for (int i = 0; i < wide_runs; ++i) {
+            auto bare = bare_pty(wide_width);
+            wide_raws.push_back(rate(bare, producer_report()));
+            auto wide = through.turn(wide_width);
+            wide_streams.push_back(rate(wide, producer_report()));
+            snapshots += wide.snapshots;
+        }
         const double streamed = quantile(streams, 0.5), raw = quantile(raws, 0.5);
+        const double wide_streamed = quantile(wide_streams, 0.5), wide_raw = quantile(wide_raws, 0.5);
         std::printf("terminal_bytes %.0f bytes\n", daemon.bytes);
         std::printf("terminal_snapshots %zu frames\n", snapshots);
         std::printf("terminal_mib_per_s %.1f MiB/s\n", streamed);
@@ -272,6 +290,9 @@ int main(int argc, char** argv) {
         std::printf("terminal_program_waits %.0f waits\n", quantile(waits, 0.5));
         std::printf("terminal_raw_program_waits %.0f waits\n", quantile(raw_waits, 0.5));
         std::printf("terminal_ratio %.3f\n", streamed / raw);
+        std::printf("terminal_wide_lines_mib_per_s %.1f MiB/s\n", wide_streamed);
+        std::printf("terminal_wide_lines_raw_mib_per_s %.1f MiB/s\n", wide_raw);
+        std::printf("terminal_wide_lines_ratio %.3f\n", wide_streamed / wide_raw);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_terminal: %s\n", e.what());

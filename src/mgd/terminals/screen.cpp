@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -43,25 +44,18 @@ std::size_t plain_end(const std::string& bytes, std::size_t from) {
     return i;
 }
 
-// The line feeds in [from, to): counted sixteen bytes at a time, since a flush counts every
-// byte of a long run.
-std::size_t line_feeds(const std::string& bytes, std::size_t from, std::size_t to) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    std::size_t n = 0, i = from;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-    while (i + 16 <= to) {
-        // Each lane counts its matches (a match is -1) for at most 255 blocks before they are summed.
-        __m128i lanes = zero;
-        for (int block = 0; block < 255 && i + 16 <= to; ++block, i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
-        }
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        n += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+// The rows a stretch of plain text [from, to) without line feeds moves the cursor down by, at
+// the least: with autowrap, each stretch after a CR wraps once per width past its first. The
+// first stretch may start further right and wrap more; a lower bound keeps the shortening safe.
+std::size_t wraps(const char* from, const char* to, std::size_t cols) {
+    std::size_t n = 0;
+    while (from < to) {
+        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
+        const char* end = cr ? cr : to;
+        if (end > from) n += static_cast<std::size_t>(end - from - 1) / cols;
+        if (!cr) break;
+        from = cr + 1;
     }
-#endif
-    for (; i < to; ++i) n += data[i] == '\n';
     return n;
 }
 
@@ -86,6 +80,7 @@ void Screen::Tracker::take(std::uint8_t b) {
         } else if (b == 'c') {
             // A full reset.
             partial_region = side_margins = false;
+            autowrap = true;
             state = State::ground;
         } else if (b >= 0x20 && b < 0x30) {
             // An intermediate: the sequence ends with the next final byte.
@@ -125,13 +120,19 @@ void Screen::Tracker::finish(std::uint8_t final) {
         region_top = top;
         region_bottom = bottom;
         partial_region = top > 1 || bottom > 0;
+    } else if (final == 'p' && (params.find('!') != std::string::npos || params.find('"') != std::string::npos)) {
+        // A soft reset (or a conformance level, which makes one): whether lines wrap after it is
+        // left unknown, and wrapping is not counted on.
+        autowrap = false;
     } else if ((final == 'h' || final == 'l') && params.starts_with('?')) {
         // DECLRMM (69): left and right margins.
         std::string_view rest(params);
         rest.remove_prefix(1);
         while (!rest.empty()) {
             const auto semi = rest.find(';');
-            if (rest.substr(0, semi) == "69") side_margins = final == 'h';
+            const auto mode = rest.substr(0, semi);
+            if (mode == "69") side_margins = final == 'h';
+            if (mode == "7") autowrap = final == 'h';
             if (semi == std::string_view::npos) break;
             rest.remove_prefix(semi + 1);
         }
@@ -144,7 +145,7 @@ bool Screen::Tracker::full_screen(int rows) const {
     return region_top <= 1 && (region_bottom == 0 || region_bottom >= rows);
 }
 
-Screen::Screen(std::uint16_t rows, std::uint16_t cols) : rows_(std::max<int>(rows, 1)) {
+Screen::Screen(std::uint16_t rows, std::uint16_t cols) : rows_(std::max<int>(rows, 1)), cols_(std::max<int>(cols, 1)) {
     vt_ = vterm_new(std::max<int>(rows, 1), std::max<int>(cols, 1));
     vterm_set_utf8(vt_, 1);
     // Answers to the program's queries would land here; the clients give those, so they are
@@ -191,18 +192,17 @@ void Screen::parse(const char* bytes, std::size_t n) const {
 }
 
 // Parses what was taken in. A plain run is shortened at a CR LF inside it that has at least
-// the screen's rows in line feeds after it and one fewer before it (from the run's start): the
-// ones before bring the cursor to the bottom row wherever it stood, and the ones after scroll in
-// a fresh row for every row of the screen. The part before that CR LF (plain text, which changes
-// no mode and leaves the cursor in column 0) then shows nowhere, and a move to the bottom row
-// stands in for it. Only with the scroll region being the whole screen, outside any escape
-// sequence.
+// the screen's rows of downward moves after it and one fewer before it (from the run's start):
+// a move is a line feed, or a wrap of a line wider than the screen. The ones before bring the
+// cursor to the bottom row wherever it stood, and the ones after scroll in a fresh row for every
+// row of the screen. The part before that CR LF (plain text, which changes no mode and leaves
+// the cursor in column 0) then shows nowhere, and a move to the bottom row stands in for it.
+// Only with the scroll region being the whole screen, outside any escape sequence.
 void Screen::flush() const {
     if (pending_.empty()) return;
     // Taken by a swap and handed back empty, so the buffer keeps its room for the next batch.
     std::string bytes;
     bytes.swap(pending_);
-    const auto rows = static_cast<std::size_t>(rows_);
     const std::string to_bottom = "\x1b[" + std::to_string(rows_) + ";1H";
     std::size_t fed = 0; // bytes before this went to the emulator (or were stood in for)
     std::size_t i = 0;
@@ -216,24 +216,11 @@ void Screen::flush() const {
         // A plain run from i to end.
         const std::size_t end = plain_end(bytes, i);
         if (tracker_.full_screen(rows_) && tracker_.utf8_needed == 0) {
-            // From the end back: the last CR LF with enough line feeds after it, if enough
-            // come before it.
-            const std::size_t all = line_feeds(bytes, i, end);
-            std::size_t feeds = 0, cut = 0;
-            if (all + 1 >= 2 * rows) {
-                for (std::size_t k = end; k > i; --k) {
-                    if (bytes[k - 1] != '\n') continue;
-                    if (feeds >= rows && k - 1 > i && bytes[k - 2] == '\r') {
-                        if (all - feeds + 1 >= rows) cut = k;
-                        break;
-                    }
-                    ++feeds;
-                }
-            }
-            if (cut > i) {
+            const std::size_t cut = shortening(bytes.data() + i, bytes.data() + end);
+            if (cut > 0) {
                 parse(bytes.data() + fed, i - fed);
                 parse(to_bottom.data(), to_bottom.size());
-                fed = cut;
+                fed = i + cut;
             }
         }
         i = end; // plain bytes leave the tracker in the ground state
@@ -245,10 +232,45 @@ void Screen::flush() const {
     }
 }
 
+// Where a plain run [run, end) may be cut (an offset into it), or 0. Both counts stop once they
+// have enough: a run of CR LF lines costs a screenful of lines from each end, however long.
+std::size_t Screen::shortening(const char* run, const char* end) const {
+    const auto rows = static_cast<std::size_t>(rows_);
+    const auto cols = static_cast<std::size_t>(cols_);
+    const auto wrapped = [&](const char* from, const char* to) { return tracker_.autowrap ? wraps(from, to, cols) : 0; };
+    // From the end back: the last CR LF with enough moves after it.
+    const char* cut = nullptr;
+    std::size_t after = 0;
+    for (const char* k = end; k > run;) {
+        const auto* lf = static_cast<const char*>(memrchr(run, '\n', static_cast<std::size_t>(k - run)));
+        const char* line = lf ? lf + 1 : run;
+        after += wrapped(line, k);
+        if (!lf) return 0;
+        if (after >= rows && lf > run && lf[-1] == '\r') {
+            cut = line;
+            break;
+        }
+        ++after;
+        k = lf;
+    }
+    if (!cut) return 0;
+    // Enough before it, up to its line feed.
+    std::size_t before = 0;
+    for (const char* k = run; before + 1 < rows;) {
+        const auto* lf = static_cast<const char*>(std::memchr(k, '\n', static_cast<std::size_t>(cut - k)));
+        before += wrapped(k, lf ? lf : cut);
+        if (!lf) break;
+        ++before;
+        k = lf + 1;
+    }
+    return before + 1 >= rows ? static_cast<std::size_t>(cut - run) : 0;
+}
+
 void Screen::resize(std::uint16_t rows, std::uint16_t cols) {
     // What came before was written for the old size.
     flush();
     rows_ = std::max<int>(rows, 1);
+    cols_ = std::max<int>(cols, 1);
     vterm_set_size(vt_, std::max<int>(rows, 1), std::max<int>(cols, 1));
 }
 

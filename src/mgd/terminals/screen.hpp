@@ -65,6 +65,7 @@ private:
         bool partial_region = false; // a top and bottom margin were set
         int region_top = 0, region_bottom = 0;
         bool side_margins = false; // left and right margins are in use
+        bool autowrap = true;      // known to be on: a line wider than the screen goes on below
         int utf8_needed = 0;
         void take(std::uint8_t byte);
         void finish(std::uint8_t final);
@@ -72,6 +73,7 @@ private:
     };
 
     void flush() const;
+    std::size_t shortening(const char* run, const char* end) const;
     void parse(const char* bytes, std::size_t n) const;
     static int on_termprop(int prop, void* value, void* user);
     static void on_output(const char* bytes, std::size_t len, void* user);
@@ -86,6 +88,7 @@ private:
     mutable std::string pending_;
     mutable Tracker tracker_;
     int rows_ = 1;
+    int cols_ = 1;
 };
 
 } // namespace mgd::terminals

@@ -43,6 +43,31 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
              return s;
          }()},
         {"line feeds without carriage returns", "abc" + lines(0, 200, "\n")},
+        {"a few lines, each many rows wide", [] {
+             std::string s = "top\r\n";
+             for (int i = 0; i < 6; ++i) s += std::string(95 + i, static_cast<char>('a' + i)) + "\r\n";
+             return s;
+         }()},
+        {"lines of exactly the width and one past it", [] {
+             std::string s;
+             for (int i = 0; i < 40; ++i) s += std::string(i % 2 ? 30 : 31, static_cast<char>('a' + i % 26)) + "\r\n";
+             return s;
+         }()},
+        {"wide lines written over by carriage returns", [] {
+             std::string s;
+             for (int i = 0; i < 30; ++i) s += std::string(70, 'x') + "\r" + std::string(35, 'y') + "\ryz" + std::to_string(i) + "\r\n";
+             return s;
+         }()},
+        {"wide lines after the cursor came to the last column", "\x1b[4;30Hx" + std::string(200, 'w') + "\r\n" + std::string(95, 'v')},
+        {"wide lines with line feeds alone", [] {
+             std::string s = "\x1b[1;20H";
+             for (int i = 0; i < 12; ++i) s += std::string(45, static_cast<char>('a' + i)) + "\n";
+             return s + "\r\nend";
+         }()},
+        {"wide lines with autowrap off", "\x1b[?7l" + std::string(400, 'q') + "\r\n" + lines(0, 3) + std::string(300, 'r') + "\r\nlast"},
+        {"autowrap off and on again", "\x1b[?1;7l" + std::string(300, 'q') + "\r\n\x1b[?7h" + std::string(300, 'r') + "\r\nlast"},
+        {"autowrap off, then a soft reset", "\x1b[?7l\x1b[!p" + std::string(300, 'q') + "\r\nok" + std::string(200, 's')},
+        {"autowrap off, then a full reset", "\x1b[?7l\x1b" "c" + std::string(300, 'q') + "\r\nok" + std::string(200, 's')},
         {"mixed line ends", lines(0, 60, "\n") + lines(60, 120) + lines(120, 180, "\n\r")},
         {"an unfinished title around the lines", "\x1b]0;title " + lines(0, 200) + "\x07" + lines(200, 205)},
         {"the alternate screen", "main\r\n\x1b[?1049h" + lines(0, 200) + "\x1b[?1049l" + lines(200, 230)},
