@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
@@ -253,6 +255,16 @@ static std::optional<std::string> remote_branch(const fs::path& repository, std:
     return std::nullopt;
 }
 
+// Held around `git worktree add` in one repository: git looks whether the branch is checked out
+// and whether the folder is empty before it makes anything, so two adds of one branch at once
+// could both pass and share the folder.
+static std::mutex& worktree_adding(const fs::path& repository) {
+    static std::mutex guard;
+    static std::map<fs::path, std::mutex> by_repository;
+    std::lock_guard lock(guard);
+    return by_repository[repository.lexically_normal()];
+}
+
 NewWorktree add_worktree(const fs::path& repository, std::string_view branch, std::string_view base, bool checkout) {
     NewWorktree made{worktree_path(repository, branch), false};
     if (!branch_exists(repository, branch)) {
@@ -274,6 +286,7 @@ NewWorktree add_worktree(const fs::path& repository, std::string_view branch, st
     if (!checkout) args.emplace_back("--no-checkout");
     args.insert(args.end(), {"--end-of-options", path_text(made.folder), std::string(branch)});
     try {
+        std::lock_guard adding(worktree_adding(repository));
         git(repository, args);
     } catch (const std::exception&) {
         if (made.new_branch) {
