@@ -191,21 +191,19 @@ void Screen::parse(const char* bytes, std::size_t n) const {
     if (n > 0) vterm_input_write(vt_, bytes, n);
 }
 
-// Parses what was taken in. A plain run is shortened at a CR LF inside it that has at least the
-// screen's rows of downward moves before it (from the run's start, its own line feed counted)
-// and one fewer after it: a move is a line feed, or a wrap of a line wider than the screen. The
-// ones before bring the cursor to the bottom row wherever it stood and then scroll in a blank
-// row, where the rest of the run starts; the ones after scroll every other row away. The part
-// before that CR LF (plain text, which changes no mode and leaves the cursor in column 0) then
-// shows nowhere: erasing the screen and going to its top row stands in for it, and the rest of
-// the run fills the screen from there without scrolling it a screenful more.
+// Parses what was taken in. A plain run is shortened at a CR LF inside it that has at least
+// the screen's rows of downward moves after it and one fewer before it (from the run's start):
+// a move is a line feed, or a wrap of a line wider than the screen. The ones before bring the
+// cursor to the bottom row wherever it stood, and the ones after scroll in a fresh row for every
+// row of the screen. The part before that CR LF (plain text, which changes no mode and leaves
+// the cursor in column 0) then shows nowhere, and a move to the bottom row stands in for it.
 // Only with the scroll region being the whole screen, outside any escape sequence.
 void Screen::flush() const {
     if (pending_.empty()) return;
     // Taken by a swap and handed back empty, so the buffer keeps its room for the next batch.
     std::string bytes;
     bytes.swap(pending_);
-    static constexpr std::string_view blank_screen = "\x1b[2J\x1b[H";
+    const std::string to_bottom = "\x1b[" + std::to_string(rows_) + ";1H";
     std::size_t fed = 0; // bytes before this went to the emulator (or were stood in for)
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -221,7 +219,7 @@ void Screen::flush() const {
             const std::size_t cut = shortening(bytes.data() + i, bytes.data() + end);
             if (cut > 0) {
                 parse(bytes.data() + fed, i - fed);
-                parse(blank_screen.data(), blank_screen.size());
+                parse(to_bottom.data(), to_bottom.size());
                 fed = i + cut;
             }
         }
@@ -248,7 +246,7 @@ std::size_t Screen::shortening(const char* run, const char* end) const {
         const char* line = lf ? lf + 1 : run;
         after += wrapped(line, k);
         if (!lf) return 0;
-        if (after + 1 >= rows && lf > run && lf[-1] == '\r') {
+        if (after >= rows && lf > run && lf[-1] == '\r') {
             cut = line;
             break;
         }
@@ -258,14 +256,14 @@ std::size_t Screen::shortening(const char* run, const char* end) const {
     if (!cut) return 0;
     // Enough before it, up to its line feed.
     std::size_t before = 0;
-    for (const char* k = run; before < rows;) {
+    for (const char* k = run; before + 1 < rows;) {
         const auto* lf = static_cast<const char*>(std::memchr(k, '\n', static_cast<std::size_t>(cut - k)));
         before += wrapped(k, lf ? lf : cut);
         if (!lf) break;
         ++before;
         k = lf + 1;
     }
-    return before >= rows ? static_cast<std::size_t>(cut - run) : 0;
+    return before + 1 >= rows ? static_cast<std::size_t>(cut - run) : 0;
 }
 
 void Screen::resize(std::uint16_t rows, std::uint16_t cols) {

@@ -8,8 +8,8 @@
 // much has gathered). A long run of plain lines (printable ASCII and CR LF, as `cat` of a log
 // gives) that scrolls off entirely before anything else happens is not drawn line by line: the
 // emulator moves every row of its grid for each scrolled line, and such lines end up nowhere.
-// They are replaced by erasing the screen, after which the run's last screenful is drawn from the
-// top row, so the grid and the modes come out as if every line had been drawn.
+// They are replaced by a move to the bottom row, after which the run's last lines scroll every
+// earlier row away, so the grid and the modes come out as if every line had been drawn.
 
 #include <cstdint>
 #include <memory>

@@ -64,6 +64,18 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
              for (int i = 0; i < 12; ++i) s += std::string(45, static_cast<char>('a' + i)) + "\n";
              return s + "\r\nend";
          }()},
+        {"a line many screens wide", "top\r\n" + lines(0, 12) + std::string(1000, 'x') + "\r\nend"},
+        {"a line many screens wide at the end", lines(0, 12) + std::string(1001, 'x')},
+        {"a line of whole rows, many screens wide", lines(0, 12) + std::string(600, 'm') + "\r\n" + lines(12, 14)},
+        {"a line many screens wide, written over after a return", lines(0, 12) + std::string(700, 'x') + "\r" + std::string(50, 'y') + "\nz"},
+        {"a line many screens wide, then a screenful", lines(0, 12) + std::string(400, 'x') + "\r\n" + lines(12, 30)},
+        {"a line of whole rows, then line feeds alone", lines(0, 12) + std::string(600, 'm') + "\n" + lines(12, 30, "\n")},
+        {"a wide line with autowrap off, then line feeds alone",
+         "\x1b[?7l" + lines(0, 12) + [] {
+             std::string s;
+             for (int i = 0; i < 400; ++i) s += static_cast<char>('0' + i % 43);
+             return s;
+         }() + "\n" + lines(12, 27, "\n")},
         {"wide lines with autowrap off", "\x1b[?7l" + std::string(400, 'q') + "\r\n" + lines(0, 3) + std::string(300, 'r') + "\r\nlast"},
         {"autowrap off and on again", "\x1b[?1;7l" + std::string(300, 'q') + "\r\n\x1b[?7h" + std::string(300, 'r') + "\r\nlast"},
         {"autowrap off, then a soft reset", "\x1b[?7l\x1b[!p" + std::string(300, 'q') + "\r\nok" + std::string(200, 's')},
@@ -95,6 +107,10 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
             cases.push_back({"lines over stale rows", stale + "\x1b[H" + lines(0, n) + tail});
             cases.push_back({"lines over stale rows after returns", stale + "\x1b[H" + returns + lines(0, n) + tail});
         }
+    // A line that ends at the last column and a bare line feed: the wrap still pending stays
+    // with a line feed that scrolls, not with one that moves down.
+    for (int n : {6, 7, 8, 9, 10})
+        cases.push_back({"a full row, then a line feed alone", lines(0, 12) + std::string(30, 'p') + "\nq\r\n" + lines(12, 12 + n) + "end"});
     cases.push_back({"stale rows, the cursor at the bottom", stale + "\x1b[10;1H\r\n" + lines(0, 12)});
     for (const auto& c : cases) {
         for (std::size_t chunk : {std::size_t(7), std::size_t(4096), c.output.size()}) {
