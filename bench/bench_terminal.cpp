@@ -247,48 +247,52 @@ constexpr int runs = 150;
 // keep up with a program that prints them (a minified file, a long log line).
 constexpr int wide_runs = 30;
 
+// The two ways' runs of one width, taking turns.
+struct Turns {
+    std::vector<double> raws, streams, raw_waits, waits; // MiB/s and waits, a run each
+    double bytes = 0;           // of the last run through the daemon
+    std::size_t snapshots = 0;  // a lag anywhere shows
+};
+
+Turns take_turns(ThroughDaemon& through, std::size_t width, int count) {
+    // A run's rate: the bytes the program wrote, from its first write to the marker's coming.
+    const auto rate = [](const Figures& f, const ProducerReport& p) {
+        return static_cast<double>(produced_bytes) / std::chrono::duration<double>(f.end - p.start).count() /
+               (1024.0 * 1024.0);
+    };
+    Turns t;
+    for (int i = 0; i < count; ++i) {
+        auto bare = bare_pty(width);
+        auto report = producer_report();
+        t.raws.push_back(rate(bare, report));
+        t.raw_waits.push_back(report.waits);
+        auto daemon = through.turn(width);
+        report = producer_report();
+        t.streams.push_back(rate(daemon, report));
+        t.waits.push_back(report.waits);
+        t.bytes = daemon.bytes;
+        t.snapshots += daemon.snapshots;
+    }
+    return t;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 3 && std::string_view(argv[1]) == "--produce")
         return produce(argv[2], static_cast<std::size_t>(std::stoul(argv[3])));
     try {
-        const double mib = 1024.0 * 1024.0;
-        std::vector<double> raws, streams, raw_waits, waits;
-        Figures daemon;
-        std::size_t snapshots = 0; // a lag anywhere shows
         ThroughDaemon through;
-        // A run's rate: the bytes the program wrote, from its first write to the marker's coming.
-        const auto rate = [&](const Figures& f, const ProducerReport& p) {
-            return static_cast<double>(produced_bytes) / std::chrono::duration<double>(f.end - p.start).count() / mib;
-        };
-        for (int i = 0; i < runs; ++i) {
-            auto bare = bare_pty(base64_width);
-            auto report = producer_report();
-            raws.push_back(rate(bare, report));
-            raw_waits.push_back(report.waits);
-            daemon = through.turn(base64_width);
-            report = producer_report();
-            streams.push_back(rate(daemon, report));
-            waits.push_back(report.waits);
-            snapshots += daemon.snapshots;
-        }
-        std::vector<double> wide_raws, wide_streams;
-        for (int i = 0; i < wide_runs; ++i) {
-            auto bare = bare_pty(wide_width);
-            wide_raws.push_back(rate(bare, producer_report()));
-            auto wide = through.turn(wide_width);
-            wide_streams.push_back(rate(wide, producer_report()));
-            snapshots += wide.snapshots;
-        }
-        const double streamed = quantile(streams, 0.5), raw = quantile(raws, 0.5);
-        const double wide_streamed = quantile(wide_streams, 0.5), wide_raw = quantile(wide_raws, 0.5);
-        std::printf("terminal_bytes %.0f bytes\n", daemon.bytes);
-        std::printf("terminal_snapshots %zu frames\n", snapshots);
+        auto base64 = take_turns(through, base64_width, runs);
+        auto wide = take_turns(through, wide_width, wide_runs);
+        const double streamed = quantile(base64.streams, 0.5), raw = quantile(base64.raws, 0.5);
+        const double wide_streamed = quantile(wide.streams, 0.5), wide_raw = quantile(wide.raws, 0.5);
+        std::printf("terminal_bytes %.0f bytes\n", base64.bytes);
+        std::printf("terminal_snapshots %zu frames\n", base64.snapshots + wide.snapshots);
         std::printf("terminal_mib_per_s %.1f MiB/s\n", streamed);
         std::printf("terminal_raw_mib_per_s %.1f MiB/s\n", raw);
-        std::printf("terminal_program_waits %.0f waits\n", quantile(waits, 0.5));
-        std::printf("terminal_raw_program_waits %.0f waits\n", quantile(raw_waits, 0.5));
+        std::printf("terminal_program_waits %.0f waits\n", quantile(base64.waits, 0.5));
+        std::printf("terminal_raw_program_waits %.0f waits\n", quantile(base64.raw_waits, 0.5));
         std::printf("terminal_ratio %.3f\n", streamed / raw);
         std::printf("terminal_wide_lines_mib_per_s %.1f MiB/s\n", wide_streamed);
         std::printf("terminal_wide_lines_raw_mib_per_s %.1f MiB/s\n", wide_raw);
