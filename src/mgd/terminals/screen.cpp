@@ -191,18 +191,23 @@ void Screen::parse(const char* bytes, std::size_t n) const {
     if (n > 0) vterm_input_write(vt_, bytes, n);
 }
 
-// Parses what was taken in. A plain run is shortened at a CR LF inside it that has at least
-// the screen's rows of downward moves after it and one fewer before it (from the run's start):
-// a move is a line feed, or a wrap of a line wider than the screen. The ones before bring the
-// cursor to the bottom row wherever it stood, and the ones after scroll in a fresh row for every
-// row of the screen. The part before that CR LF (plain text, which changes no mode and leaves
-// the cursor in column 0) then shows nowhere, and a move to the bottom row stands in for it.
-// Only with the scroll region being the whole screen, outside any escape sequence.
+// Parses what was taken in. A plain run is shortened at a place with at least the screen's rows
+// of downward moves from it on and one fewer before it (from the run's start): a move is a line
+// feed, or a wrap of a line wider than the screen. The place is right after a CR LF, or a wrap
+// at a whole width from a carriage return. The moves before it bring the cursor to the bottom
+// row wherever it stood, and the ones from it on scroll in a fresh row for every row of the
+// screen, so the part before it (plain text, which changes no mode) shows nowhere. Only with the
+// scroll region being the whole screen, outside any escape sequence.
+//
+// The emulator then draws the rest from the top row of an erased screen, where it scrolls only
+// for what is more than a screenful. Where that would come out otherwise (see `draws_from_top`),
+// the cursor goes to the bottom row instead, and the rest scrolls there as the whole run would.
 void Screen::flush() const {
     if (pending_.empty()) return;
     // Taken by a swap and handed back empty, so the buffer keeps its room for the next batch.
     std::string bytes;
     bytes.swap(pending_);
+    static constexpr std::string_view from_top = "\x1b[2J\x1b[H";
     const std::string to_bottom = "\x1b[" + std::to_string(rows_) + ";1H";
     std::size_t fed = 0; // bytes before this went to the emulator (or were stood in for)
     std::size_t i = 0;
@@ -216,11 +221,18 @@ void Screen::flush() const {
         // A plain run from i to end.
         const std::size_t end = plain_end(bytes, i);
         if (tracker_.full_screen(rows_) && tracker_.utf8_needed == 0) {
-            const std::size_t cut = shortening(bytes.data() + i, bytes.data() + end);
-            if (cut > 0) {
+            const Cut cut = shortening(bytes.data() + i, bytes.data() + end);
+            if (cut.at > 0) {
                 parse(bytes.data() + fed, i - fed);
-                parse(to_bottom.data(), to_bottom.size());
-                fed = i + cut;
+                const char* rest = bytes.data() + i + cut.at;
+                if (draws_from_top(rest, bytes.data() + end)) {
+                    parse(from_top.data(), from_top.size());
+                } else {
+                    parse(to_bottom.data(), to_bottom.size());
+                    // At a wrap the first row of the rest is one scrolled in.
+                    if (cut.wrap) parse("\n", 1);
+                }
+                fed = i + cut.at;
             }
         }
         i = end; // plain bytes leave the tracker in the ground state
@@ -232,38 +244,88 @@ void Screen::flush() const {
     }
 }
 
-// Where a plain run [run, end) may be cut (an offset into it), or 0. Both counts stop once they
-// have enough: a run of CR LF lines costs a screenful of lines from each end, however long.
-std::size_t Screen::shortening(const char* run, const char* end) const {
+// Where a plain run [run, end) may be cut (an offset into it, 0 for nowhere). Both counts stop
+// once they have enough: a run costs a screenful of rows from each end, however long.
+Screen::Cut Screen::shortening(const char* run, const char* end) const {
     const auto rows = static_cast<std::size_t>(rows_);
     const auto cols = static_cast<std::size_t>(cols_);
-    const auto wrapped = [&](const char* from, const char* to) { return tracker_.autowrap ? wraps(from, to, cols) : 0; };
-    // From the end back: the last CR LF with enough moves after it.
-    const char* cut = nullptr;
+    const bool wrapping = tracker_.autowrap;
+    const auto wrapped = [&](const char* from, const char* to) { return wrapping ? wraps(from, to, cols) : 0; };
+    // From the end back: the last place with enough moves from it on. `after` counts the moves
+    // from the end of the stretch being looked at.
+    Cut cut;
     std::size_t after = 0;
-    for (const char* k = end; k > run;) {
+    for (const char* k = end; k > run && cut.at == 0;) {
         const auto* lf = static_cast<const char*>(memrchr(run, '\n', static_cast<std::size_t>(k - run)));
         const char* line = lf ? lf + 1 : run;
-        after += wrapped(line, k);
-        if (!lf) return 0;
+        // The line's stretches between carriage returns, from its end back.
+        for (const char* e = k; e >= line;) {
+            const auto* cr = e > line ? static_cast<const char*>(memrchr(line, '\r', static_cast<std::size_t>(e - line))) : nullptr;
+            const char* s = cr ? cr + 1 : line;
+            const std::size_t w = wrapping && e > s ? static_cast<std::size_t>(e - s - 1) / cols : 0;
+            // Its wraps come at whole widths from its start, if that is known to be column 0.
+            const bool known = cr || (lf && lf > run && lf[-1] == '\r');
+            if (known && w > 0 && after + w >= rows) {
+                // The last of them with enough moves from it on, its own among them.
+                const std::size_t n = std::min(w, after + w + 1 - rows);
+                cut = {static_cast<std::size_t>(s - run) + n * cols, true};
+                break;
+            }
+            after += w;
+            if (!cr) break;
+            e = cr;
+        }
+        if (cut.at > 0) break;
+        if (!lf) return {};
         if (after >= rows && lf > run && lf[-1] == '\r') {
-            cut = line;
+            cut = {static_cast<std::size_t>(line - run), false};
             break;
         }
         ++after;
         k = lf;
     }
-    if (!cut) return 0;
-    // Enough before it, up to its line feed.
+    if (cut.at == 0) return {};
+    // Enough before it: the cursor is on the bottom row when it comes there.
+    const char* at = run + cut.at;
     std::size_t before = 0;
     for (const char* k = run; before + 1 < rows;) {
-        const auto* lf = static_cast<const char*>(std::memchr(k, '\n', static_cast<std::size_t>(cut - k)));
-        before += wrapped(k, lf ? lf : cut);
+        const auto* lf = static_cast<const char*>(std::memchr(k, '\n', static_cast<std::size_t>(at - k)));
+        before += wrapped(k, lf ? lf : at);
         if (!lf) break;
         ++before;
         k = lf + 1;
     }
-    return before + 1 >= rows ? static_cast<std::size_t>(cut - run) : 0;
+    return before + 1 >= rows ? cut : Cut{};
+}
+
+// Whether the rest of a run, from column 0 of a fresh row, comes out the same drawn from the top
+// row of an erased screen as scrolling at the bottom row. Its first moves go down there instead
+// of scrolling, which differs in one thing: a wrap still pending at a line feed stays when the
+// line feed scrolls, and is dropped when it moves down. Autowrap is taken to be on: with it off no
+// wrap is ever pending, and then this only errs towards scrolling.
+bool Screen::draws_from_top(const char* from, const char* end) const {
+    const auto rows = static_cast<std::size_t>(rows_);
+    const auto cols = static_cast<std::size_t>(cols_);
+    std::size_t moves = 0, col = 0;
+    bool pending = false; // the cursor is on the last column, the wrap still to come
+    for (const char* p = from; p < end && moves + 1 < rows; ++p) {
+        if (*p == '\r') {
+            col = 0;
+            pending = false;
+        } else if (*p == '\n') {
+            if (pending) return false;
+            ++moves;
+        } else {
+            if (pending) {
+                ++moves;
+                col = 0;
+                pending = false;
+            }
+            if (col + 1 >= cols) pending = true;
+            else ++col;
+        }
+    }
+    return true;
 }
 
 void Screen::resize(std::uint16_t rows, std::uint16_t cols) {

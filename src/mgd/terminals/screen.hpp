@@ -8,8 +8,9 @@
 // much has gathered). A long run of plain lines (printable ASCII and CR LF, as `cat` of a log
 // gives) that scrolls off entirely before anything else happens is not drawn line by line: the
 // emulator moves every row of its grid for each scrolled line, and such lines end up nowhere.
-// They are replaced by a move to the bottom row, after which the run's last lines scroll every
-// earlier row away, so the grid and the modes come out as if every line had been drawn.
+// They are left out, and the run's last screenful is drawn on an erased screen (or from the
+// bottom row, scrolling every earlier row away), so the grid and the modes come out as if every
+// line had been drawn.
 
 #include <cstdint>
 #include <memory>
@@ -72,8 +73,15 @@ private:
         bool full_screen(int rows) const;
     };
 
+    // Where a plain run is cut, and whether there a wide line wraps rather than a line begins.
+    struct Cut {
+        std::size_t at = 0;
+        bool wrap = false;
+    };
+
     void flush() const;
-    std::size_t shortening(const char* run, const char* end) const;
+    Cut shortening(const char* run, const char* end) const;
+    bool draws_from_top(const char* from, const char* end) const;
     void parse(const char* bytes, std::size_t n) const;
     static int on_termprop(int prop, void* value, void* user);
     static void on_output(const char* bytes, std::size_t len, void* user);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mgd/terminals/screen.hpp"
@@ -70,6 +71,13 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
         {"a line many screens wide, written over after a return", lines(0, 12) + std::string(700, 'x') + "\r" + std::string(50, 'y') + "\nz"},
         {"a line many screens wide, then a screenful", lines(0, 12) + std::string(400, 'x') + "\r\n" + lines(12, 30)},
         {"a line of whole rows, then line feeds alone", lines(0, 12) + std::string(600, 'm') + "\n" + lines(12, 30, "\n")},
+        {"a line many screens wide after a line feed alone", lines(0, 12) + "abc\n" + std::string(1000, 'k') + "\r\nend"},
+        {"lines several screens wide", [] {
+             std::string s;
+             for (int i = 0; i < 8; ++i) s += std::string(333 + i, static_cast<char>('a' + i)) + "\r\n";
+             return s + std::string(100, 'z');
+         }()},
+        {"a wrap pending after the lines, then a sequence", lines(0, 20) + std::string(30, 'z') + "\x1b[1mQ"},
         {"a wide line with autowrap off, then line feeds alone",
          "\x1b[?7l" + lines(0, 12) + [] {
              std::string s;
@@ -109,22 +117,40 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
         }
     // A line that ends at the last column and a bare line feed: the wrap still pending stays
     // with a line feed that scrolls, not with one that moves down.
-    for (int n : {6, 7, 8, 9, 10})
+    // Where the line feed comes among the last screenful's moves: a screenful of lines before
+    // it, so that the shortening can start up to a screenful earlier.
+    for (int n : {6, 7, 8, 9, 10}) {
         cases.push_back({"a full row, then a line feed alone", lines(0, 12) + std::string(30, 'p') + "\nq\r\n" + lines(12, 12 + n) + "end"});
-    cases.push_back({"stale rows, the cursor at the bottom", stale + "\x1b[10;1H\r\n" + lines(0, 12)});
-    for (const auto& c : cases) {
-        for (std::size_t chunk : {std::size_t(7), std::size_t(4096), c.output.size()}) {
-            terminals::Screen fast(10, 30), slow(10, 30);
-            for (std::size_t at = 0; at < c.output.size(); at += chunk) fast.feed(bytes(c.output.substr(at, chunk)));
-            for (char ch : c.output) {
-                slow.feed(bytes(std::string(1, ch)));
-                (void)slow.alternate(); // parses what came
-            }
-            EXPECT_EQ(fast.text(), slow.text()) << c.name << ", chunks of " << chunk;
-            EXPECT_EQ(fast.alternate(), slow.alternate()) << c.name;
-            EXPECT_EQ(fast.application_cursor(), slow.application_cursor()) << c.name;
-        }
+        cases.push_back({"whole rows many screens wide, then a line feed alone",
+                         lines(0, 12) + std::string(600, 'p') + "\nq\r\n" + lines(12, 12 + n) + "end"});
     }
+    for (int n : {0, 1, 2, 3})
+        cases.push_back({"lines, a full row, then a line feed alone", lines(0, 24) + std::string(30, 'p') + "\nq\r\n" + lines(24, 24 + n) + "end"});
+    cases.push_back({"stale rows, the cursor at the bottom", stale + "\x1b[10;1H\r\n" + lines(0, 12)});
+    // Cut at the last wrap of a wide line, whose last row is short, over a stale bottom row; a
+    // full row and a line feed before a return after it.
+    for (int n : {5, 6, 7})
+        cases.push_back({"a wide line, then a full row and a line feed alone, over stale rows",
+                         stale + "\x1b[H" + lines(0, 12) + std::string(615, 'p') + "\r\n" + std::string(30, 'h') +
+                             "\n\rq\r\n" + lines(12, 12 + n) + "end"});
+    // The cases are written for 10 rows of 30; a screen of one row and a narrow one find the
+    // counts' ends elsewhere.
+    const std::pair<std::uint16_t, std::uint16_t> sizes[] = {{10, 30}, {1, 8}, {4, 7}};
+    for (const auto& c : cases)
+        for (const auto& [rows, cols] : sizes)
+            for (std::size_t chunk : {std::size_t(7), std::size_t(4096), c.output.size()}) {
+                terminals::Screen fast(rows, cols), slow(rows, cols);
+                for (std::size_t at = 0; at < c.output.size(); at += chunk) fast.feed(bytes(c.output.substr(at, chunk)));
+                for (char ch : c.output) {
+                    slow.feed(bytes(std::string(1, ch)));
+                    (void)slow.alternate(); // parses what came
+                }
+                const auto where = std::string(c.name) + ", " + std::to_string(rows) + " by " + std::to_string(cols) +
+                                   ", chunks of " + std::to_string(chunk);
+                EXPECT_EQ(fast.text(), slow.text()) << where;
+                EXPECT_EQ(fast.alternate(), slow.alternate()) << where;
+                EXPECT_EQ(fast.application_cursor(), slow.application_cursor()) << where;
+            }
 }
 
 TEST(TerminalScreen, OutputIsParsedWhenReadAndBeforeAResize) {
