@@ -8,10 +8,16 @@
 // the PTY.
 //
 // The producer also counts the times it had to wait in a write, its PTY full: a reader that
-// falls behind shows there, while a slower rate with no waits is the kernel's own PTY path.
+// falls behind shows there, while a slower rate with no waits is the kernel's own PTY path. The
+// time from its last write to the marker at the reader shows bytes held on the way.
 // Then the same for lines of 8000 characters, each wrapping over many rows of the terminal.
+//
+// The producer runs on one core, the same on both sides: the kernel's side of the PTY runs in
+// the producer, at the speed of the virtual core the scheduler gives it (the same loop takes 8
+// to 15 ms on different cores here), so a side that drew slower cores more often lost by that.
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,25 +51,40 @@ fs::path report_file() { return fs::temp_directory_path() / ("bench-terminal-rep
 constexpr std::size_t base64_width = 76;
 constexpr std::size_t wide_width = 8000;
 
-// The quotes keep the echoed command line from holding the marker.
-std::string command(std::size_t width) {
-    return "'" + fs::read_symlink("/proc/self/exe").string() + "' --produce '" + report_file().string() + "' " +
-           std::to_string(width) + "; printf '__DO''NE__\\n'";
+// The core the producer runs on: the last this program may use, away from the first ones where
+// the readers start.
+int producer_core() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
+        if (CPU_ISSET(cpu, &set)) return cpu;
+    return -1;
 }
 
-// What the producer of the last run left: its waits, and when it began to write.
+// The quotes keep the echoed command line from holding the marker.
+std::string command(std::size_t width) {
+    static const int core = producer_core();
+    return "'" + fs::read_symlink("/proc/self/exe").string() + "' --produce '" + report_file().string() + "' " +
+           std::to_string(width) + " " + std::to_string(core) + "; printf '__DO''NE__\\n'";
+}
+
+// What the producer of the last run left: its waits, and when it began and ended writing.
 struct ProducerReport {
     double waits = 0;
-    Clock::time_point start{};
+    Clock::time_point start{}, end{};
 };
 ProducerReport producer_report() {
     std::ifstream in(report_file());
     double waits = -1;
-    long long start = 0;
-    if (!(in >> waits >> start)) throw std::runtime_error("the producer left no report");
+    long long start = 0, end = 0;
+    if (!(in >> waits >> start >> end)) throw std::runtime_error("the producer left no report");
     in.close();
     fs::remove(report_file());
-    return {waits, Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(start)))};
+    const auto at = [](long long ns) {
+        return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(ns)));
+    };
+    return {waits, at(start), at(end)};
 }
 
 // A line of base64 characters.
@@ -73,9 +94,15 @@ std::string produced_line(std::size_t width) {
     return line + '\n';
 }
 
-// Lines in writes of 1 MiB; then, into `report`, the number of times a write had to wait and when
-// the first began.
-int produce(const char* report, std::size_t width) {
+// Lines in writes of 1 MiB, on `core` (none if negative); then, into `report`, the number of times
+// a write had to wait, and when the first began and the last ended.
+int produce(const char* report, std::size_t width, int core) {
+    if (core >= 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(core, &set);
+        ::sched_setaffinity(0, sizeof set, &set);
+    }
     const std::string line = produced_line(width);
     std::string block;
     while (block.size() + line.size() <= (1u << 20)) block += line;
@@ -91,10 +118,13 @@ int produce(const char* report, std::size_t width) {
         }
         written += n;
     }
+    const auto end = Clock::now();
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::ofstream(report) << usage.ru_nvcsw << ' '
-                          << std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count() << '\n';
+    const auto ns = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    };
+    std::ofstream(report) << usage.ru_nvcsw << ' ' << ns(start) << ' ' << ns(end) << '\n';
     return 0;
 }
 
@@ -250,6 +280,7 @@ constexpr int wide_runs = 30;
 // The two ways' runs of one width, taking turns.
 struct Turns {
     std::vector<double> raws, streams, raw_waits, waits; // MiB/s and waits, a run each
+    std::vector<double> raw_lags, lags; // ms from the last write to the marker, a run each
     double bytes = 0;           // of the last run through the daemon
     std::size_t snapshots = 0;  // a lag anywhere shows
 };
@@ -260,16 +291,21 @@ Turns take_turns(ThroughDaemon& through, std::size_t width, int count) {
         return static_cast<double>(produced_bytes) / std::chrono::duration<double>(f.end - p.start).count() /
                (1024.0 * 1024.0);
     };
+    const auto lag = [](const Figures& f, const ProducerReport& p) {
+        return std::chrono::duration<double, std::milli>(f.end - p.end).count();
+    };
     Turns t;
     for (int i = 0; i < count; ++i) {
         auto bare = bare_pty(width);
         auto report = producer_report();
         t.raws.push_back(rate(bare, report));
         t.raw_waits.push_back(report.waits);
+        t.raw_lags.push_back(lag(bare, report));
         auto daemon = through.turn(width);
         report = producer_report();
         t.streams.push_back(rate(daemon, report));
         t.waits.push_back(report.waits);
+        t.lags.push_back(lag(daemon, report));
         t.bytes = daemon.bytes;
         t.snapshots += daemon.snapshots;
     }
@@ -279,8 +315,8 @@ Turns take_turns(ThroughDaemon& through, std::size_t width, int count) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 3 && std::string_view(argv[1]) == "--produce")
-        return produce(argv[2], static_cast<std::size_t>(std::stoul(argv[3])));
+    if (argc > 4 && std::string_view(argv[1]) == "--produce")
+        return produce(argv[2], static_cast<std::size_t>(std::stoul(argv[3])), std::stoi(argv[4]));
     try {
         ThroughDaemon through;
         auto base64 = take_turns(through, base64_width, runs);
@@ -293,6 +329,8 @@ int main(int argc, char** argv) {
         std::printf("terminal_raw_mib_per_s %.1f MiB/s\n", raw);
         std::printf("terminal_program_waits %.0f waits\n", quantile(base64.waits, 0.5));
         std::printf("terminal_raw_program_waits %.0f waits\n", quantile(base64.raw_waits, 0.5));
+        std::printf("terminal_lag_ms %.2f ms\n", quantile(base64.lags, 0.5));
+        std::printf("terminal_raw_lag_ms %.2f ms\n", quantile(base64.raw_lags, 0.5));
         std::printf("terminal_ratio %.3f\n", streamed / raw);
         std::printf("terminal_wide_lines_mib_per_s %.1f MiB/s\n", wide_streamed);
         std::printf("terminal_wide_lines_raw_mib_per_s %.1f MiB/s\n", wide_raw);
