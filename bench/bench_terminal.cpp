@@ -106,6 +106,9 @@ int produce(const char* report, std::size_t width, int core) {
     const std::string line = produced_line(width);
     std::string block;
     while (block.size() + line.size() <= (1u << 20)) block += line;
+    // Counted from here: the move to its core is a wait of its own.
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
     const auto start = Clock::now();
     for (std::size_t written = 0; written < produced_bytes;) {
         const std::size_t n = std::min(block.size(), produced_bytes - written);
@@ -124,7 +127,7 @@ int produce(const char* report, std::size_t width, int core) {
     const auto ns = [](Clock::time_point t) {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
     };
-    std::ofstream(report) << usage.ru_nvcsw << ' ' << ns(start) << ' ' << ns(end) << '\n';
+    std::ofstream(report) << usage.ru_nvcsw - before.ru_nvcsw << ' ' << ns(start) << ' ' << ns(end) << '\n';
     return 0;
 }
 
