@@ -51,8 +51,7 @@ fs::path report_file() { return fs::temp_directory_path() / ("bench-terminal-rep
 constexpr std::size_t base64_width = 76;
 constexpr std::size_t wide_width = 8000;
 
-// The core the producer runs on: the last this program may use, away from the first ones where
-// the readers start.
+// The core the producer runs on: the last this program may use.
 int producer_core() {
     cpu_set_t set;
     CPU_ZERO(&set);
