@@ -146,7 +146,7 @@ bool Screen::Tracker::full_screen(int rows) const {
 }
 
 Screen::Screen(std::uint16_t rows, std::uint16_t cols) : rows_(std::max<int>(rows, 1)), cols_(std::max<int>(cols, 1)) {
-    vt_ = vterm_new(std::max<int>(rows, 1), std::max<int>(cols, 1));
+    vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
     // Answers to the program's queries would land here; the clients give those, so they are
     // dropped, and only mark that the program asked.
@@ -255,7 +255,7 @@ Screen::Cut Screen::shortening(const char* run, const char* end) const {
     // from the end of the stretch being looked at.
     Cut cut;
     std::size_t after = 0;
-    for (const char* k = end; k > run && cut.at == 0;) {
+    for (const char* k = end; k > run;) {
         const auto* lf = static_cast<const char*>(memrchr(run, '\n', static_cast<std::size_t>(k - run)));
         const char* line = lf ? lf + 1 : run;
         // The line's stretches between carriage returns, from its end back.
@@ -333,7 +333,7 @@ void Screen::resize(std::uint16_t rows, std::uint16_t cols) {
     flush();
     rows_ = std::max<int>(rows, 1);
     cols_ = std::max<int>(cols, 1);
-    vterm_set_size(vt_, std::max<int>(rows, 1), std::max<int>(cols, 1));
+    vterm_set_size(vt_, rows_, cols_);
 }
 
 bool Screen::application_cursor() {

@@ -117,13 +117,13 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
         }
     // A line that ends at the last column and a bare line feed: the wrap still pending stays
     // with a line feed that scrolls, not with one that moves down.
-    // Where the line feed comes among the last screenful's moves: a screenful of lines before
-    // it, so that the shortening can start up to a screenful earlier.
     for (int n : {6, 7, 8, 9, 10}) {
         cases.push_back({"a full row, then a line feed alone", lines(0, 12) + std::string(30, 'p') + "\nq\r\n" + lines(12, 12 + n) + "end"});
         cases.push_back({"whole rows many screens wide, then a line feed alone",
                          lines(0, 12) + std::string(600, 'p') + "\nq\r\n" + lines(12, 12 + n) + "end"});
     }
+    // The same line feed among the last screenful's first moves: a screenful of lines before it,
+    // so that the shortening can start up to a screenful earlier.
     for (int n : {0, 1, 2, 3})
         cases.push_back({"lines, a full row, then a line feed alone", lines(0, 24) + std::string(30, 'p') + "\nq\r\n" + lines(24, 24 + n) + "end"});
     cases.push_back({"stale rows, the cursor at the bottom", stale + "\x1b[10;1H\r\n" + lines(0, 12)});
