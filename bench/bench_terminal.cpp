@@ -15,6 +15,12 @@
 // The producer runs on one core, the same on both sides: the kernel's side of the PTY runs in
 // the producer, at the speed of the virtual core the scheduler gives it (the same loop takes 8
 // to 15 ms on different cores here), so a side that drew slower cores more often lost by that.
+// The reader has a core of its own too, the one before the producer's, on both sides: the bare
+// loop moves there for its runs, and the daemon's reader thread ("mgd-term-read") is moved there
+// while the daemon's other threads and this program's stay off it. Where the scheduler put a
+// reader set the PTY's pace as much as the reader's own work: two identical daemons taking
+// turns read 64.5 and 79.3 MiB/s in one run, and within a few percent of each other with their
+// readers on one core.
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
@@ -22,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,21 +58,73 @@ fs::path report_file() { return fs::temp_directory_path() / ("bench-terminal-rep
 constexpr std::size_t base64_width = 76;
 constexpr std::size_t wide_width = 8000;
 
-// The core the producer runs on: the last this program may use.
-int producer_core() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return -1;
-    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
-        if (CPU_ISSET(cpu, &set)) return cpu;
-    return -1;
+// The producer's core is the last this program may use, the reader's the one before it (none
+// with fewer than three cores); everything else runs on the rest.
+struct Cores {
+    int producer = -1;
+    int reader = -1;
+    cpu_set_t rest{};
+};
+const Cores& cores() {
+    static const Cores found = [] {
+        Cores c;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(0, sizeof set, &set) != 0) return c;
+        c.rest = set;
+        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
+            if (CPU_ISSET(cpu, &set)) {
+                if (c.producer < 0)
+                    c.producer = cpu;
+                else if (c.reader < 0)
+                    c.reader = cpu;
+            }
+        if (CPU_COUNT(&set) < 3)
+            c.reader = -1;
+        else
+            CPU_CLR(c.reader, &c.rest);
+        return c;
+    }();
+    return found;
+}
+
+// Puts a thread (0: this one) on the reader's core, or on the rest.
+void place(pid_t thread, bool on_reader_core) {
+    const auto& c = cores();
+    if (c.reader < 0) return;
+    cpu_set_t set = c.rest;
+    if (on_reader_core) {
+        CPU_ZERO(&set);
+        CPU_SET(c.reader, &set);
+    }
+    // A thread gone since the daemon's threads were listed needs no place.
+    if (::sched_setaffinity(thread, sizeof set, &set) != 0 && errno != ESRCH)
+        throw std::runtime_error("cannot place thread " + std::to_string(thread) + ": " + std::strerror(errno));
+}
+
+// The daemon's terminal reader onto the reader's core, and its other threads off it.
+void place_reader_of(pid_t daemon) {
+    if (cores().reader < 0) return;
+    const fs::path tasks = "/proc/" + std::to_string(daemon) + "/task";
+    std::vector<pid_t> readers;
+    for (const auto& task : fs::directory_iterator(tasks)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        const auto thread = static_cast<pid_t>(std::stol(task.path().filename().string()));
+        if (name == "mgd-term-read")
+            readers.push_back(thread);
+        else
+            place(thread, false);
+    }
+    if (readers.size() != 1) throw std::runtime_error("the daemon has " + std::to_string(readers.size()) + " terminal readers");
+    place(readers.front(), true);
 }
 
 // The quotes keep the echoed command line from holding the marker.
 std::string command(std::size_t width) {
-    static const int core = producer_core();
     return "'" + fs::read_symlink("/proc/self/exe").string() + "' --produce '" + report_file().string() + "' " +
-           std::to_string(width) + " " + std::to_string(core) + "; printf '__DO''NE__\\n'";
+           std::to_string(width) + " " + std::to_string(cores().producer) + "; printf '__DO''NE__\\n'";
 }
 
 // What the producer of the last run left: its waits, and when it began and ended writing.
@@ -182,6 +241,8 @@ public:
         terminal_ = mg_proto::json::from_value<mg_proto::domain::Terminal>(call(
             Request::make<K::TerminalCreate>(req::TerminalCreate{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 120, 40})));
         call(Request::make<K::TerminalWait>(req::TerminalWait{terminal_.id, 0, std::nullopt, std::nullopt, true, 30, false}));
+        // Its reader has read the prompt: it is there, and named.
+        place_reader_of(daemon_.pid());
         frames_.emplace(conn_->terminal_frames(pool_.get_executor()));
         call(Request::make<K::TerminalAttach>(req::TerminalAttach{terminal_.id, true}));
         // The snapshot of what came before.
@@ -253,6 +314,16 @@ Figures bare_pty(std::size_t width) {
     Meter meter;
     bool done = false;
     std::vector<std::uint8_t> buffer(16384);
+    // On the reader's core for this run only; the shell started on the rest.
+    place(0, true);
+    struct Back {
+        ~Back() {
+            try {
+                place(0, false);
+            } catch (const std::exception&) {
+            }
+        }
+    } back;
     // Read to the end, so that the shell can leave; timed to the marker.
     for (;;) {
         ssize_t n = ::read(master, buffer.data(), buffer.size());
@@ -320,6 +391,8 @@ int main(int argc, char** argv) {
     if (argc > 4 && std::string_view(argv[1]) == "--produce")
         return produce(argv[2], static_cast<std::size_t>(std::stoul(argv[3])), std::stoi(argv[4]));
     try {
+        // Before any thread or process starts: they all stay off the reader's core.
+        place(0, false);
         ThroughDaemon through;
         auto base64 = take_turns(through, base64_width, runs);
         auto wide = take_turns(through, wide_width, wide_runs);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -238,6 +239,8 @@ void TerminalProcess::start(std::weak_ptr<app::App> app, std::shared_ptr<Termina
 }
 
 void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
+    // Named, so that a look at the daemon's threads (top -H, a profile) tells them apart.
+    ::pthread_setname_np(::pthread_self(), "mgd-term-read");
     std::vector<std::uint8_t> buffer(read_bytes);
     const int fd = master_.get();
     // Non-blocking, a read finds out itself that nothing more is there, without a poll first.
@@ -281,6 +284,7 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
     std::thread taker;
     try {
         taker = std::thread([&handoff, &take_chunks] {
+            ::pthread_setname_np(::pthread_self(), "mgd-term-take");
             std::deque<ReadChunk> chunks;
             while (handoff.take_all(chunks)) take_chunks(chunks);
         });
