@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -132,6 +131,23 @@ bool reads_raw(int master) {
     return (mode.c_lflag & (ICANON | ECHO)) == 0;
 }
 
+std::optional<long> stat_session(std::istream& stat) {
+    // One line; getline turns a failed read into a failed stream where an iterator would throw.
+    std::string text;
+    if (!std::getline(stat, text))
+        return std::nullopt;
+    // pid (comm) state ppid pgrp session ...; comm may hold spaces and parentheses.
+    auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream rest(text.substr(close + 1));
+    std::string state;
+    long ppid = 0, pgrp = 0, session = 0;
+    if (!(rest >> state >> ppid >> pgrp >> session))
+        return std::nullopt;
+    return session;
+}
+
 void kill_session(pid_t leader) {
     if (leader <= 0)
         return;
@@ -145,15 +161,7 @@ void kill_session(pid_t leader) {
         if (!end || *end || pid <= 0 || pid == leader)
             continue;
         std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        // pid (comm) state ppid pgrp session ...; comm may hold spaces and parentheses.
-        auto close = text.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(text.substr(close + 1));
-        std::string state;
-        long ppid = 0, pgrp = 0, session = 0;
-        if (rest >> state >> ppid >> pgrp >> session && session == leader)
+        if (stat_session(stat) == leader)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
     }
     ::closedir(proc);

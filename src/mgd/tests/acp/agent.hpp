@@ -135,9 +135,10 @@ private:
 // True once `pid` is gone or a zombie.
 inline bool process_gone(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat)
+    std::string all;
+    // Reaped between the open and the read, the read fails (ESRCH): gone as well.
+    if (!stat || !std::getline(stat, all))
         return true;
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     auto close = all.rfind(')');
     return close == std::string::npos || close + 2 >= all.size() || all[close + 2] == 'Z';
 }

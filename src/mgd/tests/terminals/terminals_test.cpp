@@ -5,6 +5,8 @@
 #include "../server/raw.hpp"
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "mg_proto/domain/terminal.hpp"
 #include "mg_proto/frames.hpp"
 #include "mg_proto/terminal.hpp"
+#include "mgd/terminals/pty.hpp"
 #include "mgd/terminals/screen.hpp"
 #include "mgd/terminals/terminal_text.hpp"
 
@@ -141,7 +144,10 @@ private:
 // A zombie counts as gone: whoever inherits it may be slow to reap it.
 bool alive(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    // Reaped between the open and the read, the read fails (ESRCH).
+    if (!std::getline(in, text))
+        return false;
     auto close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
@@ -787,6 +793,25 @@ TEST(TerminalText, ARenderingPastItsSizeKeepsTheNewestLinesAfterAMarker) {
     EXPECT_LE(text.size(), terminals::terminal_text::max_text_bytes);
     EXPECT_TRUE(text.starts_with("[")) << text.substr(0, 40);
     EXPECT_TRUE(text.ends_with(std::string(4095, ' ') + "x"));
+}
+
+// A process that ends while its stat file is open fails the read (ESRCH): the scan that ends a
+// shell's session skips it, where the read used to throw out of the terminal's close.
+TEST(PtySessions, AProcessThatEndsWhileItsStatIsReadIsSkipped) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    ASSERT_TRUE(stat);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(terminals::pty::stat_session(stat), std::nullopt);
+
+    std::ifstream self("/proc/self/stat");
+    EXPECT_EQ(terminals::pty::stat_session(self), ::getsid(0));
 }
 
 } // namespace
