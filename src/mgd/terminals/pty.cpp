@@ -132,9 +132,10 @@ bool reads_raw(int master) {
 }
 
 std::optional<long> stat_session(std::istream& stat) {
-    // One line; getline turns a failed read into a failed stream where an iterator would throw.
+    // All of it (a name may hold a line feed, never a NUL); getline turns a failed read into a
+    // failed stream where an iterator would throw.
     std::string text;
-    if (!std::getline(stat, text))
+    if (!std::getline(stat, text, '\0'))
         return std::nullopt;
     // pid (comm) state ppid pgrp session ...; comm may hold spaces and parentheses.
     auto close = text.rfind(')');

@@ -137,7 +137,7 @@ inline bool process_gone(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string all;
     // Reaped between the open and the read, the read fails (ESRCH): gone as well.
-    if (!stat || !std::getline(stat, all))
+    if (!stat || !std::getline(stat, all, '\0'))
         return true;
     auto close = all.rfind(')');
     return close == std::string::npos || close + 2 >= all.size() || all[close + 2] == 'Z';

@@ -5,6 +5,7 @@
 #include "../server/raw.hpp"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,7 +147,7 @@ bool alive(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
     // Reaped between the open and the read, the read fails (ESRCH).
-    if (!std::getline(in, text))
+    if (!std::getline(in, text, '\0'))
         return false;
     auto close = text.rfind(')');
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
@@ -812,6 +813,26 @@ TEST(PtySessions, AProcessThatEndsWhileItsStatIsReadIsSkipped) {
 
     std::ifstream self("/proc/self/stat");
     EXPECT_EQ(terminals::pty::stat_session(self), ::getsid(0));
+
+    // A name with a line feed in it still shows the session that follows it.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t named = ::fork();
+    if (named == 0) {
+        ::prctl(PR_SET_NAME, "line\nfeed", 0, 0, 0);
+        [[maybe_unused]] auto n = ::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(named, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    std::ifstream named_stat("/proc/" + std::to_string(named) + "/stat");
+    EXPECT_EQ(terminals::pty::stat_session(named_stat), ::getsid(0));
+    ::kill(named, SIGKILL);
+    ::waitpid(named, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 } // namespace
