@@ -142,17 +142,6 @@ private:
     std::unique_ptr<terminals::Screen> screen_;
 };
 
-// A zombie counts as gone: whoever inherits it may be slow to reap it.
-bool alive(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    // Reaped between the open and the read, the read fails (ESRCH).
-    if (!std::getline(in, text, '\0'))
-        return false;
-    auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
-
 std::vector<std::uint8_t> frame(mg_proto::TerminalOp op, std::uint32_t id, std::string_view text) {
     std::vector<std::uint8_t> body{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal)};
     std::vector<std::uint8_t> rest;
@@ -521,9 +510,11 @@ TEST_F(Terminals, ExitCodesCloseAndIds) {
             break;
         }
     }
-    for (int i = 0; i < 100 && (alive(job) || alive(shell)); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(alive(job));
-    EXPECT_FALSE(alive(shell));
+    // A zombie counts as gone: whoever inherits it may be slow to reap it.
+    for (int i = 0; i < 100 && !(testing::process_gone(job) && testing::process_gone(shell)); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(testing::process_gone(job));
+    EXPECT_TRUE(testing::process_gone(shell));
     EXPECT_EQ(client.failure(Request::make<K::TerminalClose>(req::TerminalRef{second.id})),
               "no terminal " + std::to_string(second.id));
     // Closing an exited one still announces it; ids are not reused.
