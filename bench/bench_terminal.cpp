@@ -102,7 +102,8 @@ void place(pid_t thread, bool on_reader_core) {
         throw std::runtime_error("cannot place thread " + std::to_string(thread) + ": " + std::strerror(errno));
 }
 
-// The daemon's terminal reader onto the reader's core, and its other threads off it.
+// The daemon's terminal reader onto the reader's core. Its other threads are off it already: the
+// daemon started after this program left that core, and inherited that.
 void place_reader_of(pid_t daemon) {
     if (cores().reader < 0) return;
     const fs::path tasks = "/proc/" + std::to_string(daemon) + "/task";
@@ -111,11 +112,7 @@ void place_reader_of(pid_t daemon) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        const auto thread = static_cast<pid_t>(std::stol(task.path().filename().string()));
-        if (name == "mgd-term-read")
-            readers.push_back(thread);
-        else
-            place(thread, false);
+        if (name == "mgd-term-read") readers.push_back(static_cast<pid_t>(std::stol(task.path().filename().string())));
     }
     if (readers.size() != 1) throw std::runtime_error("the daemon has " + std::to_string(readers.size()) + " terminal readers");
     place(readers.front(), true);
