@@ -42,6 +42,7 @@
 #include "mgd/live_activity/task.hpp"
 #include "mgd/logging/logging.hpp"
 #include "mgd/os/env.hpp"
+#include "mgd/os/exit_watch.hpp"
 #include "mgd/os/lock.hpp"
 #include "mgd/project_emojis/picker.hpp"
 #include "mgd/projects/projects.hpp"
@@ -202,6 +203,8 @@ int main_impl(int argc, char** argv) {
     // The environment changes only here, before any thread of the runtime exists.
     os::environment::remove_inherited_variables();
     os::environment::adopt_login_shell_path();
+    // Forked while this is the only thread; ends the agents and shells should the daemon die.
+    os::exit_watch::start(agents::Process::default_grace);
 
     unsigned threads = std::max(4u, std::thread::hardware_concurrency());
     asio::io_context io(static_cast<int>(threads));

@@ -106,7 +106,7 @@ void resend_after_limit(app::App& app, std::string_view chat_id,
                                         std::vector<dom::PromptContent> content) {
     auto before = start_turn(app, chat_id, [](dom::AgentSession& c) { c.limitRetry.reset(); });
     try {
-        app.sessions.send(app, chat_id, session::command::ResendAfterLimit{std::move(content)});
+        app.sessions.send(app, chat_id, session::command::ResendAfterLimit{store::new_id(), std::move(content)});
     } catch (const std::exception&) {
         unstart_turn(app, chat_id, before);
         throw;

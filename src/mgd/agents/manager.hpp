@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -93,8 +94,10 @@ public:
     void restart(std::string_view chat_id);
     void sleep(std::string_view chat_id);
     // Called by the chat's own task: true when the chat fell asleep (the task ends), false when a
-    // command waits in `receiver`.
-    bool fall_asleep(app::App& app, std::string_view chat_id, session::CommandReceiver& receiver);
+    // command waits in `receiver` or, given the task's `own` state, the table no longer holds that
+    // task (a Stop let it go; its Stop follows).
+    bool fall_asleep(app::App& app, std::string_view chat_id, session::CommandReceiver& receiver,
+                     const session::SharedState* own = nullptr);
     std::set<std::string> awake();
     bool is_awake(std::string_view chat_id);
     std::set<std::string> unresumable();
@@ -157,6 +160,8 @@ private:
     std::optional<session::SessionHandle> stop(std::string_view chat_id, StopFor why = StopFor::Restart);
     // send, giving the handle whose channel took the command.
     session::SessionHandle deliver(app::App& app, std::string_view chat_id, session::SessionCommand command);
+    // Called with the table lock held: the task of `shared` was stopped and may still be ending.
+    void remember_stopping(std::string_view chat_id, const std::shared_ptr<session::SharedState>& shared);
     // Ends the agent of `handle` after `grace` unless its session has opened by then.
     void end_start(const session::SessionHandle& handle, std::chrono::milliseconds grace);
     // Puts `handle` back when its chat has none (a removal that could not stop it).
@@ -168,6 +173,8 @@ private:
     boost::asio::any_io_executor executor_;
     mutable std::mutex table_mutex_;
     HandleTable handles_;
+    // By chat: the tasks a Stop let go that may still be ending; under the table lock.
+    std::unordered_map<std::string, std::vector<std::weak_ptr<session::SharedState>>> stopping_;
     mutable std::mutex limits_mutex_;
     std::optional<dom::RateLimits> latest_limits_;
 };

@@ -1,11 +1,11 @@
 #include "mgd/agents/process_groups.hpp"
 
-#include <cerrno>
 #include <mutex>
 #include <set>
-#include <signal.h>
-#include <thread>
 #include <vector>
+
+#include "mgd/os/exit_watch.hpp"
+#include "mgd/os/process.hpp"
 
 namespace mgd::agents::process_groups {
 
@@ -17,18 +17,18 @@ std::set<pid_t>& listed() {
     return groups;
 }
 
-bool has_members(pid_t group) { return ::kill(-group, 0) == 0 || errno == EPERM; }
-
 } // namespace
 
 void add(pid_t group) {
     std::lock_guard lock(mutex);
     listed().insert(group);
+    os::exit_watch::add_group(group);
 }
 
 void remove(pid_t group) {
     std::lock_guard lock(mutex);
     listed().erase(group);
+    os::exit_watch::remove_group(group);
 }
 
 void stop_all(std::chrono::milliseconds grace) {
@@ -37,15 +37,10 @@ void stop_all(std::chrono::milliseconds grace) {
         std::lock_guard lock(mutex);
         groups.assign(listed().begin(), listed().end());
     }
-    std::erase_if(groups, [](pid_t g) { return ::kill(-g, SIGTERM) != 0 && errno == ESRCH; });
-    const auto deadline = std::chrono::steady_clock::now() + grace;
-    while (!groups.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::erase_if(groups, [](pid_t g) { return !has_members(g); });
-    }
-    for (pid_t g : groups)
-        ::kill(-g, SIGKILL);
+    os::process::stop_groups(groups, grace);
     std::lock_guard lock(mutex);
+    for (pid_t g : listed())
+        os::exit_watch::remove_group(g);
     listed().clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The process groups of the agents that are running or being stopped, so that the daemon's exit
-// can end every one of them: nothing a chat started outlives the daemon.
+// can end every one of them, and the exit watch when the daemon dies without an exit: nothing a
+// chat started outlives the daemon.
 
 #include <chrono>
 #include <sys/types.h>

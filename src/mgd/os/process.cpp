@@ -1,11 +1,16 @@
 #include "mgd/os/process.hpp"
 
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "mgd/os/descriptors.hpp"
@@ -154,6 +159,55 @@ std::optional<std::string> capture(const std::vector<std::string>& argv) {
     os::descriptors::read_all(child.out, out);
     reap(child);
     return out;
+}
+
+std::optional<long> stat_session(std::istream& stat) {
+    // All of it (a name may hold a line feed, never a NUL); getline turns a failed read into a
+    // failed stream where an iterator would throw.
+    std::string text;
+    if (!std::getline(stat, text, '\0'))
+        return std::nullopt;
+    // pid (comm) state ppid pgrp session ...; comm may hold spaces and parentheses.
+    auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream rest(text.substr(close + 1));
+    std::string state;
+    long ppid = 0, pgrp = 0, session = 0;
+    if (!(rest >> state >> ppid >> pgrp >> session))
+        return std::nullopt;
+    return session;
+}
+
+void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace) {
+    std::erase_if(groups, [](pid_t g) { return ::kill(-g, SIGTERM) != 0 && errno == ESRCH; });
+    auto has_members = [](pid_t g) { return ::kill(-g, 0) == 0 || errno == EPERM; };
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (!groups.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::erase_if(groups, [&](pid_t g) { return !has_members(g); });
+    }
+    for (pid_t g : groups)
+        ::kill(-g, SIGKILL);
+}
+
+void kill_session(pid_t leader) {
+    if (leader <= 0)
+        return;
+    ::kill(leader, SIGKILL);
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return;
+    while (auto* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (!end || *end || pid <= 0 || pid == leader)
+            continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        if (stat_session(stat) == leader)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    ::closedir(proc);
 }
 
 } // namespace mgd::os::process

@@ -3,7 +3,9 @@
 // only its three standard descriptors open, default signal handling, and the daemon's
 // environment less its secrets unless it is given one of its own.
 
+#include <chrono>
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -51,5 +53,17 @@ void reap(Child& child);
 
 // Runs a program to its end and gives its standard output; none when it cannot be started.
 std::optional<std::string> capture(const std::vector<std::string>& argv);
+
+// The session id in a /proc/<pid>/stat stream; none when it cannot be read, as when the process
+// ended after the file was opened (the read then fails with ESRCH).
+std::optional<long> stat_session(std::istream& stat);
+
+// SIGTERM to every process group, then SIGKILL to each that still has a member once `grace` has
+// passed (sooner when all are gone). Blocks.
+void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace);
+
+// SIGKILL to every process of the session `leader` leads (a shell, its jobs and the commands it
+// started, whatever process group they moved to). Processes already gone are no error.
+void kill_session(pid_t leader);
 
 } // namespace mgd::os::process

@@ -19,6 +19,8 @@
 #include "mgd/app/app.hpp"
 #include "mgd/logging/logging.hpp"
 #include "mgd/os/descriptors.hpp"
+#include "mgd/os/exit_watch.hpp"
+#include "mgd/os/process.hpp"
 #include "mgd/terminals/pty.hpp"
 #include "mgd/terminals/terminal_text.hpp"
 
@@ -137,13 +139,19 @@ std::string last_lines(const std::string& text, std::uint32_t n) {
 
 TerminalProcess::TerminalProcess(dom::Terminal record, os::UniqueFd master, pid_t pid_)
     : pid(pid_ > 0 ? std::optional<pid_t>(pid_) : std::nullopt), terminal_(std::move(record)),
-      master_(std::move(master)), scrollback_(terminal_.rows, terminal_.cols) {}
+      master_(std::move(master)), scrollback_(terminal_.rows, terminal_.cols) {
+    // Should the daemon die without closing it, the exit watch ends the shell's session.
+    if (pid)
+        os::exit_watch::add_session(*pid);
+}
 
 TerminalProcess::~TerminalProcess() {
     output_.close();
     std::lock_guard lock(killer_mutex_);
-    if (pid && exited_ && !reaped_)
+    if (pid && exited_ && !reaped_) {
+        os::exit_watch::remove_session(*pid);
         ::waitpid(*pid, nullptr, WNOHANG);
+    }
 }
 
 dom::Terminal TerminalProcess::record() const {
@@ -188,9 +196,10 @@ void TerminalProcess::kill() {
     if (!pid || reaped_)
         return;
     if (!killed_)
-        pty::kill_session(*pid);
+        os::process::kill_session(*pid);
     killed_ = true;
     if (exited_) {
+        os::exit_watch::remove_session(*pid);
         while (::waitpid(*pid, nullptr, 0) < 0 && errno == EINTR) {
         }
         reaped_ = true;
@@ -209,6 +218,7 @@ int TerminalProcess::wait_exit() {
         return -1;
     exited_ = true;
     if (killed_) {
+        os::exit_watch::remove_session(*pid);
         ::waitpid(*pid, nullptr, 0);
         reaped_ = true;
     }

@@ -1,6 +1,5 @@
 #include "mgd/terminals/pty.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -10,10 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -129,43 +125,6 @@ bool reads_raw(int master) {
     if (::tcgetattr(master, &mode) != 0)
         return false;
     return (mode.c_lflag & (ICANON | ECHO)) == 0;
-}
-
-std::optional<long> stat_session(std::istream& stat) {
-    // All of it (a name may hold a line feed, never a NUL); getline turns a failed read into a
-    // failed stream where an iterator would throw.
-    std::string text;
-    if (!std::getline(stat, text, '\0'))
-        return std::nullopt;
-    // pid (comm) state ppid pgrp session ...; comm may hold spaces and parentheses.
-    auto close = text.rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::istringstream rest(text.substr(close + 1));
-    std::string state;
-    long ppid = 0, pgrp = 0, session = 0;
-    if (!(rest >> state >> ppid >> pgrp >> session))
-        return std::nullopt;
-    return session;
-}
-
-void kill_session(pid_t leader) {
-    if (leader <= 0)
-        return;
-    ::kill(leader, SIGKILL);
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return;
-    while (auto* entry = ::readdir(proc)) {
-        char* end = nullptr;
-        long pid = std::strtol(entry->d_name, &end, 10);
-        if (!end || *end || pid <= 0 || pid == leader)
-            continue;
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        if (stat_session(stat) == leader)
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
-    }
-    ::closedir(proc);
 }
 
 } // namespace mgd::terminals::pty

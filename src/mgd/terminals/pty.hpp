@@ -1,12 +1,11 @@
 #pragma once
 // A shell on a pseudo-terminal: forkpty, the child's environment and descriptors, the window
-// size, the foreground process group, and ending everything that runs in the shell's session.
+// size and the foreground process group.
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,14 +42,6 @@ pid_t foreground_group(int master);
 // The program on the PTY reads it raw: no line editing and no echo, as a program does that
 // waits for a terminal's answer to its query. False when it cannot be told.
 bool reads_raw(int master);
-
-// The session id in a /proc/<pid>/stat stream; none when it cannot be read, as when the process
-// ended after the file was opened (the read then fails with ESRCH).
-std::optional<long> stat_session(std::istream& stat);
-
-// SIGKILL to every process of the session the shell leads (the shell, its jobs and the commands
-// it started, whatever process group they moved to). Processes already gone are no error.
-void kill_session(pid_t leader);
 
 // The environment of a terminal shell: `base`, then TERM, COLORTERM and `extra` put over it.
 std::vector<std::pair<std::string, std::string>> shell_environment(

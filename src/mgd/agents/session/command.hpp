@@ -45,7 +45,9 @@ struct Report {
 struct DeleteCron {
     std::string cron_id;
 };
+// `id` is a version-7 UUID, as a prompt's.
 struct ResendAfterLimit {
+    std::string id;
     Contents content;
 };
 struct Sleep {};

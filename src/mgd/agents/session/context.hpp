@@ -77,6 +77,13 @@ struct SharedState {
 
     // The chat was removed while its task ran: nothing more is recorded.
     std::atomic<bool> gone{false};
+    // A Stop let the task go (a restart, a move): it ends as a Stop ends it, with no error.
+    std::atomic<bool> stopped{false};
+    // A task started after that Stop owns the chat: this one records nothing more and hands
+    // what it was still to carry out to the chat's current task.
+    std::atomic<bool> superseded{false};
+    // Whether what the task writes still goes to the chat.
+    bool records() const { return !gone.load() && !superseded.load(); }
     // The task's connection, and whether its session opened; ended when the chat is gone.
     Startup startup;
 };
@@ -140,6 +147,12 @@ public:
     // returned, reports are kept for the chat's next turn.
     std::vector<dom::QueuedPrompt> unsent_prompts(CommandReceiver& receiver, const std::string& error);
     void restore_unsent(const std::vector<dom::QueuedPrompt>& prompts);
+    // A command this task will not carry out, for the chat's current task (started when there is
+    // none); Stop, Sleep and Cancel were meant for this one and go. A prompt that cannot be handed
+    // on comes back as the draft, reports wait for the next turn. Never fails.
+    void hand_on(SessionCommand command);
+    // hand_on for every command waiting in the channel, which closes.
+    void hand_on_waiting(CommandReceiver& receiver);
 };
 
 } // namespace mgd::agents::session

@@ -56,6 +56,11 @@ public:
 
     // False when the loop ends.
     bool carry_out(SessionCommand command) {
+        // A task started after this one's Stop owns the chat: what is left is for that task.
+        if (context_.shared->superseded.load() && !std::holds_alternative<command::Stop>(command)) {
+            context_.hand_on(std::move(command));
+            return true;
+        }
         // Taken: from here on the turn is the task's, and a restart resumes it as such.
         forget_untaken(*context_.app, command);
         return std::visit([this](auto& c) { return handle(c); }, command);
@@ -147,7 +152,7 @@ private:
             return true;
         bool asleep;
         try {
-            asleep = context_.app->sessions.fall_asleep(*context_.app, context_.id, receiver_);
+            asleep = context_.app->sessions.fall_asleep(*context_.app, context_.id, receiver_, context_.shared.get());
         } catch (const std::exception& e) {
             throw acp::internal_error(e.what());
         }

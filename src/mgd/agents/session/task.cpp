@@ -120,6 +120,22 @@ asio::awaitable<void> task(asio::any_io_executor executor, SessionContext contex
             forget_untaken(*context.app, command);
         co_return;
     }
+    if (context.shared->stopped.load()) {
+        // Let go by a Stop (a restart, a move): it ends as the loop ends on a Stop, however far its
+        // start came, and writes nothing of the chat, which a newer task may already run; what
+        // still waited goes to that task.
+        if (failure)
+            log()->info("a stopped agent session ended session={} reason={}", context.id, *failure);
+        if (connection) {
+            try {
+                co_await connection->wait_exit();
+            } catch (const std::exception& e) {
+                log()->warn("waiting for a stopped chat's agent failed session={} error={}", context.id, e.what());
+            }
+        }
+        context.hand_on_waiting(receiver);
+        co_return;
+    }
     if (!failure)
         co_return;
     if (!connection) {

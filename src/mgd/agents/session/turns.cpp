@@ -129,6 +129,12 @@ void SessionContext::send_turn(const std::shared_ptr<acp::Connection>& connectio
 }
 
 void SessionContext::end_turn(const dom::JournalBody& end, bool limited, std::int64_t resets_at) {
+    if (!shared->records()) {
+        std::lock_guard lock(shared->turns_mutex);
+        if (!shared->turns.empty())
+            shared->turns.pop_front();
+        return;
+    }
     const auto* ended = std::get_if<dom::journal::TurnEnded>(&end);
     bool normal = !limited && ended;
     bool deliver = normal && ended->stopReason != "cancelled";
@@ -189,6 +195,8 @@ void SessionContext::end_turn(const dom::JournalBody& end, bool limited, std::in
 }
 
 void SessionContext::settle() {
+    if (!shared->records())
+        return;
     bool read = false;
     try {
         auto chat = app->store.require<dom::AgentSession>(store::Table::Sessions, id);

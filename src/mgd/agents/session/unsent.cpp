@@ -1,5 +1,5 @@
 // Prompts that never reached the agent when its session ended with an error, and their way back
-// into the chat's draft.
+// into the chat's draft; commands a stopped task hands to the chat's next one.
 #include "mgd/agents/session/context.hpp"
 #include "mgd/agents/session/unsent.hpp"
 #include "mgd/agents/session/untaken.hpp"
@@ -40,7 +40,7 @@ std::vector<dom::QueuedPrompt> SessionContext::unsent_prompts(CommandReceiver& r
         if (auto* prompt = std::get_if<command::Prompt>(&command))
             out.push_back(dom::QueuedPrompt{std::move(prompt->id), std::move(prompt->content)});
         else if (auto* resend = std::get_if<command::ResendAfterLimit>(&command))
-            out.push_back(dom::QueuedPrompt{store::new_id(), std::move(resend->content)});
+            out.push_back(dom::QueuedPrompt{std::move(resend->id), std::move(resend->content)});
         else if (auto* report = std::get_if<command::Report>(&command))
             reports.insert(reports.end(), report->reports.begin(), report->reports.end());
     }
@@ -53,6 +53,46 @@ std::vector<dom::QueuedPrompt> SessionContext::unsent_prompts(CommandReceiver& r
         }
     }
     return out;
+}
+
+void SessionContext::hand_on(SessionCommand command) {
+    if (std::holds_alternative<command::Stop>(command) || std::holds_alternative<command::Sleep>(command) ||
+        std::holds_alternative<command::Cancel>(command))
+        return;
+    // What comes back should the chat start no task.
+    std::optional<Contents> prompt;
+    std::vector<std::vector<std::string>> reports;
+    if (const auto* p = std::get_if<command::Prompt>(&command))
+        prompt = p->content;
+    else if (const auto* resend = std::get_if<command::ResendAfterLimit>(&command))
+        prompt = resend->content;
+    else if (const auto* report = std::get_if<command::Report>(&command))
+        reports = report->reports;
+    std::string error;
+    try {
+        app->sessions.send(*app, id, std::move(command));
+        return;
+    } catch (const std::exception& e) {
+        error = e.what();
+        logging::get("mgd::agents::session")
+            ->error("handing a command to the chat's next agent session failed session={} error={}", id, error);
+    }
+    try {
+        if (prompt)
+            restore_draft(*app, id, *prompt);
+        if (!reports.empty())
+            report_queue::keep(*app, id, reports, error);
+    } catch (const std::exception& e) {
+        logging::get("mgd::agents::session")->error("restoring unsent prompts failed session={} error={}", id, e.what());
+    }
+}
+
+void SessionContext::hand_on_waiting(CommandReceiver& receiver) {
+    receiver.close_keeping();
+    std::deque<SessionCommand> waiting;
+    receiver.drain(waiting);
+    for (auto& command : waiting)
+        hand_on(std::move(command));
 }
 
 void SessionContext::restore_unsent(const std::vector<dom::QueuedPrompt>& prompts) {

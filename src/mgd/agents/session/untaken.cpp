@@ -12,9 +12,11 @@ namespace {
 // The record and its key for the commands a restart must not lose.
 std::optional<std::pair<std::string, UntakenTurn>> record_of(std::string_view chat_id, const SessionCommand& command) {
     if (const auto* p = std::get_if<command::Prompt>(&command))
-        return std::pair{p->id, UntakenTurn{std::string(chat_id), p->content, std::nullopt, std::nullopt}};
+        return std::pair{p->id, UntakenTurn{std::string(chat_id), p->content, std::nullopt, std::nullopt, std::nullopt}};
     if (const auto* r = std::get_if<command::Report>(&command))
-        return std::pair{r->id, UntakenTurn{std::string(chat_id), r->content, r->reports, r->label}};
+        return std::pair{r->id, UntakenTurn{std::string(chat_id), r->content, r->reports, r->label, std::nullopt}};
+    if (const auto* resend = std::get_if<command::ResendAfterLimit>(&command))
+        return std::pair{resend->id, UntakenTurn{std::string(chat_id), resend->content, std::nullopt, std::nullopt, true}};
     return std::nullopt;
 }
 
@@ -23,6 +25,8 @@ const std::string* id_of(const SessionCommand& command) {
         return &p->id;
     if (const auto* r = std::get_if<command::Report>(&command))
         return &r->id;
+    if (const auto* resend = std::get_if<command::ResendAfterLimit>(&command))
+        return &resend->id;
     return nullptr;
 }
 
@@ -49,6 +53,8 @@ void forget_untaken(app::App& app, const SessionCommand& command) {
 SessionCommand Untaken::command() const {
     if (turn.reports)
         return command::Report{id, turn.content, *turn.reports, turn.label.value_or("")};
+    if (turn.resent.value_or(false))
+        return command::ResendAfterLimit{id, turn.content};
     return command::Prompt{id, turn.content};
 }
 

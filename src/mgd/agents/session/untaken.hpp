@@ -1,5 +1,6 @@
 #pragma once
-// Prompts and reports handed to a chat whose agent has not taken them yet. The command channel
+// Prompts, reports and resends after a session limit handed to a chat whose agent has not taken
+// them yet. The command channel
 // lives only in memory, so each such command is also kept in the store under its id (table
 // "untaken_turns") from the moment it is handed over until the chat's task takes it: a daemon
 // that stops while an agent is still starting finds them again at its next start.
@@ -25,17 +26,20 @@ struct UntakenTurn {
     // Present for a report turn: the groups it carries and what its journal shows.
     std::optional<std::vector<std::vector<std::string>>> reports;
     std::optional<std::string> label;
+    // True for the resend of prompts held at a session limit.
+    std::optional<bool> resent;
 
     static constexpr std::string_view json_name = "UntakenTurn";
     static auto json_fields() {
         using namespace mg_proto::json::fields;
         return std::tuple{required("sessionId", &UntakenTurn::sessionId), required("content", &UntakenTurn::content),
-                          optional("reports", &UntakenTurn::reports), optional("label", &UntakenTurn::label)};
+                          optional("reports", &UntakenTurn::reports), optional("label", &UntakenTurn::label),
+                          optional("resent", &UntakenTurn::resent)};
     }
     friend bool operator==(const UntakenTurn&, const UntakenTurn&) = default;
 };
 
-// Keeps a Prompt or Report command for the chat; other commands are not kept. Throws the store's
+// Keeps a Prompt, Report or ResendAfterLimit command for the chat; other commands are not kept. Throws the store's
 // error.
 void keep_untaken(app::App& app, std::string_view chat_id, const SessionCommand& command);
 // The command was taken (or given back some other way): its record goes. Failures are logged.

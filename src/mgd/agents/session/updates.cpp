@@ -197,7 +197,7 @@ bool SessionContext::gone_after(const std::exception& failure) {
 }
 
 void SessionContext::journal(const dom::JournalBody& body) {
-    if (shared->gone.load())
+    if (!shared->records())
         return;
     try {
         app->append_journal(id, body);
@@ -208,7 +208,7 @@ void SessionContext::journal(const dom::JournalBody& body) {
 }
 
 void SessionContext::stream(dom::JournalBody body) {
-    if (shared->gone.load())
+    if (!shared->records())
         return;
     // The writer's NotFound means the chat is not stored: no need to look again.
     auto failed = [shared = shared, id = id](const std::exception& e) {
@@ -225,7 +225,7 @@ void SessionContext::stream(dom::JournalBody body) {
 }
 
 void SessionContext::update(const app::SessionEdit& edit) {
-    if (shared->gone.load())
+    if (!shared->records())
         return;
     try {
         app->update_session(id, edit);
@@ -245,6 +245,8 @@ void SessionContext::setting_failed(const std::string& label, const std::string&
 }
 
 void SessionContext::keep_alarm(const std::string& alarm_id) {
+    if (!shared->records())
+        return;
     bool kept = false;
     try {
         app->edit_session(id, [&](dom::AgentSession& chat) { kept = alarms::keep(chat, alarm_id); });
@@ -258,7 +260,7 @@ void SessionContext::keep_alarm(const std::string& alarm_id) {
 
 void SessionContext::on_update(json::Value params) {
     try {
-        if (shared->loading.load() || shared->gone.load())
+        if (shared->loading.load() || !shared->records())
             return;
 
         bool update_present = false;

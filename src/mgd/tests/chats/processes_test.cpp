@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "mg_proto/domain/terminal.hpp"
+
 namespace mgd::chats_testing {
 namespace {
 
@@ -131,6 +133,39 @@ TEST_F(Processes, AnAgentsChildrenEndWithItsChatAndWithTheDaemon) {
     EXPECT_EQ(host.process().wait(), 0);
     // Gone by the time the daemon has exited, not some time later.
     EXPECT_TRUE(process_gone(pids[0])) << host.process().err();
+}
+
+// A daemon killed outright leaves nothing of its own running: not an agent still starting (one
+// that never reads its input, with a child in its group), not a terminal's shell or a job that
+// ignores the hang-up.
+TEST_F(Processes, AKilledDaemonLeavesNoAgentOrShell) {
+    auto pids = scripts / "pids";
+    const std::string to = " >> " + workspaces_testing::quote(pids.string());
+    dom::ProviderConfig config{"silent", "Silent", true, "/bin/sh",
+                               std::vector<std::string>{"-c", "sleep 600 & echo $!" + to + "; echo $$" + to + "; exec sleep 600"},
+                               {}};
+    client.call(Request::make<K::ProviderSet>(req::ProviderSet{config}));
+    create("silent");
+    auto terminal = json::from_value<dom::Terminal>(client.call(Request::make<K::TerminalCreate>(
+        req::TerminalCreate{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 80, 24})));
+    client.call(Request::make<K::TerminalInput>(req::TerminalInput{
+        terminal.id, "nohup sleep 600 >/dev/null 2>&1 & echo $!" + to + "; echo $$" + to, true}));
+    Reaper reaper;
+    auto listed = [&] {
+        std::ifstream in(pids);
+        reaper.pids.clear();
+        for (int pid = 0; in >> pid;)
+            reaper.pids.push_back(pid);
+        return reaper.pids.size();
+    };
+    ASSERT_TRUE(eventually([&] { return listed() == 4; }, std::chrono::seconds(30)));
+    for (int pid : reaper.pids)
+        EXPECT_FALSE(process_gone(pid)) << pid;
+
+    host.process().signal(SIGKILL);
+    host.process().wait();
+    for (int pid : reaper.pids)
+        EXPECT_TRUE(eventually([&] { return process_gone(pid); }, std::chrono::seconds(20))) << pid;
 }
 
 // A helper an agent leaves running in a session of its own (out of reach of the group stop)

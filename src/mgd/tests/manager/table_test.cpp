@@ -187,6 +187,33 @@ TEST_F(ManagerTest, RestartAndSleepReachOnlyRunningTasks) {
     EXPECT_EQ(started.size(), 2u);
 }
 
+// A task a restart let go owns its chat until the next task starts; from then on nothing it
+// does reaches the chat: no record edit, no journal entry, no falling asleep under the new task.
+TEST_F(ManagerTest, ATaskARestartLetGoLosesTheChatToTheNextTask) {
+    put_chat("c1");
+    auto first = app->sessions.handle(*app, "c1");
+    app->sessions.restart("c1");
+    EXPECT_TRUE(first.shared->stopped.load());
+    EXPECT_TRUE(first.shared->records());
+    auto second = app->sessions.handle(*app, "c1");
+    EXPECT_FALSE(first.shared->records());
+    EXPECT_TRUE(second.shared->records());
+    EXPECT_FALSE(second.shared->stopped.load());
+
+    auto before = stored("c1");
+    session::SessionContext old(app, "c1", false, first.shared);
+    old.update([](dom::AgentSession& c) { c.activity = dom::AgentActivity::Error; });
+    old.settle();
+    old.journal(dom::journal::Error{"from the old task"});
+    EXPECT_EQ(stored("c1").activity, before.activity);
+    EXPECT_TRUE(app->store.journal_page("c1", std::nullopt).items.empty());
+
+    started.at(0)->take();
+    EXPECT_FALSE(app->sessions.fall_asleep(*app, "c1", started.at(0)->receiver, first.shared.get()));
+    EXPECT_TRUE(app->sessions.is_awake("c1"));
+    EXPECT_FALSE(stored("c1").sleeping);
+}
+
 TEST_F(ManagerTest, FallAsleepWaitsForWaitingCommands) {
     put_chat_with("c1", [](dom::AgentSession& c) {
         dom::AgentAlarm held, durable;

@@ -75,5 +75,47 @@ TEST_F(ReportTurns, AReportTheAgentNeverTookReachesItAfterARestart) {
     EXPECT_TRUE(host_store(host).all_texts(store::Table::UntakenTurns).empty());
 }
 
+// A worker whose agent is still starting when its account is switched, prompted at once: the
+// stopped start says nothing to the orchestrator, which hears of the turn once, at its end.
+TEST_F(ReportTurns, AWorkerRestartedWhileStartingIsReportedOnceAtTheEndOfItsTurn) {
+    agent("{}", "orch");
+    auto orchestrator = create(main_ws.id, "orch");
+    auto worker_ws = workspaces_testing::create_workspace(client, project.id, "worker", std::nullopt, orchestrator.id);
+    std::ofstream(dir / "scripted.json") << R"({"initialize": {"hang": true}})";
+    auto worker = create(worker_ws.id);
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& entry : log(worker.id))
+            if (entry.find("event")->as_string() == "initialize")
+                return true;
+        return false;
+    }));
+    std::ofstream(dir / "scripted.json")
+        << R"({"initialize": {"agentCapabilities": {"loadSession": true}},
+              "turns": [[{"text": "on it"}, {"sleep": 5000}, {"text": "Done: the work is finished."}]]})";
+    client.call(Request::make<K::SessionSetAccount>(req::SessionSetAccount{worker.id, std::nullopt}));
+    prompt(worker.id, "go");
+
+    auto turn_ended = [&] {
+        for (const auto& item : host_store(host).journal_page(worker.id, std::nullopt).items)
+            if (std::holds_alternative<dom::journal::TurnEnded>(item.body))
+                return true;
+        return false;
+    };
+    // A report seen while the turn had not ended yet came of something else than its end.
+    bool early = false;
+    ASSERT_TRUE(mgd::testing::eventually([&] {
+        bool reported = got_report(orchestrator.id);
+        bool ended = turn_ended();
+        early = early || (reported && !ended);
+        return reported && ended && idle(orchestrator.id);
+    }, std::chrono::seconds(60)));
+    EXPECT_FALSE(early);
+    std::size_t sent = 0;
+    for (const auto& p : prompts(orchestrator.id))
+        for (const auto& t : p)
+            sent += t.starts_with("[mossy.gecko report: chat \"");
+    EXPECT_EQ(sent, 1u);
+}
+
 } // namespace
 } // namespace mgd::orchestration_testing

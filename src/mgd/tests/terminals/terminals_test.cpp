@@ -23,7 +23,7 @@
 #include "mg_proto/domain/terminal.hpp"
 #include "mg_proto/frames.hpp"
 #include "mg_proto/terminal.hpp"
-#include "mgd/terminals/pty.hpp"
+#include "mgd/os/process.hpp"
 #include "mgd/terminals/screen.hpp"
 #include "mgd/terminals/terminal_text.hpp"
 
@@ -800,10 +800,10 @@ TEST(PtySessions, AProcessThatEndsWhileItsStatIsReadIsSkipped) {
     ASSERT_TRUE(stat);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    EXPECT_EQ(terminals::pty::stat_session(stat), std::nullopt);
+    EXPECT_EQ(os::process::stat_session(stat), std::nullopt);
 
     std::ifstream self("/proc/self/stat");
-    EXPECT_EQ(terminals::pty::stat_session(self), ::getsid(0));
+    EXPECT_EQ(os::process::stat_session(self), ::getsid(0));
 
     // A name with a line feed in it still shows the session that follows it.
     int ready[2];
@@ -819,7 +819,7 @@ TEST(PtySessions, AProcessThatEndsWhileItsStatIsReadIsSkipped) {
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     std::ifstream named_stat("/proc/" + std::to_string(named) + "/stat");
-    EXPECT_EQ(terminals::pty::stat_session(named_stat), ::getsid(0));
+    EXPECT_EQ(os::process::stat_session(named_stat), ::getsid(0));
     ::kill(named, SIGKILL);
     ::waitpid(named, nullptr, 0);
     ::close(ready[0]);

@@ -1,19 +1,34 @@
 // A turn that the agent refuses at the usage limit, against the real daemon and the scripted
 // agent: the chat records when the limit resets, in each form the refusal may give it.
+#include <csignal>
 #include <ctime>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
+#include "../workspaces/repo.hpp"
 #include "mgd/agents/limit_retry/reset.hpp"
 
 namespace mgd::chats_testing {
 namespace {
 
 namespace lr = mgd::agents::limit_retry;
+using namespace std::chrono_literals;
 
-class Limits : public Timed {};
+class Limits : public Timed {
+protected:
+    // An agent that can reload its sessions and refuses its first turn at the limit, which
+    // resets at `reset` (seconds since the epoch).
+    void limited_agent(std::int64_t reset) {
+        agent(json::to_text(json::Value::object(
+            {{"initialize", json::parse(R"({"agentCapabilities": {"loadSession": true}})")},
+             {"turns", json::Value::array({json::Value::array({json::Value::object(
+                           {{"error", json::Value::object({{"code", -32603},
+                                                           {"message", "Claude AI usage limit reached|" +
+                                                                           std::to_string(reset)}})}})})})}})));
+    }
+};
 
 // "resets 5pm": the hour three hours after `hour` (0-23), on a 12-hour clock.
 std::string resets_later(int hour) {
@@ -138,12 +153,7 @@ TEST_F(Limits, AnEnabledRetryResendsAfterTheResetAndTheTurnFinishes) {
 TEST_F(Limits, AResendThatCannotBeSentPutsThePromptBackInTheDraft) {
     settings([](dom::HostSettings& s) { s.sleepAfterSecs = 1; });
     std::int64_t reset = now_ms() / 1000 + 8;
-    agent(json::to_text(json::Value::object(
-        {{"initialize", json::parse(R"({"agentCapabilities": {"loadSession": true}})")},
-         {"turns", json::Value::array({json::Value::array({json::Value::object(
-                       {{"error", json::Value::object({{"code", -32603},
-                                                       {"message", "Claude AI usage limit reached|" +
-                                                                       std::to_string(reset)}})}})})})}})));
+    limited_agent(reset);
     auto chat = create("scripted");
     prompt(chat.id, "the waiting prompt");
     ASSERT_TRUE(testing::eventually([&] { return stored(chat.id).limitRetry && stored(chat.id).sleeping; }));
@@ -157,6 +167,38 @@ TEST_F(Limits, AResendThatCannotBeSentPutsThePromptBackInTheDraft) {
     EXPECT_EQ(c.draft->author, "mgd");
     EXPECT_NE(json::to_text(json::to_value(*c.draft)).find("the waiting prompt"), std::string::npos);
     EXPECT_NE(host.process().err().find("resending after the session limit failed"), std::string::npos);
+}
+
+// The retry fires while the chat's agent sleeps, and its next agent is still starting when the
+// daemon is killed: the next daemon's agent runs the resend.
+TEST_F(Limits, AResendHandedToAStartingAgentSurvivesARestart) {
+    settings([](dom::HostSettings& s) { s.sleepAfterSecs = 1; });
+    std::int64_t reset = now_ms() / 1000 + 4;
+    limited_agent(reset);
+    auto& a = *agents["scripted"];
+    auto chat = create("scripted");
+    prompt(chat.id, "the waiting prompt");
+    ASSERT_TRUE(testing::eventually([&] { return stored(chat.id).limitRetry && stored(chat.id).sleeping; }, 30s));
+    rescript(R"({"initialize": {"hang": true}})");
+    client.call(Request::make<K::SessionSetLimitRetry>(req::SessionFlag{chat.id, true}));
+    ASSERT_TRUE(testing::eventually([&] { return a.events("initialize").size() == 2; }, 60s)) << host.process().err();
+    ASSERT_TRUE(testing::eventually([&] { return !stored(chat.id).limitRetry; }));
+
+    rescript(R"({"initialize": {"agentCapabilities": {"loadSession": true}},
+                 "turns": [[{"text": "picked up again"}]]})");
+    host.restart(SIGKILL);
+    Client again(host, host.token());
+    ASSERT_TRUE(testing::eventually([&] {
+        auto c = find(again, chat.id);
+        return c && c->activity == dom::AgentActivity::Idle && has_text(journal(again, chat.id), "picked up again");
+    }, 60s)) << host.process().err();
+    auto prompts = a.events("session/prompt");
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_NE(json::to_text(prompts[1]).find("the waiting prompt"), std::string::npos);
+    auto c = find(again, chat.id).value();
+    EXPECT_FALSE(c.draft);
+    EXPECT_FALSE(c.limitRetry);
+    EXPECT_TRUE(workspaces_testing::host_store(host).all_texts(store::Table::UntakenTurns).empty());
 }
 
 } // namespace
