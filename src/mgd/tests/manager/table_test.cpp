@@ -3,6 +3,7 @@
 #include "fixture.hpp"
 
 #include "mgd/agents/resume/notice.hpp"
+#include "mgd/agents/session/untaken.hpp"
 
 namespace mgd::manager_testing {
 namespace {
@@ -212,6 +213,38 @@ TEST_F(ManagerTest, ATaskARestartLetGoLosesTheChatToTheNextTask) {
     EXPECT_FALSE(app->sessions.fall_asleep(*app, "c1", started.at(0)->receiver, first.shared.get()));
     EXPECT_TRUE(app->sessions.is_awake("c1"));
     EXPECT_FALSE(stored("c1").sleeping);
+}
+
+// What a stopped task did not carry out goes to the chat's next task, kept for a restart until
+// that task takes it; what was meant only for the stopped one (its Stop, a sleep, a cancel) goes.
+TEST_F(ManagerTest, AStoppedTaskHandsWhatWaitedToTheNextTask) {
+    put_chat("c1");
+    auto first = app->sessions.handle(*app, "c1");
+    app->sessions.restart("c1");
+    session::SessionContext old(app, "c1", false, first.shared);
+    old.hand_on(cmd::Stop{});
+    old.hand_on(cmd::Sleep{});
+    old.hand_on(cmd::Cancel{});
+    EXPECT_EQ(started_count(), 1u);
+    old.hand_on(cmd::Prompt{"p1", {dom::prompt::Text{"first"}}});
+    old.hand_on(cmd::ResendAfterLimit{"r1", {dom::prompt::Text{"held"}}});
+    old.hand_on(cmd::SetMode{"plan"});
+    ASSERT_EQ(started_count(), 2u);
+    auto commands = last().take();
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(std::get<cmd::Prompt>(commands[0]).id, "p1");
+    EXPECT_EQ(std::get<cmd::ResendAfterLimit>(commands[1]).id, "r1");
+    EXPECT_EQ(std::get<cmd::SetMode>(commands[2]).mode_id, "plan");
+
+    // Both turns would reach the agent of the next daemon as they were.
+    auto kept = session::untaken_turns(*app);
+    ASSERT_EQ(kept["c1"].size(), 2u);
+    auto resend = kept["c1"][1].command();
+    ASSERT_TRUE(std::holds_alternative<cmd::ResendAfterLimit>(resend));
+    EXPECT_EQ(std::get<cmd::ResendAfterLimit>(resend).id, "r1");
+    EXPECT_EQ(std::get<cmd::ResendAfterLimit>(resend).content,
+              (session::Contents{dom::prompt::Text{"held"}}));
+    EXPECT_TRUE(std::holds_alternative<cmd::Prompt>(kept["c1"][0].command()));
 }
 
 TEST_F(ManagerTest, FallAsleepWaitsForWaitingCommands) {
