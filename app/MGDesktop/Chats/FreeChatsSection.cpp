@@ -14,13 +14,16 @@
 #include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Records/Terminals.hpp"
 #include "MGKit/Schedules/ScheduleText.hpp"
+#include "MGKit/Terminal/TerminalPanelModel.hpp"
 #include "MGKit/Workspace/ArchivedChats.hpp"
 
 namespace mgdesktop {
 namespace {
 
-const QStringList listRoles{"kind",   "title",     "detail",   "unread",     "selected",
-                            "movable", "symbol",   "hostId",   "sessionId", "terminalId"};
+// A chat row's icon is its state icon stack ("stateIcons", "statesLabel"); a terminal row's its
+// tab icon ("terminalIcon" kind, "symbol", "statesLabel").
+const QStringList listRoles{"kind",   "title",      "detail",      "unread",  "selected",  "movable",
+                            "symbol", "stateIcons", "statesLabel", "terminalIcon", "hostId", "sessionId", "terminalId"};
 
 QString joined(QString first, const QString& hostName, bool showsHost) {
     if (showsHost && !hostName.isEmpty()) first += QStringLiteral(" \u00b7 ") + hostName;
@@ -46,25 +49,29 @@ void FreeChatList::show(const AppModel& app, const QDateTime& now, const QTimeZo
     std::vector<Row> rows;
     auto chatRow = [&](const mgkit::FreeChatItem& c, const QString& kind) {
         const bool selected = chatSel && chatSel->hostId == c.host->id() && chatSel->sessionId == c.session.id;
+        const auto stack = mgkit::stateStack(c.session);
         rows.push_back({QString::fromStdString(c.id()),
                         {kind, QString::fromStdString(c.session.title),
                          joined(startText(c.session), c.host->hostNameText(), showsHost), c.session.unread, selected,
-                         mgkit::isMovable(c.session),
-                         mgkit::stateSymbolName(c.session),
-                         QString::fromStdString(c.host->id()), QString::fromStdString(c.session.id), 0}});
+                         mgkit::isMovable(c.session), QString(), mgkit::stateIconNames(stack),
+                         QString::fromStdString(stack.label()), 0, QString::fromStdString(c.host->id()),
+                         QString::fromStdString(c.session.id), 0}});
     };
     const auto terminals = dir.freeTerminalItems();
     if (!terminals.empty()) {
         rows.push_back({QStringLiteral("header:terminals"),
-                        {"header", mgkit::FreeChatText::terminals, "", false, false, false, "", "", "", 0}});
+                        {"header", mgkit::FreeChatText::terminals, "", false, false, false, "", QStringList(), "", 0, "",
+                         "", 0}});
         for (const auto& t : terminals) {
             const bool selected = termSel && termSel->hostId == t.host->id() && termSel->terminalId == t.terminal.id;
+            const auto icon = mgkit::terminalTabIcon(t.terminal);
             rows.push_back({QString::fromStdString(t.id()),
                             {"terminal", mgkit::tabTitle(t.terminal), terminalLine(t, showsHost), false, selected, false,
-                             QStringLiteral("terminal"), QString::fromStdString(t.host->id()), "",
-                             static_cast<int>(t.terminal.id)}});
+                             icon.symbol, QStringList(), icon.label, static_cast<int>(icon.kind),
+                             QString::fromStdString(t.host->id()), "", static_cast<int>(t.terminal.id)}});
         }
-        rows.push_back({QStringLiteral("divider:terminals"), {"divider", "", "", false, false, false, "", "", "", 0}});
+        rows.push_back({QStringLiteral("divider:terminals"),
+                        {"divider", "", "", false, false, false, "", QStringList(), "", 0, "", "", 0}});
     }
     for (const auto& c : dir.freeChatItems()) chatRow(c, QStringLiteral("chat"));
     syncRows(std::move(rows));
@@ -357,12 +364,14 @@ void FreeChatsSection::moveShown() {
 }
 
 QVariantList FreeChatsSection::menu(int row) const {
-    auto entry = [](const QString& title, const char* action, bool enabled, const char* name, const char* symbol = "") {
-        return QVariantMap{{"title", title}, {"action", action}, {"enabled", enabled}, {"objectName", name}, {"symbol", symbol}};
+    auto entry = [](const QString& title, const char* action, bool enabled, const char* name, const char* symbol = "",
+                    bool destructive = false) {
+        return QVariantMap{{"title", title},       {"action", action}, {"enabled", enabled},
+                           {"objectName", name},   {"symbol", symbol}, {"destructive", destructive}};
     };
     if (!app_ || row < 0 || row >= rows_->count()) return {};
     const auto kind = rows_->value(row, "kind").toString();
-    if (kind == "terminal") return {entry(closeTerminalTitle(), "close", true, "free-terminal-close", "xmark")};
+    if (kind == "terminal") return {entry(closeTerminalTitle(), "close", true, "free-terminal-close", "xmark", true)};
     auto item = chatAt(row);
     if (!item) return {};
     return {entry(moveTitle(), "move", mgkit::isMovable(item->session), "free-chat-move"), QVariantMap{{"separator", true}},

@@ -70,6 +70,9 @@ Item {
                         required property bool unread
                         required property bool selected
                         required property string symbol
+                        required property var stateIcons
+                        required property string statesLabel
+                        required property int terminalIcon
                         readonly property bool isItem: kind !== "header" && kind !== "divider"
                         width: ListView.view.width - 24
                         implicitHeight: kind === "header" ? header.implicitHeight
@@ -112,10 +115,22 @@ Item {
                                 anchors.leftMargin: 8
                                 anchors.rightMargin: 8
                                 spacing: 8
-                                Symbol {
-                                    name: entry.symbol
-                                    size: 16
+                                // A chat's state icon stack, as the sidebar draws it; a terminal's tab icon.
+                                StateIconStack {
+                                    objectName: "free-chat-row-states"
+                                    visible: entry.kind === "chat"
+                                    states: entry.kind === "chat" ? entry.stateIcons : []
+                                    label: entry.statesLabel
+                                    glyphSize: 16
+                                }
+                                TerminalTabIcon {
+                                    objectName: "free-terminal-row-icon"
+                                    visible: entry.kind === "terminal"
+                                    kind: entry.terminalIcon
+                                    symbol: entry.symbol
+                                    label: entry.statesLabel
                                     color: view.palette.text
+                                    size: 16
                                 }
                                 ColumnLayout {
                                     spacing: 1
@@ -256,9 +271,10 @@ Item {
                     font.pixelSize: 11
                     color: view.palette.placeholderText
                 }
-                PlainButton {
+                SymbolButton {
                     objectName: "move-free-chat"
                     text: section.moveTitle
+                    symbol: "arrow.up.forward.square"
                     Accessible.name: section.moveTitle
                     enabled: section.detailMovable
                     ToolTip.text: section.moveHelp

@@ -3,13 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import MossyGecko.UI
 
-// One chat on a friend's page: its state mark, title, detail and waiting prompts.
+// One chat on a friend's page: its state icon stack, title, detail and waiting prompts.
 ItemDelegate {
     id: row
     required property string title
     required property string detail
     required property int pending
-    required property string symbol
+    required property var stateIcons
+    required property string statesLabel
     required property string name
     property string badgeHelp
     objectName: row.name
@@ -17,7 +18,12 @@ ItemDelegate {
     Layout.fillWidth: true
     contentItem: RowLayout {
         spacing: 10
-        StateIconView { symbol: row.symbol; size: 16 }
+        StateIconStack {
+            objectName: row.name + "-states"
+            states: row.stateIcons
+            label: row.statesLabel
+            glyphSize: 16
+        }
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true

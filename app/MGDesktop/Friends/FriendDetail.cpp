@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Records/Projects.hpp"
 #include "MGKit/Records/Sessions.hpp"
@@ -14,6 +15,13 @@ namespace {
 
 using mgkit::qs;
 const QString friendLineSeparator = QStringLiteral(" \u00B7 ");
+const QStringList chatRowRoles{"title", "detail", "pending", "stateIcons", "statesLabel", "name"};
+
+// The chat's state icon stack, as the sidebar draws it: the stack's names and their words.
+QVariantList friendChatStates(const mgkit::AgentSession& session) {
+    const auto stack = mgkit::stateStack(session);
+    return {mgkit::stateIconNames(stack), qs(stack.label())};
+}
 
 // Every project of the host, as files sort by their display names.
 std::vector<mgkit::Project> sortedProjects(const mgkit::HostModel& host) {
@@ -28,8 +36,7 @@ std::vector<mgkit::Project> sortedProjects(const mgkit::HostModel& host) {
 } // namespace
 
 FriendDetail::FriendDetail(QObject* parent)
-    : FriendsPart(parent), owner_(new FriendRows({"title", "detail", "pending", "symbol", "name"}, this)),
-      sender_(new FriendRows({"title", "detail", "pending", "symbol", "name"}, this)),
+    : FriendsPart(parent), owner_(new FriendRows(chatRowRoles, this)), sender_(new FriendRows(chatRowRoles, this)),
       access_(new FriendRows({"kind", "title", "hostId", "projectId", "level", "isOn", "name"}, this)) {}
 
 void FriendDetail::setHandle(const QString& handle) {
@@ -60,12 +67,15 @@ void FriendDetail::update() {
         const auto handle = handle_.toStdString();
         for (const auto& c : dir.ownerFriendChats(handle)) {
             const int pending = c.session.friend_ ? static_cast<int>(c.session.friend_->pendingPrompts.size()) : 0;
-            owner.push_back({qs(c.id()), {qs(c.session.title), ownerDetail(c), pending, mgkit::stateSymbolName(c.session),
+            const auto states = friendChatStates(c.session);
+            owner.push_back({qs(c.id()), {qs(c.session.title), ownerDetail(c), pending, states[0], states[1],
                                           QStringLiteral("owner-chat-") + qs(c.session.title)}});
         }
-        for (const auto& c : dir.senderFriendChats(handle))
+        for (const auto& c : dir.senderFriendChats(handle)) {
+            const auto states = friendChatStates(c.chat.session);
             sender.push_back({qs(c.id()), {qs(c.chat.session.title), qs(c.chat.projectName) + friendLineSeparator + qs(c.chat.hostName), 0,
-                                           mgkit::stateSymbolName(c.chat.session), QStringLiteral("sender-chat-") + qs(c.chat.session.title)}});
+                                           states[0], states[1], QStringLiteral("sender-chat-") + qs(c.chat.session.title)}});
+        }
         const auto ctl = controller();
         for (auto* h : dir.accountHosts()) {
             const auto hostId = qs(h->id());

@@ -212,6 +212,7 @@ QVariantList InboxModel::menu(int row) const {
     else
         out << entry(QStringLiteral("markRead"), mgkit::InboxText::markRead, QStringLiteral("envelope.open"), false,
                      QStringLiteral("inbox-mark-read"));
+    out << QVariantMap{{"separator", true}};
     out << entry(QStringLiteral("delete"), mgkit::InboxText::deleteMessage, QStringLiteral("trash"), true);
     return out;
 }

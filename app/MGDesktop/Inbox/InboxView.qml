@@ -28,9 +28,11 @@ Item {
                 font.weight: Font.DemiBold
             }
             Item { Layout.fillWidth: true }
-            PlainToolButton {
+            SymbolButton {
                 objectName: "inbox-mark-all-read"
                 text: inbox.markAllReadTitle
+                symbol: "envelope.open"
+                flat: true
                 enabled: inbox.canMarkAllRead
                 Accessible.name: text
                 ToolTip.visible: hovered

@@ -94,7 +94,12 @@ void ChatRoutes::openTarget(const QString& kind, const QString& id) {
     if (kind == QLatin1String("workspace")) {
         if (host_->workspaces().contains(target)) app_->setSelection(WorkspaceSelection{host_->id(), target});
     } else if (kind == QLatin1String("chat")) {
-        openKnownChat(target);
+        if (host_->sessions().contains(target)) return openKnownChat(target);
+        // A chat a schedule's run names that the host has not announced yet opens through the
+        // run's workspace; elsewhere such a chat is not followed.
+        if (auto run = host_->sessions().find(sessionId_);
+            run != host_->sessions().end() && run->second.scheduleId && run->second.workspaceId)
+            app_->openInWorkspace(host_->id(), target, *run->second.workspaceId);
     } else if (kind == QLatin1String("panel")) {
         const auto tab = mgkit::WorkspaceTab::agentPanel(target);
         if (showInPlace(tab)) return;

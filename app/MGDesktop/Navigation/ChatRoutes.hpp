@@ -43,7 +43,8 @@ public:
     Q_INVOKABLE void openChat(const QString& sessionId);
     // One of the chat's own tabs in place; else the terminal's tab in its workspace.
     Q_INVOKABLE void openTerminal(qint64 terminalId);
-    // "workspace", "chat" or "panel", as the transcript names a target.
+    // "workspace", "chat" or "panel", as the transcript names a target. A chat the host does not
+    // hold is followed only from a schedule's run, into the run's workspace.
     Q_INVOKABLE void openTarget(const QString& kind, const QString& id);
 
 signals:

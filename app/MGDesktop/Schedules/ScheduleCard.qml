@@ -128,8 +128,10 @@ Rectangle {
                         required property int index
                         width: parent.width
                         // The fold row sits between the newest run and the earlier ones.
+                        // Hidden when inactive: Qt 6.4 keeps an inactive loader's last height.
                         Loader {
                             active: runItem.index === 1
+                            visible: active
                             width: parent.width
                             sourceComponent: earlierRow
                         }
@@ -166,6 +168,7 @@ Rectangle {
                 Loader {
                     // With the earlier runs folded, the fold row comes after the newest run.
                     active: card.row.earlierCount > 0 && !card.row.expanded
+                    visible: active
                     width: parent.width
                     sourceComponent: earlierRow
                 }

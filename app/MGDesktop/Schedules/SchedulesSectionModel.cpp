@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QDesktopServices>
 
 #include "MGDesktop/Hosts/HostList.hpp"
 #include "MGDesktop/Panels/PanelLinks.hpp"
@@ -173,11 +172,24 @@ QString SchedulesSectionModel::runPanelId() const {
     return panel ? QString::fromStdString(*panel) : QString();
 }
 
+// A run's panel belongs to the run's workspace: a file link selects that workspace, and a chat
+// the host does not hold yet opens through it.
 void SchedulesSectionModel::openPanelLink(const QVariantMap& link) {
     mgkit::HostModel* host = nullptr;
-    if (!app_ || !selectedSession(&host)) return;
-    if (auto path = mgdesktop::openPanelLink(*app_, host->id(), link))
-        if (auto folder = panelFileFolder(*path, host->record().isLocal)) QDesktopServices::openUrl(*folder);
+    const auto* run = app_ ? selectedSession(&host) : nullptr;
+    if (!run) return;
+    const auto kind = link.value(QStringLiteral("kind")).toString();
+    const auto chatId = link.value(QStringLiteral("sessionId")).toString().toStdString();
+    if (run->workspaceId && (kind == QLatin1String("file") || (kind == QLatin1String("chat") && !host->sessions().contains(chatId)))) {
+        const auto hostId = host->id();
+        const auto workspaceId = *run->workspaceId;
+        if (kind == QLatin1String("file")) return app_->setSelection(WorkspaceSelection{hostId, workspaceId});
+        if (const auto seq = link.value(QStringLiteral("seq")); seq.isValid() && !chatId.empty())
+            app_->reveal()->request(chatId, seq.toLongLong());
+        if (!chatId.empty()) app_->openInWorkspace(hostId, chatId, workspaceId);
+        return;
+    }
+    mgdesktop::openPanelLink(*app_, host->id(), link);
 }
 
 QVariantList SchedulesSectionModel::runPanelMenu() const {
@@ -307,12 +319,12 @@ QVariantList SchedulesSectionModel::cardMenu(const QString& key, bool header) co
                          QStringLiteral("schedule-delete-") + name, true);
         return out;
     }
+    const QVariantMap divider{{QStringLiteral("separator"), true}};
+    if (!out.isEmpty()) out << divider;
     if (archived) {
         out << entry(T::deletePermanently + ellipsis, QStringLiteral("delete"), {}, {}, true);
         return out;
     }
-    const QVariantMap divider{{QStringLiteral("separator"), true}};
-    if (!out.isEmpty()) out << divider;
     out << entry(T::runNow, QStringLiteral("runNow"));
     if (item->schedule.settings.check) out << entry(T::runWithoutCheck, QStringLiteral("runWithoutCheck"));
     out << entry(QStringLiteral("Edit") + ellipsis, QStringLiteral("edit"));

@@ -3,8 +3,10 @@
 // view over the built-in sample, and archive and move against the real mgd.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
+#include <QColor>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -19,6 +21,7 @@
 #include "MGDesktop/Chats/FreeChatsSection.hpp"
 #include "MGDesktop/Panels/PanelLinks.hpp"
 #include "MGDesktop/Workspace/ArchivedChatsText.hpp"
+#include "MGKit/Records/StateIcon.hpp"
 #include "MGKit/Samples/SampleData.hpp"
 #include "app_fixture.hpp"
 #include "desktop_support.hpp"
@@ -88,6 +91,68 @@ TEST_F(FreeChats, ListsTerminalsThenChatsNewestFirstThenTheArchived) {
     apply();
     EXPECT_EQ(rowOf("h/F"), -1);
     EXPECT_EQ(reset.count(), 0);
+}
+
+// A chat row draws its state icon stack as the sidebar does, at 16 and in the sidebar's colours;
+// a terminal row its tab icon, and its menu's "Close Terminal" is destructive.
+TEST_F(FreeChats, RowsDrawTheChatsStateStackAndTheTerminalsTabIcon) {
+    for (auto& c : snapshot_.sessions)
+        if (c.id == "W") {
+            c.runningSubagents.push_back({"sub", "Explore"});
+            c.backgroundTasks.push_back(mgkit::AgentBackgroundTask{"task", "Build", "shell", "npm run build", std::nullopt, std::nullopt, 0, std::nullopt});
+        }
+    snapshot_.terminals[0].running = true;
+    apply();
+    EXPECT_EQ(section.rows()->value(rowOf("h/W"), "stateIcons").toStringList(), (QStringList{"doing", "monitoring"}));
+    EXPECT_FALSE(section.rows()->value(rowOf("h/W"), "statesLabel").toString().isEmpty());
+    EXPECT_EQ(section.rows()->value(rowOf("h/terminal-4"), "terminalIcon").toInt(), 3);
+
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    app_->showChats();
+    engine.setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
+    engine.load(mainWindowUrl());
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const std::function<QQuickItem*(QQuickItem*, const QString&, const std::function<bool(QQuickItem*)>&)> named =
+        [&](QQuickItem* under, const QString& name, const std::function<bool(QQuickItem*)>& fits) -> QQuickItem* {
+        for (auto* child : under->childItems()) {
+            if (child->objectName() == name && fits(child)) return child;
+            if (auto* found = named(child, name, fits)) return found;
+        }
+        return nullptr;
+    };
+    QQuickItem* stack = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        stack = named(window->contentItem(), "free-chat-row-states", [](QQuickItem* i) { return i->property("states").toStringList().size() == 2; });
+        return stack && stack->isVisible();
+    }, 10s));
+    EXPECT_EQ(stack->property("glyphSize").toReal(), 16);
+    auto* icon = named(stack, "free-chat-row-states-icon", [](QQuickItem*) { return true; });
+    ASSERT_NE(icon, nullptr);
+    const auto shownState = stack->property("shownState").toString().toStdString();
+    const auto state = mgkit::stateIconNamed(shownState);
+    ASSERT_TRUE(state) << shownState;
+    const auto rgb = mgkit::rgb(mgkit::color(*state), stack->property("dark").toBool());
+    ASSERT_TRUE(rgb);
+    EXPECT_EQ(icon->property("color").value<QColor>().rgb(), QColor::fromRgb(QRgb(0xff000000u | *rgb)).rgb()) << shownState;
+    EXPECT_EQ(icon->property("size").toReal(), 16);
+
+    QQuickItem* terminalIcon = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        terminalIcon = named(window->contentItem(), "free-terminal-row-icon", [](QQuickItem* i) { return i->isVisible(); });
+        return terminalIcon != nullptr;
+    }, 10s));
+    EXPECT_EQ(terminalIcon->property("kind").toInt(), 3);
+    auto* working = named(terminalIcon, "terminal-tab-state", [](QQuickItem* i) { return i->isVisible(); });
+    EXPECT_NE(working, nullptr) << "a running terminal draws the working mark";
+    auto* terminalRow = named(window->contentItem(), "free-terminal-row", [](QQuickItem* i) { return i->isVisible(); });
+    ASSERT_NE(terminalRow, nullptr);
+    EXPECT_EQ(drawnMenu(terminalRow, [&] {
+        QTest::mouseClick(window, Qt::RightButton, {}, terminalRow->mapToScene(QPointF(terminalRow->width() / 2, terminalRow->height() / 2)).toPoint());
+    }, "free-terminal-menu.png"),
+              QStringList{"Close Terminal xmark destructive"});
 }
 
 // A row's "Today at …" is drawn again each minute, so after midnight it reads "Yesterday at …".

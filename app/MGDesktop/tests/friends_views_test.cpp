@@ -1,5 +1,6 @@
 // The friends screens over the built-in sample: the list's sections and rows, a friend's page
 // with its access editor, the chat pages, the sheets and the error alert.
+#include <QColor>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -12,6 +13,7 @@
 #include "MGDesktop/Friends/FriendsScreen.hpp"
 #include "MGDesktop/Friends/HostAccountModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "MGKit/Records/StateIcon.hpp"
 #include "MGKit/Samples/SampleData.hpp"
 #include "MGKit/Workspace/ChatViewModel.hpp"
 #include "view_support.hpp"
@@ -94,6 +96,46 @@ TEST_F(FriendsViews, AFriendsPageEditsAccessAndOpensChats) {
 
     friendsModelOf(*app)->setPath({mgkit::FriendsRoute::ownerChat("nowhere", "gone")});
     EXPECT_TRUE(spinUntil([&] { return shown("friend-chat-not-found"); }, 10s));
+}
+
+// The chat rows of a friend's page draw the chat's state icon stack at 16, as the sidebar does:
+// a working chat with a background task cycles the working and monitoring marks, each in the
+// sidebar's colour of its state.
+TEST_F(FriendsViews, FriendChatRowsDrawTheChatsStateStackInTheSidebarsColours) {
+    auto snapshot = mgkit::SampleData::host();
+    std::string handle, title;
+    for (auto& c : snapshot.sessions)
+        if (c.friend_ && handle.empty()) {
+            handle = c.friend_->handle;
+            title = c.title;
+            c.activity = mgkit::AgentActivity::Working;
+            c.backgroundTasks.push_back(mgkit::AgentBackgroundTask{"task", "Build", "shell", "npm run build", std::nullopt, std::nullopt, 0, std::nullopt});
+        }
+    ASSERT_FALSE(handle.empty());
+    sampleHost()->restore(snapshot, mgkit::ConnectionState::connected());
+    FriendDetail detail;
+    detail.setAppModel(app.get());
+    detail.setHandle(QString::fromStdString(handle));
+    ASSERT_GE(detail.ownerChats()->count(), 1);
+    EXPECT_EQ(detail.ownerChats()->value(0, "stateIcons").toStringList(), (QStringList{"doing", "monitoring"}));
+
+    loadFriends();
+    friendsModelOf(*app)->push(mgkit::FriendsRoute::friendOf(handle));
+    const auto name = QString::fromStdString("owner-chat-" + title + "-states");
+    ASSERT_TRUE(spinUntil([&] { return shown(name); }, 10s));
+    auto* stack = qobject_cast<QQuickItem*>(find(name));
+    EXPECT_EQ(stack->property("glyphSize").toReal(), 16);
+    EXPECT_EQ(stack->property("states").toStringList(), (QStringList{"doing", "monitoring"}));
+    auto* icon = qobject_cast<QQuickItem*>(findItemNamed(stack, name + "-icon"));
+    ASSERT_NE(icon, nullptr);
+    // Each mark of the cycle in its state's colour, not the text's.
+    for (const auto& state : {std::string("doing"), std::string("monitoring")}) {
+        ASSERT_TRUE(spinUntil([&] { return stack->property("shownState").toString().toStdString() == state; }, 5s)) << state;
+        const auto rgb = mgkit::rgb(mgkit::color(*mgkit::stateIconNamed(state)), stack->property("dark").toBool());
+        ASSERT_TRUE(rgb);
+        EXPECT_EQ(icon->property("color").value<QColor>().rgb(), QColor::fromRgb(QRgb(0xff000000u | *rgb)).rgb()) << state;
+    }
+    saveShot(qobject_cast<QQuickWindow*>(stack->window()), "friend-chat-row-states.png");
 }
 
 // An unread chat a friend started on this host is marked read by its page alone: the chat

@@ -1,4 +1,5 @@
 // The shared host settings sections, placed in the settings window, on the sandboxed daemon.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
@@ -6,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "MGKit/Protocol/HostMessage.hpp"
 #include "MGKit/Protocol/HostRequest.hpp"
+#include "MGKit/Records/ClaudeAccounts.hpp"
+#include "MGKit/Records/RateLimits.hpp"
 #include "MGUI/Settings/BrowserControlSection.hpp"
 #include "MGUI/Settings/CloneWorkspacesSection.hpp"
 #include "MGUI/Settings/HostSettingSection.hpp"
@@ -176,6 +180,26 @@ TEST_F(ViewFixture, TheHostsPaneFitsItsColumnFromTheWindowsSmallestWidth) {
     ASSERT_TRUE(spinUntil([&] { return browser->shown() && find("clone-workspaces-toggle") != nullptr; }, 10s));
     auto* column = qobject_cast<QQuickItem*>(find("host-features"));
     ASSERT_NE(column, nullptr);
+    // A first account of a 300-character name, logged in and with its usage ring, before the
+    // main login, which is logged out.
+    const std::string longName = "Work " + std::string(295, 'w');
+    mg_proto::claude_accounts::ClaudeAccounts accounts;
+    mgkit::RateLimits limits;
+    limits.windows.push_back(mgkit::RateLimitWindow{"five_hour", 0.42, QDateTime::currentMSecsSinceEpoch() + 3'600'000});
+    accounts.accounts = {mgkit::ClaudeAccount{"long", longName, mg_proto::claude_accounts::ClaudeLogin{"someone@example.com", std::nullopt}, limits, 1}};
+    accounts.mainPosition = 1;
+    localHost()->apply(mgkit::HostEvent::read(mg_proto::json::to_value(
+        mg_proto::messages::Event{mg_proto::messages::events::ClaudeAccountsChanged{accounts}})));
+    ASSERT_TRUE(spinUntil([&] { return find(QString::fromStdString("claude-account-usage-" + longName)) != nullptr; }, 5s));
+    // A label that keeps all of its words, or (a name) at least a readable start of them.
+    const auto keepsItsWords = [&](const std::string& name, int width, QQuickItem* within = nullptr) {
+        auto* label = qobject_cast<QQuickItem*>(within ? findItemNamed(within, QString::fromStdString(name))
+                                                       : find(QString::fromStdString(name)));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_TRUE(label->isVisible()) << name << " at " << width;
+        EXPECT_FALSE(label->property("truncated").toBool()) << name << " at " << width << ": " << label->width();
+        EXPECT_GE(label->width(), label->implicitWidth() - 0.5) << name << " at " << width;
+    };
     for (const int width : {560, 760}) {
         window->setWidth(width);
         ASSERT_TRUE(spinUntil([&] { return window->width() == width && window->contentItem()->width() == width; }, 5s));
@@ -193,6 +217,29 @@ TEST_F(ViewFixture, TheHostsPaneFitsItsColumnFromTheWindowsSmallestWidth) {
             EXPECT_GT(control->width(), 0) << name;
             EXPECT_LE(control->mapToScene(QPointF(control->width(), 0)).x(), right + 0.5) << name << " at " << width;
         }
+        // A picture of the accounts, scrolled into view as a person would.
+        if (auto* section = qobject_cast<QQuickItem*>(find("claude-accounts-section")))
+            for (auto* p = section->parentItem(); p; p = p->parentItem())
+                if (p->inherits("QQuickFlickable")) {
+                    auto* content = p->property("contentItem").value<QQuickItem*>();
+                    p->setProperty("contentY", std::max(0.0, section->mapToItem(content, QPointF(0, 0)).y() - 40));
+                    mgkit::testing::spinFor(200ms);
+                    saveShot(window, QStringLiteral("claude-accounts-%1.png").arg(width));
+                    break;
+                }
+        for (const auto& login : {longName, std::string("Main login")}) {
+            for (const auto& part : {"claude-account-email-", "claude-account-login-", "claude-account-menu-"})
+                keepsItsWords(part + login, width);
+            auto* name = qobject_cast<QQuickItem*>(find(QString::fromStdString("claude-account-name-" + login)));
+            ASSERT_NE(name, nullptr);
+            EXPECT_GE(name->width(), std::min(name->implicitWidth(), 100.0)) << login.substr(0, 10) << " at " << width;
+        }
+        keepsItsWords("claude-account-name-Main login", width);
+        keepsItsWords("claude-account-remove-" + longName, width);
+        keepsItsWords("claude-account-percent-" + longName, width);
+        keepsItsWords("claude-account-first", width, qobject_cast<QQuickItem*>(find(QString::fromStdString("claude-account-" + longName))));
+        auto* ring = qobject_cast<QQuickItem*>(find(QString::fromStdString("claude-account-usage-" + longName)));
+        EXPECT_TRUE(ring->isVisible() && ring->width() > 0) << width;
     }
 }
 

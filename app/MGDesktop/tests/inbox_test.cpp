@@ -85,6 +85,14 @@ TEST_F(SampleInbox, ListsTheUnreadNewestFirstAndTheReadOnesOnRequest) {
     };
     EXPECT_EQ(readEntry(3), "inbox-mark-unread");
     EXPECT_EQ(readEntry(0), "inbox-mark-read");
+    // A divider before the one destructive entry; the toolbar's button has its envelope.
+    QStringList drawn;
+    for (const auto& e : inbox->menu(3)) {
+        const auto m = e.toMap();
+        drawn << (m.value("separator").toBool() ? QStringLiteral("-") : m.value("title").toString() + (m.value("destructive").toBool() ? " (destructive)" : ""));
+    }
+    EXPECT_EQ(drawn, (QStringList{"Open Run", "Mark as Unread", "-", "Delete (destructive)"}));
+    EXPECT_EQ(find("inbox-mark-all-read")->property("symbol").toString(), "envelope.open");
 }
 
 TEST_F(SampleInbox, AFailedMarkReadKeepsTheSelectionAndShowsTheError) {

@@ -1,6 +1,7 @@
 #pragma once
 // What an open context menu draws, read as a person sees it: each entry's title and the symbol
-// it shows ("none" without one), a divider as "-".
+// it shows ("none" without one), then " destructive" for an entry drawn as destructive, a divider
+// as "-".
 
 #include <functional>
 
@@ -37,7 +38,8 @@ inline QStringList drawnMenu(QQuickItem* on, const std::function<void()>& open, 
         const auto name = entry->objectName().isEmpty() ? QStringLiteral("menu-item-symbol") : entry->objectName() + "-symbol";
         auto* symbol = qobject_cast<QQuickItem*>(findItemNamed(entry, name));
         const bool draws = symbol && symbol->isVisible() && mgui::hasSymbol(symbol->property("name").toString());
-        drawn << entry->property("text").toString() + " " + (draws ? symbol->property("name").toString() : QStringLiteral("none"));
+        drawn << entry->property("text").toString() + " " + (draws ? symbol->property("name").toString() : QStringLiteral("none")) +
+                     (entry->property("destructive").toBool() ? QStringLiteral(" destructive") : QString());
     }
     QMetaObject::invokeMethod(menu, "close");
     spinUntil([&] { return on->findChild<QObject*>("context-menu") == nullptr; }, 5s);

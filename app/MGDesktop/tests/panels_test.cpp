@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -357,6 +358,47 @@ TEST_F(LivePanels, ANewRevisionOfAWebNodeReloadsItsPage) {
     ASSERT_TRUE(spinUntil([&] { return reloads.count() == 2; }, 10s));
     QTest::qWait(200);
     EXPECT_EQ(reloads.count(), 2); // once per revision
+}
+
+// A panel opened for the first time stands where it stays from the first frame that draws it:
+// its first row below the header's padding, not above it until the list settles.
+TEST_F(LivePanels, APanelOpenedForTheFirstTimeStandsInPlaceFromItsFirstFrame) {
+    auto panel = create(R"({"type":"text","id":"greeting","markdown":"Hello"},{"type":"button","id":"go","title":"Go"})");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    std::vector<double> tops;
+    QMetaObject::Connection watch;
+    auto* window = qobject_cast<QQuickWindow*>(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))));
+    ASSERT_NE(window, nullptr);
+    auto* list = qobject_cast<QQuickItem*>(find("agent-panel-nodes"));
+    ASSERT_NE(list, nullptr);
+    watch = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (auto* row = qobject_cast<QQuickItem*>(findItemNamed(list, "panel-row-/greeting")); row && row->isVisible())
+            tops.push_back(row->mapToItem(list, QPointF(0, 0)).y());
+        // Frame after frame, also once nothing moves any more.
+        if (tops.size() < 8) QTimer::singleShot(0, window, [window] { window->update(); });
+    });
+    ASSERT_TRUE(spinUntil([&] { return tops.size() >= 8; }, 10s));
+    QObject::disconnect(watch);
+    for (std::size_t i = 0; i < tops.size(); ++i) EXPECT_NEAR(tops[i], tops.back(), 0.5) << "frame " << i;
+    EXPECT_NEAR(tops.back(), 20, 0.5);
+}
+
+// The cells of a row share one baseline, plain text and styled text alike.
+TEST_F(LivePanels, PlainAndStyledCellsOfARowShareOneBaseline) {
+    auto panel = create(R"({"type":"table","id":"mixed","columns":["Plain","Bold","Link"],)"
+                        R"j("rows":[["Database","**decided**","[docs](https://example.com)"],["Release","open","*soon*"]]})j");
+    ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
+    ASSERT_NE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))), nullptr);
+    ASSERT_NE(awaitItem("panel-table-cell-1-2"), nullptr);
+    const auto baseline = [&](int r, int c) {
+        auto* cell = qobject_cast<QQuickItem*>(find(QString("panel-table-cell-%1-%2").arg(r).arg(c)));
+        return cell ? cell->mapToScene(QPointF(0, cell->baselineOffset())).y() : qQNaN();
+    };
+    ASSERT_TRUE(spinUntil([&] { return !std::isnan(baseline(1, 2)) && baseline(1, 0) > baseline(0, 0); }, 10s));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 1; c < 3; ++c) EXPECT_NEAR(baseline(r, c), baseline(r, 0), 0.5) << r << "," << c;
+    EXPECT_EQ(find("panel-table-cell-0-1")->property("textFormat").toInt(), int(Qt::RichText));
+    EXPECT_EQ(find("panel-table-cell-0-0")->property("textFormat").toInt(), int(Qt::PlainText));
 }
 
 // A table lays its cells out as one grid: every value of a column starts where its title does,

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MGDesktop/Navigation/ChatRoutes.hpp"
 #include "MGDesktop/Schedules/ScheduleFolds.hpp"
 #include "MGDesktop/Schedules/SchedulesController.hpp"
 #include "MGDesktop/Schedules/SchedulesSectionModel.hpp"
@@ -168,6 +169,51 @@ TEST_F(Section, MenusFollowUnreadRunsChecksAndArchiving) {
     EXPECT_EQ(menu("h/s0", true), (QStringList{"Delete Permanently\u2026"}));
     EXPECT_EQ(menu("h/s0", false), (QStringList{"Delete Permanently\u2026"}));
     EXPECT_EQ(section_.cardMenu("h/s0", true).at(0).toMap().value("objectName").toString(), "schedule-delete-Old");
+    EXPECT_TRUE(section_.cardMenu("h/s0", false).at(0).toMap().value("destructive").toBool());
+
+    // An archived card with an unread run: marking read, a divider, then deleting.
+    mgkit::AgentSession run;
+    run.id = "r0";
+    run.workspaceId = "A";
+    run.scheduleId = "s0";
+    run.createdAt = at(10, 9, 0);
+    run.unread = true;
+    snapshot_.sessions.push_back(run);
+    apply();
+    EXPECT_EQ(menu("h/s0", false), (QStringList{"Mark All Runs Read", "-", "Delete Permanently\u2026"}));
+    EXPECT_EQ(menu("h/s0", true), (QStringList{"Mark All Runs Read", "Delete Permanently\u2026"}));
+}
+
+// What a run's chat and panel name lead into the run's workspace ("A"), also a chat the host
+// does not hold yet; a free chat does not follow such a chat.
+TEST_F(Section, ARunsTargetsAndPanelLinksOpenThroughTheRunsWorkspace) {
+    const auto shown = [&]() -> std::optional<NavigationEntry> {
+        if (const auto* e = app_->history().current()) return *e;
+        return std::nullopt;
+    };
+    const NavigationEntry inA{sel("A"), NavigationItem{WorkspaceTab::session("later")}};
+    ChatRoutes routes;
+    routes.setAppModel(app_.get());
+    routes.setHost(host_);
+    routes.setSessionId("r1");
+    routes.openTarget("chat", "later");
+    EXPECT_EQ(app_->selection(), sel("A"));
+    EXPECT_EQ(shown(), inA);
+
+    app_->clearSelection();
+    routes.setSessionId("F");
+    routes.openTarget("chat", "later");
+    EXPECT_FALSE(app_->selection().has_value());
+
+    app_->setSelectedRun(RunSelection{"h", "r1"});
+    section_.openPanelLink({{"kind", "file"}, {"path", "/work/trees/A-tree/x.txt"}, {"line", 3}});
+    EXPECT_EQ(app_->selection(), sel("A"));
+    app_->setSelectedRun(RunSelection{"h", "r1"});
+    app_->showSchedules();
+    section_.openPanelLink({{"kind", "chat"}, {"sessionId", "later"}, {"seq", 4}});
+    EXPECT_EQ(app_->selection(), sel("A"));
+    EXPECT_EQ(shown(), inA);
+    EXPECT_EQ(app_->detailRoute(), "workspace");
 }
 
 TEST_F(Section, ConfirmationsSayWhatTheyDoAndCancellingSendsNothing) {
@@ -684,6 +730,18 @@ TEST_F(ScheduleCardViews, TheCardsMenusDrawTheirSymbolsAndTheEarlierRunsUnfoldSm
     auto* fold = shown("schedule-earlier-runs-" + name);
     ASSERT_NE(box, nullptr);
     ASSERT_NE(fold, nullptr);
+    // Folded or unfolded, the card ends its 12 px padding below its last row.
+    const std::function<qreal(QQuickItem*)> lowestRow = [&](QQuickItem* under) {
+        qreal lowest = 0;
+        for (auto* child : under->childItems()) {
+            if (!child->isVisible()) continue;
+            if (child->objectName() == "schedule-run-" + name || child->objectName() == "schedule-earlier-runs-" + name)
+                lowest = std::max(lowest, child->mapToItem(card, QPointF(0, child->height())).y());
+            lowest = std::max(lowest, lowestRow(child));
+        }
+        return lowest;
+    };
+    EXPECT_NEAR(card->height() - lowestRow(card), 12, 0.5) << "folded";
     ASSERT_FALSE(box->childItems().isEmpty());
     const auto runs = [&] { return box->childItems().front()->implicitHeight(); }; // the rows' own height
     const auto folded = box->height();
@@ -695,7 +753,13 @@ TEST_F(ScheduleCardViews, TheCardsMenusDrawTheirSymbolsAndTheEarlierRunsUnfoldSm
     EXPECT_LT(during, runs() - 1);
     ASSERT_TRUE(spinUntil([&] { return std::abs(box->height() - runs()) < 0.5; }, 5s));
     EXPECT_GT(box->height(), folded);
+    ASSERT_TRUE(spinUntil([&] { return std::abs(card->height() - lowestRow(card) - 12) < 0.5; }, 5s))
+        << "unfolded: " << card->height() - lowestRow(card);
     saveShot(window, "schedule-card-unfolded.png");
+    // Folded again, the fold row is the last row again.
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(shown("schedule-earlier-runs-" + name)));
+    ASSERT_TRUE(spinUntil([&] { return std::abs(box->height() - folded) < 0.5; }, 5s));
+    EXPECT_NEAR(card->height() - lowestRow(card), 12, 0.5) << "folded again";
 }
 
 } // namespace

@@ -32,7 +32,7 @@ std::vector<PanelMenuEntry> panelMenuEntries(const AgentPanel& panel, const std:
     out.push_back({"pin", std::string(PanelMenuText::pinTitle(panel.pinned)), std::string(PanelMenuText::pinSymbol(panel.pinned)),
                    "", true, std::nullopt, !out.empty()});
     out.push_back({"glance", std::string(GlanceText::show), std::string(GlanceText::symbol), "", true, panel.glance, false});
-    if (canDelete) out.push_back({"delete", std::string(PanelMenuText::deleteTitle), "trash", "", true, std::nullopt, true});
+    if (canDelete) out.push_back({"delete", std::string(PanelMenuText::deleteTitle), "trash", "", true, std::nullopt, true, true});
     return out;
 }
 
@@ -41,7 +41,7 @@ QVariantList panelContextMenu(const std::vector<PanelMenuEntry>& entries) {
     auto item = [](const PanelMenuEntry& e, std::string_view title) {
         QVariantMap m{{QStringLiteral("id"), qs(e.action)}, {QStringLiteral("title"), qs(title)},
                       {QStringLiteral("symbol"), qs(e.symbol)}, {QStringLiteral("enabled"), e.enabled},
-                      {QStringLiteral("objectName"), qs(e.objectName)}};
+                      {QStringLiteral("objectName"), qs(e.objectName)}, {QStringLiteral("destructive"), e.destructive}};
         if (e.checked) {
             m[QStringLiteral("checkable")] = true;
             m[QStringLiteral("checked")] = *e.checked;

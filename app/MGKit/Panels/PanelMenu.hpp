@@ -27,6 +27,7 @@ struct PanelMenuEntry {
     bool enabled = true;
     std::optional<bool> checked; // set for the toggles
     bool separatorBefore = false;
+    bool destructive = false;
     friend bool operator==(const PanelMenuEntry&, const PanelMenuEntry&) = default;
 };
 
@@ -42,7 +43,7 @@ std::vector<PanelMenuEntry> panelMenuEntries(const AgentPanel& panel, const std:
                                              bool canGoToWorkspace, bool canDelete);
 
 // The entries as the context-menu view takes them: {id, title, symbol, objectName, enabled,
-// checkable, checked}, the scope choices inside the "Show for" submenu ("panel-show-for"), a
+// destructive, checkable, checked}, the scope choices inside the "Show for" submenu ("panel-show-for"), a
 // separator ({separator: true}) after "Go to Workspace" and before the delete item.
 QVariantList panelContextMenu(const std::vector<PanelMenuEntry>& entries);
 

@@ -268,6 +268,14 @@ TEST_F(SamplePanels, TheMenuOffersWhatTheCallerAllowsAndMovesOnlyToANewScope) {
     EXPECT_FALSE(all[3].enabled);
     EXPECT_EQ(all[5].checked, true);
     EXPECT_EQ(all[2].objectName, "panel-scope-workspace");
+    // Deleting is the one destructive entry, drawn after a divider as every destructive entry is.
+    for (const auto& e : all) EXPECT_EQ(e.destructive, e.action == "delete") << e.action;
+    const auto drawn = panelContextMenu(all);
+    ASSERT_GE(drawn.size(), 2);
+    EXPECT_TRUE(drawn[drawn.size() - 2].toMap().value("separator").toBool());
+    EXPECT_EQ(drawn.last().toMap().value("title").toString(), QString::fromUtf8("Delete Panel\u2026"));
+    EXPECT_TRUE(drawn.last().toMap().value("destructive").toBool());
+    for (int i = 0; i + 1 < drawn.size(); ++i) EXPECT_FALSE(drawn[i].toMap().value("destructive").toBool()) << i;
 
     EXPECT_FALSE(panelMenuRequest(host, p, targets, "scope-workspace")); // the scope it has
     EXPECT_FALSE(panelMenuRequest(host, p, targets, "scope-project"));   // no project known

@@ -120,6 +120,12 @@ TEST(SampleData, JournalsAreNumberedASecondApartAndStableAcrossBuilds) {
     const auto& text = std::get<mg_proto::domain::prompt::Text>(prompt.content.front()).text;
     EXPECT_NE(text.find("test suite"), std::string::npos);
 
+    // The monitoring chat's message is the sentence alone, with no table after it.
+    const auto& said = std::get<mg_proto::domain::journal::Update>(a.journals.at(S::monitoringSessionId)[7].body).update;
+    const auto saidText = mg_proto::json::to_text(said);
+    EXPECT_NE(saidText.find(R"("text":"The build and the tests are running in the background. I'll report back when they finish.")"),
+              std::string::npos) << saidText;
+
     const auto f = S::friendJournal("other-chat");
     ASSERT_EQ(f.size(), 5u);
     for (const auto& item : f) EXPECT_EQ(item.sessionId, "other-chat");
@@ -209,6 +215,18 @@ TEST(SampleData, PanelsUseEveryNodeKindAndTheirEventsNameRealNodes) {
     };
     for (const auto& p : panels) walk(p.body);
     EXPECT_EQ(kinds.size(), std::variant_size_v<mg_proto::panel::PanelNode::Variant>);
+
+    // The questions' list and answer section hold what the sample gives and nothing more: one
+    // action on the decided question, two fields and the buttons' row in the section.
+    namespace pn = mg_proto::panel;
+    const auto& list = std::get<pn::PanelNode::List>(root.children[2].value);
+    ASSERT_EQ(list.items.size(), 4u);
+    ASSERT_EQ(list.items[1].actions.size(), 1u);
+    EXPECT_EQ(std::get<pn::PanelNode::Button>(list.items[1].actions[0].value).id, "q2-reopen");
+    for (std::size_t i : {0u, 2u, 3u}) EXPECT_TRUE(list.items[i].actions.empty()) << i;
+    const auto& answer = std::get<pn::PanelNode::Section>(root.children[3].value);
+    ASSERT_EQ(answer.children.size(), 3u);
+    EXPECT_EQ(std::get<pn::PanelNode::Row>(answer.children[2].value).children.size(), 3u);
 
     for (const auto& e : mgkit::SampleData::panelEvents()) EXPECT_EQ(e.panelId, mgkit::SampleData::panelId);
     EXPECT_EQ(mgkit::SampleData::host().panels.size(), 5u);

@@ -72,30 +72,46 @@ ColumnLayout {
                         onActiveChanged: active ? accounts.beginDrag(login.index) : accounts.endDrag()
                         onCentroidChanged: if (active) accounts.dragOver(list.midpoints(), login.mapToItem(rows, centroid.position).y)
                     }
-                    RowLayout {
+                    // One line while the name keeps room beside the usage and the buttons; at a narrow
+                    // pane the buttons go under it, so no label is squeezed away.
+                    readonly property real nameRoom: 160
+                    readonly property bool narrow: login.width < grip.implicitWidth + login.nameRoom + actions.implicitWidth
+                                                   + 2 * line.columnSpacing
+                                                   + (login.hasUsage ? usage.implicitWidth + line.columnSpacing : 0)
+                    GridLayout {
                         id: line
                         anchors.fill: parent
-                        spacing: 8
+                        columns: 4
+                        rowSpacing: 4
+                        columnSpacing: 8
                         Symbol {
+                            id: grip
                             objectName: "claude-account-grip-" + login.name
                             name: "line.3.horizontal"
                             size: 12
                             color: login.palette.placeholderText
                             Accessible.ignored: true
+                            Layout.row: 0
+                            Layout.column: 0
                         }
                         ColumnLayout {
                             spacing: 2
+                            Layout.row: 0
+                            Layout.column: 1
                             Layout.fillWidth: true
                             RowLayout {
                                 spacing: 6
                                 Layout.fillWidth: true
-                                PlainLabel { title: login.name; Layout.fillWidth: true; Layout.maximumWidth: implicitWidth }
+                                // A long name is cut; the badge beside it keeps its words.
+                                PlainLabel {
+                                    objectName: "claude-account-name-" + login.name
+                                    title: login.name
+                                    Layout.fillWidth: true
+                                    Layout.maximumWidth: implicitWidth
+                                }
                                 PlainLabel {
                                     objectName: "claude-account-first"
                                     visible: login.isFirst
-                                    // At the pane's narrowest it gives way with the name, rather than push the buttons out.
-                                    Layout.fillWidth: true
-                                    Layout.maximumWidth: implicitWidth
                                     title: accounts.texts.newChats
                                     font.pixelSize: 10
                                     opacity: 0.7
@@ -106,42 +122,67 @@ ColumnLayout {
                                     background: Rectangle { radius: height / 2; color: palette.mid; opacity: 0.4 }
                                 }
                             }
-                            PlainLabel { title: login.email; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
+                            PlainLabel {
+                                objectName: "claude-account-email-" + login.name
+                                title: login.email
+                                font.pixelSize: 11
+                                opacity: 0.7
+                                Layout.fillWidth: true
+                            }
                         }
-                        UsageRing {
-                            objectName: "claude-account-usage-" + login.name
+                        RowLayout {
+                            id: usage
                             visible: login.hasUsage
-                            fraction: login.usage
-                            Accessible.name: login.usageText
+                            spacing: 8
+                            Layout.row: 0
+                            Layout.column: 2
+                            UsageRing {
+                                objectName: "claude-account-usage-" + login.name
+                                fraction: login.usage
+                                Accessible.name: login.usageText
+                            }
+                            PlainLabel {
+                                objectName: "claude-account-percent-" + login.name
+                                title: login.usageText
+                                font.pixelSize: 11
+                                opacity: 0.7
+                            }
                         }
-                        PlainLabel { visible: login.hasUsage; title: login.usageText; font.pixelSize: 11; opacity: 0.7 }
-                        PlainButton {
-                            objectName: "claude-account-login-" + login.name
-                            text: accounts.texts.logIn
-                            Accessible.name: text
-                            onClicked: accounts.logIn(login.entryId)
-                        }
-                        // The main login cannot be removed; its place stays, so the buttons line up.
-                        Item {
-                            visible: login.isMain
-                            implicitWidth: remove.implicitWidth
-                            implicitHeight: 1
-                        }
-                        PlainButton {
-                            id: remove
-                            objectName: "claude-account-remove-" + login.name
-                            visible: !login.isMain
-                            text: accounts.texts.remove
-                            Accessible.name: text
-                            palette.buttonText: "red"
-                            onClicked: accounts.beginRemove(login.entryId)
-                        }
-                        SymbolButton {
-                            objectName: "claude-account-menu-" + login.name
-                            symbol: "ellipsis"
-                            flat: true
-                            Accessible.name: accounts.texts.order
-                            onClicked: rowMenu.show(accounts.rowMenu(login.index))
+                        RowLayout {
+                            id: actions
+                            spacing: 8
+                            Layout.row: login.narrow ? 1 : 0
+                            Layout.column: login.narrow ? 1 : 3
+                            Layout.columnSpan: login.narrow ? 3 : 1
+                            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                            PlainButton {
+                                objectName: "claude-account-login-" + login.name
+                                text: accounts.texts.logIn
+                                Accessible.name: text
+                                onClicked: accounts.logIn(login.entryId)
+                            }
+                            // The main login cannot be removed; its place stays, so the buttons line up.
+                            Item {
+                                visible: login.isMain
+                                implicitWidth: remove.implicitWidth
+                                implicitHeight: 1
+                            }
+                            PlainButton {
+                                id: remove
+                                objectName: "claude-account-remove-" + login.name
+                                visible: !login.isMain
+                                text: accounts.texts.remove
+                                Accessible.name: text
+                                palette.buttonText: "red"
+                                onClicked: accounts.beginRemove(login.entryId)
+                            }
+                            SymbolButton {
+                                objectName: "claude-account-menu-" + login.name
+                                symbol: "ellipsis"
+                                flat: true
+                                Accessible.name: accounts.texts.order
+                                onClicked: rowMenu.show(accounts.rowMenu(login.index))
+                            }
                         }
                     }
                 }
