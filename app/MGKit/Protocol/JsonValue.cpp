@@ -12,6 +12,7 @@ namespace json = mg_proto::json;
 json::ReadOptions readOptions() {
     json::ReadOptions o;
     o.fallback_unknown_tags = true;
+    o.own_unknown_tag_texts = true;
     return o;
 }
 

@@ -2,7 +2,9 @@
 // The app's reading and writing of the host's records, through the one declaration of each in
 // mg_proto: every key the app requires must be present (also the lists the host's own reader
 // tolerates absent), unknown journal kinds, prompt types and answer types fall back to the
-// case the app shows for them, and writing leaves out every optional member that holds none.
+// case the app shows for them, an unknown tag of a union that words its own refusal (an intake,
+// a schedule's target) is refused in those words, and writing leaves out every optional member
+// that holds none, but for the few the host's form keeps as null.
 
 #include <string_view>
 
@@ -17,6 +19,7 @@ inline mg_proto::json::ReadOptions appReadOptions() {
     mg_proto::json::ReadOptions options;
     options.fallback_unknown_tags = true;
     options.strict_keys = true;
+    options.own_unknown_tag_texts = true;
     return options;
 }
 

@@ -3,6 +3,8 @@
 
 #include <QLocale>
 
+#include <functional>
+
 #include "MGKit/Schedules/ScheduleTexts.hpp"
 #include "MGKit/Schedules/ScheduleTimeText.hpp"
 #include "MGKit/Records/Coding.hpp"
@@ -138,6 +140,39 @@ TEST_F(ScheduleTexts, RecordsReadAndWriteTheHostsForm) {
     EXPECT_EQ(decodeRecordText<sch::Schedule>(written), s);
     const std::string noAttachments = std::string(minimal).replace(std::string(minimal).find(R"("attachments":[],)"), 17, "");
     EXPECT_ANY_THROW(read(noAttachments.c_str()));
+    // The two optional keys the host's form keeps as null, and no others.
+    EXPECT_NE(written.find(R"("target":{"type":"newWorktree","baseRef":null})"), std::string::npos) << written;
+    EXPECT_EQ(written.find(R"("lastRunAt")"), std::string::npos) << written;
+    const auto failed = encodeRecordText(sch::ScheduleCheckOutcome(sch::CheckFailed{std::nullopt, true, "late"}));
+    EXPECT_EQ(failed, R"({"type":"failed","exitCode":null,"timedOut":true,"stderr":"late"})");
+    EXPECT_EQ(encodeRecordText(sch::ScheduleCheckReport{std::nullopt, false, "", ""}).find("exitCode"), std::string::npos);
+}
+
+TEST_F(ScheduleTexts, AnUnknownTagIsRefusedNamingTheUnionAndTheTag) {
+    struct Case {
+        std::function<void()> read;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[] { decodeRecordText<sch::ScheduleTarget>(R"({"type":"bogus"})"); }, "Unknown schedule target bogus"},
+        {[] { decodeRecordText<sch::ScheduleFrequency>(R"({"type":"hourly"})"); }, "Unknown schedule frequency hourly"},
+        {[] { decodeRecordText<sch::ScheduleCheckOutcome>(R"({"type":"maybe"})"); }, "Unknown check outcome maybe"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.read();
+            ADD_FAILURE() << c.message << ": read";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
+    // The host's own readers keep the shared wording.
+    try {
+        mg_proto::json::from_text<sch::ScheduleTarget>(R"({"type":"bogus"})");
+        ADD_FAILURE() << "read";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("unknown variant `bogus`"), std::string::npos) << e.what();
+    }
 }
 
 } } // namespace

@@ -42,6 +42,13 @@ using Intake = std::variant<InboxIntake, MostRecentIntake, ChatIntake>;
 MG_JSON_ENUM(mg_proto::domain::RolloverMode, "fork", "fresh", "compact");
 MG_JSON_UNION(mg_proto::domain::Intake, "Intake", "kind", "inbox", "mostRecent", "chat");
 
+namespace mg_proto::json {
+template <>
+struct UnknownTagText<mg_proto::domain::Intake> {
+    static constexpr std::string_view text = "unknown intake ";
+};
+} // namespace mg_proto::json
+
 namespace mg_proto::domain {
 
 // Reads an intake like its union does, except that the array form of a kind without fields

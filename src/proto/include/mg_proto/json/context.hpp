@@ -21,6 +21,9 @@ struct ReadOptions {
     bool fallback_unknown_tags = false;
     // Fields declared `lax` need their key in the object form, like required ones.
     bool strict_keys = false;
+    // Unions that declare a text of their own for an unknown tag (`UnknownTagText`) refuse one
+    // with that text and the tag, as the app's readers word it.
+    bool own_unknown_tag_texts = false;
 };
 
 struct ReadContext {

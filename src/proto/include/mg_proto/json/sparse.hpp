@@ -1,10 +1,12 @@
 #pragma once
 // The sparse value form of a declared type, as clients write records: every optional member
 // that holds none is left out instead of written as null, at every depth, and a record may name
-// keys that this form never writes (`json_sparse_skips`). Free JSON values are kept as they are,
-// nulls included. Types with a codec of their own are written by that codec.
+// keys that this form never writes (`json_sparse_skips`) and optional keys that it writes as null
+// when they hold none (`json_sparse_nulls`). Free JSON values are kept as they are, nulls
+// included. Types with a codec of their own are written by that codec.
 //
 //   static constexpr std::array<std::string_view, 1> json_sparse_skips = {"statusIsManual"};
+//   static constexpr std::array<std::string_view, 1> json_sparse_nulls = {"baseRef"};
 
 #include <map>
 #include <optional>
@@ -58,6 +60,15 @@ bool skipped(std::string_view key) {
 }
 
 template <class T>
+bool written_as_null(std::string_view key) {
+    if constexpr (requires { T::json_sparse_nulls; }) {
+        for (auto k : T::json_sparse_nulls)
+            if (k == key) return true;
+    }
+    return false;
+}
+
+template <class T>
 void add_members(Object& o, const T& v) {
     std::apply(
         [&](const auto&... f) {
@@ -68,7 +79,10 @@ void add_members(Object& o, const T& v) {
                     const auto& m = v.*(f.member);
                     if (skipped<T>(f.key)) return;
                     if constexpr (is_optional<M>::value)
-                        if (!m) return;
+                        if (!m) {
+                            if (written_as_null<T>(f.key)) o.emplace_back(std::string(f.key), Value());
+                            return;
+                        }
                     if constexpr (std::is_same_v<typename F::FieldCodec, Codec<M>>)
                         o.emplace_back(std::string(f.key), to_sparse_value(m));
                     else

@@ -24,6 +24,11 @@ namespace mg_proto::json {
 template <class V>
 struct UnionTraits;
 
+// Specialise with `text` for a union whose readers under `ReadOptions::own_unknown_tag_texts`
+// refuse an unknown tag as that text followed directly by the tag.
+template <class V>
+struct UnknownTagText;
+
 template <class V>
 concept JsonUnion = requires {
     UnionTraits<V>::tag;
@@ -47,6 +52,9 @@ struct Codec<V> {
             for (std::size_t i = 0; i < N; ++i)
                 if (Traits::names[i] == t.as_string()) return i;
             if (ctx.options.fallback_unknown_tags && Traits::fallback >= 0) return static_cast<std::size_t>(Traits::fallback);
+            if constexpr (requires { UnknownTagText<V>::text; })
+                if (ctx.options.own_unknown_tag_texts)
+                    ctx.fail(t, Anchor::End, std::string(UnknownTagText<V>::text) + std::string(t.as_string()));
             ctx.unknown_variant(t, Anchor::End, t.as_string(), Traits::names);
         }
         // Only buffered content may name the variant by its index.

@@ -1,6 +1,7 @@
 #pragma once
 // A schedule's pre-run check: the command, the verdict of its last run, and what one run gave.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,7 @@ struct CheckFailed {
 
     static constexpr std::string_view json_name = "Failed";
     static constexpr std::string_view json_expecting = "struct variant ScheduleCheckOutcome::Failed";
+    static constexpr std::array<std::string_view, 1> json_sparse_nulls = {"exitCode"};
     static auto json_fields() {
         using namespace json::fields;
         return std::tuple{optional("exitCode", &CheckFailed::exitCode), required("timedOut", &CheckFailed::timedOut),
@@ -61,6 +63,13 @@ using ScheduleCheckOutcome = std::variant<CheckSkipped, CheckRan, CheckFailed>;
 } // namespace mg_proto::schedule
 
 MG_JSON_UNION(mg_proto::schedule::ScheduleCheckOutcome, "ScheduleCheckOutcome", "type", "skipped", "ran", "failed");
+
+namespace mg_proto::json {
+template <>
+struct UnknownTagText<mg_proto::schedule::ScheduleCheckOutcome> {
+    static constexpr std::string_view text = "Unknown check outcome ";
+};
+} // namespace mg_proto::json
 
 namespace mg_proto::schedule {
 

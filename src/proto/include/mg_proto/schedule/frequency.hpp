@@ -2,6 +2,7 @@
 // When a schedule runs (daily at a time, or every so many minutes inside an optional window)
 // and where each run happens. Texts are kept exactly as read: "9:5" stays "9:5".
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -88,6 +89,7 @@ struct NewWorktreeTarget {
 
     static constexpr std::string_view json_name = "NewWorktree";
     static constexpr std::string_view json_expecting = "struct variant ScheduleTarget::NewWorktree";
+    static constexpr std::array<std::string_view, 1> json_sparse_nulls = {"baseRef"};
     static auto json_fields() {
         using namespace json::fields;
         return std::tuple{optional("baseRef", &NewWorktreeTarget::baseRef)};
@@ -102,3 +104,14 @@ using ScheduleTarget = std::variant<WorkspaceTarget, NewWorktreeTarget>;
 MG_JSON_ENUM(mg_proto::schedule::Weekday, "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday");
 MG_JSON_UNION(mg_proto::schedule::ScheduleFrequency, "ScheduleFrequency", "type", "every", "daily");
 MG_JSON_UNION(mg_proto::schedule::ScheduleTarget, "ScheduleTarget", "type", "workspace", "newWorktree");
+
+namespace mg_proto::json {
+template <>
+struct UnknownTagText<mg_proto::schedule::ScheduleFrequency> {
+    static constexpr std::string_view text = "Unknown schedule frequency ";
+};
+template <>
+struct UnknownTagText<mg_proto::schedule::ScheduleTarget> {
+    static constexpr std::string_view text = "Unknown schedule target ";
+};
+} // namespace mg_proto::json
