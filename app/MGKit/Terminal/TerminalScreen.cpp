@@ -81,18 +81,6 @@ VTermKey vtermKey(TerminalScreen::Key k) {
     return VTERM_KEY_NONE;
 }
 
-// The bytes at the end that start a UTF-8 character without finishing it.
-std::size_t unfinishedUtf8(std::string_view b) {
-    for (std::size_t k = 1; k <= std::min<std::size_t>(3, b.size()); ++k) {
-        const auto c = uchar(b[b.size() - k]);
-        if ((c & 0xc0) == 0x80) continue;
-        if (c < 0xc0) return 0;
-        const std::size_t need = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
-        return need > k ? k : 0;
-    }
-    return 0;
-}
-
 QString trimmedRight(QString s) {
     auto n = s.size();
     while (n > 0 && s.at(n - 1).isSpace()) --n;
@@ -238,6 +226,7 @@ struct TerminalScreenCallbacks {
     }
     static int setProp(VTermProp prop, VTermValue* val, void* user) {
         auto* s = self(user);
+        s->look_.take(prop, *val);
         switch (prop) {
         case VTERM_PROP_CURSORVISIBLE: s->cursorVisible_ = val->boolean != 0; break;
         case VTERM_PROP_ALTSCREEN:
@@ -326,6 +315,8 @@ TerminalScreen::TerminalScreen(int rows, int cols, const TerminalPalette& palett
     static const VTermParserCallbacks fallbacks{nullptr, nullptr, nullptr, nullptr, &TerminalScreenCallbacks::osc, nullptr, nullptr};
     vterm_state_set_unrecognised_fallbacks(state_, &fallbacks, this);
     vterm_state_reset(state_, 1);
+    queries_.set_single_column(cols_ == 1);
+    utf8_.set_single_column(cols_ == 1);
 }
 
 TerminalScreen::~TerminalScreen() { vterm_free(vt_); }
@@ -440,6 +431,14 @@ void TerminalScreen::Plain::take(unsigned char b) {
         } else if (b < 0x20 || b >= 0x7f) {
             unsure = true;
             state = State::ground;
+        } else if (b == '[') {
+            // A control sequence, after intermediates too, as the engine reads it.
+            state = State::csi;
+            escIntermediate = false;
+            paramsSize = 0;
+        } else if (b == ']' || b == 'P') {
+            state = State::string;
+            dcs = b == 'P';
         } else if (b < 0x30) {
             if (escIntermediate) unsure = true;
             escIntermediate = true;
@@ -450,11 +449,6 @@ void TerminalScreen::Plain::take(unsigned char b) {
             designated = designated || otherG0;
             if (params[0] == '#') unsure = true; // line attributes
             state = State::ground;
-        } else if (b == '[') {
-            state = State::csi;
-        } else if (b == ']' || b == 'P') {
-            state = State::string;
-            dcs = b == 'P';
         } else {
             escapeFinal(b);
             state = State::ground;
@@ -529,13 +523,16 @@ void TerminalScreen::Plain::csiFinal(unsigned char b) {
     }
 }
 
+void TerminalScreen::penToEngine() {
+    if (!penAhead_) return;
+    char sgr[TerminalEnginePen::sgrLimit];
+    penAhead_ = false;
+    vterm_input_write(vt_, sgr, std::size_t(enginePen_->writeSgr(sgr)));
+}
+
 void TerminalScreen::toEngine(const char* bytes, std::size_t n) {
     if (n == 0) return;
-    if (penAhead_ && std::memchr(bytes, 0x1b, n)) {
-        char sgr[TerminalEnginePen::sgrLimit];
-        penAhead_ = false;
-        vterm_input_write(vt_, sgr, std::size_t(enginePen_->writeSgr(sgr)));
-    }
+    if (std::memchr(bytes, 0x1b, n)) penToEngine();
     vterm_input_write(vt_, bytes, n);
 }
 
@@ -605,8 +602,10 @@ void TerminalScreen::write(const char* bytes, qsizetype n) {
             ahead = 0;
             const Pen now = pen_;
             if (last.pen == now) {
-                // What follows goes in the same write, unless it holds an escape.
-                const qsizetype along = std::min<qsizetype>(to - fed, 128);
+                // What follows goes in the same write, unless it holds an escape, and never half
+                // a character: the engine decodes the two halves of one cut between writes apart.
+                qsizetype along = std::min<qsizetype>(to - fed, 128);
+                while (along > 0 && fed + along < to && (uchar(bytes[fed + along]) & 0xc0) == 0x80) --along;
                 if (along > 0 && std::memchr(bytes + fed, 0x1b, std::size_t(along)) == nullptr) {
                     std::memcpy(m, bytes + fed, std::size_t(along));
                     m += along;
@@ -669,16 +668,11 @@ void TerminalScreen::write(const char* bytes, qsizetype n) {
 
 void TerminalScreen::feed(const QByteArray& bytes, bool replaying) {
     pending_.clear();
-    // The engine loses a character split between two writes when text comes before its first
-    // bytes: its start waits in the carry for the rest. Queries the emulator must not answer
-    // come out first; they may be cut between two reads.
-    chunk_.assign(carry_);
-    carry_.clear();
-    queries_.take(std::string_view(bytes.constData(), std::size_t(bytes.size())), chunk_);
-    if (const auto keep = unfinishedUtf8(chunk_); keep > 0) {
-        carry_.assign(chunk_, chunk_.size() - keep, keep);
-        chunk_.resize(chunk_.size() - keep);
-    }
+    // A character the engine would take cut short is mended, one not finished waits for the
+    // rest, and queries the emulator must not answer come out, first; either may be cut
+    // between two reads.
+    chunk_.clear();
+    utf8_.pass(std::string_view(bytes.constData(), std::size_t(bytes.size())), queries_, chunk_);
     write(chunk_.data(), qsizetype(chunk_.size()));
     QByteArray answers = mustAnswers(pending_);
     pending_.clear();
@@ -695,9 +689,23 @@ void TerminalScreen::resize(int rows, int cols) {
     rows = std::max(rows, 1);
     cols = std::max(cols, 1);
     if (rows == rows_ && cols == cols_) return;
+    const bool smaller = rows < rows_ || cols < cols_;
+    queries_.set_single_column(cols == 1);
+    utf8_.set_single_column(cols == 1);
     pending_.clear();
     // The grid follows in the engine's resize callback.
     vterm_set_size(vt_, rows, cols);
+    if (smaller) {
+        // The engine's pen first, if SGRs were taken ahead of it: the pen is kept across.
+        penToEngine();
+        mg_proto::settle_smaller(state_, rows, cols, look_, plain_.sideMargins,
+                                 [this](const char* b, std::size_t n) { vterm_input_write(vt_, b, n); });
+        // The parser is out of any sequence now.
+        queries_.engine_settled();
+        plain_.state = Plain::State::ground;
+        plain_.escIntermediate = plain_.dcs = false;
+        plain_.paramsSize = 0;
+    }
     pending_.clear();
     damage(0, rows_ - 1);
 }

@@ -28,6 +28,7 @@
 
 #include "MGKit/Terminal/TerminalHyperlinks.hpp"
 #include "MGKit/Terminal/TerminalTheme.hpp"
+#include "mg_proto/terminal_engine.hpp"
 #include "mg_proto/terminal_queries.hpp"
 
 struct VTerm;
@@ -98,7 +99,8 @@ public:
     // On by default: text runs and common SGRs are taken without libvterm's parser, with the
     // same effect. Off, every byte goes through libvterm (what the fast paths are held to).
     void setFastPaths(bool on) noexcept { fastPaths_ = on; }
-    // At least one row and one column.
+    // At least one row and one column. A smaller screen ends a sequence left unfinished, and sets
+    // the margins to the whole screen (`mg_proto::settle_smaller`).
     void resize(int rows, int cols);
     int rows() const noexcept { return rows_; }
     int cols() const noexcept { return cols_; }
@@ -207,6 +209,8 @@ private:
     // Bytes for the engine's parser; the pen the screen took ahead of it goes first when they
     // hold a sequence that could read it.
     void toEngine(const char* bytes, std::size_t n);
+    // The pen the screen took ahead of the engine, to the engine.
+    void penToEngine();
     // An SGR at `bytes` (ending before `end`) taken without the engine: its length, or 0 when it
     // is not one read here.
     qsizetype takeSgr(const char* bytes, const char* end);
@@ -229,6 +233,7 @@ private:
     int rows_;
     int cols_;
     QByteArray pending_;
+    mg_proto::VtermUtf8 utf8_;
     mg_proto::TerminalQueryFilter queries_;
     Grid primary_;
     Grid alternate_;
@@ -238,7 +243,6 @@ private:
     bool penAhead_ = false;
     bool fastPaths_ = true;
     Plain plain_;
-    std::string carry_; // a character whose last bytes have not come yet
     std::string chunk_; // what the engine is fed of one output, its storage kept for the next
     // Lines that scrolled off, newest first; a full scrollback hands its oldest line's storage
     // to the row that comes in, so a fast stream allocates nothing.
@@ -248,6 +252,7 @@ private:
     void damage(int first, int last);
     Pos cursor_;
     bool cursorVisible_ = true;
+    mg_proto::VtermCursorLook look_;
     bool altScreen_ = false;
     int mouseMode_ = 0;
     QString title_;

@@ -40,60 +40,7 @@ VTermColor indexed(int i) {
     return c;
 }
 
-char* colour(char* out, const VTermColor& c, bool background) {
-    *out++ = ';';
-    out = writeDecimal(out, background ? 48 : 38);
-    if (VTERM_COLOR_IS_INDEXED(&c)) {
-        *out++ = ';';
-        *out++ = '5';
-        *out++ = ';';
-        return writeDecimal(out, c.indexed.idx);
-    }
-    *out++ = ';';
-    *out++ = '2';
-    for (const int v : {c.rgb.red, c.rgb.green, c.rgb.blue}) {
-        *out++ = ';';
-        out = writeDecimal(out, v);
-    }
-    return out;
-}
-
 } // namespace
-
-char* writeDecimal(char* out, unsigned v) {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v > 0);
-    while (n > 0) *out++ = digits[--n];
-    return out;
-}
-
-TerminalEnginePen TerminalEnginePen::of(const VTermState* state) {
-    TerminalEnginePen p;
-    VTermValue v;
-    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &v);
-    p.bold = v.boolean;
-    vterm_state_get_penattr(state, VTERM_ATTR_ITALIC, &v);
-    p.italic = v.boolean;
-    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &v);
-    p.blink = v.boolean;
-    vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &v);
-    p.reverse = v.boolean;
-    vterm_state_get_penattr(state, VTERM_ATTR_STRIKE, &v);
-    p.strike = v.boolean;
-    vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &v);
-    p.underline = v.number;
-    vterm_state_get_penattr(state, VTERM_ATTR_FONT, &v);
-    p.font = v.number;
-    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v);
-    p.fg = v.color;
-    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v);
-    p.bg = v.color;
-    return p;
-}
 
 bool TerminalEnginePen::apply(std::string_view params, const VTermColor& defaultFg, const VTermColor& defaultBg) {
     std::array<int, argsMax> args;
@@ -161,34 +108,6 @@ bool TerminalEnginePen::apply(std::string_view params, const VTermColor& default
     }
     *this = p;
     return true;
-}
-
-int TerminalEnginePen::writeSgr(char* out) const {
-    char* const start = out;
-    *out++ = '\x1b';
-    *out++ = '[';
-    *out++ = '0';
-    auto flag = [&](bool on, int code) {
-        if (!on) return;
-        *out++ = ';';
-        out = writeDecimal(out, code);
-    };
-    flag(bold, 1);
-    flag(italic, 3);
-    flag(underline == VTERM_UNDERLINE_SINGLE, 4);
-    flag(underline == VTERM_UNDERLINE_DOUBLE, 21);
-    if (underline == VTERM_UNDERLINE_CURLY) {
-        for (const char c : {';', '4', ':', '3'}) *out++ = c;
-    }
-    flag(blink, 5);
-    flag(reverse, 7);
-    flag(strike, 9);
-    flag(font > 0 && font < 10, 10 + font);
-    // A reset gives the default colours.
-    if (!VTERM_COLOR_IS_DEFAULT_FG(&fg)) out = colour(out, fg, false);
-    if (!VTERM_COLOR_IS_DEFAULT_BG(&bg)) out = colour(out, bg, true);
-    *out++ = 'm';
-    return int(out - start);
 }
 
 } // namespace mgkit

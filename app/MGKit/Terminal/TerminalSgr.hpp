@@ -1,6 +1,6 @@
 #pragma once
 // The SGR sequences program output is full of (colours, bold, reset), read without libvterm's
-// parser, and the pen as libvterm keeps it, so that a screen can take them itself and hand the
+// parser into the pen as libvterm keeps it (`mg_proto::VtermPen`), so that a screen can take them itself and hand the
 // engine the pen they left only before a sequence of the engine's own could read it (a saved
 // cursor, a settings query).
 //
@@ -13,32 +13,24 @@
 
 #include <vterm.h>
 
+#include "mg_proto/terminal_engine.hpp"
+
 namespace mgkit {
 
 // Writes `v` in decimal at `out` (at most 10 bytes); returns the end.
-char* writeDecimal(char* out, unsigned v);
+inline char* writeDecimal(char* out, unsigned v) { return mg_proto::write_decimal(out, v); }
 
-struct TerminalEnginePen {
-    bool bold = false;
-    bool italic = false;
-    bool blink = false;
-    bool reverse = false;
-    bool strike = false;
-    int underline = 0;
-    int font = 0;
-    VTermColor fg{};
-    VTermColor bg{};
-
+struct TerminalEnginePen : mg_proto::VtermPen {
     // The engine's pen as it stands.
-    static TerminalEnginePen of(const VTermState* state);
+    static TerminalEnginePen of(const VTermState* state) { return {mg_proto::VtermPen::of(state)}; }
     // Applies the parameters of one SGR (the bytes between CSI and `m`) as libvterm applies
     // them, with the engine's default colours; false, and the pen untouched, for parameters not
     // read here.
     bool apply(std::string_view params, const VTermColor& defaultFg, const VTermColor& defaultBg);
     // An SGR that gives the engine this pen, whatever its pen was: at most `sgrLimit` bytes
     // written to `out`, their count returned.
-    static constexpr int sgrLimit = 96;
-    int writeSgr(char* out) const;
+    static constexpr int sgrLimit = sgr_limit;
+    int writeSgr(char* out) const { return write_sgr(out); }
 };
 
 } // namespace mgkit

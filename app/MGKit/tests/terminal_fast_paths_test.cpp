@@ -96,6 +96,12 @@ TEST(TerminalFastPaths, AgreeWithTheEngineReadingEveryByte) {
         {"insert mode and charsets", "0123456789\x1b[1;3H\x1b[4h\x1b[31minserted\x1b[4l\x1b(0qqqq\x1b[32mqqqq\x1b(B ascii"},
         {"cursor moves between colours", "\x1b[5;10H\x1b[K\x1b[42mmoved\x1b[0m\x1b[3;1Hline 12 \x1b[1mbold\x1b[0m aaaaaaaa"},
         {"a full reset", "\x1b[1;31mred\x1b" "cplain after reset\x1b[32mgreen"},
+        {"characters of three bytes after a run", [] {
+             QByteArray s = "ab";
+             for (int i = 0; i < 50; ++i) s += "\xe2\x82\xac";
+             return s + "\x1b[1mc\r\nd";
+         }()},
+        {"broken characters before controls and text", "ab\xcc\r\nc\xe2\x82\x1b[1md\xf0\x9f\x98" "e"},
         {"origin mode and a restored cursor", "\x1b[2;4r\x1b[?6h\x1b" "8\x1b[1;32;44mtext put back\x1b[?6l\x1b" "8more text"},
     };
     for (const auto& k : cases) {

@@ -2,6 +2,8 @@
 // become, and that its answers to queries are told apart from input.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "MGKit/Terminal/TerminalLinks.hpp"
 #include "MGKit/Terminal/TerminalScreen.hpp"
 
@@ -373,6 +375,53 @@ TEST(TerminalScreen, AFewerRowsWindowKeepsTheCursorsRow) {
     top.resize(4, 10);
     top.feed("\r\nlonger row");
     EXPECT_EQ(rowsOf(top), (std::vector<QString>{"a", "b", "longer row", ""}));
+}
+
+// libvterm keeps the scroll region and the saved cursor of the larger size; on a smaller screen
+// the margins are the whole screen and a saved cursor comes to the nearest cell, while the
+// cursor, the pen and the cursor's look stay as they were.
+TEST(TerminalScreen, ASmallerScreenKeepsNoMarginOrSavedCursorPastItsEdges) {
+    for (const bool fast : {true, false}) {
+        const auto how = fast ? "fast paths" : "the engine alone";
+        auto screen = [fast](int rows, int cols) {
+            auto s = std::make_unique<TerminalScreen>(rows, cols);
+            s->setFastPaths(fast);
+            return s;
+        };
+        auto region = screen(10, 8);
+        region->feed("\x1b[6r");
+        region->resize(4, 40);
+        region->feed("\n\n\n\nok");
+        EXPECT_EQ(region->rowText(3), "ok") << how;
+        EXPECT_EQ(region->cursor(), (TerminalScreen::Pos{3, 2})) << how;
+
+        auto saved = screen(10, 8);
+        saved->feed("\x1b[32m\x1b[10;8H\x1b" "7\x1b[?25l\x1b[2;3H\x1b[31m");
+        saved->resize(4, 4);
+        EXPECT_EQ(saved->cursor(), (TerminalScreen::Pos{1, 2})) << how;
+        EXPECT_FALSE(saved->cursorVisible()) << how;
+        saved->feed("r\x1b" "8g");
+        EXPECT_EQ(saved->cell(1, 2).text, "r") << how;
+        EXPECT_EQ(saved->cell(1, 2).fg, TerminalTheme::ansiColors[1]) << how;
+        EXPECT_EQ(saved->cell(3, 3).text, "g") << how;
+        EXPECT_EQ(saved->cell(3, 3).fg, TerminalTheme::ansiColors[2]) << how;
+        EXPECT_TRUE(saved->cursorVisible()) << how;
+
+        auto margins = screen(10, 40);
+        margins->feed("\x1b[?69h\x1b[30;40s");
+        margins->resize(10, 8);
+        margins->feed("\x1b[5;5Habcdefgh\x1b[P\r\n");
+        EXPECT_EQ(margins->rowText(4), "    abcd") << how;
+        EXPECT_EQ(margins->rowText(5), "efgh") << how;
+
+        // A line of double width has no column on a single one.
+        auto narrow = screen(4, 10);
+        narrow->feed("\x1b#6ab");
+        narrow->resize(4, 1);
+        narrow->feed("\x1b[K\x1b#6\x1b[Kx");
+        EXPECT_EQ(narrow->cursor(), (TerminalScreen::Pos{0, 0})) << how;
+        EXPECT_EQ(narrow->rowText(0), "x") << how;
+    }
 }
 
 // Erased and scrolled-in cells take the pen's background, not its other attributes.

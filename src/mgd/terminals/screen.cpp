@@ -9,6 +9,8 @@
 
 #include <vterm.h>
 
+#include "mg_proto/terminal_engine.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -69,24 +71,13 @@ void Screen::Tracker::take(std::uint8_t b) {
         --utf8_needed;
     switch (state) {
     case State::ground:
-        if (b == 0x1b) state = State::escape;
+        if (b == 0x1b) {
+            state = State::escape;
+            intermediate = false;
+        }
         return;
     case State::escape:
-        if (b == '[') {
-            state = State::csi;
-            params.clear();
-        } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
-            state = State::string;
-        } else if (b == 'c') {
-            // A full reset.
-            partial_region = side_margins = false;
-            autowrap = true;
-            state = State::ground;
-        } else if (b >= 0x20 && b < 0x30) {
-            // An intermediate: the sequence ends with the next final byte.
-        } else if (b != 0x1b) {
-            state = State::ground;
-        }
+        after_escape(b);
         return;
     case State::csi:
         if (b >= 0x40 && b <= 0x7e) {
@@ -94,10 +85,11 @@ void Screen::Tracker::take(std::uint8_t b) {
             state = State::ground;
         } else if (b == 0x1b) {
             state = State::escape;
+            intermediate = false;
         } else if (b == 0x18 || b == 0x1a) {
             state = State::ground;
-        } else if (params.size() < 64) {
-            params.push_back(static_cast<char>(b));
+        } else if (b >= 0x20 && params.size() < 64) {
+            params.push_back(static_cast<char>(b)); // a control inside acts at once
         }
         return;
     case State::string:
@@ -105,8 +97,36 @@ void Screen::Tracker::take(std::uint8_t b) {
         else if (b == 0x1b) state = State::string_escape;
         return;
     case State::string_escape:
-        state = b == '\\' ? State::ground : b == 0x1b ? State::string_escape : State::string;
+        // Anything but a backslash ends the string and is read as after an ESC.
+        if (b == '\\') state = State::ground;
+        else after_escape(b);
         return;
+    }
+}
+
+// As libvterm reads the byte after an ESC (and its intermediates).
+void Screen::Tracker::after_escape(std::uint8_t b) {
+    state = State::escape;
+    if (b == '[') {
+        state = State::csi;
+        params.clear();
+    } else if (b == ']' || b == 'P') {
+        state = State::string; // libvterm reads only these as strings
+    } else if (b == 'c' && !intermediate) {
+        // A full reset.
+        partial_region = side_margins = false;
+        autowrap = true;
+        state = State::ground;
+    } else if (b == 0x18 || b == 0x1a) {
+        state = State::ground;
+    } else if (b == 0x1b) {
+        intermediate = false; // a new sequence
+    } else if (b < 0x30 || b >= 0x7f) {
+        // An intermediate, a control (it acts at once) or a byte libvterm leaves unread: the
+        // sequence goes on.
+        intermediate = intermediate || b >= 0x20;
+    } else {
+        state = State::ground;
     }
 }
 
@@ -162,14 +182,17 @@ Screen::Screen(std::uint16_t rows, std::uint16_t cols) : rows_(std::max<int>(row
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
+    queries_.set_single_column(cols_ == 1);
+    utf8_.set_single_column(cols_ == 1);
 }
 
 Screen::~Screen() { vterm_free(vt_); }
 
 int Screen::on_termprop(int prop, void* value, void* user) {
     auto* self = static_cast<Screen*>(user);
-    if (prop == VTERM_PROP_ALTSCREEN)
-        self->alternate_ = static_cast<VTermValue*>(value)->boolean != 0;
+    const auto& v = *static_cast<VTermValue*>(value);
+    if (prop == VTERM_PROP_ALTSCREEN) self->alternate_ = v.boolean != 0;
+    self->look_.take(static_cast<VTermProp>(prop), v);
     return 1;
 }
 
@@ -182,8 +205,9 @@ void Screen::on_output(const char* bytes, std::size_t len, void* user) {
 }
 
 void Screen::feed(std::span<const std::uint8_t> bytes) {
-    // Queries the emulator must not see go first; they may be cut between two reads.
-    queries_.take(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), pending_);
+    // Characters cut short are mended, and queries the emulator must not see go, first; either
+    // may be cut between two reads.
+    utf8_.pass(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), queries_, pending_);
     if (pending_.size() >= pending_limit) flush();
 }
 
@@ -220,7 +244,9 @@ void Screen::flush() const {
         }
         // A plain run from i to end.
         const std::size_t end = plain_end(bytes, i);
-        if (tracker_.full_screen(rows_) && tracker_.utf8_needed == 0) {
+        // In a single column the cursor never moves on a carriage return, and libvterm ends a
+        // pending wrap only when the cursor moves: the counts below do not hold there.
+        if (cols_ > 1 && tracker_.full_screen(rows_) && tracker_.utf8_needed == 0) {
             const Cut cut = shortening(bytes.data() + i, bytes.data() + end);
             if (cut.at > 0) {
                 parse(bytes.data() + fed, i - fed);
@@ -331,9 +357,21 @@ bool Screen::draws_from_top(const char* from, const char* end) const {
 void Screen::resize(std::uint16_t rows, std::uint16_t cols) {
     // What came before was written for the old size.
     flush();
-    rows_ = std::max<int>(rows, 1);
-    cols_ = std::max<int>(cols, 1);
+    const int new_rows = std::max<int>(rows, 1), new_cols = std::max<int>(cols, 1);
+    const bool smaller = new_rows < rows_ || new_cols < cols_;
+    rows_ = new_rows;
+    cols_ = new_cols;
     vterm_set_size(vt_, rows_, cols_);
+    queries_.set_single_column(cols_ == 1);
+    utf8_.set_single_column(cols_ == 1);
+    if (!smaller) return;
+    mg_proto::settle_smaller(vterm_obtain_state(vt_), rows_, cols_, look_, tracker_.side_margins,
+                             [this](const char* b, std::size_t n) { parse(b, n); });
+    // The parser is out of any sequence now, and the margins are the whole screen.
+    queries_.engine_settled();
+    tracker_.state = Tracker::State::ground;
+    tracker_.params.clear();
+    tracker_.partial_region = false;
 }
 
 bool Screen::application_cursor() {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <utility>
 
+#include "mg_proto/terminal_engine.hpp"
 #include "mg_proto/terminal_queries.hpp"
 
 struct VTerm;
@@ -36,6 +37,8 @@ public:
 
     // Partial UTF-8 and escape sequences carry over to the next call.
     void feed(std::span<const std::uint8_t> bytes);
+    // A smaller screen ends a sequence left unfinished, and sets the margins to the whole screen
+    // (`mg_proto::settle_smaller`).
     void resize(std::uint16_t rows, std::uint16_t cols);
 
     // The output fed since the last call held a query a terminal answers; parses what is taken in.
@@ -63,12 +66,14 @@ private:
         enum class State : std::uint8_t { ground, escape, csi, string, string_escape };
         State state = State::ground;
         std::string params;      // of the control sequence being read
+        bool intermediate = false; // the escape being read has intermediates
         bool partial_region = false; // a top and bottom margin were set
         int region_top = 0, region_bottom = 0;
         bool side_margins = false; // left and right margins are in use
         bool autowrap = true;      // known to be on: a line wider than the screen goes on below
         int utf8_needed = 0;
         void take(std::uint8_t byte);
+        void after_escape(std::uint8_t byte);
         void finish(std::uint8_t final);
         bool full_screen(int rows) const;
     };
@@ -89,9 +94,11 @@ private:
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     bool alternate_ = false;
+    mg_proto::VtermCursorLook look_;
     bool queried_ = false;
     bool capturing_ = false; // keyboard output is kept only while probing a mode
     std::string captured_;
+    mg_proto::VtermUtf8 utf8_;
     mg_proto::TerminalQueryFilter queries_;
     mutable std::string pending_;
     mutable Tracker tracker_;

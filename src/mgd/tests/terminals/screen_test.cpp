@@ -92,6 +92,8 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
         {"an unfinished title around the lines", "\x1b]0;title " + lines(0, 200) + "\x07" + lines(200, 205)},
         {"the alternate screen", "main\r\n\x1b[?1049h" + lines(0, 200) + "\x1b[?1049l" + lines(200, 230)},
         {"cursor keys mode and erasing", "\x1b[?1h\x1b[2J" + lines(0, 120) + "\x1b[2;3H\x1b[K" + lines(120, 125)},
+        {"characters cut short around the lines",
+         "ab\xcc\r\n" + lines(0, 30) + "c\xe2\x82\x1b[1md\xf0\x9f\x98" + lines(30, 60) + "\xff\xfe\x81 e\xc3"},
         {"UTF-8 around the lines", "caf\xc3\xa9\r\n" + lines(0, 200) + "\xe2\x82\xac " + lines(200, 400)},
         {"escape sequences in every line", [] {
              std::string s;
@@ -133,9 +135,12 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
         cases.push_back({"a wide line, then a full row and a line feed alone, over stale rows",
                          stale + "\x1b[H" + lines(0, 12) + std::string(615, 'p') + "\r\n" + std::string(30, 'h') +
                              "\n\rq\r\n" + lines(12, 12 + n) + "end"});
-    // The cases are written for 10 rows of 30; a screen of one row and a narrow one find the
-    // counts' ends elsewhere.
-    const std::pair<std::uint16_t, std::uint16_t> sizes[] = {{10, 30}, {1, 8}, {4, 7}};
+    // The cases are written for 10 rows of 30; a screen of one row, narrow ones and a single
+    // column find the counts' ends elsewhere.
+    // A single column: a carriage return leaves a wrap pending there.
+    cases.push_back({"returns and line feeds in a single column", "\x1b[H\x1b[2J\n\nza\r\nabc\r\nbc\r\n\n\n"});
+    cases.push_back({"lines in a single column", lines(0, 40) + "ab\r\n\r\nc\rd\n" + lines(40, 45, "\n")});
+    const std::pair<std::uint16_t, std::uint16_t> sizes[] = {{10, 30}, {1, 8}, {4, 7}, {6, 1}, {1, 1}, {3, 2}};
     for (const auto& c : cases)
         for (const auto& [rows, cols] : sizes)
             for (std::size_t chunk : {std::size_t(7), std::size_t(4096), c.output.size()}) {
@@ -151,6 +156,59 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
                 EXPECT_EQ(fast.alternate(), slow.alternate()) << where;
                 EXPECT_EQ(fast.application_cursor(), slow.application_cursor()) << where;
             }
+}
+
+// libvterm keeps the scroll region, the margins and the saved cursor of the larger size; on a
+// smaller screen the margins are the whole screen and a saved cursor comes to the nearest cell,
+// so what follows lands on the screen.
+TEST(TerminalScreen, ASmallerScreenKeepsNoMarginOrSavedCursorPastItsEdges) {
+    struct Shrink {
+        const char* name;
+        std::uint16_t rows, cols;
+        std::string before;
+        std::uint16_t smaller_rows, smaller_cols;
+        std::string after;
+        std::string expected;
+    };
+    const std::vector<Shrink> cases = {
+        {"a scroll region from below the new bottom", 10, 8, "\x1b[6r", 4, 40, "\n\n\n\nok", "\n\n\nok"},
+        {"a scroll region that still fits", 10, 8, "\x1b[2;9r\x1b[9;1H", 6, 8, "a\r\nb\r\nc", "\n\n\na\nb\nc"},
+        {"a saved cursor past the new edges", 10, 8, "\x1b[10;8H\x1b" "7", 4, 4, "\x1b" "8x", "\n\n\n   x"},
+        {"a saved cursor past the new edges, on a line of double width", 10, 8, "\x1b[10;8H\x1b" "7", 4, 4,
+         "\x1b" "8\x1b#6x", "\n\n\nx"},
+        {"the cursor saved by the alternate screen", 10, 8, "\x1b[9;6H\x1b[?1049h", 4, 4, "\x1b[?1049lx", "\n\n\n   x"},
+        {"a left margin past the new edge", 10, 40, "\x1b[?69h\x1b[30;40s", 10, 8, "\x1b[5;5Habcdefgh\x1b[P\r\n",
+         "\n\n\n\n    abcd\nefgh"},
+        {"a sequence cut by the resize", 6, 20, "\x1b[3", 3, 10, "1mred", "red"},
+        {"a line of double width, then a single column", 4, 10, "\x1b#6ab", 4, 1, "\x1b[K\x1b[Kx", "x"},
+        {"a line of double width on a single column", 4, 3, "", 4, 1, "\x1b#6\x1b[K\x1b[Kx\x1b#3y", "x\ny"},
+    };
+    for (const auto& c : cases) {
+        terminals::Screen s(c.rows, c.cols);
+        s.feed(bytes(c.before));
+        (void)s.text();
+        s.resize(c.smaller_rows, c.smaller_cols);
+        s.feed(bytes(c.after));
+        EXPECT_EQ(s.text(), c.expected) << c.name;
+    }
+}
+
+// libvterm repeats (REP) by stepping the last character's width, and loops for ever when it has
+// none: before anything was written, after a lone combining mark or a C1 control.
+TEST(TerminalScreen, ARepeatRepeatsOnlyACharacterThatTakesAColumn) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\x1b[3b", ""},
+        {"x\x1b[3b", "xxxx"},
+        {"\xe2\x94\x80\x1b[2b", "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"},
+        {"a\x1b[5C\xcc\x81\x1b[2bz", "a     z"},
+        {"\xe2\x80\x8b\x1b[2bz", "z"},
+        {"\xc2\x85\x1b[2bz", "\xef\xbf\xbdz"},
+    };
+    for (const auto& [output, expected] : cases) {
+        terminals::Screen s(2, 20);
+        s.feed(bytes(output));
+        EXPECT_EQ(s.text(), expected) << output;
+    }
 }
 
 TEST(TerminalScreen, OutputIsParsedWhenReadAndBeforeAResize) {

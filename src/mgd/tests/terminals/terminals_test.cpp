@@ -672,6 +672,27 @@ TEST_F(Asks, TheUserAnswersCancelsPressesEnterOrTheShellExits) {
 }
 
 // A size the screen emulator would need gigabytes for is refused; the largest allowed works.
+// A program leaves a scroll region from the sixth row, the terminal shrinks to four rows and
+// line feeds follow: the daemon's screen takes them on a screen of four rows, and the daemon
+// goes on answering.
+TEST_F(Terminals, AScrollRegionBelowTheNewBottomTakesNothingDown) {
+    auto t = create(std::nullopt, 40, 10);
+    settle(t.id);
+    input(t.id, "printf '\\033[6r'");
+    settle(t.id);
+    EXPECT_TRUE(read(t.id, true).screen); // the region reaches the daemon's screen
+    client.call(Request::make<K::TerminalResize>(req::TerminalResize{t.id, 40, 4}));
+    changed_until([](const dom::Terminal& r) { return r.rows == 4; });
+    input(t.id, "printf 'one\\ntwo\\nthree\\nfour\\nfive\\n'");
+    settle(t.id);
+    const auto screen = read(t.id, true).text;
+    EXPECT_NE(screen.find("three\nfour\nfive\n$"), std::string::npos) << screen;
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 3) << screen;
+    const auto listed = json::from_value<std::vector<dom::Terminal>>(client.call(Request::make<K::TerminalsList>()));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].rows, 4);
+}
+
 TEST_F(Terminals, SizesPastTheBoundAreRefused) {
     EXPECT_EQ(client.failure(Request::make<K::TerminalCreate>(req::TerminalCreate{
                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, 65535, 65535})),
