@@ -61,6 +61,9 @@ struct AppTimings {
 
 // "Connecting…", "Connected", or why the host is disconnected.
 QString connectionStatusText(const mgkit::ConnectionState& state);
+// The start-up error of a local host past the connect limit: why its last attempt failed, kept
+// in `lastReason` across the attempts that follow; none while no attempt has failed yet.
+QString localConnectError(const mgkit::ConnectionState& state, QString& lastReason);
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -254,8 +257,8 @@ public:
     // Shuts the local daemon down, waits for it to go, starts it again and waits to connect.
     QCoro::Task<void> restartLocalDaemon();
     Q_INVOKABLE void restartLocalDaemonLater();
-    // Connected with its info loaded; past the connect limit startupError says why, and the
-    // wait goes on.
+    // Connected with its info loaded; past the connect limit startupError says why (once an
+    // attempt failed, following the newest reason), and the wait goes on.
     QCoro::Task<void> waitUntilConnected(mgkit::HostModel* host);
 
     // ---- notifications ----
@@ -307,6 +310,13 @@ private:
     RouteState routeState() const;
     NavigationState navigationState() const;
     QCoro::Task<void> restartLocalDaemonIfOutdated();
+    // The local daemon is supervised: when its host is disconnected and the process it was
+    // paired with is gone, ensureRunning() starts one again (or finds the one that runs now)
+    // and the host reconnects to it.
+    void superviseLocalDaemon(mgkit::HostModel* host);
+    QCoro::Task<void> reviveLocalDaemon(mgkit::HostModel* host);
+    // Points the host at the pairing's port and token when they changed; false when they did not.
+    static bool reachLocalDaemon(mgkit::HostModel& host, const LocalPairing& pairing);
     QCoro::Task<void> openProjectAt(QString path);
     QCoro::Task<void> sleep(std::chrono::milliseconds d);
     // The desktop notifications about chats: what the directory's hosts raise is posted; a click
@@ -338,6 +348,7 @@ private:
     QString commandError_, startupError_;
     QString connectError_; // the startupError of the connect limit, cleared on connecting
     bool daemonRestartPending_ = false;
+    bool restarting_ = false, reviving_ = false; // the local daemon's restart, its start after it died
     bool settingsVisible_ = false;
     bool started_ = false;
     int applyingHistory_ = 0;

@@ -1,6 +1,7 @@
 // The start sequence and the restart of the local daemon.
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "MGDesktop/App/AppModel.hpp"
@@ -96,7 +97,7 @@ QCoro::Task<void> AppModel::start() {
         co_return;
     }
     if (!self) co_return;
-    hosts_->add(pairing.record(), true);
+    superviseLocalDaemon(hosts_->add(pairing.record(), true));
 
     try {
         co_await restartLocalDaemonIfOutdated();
@@ -115,15 +116,24 @@ QCoro::Task<void> AppModel::start() {
     }
 }
 
+QString localConnectError(const mgkit::ConnectionState& state, QString& lastReason) {
+    if (state.kind == mgkit::ConnectionState::Case::disconnected) lastReason = connectionStatusText(state);
+    // An attempt still under way has given no reason yet: the host model's own bounds end it.
+    if (lastReason.isEmpty()) return {};
+    return QStringLiteral("Could not connect to the local daemon: ") + lastReason;
+}
+
 QCoro::Task<void> AppModel::waitUntilConnected(mgkit::HostModel* host) {
     QPointer<AppModel> self(this);
     QPointer<mgkit::HostModel> h(host);
+    QString lastReason;
     for (;;) {
         if (!self || !h) throw mgkit::Error(QStringLiteral("The host is gone."));
         if (h->isConnected() && h->info()) break;
-        if (h->record().isLocal && startedAt_ && env_.now() - *startedAt_ >= timings_.connectWithin &&
-            startupError_.isEmpty()) {
-            connectError_ = QStringLiteral("Could not connect to the local daemon: ") + connectionStatusText(h->state());
+        const auto why = localConnectError(h->state(), lastReason);
+        if (h->record().isLocal && startedAt_ && env_.now() - *startedAt_ >= timings_.connectWithin && !why.isEmpty() &&
+            (startupError_.isEmpty() || startupError_ == connectError_)) {
+            connectError_ = why; // follows the newest reason while the host is away
             setStartupError(connectError_);
         }
         co_await sleep(timings_.waitPoll);
@@ -153,6 +163,10 @@ QCoro::Task<void> AppModel::restartLocalDaemon() {
     QPointer<AppModel> self(this);
     QPointer<mgkit::HostModel> host(local);
     setDaemonRestartPending(false);
+    restarting_ = true;
+    auto restarted = qScopeGuard([self] {
+        if (self) self->restarting_ = false;
+    });
     const auto oldPid = daemon_.lastPairing() ? daemon_.lastPairing()->pid : 0;
     co_await shutDown(local->record(), *hosts_->identity(), hosts_->clientName());
     co_await sleep(timings_.restartPause);
@@ -165,10 +179,44 @@ QCoro::Task<void> AppModel::restartLocalDaemon() {
     if (!self) co_return;
     auto pairing = co_await daemon_.ensureRunning();
     if (!self || !host) co_return;
-    // A daemon on another port (or with another token) is reached where it now listens.
-    if (auto record = pairing.record(); record.endpoints != host->record().endpoints || record.pairingToken != host->record().pairingToken)
-        host->update(std::move(record));
+    reachLocalDaemon(*host, pairing);
     co_await waitUntilConnected(host);
+}
+
+bool AppModel::reachLocalDaemon(mgkit::HostModel& host, const LocalPairing& pairing) {
+    // A daemon on another port (or with another token) is reached where it now listens.
+    auto record = pairing.record();
+    if (record.endpoints == host.record().endpoints && record.pairingToken == host.record().pairingToken) return false;
+    host.update(std::move(record));
+    return true;
+}
+
+void AppModel::superviseLocalDaemon(mgkit::HostModel* host) {
+    if (!host) return;
+    connect(host, &mgkit::HostModel::stateChanged, this, [this, host] {
+        if (host->state().kind == mgkit::ConnectionState::Case::disconnected) reviveLocalDaemon(host);
+    });
+}
+
+QCoro::Task<void> AppModel::reviveLocalDaemon(mgkit::HostModel* local) {
+    // Only a daemon whose process is gone is started again; one that lives is left to the host
+    // model's own retries, and a restart under way starts its own.
+    const pid_t pid = daemon_.lastPairing() ? daemon_.lastPairing()->pid : 0;
+    if (reviving_ || restarting_ || pid <= 0 || DaemonController::processExists(pid)) co_return;
+    QPointer<AppModel> self(this);
+    QPointer<mgkit::HostModel> host(local);
+    reviving_ = true;
+    std::exception_ptr failure;
+    try {
+        auto pairing = co_await daemon_.ensureRunning();
+        // A daemon of the same port and token is reached at once, without the retry's wait.
+        if (self && host && !reachLocalDaemon(*host, pairing)) host->reconnect();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    reviving_ = false;
+    if (failure) setStartupError(describe(failure));
 }
 
 QCoro::Task<void> AppModel::openProjectAt(QString path) {

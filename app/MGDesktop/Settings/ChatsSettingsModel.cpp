@@ -14,8 +14,8 @@ std::vector<ArchiveAfter::Value> ArchiveAfter::options() { return {86400, 259200
 
 std::vector<ArchiveAfter::Value> ArchiveAfter::options(Value including) {
     auto out = options();
-    // A delay stored from elsewhere comes first, ahead of the standard four.
-    if (std::find(out.begin(), out.end(), including) == out.end()) out.insert(out.begin(), including);
+    // A delay stored from elsewhere still shows as the current choice, after the standard four.
+    if (std::find(out.begin(), out.end(), including) == out.end()) out.push_back(including);
     return out;
 }
 

@@ -1,4 +1,9 @@
+#include <signal.h>
+
 #include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QTcpServer>
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "desktop_support.hpp"
@@ -72,15 +77,67 @@ TEST(AppStart, TellsWhyTheLocalHostIsNotThereAfterTheConnectLimitAndKeepsTrying)
     const auto t0 = std::chrono::steady_clock::now();
     env.now = [calls, t0] { return (*calls)++ == 0 ? t0 : t0 + 31s; };
     AppModel app(env);
+    app.setTimings({.connectWithin = 30s, .waitPoll = 20ms, .restartPause = 100ms});
     QStringList seen;
     QObject::connect(&app, &AppModel::startupErrorChanged, [&] { seen << app.startupError(); });
     await(app.start(), 60s);
     box.adopt(localPid(app));
-    ASSERT_FALSE(seen.isEmpty());
-    EXPECT_EQ(seen.front(), "Could not connect to the local daemon: Connecting\u2026");
-    // It connected later: the message went.
+    // A first attempt still under way gives no reason: nothing is said for it.
+    EXPECT_TRUE(seen.isEmpty()) << seen.join(" | ").toStdString();
+
+    // A local host at a port where nothing listens: past the limit the message gives the reason.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const auto port = closed.serverPort();
+    closed.close();
+    auto record = app.hosts()->host("local")->record();
+    const auto reachable = record;
+    record.endpoints = {QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port))};
+    mgkit::HostModel away(record, *app.hosts()->identity(), "desktop test");
+    away.start();
+    auto waiting = app.waitUntilConnected(&away);
+    ASSERT_TRUE(spinUntil([&] { return !app.startupError().isEmpty(); }, 30s));
+    const QString prefix = "Could not connect to the local daemon: ";
+    EXPECT_TRUE(app.startupError().startsWith(prefix)) << app.startupError().toStdString();
+    EXPECT_NE(app.startupError(), prefix + connectionStatusText(mgkit::ConnectionState::connecting()));
+    EXPECT_GT(app.startupError().size(), prefix.size());
+    // It connects later: the message goes.
+    away.update(reachable);
+    await(std::move(waiting), 30s);
     EXPECT_EQ(app.startupError(), "");
-    EXPECT_TRUE(app.hosts()->host("local")->isConnected());
+    away.stop();
+}
+
+TEST(AppStart, TheConnectLimitsMessageGivesTheLastReasonAndNotTheAttemptUnderWay) {
+    using S = mgkit::ConnectionState;
+    QString last;
+    EXPECT_EQ(localConnectError(S::connecting(), last), ""); // the first attempt runs
+    EXPECT_EQ(localConnectError(S::disconnected("vm is not answering."), last),
+              "Could not connect to the local daemon: vm is not answering.");
+    // The next attempt runs: the reason of the one before stays.
+    EXPECT_EQ(localConnectError(S::connecting(), last), "Could not connect to the local daemon: vm is not answering.");
+    EXPECT_EQ(localConnectError(S::disconnected("Connection lost"), last), "Could not connect to the local daemon: Connection lost");
+    QString none;
+    EXPECT_EQ(localConnectError(S::disconnected(""), none), "Could not connect to the local daemon: Disconnected");
+}
+
+TEST(AppStart, ALocalDaemonThatDiesIsStartedAgainAndTheHostConnectsToIt) {
+    DaemonSandbox box;
+    AppModel app(appEnvironment(box));
+    await(app.start(), 60s);
+    const pid_t first = localPid(app);
+    box.adopt(first);
+    auto* local = app.hosts()->host("local");
+    ASSERT_TRUE(local->isConnected());
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(spinUntil([&] { return !local->isConnected(); }, 10s));
+    ASSERT_TRUE(spinUntil([&] { return localPid(app) != first && localPid(app) > 0; }, 30s)) << local->state().reason.toStdString();
+    box.adopt(localPid(app));
+    ASSERT_TRUE(spinUntil([&] { return local->isConnected(); }, 30s)) << local->state().reason.toStdString();
+    EXPECT_FALSE(DaemonController::processExists(first));
+    EXPECT_EQ(local->record().endpoints, app.daemon().lastPairing()->record().endpoints);
+    EXPECT_EQ(app.startupError(), "");
+    EXPECT_EQ(app.hosts()->hosts().size(), 1u);
 }
 
 TEST(AppStart, AMissingDaemonEndsTheStartWithItsError) {

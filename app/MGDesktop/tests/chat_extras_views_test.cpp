@@ -333,5 +333,45 @@ TEST_F(ChatExtrasViews, AHyperlinkInAShellIsShownBeforeItOpens) {
     EXPECT_FALSE(value("terminal-link-bar", "visible").toBool());
 }
 
+// The error of a newcomer's first prompt, cut in a narrow composer, reads whole on hover, in
+// the window.
+TEST_F(ChatExtrasViews, ACutComposerErrorReadsWholeOnHover) {
+    auto* window = loadOverSample("ComposerView { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom\n"
+                                  "               host: sample.host; sessionId: sample.sessionId }", 560, 500);
+    ASSERT_TRUE(window);
+    auto* error = qobject_cast<QQuickItem*>(awaitItem("composer-error"));
+    ASSERT_NE(error, nullptr);
+    auto* composer = find("composer-view")->property("composer").value<mgkit::ComposerModel*>();
+    ASSERT_NE(composer, nullptr);
+    const QString message = QStringLiteral(
+        "Claude Code cannot launch: claude-agent-acp is not an executable. Check its command in Providers settings.");
+    composer->setErrorText(message);
+    ASSERT_TRUE(spinUntil([&] { return error->isVisible() && error->property("truncated").toBool(); }));
+    auto* whole = find("composer-error-whole");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_FALSE(whole->property("visible").toBool());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::mouseMove(window, QPoint(5, 5));
+    QTest::mouseMove(window, error->mapToScene(QPointF(error->width() / 2, error->height() / 2)).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return whole->property("visible").toBool(); }, 5s));
+    EXPECT_EQ(whole->property("text").toString(), message);
+    auto* tip = whole->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(tip, nullptr);
+    const auto left = tip->mapToScene(QPointF(0, 0));
+    EXPECT_GE(left.x(), 0);
+    EXPECT_LE(left.x() + tip->width(), window->width() + 0.5);
+    EXPECT_GT(tip->height(), error->height()) << "the whole text wraps inside the window";
+    saveShot(window, "composer-error-whole.png");
+    // Away from the error the tip goes; a short error is not cut and has none.
+    QTest::mouseMove(window, QPoint(5, 5));
+    ASSERT_TRUE(spinUntil([&] { return !whole->property("visible").toBool(); }, 5s));
+    composer->setErrorText(QStringLiteral("Lost."));
+    ASSERT_TRUE(spinUntil([&] { return !error->property("truncated").toBool(); }));
+    QTest::mouseMove(window, error->mapToScene(QPointF(error->width() / 2, error->height() / 2)).toPoint());
+    QTest::qWait(100);
+    EXPECT_FALSE(whole->property("visible").toBool());
+    composer->clearError();
+}
+
 } // namespace
 } // namespace mgdesktop::testing

@@ -337,6 +337,36 @@ TEST_F(LivePanels, AWebNodesFilesComeFromTheHostForItsOwnNodeOnly) {
     if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) image.save(dir + "/web-panel.png");
 }
 
+// A page that stops reading holds no more than what may wait for it: nothing more is asked of
+// the host until it reads again; then the rest comes.
+TEST_F(LivePanels, AWebNodesLargeFileWaitsForThePageToReadIt) {
+    auto panel = create(R"({"type":"text","id":"t","markdown":"x"})");
+    const auto site = std::filesystem::path(box_.data().toStdString()) / "panels" / panel.id / "site";
+    std::filesystem::create_directories(site);
+    std::ofstream(site / "index.html") << "<!doctype html><video src=movie.bin></video>";
+    std::string movie(20u << 20, 'm');
+    for (std::size_t i = 0; i < movie.size(); i += 4093) movie[i] = char('a' + i % 26);
+    std::ofstream(site / "movie.bin", std::ios::binary) << movie;
+    send("panelPatch", R"({"panelId":")" + panel.id + R"(","expectedVersion":null,"ops":[{"op":"set","node":{"type":"web","id":"t","source":")" +
+                           (site / "index.html").string() + R"("}}]})");
+    auto address = mgkit::PanelWebBinding{panel.id, "t"}.admit(QUrl(QString::fromStdString("mg-panel://" + panel.id + "/t/movie.bin")));
+    ASSERT_TRUE(address);
+    QByteArray body;
+    std::uint64_t read = 0; // what the page took of the body
+    mgkit::PanelWebSink sink{[] { return false; }, [](const mgkit::PanelWebReply&) {},
+                             [&](QByteArray bytes) { body += bytes; }, [&] { return std::uint64_t(body.size()) - read; }};
+    auto streaming = mgkit::streamPanelWeb(host, *address, std::nullopt, sink);
+    ASSERT_TRUE(spinUntil([&] { return std::uint64_t(body.size()) >= mgkit::panelWebUnread; }, 30s));
+    mgkit::testing::spinFor(300ms);
+    EXPECT_LT(std::uint64_t(body.size()), mgkit::panelWebUnread + mgkit::panelWebPiece);
+    ASSERT_TRUE(spinUntil([&] {
+        read = std::uint64_t(body.size());
+        return body.size() == qsizetype(movie.size());
+    }, 30s));
+    await(std::move(streaming), 30s);
+    EXPECT_TRUE(body.toStdString() == movie);
+}
+
 // An agent that rewrites its page asks the host to reload it: the node's revision moves on and
 // the page on screen loads again, once per revision.
 TEST_F(LivePanels, ANewRevisionOfAWebNodeReloadsItsPage) {

@@ -81,8 +81,8 @@ TEST(SettingFlash, ClearsAfterItsPauseUnlessAnotherSettingTookItsPlace) {
 
 TEST(ArchiveAfter, ChoicesAndTitles) {
     using V = ArchiveAfter::Value;
-    EXPECT_EQ(ArchiveAfter::options(V(7200)), (std::vector<V>{7200, 86400, 259200, 604800, std::nullopt}));
-    EXPECT_EQ(ArchiveAfter::options(V(172800)).front(), V(172800)); // 2 days, stored elsewhere: first
+    EXPECT_EQ(ArchiveAfter::options(V(7200)), (std::vector<V>{86400, 259200, 604800, std::nullopt, 7200}));
+    EXPECT_EQ(ArchiveAfter::options(V(172800)).back(), V(172800)); // 2 days, stored elsewhere: last
     EXPECT_EQ(ArchiveAfter::options(V(604800)).size(), 4u);
     EXPECT_EQ(ArchiveAfter::options(std::nullopt).size(), 4u);
     struct Case {

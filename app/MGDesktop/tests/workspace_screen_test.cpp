@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -965,6 +966,28 @@ TEST_F(WorkspaceScreen, AFileLinkRevealsTheFileInTheFilesPanel) {
     EXPECT_TRUE(files()->expanded().contains("src"));
     EXPECT_TRUE(files()->expanded().contains("src/deep"));
     EXPECT_NE(item("file-src/deep/main.c"), nullptr);
+}
+
+// A log another process appends to while the panel reads it still previews, as far as it was
+// read.
+TEST_F(WorkspaceScreen, AFileAppendedToWhileItIsPreviewedStillShows) {
+    newChat();
+    QByteArray start(1024 * 1024 * 11 / 10, 'l');
+    for (qsizetype i = 0; i < start.size(); i += 101) start[i] = '\n';
+    write(worktree_ + "/build.log", start);
+    QProcess writer;
+    writer.start("/bin/sh", {"-c",
+                             "while :; do for i in 1 2 3 4 5 6 7 8; do printf '%s\\n' 'a line another process appends'; "
+                             "done >> \"$0\"; sleep 0.01; done",
+                             worktree_ + "/build.log"});
+    ASSERT_TRUE(writer.waitForStarted());
+    screen_->openFile(worktree_ + "/build.log");
+    auto files = [&] { return panelModel<FilesPanelModel>("files-panel"); };
+    ASSERT_TRUE(spinUntil([&] { return files() && files()->selectedPath() == "build.log" && files()->preview() == "text"; }, 30s))
+        << (files() ? files()->selectedPath().toStdString() + " " + files()->preview().toStdString() : std::string("no panel"));
+    EXPECT_TRUE(files()->previewText().startsWith(QString::fromLatin1(start)));
+    writer.kill();
+    writer.waitForFinished();
 }
 
 } // namespace

@@ -151,7 +151,9 @@ void ComposerModel::mergeRestored(const ChatDraft& incoming) {
     }
     const QString now = text();
     QString merged = restored;
-    if (!now.trimmed().isEmpty()) merged = restored.isEmpty() ? now : restored + QStringLiteral("\n\n") + now;
+    // The failed send may have given the prompt back already.
+    if (!now.trimmed().isEmpty())
+        merged = restored.isEmpty() || holdsGivenBack(now, restored) ? now : restored + QStringLiteral("\n\n") + now;
     Uploads staged = attachments();
     for (auto& u : uploadsFor(incoming.attachments))
         if (std::none_of(staged.begin(), staged.end(), [&](const auto& s) { return s->id() == u->id(); }))

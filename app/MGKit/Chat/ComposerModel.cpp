@@ -112,12 +112,17 @@ void ComposerModel::contentChanged() {
     draftChanged();
 }
 
+bool holdsGivenBack(const QString& text, const QString& given) {
+    return !given.isEmpty() && (text == given || text.startsWith(given + QStringLiteral("\n\n")));
+}
+
 void ComposerModel::restore(const QString& text, const Uploads& attachments, const std::vector<SelectionReply>& replies) {
-    // What was typed while the prompt travelled stays, behind the prompt's own text.
+    // What was typed while the prompt travelled stays, behind the prompt's own text. The host
+    // may have given the prompt back as its draft before its refusal came: then it is here.
     const QString now = this->text();
     if (now.trimmed().isEmpty())
         setText(text);
-    else if (!text.isEmpty())
+    else if (!text.isEmpty() && !holdsGivenBack(now, text))
         setText(text + QStringLiteral("\n\n") + now);
     Uploads joined = attachments;
     for (const auto& u : this->attachments())

@@ -215,7 +215,8 @@ public:
     bool hasPendingSave() const noexcept { return pendingSave_ != nullptr; }
     static constexpr Clock::Duration saveDelay{400};
 
-    // A failed send hands its prompt back: text in front of anything typed since, lists joined.
+    // A failed send hands its prompt back: text in front of anything typed since, lists joined;
+    // a text that already begins with it (the host gave it back first) keeps it once.
     void restore(const QString& text, const Uploads& attachments, const std::vector<SelectionReply>& replies);
 
 signals:
@@ -305,6 +306,8 @@ private:
 
 // The reply as a record of the chat draft: its id as upper-case UUID text, the attachments' records.
 DraftReply draftReply(const SelectionReply& reply);
+// Whether `text` already begins with the prompt `given` back, as either give-back leaves it.
+bool holdsGivenBack(const QString& text, const QString& given);
 // "Offline", or "Online on " and the friend's hosts joined with ", ".
 QString presence(const mg_proto::friends::Friend& f);
 

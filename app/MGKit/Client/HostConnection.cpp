@@ -133,7 +133,9 @@ HostConnection::~HostConnection() {
 
 void HostConnection::start() {
     QObject::connect(socket_, &QWebSocket::binaryMessageReceived, this, &HostConnection::receive);
-    QObject::connect(socket_, &QWebSocket::binaryFrameReceived, this, [this](const QByteArray&, bool) { ++framesReceived_; });
+    QObject::connect(socket_, &QWebSocket::binaryFrameReceived, this, [this](const QByteArray&, bool last) {
+        if (!last) ++answersReceived_;
+    });
     QObject::connect(socket_, &QWebSocket::pong, this, [this](quint64, const QByteArray&) {
         awaitingPong_ = false;
         for (auto& w : std::exchange(pongWaiters_, {})) w.offer(true);
@@ -254,6 +256,7 @@ void HostConnection::handleMessage(HostMessage message, std::size_t sealedBytes)
         forgetReader(r->id);
         auto it = pending_.find(r->id);
         if (it == pending_.end()) return;
+        ++answersReceived_;
         auto waiter = it->second;
         pending_.erase(it);
         waiter.offer(std::move(*r));
@@ -261,6 +264,7 @@ void HostConnection::handleMessage(HostMessage message, std::size_t sealedBytes)
         forgetReader(f->id);
         auto it = pending_.find(f->id);
         if (it == pending_.end()) return;
+        ++answersReceived_;
         auto waiter = it->second;
         pending_.erase(it);
         waiter.fail(std::make_exception_ptr(HostConnectionError::remote(f->message)));

@@ -116,9 +116,11 @@ public:
     // Closes with `why`: what every waiting request and the close handler get.
     void abandon(std::exception_ptr why) { fail(std::move(why)); }
     bool isOpen() const noexcept { return !closed_; }
-    // Counts every WebSocket frame the host sent since the hello (pongs aside): how an owner
-    // tells a host that is busy sending from one that sends nothing.
-    std::uint64_t framesReceived() const noexcept { return framesReceived_; }
+    // Counts the replies to this connection's requests and the frames of messages still arriving
+    // (a large reply comes in many): how an owner tells a host that is busy answering from one
+    // that answers nothing. Events and pongs do not count: a host that sends only those answers
+    // no request.
+    std::uint64_t answersReceived() const noexcept { return answersReceived_; }
 
     // The reply's result, or HostConnectionError::remote with the host's message, or the error
     // that closed the connection. No time limit of its own.
@@ -199,7 +201,7 @@ private:
     CloseHandler closeHandler_;
     bool closed_ = false;
     bool awaitingPong_ = false;
-    std::uint64_t framesReceived_ = 0;
+    std::uint64_t answersReceived_ = 0;
     std::vector<OneShot<bool>> pongWaiters_;
     Clock& clock_;
     std::chrono::milliseconds pingInterval_;

@@ -97,20 +97,26 @@ QStringList gatewaysFrom(const QString& ipv4Routes, const QString& ipv6Routes) {
     return out;
 }
 
-QString networkPathKey(const QString& reachability) {
+QString networkPathKey(const QString& reachability, const std::vector<NetworkInterfaceState>& interfaces,
+                       const QStringList& gateways) {
     QStringList parts{reachability};
-    // Interface names in their order and their addresses: another network hands out others.
+    for (const auto& i : interfaces) parts << i.name;
+    parts << QStringLiteral("via") << gateways;
+    return parts.join(QLatin1Char(' '));
+}
+
+QString networkPathKey(const QString& reachability) {
+    std::vector<NetworkInterfaceState> running;
     for (const auto& i : QNetworkInterface::allInterfaces()) {
         const auto flags = i.flags();
         if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
             (flags & QNetworkInterface::IsLoopBack))
             continue;
-        QStringList addresses;
-        for (const auto& a : i.addressEntries()) addresses << a.ip().toString();
-        parts << i.name() + QLatin1Char('=') + addresses.join(QLatin1Char(','));
+        NetworkInterfaceState state{i.name(), {}};
+        for (const auto& a : i.addressEntries()) state.addresses << a.ip().toString();
+        running.push_back(std::move(state));
     }
-    parts << QStringLiteral("via") << gatewaysFrom(readAll("/proc/net/route"), readAll("/proc/net/ipv6_route"));
-    return parts.join(QLatin1Char(' '));
+    return networkPathKey(reachability, running, gatewaysFrom(readAll("/proc/net/route"), readAll("/proc/net/ipv6_route")));
 }
 
 } // namespace mgkit

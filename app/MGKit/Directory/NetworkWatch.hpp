@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class QSocketNotifier;
 
 namespace mgkit {
@@ -35,8 +37,18 @@ private:
 // /proc/net/route and /proc/net/ipv6_route; lines that do not read are skipped.
 QStringList gatewaysFrom(const QString& ipv4Routes, const QString& ipv6Routes);
 
-// The network path: the reachability the caller knows, the running interfaces in order with
-// their addresses, and the gateways.
+// One running interface as the system lists it.
+struct NetworkInterfaceState {
+    QString name;
+    QStringList addresses;
+};
+
+// The network path's key: the reachability the caller knows, the names of the running
+// interfaces in their order, and the gateways. Addresses are no part of it: a renewed lease or
+// a new temporary IPv6 address on the same network is no other path.
+QString networkPathKey(const QString& reachability, const std::vector<NetworkInterfaceState>& interfaces,
+                       const QStringList& gateways);
+// The same of the machine's network now.
 QString networkPathKey(const QString& reachability);
 
 } // namespace mgkit

@@ -26,8 +26,9 @@ struct HostModel::RunToken {
 
 namespace {
 
-// Watches a snapshot load: a stretch of `within` in which a request waits and the host sends
-// not one frame ends the connection with `why`. Re-arms itself until the handle goes.
+// Watches a snapshot load: a stretch of `within` in which a request waits and the host answers
+// none (events and pongs are no answer) ends the connection with `why`. Re-arms itself until
+// the handle goes.
 struct AnswerWatch {
     std::weak_ptr<HostConnection> connection;
     Clock* clock = nullptr;
@@ -39,13 +40,13 @@ struct AnswerWatch {
     static void arm(const std::shared_ptr<AnswerWatch>& w) {
         auto c = w->connection.lock();
         if (!c) return;
-        w->seen = c->framesReceived();
+        w->seen = c->answersReceived();
         w->timer = w->clock->after(w->within, [weak = std::weak_ptr<AnswerWatch>(w)] {
             auto self = weak.lock();
             if (!self) return;
             auto c = self->connection.lock();
             if (!c || !c->isOpen()) return;
-            if (c->pendingRequests() > 0 && c->framesReceived() == self->seen) {
+            if (c->pendingRequests() > 0 && c->answersReceived() == self->seen) {
                 c->abandon(self->why);
                 return;
             }

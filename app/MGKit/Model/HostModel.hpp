@@ -91,7 +91,8 @@ struct HostModelTimings {
     std::chrono::milliseconds pingWithin{3000};
     std::chrono::milliseconds waitPoll{100};
     std::chrono::milliseconds uploadWait{1000}; // an upload's check for a connected host
-    // A snapshot load whose host sends nothing for this long while a request waits has failed.
+    // A snapshot load whose host answers no request for this long while one waits has failed,
+    // whatever events it sends meanwhile.
     std::chrono::milliseconds answerWithin{30000};
     // Times every wait of the model and, in place of `dial.clock`, of its connections.
     Clock* clock = &Clock::system();
@@ -406,6 +407,11 @@ public:
     QCoro::Task<QByteArray> attachmentData(std::string attachmentId);
     const AttachmentBytes& heldAttachmentBytes() const noexcept { return attachmentCache_; }
     void setAttachmentBytesLimit(qsizetype bytes) { attachmentCache_.setLimit(bytes); }
+    // The most one read held in memory may take (an attachment's bytes, a workspace file), what
+    // ever size the host names; past it the read fails. A save streams to its file instead.
+    static constexpr std::uint64_t defaultHeldReadLimit = std::uint64_t(128) * 1024 * 1024;
+    std::uint64_t heldReadLimit() const noexcept { return heldReadLimit_; }
+    void setHeldReadLimit(std::uint64_t bytes) { heldReadLimit_ = bytes; }
     // The first bytes of an attachment (fewer when the file is shorter), in one read; from the
     // held bytes when there are some. Not kept.
     QCoro::Task<QByteArray> attachmentHead(std::string attachmentId, std::uint64_t length);
@@ -591,9 +597,9 @@ private:
     std::vector<Folder> projectFolders(const std::optional<std::string>& parentId) const;
     void sendTerminalFrame(TerminalFrame::Op op, std::uint32_t terminalId, const QByteArray& payload);
     // Reads a whole chunked content from offset 0 in requests of 1 MiB, handing each chunk's bytes
-    // to `receive`.
+    // to `receive`; `heldLimit`, where given, bounds the whole size.
     template <class Chunk, class Build, class Receive>
-    QCoro::Task<Chunk> readChunks(Build build, Receive receive);
+    QCoro::Task<Chunk> readChunks(Build build, Receive receive, std::optional<std::uint64_t> heldLimit);
     QCoro::Task<QByteArray> downloadAttachment(std::string attachmentId);
     QCoro::Task<void> runUpload(std::shared_ptr<AttachmentUpload> upload, std::optional<std::string> sessionId);
 
@@ -651,6 +657,7 @@ private:
     std::shared_ptr<RunToken> runToken_;
     std::optional<OneShot<bool>> connectionCheck_;
     AttachmentBytes attachmentCache_;
+    std::uint64_t heldReadLimit_ = defaultHeldReadLimit;
     std::map<std::string, Attachment> attachmentInfoCache_;
     std::map<std::string, int> attachmentReads_;
     // Saves running per destination, each with the callers waiting for it.

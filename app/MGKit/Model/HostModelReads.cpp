@@ -1,9 +1,11 @@
 // Attachments, workspace files and web-panel files, read from the host in chunks of base64 text.
 // A chunk loop refuses text that is not base64, a chunk that is not the last and carries no bytes
 // (a host that would be asked for the same offset forever), a chunk larger than asked for, a
-// total past the size the host named first, and a total that differs from the size named at the
-// end: a host cannot make the app hold or write more than the file it names. Saved attachments
-// go only under the media folder the caller names, and a save the host overran leaves no part.
+// total past the size the chunk names, and a total that differs from the size named at the end.
+// Each chunk names the file's size when it was read, so a file that grows while it is read is
+// followed to its newest size; what a read holds in memory stops at the app's own bound, whatever
+// the host names. Saved attachments go only under the media folder the caller names, stream to
+// their file, and a save that fails leaves no part behind.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,12 +26,25 @@ QByteArray decodeChunk(const std::string& text) {
     return std::move(*r);
 }
 
-// One plain file name: no folders, no "." or "..".
 class OverlongRead : public Error {
 public:
     OverlongRead() : Error(QStringLiteral("The host sent more bytes than it named.")) {}
 };
 
+class TooLargeRead : public Error {
+public:
+    explicit TooLargeRead(std::uint64_t limit) : Error(text(limit)) {}
+
+private:
+    static QString text(std::uint64_t limit) {
+        constexpr std::uint64_t mib = 1024 * 1024;
+        const QString bound = limit >= mib && limit % mib == 0 ? QStringLiteral("%1 MiB").arg(limit / mib)
+                                                               : QStringLiteral("%1 bytes").arg(limit);
+        return QStringLiteral("The file is larger than the app reads at once (%1).").arg(bound);
+    }
+};
+
+// One plain file name: no folders, no "." or "..".
 QString plainName(const QString& name) {
     auto base = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName().trimmed();
     if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..")) return QStringLiteral("attachment");
@@ -39,10 +54,9 @@ QString plainName(const QString& name) {
 } // namespace
 
 template <class Chunk, class Build, class Receive>
-QCoro::Task<Chunk> HostModel::readChunks(Build build, Receive receive) {
+QCoro::Task<Chunk> HostModel::readChunks(Build build, Receive receive, std::optional<std::uint64_t> heldLimit) {
     auto c = requireConnection();
     std::uint64_t offset = 0;
-    std::optional<std::uint64_t> named; // the size the first chunk gave
     for (;;) {
         auto r = build(offset, chunkLength);
         auto v = co_await c->send(std::move(r));
@@ -50,8 +64,8 @@ QCoro::Task<Chunk> HostModel::readChunks(Build build, Receive receive) {
         auto bytes = decodeChunk(chunk.data);
         if (bytes.isEmpty() && !chunk.eof) throw Error(QStringLiteral("The host sent a part with no data."));
         const auto count = static_cast<std::uint64_t>(bytes.size());
-        if (!named) named = chunk.size;
-        if (count > chunkLength || offset + count > std::min(*named, chunk.size)) throw OverlongRead();
+        if (count > chunkLength || offset + count > chunk.size) throw OverlongRead();
+        if (heldLimit && chunk.size > *heldLimit) throw TooLargeRead(*heldLimit);
         receive(bytes);
         offset += count;
         if (chunk.eof) {
@@ -73,7 +87,7 @@ QCoro::Task<QByteArray> HostModel::downloadAttachment(std::string id) {
         return HostRequest::attachmentRead(id, offset, length);
     };
     auto receive = [&all](const QByteArray& bytes) { all.append(bytes); };
-    co_await readChunks<AttachmentChunk>(build, receive);
+    co_await readChunks<AttachmentChunk>(build, receive, heldReadLimit_);
     co_return all;
 }
 
@@ -154,15 +168,13 @@ QCoro::Task<QString> HostModel::saveAttachment(std::string id, QString name, QSt
         if (const auto* held = attachmentCache_.peek(id))
             receive(*held);
         else
-            co_await readChunks<AttachmentChunk>(build, receive);
+            co_await readChunks<AttachmentChunk>(build, receive, std::nullopt);
         file.close();
         if (file.error() != QFileDevice::NoError) throw Error(file.errorString());
         if (!QFile::rename(part, path)) throw Error(QStringLiteral("The file %1 could not be written.").arg(path));
-    } catch (const OverlongRead&) {
-        failure = std::current_exception();
-        QFile::remove(part); // none of it is the file the host named
     } catch (...) {
         failure = std::current_exception();
+        QFile::remove(part); // a part of a file is no file; the next save starts again
     }
     if (self) {
         auto waiters = std::move(attachmentSaves_[path]);
@@ -184,7 +196,7 @@ QCoro::Task<QByteArray> HostModel::readFile(std::string workspaceId, std::string
         return HostRequest::fileRead(workspaceId, path, offset, length);
     };
     auto receive = [&all](const QByteArray& bytes) { all.append(bytes); };
-    co_await readChunks<AttachmentChunk>(build, receive);
+    co_await readChunks<AttachmentChunk>(build, receive, heldReadLimit_);
     co_return all;
 }
 

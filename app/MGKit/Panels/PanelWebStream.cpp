@@ -1,5 +1,9 @@
 #include "MGKit/Panels/PanelWebStream.hpp"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "MGKit/Client/Async.hpp"
 #include "MGKit/Protocol/Error.hpp"
 
 namespace mgkit {
@@ -27,6 +31,12 @@ bool sameOrigin(const QUrl& url, const QUrl& start) {
         (url.port() == -1 && start.port() == -1) || url.port(defaultPort(scheme)) == start.port(defaultPort(start.scheme()));
     return (scheme == start.scheme() || (scheme == QLatin1String("https") && !secureStart)) &&
            url.host().compare(start.host(), Qt::CaseInsensitive) == 0 && portMatches && url.userInfo().isEmpty();
+}
+
+QCoro::Task<void> pauseWebStream(std::chrono::milliseconds d) {
+    OneShot<bool> tick;
+    QTimer::singleShot(d, QCoreApplication::instance(), [tick] { tick.offer(true); });
+    co_await tick;
 }
 
 } // namespace
@@ -57,10 +67,16 @@ QCoro::Task<void> streamPanelWeb(QPointer<HostModel> host, PanelWebAddress addre
     sink.respond(reply);
     std::uint64_t offset = reply.start;
     while (offset < reply.end) {
+        while (sink.unread && sink.unread() >= panelWebUnread) {
+            co_await pauseWebStream(std::chrono::milliseconds(10));
+            if (sink.cancelled()) co_return;
+        }
         if (!host) throw Error(std::string("The connection closed."));
-        auto part = co_await host->webPanelPart(address, offset, std::min(reply.end - offset, panelWebPiece));
+        const auto asked = std::min(reply.end - offset, panelWebPiece);
+        auto part = co_await host->webPanelPart(address, offset, asked);
         if (sink.cancelled()) co_return;
         const auto got = static_cast<std::uint64_t>(part.data.size());
+        if (got > asked) throw Error(std::string(PanelWebText::overlong));
         if (got == 0 && !part.chunk.eof) throw Error(std::string(PanelWebText::stalled));
         if (got > 0) sink.write(std::move(part.data));
         offset += got;

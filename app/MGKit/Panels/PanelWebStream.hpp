@@ -2,8 +2,9 @@
 // Answers one request of a web panel's page from the host's files: the address must be of the
 // panel and node the page belongs to, a probe learns the file's size and type, the reply (whole
 // or a byte range) goes out, then the bytes in reads of at most 1 MiB, each handed on as it
-// arrives. A read that ends before the reply's length, or brings no bytes without reaching the
-// end, fails the request: a cut page is never passed off as whole, and no read repeats forever.
+// arrives, while the page has read all but `panelWebUnread` of them. A read that ends before the
+// reply's length, brings no bytes without reaching the end or more than asked for, fails the
+// request: a cut page is never passed off as whole, and no read repeats forever.
 
 #include <cstdint>
 #include <functional>
@@ -22,12 +23,16 @@
 namespace mgkit {
 
 inline constexpr std::uint64_t panelWebPiece = 1u << 20;
+// What waits for the page at most: past it no more is asked of the host until the page reads.
+inline constexpr std::uint64_t panelWebUnread = 8u << 20;
 
 struct PanelWebSink {
     // True once the page stopped wanting the request; nothing more is handed on then.
     std::function<bool()> cancelled;
     std::function<void(const PanelWebReply&)> respond;
     std::function<void(QByteArray)> write;
+    // The bytes handed on that the page has not read yet; none: it reads what it is handed.
+    std::function<std::uint64_t()> unread = nullptr;
 };
 
 // The panel and node a web view was made for; its page may ask for their files only.
@@ -58,6 +63,7 @@ namespace PanelWebText {
 inline constexpr const char* refused = "This page asked for a file of another panel.";
 std::string cut(std::uint64_t got, std::uint64_t expected);
 inline constexpr const char* stalled = "The host sent no bytes of the page.";
+inline constexpr const char* overlong = "The host sent more of the page than was asked for.";
 } // namespace PanelWebText
 
 } // namespace mgkit

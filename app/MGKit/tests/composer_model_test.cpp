@@ -14,6 +14,7 @@
 #include "MGKit/Chat/WorkingIndicator.hpp"
 #include "MGKit/Transcript/DurationText.hpp"
 #include "MGKit/Model/HostModel.hpp"
+#include "mg_proto/domain/draft.hpp"
 
 namespace mgkit::testing {
 namespace { namespace MG_UNITY_ID {
@@ -500,6 +501,38 @@ TEST(ComposerDraftReceive, WhoWroteADraftAndWhetherTheUserIsWritingDecide) {
     EXPECT_EQ(c.attachments()[0], running);
     const auto all = c.attachments();
     for (const auto& u : all) c.removeAttachment(u);
+}
+
+TEST(ComposerDraftReceive, ARefusedPromptThatTheHostAlsoGivesBackComesBackOnce) {
+    const QString prompt = "Plant the seeds";
+    struct Case {
+        const char* name;
+        bool hostFirst;   // the host's draft event comes before the refused reply
+        QString typed;    // written while the prompt travelled
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the host's draft first", true, "", prompt},
+        {"the refusal first", false, "", prompt},
+        {"the host's draft first, text typed meanwhile", true, "and water them", prompt + "\n\nand water them"},
+        {"the refusal first, text typed meanwhile", false, "and water them", prompt + "\n\nand water them"},
+    };
+    for (const auto& c : cases) {
+        ManualClock clock;
+        HostModel host(offlineRecord(), mg_crypto::KeyPair::generate(), "mgkit test");
+        ComposerModel m(UploadDestination{&host, "chat"}, clock);
+        m.setFocused(true);
+        m.setText(prompt);
+        m.clear(); // sent
+        m.receive(std::nullopt); // the host took the prompt and its draft went
+        if (!c.typed.isEmpty()) m.setText(c.typed);
+        // The host gives the prompt back as its own draft, in front of the draft it held (none).
+        const auto hostDraft = mg_proto::domain::restored_draft({prompt.toStdString()}, {}, std::nullopt);
+        if (c.hostFirst) m.receive(hostDraft);
+        m.restore(prompt, {}, {});
+        if (!c.hostFirst) m.receive(hostDraft);
+        EXPECT_EQ(m.text(), c.expected) << c.name;
+    }
 }
 
 } } // namespace

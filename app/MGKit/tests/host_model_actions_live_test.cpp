@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "host_model_support.hpp"
@@ -93,6 +94,36 @@ TEST_F(LiveActions, WorkspaceFilesAndChangesAreRead) {
     auto changed = await(m->changes(w.id));
     EXPECT_TRUE(std::any_of(changed.files.begin(), changed.files.end(), [](const auto& f) { return f.path == "big.bin"; }));
     EXPECT_FALSE(failureOf(m->readFile(w.id, "../outside")).empty());
+}
+
+TEST_F(LiveActions, AFileAnotherProcessAppendsToWhileItIsReadIsReadWhole) {
+    auto p = project();
+    const auto w = m->workspacesIn(p.id).front();
+    const auto log = fs::path(w.worktreePath) / "build.log";
+    std::string start(1024 * 1024 * 3 / 2, 'l');
+    for (std::size_t i = 0; i < start.size(); i += 101) start[i] = '\n';
+    std::ofstream(log, std::ios::binary) << start;
+    // Appends lines for as long as the test runs, a few every millisecond: slower than a read.
+    QProcess writer;
+    writer.start("/bin/sh", {"-c",
+                             "while :; do for i in 1 2 3 4 5 6 7 8; do printf '%s\\n' 'a line another process appends'; "
+                             "done >> \"$0\"; sleep 0.001; done",
+                             QString::fromStdString(log.string())});
+    ASSERT_TRUE(writer.waitForStarted());
+    ASSERT_TRUE(spinUntil([&] { return fs::file_size(log) > start.size(); }));
+    std::vector<QByteArray> reads;
+    for (int i = 0; i < 3; ++i) {
+        const auto before = fs::file_size(log);
+        reads.push_back(await(m->readFile(w.id, "build.log")));
+        EXPECT_GE(std::uint64_t(reads.back().size()), before) << i;
+    }
+    writer.kill();
+    writer.waitForFinished();
+    // Each read is the file as it stood at a size the host named.
+    QFile whole(QString::fromStdString(log.string()));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const auto all = whole.readAll();
+    for (const auto& r : reads) EXPECT_TRUE(r == all.left(r.size())) << r.size() << " of " << all.size();
 }
 
 TEST_F(LiveActions, AnUploadedAttachmentIsReadCachedAndSaved) {

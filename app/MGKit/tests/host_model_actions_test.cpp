@@ -287,11 +287,15 @@ TEST_F(Actions, SavingAnAttachmentWritesOneFileUnderTheMediaFolder) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("hello"));
 
-    // A failed download leaves the partial file and no destination.
+    // A failed download leaves neither the destination nor a partial file; the next save reads again.
     queued["attachmentRead"] = {chunk("aGVs", false, 5), "error:lost"};
     EXPECT_EQ(failureOf(m->saveAttachment(id, "other.bin", media.path())), "lost");
     EXPECT_FALSE(QFileInfo::exists(QDir(media.path()).filePath(QString::fromStdString(id) + "/other.bin")));
-    EXPECT_TRUE(QFileInfo::exists(QDir(media.path()).filePath(QString::fromStdString(id) + "/other.bin.part")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(media.path()).filePath(QString::fromStdString(id) + "/other.bin.part")));
+    queued["attachmentRead"] = {chunk(hello, true, 5)};
+    QFile again(await(m->saveAttachment(id, "other.bin", media.path())));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("hello"));
 }
 
 TEST_F(Actions, HostSettingsKeepTheSentValueOnANullReplyAndUpdatesNeedTheHostInfo) {

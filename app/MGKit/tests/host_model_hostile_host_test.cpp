@@ -1,8 +1,13 @@
 // The host model against a host that tries to take the app's memory or leave a person waiting:
-// reads that run past what the host named, events it sends while a reply is held back, gaps in
+// reads that run past what the host named or past the app's own bound, a file that grows while
+// it is read, events it sends while a reply is held back, gaps in
 // a journal, a host that answers pings but no request, a dial that is stopped halfway.
+#include <functional>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -25,6 +30,8 @@ std::shared_ptr<std::vector<QString>> disconnectReasons(HostModel& m) {
     });
     return out;
 }
+
+bool socketOpen(const FakeHost::Peer& p) { return p.socket->state() == QAbstractSocket::ConnectedState; }
 
 int countOf(const std::vector<std::string>& methods, const std::string& method) {
     return int(std::count(methods.begin(), methods.end(), method));
@@ -84,6 +91,100 @@ TEST_F(FakeHostModel, ChunksWithinTheNamedSizeStillReadWhole) {
     m.start();
     ASSERT_TRUE(spinUntil([&] { return m.isConnected(); }));
     EXPECT_EQ(await(m.readFile("w", "f")), first + last);
+    m.stop();
+}
+
+TEST_F(FakeHostModel, AFileThatGrowsWhileItIsReadIsReadToTheSizeItsLastChunkNames) {
+    // Each chunk names the file's size at its read: 1.5 MiB, then 1.6 MiB, then the last 0.1 MiB.
+    constexpr qsizetype mib = 1024 * 1024;
+    QByteArray file(mib * 16 / 10, 'g');
+    for (qsizetype i = 0; i < file.size(); i += 4099) file[i] = char('a' + i % 26);
+    const std::uint64_t sizes[] = {std::uint64_t(mib * 15 / 10), std::uint64_t(file.size()), std::uint64_t(file.size())};
+    int asked = 0;
+    host.onRequest = [&, inner = host.onRequest](FakeHost::Peer& p, const FakeHost::Request& r) {
+        if (r.method != "fileRead" && r.method != "attachmentRead") return inner(p, r);
+        const auto offset = qsizetype(r.params.find("offset")->as_uint());
+        const auto named = sizes[std::min(asked++, 2)];
+        const auto bytes = file.mid(offset, std::min<qsizetype>(mib, qsizetype(named) - offset));
+        p.reply(r.id, chunkText(bytes, offset + bytes.size() >= qsizetype(named), named));
+    };
+    HostModel m(record(), mg_crypto::KeyPair::generate(), "t");
+    m.start();
+    ASSERT_TRUE(spinUntil([&] { return m.isConnected(); }));
+    EXPECT_EQ(await(m.readFile("w", "log.txt")), file);
+    EXPECT_EQ(asked, 2);
+
+    asked = 0;
+    QTemporaryDir media;
+    const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    QFile saved(await(m.saveAttachment(id, "log.txt", media.path())));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), file);
+    m.stop();
+}
+
+TEST_F(FakeHostModel, AReadHeldInMemoryStopsAtTheAppsOwnBoundWhateverSizeTheHostNames) {
+    constexpr std::uint64_t mib = 1024 * 1024;
+    constexpr std::uint64_t limit = 8 * mib;
+    struct Case {
+        const char* name;
+        std::function<std::uint64_t(std::uint64_t offset)> named; // the size a chunk at `offset` names
+        int requests; // what the app asks before it stops: the bytes it held are one MiB each but the last
+    };
+    const Case cases[] = {
+        {"a host that names 8 GiB", [](std::uint64_t) { return 8 * 1024 * mib; }, 1},
+        {"a file that keeps growing past the bound", [](std::uint64_t offset) { return offset + 2 * mib; }, 8},
+    };
+    QTemporaryDir media;
+    for (const auto& c : cases) {
+        int reads = 0;
+        host.onRequest = [&, inner = host.onRequest](FakeHost::Peer& p, const FakeHost::Request& r) {
+            if (r.method != "fileRead" && r.method != "attachmentRead") return inner(p, r);
+            ++reads;
+            // Never the last chunk: the host would stream for as long as it is asked.
+            p.reply(r.id, chunkText(QByteArray(qsizetype(mib), 'x'), false, c.named(r.params.find("offset")->as_uint())));
+        };
+        HostModel m(record(), mg_crypto::KeyPair::generate(), "t");
+        m.setHeldReadLimit(limit);
+        m.start();
+        ASSERT_TRUE(spinUntil([&] { return m.isConnected(); })) << c.name;
+        const std::string tooLarge = "The file is larger than the app reads at once (8 MiB).";
+        EXPECT_EQ(failureOf(m.readFile("w", "f")), tooLarge) << c.name;
+        EXPECT_EQ(reads, c.requests) << c.name;
+        EXPECT_LE(std::uint64_t(c.requests - 1) * mib, limit) << c.name;
+
+        reads = 0;
+        const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        EXPECT_EQ(failureOf(m.attachmentData(id)), tooLarge) << c.name;
+        EXPECT_EQ(reads, c.requests) << c.name;
+        EXPECT_FALSE(m.cachedAttachmentData(id)) << c.name;
+        EXPECT_EQ(m.heldAttachmentBytes().heldBytes(), 0) << c.name;
+        EXPECT_TRUE(m.isConnected()) << c.name;
+        m.stop();
+    }
+}
+
+TEST_F(FakeHostModel, ASaveOfAHugeFileStreamsToItsFileAndAFailureLeavesNoPart) {
+    constexpr std::uint64_t mib = 1024 * 1024;
+    int reads = 0;
+    host.onRequest = [&, inner = host.onRequest](FakeHost::Peer& p, const FakeHost::Request& r) {
+        if (r.method != "attachmentRead") return inner(p, r);
+        // 8 GiB named; after a few chunks the host gives up.
+        if (++reads > 20) return p.sendMessage(R"({"type":"error","id":)" + std::to_string(r.id) + R"(,"message":"disk gone"})");
+        p.reply(r.id, chunkText(QByteArray(qsizetype(mib), 's'), false, 8 * 1024 * mib));
+    };
+    HostModel m(record(), mg_crypto::KeyPair::generate(), "t");
+    m.setHeldReadLimit(4 * mib); // a save holds no more than a chunk, so the bound of reads does not apply
+    m.start();
+    ASSERT_TRUE(spinUntil([&] { return m.isConnected(); }));
+    QTemporaryDir media;
+    const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    EXPECT_EQ(failureOf(m.saveAttachment(id, "huge.bin", media.path())), "disk gone");
+    EXPECT_EQ(reads, 21);
+    const QString folder = QDir(media.path()).filePath(QString::fromStdString(id));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/huge.bin"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/huge.bin.part"));
+    EXPECT_EQ(m.heldAttachmentBytes().heldBytes(), 0);
     m.stop();
 }
 
@@ -175,52 +276,67 @@ TEST_F(FakeHostModel, GapsInAJournalAskForOneReloadAtATimeAndTheHeldJournalStays
     m.stop();
 }
 
-TEST_F(FakeHostModel, AHostThatAnswersPingsButNoRequestIsShownNotAnsweringAndTriedAgain) {
-    held = {"hostInfo", "attachmentGet"};
-    HostModel m(record(), mg_crypto::KeyPair::generate(), "t");
-    HostModelTimings t;
-    t.retry = 10ms;
-    t.answerWithin = 300ms;
-    t.dial.pingInterval = 50ms; // the host answers every ping meanwhile
-    m.setTimings(t);
-    auto reasons = disconnectReasons(m);
-    m.start();
-    ASSERT_TRUE(spinUntil([&] { return !heldRequests.empty(); }));
-    // A person's request made meanwhile waits no longer than the load.
-    Started<Attachment> asked(m.attachment("a"));
-    ASSERT_TRUE(spinUntil([&] { return !reasons->empty(); }, 5s));
-    // Shown with the host's name (as its hello gave it).
-    EXPECT_EQ(reasons->front(), "fake host is not answering.");
-    EXPECT_EQ(asked.failure(5s), "fake host is not answering.");
-    // Tried again as any failed connection is; once the host answers, it connects.
-    ASSERT_TRUE(spinUntil([&] { return host.connections() >= 2; }, 5s));
-    held.clear();
-    ASSERT_TRUE(spinUntil([&] { return m.isConnected(); })) << m.state().reason.toStdString();
-    m.stop();
+TEST_F(FakeHostModel, AHostThatAnswersNoRequestIsShownNotAnsweringAndTriedAgainWhateverElseItSends) {
+    struct Case {
+        const char* name;
+        bool events; // an event every 50 ms besides the pongs
+    };
+    for (const Case c : {Case{"pings answered", false}, Case{"events sent", true}}) {
+        held = {"hostInfo", "attachmentGet"};
+        heldRequests.clear();
+        const int before = host.connections();
+        HostModel m(record(), mg_crypto::KeyPair::generate(), "t");
+        HostModelTimings t;
+        t.retry = 10ms;
+        t.answerWithin = 300ms;
+        t.dial.pingInterval = 50ms; // the host answers every ping meanwhile
+        m.setTimings(t);
+        QTimer events;
+        QObject::connect(&events, &QTimer::timeout, [&] {
+            if (!host.peers().empty() && socketOpen(*host.peers().back()))
+                host.peers().back()->sendMessage(event("viewsChanged", "[]"));
+        });
+        if (c.events) events.start(50);
+        auto reasons = disconnectReasons(m);
+        m.start();
+        ASSERT_TRUE(spinUntil([&] { return !heldRequests.empty(); })) << c.name;
+        // A person's request made meanwhile waits no longer than the load.
+        Started<Attachment> asked(m.attachment("a"));
+        ASSERT_TRUE(spinUntil([&] { return !reasons->empty(); }, 5s)) << c.name;
+        // Shown with the host's name (as its hello gave it).
+        EXPECT_EQ(reasons->front(), "fake host is not answering.") << c.name;
+        EXPECT_EQ(asked.failure(5s), "fake host is not answering.") << c.name;
+        // Tried again as any failed connection is; once the host answers, it connects.
+        ASSERT_TRUE(spinUntil([&] { return host.connections() >= before + 2; }, 5s)) << c.name;
+        held.clear();
+        ASSERT_TRUE(spinUntil([&] { return m.isConnected(); })) << c.name << ": " << m.state().reason.toStdString();
+        events.stop();
+        m.stop();
+    }
 }
 
-TEST_F(FakeHostModel, ALoadThatKeepsReceivingIsNotCutShort) {
-    // The host takes longer than the bound for its reply but keeps sending events meanwhile.
-    held = {"hostInfo"};
+TEST_F(FakeHostModel, ALoadWhoseAnswersKeepComingIsNotCutShort) {
+    // Every answer takes a third of the bound: the whole load takes many times the bound.
+    for (const auto& [method, result] : results) held.insert(method);
     HostModel m(record(), mg_crypto::KeyPair::generate(), "t");
     HostModelTimings t;
     t.answerWithin = 300ms;
     m.setTimings(t);
+    QTimer answers;
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        if (heldRequests.empty() || host.peers().empty()) return;
+        const auto r = heldRequests.front();
+        heldRequests.erase(heldRequests.begin());
+        host.peers().back()->reply(r.id, results[r.method]);
+    });
+    answers.start(100);
+    const auto started = std::chrono::steady_clock::now();
     m.start();
-    ASSERT_TRUE(spinUntil([&] { return !heldRequests.empty(); }));
-    auto& peer = *host.peers().back();
-    for (int i = 0; i < 10; ++i) {
-        peer.sendMessage(event("viewsChanged", "[]"));
-        spinFor(100ms);
-    }
-    held.clear();
-    peer.reply(heldRequests.front().id, "null");
-    ASSERT_TRUE(spinUntil([&] { return m.isConnected(); })) << m.state().reason.toStdString();
+    ASSERT_TRUE(spinUntil([&] { return m.isConnected(); }, 20s)) << m.state().reason.toStdString();
+    EXPECT_GT(std::chrono::steady_clock::now() - started, 3 * t.answerWithin);
     EXPECT_EQ(host.connections(), 1);
     m.stop();
 }
-
-bool socketOpen(const FakeHost::Peer& p) { return p.socket->state() == QAbstractSocket::ConnectedState; }
 
 TEST_F(FakeHostModel, StopAndReconnectCancelADialUnderWay) {
     host.hello = FakeHost::Hello::Silent; // the hello never comes back: the dial would run 10 s

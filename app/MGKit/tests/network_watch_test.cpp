@@ -1,5 +1,5 @@
 // What the network watch reads of the kernel's routing tables: a move to another network with
-// the same medium shows as another gateway.
+// the same medium shows as another gateway; and what makes another network path.
 #include <gtest/gtest.h>
 
 #include "MGKit/Directory/NetworkWatch.hpp"
@@ -25,6 +25,37 @@ TEST(NetworkWatch, GatewaysOfBothTables) {
     other.replace("0101A8C0", "010A000A");
     EXPECT_EQ(gatewaysFrom(other, {}), QStringList{"wlan0 10.0.10.1"});
     EXPECT_TRUE(gatewaysFrom({}, {}).isEmpty());
+}
+
+TEST(NetworkWatch, ThePathChangesWithItsStatusInterfaceNamesOrGatewaysAndNotWithAnAddress) {
+    struct State {
+        const char* name;
+        QString status;
+        std::vector<NetworkInterfaceState> interfaces;
+        QStringList gateways;
+        bool samePath; // as the first state
+    };
+    const std::vector<NetworkInterfaceState> home{{"wlan0", {"192.168.1.20", "fe80::1a2b"}}};
+    const QStringList router{"wlan0 192.168.1.1"};
+    const std::vector<State> states{
+        {"the same network", "2/1", home, router, true},
+        {"a renewed lease with another address", "2/1", {{"wlan0", {"192.168.1.57", "fe80::1a2b"}}}, router, true},
+        {"a second IPv4 address", "2/1", {{"wlan0", {"192.168.1.20", "192.168.1.21", "fe80::1a2b"}}}, router, true},
+        {"a temporary IPv6 address", "2/1", {{"wlan0", {"192.168.1.20", "fe80::1a2b", "2001:db8::7"}}}, router, true},
+        {"no address yet", "2/1", {{"wlan0", {}}}, router, true},
+        {"another status", "1/1", home, router, false},
+        {"another medium", "2/2", home, router, false},
+        {"a cable plugged in", "2/1", {{"eth0", {"10.0.0.5"}}, {"wlan0", {"192.168.1.20"}}}, router, false},
+        {"the interfaces in another order", "2/1", {{"wlan0", {}}, {"eth0", {}}}, router, false},
+        {"another Wi-Fi network", "2/1", home, {"wlan0 10.0.10.1"}, false},
+        {"a second gateway", "2/1", home, {"wlan0 192.168.1.1", "wlan0 fe80::1"}, false},
+        {"no gateway", "2/1", home, {}, false},
+    };
+    const auto first = networkPathKey(states.front().status, states.front().interfaces, states.front().gateways);
+    for (const auto& s : states)
+        EXPECT_EQ(networkPathKey(s.status, s.interfaces, s.gateways) == first, s.samePath) << s.name;
+    // "a cable plugged in" and "the interfaces in another order" differ from each other too.
+    EXPECT_NE(networkPathKey("2/1", {{"eth0", {}}, {"wlan0", {}}}, router), networkPathKey("2/1", {{"wlan0", {}}, {"eth0", {}}}, router));
 }
 
 TEST(NetworkWatch, ListensToTheKernel) {

@@ -136,6 +136,14 @@ Item {
                     readonly property real tail: (extraControls.width > 0 ? extraControls.width + 12 : 0) + send.width + 24
                     width: Math.max(0, Math.min(implicitWidth, controls.width - x - tail))
                     TapHandler { onTapped: ctl.composer.clearError() }
+                    // A cut error reads whole on hover.
+                    HoverHandler { id: errorHover }
+                    PlainToolTip {
+                        objectName: "composer-error-whole"
+                        visible: errorHover.hovered && error.truncated
+                        text: error.title
+                        width: Math.min(implicitWidth, Math.max(200, view.width - 24))
+                    }
                 }
                 Item { width: Math.max(0, controls.width - x - extraControls.width - send.width - 24); height: 1 }
                 Row {

@@ -47,6 +47,7 @@ public:
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return buffer_.size() - read_ + QIODevice::bytesAvailable(); }
     bool atEnd() const override { return finished_ && read_ >= buffer_.size(); }
+    std::uint64_t unread() const { return std::uint64_t(buffer_.size() - read_); }
     void append(const QByteArray& bytes) {
         buffer_.append(bytes);
         emit readyRead();
@@ -90,6 +91,7 @@ QCoro::Task<void> answer(Failed failed, QPointer<mgkit::HostModel> host,
             job->reply(QByteArray::fromStdString(r.headers.at("Content-Type")), body);
         },
         [body](QByteArray bytes) { body->append(bytes); },
+        [guardBody] { return guardBody ? guardBody->unread() : 0; },
     };
     QString failure;
     try {
