@@ -118,7 +118,8 @@ Item {
                 SessionSettingsButton {
                     id: settings
                     visible: !view.isFriendChat && model.visible
-                    maximumWidth: Math.max(80, controls.width / 3)
+                    // Whole pixels: the layout rounds the width it gives.
+                    maximumWidth: Math.max(80, Math.floor(controls.width / 3))
                     host: view.host
                     sessionId: view.sessionId
                     composer: ctl.composer
