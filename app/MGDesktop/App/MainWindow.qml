@@ -13,6 +13,13 @@ ApplicationWindow {
     title: "mossy.gecko"
     width: 1280
     height: 820
+    // The least room every screen fits in: the sidebar at its narrowest beside the widest
+    // screen, the free chats' list with a chat beside it; as high as a chat's tab bar, a few
+    // rows of its transcript and its composer need.
+    readonly property real sidebarLeast: 240
+    readonly property real detailLeast: 360 + 1 + 400
+    minimumWidth: sidebarLeast + 8 + detailLeast
+    minimumHeight: 560
     visible: true
 
     header: ToolBar {
@@ -190,9 +197,11 @@ ApplicationWindow {
         anchors.fill: parent
         Pane {
             objectName: "sidebar"
-            SplitView.minimumWidth: 240
+            SplitView.minimumWidth: window.sidebarLeast
             SplitView.preferredWidth: 290
-            SplitView.maximumWidth: 420
+            // It gives way to the detail's least as the window narrows: the split view only
+            // ever narrows the detail.
+            SplitView.maximumWidth: Math.max(window.sidebarLeast, Math.min(420, window.width - 8 - window.detailLeast))
             padding: 0
             DesktopSidebar {
                 anchors.top: parent.top
@@ -221,6 +230,7 @@ ApplicationWindow {
         }
         Item {
             SplitView.fillWidth: true
+            SplitView.minimumWidth: window.detailLeast
             Loader {
                 objectName: "detail"
                 anchors.top: parent.top

@@ -54,6 +54,15 @@ AbstractButton {
         x: button.opensAbove ? 0 : button.width - width
         width: 340
         padding: 10
+        // It takes the keys while open, so that Escape closes it, and gives them back after.
+        focus: true
+        property Item returnsFocusTo: null
+        onAboutToShow: returnsFocusTo = button.Window.activeFocusItem
+        onClosed: {
+            // Not from the confirmation that a removal opens.
+            if (returnsFocusTo && button.removingId === "") returnsFocusTo.forceActiveFocus();
+            returnsFocusTo = null;
+        }
         ColumnLayout {
             width: parent.width
             spacing: 2
@@ -88,7 +97,7 @@ AbstractButton {
                     // Right-click: "Remove", which asks first like the row's button.
                     ContextMenuArea {
                         acceptedButtons: Qt.RightButton
-                        entries: () => [{ title: ArchivedChatsText.remove, symbol: ArchivedChatsText.removeSymbol, objectName: "archived-chat-menu-remove" }]
+                        entries: () => [{ title: ArchivedChatsText.remove, symbol: ArchivedChatsText.removeSymbol, objectName: "archived-chat-menu-remove", destructive: true }]
                         onChosen: row.askRemove()
                     }
                     contentItem: RowLayout {
@@ -139,6 +148,8 @@ AbstractButton {
                 objectName: "confirm-remove-chat"
                 text: ArchivedChatsText.removeConfirmation
                 Accessible.name: text
+                // It deletes the conversation: drawn as every destructive entry is.
+                palette.buttonText: PopupPlacer.destructiveColor
                 onClicked: {
                     button.removeChat(button.removingId);
                     removeDialog.close();

@@ -28,6 +28,16 @@ Item {
         return out;
     }
 
+    // Keeps the selected chip in view, wholly inside the strip: also when the strip narrows (the
+    // archived chats' button coming) or chips before it grow, which left it cut off under the
+    // button. Once the row has placed its chips.
+    function revealSelected() {
+        for (let i = 0; i < chips.count; ++i) {
+            const chip = chips.itemAt(i);
+            if (chip && chip.isSelected) scroll.reveal(chip.x, chip.width);
+        }
+    }
+
     TabStripScrollModel {
         id: scroll
         margin: 12
@@ -51,6 +61,7 @@ Item {
             contentWidth: row.implicitWidth
             contentHeight: height
             onContentXChanged: scroll.reportOffset(contentX)
+            onWidthChanged: Qt.callLater(bar.revealSelected)
 
             Row {
                 id: row
@@ -64,8 +75,10 @@ Item {
                         screenModel: bar.screenModel
                         paneId: bar.paneId
                         anchors.verticalCenter: parent.verticalCenter
-                        onIsSelectedChanged: if (isSelected) scroll.reveal(x, width)
-                        Component.onCompleted: if (isSelected) scroll.reveal(x, width)
+                        onIsSelectedChanged: if (isSelected) Qt.callLater(bar.revealSelected)
+                        onXChanged: if (isSelected) Qt.callLater(bar.revealSelected)
+                        onWidthChanged: if (isSelected) Qt.callLater(bar.revealSelected)
+                        Component.onCompleted: if (isSelected) Qt.callLater(bar.revealSelected)
                     }
                 }
                 NewTabMenuButton {

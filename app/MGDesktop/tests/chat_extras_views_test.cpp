@@ -188,6 +188,27 @@ TEST_F(ChatExtrasViews, ALimitReachedWhileTheComposerIsOpenShowsItsBar) {
     EXPECT_TRUE(value("limitRetryButton", "visible").toBool());
 }
 
+// The background tasks' heading, a working sub-agent's chip and its row in the transcript draw
+// their state marks moving: monitoring breathes, the working hammer taps; a finished mark is still.
+TEST_F(ChatExtrasViews, TheStateMarksOfTasksAndSubagentsMove) {
+    ASSERT_TRUE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/ChatExtrasWindow.qml"))));
+    const std::pair<const char*, const char*> marks[] = {
+        {"chat-background-tasks", "state-icon-trace"}, {"subagent-chip-Explore", "state-icon-wiggle"}, {"subagent-Explore", "state-icon-wiggle"}};
+    for (const auto& [name, motion] : marks) {
+        auto* item = awaitItem(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_TRUE(spinUntil([&] {
+            auto* moving = item->findChild<QObject*>(QString::fromLatin1(motion));
+            return moving && moving->property("running").toBool();
+        })) << name << " does not move";
+    }
+    auto* reference = awaitItem("subagent-Explore");
+    reference->setProperty("stateMark", "done");
+    mgkit::testing::spinFor(500ms);
+    for (auto* motion : reference->findChildren<QObject*>(QStringLiteral("state-icon-wiggle")))
+        EXPECT_FALSE(motion->property("running").toBool()) << "a finished sub-agent's mark stands still";
+}
+
 // The settings popover holds its panel: every menu stands inside it, and it stays in the window.
 TEST_F(ChatExtrasViews, TheSessionSettingsPopoverHoldsItsMenus) {
     auto* window = loadOverSample("ComposerView { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom\n"
@@ -222,7 +243,8 @@ TEST_F(ChatExtrasViews, TheSessionSettingsPopoverHoldsItsMenus) {
 }
 
 // A long error in a narrow pane with settings, gauge and review flag: the label takes the room
-// left and elides; attach, settings and send stay inside the card.
+// left and elides; attach, settings and send stay inside the card, and once the error is
+// cleared the gauge, the flag and send stand at the row's end again.
 TEST_F(ChatExtrasViews, ALongComposerErrorLeavesSendInsideTheCard) {
     auto* window = loadOverSample("ComposerView { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom\n"
                                   "               host: sample.host; sessionId: sample.sessionId }", 560, 500);
@@ -255,6 +277,15 @@ TEST_F(ChatExtrasViews, ALongComposerErrorLeavesSendInsideTheCard) {
             saveShot(window, "composer-long-error.png");
         }
         composer->clearError();
+        // The row after the error: send back at its end, the review flag just before it.
+        ASSERT_TRUE(spinUntil([&] { return !error->isVisible(); }));
+        QTest::qWait(50);
+        EXPECT_NEAR(send->mapToItem(controls, QPointF(send->width(), 0)).x(), controls->width(), 0.5) << width;
+        auto* review = qobject_cast<QQuickItem*>(findItem(controls, "keep-in-review-button"));
+        ASSERT_NE(review, nullptr);
+        EXPECT_NEAR(review->mapToItem(controls, QPointF(review->width(), 0)).x(), send->mapToItem(controls, QPointF(0, 0)).x() - 12, 0.5)
+            << width;
+        if (width == 560) saveShot(window, "composer-error-cleared.png");
     }
 }
 

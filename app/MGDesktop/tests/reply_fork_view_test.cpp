@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MGUI/Symbols/SymbolMap.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -83,6 +84,11 @@ TEST(ReplyFork, TheButtonAndTheMenuAreMadeWhenWantedAndFork) {
         if (menu) {
             auto* item = w.find("fork-menu-item");
             ASSERT_NE(item, nullptr);
+            auto* symbol = w.find("fork-menu-item-symbol");
+            ASSERT_NE(symbol, nullptr);
+            EXPECT_EQ(symbol->property("name").toString(), "arrow.triangle.branch");
+            EXPECT_TRUE(qobject_cast<QQuickItem*>(symbol)->isVisible()) << "the open menu draws the entry's symbol";
+            EXPECT_TRUE(mgui::hasSymbol("arrow.triangle.branch"));
             const int before = forks.count();
             QMetaObject::invokeMethod(item, "triggered");
             EXPECT_EQ(forks.count(), before + 1);

@@ -53,6 +53,54 @@ struct SampleViews : ::testing::Test {
     }
 };
 
+// The main window has a minimum size, and at it every screen fits: no named item that shows
+// (the part of it its clipping parents let show) runs past the window's right or bottom edge;
+// the free chats section beside its chat and composer among them.
+TEST_F(SampleViews, AtTheWindowsMinimumSizeEveryScreenFits) {
+    auto* window = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QSize least = window->minimumSize();
+    ASSERT_GT(least.width(), 240);
+    ASSERT_GT(least.height(), 200);
+    EXPECT_LT(least.width(), 1280);
+    EXPECT_LT(least.height(), 820);
+    window->resize(least);
+    struct Screen {
+        const char* name;
+        std::function<void(AppModel&)> show;
+        const char* shows;
+    };
+    const Screen screens[] = {
+        {"workspace", selectFirstLocalWorkspace, "composer-card"},
+        {"free chats", showFirstFreeChat, "free-chat-composer"},
+        {"schedules", [](AppModel& a) { a.showSchedules(); }, "archived-schedules"},
+        {"inbox", [](AppModel& a) { a.showInbox(); }, "route-inbox"},
+        {"friends", [](AppModel& a) { a.showFriends(); }, "route-friends"},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        screen.show(*app);
+        ASSERT_TRUE(spinUntil([&] { return shown(QString::fromLatin1(screen.shows)); }, 10s)) << screen.shows;
+        QTest::qWait(300);
+        ASSERT_EQ(window->size(), least);
+        QStringList past;
+        std::function<void(QQuickItem*, QRectF)> walk = [&](QQuickItem* item, QRectF room) {
+            if (!item->isVisible() || item->opacity() == 0) return;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const QRectF drawn = box.intersected(room);
+            if (!item->objectName().isEmpty() && drawn.width() > 0.5 && drawn.height() > 0.5 &&
+                (drawn.right() > least.width() + 0.5 || drawn.bottom() > least.height() + 0.5))
+                past << item->objectName() + " to " + QString::number(drawn.right()) + "," + QString::number(drawn.bottom());
+            const QRectF inner = item->clip() ? room.intersected(box) : room;
+            for (auto* child : item->childItems()) walk(child, inner);
+        };
+        walk(window->contentItem(), QRectF(-1e6, -1e6, 2e6, 2e6));
+        EXPECT_TRUE(past.isEmpty()) << past.join("; ").toStdString();
+        saveShot(window, QString("minimum-") + screen.name + ".png");
+    }
+}
+
 // The toolbar's items about the selected workspace: the pull request's reference and the
 // button of its orchestrator, which opens the orchestrating chat's workspace.
 TEST_F(SampleViews, TheToolbarShowsTheWorkspacesPullRequestAndOrchestrator) {

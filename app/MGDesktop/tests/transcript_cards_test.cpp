@@ -11,6 +11,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -22,6 +25,7 @@
 #include "MGKit/Transcript/DurationText.hpp"
 #include "MGKit/Transcript/PromptCards.hpp"
 #include "MGKit/Transcript/ToolRowWarmUp.hpp"
+#include "MGUI/Symbols/SymbolMap.hpp"
 #include "app_fixture.hpp"
 #include "client_support.hpp"
 #include "transcript_support.hpp"
@@ -322,6 +326,92 @@ TEST(ForkChipView, ThePreviewStaysInTheWindowAndALongTitleIsCutInsideTheChip) {
     }
 }
 
+// The target link of the app's own call: the bundled symbol in the accent colour, named and
+// tipped "Open", and a click asks the transcript to open the call's target.
+TEST(MGTargetLinkView, IsTheOpenSymbolInTheAccentColourAndOpensTheTarget) {
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.loadData(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { width: 600; height: 200; visible: true
+            property var opened: []
+            ToolCallView { x: 20; y: 20; width: 500
+                call: ({ id: "c1", title: "Sent to chat Fix", identifier: "mg-tool-Sent to chat Fix", isMG: true,
+                         openIdentifier: "mg-tool-open-Sent to chat Fix", openText: "Open",
+                         openSymbol: "arrow.up.forward.circle.fill", targetKind: "session", targetId: "S1",
+                         state: "completed", status: "none", contents: [] })
+                transcript: QtObject {
+                    function isToolCallExpanded(id) { return false; }
+                    function openTarget(kind, id) { opened = [kind, id]; }
+                } } })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* link = qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), "mg-tool-open-Sent to chat Fix"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->isVisible());
+    auto* symbol = qobject_cast<QQuickItem*>(findItemNamed(link, "tool-call-open-symbol"));
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->property("name").toString(), "arrow.up.forward.circle.fill");
+    EXPECT_TRUE(mgui::hasSymbol("arrow.up.forward.circle.fill"));
+    const auto accent = QQmlExpression(qmlContext(link), link, QStringLiteral("palette.highlight")).evaluate().value<QColor>();
+    EXPECT_EQ(symbol->property("color").value<QColor>(), accent);
+    EXPECT_EQ(link->property("text").toString(), "Open");
+    EXPECT_EQ(QQmlProperty(link, QStringLiteral("ToolTip.text"), qmlContext(link)).read().toString(), "Open");
+    // No text of its own is drawn: the symbol is the button.
+    EXPECT_EQ(findItemNamed(link, "plain-control-text"), nullptr);
+    clickAt(link);
+    EXPECT_EQ(window->property("opened").toStringList(), (QStringList{"session", "S1"}));
+}
+
+// The window shrunk from 1280 × 820 to 600 × 420 while the preview is open: the preview stays
+// inside it, whether its chip stands near the top or moves up with the window's bottom edge (a
+// composer's chip); Escape then closes it.
+TEST(ForkChipView, ThePreviewStaysInAShrunkWindowAndEscapeClosesIt) {
+    for (const char* place : {"y: 20", "anchors.bottom: parent.bottom; anchors.bottomMargin: 60"}) {
+        SCOPED_TRACE(place);
+        QQmlApplicationEngine engine;
+        prepareEngine(engine);
+        engine.loadData(QString(R"(
+            import QtQuick
+            import MossyGecko.UI
+            Window { width: 1280; height: 820; visible: true
+                ForkChip { x: 200; %1
+                           details: ({ summary: "Forked from Plans · 12 messages", symbol: "arrow.triangle.branch",
+                                       messages: Array.from({ length: 12 }, (_, i) => ({ sender: "You", text: "Message " + i,
+                                                                                       attachments: [] })) }) } })")
+                            .arg(QString::fromLatin1(place))
+                            .toUtf8());
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        auto* chip = qobject_cast<QQuickItem*>(findItemNamed(window->contentItem(), "fork-chip"));
+        ASSERT_NE(chip, nullptr);
+        clickAt(qobject_cast<QQuickItem*>(findItemNamed(chip, "fork-preview-button")));
+        auto* preview = findItemNamed(window->contentItem(), "fork-preview");
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return preview->property("opened").toBool(); }));
+        auto* frame = preview->property("contentItem").value<QQuickItem*>()->parentItem();
+        const auto inside = [&] {
+            const QRectF box(frame->mapToScene(QPointF(0, 0)), frame->size());
+            return box.top() >= -0.5 && box.left() >= -0.5 && box.bottom() <= window->height() + 0.5 &&
+                   box.right() <= window->width() + 0.5;
+        };
+        EXPECT_TRUE(inside());
+        window->resize(600, 420);
+        EXPECT_TRUE(spinUntil([&] { return window->height() == 420 && inside(); }, 5s))
+            << "the preview runs to " << frame->mapToScene(QPointF(0, frame->height())).y() << " in a window " << window->height() << " high";
+        mgkit::testing::spinFor(200ms);
+        EXPECT_TRUE(inside()) << "and stays there";
+        EXPECT_TRUE(preview->property("opened").toBool());
+        saveShot(window, "fork-preview-shrunk.png");
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return !preview->property("visible").toBool(); }, 5s)) << "Escape closes the preview";
+    }
+}
+
 TEST_F(TranscriptCardsTest, AChatWithoutAJournalShowsItsLoadingState) {
     ASSERT_NE(open("S"), nullptr);
     auto* loading = awaitItem("chat-loading");
@@ -462,6 +552,14 @@ TEST_F(TranscriptCardsTest, ASelectionOfAReplyIsQuotedIntoAReplyAndOffersAFork) 
     ASSERT_NE(fork, nullptr);
     EXPECT_TRUE(text->property("forks").toBool()); // the item shows while the menu does
     EXPECT_EQ(fork->property("text").toString(), "Fork from here");
+    // Both entries draw their bundled symbols.
+    for (auto [entry, symbol] : {std::pair{reply, "arrowshape.turn.up.left"}, std::pair{fork, "arrow.triangle.branch"}}) {
+        auto* drawn = findItemNamed(qobject_cast<QQuickItem*>(entry), entry->objectName() + "-symbol");
+        ASSERT_NE(drawn, nullptr) << symbol;
+        EXPECT_EQ(drawn->property("name").toString(), symbol);
+        EXPECT_TRUE(entry->property("symbolColumn").toBool()) << symbol;
+        EXPECT_TRUE(mgui::hasSymbol(symbol)) << symbol;
+    }
 }
 
 // Ctrl+C in any selectable text of the transcript copies as the menu's Copy does: a single list

@@ -354,7 +354,8 @@ TEST_F(TranscriptViewTest, AClickOnACallRightAsTheTurnEndsExpandsIt) {
 // Rows as they come into a chat open on screen: each new row (the prompt, the reply's words, the
 // call) is drawn closed and clear in its first frame, then opens and fades in over the pacer's
 // step, once. When a second call joins the lone call "Read a.txt", the two become a group and the
-// first call keeps its view, shown throughout.
+// first call keeps its view, shown throughout, and the second comes into the open group from
+// nothing in its first frame.
 TEST_F(TranscriptViewTest, NewRowsOpenFromTheirFirstFrameAndALoneCallKeepsItsViewAsItsGroupForms) {
     auto* host = localHost();
     ASSERT_NE(host, nullptr);
@@ -384,6 +385,10 @@ TEST_F(TranscriptViewTest, NewRowsOpenFromTheirFirstFrameAndALoneCallKeepsItsVie
     QSet<QQuickItem*> callViews;
     double lowestCallOpacity = 1;
     bool callShown = false, callMissing = false, folded = false;
+    // The call that joins the open group: its appearance in the first frame that has it, and
+    // whether it rose in at all.
+    double joinedFirstAppearance = -1;
+    bool joinedRose = false;
     const auto frames = QObject::connect(window, &QQuickWindow::afterAnimating, [&] {
         auto* header = qobject_cast<QQuickItem*>(find("tool-group-header"));
         if (header && header->parentItem() && !header->parentItem()->property("expanded").toBool()) folded = true;
@@ -401,6 +406,11 @@ TEST_F(TranscriptViewTest, NewRowsOpenFromTheirFirstFrameAndALoneCallKeepsItsVie
                 if (r.appearances.empty() || r.appearances.back() != r.lastAppearance) r.appearances.push_back(r.lastAppearance);
             }
             if (name == "tool-call-Read a.txt") call = item;
+            if (name == "tool-call-Read b.txt" && item->isVisible() && !folded) {
+                const double appearance = item->property("appearance").toDouble();
+                if (joinedFirstAppearance < 0) joinedFirstAppearance = appearance;
+                joinedRose = joinedRose || appearance < 1;
+            }
             for (auto* child : item->childItems()) look(child);
         };
         look(window->contentItem());
@@ -447,6 +457,11 @@ TEST_F(TranscriptViewTest, NewRowsOpenFromTheirFirstFrameAndALoneCallKeepsItsVie
     EXPECT_EQ(callViews.size(), 1) << "the call kept its one view as the group formed";
     EXPECT_FALSE(callMissing) << "the call never left the screen";
     EXPECT_DOUBLE_EQ(lowestCallOpacity, 1) << "the call never blinked";
+    // The call that joined the open group came in as a new row does: clear and low at first.
+    EXPECT_TRUE(joinedRose) << "the joining call rose in";
+    if (joinedRose) {
+        EXPECT_LE(joinedFirstAppearance, 0.01) << "its first frame draws it clear, at its start";
+    }
 }
 
 // The rows' looks on a chat the scripted agent plays: the thought on its status tint (running

@@ -20,6 +20,7 @@
 
 #include "MGDesktop/Workspace/FilesPanelModel.hpp"
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
+#include "MGUI/Controls/PopupPlacement.hpp"
 #include "MGUI/Symbols/SymbolCatalog.hpp"
 #include "MGUI/Symbols/SymbolMap.hpp"
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
@@ -365,17 +366,83 @@ TEST_F(WorkspaceScreen, AShownChatIsMarkedReadWheneverItTurnsUnread) {
     QTest::mouseClick(window_, Qt::LeftButton, {}, centre(archived));
     auto* row = shown("archived-chat-" + titleOf(chat));
     ASSERT_NE(row, nullptr);
+    // Escape closes the list, as a click outside it does; a click opens it again.
+    auto* list = find("archived-chats-list");
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(window_, Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !list->property("visible").toBool(); }, 5s)) << "Escape left the list open";
+    QTest::mouseClick(window_, Qt::LeftButton, {}, centre(archived));
+    row = shown("archived-chat-" + titleOf(chat));
+    ASSERT_NE(row, nullptr);
     auto* remove = menuEntry(row, "Remove");
     ASSERT_NE(remove, nullptr);
     EXPECT_EQ(remove->objectName(), "archived-chat-menu-remove");
+    // Removing is destructive: the entry and the confirmation's button are drawn red.
+    const QColor red = mgui::PopupPlacer::destructiveColor();
+    auto* removeTitle = qobject_cast<QQuickItem*>(findItemNamed(remove, "archived-chat-menu-remove-title"));
+    ASSERT_NE(removeTitle, nullptr);
+    EXPECT_EQ(removeTitle->property("color").value<QColor>(), red);
     saveShot(window_, "archived-chat-menu.png");
     QTest::mouseClick(window_, Qt::LeftButton, {}, centre(remove));
     auto* confirm = shown("confirm-remove-chat");
     ASSERT_NE(confirm, nullptr);
+    auto* confirmText = qobject_cast<QQuickItem*>(findItemNamed(confirm, "plain-control-text"));
+    ASSERT_NE(confirmText, nullptr);
+    EXPECT_EQ(confirmText->property("color").value<QColor>(), red);
+    saveShot(window_, "archived-chat-confirm.png");
     EXPECT_TRUE(host_->sessions().contains(chat.name())); // nothing yet before the confirmation
     QTest::mouseClick(window_, Qt::LeftButton, {}, centre(confirm));
     EXPECT_TRUE(spinUntil([&] { return !host_->sessions().contains(chat.name()); }, 20s));
     EXPECT_TRUE(spinUntil([&] { return screen_->archivedCount() == 0; }));
+}
+
+// Many tabs beside the archived chats: the selected tab, the last one, stands wholly in the strip
+// left of the "Archived (1)" button, and a click on it selects it rather than opening the list;
+// selected again after the first, it comes back into view there.
+TEST_F(WorkspaceScreen, WithManyTabsTheSelectedOneNeverLiesUnderTheArchivedButton) {
+    window_->resize(window_->minimumWidth(), 700);
+    const auto chat = newChat();
+    screen_->close(QString::fromStdString(chat.id()));
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chat.name()).archived; }));
+    std::vector<WorkspaceTab> terminals;
+    for (int i = 0; i < 14; ++i) terminals.push_back(newTerminal());
+    ASSERT_TRUE(spinUntil([&] { return screen_->archivedCount() == 1; }));
+    auto* archived = shown("archived-chats");
+    ASSERT_NE(archived, nullptr);
+    auto* list = find("archived-chats-list");
+    ASSERT_NE(list, nullptr);
+    // The chip of the selected tab, by its selection (the terminals may share a title).
+    const auto selectedChip = [&]() -> QQuickItem* {
+        QQuickItem* found = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (!found && at->objectName().startsWith("tab-") && at->property("isSelected").toBool() && at->isVisible()) found = at;
+            for (auto* child : at->childItems()) walk(child);
+        };
+        walk(window_->contentItem());
+        return found;
+    };
+    const auto clearOfTheButton = [&] {
+        auto* selected = selectedChip();
+        if (!selected || selected->width() <= 0) return false;
+        const double right = selected->mapToScene(QPointF(selected->width(), 0)).x();
+        const double left = selected->mapToScene(QPointF(0, 0)).x();
+        return left >= 0 && right <= archived->mapToScene(QPointF(0, 0)).x() + 0.5 &&
+               archived->mapToScene(QPointF(archived->width(), 0)).x() <= window_->width();
+    };
+    for (const auto& tab : {terminals.back(), terminals.front(), terminals.back()}) {
+        screen_->select(QString::fromStdString(tab.id()));
+        ASSERT_TRUE(spinUntil([&] { return host_->selectedTab(workspace_.id) == tab; }, 10s));
+        EXPECT_TRUE(spinUntil(clearOfTheButton, 5s)) << "the selected tab lies under the archived button";
+        mgkit::testing::spinFor(300ms);
+        EXPECT_TRUE(clearOfTheButton()) << "and stays clear of it";
+    }
+    saveShot(window_, "many-tabs.png");
+    auto* selected = selectedChip();
+    ASSERT_NE(selected, nullptr);
+    QTest::mouseClick(window_, Qt::LeftButton, {}, selected->mapToScene(QPointF(selected->width() - 6, selected->height() / 2)).toPoint());
+    QTest::qWait(200);
+    EXPECT_FALSE(list->property("visible").toBool()) << "a click on the tab opened the archived chats";
+    EXPECT_EQ(host_->selectedTab(workspace_.id), terminals.back());
 }
 
 // A chat's draft belongs to the window, not to one view of it: a second window on the same chat

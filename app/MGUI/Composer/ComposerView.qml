@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import MossyGecko.UI
 
 // The card under a chat's transcript: chips, the text, the control row with attach and send or
@@ -101,7 +102,9 @@ Item {
                 identifier: "composer-field"
                 onSubmit: ctl.send()
             }
-            Row {
+            // A layout, not a positioner: the error and the room after it are sized from the
+            // row's width, never from an x the positioner left from an earlier error.
+            RowLayout {
                 id: controls
                 objectName: "composer-controls"
                 width: parent.width
@@ -110,14 +113,13 @@ Item {
                 AttachButton {
                     objectName: "attach-button"
                     visible: view.attachments
-                    anchors.verticalCenter: parent.verticalCenter
                     composer: ctl.composer
                 }
                 SessionSettingsButton {
                     id: settings
-                    anchors.verticalCenter: parent.verticalCenter
                     visible: !view.isFriendChat && model.visible
-                    maximumWidth: Math.max(80, controls.width / 3)
+                    // Whole pixels: the layout rounds the width it gives.
+                    maximumWidth: Math.max(80, Math.floor(controls.width / 3))
                     host: view.host
                     sessionId: view.sessionId
                     composer: ctl.composer
@@ -125,16 +127,16 @@ Item {
                 PlainLabel {
                     id: error
                     objectName: "composer-error"
-                    anchors.verticalCenter: parent.verticalCenter
                     visible: ctl.composer !== null && ctl.composer.hasError
                     title: ctl.composer ? ctl.composer.error : ""
                     color: "red"
                     font.pixelSize: 11
                     elide: Text.ElideRight
-                    // The room the row leaves it: the spacer, the extra controls (when any show)
-                    // and send keep theirs, with the row's spacing between them.
-                    readonly property real tail: (extraControls.width > 0 ? extraControls.width + 12 : 0) + send.width + 24
-                    width: Math.max(0, Math.min(implicitWidth, controls.width - x - tail))
+                    // Its own width at most; less when the row has less room, down to nothing.
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.preferredWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     TapHandler { onTapped: ctl.composer.clearError() }
                     // A cut error reads whole on hover.
                     HoverHandler { id: errorHover }
@@ -145,12 +147,13 @@ Item {
                         width: Math.min(implicitWidth, Math.max(200, view.width - 24))
                     }
                 }
-                Item { width: Math.max(0, controls.width - x - extraControls.width - send.width - 24); height: 1 }
+                Item { objectName: "composer-controls-space"; Layout.fillWidth: true; implicitHeight: 1 }
                 Row {
                     id: extraControls
                     // The controller's usage map, untyped so that its keys are read as they come.
                     readonly property var usage: ctl.usage
-                    anchors.verticalCenter: parent.verticalCenter
+                    // Gone with nothing to show, so that the row keeps no spacing for it.
+                    visible: (!view.isFriendChat && ctl.showsUsage) || (ctl.showsKeepInReview && ctl.workspaceId !== "")
                     spacing: 12
                     UsageGauge {
                         visible: !view.isFriendChat && ctl.showsUsage
@@ -170,7 +173,6 @@ Item {
                 }
                 ComposerSendButton {
                     id: send
-                    anchors.verticalCenter: parent.verticalCenter
                     controller: ctl
                     onSend: ctl.send()
                 }

@@ -31,10 +31,11 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 6
-        Symbol {
-            name: ChatLook.markSymbol(chip.stateMark)
-            color: ChatLook.markColor(chip.stateMark)
+        StateMarkView {
+            objectName: "subagent-chip-state"
+            mark: chip.stateMark
             size: 13
+            Accessible.name: chip.stateText
         }
         PlainLabel {
             title: chip.summary

@@ -31,6 +31,6 @@ ItemDelegate {
             Layout.fillWidth: true
         }
         Item { Layout.fillWidth: reference.description === "" }
-        Symbol { name: ChatLook.markSymbol(reference.stateMark); color: ChatLook.markColor(reference.stateMark); size: 14 }
+        StateMarkView { objectName: "subagent-reference-state"; mark: reference.stateMark; size: 14 }
     }
 }

@@ -115,6 +115,7 @@ Item {
             PlainMenuItem {
                 objectName: "fork-menu-item"
                 text: TranscriptUi.forkText
+                symbol: "arrow.triangle.branch"
                 Accessible.name: text
                 onTriggered: view.fork()
             }

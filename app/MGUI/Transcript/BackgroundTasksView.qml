@@ -31,9 +31,9 @@ ColumnLayout {
 
     RowLayout {
         spacing: 8
-        Symbol {
-            name: ChatLook.markSymbol("monitoring")
-            color: ChatLook.markColor("monitoring")
+        StateMarkView {
+            objectName: "chat-background-tasks-state"
+            mark: "monitoring"
             size: 14
             Layout.preferredWidth: 16
         }

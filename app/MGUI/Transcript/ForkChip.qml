@@ -80,7 +80,23 @@ Rectangle {
         height: ideal
         margins: margin
         padding: 14
-        onAboutToShow: place()
+        // It takes the keys while open, so that Escape closes it, and gives them back after.
+        focus: true
+        property Item returnsFocusTo: null
+        onAboutToShow: {
+            returnsFocusTo = chip.Window.activeFocusItem;
+            place();
+        }
+        onClosed: {
+            if (returnsFocusTo) returnsFocusTo.forceActiveFocus();
+            returnsFocusTo = null;
+        }
+        // Placed again in every frame while it is open: the window may shrink under it, or the
+        // chip move with its row, after it opened.
+        Connections {
+            target: preview.visible ? chip.Window.window : null
+            function onAfterAnimating() { preview.place() }
+        }
         function place() {
             const overlay = Overlay.overlay;
             if (!overlay) return;

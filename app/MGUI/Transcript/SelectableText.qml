@@ -108,6 +108,8 @@ TextEdit {
             PlainMenuItem {
                 objectName: "selection-copy"
                 text: TranscriptUi.copyText
+                // Its title stands where the symbols' titles do.
+                symbolColumn: edit.replies || edit.forks
                 Accessible.name: text
                 enabled: edit.chosenText !== ""
                 onTriggered: TranscriptUi.copySelection(edit.chosenText)
@@ -119,6 +121,7 @@ TextEdit {
             PlainMenuItem {
                 objectName: "selection-reply"
                 text: TranscriptUi.replyText
+                symbol: "arrowshape.turn.up.left"
                 Accessible.name: text
                 visible: edit.replies
                 height: visible ? implicitHeight : 0
@@ -128,6 +131,7 @@ TextEdit {
             PlainMenuItem {
                 objectName: "selection-fork"
                 text: TranscriptUi.forkText
+                symbol: "arrow.triangle.branch"
                 Accessible.name: text
                 visible: edit.forks
                 height: visible ? implicitHeight : 0

@@ -162,13 +162,26 @@ Rectangle {
                     }
                 }
             }
-            PlainButton {
+            // The link to what the call acted on: its symbol in the accent colour, named "Open".
+            AbstractButton {
                 id: open
                 objectName: view.identified ? view.call.openIdentifier || "" : ""
                 visible: !!view.call.openIdentifier
-                flat: true
+                implicitWidth: 22
+                implicitHeight: 22
+                padding: 0
                 text: view.call.openText || ""
                 Accessible.name: text
+                hoverEnabled: true
+                contentItem: Symbol {
+                    objectName: view.identified ? "tool-call-open-symbol" : ""
+                    name: view.call.openSymbol || ""
+                    size: 16
+                    color: view.palette.highlight
+                    opacity: open.down ? 0.6 : 1
+                }
+                ToolTip.text: text
+                ToolTip.visible: hovered
                 onClicked: if (view.transcript) view.transcript.openTarget(view.call.targetKind, view.call.targetId)
             }
         }

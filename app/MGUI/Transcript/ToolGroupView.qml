@@ -135,19 +135,32 @@ Column {
                     call: item
                     identified: view.identified
                     transcript: view.transcript
-                    // Faded in and risen 10 points into place the first time it shows.
+                    // Faded in and risen 10 points into place the first time it shows: drawn
+                    // clear and low in its first frame, as a new row is, and rising from the
+                    // next (started at once, a slow first frame drew it partly in).
                     property real appearance: 1
                     opacity: appearance
                     transform: Translate { y: (1 - callView.appearance) * 10 }
                     Component.onCompleted: {
                         if (!view.callsRise) return;
                         appearance = 0;
-                        rise.start();
+                        const w = callView.Window.window;
+                        if (!w) {
+                            rise.start();
+                            return;
+                        }
+                        const go = function() {
+                            w.afterAnimating.disconnect(callView, go);
+                            rise.start();
+                        };
+                        w.afterAnimating.connect(callView, go);
+                        w.update();
                     }
                     NumberAnimation {
                         id: rise
                         target: callView
                         property: "appearance"
+                        from: 0
                         to: 1
                         duration: (view.transcript ? view.transcript.stepDuration : 0.22) * 1000
                         easing.type: Easing.OutCubic
