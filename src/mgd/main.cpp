@@ -52,6 +52,7 @@
 #include "mgd/rpc/panels.hpp"
 #include "mgd/schedule_checks/checks.hpp"
 #include "mgd/schedules/runner.hpp"
+#include "mgd/server/request_pool.hpp"
 #include "mgd/server/server.hpp"
 #include "mgd/unity/actions.hpp"
 #include "mgd/unity/monitor.hpp"
@@ -152,15 +153,19 @@ asio::awaitable<void> run(core::RunArgs args, asio::any_io_executor pool) {
     if (outcome.index() == 0)
         co_return;
     server->stop();
-    // stop() drops every connection; let their tasks unwind before the process ends.
-    asio::steady_timer tick(co_await asio::this_coro::executor);
-    while (server->active() > 0) {
-        tick.expires_after(std::chrono::milliseconds(5));
-        co_await tick.async_wait(asio::use_awaitable);
-    }
+    // No request starts from here on, relayed ones included; those running end before the
+    // process does, and closing the terminals and checks ends the waits on them.
+    auto& requests = server::request_pool(*app);
+    requests.refuse();
     log->info("shutting down signal={}", std::get<1>(outcome));
     app->terminals.close_all();
     schedule_checks::stop_all();
+    // stop() drops every connection; let their tasks unwind before the process ends.
+    asio::steady_timer tick(co_await asio::this_coro::executor);
+    while (server->active() > 0 || requests.running() > 0) {
+        tick.expires_after(std::chrono::milliseconds(5));
+        co_await tick.async_wait(asio::use_awaitable);
+    }
     // The hook logs what it recorded.
     try {
         if (app->hooks.record_interrupted)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "mgd/app/app.hpp"
@@ -108,15 +109,17 @@ ca::ClaudeAccountAdded add(app::App& app, boost::asio::any_io_executor ex, std::
     std::string trimmed = git::trim(name);
     if (trimmed.empty())
         throw std::runtime_error("a Claude account needs a name");
-    for (const auto& a : app.store.all<ca::ClaudeAccount>(Table::ClaudeAccounts))
-        if (same_name(a.name, trimmed))
-            throw std::runtime_error("there already is a Claude account named " + trimmed);
-
     ca::ClaudeAccount account;
-    account.id = store::new_id();
-    account.name = trimmed;
-    account.createdAt = store::now();
-    app.store.put(Table::ClaudeAccounts, account.id, account);
+    {
+        std::lock_guard lock(state(app).names_mutex);
+        for (const auto& a : app.store.all<ca::ClaudeAccount>(Table::ClaudeAccounts))
+            if (same_name(a.name, trimmed))
+                throw std::runtime_error("there already is a Claude account named " + trimmed);
+        account.id = store::new_id();
+        account.name = trimmed;
+        account.createdAt = store::now();
+        app.store.put(Table::ClaudeAccounts, account.id, account);
+    }
 
     auto dir = prepare(app, account.id);
     auto terminal = start_login(app, account.name, dir);

@@ -17,11 +17,15 @@ class App;
 namespace mgd::claude_accounts {
 
 struct State {
-    // Each lock is held only to copy or replace its value; never both at once.
+    // Each lock is held only to copy or replace its value (the names' only for an add's look and
+    // write); never two at once.
     std::mutex main_mutex;
     std::optional<mg_proto::claude_accounts::ClaudeLogin> main;
     std::mutex limits_mutex;
     std::map<std::string, mg_proto::domain::RateLimits> limits;
+    // Held from an add's look for the name to the write of the new account, so that two adds of
+    // one name cannot both find it free.
+    std::mutex names_mutex;
     // The login refresh running, and whether it must go round once more.
     std::mutex refresh_mutex;
     bool refreshing = false;

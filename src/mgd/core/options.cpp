@@ -1,6 +1,7 @@
 #include "mgd/core/options.hpp"
 #include "mgd/core/secret_arguments.hpp"
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string_view>
@@ -65,14 +66,22 @@ std::vector<std::string> split_commas(const std::vector<std::string>& values) {
     return out;
 }
 
-// Every option shows its environment variable and, when it has one, its default after its help
-// text; the value name alone stands beside the option.
+// The variable whose value the help never shows.
+constexpr std::string_view secret_variable = "MG_OPEN_PAIRING_TOKEN";
+
+// Every option shows its environment variable (with its value when it is set, but for the open
+// pairing token's) and, when it has one, its default after its help text; the value name alone
+// stands beside the option.
 class HelpFormatter : public CLI::Formatter {
 public:
     std::string make_option_desc(const CLI::Option* opt) const override {
         std::string desc = CLI::Formatter::make_option_desc(opt);
-        if (!opt->get_envname().empty())
-            desc += " [env: " + opt->get_envname() + "]";
+        if (const auto& name = opt->get_envname(); !name.empty()) {
+            desc += " [env: " + name;
+            if (const char* value = std::getenv(name.c_str()); value && name != secret_variable)
+                desc += std::string("=") + value;
+            desc += "]";
+        }
         if (!opt->get_default_str().empty())
             desc += " [default: " + opt->get_default_str() + "]";
         return desc;
@@ -115,8 +124,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         ->type_size(1)
         ->allow_extra_args(false);
     app.add_option("--open-pairing-token", open_pairing_token,
-                   "Pairing token that pairs any number of devices and never expires, for a public demo host; "
-                   "every local user can read a command line, so MG_OPEN_PAIRING_TOKEN is the safer form")
+                   "Pairing token that pairs any number of devices and never expires, for a public demo host")
         ->option_text("<OPEN_PAIRING_TOKEN>")
         ->envname("MG_OPEN_PAIRING_TOKEN");
     app.add_option("--unity-cli", unity_cli, "The `unity` CLI; found on `PATH` when not given")

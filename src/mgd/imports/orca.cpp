@@ -92,6 +92,9 @@ fs::path data_dir() {
 fs::path profile() { return data_dir() / "profiles/local-default/profile-state.db"; }
 
 std::vector<Candidate> read(const fs::path& profile_db) {
+    // Orca never ran here: an empty copy would only fail on its missing table.
+    std::error_code missing;
+    if (!fs::exists(profile_db, missing)) throw std::runtime_error(std::string(no_data));
     os::TempFolder temp(fs::temp_directory_path(), "mgd-orca-");
     const fs::path copy = temp.path() / "profile-state.db";
     for (std::string_view suffix : {"", "-wal", "-shm"}) {

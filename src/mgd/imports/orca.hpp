@@ -3,6 +3,7 @@
 // shared-memory files) so that Orca's own files are never opened.
 
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "mgd/imports/candidate.hpp"
@@ -15,8 +16,11 @@ std::filesystem::path data_dir();
 // data_dir()/profiles/local-default/profile-state.db.
 std::filesystem::path profile();
 
+// What reading a host where Orca never ran (no profile database) fails with.
+inline constexpr std::string_view no_data = "no data of Orca was found on this host";
+
 // The candidates of the "worktreeMeta" and "repos" documents, sorted. A missing database fails
-// with the database's message that profile_state_documents does not exist.
+// with `no_data`.
 std::vector<Candidate> read(const std::filesystem::path& profile_db);
 
 } // namespace mgd::imports::orca

@@ -66,12 +66,36 @@ InboxMessage send(app::App& app, std::string_view chat_id, const std::optional<s
     return m;
 }
 
-std::vector<InboxMessage> list(app::App& app) {
-    std::vector<InboxMessage> out;
+namespace {
+
+struct Stored {
+    InboxMessage message;
+    std::size_t bytes = 0; // of its document
+};
+
+// Every message with the size of its document, newest first.
+std::vector<Stored> stored_newest_first(app::App& app) {
+    std::vector<Stored> out;
     for (auto& [id, doc] : app.store.all_texts(Table::Inbox))
-        out.push_back(mg_proto::json::from_text<InboxMessage>(doc));
+        out.push_back(Stored{mg_proto::json::from_text<InboxMessage>(doc), doc.size()});
     std::stable_sort(out.begin(), out.end(),
-                     [](const InboxMessage& a, const InboxMessage& b) { return a.createdAt > b.createdAt; });
+                     [](const Stored& a, const Stored& b) { return a.message.createdAt > b.message.createdAt; });
+    return out;
+}
+
+} // namespace
+
+std::vector<InboxMessage> list(app::App& app) { return listed(app, static_cast<std::size_t>(-1)); }
+
+std::vector<InboxMessage> listed(app::App& app, std::size_t budget) {
+    std::vector<InboxMessage> out;
+    std::size_t total = 0;
+    for (auto& s : stored_newest_first(app)) {
+        // A comma between records.
+        if (s.bytes + 1 > budget - total) break;
+        total += s.bytes + 1;
+        out.push_back(std::move(s.message));
+    }
     return out;
 }
 

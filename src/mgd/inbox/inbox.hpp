@@ -2,6 +2,7 @@
 // The user's inbox: short messages that agents' chats send, stored in table "inbox", announced
 // with "inboxMessageChanged" / "inboxMessageRemoved", and pushed to the phones.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,12 @@ InboxMessage send(app::App& app, std::string_view chat_id, const std::optional<s
                   const std::string& body);
 // Newest first; equal times keep the store's order.
 std::vector<InboxMessage> list(app::App& app);
+// The most the messages of the listing a client loads take as JSON: half of what one reply may
+// hold, so that the largest message (its texts at the cap, every byte escaped) fits beside others.
+inline constexpr std::size_t max_listed_bytes = 32ull << 20;
+// As list, up to the first message past `budget` bytes of stored JSON: an inbox of any size is
+// listed, with the oldest messages left out and never a newer one.
+std::vector<InboxMessage> listed(app::App& app, std::size_t budget = max_listed_bytes);
 void set_read(app::App& app, std::string_view message_id, bool read);
 void mark_all_read(app::App& app);
 void remove(app::App& app, std::string_view message_id);

@@ -64,7 +64,7 @@ Reply schedule_check_test(Call& call) {
     co_return ok(co_await schedule_checks::test(*call.app, p.scheduleId, p.settings, connection));
 }
 
-Reply inbox_list(Call& call) { co_return ok(inbox::list(*call.app)); }
+Reply inbox_list(Call& call) { co_return ok(inbox::listed(*call.app)); }
 
 Reply inbox_send(Call& call) {
     const auto& p = call.params<K::InboxSend>();

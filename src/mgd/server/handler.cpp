@@ -5,6 +5,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -50,30 +51,95 @@ std::string_view as_text(std::span<const std::uint8_t> bytes) {
 
 // ---- request slots ----
 
-// The requests of one connection that are running, counted from their start until their reply is
-// queued. Each runs in a task of its own, so a request that waits long holds back none after it;
-// the bound only stops a client that floods, whose request past it is refused at once.
+// The requests of one connection. Those running are counted from their start until their reply is
+// queued; each runs in a task of its own, so a request that waits long holds back none after it.
+// Past the bound, a request is parked until one of them is answered and then takes its slot: a
+// client that pipelines is slowed, never refused. The reader goes on reading (pings, terminal
+// input) while the parked ones stay under their own bound, and waits past it.
+//
+// The tasks are counted too, from their start until their frame is gone, so that the handler can
+// wait for the last one before what they use goes. The doorbell the handler waits on belongs to
+// the handler and is let go here before it ends: whoever drops the last share of this object
+// later drops nothing of the connection's runtime.
 class RequestSlots {
 public:
-    // Takes a slot; false when every one is taken.
-    bool try_take() {
-        auto now = running_.load();
-        do {
-            if (now >= max_running_requests) return false;
-        } while (!running_.compare_exchange_weak(now, now + 1));
+    RequestSlots(RequestPool& pool, asio::any_io_executor strand) : pool(pool), strand(std::move(strand)) {}
+    RequestPool& pool;
+    const asio::any_io_executor strand; // of the pool: the connection's requests run on it
+
+    void set_bell(std::shared_ptr<Doorbell> bell) {
+        std::lock_guard lock(mutex_);
+        bell_ = std::move(bell);
+    }
+    // Counts a request in: true when it may start now; false when it was parked (and moved from).
+    bool enter(mg_proto::messages::RequestEnvelope& envelope, std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        if (running_ < max_running_requests && parked_.empty()) {
+            ++running_;
+            return true;
+        }
+        parked_bytes_ += bytes;
+        parked_.push_back(Parked{std::move(envelope), bytes});
+        return false;
+    }
+    // Whether the reader waits before it reads on: the parked requests fill their bound.
+    bool full() const {
+        std::lock_guard lock(mutex_);
+        return parked_.size() >= max_parked_requests || parked_bytes_ >= max_parked_bytes;
+    }
+    // A request has its reply: the parked one that takes its slot, if any.
+    std::optional<mg_proto::messages::RequestEnvelope> finished() {
+        std::lock_guard lock(mutex_);
+        if (parked_.empty()) {
+            --running_;
+            return std::nullopt;
+        }
+        auto next = std::move(parked_.front());
+        parked_.pop_front();
+        parked_bytes_ -= next.bytes;
+        if (bell_) bell_->ring();
+        return std::move(next.envelope);
+    }
+    // The connection is over: what is parked is never started.
+    void drop_parked() {
+        std::lock_guard lock(mutex_);
+        parked_.clear();
+        parked_bytes_ = 0;
+    }
+    // Wakes a reader that waits for room, to look again.
+    void wake() {
+        std::lock_guard lock(mutex_);
+        if (bell_) bell_->ring();
+    }
+
+    void task_started() {
+        std::lock_guard lock(mutex_);
+        ++tasks_;
+    }
+    void task_ended() {
+        std::lock_guard lock(mutex_);
+        if (--tasks_ == 0 && bell_) bell_->ring();
+    }
+    // True, and the doorbell let go, once no task is left.
+    bool all_ended() {
+        std::lock_guard lock(mutex_);
+        if (tasks_ != 0) return false;
+        bell_.reset();
         return true;
     }
-    // A request has its reply.
-    void finished() { running_.fetch_sub(1); }
 
 private:
-    std::atomic<std::size_t> running_{0};
+    struct Parked {
+        mg_proto::messages::RequestEnvelope envelope;
+        std::size_t bytes = 0;
+    };
+    mutable std::mutex mutex_;
+    std::size_t running_ = 0;
+    std::deque<Parked> parked_;
+    std::size_t parked_bytes_ = 0;
+    std::size_t tasks_ = 0;
+    std::shared_ptr<Doorbell> bell_;
 };
-
-std::string too_many_requests(std::uint64_t id) {
-    return error_text(id, "more than " + std::to_string(max_running_requests) +
-                              " requests of this connection are running at once; send it again once some are answered");
-}
 
 // ---- hello ----
 
@@ -441,19 +507,39 @@ awaitable<std::string> answer(std::shared_ptr<const Context> ctx, ConnectionPtr 
 }
 
 awaitable<void> request_task(std::shared_ptr<const Context> ctx, ConnectionPtr conn, std::shared_ptr<RequestSlots> slots,
-                             mg_proto::messages::RequestEnvelope envelope) {
-    auto reply = co_await answer(ctx, conn, std::move(envelope));
-    slots->finished();
-    conn->respond(std::move(reply));
+                             mg_proto::messages::RequestEnvelope envelope);
+
+// Starts the request in a task of its own on the connection's strand. A pool that refuses (the
+// daemon is stopping) gets the request, and the parked ones behind it, answered at once.
+void start_request(const std::shared_ptr<const Context>& ctx, const ConnectionPtr& conn,
+                   const std::shared_ptr<RequestSlots>& slots, mg_proto::messages::RequestEnvelope envelope) {
+    for (;;) {
+        const auto id = envelope.id;
+        slots->task_started();
+        if (slots->pool.spawn(slots->strand, request_task(ctx, conn, slots, std::move(envelope)),
+                              [slots] { slots->task_ended(); }))
+            return;
+        slots->task_ended();
+        auto next = slots->finished();
+        conn->respond(error_text(id, "the host is stopping"));
+        if (!next) return;
+        envelope = std::move(*next);
+    }
 }
 
-using StartRequest = std::function<void(mg_proto::messages::RequestEnvelope)>;
+awaitable<void> request_task(std::shared_ptr<const Context> ctx, ConnectionPtr conn, std::shared_ptr<RequestSlots> slots,
+                             mg_proto::messages::RequestEnvelope envelope) {
+    auto reply = co_await answer(ctx, conn, std::move(envelope));
+    auto next = slots->finished();
+    conn->respond(std::move(reply));
+    if (next && !conn->ended()) start_request(ctx, conn, slots, std::move(*next));
+}
 
 // ---- reader ----
 
 awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_ptr<FrameSocket>& socket,
-                          const ConnectionPtr& conn, mg_crypto::FrameOpener& opener, RequestSlots& slots,
-                          const StartRequest& start, Writer& writer) {
+                          const ConnectionPtr& conn, mg_crypto::FrameOpener& opener,
+                          const std::shared_ptr<RequestSlots>& slots, Doorbell& room, Writer& writer) {
     auto& app = *ctx->app;
     std::vector<std::uint8_t> plain;
     bool proven = false;
@@ -498,11 +584,13 @@ awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_
                 co_await reply_here(writer, *conn, std::move(reply));
                 continue;
             }
-            if (!slots.try_take()) {
-                conn->respond(too_many_requests(envelope.id));
+            if (slots->enter(envelope, body.size())) {
+                start_request(ctx, conn, slots, std::move(envelope));
                 continue;
             }
-            start(std::move(envelope));
+            // Parked: read on while there is room for more, so that pings and terminal input
+            // are still served.
+            while (slots->full() && !conn->close_reason()) co_await room.wait();
             continue;
         }
         if (conn->friend_handle) fail("friends' hosts may only send requests");
@@ -633,10 +721,19 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     auto conn = std::make_shared<ClientConnection>(intake.hello.clientStatic, std::move(friend_handle), out_tx,
                                                    std::move(reply_tx), next_connection_id(), ctx->pool);
     conn->local = socket->local();
+
+    // The connection's requests run on a strand of the App's request threads: a request that
+    // holds its thread (on the store's lock, say) keeps back this client's other requests only.
+    auto& requests = request_pool(app);
+    auto slots = std::make_shared<RequestSlots>(requests, asio::make_strand(requests.executor()));
+    auto room = std::make_shared<Doorbell>(socket->executor());
+    slots->set_bell(room);
     {
         std::weak_ptr<FrameSocket> weak = socket;
         auto ex = socket->executor();
-        conn->set_closer([weak, ex] {
+        // A reader waiting for room to park more requests looks at the close too.
+        conn->set_closer([weak, ex, slots] {
+            slots->wake();
             asio::post(ex, [weak] {
                 if (auto s = weak.lock()) s->drop();
             });
@@ -648,19 +745,6 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
 
     auto ping_timer = std::make_shared<asio::steady_timer>(socket->executor());
     auto linger = std::make_shared<Linger>(socket->executor());
-    std::weak_ptr<ClientConnection> weak_conn = conn;
-    // The connection's requests run on a strand of the App's request threads: a request that
-    // holds its thread (on the store's lock, say) keeps back this client's other requests only.
-    auto requests = asio::make_strand(request_pool(app).executor());
-    auto slots = std::make_shared<RequestSlots>();
-    StartRequest start = [ctx, weak_conn, requests, slots](mg_proto::messages::RequestEnvelope envelope) {
-        auto c = weak_conn.lock();
-        if (!c) {
-            slots->finished();
-            return;
-        }
-        asio::co_spawn(requests, request_task(ctx, std::move(c), slots, std::move(envelope)), asio::detached);
-    };
     auto writer = start_writer(socket, writer_bell, outbound, std::move(admission->channel.sealer), linger,
                                conn->backlog());
     asio::co_spawn(socket->executor(), ping_loop(out_tx, ping_timer), asio::detached);
@@ -672,11 +756,12 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
 
     std::optional<std::string> failure;
     try {
-        co_await read_loop(ctx, socket, conn, admission->channel.opener, *slots, start, *writer);
+        co_await read_loop(ctx, socket, conn, admission->channel.opener, slots, *room, *writer);
     } catch (...) {
         failure = current_error_chain();
     }
 
+    slots->drop_parked();
     try {
         // A client that left shows no chat any more, whichever way it left.
         conn->mark_ended();
@@ -693,6 +778,11 @@ awaitable<void> handle(std::shared_ptr<const Context> ctx, std::shared_ptr<Frame
     linger->ended = true;
     linger->timer.cancel();
     socket->drop();
+    // The requests still running finish (their replies go nowhere) before the connection and
+    // what it uses go: nothing of them outlives the runtime their owner stops after this. A
+    // cancelled handler still waits.
+    co_await asio::this_coro::throw_if_cancelled(false);
+    while (!slots->all_ended()) co_await room->wait();
     auto reason = conn->close_reason();
     conn.reset();
     if (reason) fail(*reason);

@@ -83,8 +83,11 @@ inline constexpr std::size_t max_message_bytes = 64ull << 20;
 // The longest reply text: sealing adds the frame kind and the tag.
 inline constexpr std::size_t max_reply_bytes = max_message_bytes - 64;
 // Requests of one connection that may run at once, far above what a client asks for: a guard
-// against one that floods. A request past it is answered at once with an error; none waits.
+// against one that floods. A request past it waits, parked, until one of them is answered; past
+// the parked ones' bound (in requests or in their bytes) the connection is not read until then.
 inline constexpr std::size_t max_running_requests = 1024;
+inline constexpr std::size_t max_parked_requests = 4096;
+inline constexpr std::size_t max_parked_bytes = 16ull << 20;
 inline constexpr std::chrono::seconds ping_interval{30};
 // How long a connection that ends after its last replies waits for the client to leave before
 // the socket is dropped.
@@ -93,7 +96,7 @@ inline constexpr std::chrono::seconds close_linger{5};
 struct Context {
     AppPtr app;
     Hooks hooks;                        // with defaults filled in
-    boost::asio::any_io_executor pool;  // where request tasks and forwarders run
+    boost::asio::any_io_executor pool;  // where the event and terminal forwarders run
     HelloLimits hello_limits;
 };
 

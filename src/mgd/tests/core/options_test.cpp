@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "mgd/core/options.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
 
@@ -100,42 +104,57 @@ TEST(Options, HelpAndVersionTexts) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "mgd 0.1.19\n");
 }
 
-// Each option's entry in the help names its variable, and its default where it has one; the
-// token from the environment never shows.
-TEST(Options, HelpNamesEachOptionsVariableAndDefault) {
-    ScopedEnv token("MG_OPEN_PAIRING_TOKEN", "sekrit-token");
-    ScopedEnv listen("MG_LISTEN", "127.0.0.1:9");
-    testing::internal::CaptureStdout();
-    parse_args({"--help"});
-    auto help = testing::internal::GetCapturedStdout();
+// Each option's entry in the help: its text exactly, then its variable, with the variable's value
+// when it is set (never the open pairing token's), then its default where it has one.
+TEST(Options, HelpEntriesOfEachOption) {
     struct Case {
-        std::string option, env, fallback; // no default when empty
+        std::string option, env, text, fallback, value; // no default when `fallback` is empty
     };
-    const Case cases[] = {{"--listen", "MG_LISTEN", "0.0.0.0:6770"},
-                          {"--relay-url", "MG_RELAY_URL", std::string(mgd::core::default_relay_url)},
-                          {"--relay-public-url", "MG_RELAY_PUBLIC_URL", ""},
-                          {"--pairing-address", "MG_PAIRING_ADDRESS", ""},
-                          {"--open-pairing-token", "MG_OPEN_PAIRING_TOKEN", ""},
-                          {"--unity-cli", "MG_UNITY_CLI", ""},
-                          {"--friend-agent", "MG_FRIEND_AGENT", "claude"},
-                          {"--default-agent", "MG_DEFAULT_AGENT", "claude"},
-                          {"--claude-cli", "MG_CLAUDE_CLI", "claude"},
-                          {"--emoji-cli", "MG_EMOJI_CLI", "claude"},
-                          {"--gh-cli", "MG_GH_CLI", "gh"},
-                          {"--glab-cli", "MG_GLAB_CLI", "glab"}};
-    for (const auto& c : cases) {
-        auto at = help.find("  " + c.option + " ");
-        ASSERT_NE(at, std::string::npos) << c.option << "\n" << help;
-        // A long option's help goes on the line below it.
-        auto line = help.substr(at, help.find("\n  -", at + 1) - at);
-        EXPECT_NE(line.find("[env: " + c.env + "]"), std::string::npos) << line;
-        if (c.fallback.empty())
-            EXPECT_EQ(line.find("[default:"), std::string::npos) << line;
-        else
-            EXPECT_NE(line.find("[default: " + c.fallback + "]"), std::string::npos) << line;
+    const Case cases[] = {
+        {"--listen", "MG_LISTEN", "Address the WebSocket server listens on", "0.0.0.0:6770", "127.0.0.1:7000"},
+        {"--relay-url", "MG_RELAY_URL", "Relay URL the host registers with; `off` keeps it off every relay",
+         std::string(mgd::core::default_relay_url), "wss://relay.test/ws"},
+        {"--relay-public-url", "MG_RELAY_PUBLIC_URL",
+         "Relay URL advertised to clients when it differs from the one this host dials", "", "wss://relay.example/ws"},
+        {"--pairing-address", "MG_PAIRING_ADDRESS", "Addresses advertised in pairing links (host:port), comma separated",
+         "", "a:1,b:2"},
+        {"--open-pairing-token", "MG_OPEN_PAIRING_TOKEN",
+         "Pairing token that pairs any number of devices and never expires, for a public demo host", "", "sekrit-token"},
+        {"--unity-cli", "MG_UNITY_CLI", "The `unity` CLI; found on `PATH` when not given", "", "/opt/unity"},
+        {"--friend-agent", "MG_FRIEND_AGENT", "Agent that runs the chats friends start on this host", "claude", "codex"},
+        {"--default-agent", "MG_DEFAULT_AGENT",
+         "Agent of the chats the host starts on its own, e.g. for requests delegated to a project", "claude", "gemini"},
+        {"--claude-cli", "MG_CLAUDE_CLI",
+         "Claude CLI that logs extra Claude accounts in and reports their logins (`<cli> auth login|status|logout`)",
+         "claude", "/opt/claude"},
+        {"--emoji-cli", "MG_EMOJI_CLI", "Claude CLI that picks project emojis (`<cli> -p --model haiku \u2026`)", "claude",
+         "/opt/emoji"},
+        {"--gh-cli", "MG_GH_CLI", "GitHub CLI that looks up pull requests of workspaces on GitHub remotes", "gh", "/opt/gh"},
+        {"--glab-cli", "MG_GLAB_CLI", "GitLab CLI that looks up merge requests of workspaces on other remotes", "glab",
+         "/opt/glab"},
+    };
+    for (const bool set : {false, true}) {
+        std::vector<std::unique_ptr<ScopedEnv>> env;
+        for (const auto& c : cases) env.push_back(std::make_unique<ScopedEnv>(c.env.c_str(), set ? c.value.c_str() : nullptr));
+        testing::internal::CaptureStdout();
+        parse_args({"--help"});
+        auto help = testing::internal::GetCapturedStdout();
+        for (const auto& c : cases) {
+            auto at = help.find("  " + c.option + " ");
+            ASSERT_NE(at, std::string::npos) << c.option << "\n" << help;
+            // A long option's help goes on the line below it.
+            auto entry = help.substr(at, help.find("\n  -", at + 1) - at);
+            std::string variable = "[env: " + c.env;
+            if (set && c.env != "MG_OPEN_PAIRING_TOKEN") variable += "=" + c.value;
+            variable += "]";
+            const auto fallback = c.fallback.empty() ? std::string() : " [default: " + c.fallback + "]";
+            EXPECT_NE(entry.find(c.text + " " + variable + fallback), std::string::npos) << (set ? "set: " : "unset: ") << entry;
+            if (c.fallback.empty()) {
+                EXPECT_EQ(entry.find("[default:"), std::string::npos) << entry;
+            }
+        }
+        EXPECT_EQ(help.find("sekrit-token"), std::string::npos);
     }
-    EXPECT_EQ(help.find("sekrit-token"), std::string::npos);
-    EXPECT_EQ(help.find("127.0.0.1:9"), std::string::npos) << "the default, not the variable's value";
 }
 
 TEST(Options, SocketAddresses) {

@@ -147,7 +147,7 @@ TEST(OrcaReader, FailuresCarryTheDatabasesMessage) {
         imports::orca::read(dir / "none/profile-state.db");
         ADD_FAILURE() << "a missing database was read";
     } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), "no such table: profile_state_documents");
+        EXPECT_EQ(std::string(e.what()), "no data of Orca was found on this host");
     }
     EXPECT_FALSE(fs::exists(dir / "none")); // nothing written beside the profile
 }
@@ -381,12 +381,13 @@ TEST(ProjectImport, OrcaLanesPinsAndAFailingCandidate) {
     EXPECT_TRUE(dry.imported.empty());
     EXPECT_EQ(dry.existing.size(), 7u);
 
-    // Without the database the whole import fails with the database's message.
+    // Without the database the whole import fails: Orca left no data here.
     for (const char* suffix : {"", "-wal", "-shm"})
         fs::remove(orca_data.path().string() + "/profiles/local-default/profile-state.db" + suffix);
     EXPECT_EQ(import_sources(client), Strings{});
-    EXPECT_EQ(client.failure(Request::make<K::ProjectsImport>(req::ProjectsImport{dom::ImportSource::Orca, true})),
-              "no such table: profile_state_documents");
+    for (const bool dry_run : {true, false})
+        EXPECT_EQ(client.failure(Request::make<K::ProjectsImport>(req::ProjectsImport{dom::ImportSource::Orca, dry_run})),
+                  "no data of Orca was found on this host");
 }
 
 } // namespace

@@ -151,6 +151,38 @@ TEST_F(AccountRequests, NamesAreTrimmedAndUniqueIgnoringAsciiCase) {
     EXPECT_EQ(names(list()), (std::vector<std::string>{"Work", "\xc3\xb6", "\xc3\x96"}));
 }
 
+// Two adds of one name at once, from two connections: one wins, the other is told the name is
+// taken, round after round.
+TEST_F(AccountRequests, TwoAddsOfOneNameAtOnceMakeOneAccount) {
+    Client other{host, host.token()};
+    std::vector<std::string> expected;
+    for (int round = 0; round < 8; ++round) {
+        const std::string name = "Race " + std::to_string(round), shouted = "RACE " + std::to_string(round);
+        // Kept while the requests run: they are sent by reference.
+        const auto one = Request::make<K::ClaudeAccountAdd>(req::ClaudeAccountAdd{name});
+        const auto two = Request::make<K::ClaudeAccountAdd>(req::ClaudeAccountAdd{shouted});
+        auto ask = [](Client& c, const Request& r) {
+            return boost::asio::co_spawn(c.executor(), c.connection()->request_value(r), boost::asio::use_future);
+        };
+        auto first = ask(client, one);
+        auto second = ask(other, two);
+        std::vector<std::string> failures;
+        std::optional<std::string> added;
+        for (auto* f : {&first, &second}) {
+            try {
+                added = json::from_value<ca::ClaudeAccountAdded>(wait(std::move(*f))).account.name;
+            } catch (const mg_client::HostError& e) {
+                failures.push_back(e.what());
+            }
+        }
+        ASSERT_TRUE(added) << "round " << round << ": " << failures.size() << " failed";
+        ASSERT_EQ(failures.size(), 1u) << "round " << round << ": both were added";
+        EXPECT_EQ(failures[0], "there already is a Claude account named " + (*added == name ? shouted : name));
+        expected.push_back(*added);
+    }
+    EXPECT_EQ(names(list()), expected);
+}
+
 TEST_F(AccountRequests, OrderPlacesTheMainLoginAndRefusesPositionsPastTheEnd) {
     auto a = add("A").account;
     auto b = add("B").account;

@@ -13,7 +13,9 @@
 #include <set>
 
 #include "mg_proto/handshake.hpp"
+#include "mg_proto/frames.hpp"
 #include "mg_proto/messages/envelope.hpp"
+#include "mg_proto/terminal.hpp"
 #include "mgd/app/pairing.hpp"
 #include "mgd/core/events.hpp"
 #include "mgd/server/handler.hpp"
@@ -89,23 +91,30 @@ TEST(ConnectionOrder, AnEventBroadcastWhileTheHelloIsSentReachesTheClient) {
     pool.join();
 }
 
-// Requests held at a gate all run at once, up to the bound; one past it is refused at once, while
-// the others still run, and a later request is served as soon as a slot is free again.
-TEST(ConnectionOrder, RequestsRunAtOnceAndOnePastTheBoundIsRefusedAtOnce) {
+// Requests held at a gate all run at once, up to the bound; one past it is not refused but waits
+// for a slot, while the connection is still read (its terminal input is served), and is answered
+// once a slot is free.
+TEST(ConnectionOrder, RequestsRunAtOnceAndOnePastTheBoundWaitsForASlot) {
     struct Gate {
         std::atomic<int> running{0};
+        std::atomic<int> free_served{0};
+        std::atomic<int> typed{0};
         std::atomic<bool> open{false};
     };
     auto gate = std::make_shared<Gate>();
     server::Hooks hooks;
     hooks.dispatch = [gate](server::AppPtr, server::ConnectionPtr, Request request) -> asio::awaitable<Value> {
         auto scope = request.params<K::LayoutGet>().scopeId;
-        if (scope == "free") co_return Value(scope);
+        if (scope == "free") {
+            ++gate->free_served;
+            co_return Value(scope);
+        }
         ++gate->running;
         for (int i = 0; i < 1500 && !gate->open; ++i) co_await pause(std::chrono::milliseconds(20));
         --gate->running;
         co_return Value(scope);
     };
+    hooks.terminal_input = [gate](app::App&, std::uint32_t, std::uint64_t, std::span<const std::uint8_t>) { ++gate->typed; };
     Daemon d({}, hooks);
     RawSocket s(d.port());
     s.admit(KeyPair::generate(), d.local_token());
@@ -117,28 +126,27 @@ TEST(ConnectionOrder, RequestsRunAtOnceAndOnePastTheBoundIsRefusedAtOnce) {
 
     const std::uint64_t over = bound + 1;
     s.send_sealed(request_plain(over, Request::make<K::LayoutGet>(req::LayoutGet{"free"})));
-    auto refused = mg_proto::json::parse([&] {
-        auto plain = s.read_opened();
-        return std::string(plain.begin() + 1, plain.end());
-    }());
-    EXPECT_EQ(refused.find("type")->as_string(), "error") << mg_proto::json::to_text(refused);
-    EXPECT_EQ(refused.find("id")->as_uint(), over);
-    EXPECT_NE(refused.find("message")->as_string().find("running at once"), std::string::npos);
+    std::vector<std::uint8_t> input{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal)};
+    const std::uint8_t key = 'x';
+    auto body = mg_proto::terminal::encode(mg_proto::TerminalOp::Input, 1, {&key, 1});
+    input.insert(input.end(), body.begin(), body.end());
+    s.send_sealed(input);
+    for (int i = 0; i < 2000 && gate->typed == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(gate->typed.load(), 1) << "the connection was not read past the waiting request";
+    EXPECT_EQ(gate->free_served.load(), 0) << "a request past the bound ran";
     EXPECT_EQ(gate->running.load(), bound) << "the held requests were not left running";
 
     gate->open = true;
     std::set<std::uint64_t> answered;
-    for (int i = 0; i < bound; ++i) {
+    for (int i = 0; i < bound + 1; ++i) {
         auto plain = s.read_opened();
         auto m = mg_proto::json::parse(std::string(plain.begin() + 1, plain.end()));
         ASSERT_EQ(m.find("type")->as_string(), "response") << mg_proto::json::to_text(m);
         answered.insert(m.find("id")->as_uint());
     }
-    EXPECT_EQ(answered.size(), std::size_t(bound));
-    s.send_sealed(request_plain(over + 1, Request::make<K::LayoutGet>(req::LayoutGet{"free"})));
-    auto plain = s.read_opened();
-    auto again = mg_proto::json::parse(std::string(plain.begin() + 1, plain.end()));
-    EXPECT_EQ(again.find("type")->as_string(), "response") << mg_proto::json::to_text(again);
+    EXPECT_EQ(answered.size(), std::size_t(bound + 1));
+    EXPECT_TRUE(answered.count(over));
+    EXPECT_EQ(gate->free_served.load(), 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "mgd/app/pairing.hpp"
 #include "mgd/core/events.hpp"
+#include "mgd/server/request_pool.hpp"
 
 namespace mgd::testing {
 
@@ -21,6 +22,8 @@ Daemon::~Daemon() {
     serving_.wait();
     // Let every connection finish its clean-up before the runtime goes.
     while (server_->active() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Every request task has ended with its connection; the App's request threads go too.
+    server::request_pool(*app_).stop();
     pool_.stop();
     pool_.join();
 }

@@ -18,10 +18,10 @@ namespace mgd::testing {
 class Spawned {
 public:
     // Starts mgd on `data` (made when missing) with the serving options and `extra_args`; its
-    // output goes to `logs`/`name`.out and .err, its home folder is `logs`/home. Throws when it
-    // does not come up.
+    // output goes to `logs`/`name`.out and .err, its home folder is `logs`/home; `env` adds to its
+    // environment ("NAME=value"). Throws when it does not come up.
     Spawned(const std::filesystem::path& data, const std::filesystem::path& logs, std::vector<std::string> extra_args = {},
-            const std::string& name = "mgd");
+            const std::string& name = "mgd", std::vector<std::string> env = {});
 
     std::uint16_t port() const { return port_; }
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/"; }
@@ -47,7 +47,8 @@ private:
 // A daemon in a temporary folder of its own (data in "data", logs beside it).
 class SpawnedIn {
 public:
-    explicit SpawnedIn(std::vector<std::string> extra_args = {}) : daemon_(dir_.path() / "data", dir_.path(), std::move(extra_args)) {}
+    explicit SpawnedIn(std::vector<std::string> extra_args = {}, std::vector<std::string> env = {})
+        : daemon_(dir_.path() / "data", dir_.path(), std::move(extra_args), "mgd", std::move(env)) {}
     Spawned* operator->() { return &daemon_; }
     Spawned& operator*() { return daemon_; }
     const std::filesystem::path& dir() const { return dir_.path(); }

@@ -132,7 +132,9 @@ TEST(RealDaemon, TheOpenTokenIsNotLeftOnTheCommandLine) {
 
     MgdProcess help(d.dir() / "data", {"--help"}, d.dir(), "help");
     ASSERT_EQ(help.wait(), 0);
-    EXPECT_NE(help.out().find("MG_OPEN_PAIRING_TOKEN is the safer form"), std::string::npos) << help.out();
+    // The option's help names its variable and never a token.
+    EXPECT_NE(help.out().find("for a public demo host [env: MG_OPEN_PAIRING_TOKEN]"), std::string::npos) << help.out();
+    EXPECT_EQ(help.out().find("demo-secret-token"), std::string::npos) << help.out();
 }
 
 Value devices(Spawned& d, const std::shared_ptr<mg_client::Connection>& c) { return d.call(c, Request::make<K::DevicesList>()); }

@@ -186,6 +186,84 @@ TEST(RealDaemon, NoRequestWaitsBehindSlowOnesOnItsConnection) {
     EXPECT_EQ(answered[waits - 1], 10 + waits - 1);
 }
 
+// Requests pipelined back to back on one connection, far past the bound of those running at once:
+// the client is slowed, never refused, and a ping among them is still answered.
+TEST(RealDaemon, APipeliningClientIsSlowedNeverRefused) {
+    SpawnedIn d;
+    RawSocket s(d->port());
+    s.admit(KeyPair::generate(), d->token());
+    constexpr std::uint64_t n = 1500;
+    for (std::uint64_t id = 1; id <= n; ++id) {
+        s.send_sealed(request_frame(id, layout_set("workspace:" + std::to_string(id % 7))));
+        if (id == n / 2) s.ping();
+    }
+    std::set<std::uint64_t> answered;
+    std::vector<std::string> errors;
+    while (answered.size() + errors.size() < n) {
+        auto m = message_of(s.read_opened());
+        const auto& type = m.find("type")->as_string();
+        if (type == "event") continue;
+        if (type == "error")
+            errors.push_back(m.find("message")->as_string());
+        else
+            answered.insert(m.find("id")->as_uint());
+    }
+    EXPECT_TRUE(errors.empty()) << errors.size() << " refused, the first: " << errors.front();
+    EXPECT_EQ(answered.size(), n);
+}
+
+// A daemon stopped by SIGTERM while connections have many requests waiting (on a terminal's output
+// that never comes) ends them all before it records the interrupted chats, and exits cleanly at
+// once rather than after the waits' minute. Several rounds: the order must hold every time.
+TEST(RealDaemon, ASigtermWithSlowRequestsRunningEndsThemFirst) {
+    constexpr int connections = 3;
+    constexpr std::uint64_t waits = 40;
+    for (int round = 0; round < 3; ++round) {
+        SpawnedIn d({}, {"MG_LOG=mgd=info,mgd::server=debug"});
+        std::vector<std::unique_ptr<RawSocket>> sockets;
+        std::optional<std::uint32_t> terminal;
+        for (int c = 0; c < connections; ++c) {
+            auto& s = *sockets.emplace_back(std::make_unique<RawSocket>(d->port()));
+            s.admit(KeyPair::generate(), d->token());
+            if (!terminal) {
+                s.send_sealed(request_frame(1, Request::make<K::TerminalCreate>(req::TerminalCreate{
+                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, 80, 24})));
+                while (!terminal) {
+                    auto m = message_of(s.read_opened());
+                    if (m.find("type")->as_string() == "response")
+                        terminal = static_cast<std::uint32_t>(m.find("result")->find("id")->as_uint());
+                }
+            }
+            for (std::uint64_t id = 10; id < 10 + waits; ++id)
+                s.send_sealed(request_frame(id, Request::make<K::TerminalWait>(req::TerminalWait{
+                                                    *terminal, 0, std::nullopt, std::string("never 5c1e"), false, 60, false})));
+            // Answered once the waits before it were read and started.
+            s.send_sealed(request_frame(100, Request::make<K::ProjectsList>()));
+            for (;;) {
+                auto plain = s.read_opened();
+                if (plain.at(0) != 1) continue;
+                auto m = message_of(plain);
+                if (m.find("type")->as_string() != "event" && m.find("id")->as_uint() == 100) break;
+            }
+        }
+        const auto signalled = std::chrono::steady_clock::now();
+        d->process().signal(SIGTERM);
+        while (d->process().running() && std::chrono::steady_clock::now() - signalled < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(d->process().running()) << "the daemon waited out its requests";
+        EXPECT_EQ(d->process().wait(), 0);
+        const auto err = d->process().err();
+        EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << err;
+        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+        const auto recorded = err.find("recorded interrupted chats");
+        ASSERT_NE(recorded, std::string::npos) << err;
+        std::size_t ended = 0;
+        for (auto at = err.find("request method=terminalWait"); at < recorded; at = err.find("request method=terminalWait", at + 1))
+            ++ended;
+        EXPECT_EQ(ended, connections * waits) << "requests ran on past the shutdown";
+    }
+}
+
 TEST(RealDaemon, FramesThatEndTheConnectionEndOnlyThatOne) {
     SpawnedIn d;
     auto bystander = d->connect(KeyPair::generate(), d->token());
