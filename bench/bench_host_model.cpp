@@ -1,7 +1,8 @@
 // The host model applying a stream of journal items to a host with 200 chats whose journals
-// are held, as a busy host sends them; and taking in a sessionsList reply of about 24 MB (40,000
+// are held, as a busy host sends them; taking in a sessionsList reply of about 24 MB (40,000
 // chats) from a host in a process of its own: the window's longest unanswered stretch meanwhile,
-// and what the app grows by while it takes the reply in.
+// and what the app grows by while it takes the reply in; and one chat's change on a host holding
+// 40,000 chats, with the sidebar's queries over the free chats that follow it.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +14,11 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include "MGKit/Crypto/Keychain.hpp"
+#include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Records/Coding.hpp"
 #include "MGKit/tests/connection_fake_host.hpp"
@@ -147,6 +151,51 @@ int main(int argc, char** argv) {
         std::printf("hostile_sessions_list_24mb_longest_unanswered_ms %.0f ms\n", longest);
         std::printf("hostile_sessions_list_24mb_rss_growth_mib %.0f MiB\n", growth);
         hostile.stop();
+    }
+    {
+        // 40,000 chats, one in five outside every workspace; each change flips a free chat's
+        // unread mark or its activity, and the sidebar then asks for the free chats' badge and
+        // states, as its sections do on every change of the table.
+        QTemporaryDir dir;
+        Keychain::setSystemStoreEnabled(false);
+        Keychain::setFallbackFolder(dir.filePath("keychain"));
+        HostDirectory directory("bench", DirectoryPreferences(dir.filePath("prefs.ini"), "mg.bench."));
+        bool started = false;
+        [](HostDirectory& d, bool& done) -> QCoro::Task<void> {
+            co_await d.start();
+            done = true;
+        }(directory, started);
+        while (!started) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        auto* host = directory.add(HostRecord{"big", "Big", std::nullopt, {QUrl("ws://127.0.0.1:9")}, std::nullopt, std::nullopt, false});
+        host->stop();
+        HostSnapshot big;
+        for (int i = 0; i < 40000; ++i) {
+            AgentSession c;
+            c.id = "chat-" + std::to_string(i);
+            c.agentId = "claude";
+            c.title = "A chat about the part of the project numbered " + std::to_string(i);
+            c.createdAt = i;
+            if (i % 5) c.workspaceId = "workspace-" + std::to_string(i % 50);
+            big.sessions.push_back(c);
+        }
+        host->restore(big, ConnectionState::connected());
+        std::vector<double> times;
+        int shown = 0;
+        for (int n = 0; n < 1000; ++n) {
+            auto c = host->sessions().at("chat-" + std::to_string((n * 37 % 8000) * 5));
+            if (n % 2) c.unread = !c.unread;
+            else c.activity = c.activity == AgentActivity::Idle ? AgentActivity::Working : AgentActivity::Idle;
+            const HostEvent e{"sessionChanged", mg_proto::messages::Event{ev::SessionChanged{c}}, std::nullopt};
+            const auto t0 = std::chrono::steady_clock::now();
+            host->apply(e);
+            shown += directory.chatsBadge().text() ? 1 : 0;
+            shown += int(directory.chatsStates().icons().size());
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("sessions_40k_event_ms %.3f ms\n", times[times.size() * 99 / 100]);
+        std::printf("sessions_40k_event_median_ms %.3f ms\n", times[times.size() / 2]);
+        if (shown < 0) std::printf("\n");
     }
     ::kill(child, SIGTERM);
     ::waitpid(child, nullptr, 0);

@@ -6,15 +6,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
-#include <type_traits>
 #include <vector>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -29,6 +25,7 @@
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "view_bench.hpp"
+#include "window_bench.hpp"
 
 Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
 Q_IMPORT_QML_PLUGIN(MossyGecko_DesktopPlugin)
@@ -37,90 +34,8 @@ namespace {
 
 using view_bench::percentile;
 using view_bench::spin;
+using namespace window_bench;
 using Steady = std::chrono::steady_clock;
-
-template <class T>
-QCoro::Task<void> settle(QCoro::Task<T> task, bool& done, T* out = nullptr) {
-    try {
-        if constexpr (std::is_void_v<T>)
-            co_await std::move(task);
-        else
-            *out = co_await std::move(task);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        std::exit(1);
-    }
-    done = true;
-}
-
-template <class T>
-T awaitTask(QCoro::Task<T> task) {
-    bool done = false;
-    T out{};
-    settle(std::move(task), done, &out);
-    if (!spin([&] { return done; }, 60000)) std::exit(1);
-    return out;
-}
-
-void awaitVoid(QCoro::Task<void> task) {
-    bool done = false;
-    settle(std::move(task), done);
-    if (!spin([&] { return done; }, 60000)) std::exit(1);
-}
-
-void runGit(const QString& dir, const QStringList& args) {
-    QProcess git;
-    git.setWorkingDirectory(dir);
-    git.start(QStringLiteral("git"), QStringList{"-c", "user.name=bench", "-c", "user.email=bench@example.com"} + args);
-    if (!git.waitForFinished(60000) || git.exitCode() != 0) {
-        std::fprintf(stderr, "git %s failed: %s\n", qPrintable(args.join(' ')), git.readAllStandardError().constData());
-        std::exit(1);
-    }
-}
-
-// A repository of `files` committed files, each then changed by one line when `change` is set.
-QString repository(const QString& root, const QString& name, int files, bool change) {
-    const QString dir = root + "/" + name;
-    QDir().mkpath(dir + "/src");
-    runGit(dir, {"init", "-q", "-b", "main"});
-    for (int i = 0; i < files; ++i) std::ofstream((dir + QStringLiteral("/src/f%1.txt").arg(i)).toStdString()) << "one\ntwo\n";
-    runGit(dir, {"add", "-A"});
-    runGit(dir, {"commit", "-q", "-m", "start"});
-    if (change)
-        for (int i = 0; i < files; ++i)
-            std::ofstream((dir + QStringLiteral("/src/f%1.txt").arg(i)).toStdString()) << "one\n2\nthree\n";
-    return dir;
-}
-
-std::string workspaceOf(mgkit::HostModel& host, const std::string& projectId) {
-    std::string id;
-    spin([&] {
-        for (const auto& [wid, w] : host.workspaces())
-            if (w.projectId == projectId) id = wid;
-        return !id.empty();
-    }, 20000);
-    return id;
-}
-
-QQuickItem* findNamed(QQuickItem* item, const QString& name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name && item->isVisible()) return item;
-    for (auto* child : item->childItems())
-        if (auto* found = findNamed(child, name)) return found;
-    return nullptr;
-}
-
-// The shown workspace screen when it is the screen of `workspaceId`.
-QQuickItem* screenItemOf(QQuickWindow& window, const std::string& workspaceId) {
-    auto* screen = findNamed(window.contentItem(), QStringLiteral("workspace-screen"));
-    if (!screen || screen->property("workspaceId").toString().toStdString() != workspaceId) return nullptr;
-    return screen;
-}
-
-mgdesktop::WorkspaceScreenModel* screenOf(QQuickWindow& window, const std::string& workspaceId) {
-    auto* screen = screenItemOf(window, workspaceId);
-    return screen ? screen->property("model").value<mgdesktop::WorkspaceScreenModel*>() : nullptr;
-}
 
 } // namespace
 
@@ -131,21 +46,11 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const auto env = app_bench::sandboxedApp(dir);
     mgdesktop::AppModel model(env);
-    awaitVoid(model.start());
-    if (!model.startupError().isEmpty()) {
-        std::fprintf(stderr, "start failed: %s\n", qPrintable(model.startupError()));
-        return 1;
-    }
-    const pid_t daemon = model.daemon().lastPairing()->pid;
+    const pid_t daemon = startApp(model);
     auto* host = model.hosts()->host("local");
-    spin([&] { return host->isConnected() && host->info().has_value(); }, 30000);
 
     // Two workspaces of 10 chats each on the scripted test agent, and a third with 1,000 changes.
-    const QString script = dir.path() + "/script.json";
-    std::ofstream(script.toStdString()) << R"({"turns":[]})";
-    awaitTask(host->saveProvider(mgkit::ProviderConfig{
-        "scripted", "Scripted", true, "/usr/bin/node",
-        std::vector<std::string>{std::string(MG_AGENT_DIR) + "/agent.mjs", script.toStdString()}, {}}));
+    saveScriptedAgent(*host, dir.path() + "/script.json", R"({"turns":[]})");
     std::vector<std::string> workspaces;
     for (const char* name : {"alpha", "beta"}) {
         const auto project = awaitTask(host->addProject(repository(dir.path(), name, 3, false).toStdString()));
@@ -157,12 +62,7 @@ int main(int argc, char** argv) {
     spin([&] { return host->tabSessions(workspaces[0]).size() >= 10 && host->tabSessions(workspaces[1]).size() >= 10; }, 20000);
 
     QQmlApplicationEngine engine;
-    mgdesktop::prepareEngine(engine);
-    engine.setInitialProperties({{"appModel", QVariant::fromValue(&model)}});
-    engine.load(mgdesktop::mainWindowUrl());
-    if (engine.rootObjects().isEmpty()) return 1;
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    window->resize(1400, 900);
+    auto* window = loadMainWindow(engine, model);
     std::vector<Steady::time_point> swaps;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { swaps.push_back(Steady::now()); }, Qt::DirectConnection);
 

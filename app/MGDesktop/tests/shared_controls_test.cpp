@@ -1,5 +1,6 @@
 // The shared controls' rules: usage and limit texts, the waiting banner's summary, the shortcut
 // table, the waves' curve and the brand mark's fitting; and the folder picker on the real mgd.
+#include <cmath>
 #include <filesystem>
 
 #include <QImage>
@@ -177,28 +178,120 @@ TEST(SharedControls, TheWavesSpanTheViewAndTheirFadeStaysInside) {
     EXPECT_EQ(w.edge({300, 200}, 1.5), w.edge({300, 200}, 1.5));
 }
 
-// Frames reuse one layer image (a new one only when the size changes), and the waves stand still
-// while their window is minimised or hidden.
-TEST(SharedControls, TheWavesReuseTheirLayerAndRestWhileTheWindowIsAway) {
+// The waves' triangles: the fill's top is the crest, softened a pixel above, the fade runs
+// from under the crest to the bottom, the colours run left to right; the crest's rows lie across
+// the line, a faint glow on each side fading to nothing.
+TEST(SharedControls, TheWavesMeshFollowsTheCrestAndFades) {
+    using mgui::FlowingWave;
+    const QSizeF size(600, 400);
+    const double strength = 0.8, time = 3.25;
+    auto alphaOf = [](const QSGGeometry::ColoredPoint2D& p) { return p.a / 255.0; };
+    auto near = [](double a, double b, double tolerance) { return std::abs(a - b) <= tolerance; };
+    for (const auto& w : FlowingWave::all()) {
+        EXPECT_DOUBLE_EQ(w.fadeAlpha(w.fadeTop(400), 400), w.crestOpacity);
+        EXPECT_DOUBLE_EQ(w.fadeAlpha(400, 400), w.bottomOpacity);
+        EXPECT_DOUBLE_EQ(w.fadeAlpha(500, 400), w.bottomOpacity);
+        const double middle = w.fadeTop(400) + 0.45 * (400 - w.fadeTop(400));
+        EXPECT_NEAR(w.fadeAlpha(middle, 400), (w.crestOpacity - w.bottomOpacity) * 0.35 + w.bottomOpacity, 1e-12);
+
+        const auto edge = w.edge(size, time);
+        const auto fill = w.fill(size, time, strength);
+        ASSERT_EQ(fill.columns, int(edge.size()));
+        ASSERT_EQ(fill.points.size(), std::size_t(fill.rows * fill.columns));
+        for (int c = 0; c < fill.columns; ++c) {
+            const auto& top = fill.at(1, c);
+            EXPECT_FLOAT_EQ(top.x, float(edge[std::size_t(c)].x()));
+            EXPECT_FLOAT_EQ(top.y, float(edge[std::size_t(c)].y()));
+            EXPECT_TRUE(near(alphaOf(top), w.fadeAlpha(top.y, 400) * strength, 0.5 / 255 + 1e-9)) << c;
+            EXPECT_EQ(fill.at(0, c).a, 0); // the edge's smoothing, just above it
+            EXPECT_FLOAT_EQ(fill.at(0, c).y, top.y - 1);
+            for (int r = 2; r < fill.rows; ++r) EXPECT_GE(fill.at(r, c).y, fill.at(r - 1, c).y);
+            EXPECT_GE(fill.at(fill.rows - 1, c).y, 400);
+            EXPECT_TRUE(near(alphaOf(fill.at(fill.rows - 1, c)), w.bottomOpacity * strength, 0.5 / 255 + 1e-9));
+        }
+        // Premultiplied: the colour over its alpha is the wave's colour at that end.
+        auto colourAt = [&](int column) {
+            const auto& p = fill.at(1, column);
+            return QColor::fromRgbF(float(p.r / 255.0 / alphaOf(p)), float(p.g / 255.0 / alphaOf(p)), float(p.b / 255.0 / alphaOf(p)));
+        };
+        for (const auto& [column, colour] : {std::pair{0, w.from}, std::pair{fill.columns - 1, w.to}}) {
+            const auto seen = colourAt(column);
+            EXPECT_NEAR(seen.red(), colour.red(), 6);
+            EXPECT_NEAR(seen.green(), colour.green(), 6);
+            EXPECT_NEAR(seen.blue(), colour.blue(), 6);
+        }
+
+        const auto crest = w.crest(size, time, strength);
+        ASSERT_EQ(crest.columns, int(edge.size()));
+        const int middleRow = crest.rows / 2;
+        for (int c = 0; c < crest.columns; c += 17) {
+            const QPointF at = edge[std::size_t(c)];
+            auto distance = [&](int r) { return std::hypot(crest.at(r, c).x - at.x(), crest.at(r, c).y - at.y()); };
+            EXPECT_NEAR(distance(middleRow), 0.5, 1e-4);
+            EXPECT_NEAR(distance(middleRow - 1), 0.5, 1e-4);
+            EXPECT_NEAR(distance(0), 3.2, 1e-4);
+            EXPECT_EQ(crest.at(0, c).a, 0);
+            EXPECT_EQ(crest.at(crest.rows - 1, c).a, 0);
+            for (int r = 1; r < middleRow; ++r) {
+                EXPECT_GT(crest.at(r, c).a, crest.at(r - 1, c).a); // brighter towards the line
+                EXPECT_EQ(crest.at(r, c).a, crest.at(crest.rows - 1 - r, c).a);
+            }
+            // The line over both glows: the layers' alphas composed.
+            const double o = w.line * strength, glows = 1 - (1 - 0.27 * o) * (1 - 0.54 * o);
+            EXPECT_NEAR(alphaOf(crest.at(middleRow, c)), o + glows * (1 - o), 1.0 / 255);
+        }
+    }
+}
+
+// Frames reuse the waves' nodes (a resize too), they draw under the crests and leave the view above
+// them, and while their window is minimised or hidden, or motion is reduced, the waves stand still
+// and ask for no frame.
+TEST(SharedControls, TheWavesReuseTheirNodesAndRestWhileTheWindowIsAway) {
     QQuickWindow window;
+    window.setColor(Qt::white);
     window.resize(320, 240);
     auto* waves = new mgui::FlowingWavesItem(window.contentItem());
     waves->setSize({320, 240});
     double now = 0;
-    waves->clock = [&] { return now; };
+    waves->clock = [&] { now += 0.001; return now; };
     waves->setAnimates(true);
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::afterRendering, &window, [&] { ++frames; }, Qt::DirectConnection);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(waves->isRunning());
+    ASSERT_TRUE(spinUntil([&] { return waves->frameRequests() >= 3 && frames >= 3; }, 5s));
     for (int frame = 0; frame < 6; ++frame) {
         now += 0.033;
         waves->update();
         (void)window.grabWindow();
     }
-    EXPECT_EQ(waves->layerAllocations(), 1);
+    EXPECT_EQ(waves->nodeBuilds(), 1);
     waves->setSize({400, 240});
-    (void)window.grabWindow();
-    EXPECT_EQ(waves->layerAllocations(), 2);
+    const QImage shot = window.grabWindow();
+    EXPECT_EQ(waves->nodeBuilds(), 1);
+    // Under every crest the fill tints the view; above them the view stays white.
+    const QColor above = shot.pixelColor(200, 40), under = shot.pixelColor(200, 205);
+    EXPECT_EQ(above, QColor(Qt::white));
+    EXPECT_LT(under.green(), 235);
+    EXPECT_GT(under.red(), under.green() + 10);
+
+    auto restsWithoutFrames = [&](const char* why) {
+        const int requests = waves->frameRequests();
+        const auto time = waves->time();
+        const int drawn = frames;
+        QTest::qWait(300);
+        EXPECT_FALSE(waves->isRunning()) << why;
+        EXPECT_EQ(waves->frameRequests(), requests) << why;
+        EXPECT_EQ(frames, drawn) << why;
+        EXPECT_EQ(waves->time(), time) << why;
+    };
+    // Reduced motion in a shown window: the waves stay drawn at their last time.
+    waves->setAnimates(false);
+    QTest::qWait(100); // a frame asked for before may still come
+    restsWithoutFrames("reduced motion");
+    waves->setAnimates(true);
+    ASSERT_TRUE(spinUntil([&] { return waves->isRunning() && frames > 0; }, 5s));
 
     window.showMinimized();
     ASSERT_TRUE(spinUntil([&] { return window.visibility() == QWindow::Minimized; }, 5s));
@@ -206,11 +299,7 @@ TEST(SharedControls, TheWavesReuseTheirLayerAndRestWhileTheWindowIsAway) {
     window.showNormal();
     ASSERT_TRUE(spinUntil([&] { return waves->isRunning(); }, 5s));
     window.hide();
-    EXPECT_FALSE(waves->isRunning());
-    const auto time = waves->time();
-    now += 5;
-    QTest::qWait(100);
-    EXPECT_EQ(waves->time(), time);
+    restsWithoutFrames("hidden");
 }
 
 TEST(SharedControls, TheBrandMarkFitsCentredAndKeepsItsHoles) {

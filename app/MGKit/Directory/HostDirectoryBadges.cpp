@@ -25,12 +25,12 @@ SectionBadge HostDirectory::schedulesBadge() const {
 }
 
 StateStack HostDirectory::chatsStates() const {
-    std::vector<AgentSession> chats;
+    std::vector<StateIcon> icons;
     for (auto* h : hosts_) {
-        auto free = h->freeChats();
-        chats.insert(chats.end(), std::make_move_iterator(free.begin()), std::make_move_iterator(free.end()));
+        const auto states = h->freeChatIndex().states();
+        icons.insert(icons.end(), states.icons().begin(), states.icons().end());
     }
-    return stateStack(chats);
+    return StateStack(icons);
 }
 
 MobileTabItem HostDirectory::mobileTab(MobileTab tab) const {

@@ -53,10 +53,12 @@ std::optional<DashboardItem> HostDirectory::dashboardItem(const DashboardSelecti
 std::vector<FreeChatItem> HostDirectory::freeChatItems() const {
     std::vector<FreeChatItem> out;
     for (auto* h : hosts_)
-        for (auto& s : h->freeChats()) out.push_back(FreeChatItem{h, std::move(s)});
-    std::stable_sort(out.begin(), out.end(), [](const FreeChatItem& a, const FreeChatItem& b) {
-        return a.session.createdAt > b.session.createdAt;
-    });
+        for (const auto* s : h->freeChatIndex().order()) out.push_back(FreeChatItem{h, *s});
+    // Each host's chats come newest first already.
+    if (hosts_.size() > 1)
+        std::stable_sort(out.begin(), out.end(), [](const FreeChatItem& a, const FreeChatItem& b) {
+            return a.session.createdAt > b.session.createdAt;
+        });
     return out;
 }
 
@@ -95,8 +97,7 @@ std::optional<FreeTerminalItem> HostDirectory::freeTerminalItem(const FreeTermin
 
 int HostDirectory::unreadFreeChatCount() const {
     int n = 0;
-    for (auto* h : hosts_)
-        for (const auto& s : h->freeChats()) n += s.unread ? 1 : 0;
+    for (auto* h : hosts_) n += h->freeChatIndex().unread();
     return n;
 }
 

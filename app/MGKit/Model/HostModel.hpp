@@ -30,6 +30,7 @@
 #include "MGKit/Client/HostRecord.hpp"
 #include "MGKit/Model/AttachmentBytes.hpp"
 #include "MGKit/Model/FolderPath.hpp"
+#include "MGKit/Model/FreeChatIndex.hpp"
 #include "MGKit/Model/TerminalViewer.hpp"
 #include "MGKit/Records/ClaudeAccounts.hpp"
 #include "MGKit/Records/HostSnapshot.hpp"
@@ -177,6 +178,8 @@ public:
     const std::map<std::string, Workspace>& workspaces() const noexcept { return workspaces_; }
     const std::map<std::string, Folder>& folders() const noexcept { return folders_; }
     const std::map<std::string, AgentSession>& sessions() const noexcept { return sessions_; }
+    // The free chats, kept as the table changes.
+    const FreeChatIndex& freeChatIndex() const noexcept { return freeChatIndex_; }
     const std::map<std::uint32_t, TerminalInfo>& terminals() const noexcept { return terminals_; }
     const std::map<std::string, std::vector<JournalItem>>& journals() const noexcept { return journals_; }
     // Changes whenever the chat's journal does (see JournalVersion.hpp).
@@ -479,7 +482,7 @@ public:
     std::string defaultAgentId() const;
     // Outside every workspace and driven by no chat, highest id first.
     std::vector<TerminalInfo> freeTerminals() const;
-    // Not archived, newest first.
+    // Not archived, newest first (the index's order, copied).
     std::vector<AgentSession> freeChats() const;
     std::vector<AgentSession> archivedFreeChats() const;
     // Workspaces not made by a schedule, filtered by a trimmed case-insensitive query and sorted
@@ -622,6 +625,7 @@ private:
     std::map<std::string, Workspace> workspaces_;
     std::map<std::string, Folder> folders_;
     std::map<std::string, AgentSession> sessions_;
+    FreeChatIndex freeChatIndex_; // over sessions_, changed only beside it
     std::map<std::uint32_t, TerminalInfo> terminals_;
     std::map<std::string, std::vector<JournalItem>> journals_;
     // Kept for forgotten chats too: a chat loaded again must not come back at an old number.

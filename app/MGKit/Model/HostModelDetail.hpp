@@ -1,6 +1,8 @@
 #pragma once
 // The table helpers of HostModel, shared by the files that make up the class.
 
+#include <type_traits>
+
 #include <QLoggingCategory>
 
 #include "MGKit/Model/HostModel.hpp"
@@ -22,21 +24,42 @@ void HostModel::assign(T& field, T value, void (HostModel::*signal)()) {
     emit(this->*signal)();
 }
 
+// The chat table's index follows each of its changes: a chat leaves it before it changes or goes
+// and comes in once it changed.
 template <class K, class T>
 void HostModel::assignTable(std::map<K, T>& table, std::map<K, T> value, void (HostModel::*signal)()) {
     if (table == value) return;
     table = std::move(value);
+    if constexpr (std::is_same_v<T, AgentSession>)
+        if (&table == &sessions_) {
+            freeChatIndex_.clear();
+            for (const auto& [id, s] : sessions_) freeChatIndex_.add(s);
+        }
     emit(this->*signal)();
 }
 
 template <class K, class T>
 void HostModel::upsert(std::map<K, T>& table, const K& key, const T& value, void (HostModel::*signal)()) {
+    if constexpr (std::is_same_v<T, AgentSession>)
+        if (&table == &sessions_) {
+            auto [at, added] = table.try_emplace(key, value);
+            if (!added) {
+                freeChatIndex_.remove(at->second);
+                at->second = value;
+            }
+            freeChatIndex_.add(at->second);
+            emit(this->*signal)();
+            return;
+        }
     table.insert_or_assign(key, value);
     emit(this->*signal)();
 }
 
 template <class K, class T>
 void HostModel::removeEntry(std::map<K, T>& table, const K& key, void (HostModel::*signal)()) {
+    if constexpr (std::is_same_v<T, AgentSession>)
+        if (&table == &sessions_)
+            if (auto at = table.find(key); at != table.end()) freeChatIndex_.remove(at->second);
     if (!table.erase(key)) return;
     emit(this->*signal)();
 }

@@ -4,6 +4,7 @@
 
 #include "MGKit/Model/HostModelDetail.hpp"
 #include "MGKit/Records/Projects.hpp"
+#include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Records/StandardCompare.hpp"
 
 namespace mgkit {
@@ -23,9 +24,8 @@ std::vector<TerminalInfo> HostModel::freeTerminals() const {
 
 std::vector<AgentSession> HostModel::freeChats() const {
     std::vector<AgentSession> out;
-    for (const auto& [id, s] : sessions_)
-        if (!s.workspaceId && !s.archived) out.push_back(s);
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+    out.reserve(freeChatIndex_.size());
+    for (const auto* s : freeChatIndex_.order()) out.push_back(*s);
     return out;
 }
 
@@ -72,6 +72,44 @@ int HostModel::pendingFriendPrompts() const {
     int n = 0;
     for (const auto& s : friendSessions(std::nullopt)) n += static_cast<int>(s.friend_->pendingPrompts.size());
     return n;
+}
+
+// ---- the free chats' index ----
+
+std::vector<StateIcon> FreeChatIndex::shownIcons(const Session& session) {
+    std::vector<StateIcon> out;
+    const auto stack = stateStack(session);
+    for (auto icon : stack.icons())
+        if (icon != StateIcon::idle && icon != StateIcon::sleeping) out.push_back(icon);
+    return out;
+}
+
+void FreeChatIndex::tally(const Session& session, int by) {
+    if (session.unread) unread_ += by;
+    for (auto icon : shownIcons(session)) icons_[std::size_t(icon)] += by;
+}
+
+void FreeChatIndex::add(const Session& session) {
+    if (!counts(session) || !order_.insert(&session).second) return;
+    tally(session, 1);
+}
+
+void FreeChatIndex::remove(const Session& session) {
+    if (!counts(session) || !order_.erase(&session)) return;
+    tally(session, -1);
+}
+
+void FreeChatIndex::clear() {
+    order_.clear();
+    unread_ = 0;
+    icons_.fill(0);
+}
+
+StateStack FreeChatIndex::states() const {
+    std::vector<StateIcon> icons;
+    for (auto icon : allStateIcons)
+        if (showing(icon) > 0) icons.push_back(icon);
+    return StateStack(icons);
 }
 
 QCoro::Task<mg_proto::friends::AccountSecret> HostModel::exportAccount() {

@@ -1,11 +1,13 @@
 // The host model's event application, journal merging, alerts, restore and derived queries,
 // fed with messages as the host sends them. Friends, schedules' runs and panels are not all served
 // by the daemon yet, so their events are written here in the host's own form.
+#include <algorithm>
 #include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "MGKit/Directory/CrossHostItems.hpp"
 #include "MGKit/Model/HostModel.hpp"
 
 namespace mgkit {
@@ -245,6 +247,69 @@ TEST_F(Fixture, AJournalsVersionChangesWithItAndNeverComesBack) {
     }
     // The restore gave the other chat of the snapshot a version of its own too.
     EXPECT_NE(m.journalVersion("d"), 0u);
+}
+
+// The free chats' order, unread count and states are kept as the chat table changes; after each
+// change they are what a walk over every chat gives.
+TEST_F(Fixture, FreeChatsFollowEachChangeOfTheChatTable) {
+    auto at = [](std::string id, std::int64_t created, std::optional<std::string> workspace = std::nullopt) {
+        auto c = chat(std::move(id));
+        c.createdAt = created;
+        c.workspaceId = std::move(workspace);
+        return c;
+    };
+    auto changed = [&](const std::string& id, const std::function<void(AgentSession&)>& edit) {
+        auto c = m.sessions().at(id);
+        edit(c);
+        apply(ev::SessionChanged{c});
+    };
+    HostSnapshot first;
+    first.sessions = {at("a", 10), at("w", 20, "w1"), at("b", 30)};
+    first.sessions[1].unread = true;
+    HostSnapshot second;
+    second.sessions = {at("z", 5), at("y", 5)};
+    second.sessions[0].unread = true;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a snapshot", [&] { m.restore(first, ConnectionState::connected()); }},
+        {"a new chat", [&] { apply(ev::SessionChanged{at("c", 40)}); }},
+        {"a new chat of the same time", [&] { apply(ev::SessionChanged{at("d", 40)}); }},
+        {"made unread", [&] { changed("a", [](auto& c) { c.unread = true; }); }},
+        {"changed twice the same", [&] { changed("a", [](auto& c) { c.unread = true; }); }},
+        {"working", [&] { changed("b", [](auto& c) { c.activity = AgentActivity::Working; }); }},
+        {"asking", [&] { changed("c", [](auto& c) { c.activity = AgentActivity::NeedsInput; c.unread = true; }); }},
+        {"asleep", [&] { changed("d", [](auto& c) { c.sleeping = true; }); }},
+        {"read", [&] { changed("a", [](auto& c) { c.unread = false; }); }},
+        {"its time moved", [&] { changed("a", [](auto& c) { c.createdAt = 50; }); }},
+        {"moved into a workspace", [&] { changed("c", [](auto& c) { c.workspaceId = "w1"; }); }},
+        {"moved out of one", [&] { changed("w", [](auto& c) { c.workspaceId.reset(); }); }},
+        {"archived", [&] { changed("b", [](auto& c) { c.archived = true; }); }},
+        {"unarchived", [&] { changed("b", [](auto& c) { c.archived = false; }); }},
+        {"removed", [&] { apply(ev::SessionRemoved{"w"}); }},
+        {"removed again", [&] { apply(ev::SessionRemoved{"w"}); }},
+        {"a workspace chat removed", [&] { apply(ev::SessionRemoved{"c"}); }},
+        {"another snapshot", [&] { m.restore(second, ConnectionState::connected()); }},
+        {"the same snapshot", [&] { m.restore(second, ConnectionState::connected()); }},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        std::vector<AgentSession> walked;
+        for (const auto& [id, s] : m.sessions())
+            if (!s.workspaceId && !s.archived) walked.push_back(s);
+        std::stable_sort(walked.begin(), walked.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+        std::vector<std::string> want, got;
+        for (const auto& s : walked) want.push_back(s.id);
+        for (const auto& s : m.freeChats()) got.push_back(s.id);
+        EXPECT_EQ(got, want) << step.name;
+        const auto& index = m.freeChatIndex();
+        EXPECT_EQ(index.size(), walked.size()) << step.name;
+        EXPECT_EQ(index.unread(), std::count_if(walked.begin(), walked.end(), [](const auto& s) { return s.unread; })) << step.name;
+        EXPECT_EQ(index.states(), stateStack(walked)) << step.name;
+    }
+    EXPECT_EQ(m.freeChatIndex().unread(), 1);
 }
 
 TEST_F(Fixture, CombiningAPageWithTheHeldJournal) {

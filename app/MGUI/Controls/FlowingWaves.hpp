@@ -1,25 +1,36 @@
 #pragma once
-// The flowing waves backdrop: three soft waves rolling slowly across the bottom of a view, drawn
-// by the item itself and moved by a timer only while the item and its window are shown and
-// motion is allowed. The waves are drawn through one layer image, made again only on a resize.
+// The flowing waves backdrop: three soft waves rolling slowly across the bottom of a view. The
+// scene graph draws them as vertex-coloured triangles, the fills' gradients and fades and the
+// crests' glows held in the vertices' colours, so a frame rewrites a few thousand vertices and
+// paints no image. A timer asks for frames only while the item and its window are shown and
+// motion is allowed.
 
 #include <array>
-#include <chrono>
+#include <atomic>
 #include <functional>
 #include <vector>
 
 #include <QColor>
-#include <QImage>
-#include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
-#include <QQuickPaintedItem>
+#include <QSGGeometry>
 #include <QSizeF>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 namespace mgui {
+
+// Points of a grid laid over a wave, row after row, each row one point per column, with its
+// colour premultiplied by its alpha; neighbouring rows are joined by triangles.
+struct WaveMesh {
+    int rows = 0;
+    int columns = 0;
+    std::vector<QSGGeometry::ColoredPoint2D> points;
+
+    const QSGGeometry::ColoredPoint2D& at(int row, int column) const { return points[std::size_t(row * columns + column)]; }
+};
 
 struct FlowingWave {
     QColor from, to;
@@ -33,15 +44,23 @@ struct FlowingWave {
     static std::vector<double> xs(double width);
     // The crest's points at that time (y grows downwards).
     std::vector<QPointF> edge(QSizeF size, double time) const;
-    // The area under the crest, closed below the view.
-    QPainterPath body(QSizeF size, double time) const;
     // Where the fill's fade starts: the highest the crest can reach, never above the view.
     double fadeTop(double height) const;
+    // The fill's alpha at a height, before the overall strength: from under the crest to the
+    // bottom of the view.
+    double fadeAlpha(double y, double height) const;
+    // The area under the crest: a transparent row a pixel above it, the crest, the fade's middle
+    // stop, the view's bottom and below, each row at or under the crest; the wave's colours run
+    // left to right.
+    WaveMesh fill(QSizeF size, double time, double strength) const;
+    // The bright line along the crest in a glow of its right-hand colour that fades outwards:
+    // rows across the line, the outermost transparent.
+    WaveMesh crest(QSizeF size, double time, double strength) const;
 
     static const std::array<FlowingWave, 3>& all();
 };
 
-class FlowingWavesItem : public QQuickPaintedItem {
+class FlowingWavesItem : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(FlowingWaves)
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY changed)
@@ -50,7 +69,6 @@ class FlowingWavesItem : public QQuickPaintedItem {
 
 public:
     explicit FlowingWavesItem(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
 
     bool dark() const noexcept { return dark_; }
     void setDark(bool dark);
@@ -60,15 +78,18 @@ public:
     double time() const noexcept { return time_; }
     // The clock the waves' phase follows, in seconds; tests replace it.
     std::function<double()> clock;
-    // Whether the timer moves the waves now; how many layer images painting has made.
+    // Whether the timer moves the waves now; how many frames it asked for; how many times the
+    // scene graph made the waves' nodes (once, while the item stays in its window).
     bool isRunning() const noexcept { return timer_.isActive(); }
-    int layerAllocations() const noexcept { return layerAllocations_; }
+    int frameRequests() const noexcept { return frameRequests_; }
+    int nodeBuilds() const noexcept { return nodeBuilds_.load(); }
 
 signals:
     void changed();
     void timeChanged();
 
 protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
@@ -80,9 +101,9 @@ private:
     bool dark_ = false;
     bool animates_ = true;
     double time_ = 0;
+    int frameRequests_ = 0;
+    std::atomic<int> nodeBuilds_ = 0; // counted on the render thread
     QTimer timer_;
-    QImage layer_;
-    int layerAllocations_ = 0;
     QPointer<QQuickWindow> watched_;
     QMetaObject::Connection windowShown_;
 };

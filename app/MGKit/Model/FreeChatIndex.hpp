@@ -1,0 +1,51 @@
+#pragma once
+// A host's free chats (outside every workspace, not archived) kept as its chat table changes:
+// their order, newest first, how many are unread and how many show each state icon. The sidebar's
+// badge and states, the Chats section and the dashboard read them without walking every chat.
+
+#include <array>
+#include <cstddef>
+#include <set>
+#include <vector>
+
+#include "MGKit/Records/StateIcon.hpp"
+#include "mg_proto/domain/session.hpp"
+
+namespace mgkit {
+
+class FreeChatIndex {
+public:
+    using Session = mg_proto::domain::AgentSession;
+
+    // Every call names a chat held in the table (a map, whose values stay where they are), before
+    // it changes or goes and after it came or changed.
+    void add(const Session& session);
+    void remove(const Session& session);
+    void clear();
+
+    static bool counts(const Session& session) { return !session.workspaceId && !session.archived; }
+    // The icons a chat adds to the free chats' states: its own, but for idle and asleep.
+    static std::vector<StateIcon> shownIcons(const Session& session);
+
+    struct Newest {
+        bool operator()(const Session* a, const Session* b) const {
+            return a->createdAt != b->createdAt ? a->createdAt > b->createdAt : a->id < b->id;
+        }
+    };
+    // Newest first; of one time, by id.
+    const std::set<const Session*, Newest>& order() const noexcept { return order_; }
+    std::size_t size() const noexcept { return order_.size(); }
+    int unread() const noexcept { return unread_; }
+    int showing(StateIcon icon) const noexcept { return icons_[std::size_t(icon)]; }
+    // The icons some free chat shows, in the stack's order.
+    StateStack states() const;
+
+private:
+    void tally(const Session& session, int by);
+
+    std::set<const Session*, Newest> order_;
+    int unread_ = 0;
+    std::array<int, std::size(allStateIcons)> icons_{};
+};
+
+} // namespace mgkit

@@ -1,0 +1,167 @@
+// What the app costs at rest, in the real main window on an X display (software GL where there
+// is no GPU, the scene graph's default threaded loop), against the real daemon: the processor
+// time of this process's threads over 20 s on the first-run screen with its flowing waves (all
+// threads, and the scene graph's render thread alone), with the window hidden, and on a
+// workspace screen with a finished chat open.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "agent_check.hpp"
+#include "MGDesktop/App/AppModel.hpp"
+#include "MGDesktop/App/WindowViews.hpp"
+#include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
+#include "MGKit/Model/HostModel.hpp"
+#include "app_bench.hpp"
+#include "mgd/tests/support/beside_program.hpp"
+#include "view_bench.hpp"
+#include "window_bench.hpp"
+
+Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
+Q_IMPORT_QML_PLUGIN(MossyGecko_DesktopPlugin)
+
+namespace {
+
+using view_bench::spin;
+using namespace window_bench;
+constexpr int measuredMs = 20000;
+
+// Processor ticks (user and system) in a stat file of /proc, and the thread's name in it.
+struct Ticks {
+    std::string name;
+    long long ticks = 0;
+};
+Ticks readTicks(const std::filesystem::path& stat) {
+    std::ifstream in(stat);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) return {};
+    Ticks out{text.substr(open + 1, close - open - 1), 0};
+    // After the name: state, then fields 4..; utime and stime are fields 14 and 15.
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+        if (i >= 14) out.ticks += std::stoll(field);
+    return out;
+}
+
+// This process's ticks (its ended threads too) and those of its render threads.
+struct Sample {
+    long long all = 0;
+    long long render = 0;
+};
+Sample sample() {
+    Sample s{readTicks("/proc/self/stat").ticks, 0};
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const auto t = readTicks(task.path() / "stat");
+        if (t.name == "QSGRenderThread") s.render += t.ticks;
+    }
+    return s;
+}
+
+// Cores used while the event loop runs idle for the measured time: all threads, the render's.
+std::pair<double, double> idleCores() {
+    const auto before = sample();
+    const auto t0 = std::chrono::steady_clock::now();
+    QEventLoop loop;
+    QTimer::singleShot(measuredMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const auto after = sample();
+    const double hz = double(::sysconf(_SC_CLK_TCK));
+    return {double(after.all - before.all) / hz / seconds, double(after.render - before.render) / hz / seconds};
+}
+
+// The event loop run without polling, for a settling pause.
+void rest(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "%s measures the real window on an X display, and DISPLAY is unset: run it as "
+                             "`xvfb-run -a -s \"-screen 0 1920x1080x24\" %s`.\n", argv[0], argv[0]);
+        return 2;
+    }
+    agent_check::require_agent("/usr/bin/node", std::string(MG_AGENT_DIR) + "/agent.mjs");
+    // The window as a person gets it: on the display, with the scene graph's own choices.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("QSG_RENDER_LOOP");
+    qunsetenv("QT_QUICK_BACKEND");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    const auto env = app_bench::sandboxedApp(dir);
+    mgdesktop::AppModel model(env);
+    const pid_t daemon = startApp(model);
+    auto* host = model.hosts()->host("local");
+
+    QQmlApplicationEngine engine;
+    auto* window = loadMainWindow(engine, model);
+    window->show();
+    // The first-run screen: no project yet, the card over the waves.
+    if (!spin([&] { return findNamed(window->contentItem(), QStringLiteral("no-projects")) != nullptr && window->isExposed(); }, 30000)) {
+        std::fprintf(stderr, "the first-run screen did not show\n");
+        return 1;
+    }
+    rest(3000);
+    const auto [waves, wavesRender] = idleCores();
+
+    window->hide();
+    rest(2000);
+    const auto [hidden, hiddenRender] = idleCores();
+    window->show();
+    spin([&] { return window->isExposed(); }, 10000);
+
+    // A workspace with a chat whose turn has ended, open as the screen's tab.
+    saveScriptedAgent(*host, dir.path() + "/script.json",
+                      R"({"turns":[[{"thought":"Looking"},{"text":"Done: the **tree** is clean."}]]})");
+    const auto project = awaitTask(host->addProject(repository(dir.path(), "alpha", 3, false).toStdString()));
+    const auto workspace = workspaceOf(*host, project.id);
+    const auto chat = awaitTask(host->createSession(workspace, "scripted", std::nullopt)).id;
+    awaitVoid(host->prompt(chat, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Look around"}}}));
+    const bool ended = spin([&] {
+        const auto s = host->sessions().find(chat);
+        return s != host->sessions().end() && s->second.activity == mg_proto::domain::AgentActivity::Idle && s->second.lastActivityAt > 0;
+    }, 30000);
+    model.selectWorkspace(QStringLiteral("local"), QString::fromStdString(workspace));
+    spin([&] { return screenOf(*window, workspace) != nullptr; }, 20000);
+    if (auto* screen = screenOf(*window, workspace)) screen->select(QStringLiteral("session:") + QString::fromStdString(chat));
+    const bool shown = spin([&] {
+        auto* screen = screenItemOf(*window, workspace);
+        return screen && findNamed(screen, QStringLiteral("chat-transcript")) != nullptr;
+    }, 20000);
+    if (!ended || !shown) {
+        std::fprintf(stderr, "the workspace's chat did not %s\n", ended ? "show" : "end its turn");
+        return 1;
+    }
+    rest(3000);
+    const auto [workspaceCores, workspaceRender] = idleCores();
+
+    ::kill(daemon, SIGTERM);
+    std::printf("app_idle_waves_cpu_cores %.3f cores\n", waves);
+    std::printf("app_idle_waves_render_thread_cores %.3f cores\n", wavesRender);
+    std::printf("app_idle_hidden_cpu_cores %.3f cores\n", hidden);
+    std::printf("app_idle_workspace_cpu_cores %.3f cores\n", workspaceCores);
+    std::printf("app_idle_workspace_render_thread_cores %.3f cores\n", workspaceRender);
+    (void)hiddenRender;
+    return 0;
+}
