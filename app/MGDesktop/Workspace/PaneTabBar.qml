@@ -38,6 +38,13 @@ Item {
         }
     }
 
+    // After the row has placed its chips: a change of width or place comes before that.
+    Timer {
+        id: revealLater
+        interval: 0
+        onTriggered: bar.revealSelected()
+    }
+
     TabStripScrollModel {
         id: scroll
         margin: 12
@@ -61,7 +68,7 @@ Item {
             contentWidth: row.implicitWidth
             contentHeight: height
             onContentXChanged: scroll.reportOffset(contentX)
-            onWidthChanged: Qt.callLater(bar.revealSelected)
+            onWidthChanged: revealLater.restart()
 
             Row {
                 id: row
@@ -75,10 +82,10 @@ Item {
                         screenModel: bar.screenModel
                         paneId: bar.paneId
                         anchors.verticalCenter: parent.verticalCenter
-                        onIsSelectedChanged: if (isSelected) Qt.callLater(bar.revealSelected)
-                        onXChanged: if (isSelected) Qt.callLater(bar.revealSelected)
-                        onWidthChanged: if (isSelected) Qt.callLater(bar.revealSelected)
-                        Component.onCompleted: if (isSelected) Qt.callLater(bar.revealSelected)
+                        onIsSelectedChanged: if (isSelected) revealLater.restart()
+                        onXChanged: if (isSelected) revealLater.restart()
+                        onWidthChanged: if (isSelected) revealLater.restart()
+                        Component.onCompleted: if (isSelected) revealLater.restart()
                     }
                 }
                 NewTabMenuButton {

@@ -1,5 +1,6 @@
 // The friends screens over the built-in sample: the list's sections and rows, a friend's page
 // with its access editor, the chat pages, the sheets and the error alert.
+#include <algorithm>
 #include <QColor>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -187,7 +188,8 @@ TEST_F(FriendsViews, LongNamesStayInTheColumnAndThePickersInReach) {
     loadFriends();
     auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
     ASSERT_NE(window, nullptr);
-    window->resize(800, 600);
+    // The narrowest the window goes.
+    window->resize(std::max(800, window->minimumWidth()), std::max(600, window->minimumHeight()));
     ASSERT_TRUE(spinUntil([&] { return shown("friend-row-maya"); }, 10s));
     friendsModelOf(*app)->push(mgkit::FriendsRoute::friendOf("maya"));
     ASSERT_TRUE(spinUntil([&] { return shown("friend-detail"); }, 10s));

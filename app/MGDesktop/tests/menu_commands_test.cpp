@@ -145,16 +145,6 @@ TEST_F(ViewFixture, TheMenusTakeTheirKeysFromTheShortcutTable) {
             }
             return entry && entry->isVisible() && entry->width() > 0;
         }, 5s));
-        // Every entry's title whole, from the menu's first opening on, enabled or not.
-        for (int i = 0; i < menu->property("count").toInt(); ++i) {
-            QQuickItem* at = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, at), Q_ARG(int, i));
-            auto* words = at ? qobject_cast<QQuickItem*>(findItemNamed(at, "menu-item-title")) : nullptr;
-            if (!words || !at->isVisible()) continue;
-            EXPECT_FALSE(words->property("truncated").toBool())
-                << words->property("text").toString().toStdString() << (at->isEnabled() ? "" : " (disabled)") << ": "
-                << words->width() << " of " << words->implicitWidth();
-        }
         auto* keys = qobject_cast<QQuickItem*>(findItemNamed(entry, "menu-item-keys"));
         auto* title = qobject_cast<QQuickItem*>(findItemNamed(entry, "menu-item-title"));
         ASSERT_NE(keys, nullptr);

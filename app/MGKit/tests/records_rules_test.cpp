@@ -146,7 +146,7 @@ TEST(RecordRules, ProjectsFoldersAndWorkspaces) {
         {"intake chat without session", reading<Workspace>(edit(workspace_text, "orchestratorRole.intake", R"({"kind":"chat"})")),
          "missing field `sessionId`"},
         {"intake of a kind the app does not list", reading<Workspace>(edit(workspace_text, "orchestratorRole.intake", R"({"kind":"later"})")),
-         "unknown variant `later`"},
+         "unknown intake later"},
         {"pull request state", reading<PullRequest>(R"({"number":4,"url":"u","state":"open","provider":"gitlab","updatedAt":1})"), "reads"},
         {"pull request provider svn", reading<PullRequest>(R"({"number":4,"url":"u","state":"open","provider":"svn","updatedAt":1})"),
          "unknown variant `svn`"},

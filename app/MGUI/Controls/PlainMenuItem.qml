@@ -22,28 +22,15 @@ MenuItem {
     readonly property color tint: control.destructive ? PopupPlacer.destructiveColor
                                 : control.highlighted || control.down ? control.palette.highlightedText : control.palette.windowText
     Accessible.name: text
-    // Summed from the parts' own widths, each rounded up: the row's own implicit width could
-    // lag behind its parts, and the menu, as wide as its widest entry's, cut a title that fit
-    // ("New Termi…" beside its keys).
-    // From what each part shows, not from its visibility, which is false while the menu is closed.
-    readonly property var shownParts: [checkRoom.implicitWidth > 0 ? checkRoom.implicitWidth : -1,
-                                       control.symbolColumn ? 16 : -1,
-                                       Math.ceil(titleLabel.implicitWidth),
-                                       control.keys !== "" ? 24 + Math.ceil(keysLabel.implicitWidth) : -1,
-                                       arrowRoom.implicitWidth > 0 ? arrowRoom.implicitWidth : -1].filter(w => w >= 0)
-    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
-                            leftPadding + rightPadding + shownParts.reduce((sum, w) => sum + w, 0) + 8 * (shownParts.length - 1))
     contentItem: RowLayout {
         spacing: 8
         opacity: control.enabled ? 1 : 0.4
         Item {
-            id: checkRoom
             // The check mark's room.
             visible: implicitWidth > 0
             implicitWidth: control.checkColumn && control.indicator ? control.indicator.width + control.spacing - 8 : 0
         }
         Item {
-            id: symbolRoom
             visible: control.symbolColumn
             Layout.preferredWidth: 16
             Layout.preferredHeight: 16
@@ -57,19 +44,14 @@ MenuItem {
             }
         }
         PlainLabel {
-            id: titleLabel
             objectName: control.objectName === "" ? "menu-item-title" : control.objectName + "-title"
             title: control.text
             color: control.tint
             font: control.font
             elide: Text.ElideRight
             Layout.fillWidth: true
-            // Its width rounded up: the layout rounds a width down, which cut a title that fit
-            // ("New Termi…").
-            Layout.preferredWidth: Math.ceil(implicitWidth)
         }
         PlainLabel {
-            id: keysLabel
             objectName: control.objectName === "" ? "menu-item-keys" : control.objectName + "-keys"
             visible: control.keys !== ""
             text: control.keys
@@ -80,7 +62,6 @@ MenuItem {
             Layout.leftMargin: 24
         }
         Item {
-            id: arrowRoom
             // The submenu arrow's room.
             visible: implicitWidth > 0
             implicitWidth: control.subMenu && control.arrow ? control.arrow.width + control.spacing - 8 : 0

@@ -24,6 +24,13 @@ constexpr std::size_t pending_limit = 256 * 1024;
 
 bool plain(std::uint8_t b) { return (b >= 0x20 && b < 0x7f) || b == '\r' || b == '\n'; }
 
+// Whether [from, to) of a plain run prints a character, looked for from its end.
+bool prints_a_character(const char* from, const char* to) {
+    for (const char* p = to; p > from;)
+        if (static_cast<std::uint8_t>(*--p) >= 0x20) return true;
+    return false;
+}
+
 // The end of the plain run starting at `from`: runs are most of a fast stream, so they are
 // looked at sixteen bytes at a time where the processor allows.
 std::size_t plain_end(const std::string& bytes, std::size_t from) {
@@ -248,7 +255,9 @@ void Screen::flush() const {
         // pending wrap only when the cursor moves: the counts below do not hold there.
         if (cols_ > 1 && tracker_.full_screen(rows_) && tracker_.utf8_needed == 0) {
             const Cut cut = shortening(bytes.data() + i, bytes.data() + end);
-            if (cut.at > 0) {
+            // The run's last character stays in what the emulator reads: a repeat (REP) after
+            // the run repeats it, and one with no character before it loops for ever.
+            if (cut.at > 0 && prints_a_character(bytes.data() + i + cut.at, bytes.data() + end)) {
                 parse(bytes.data() + fed, i - fed);
                 const char* rest = bytes.data() + i + cut.at;
                 if (draws_from_top(rest, bytes.data() + end)) {

@@ -209,6 +209,13 @@ TEST(TerminalScreen, ARepeatRepeatsOnlyACharacterThatTakesAColumn) {
         s.feed(bytes(output));
         EXPECT_EQ(s.text(), expected) << output;
     }
+    // A run shortened to its last lines, which print nothing: the repeat takes the character
+    // before them, as the whole run gives it.
+    for (const std::uint16_t rows : {1, 2}) {
+        terminals::Screen s(rows, 54);
+        s.feed(bytes("c\r\n\n\n\x1b[b"));
+        EXPECT_EQ(s.text(), rows == 1 ? "c" : "\nc") << rows;
+    }
 }
 
 TEST(TerminalScreen, OutputIsParsedWhenReadAndBeforeAResize) {
