@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "MGDesktop/App/DaemonController.hpp"
+#include "MGDesktop/App/LocalPairing.hpp"
 #include "client_support.hpp"
 #include "mgd/tests/support/beside_program.hpp"
 
@@ -26,7 +27,10 @@ using mgkit::testing::spinUntil;
 class DaemonSandbox {
 public:
     DaemonSandbox() { data_ = dir_.path() + "/data"; }
-    ~DaemonSandbox() { stopAll(); }
+    ~DaemonSandbox() {
+        stopAll();
+        stopNamed();
+    }
     DaemonSandbox(const DaemonSandbox&) = delete;
     DaemonSandbox& operator=(const DaemonSandbox&) = delete;
 
@@ -49,18 +53,29 @@ public:
     // Daemons launched by the app are detached; the test ends them.
     void adopt(pid_t pid) { pids_.push_back(pid); }
     void stopAll() {
-        for (pid_t pid : pids_) {
-            ::kill(pid, SIGTERM);
-            for (int i = 0; i < 400 && DaemonController::processExists(pid); ++i)
-                std::this_thread::sleep_for(50ms);
-            if (DaemonController::processExists(pid)) ::kill(pid, SIGKILL);
-            for (int i = 0; i < 100 && DaemonController::processExists(pid); ++i)
-                std::this_thread::sleep_for(20ms);
-        }
+        for (pid_t pid : pids_) stop(pid);
         pids_.clear();
     }
 
 private:
+    static void stop(pid_t pid) {
+        ::kill(pid, SIGTERM);
+        for (int i = 0; i < 400 && DaemonController::processExists(pid); ++i)
+            std::this_thread::sleep_for(50ms);
+        if (DaemonController::processExists(pid)) ::kill(pid, SIGKILL);
+        for (int i = 0; i < 100 && DaemonController::processExists(pid); ++i)
+            std::this_thread::sleep_for(20ms);
+    }
+    // The app starts its daemon again when the one it knew is gone, so the one its folder names
+    // last may be none the test adopted.
+    void stopNamed() {
+        for (int round = 0; round < 3; ++round) {
+            const auto pairing = LocalPairing::read(data_ + "/local-pairing.json");
+            if (!pairing || pairing->pid <= 0 || !DaemonController::processExists(pairing->pid)) return;
+            stop(pairing->pid);
+        }
+    }
+
     QTemporaryDir dir_;
     QString data_;
     std::vector<pid_t> pids_;
