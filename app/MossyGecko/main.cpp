@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     const auto sample = hiddenOption("sample", "With --screenshot: show sample data.");
     const auto address = hiddenOption("url", "With --screenshot: the address a view opens.", "URL");
     const auto hostile = hiddenOption("hostile", "With --sample: every shown string is markup aimed at this port.", "PORT");
-    parser.addOptions({shot, view, chat, sample, address, hostile});
+    const auto size = hiddenOption("size", "With --screenshot: the window's size, at least its least (1x1 for that).", "WxH");
+    parser.addOptions({shot, view, chat, sample, address, hostile, size});
     parser.process(app);
 
     const bool screenshotMode = parser.isSet(shot);
@@ -80,6 +81,16 @@ int main(int argc, char** argv) {
         request.sample = parser.isSet(sample);
         request.url = parser.value(address);
         request.hostilePort = parser.value(hostile).toUShort();
+        if (parser.isSet(size)) {
+            const auto parts = parser.value(size).split(QLatin1Char('x'));
+            const int w = parts.size() == 2 ? parts[0].toInt() : 0;
+            const int h = parts.size() == 2 ? parts[1].toInt() : 0;
+            if (w <= 0 || h <= 0) {
+                std::fprintf(stderr, "The size \u201c%s\u201d is not WIDTHxHEIGHT.\n", qPrintable(parser.value(size)));
+                return 2;
+            }
+            request.size = QSize(w, h);
+        }
         // An unknown view fails before anything starts.
         if (auto error = mgdesktop::screenshotRequestError(request); !error.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(error));

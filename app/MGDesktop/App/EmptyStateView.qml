@@ -24,7 +24,10 @@ Item {
             title: empty.title
             font.pixelSize: 17
             font.weight: Font.DemiBold
-            Layout.alignment: Qt.AlignHCenter
+            // A narrow pane wraps it rather than letting it run past its edges.
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
         }
         PlainLabel {
             visible: empty.message !== ""

@@ -14,12 +14,16 @@ ApplicationWindow {
     width: 1280
     height: 820
     // The least room every screen fits in: the sidebar at its narrowest beside the widest
-    // screen, the free chats' list with a chat beside it; as high as a chat's tab bar, a few
-    // rows of its transcript and its composer need.
+    // screen, the free chats' list with a chat beside it, and the Dashboard's side panel beside
+    // that while it shows; as high as a chat's tab bar, a few rows of its transcript and its
+    // composer need.
     readonly property real sidebarLeast: 240
-    readonly property real detailLeast: 360 + 1 + 400
+    readonly property real detailLeast: 360 + 1 + 400 + (sidePanel.shown ? sidePanel.width : 0)
     minimumWidth: sidebarLeast + 8 + detailLeast
     minimumHeight: 560
+    // A least that grows (the side panel opened) widens a window narrower than it: not every
+    // platform does it by itself.
+    onMinimumWidthChanged: if (width < minimumWidth) width = minimumWidth
     visible: true
 
     header: ToolBar {
@@ -139,6 +143,35 @@ ApplicationWindow {
     }
 
     menuBar: MenuBar {
+        objectName: "menu-bar"
+        delegate: MenuBarItem {
+            id: barTitle
+            objectName: "menu-bar-title-" + text
+            Accessible.name: text
+            // A menu closed under the pointer (Escape) leaves the bar holding its title lit, and
+            // the next click on the title is spent on leaving that state. The bar lets go of a
+            // title that is disabled or not hovered: once the menu has closed by other means than
+            // a press on its title, the bar is told again that it hid, its title disabled
+            // meanwhile.
+            property bool lettingGo: false
+            enabled: !lettingGo
+            function letGo() {
+                if (!barTitle.menu || barTitle.menu.visible || barTitle.pressed || !barTitle.highlighted) return;
+                barTitle.lettingGo = true;
+                barTitle.menu.aboutToHide();
+                barTitle.lettingGo = false;
+            }
+            Connections {
+                target: barTitle.menu
+                // Once the close's own press, if any, has reached the title.
+                function onClosed() { afterClose.restart(); }
+            }
+            Timer {
+                id: afterClose
+                interval: 0
+                onTriggered: barTitle.letGo()
+            }
+        }
         PlainMenu {
             title: "File"
             Action {

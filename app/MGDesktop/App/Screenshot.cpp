@@ -68,6 +68,7 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
         complain(QStringLiteral("The view \u201c%1\u201d is neither a window nor an item.").arg(request.view));
         co_return 1;
     }
+    if (request.size.isValid()) window->resize(request.size.expandedTo(window->minimumSize()));
     window->show();
     auto frames = std::make_shared<int>(0);
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; });

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include <QSize>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -21,6 +22,7 @@ struct ScreenshotRequest {
     QString url; // for views that open an address
     bool sample = false; // for views that can show sample data
     quint16 hostilePort = 0; // with `sample`: the hostile set, its markup aimed at this port
+    QSize size; // the window's size, no smaller than its least; invalid keeps the view's own
     std::chrono::milliseconds startWithin{20000};
 };
 

@@ -67,9 +67,6 @@ std::optional<mgkit::SidebarLine> firstLine(AppModel& app, bool project) {
     return std::nullopt;
 }
 
-// Splits the shown workspace in two, for its preview.
-void splitPanes(QObject& root, const QString&);
-
 void showSidebarPopover(AppModel& app, const char* kind, bool project = true) {
     if (const auto l = firstLine(app, project)) app.setSidebarPopover(QString::fromLatin1(kind) + "line:" + QString::fromStdString(l->id));
 }
@@ -278,6 +275,8 @@ WorkspaceScreenModel* screenModelIn(QObject& object) {
     return nullptr;
 }
 
+} // namespace
+
 void splitPanes(QObject& root, const QString&) {
     auto* screen = screenModelIn(root);
     if (!screen || !screen->storedLayout().panes) return;
@@ -286,8 +285,6 @@ void splitPanes(QObject& root, const QString&) {
     screen->beginDrag(QString::fromStdString(pane.tabs.back().id()));
     screen->dropOnContent(QString::fromStdString(pane.id), 990, 300, 1000, 600);
 }
-
-} // namespace
 
 void openBrowserPanel(QObject& root, const QString& url) {
     auto* screen = screenModelIn(root);

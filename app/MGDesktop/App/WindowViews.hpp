@@ -42,6 +42,8 @@ struct WindowView {
 
 // The first workspace of the local host that the sidebar shows, by title; none without one.
 void selectFirstLocalWorkspace(AppModel& app);
+// The workspace the root shows with its pane split: the pane's last tab moved beside it.
+void splitPanes(QObject& root, const QString& url = {});
 // Opens the browser panel of the workspace the root shows, on that address when one is given.
 void openBrowserPanel(QObject& root, const QString& url);
 

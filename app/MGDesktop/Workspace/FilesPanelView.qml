@@ -19,12 +19,17 @@ Item {
         revealedPath: panel.revealedPath
     }
 
+    // A pane may be narrower than the list and the preview at their least: both give way
+    // alike, and the list's first width leaves the preview its least, so the preview never runs
+    // past the pane's edge.
+    readonly property real squeeze: Math.min(1, Math.max(0, width - 8) / (180 + 240))
+
     SplitView {
         anchors.fill: parent
         ListView {
             objectName: "files-tree"
-            SplitView.minimumWidth: 180
-            SplitView.preferredWidth: 240
+            SplitView.minimumWidth: 180 * panel.squeeze
+            SplitView.preferredWidth: Math.min(240, Math.max(180 * panel.squeeze, panel.width - 8 - 240 * panel.squeeze))
             SplitView.maximumWidth: 420
             clip: true
             model: files.rows
@@ -51,7 +56,7 @@ Item {
             }
         }
         Item {
-            SplitView.minimumWidth: 240
+            SplitView.minimumWidth: 240 * panel.squeeze
             SplitView.fillWidth: true
             EmptyStateView {
                 anchors.fill: parent

@@ -2,8 +2,12 @@
 // for the new-free-chat sheet.
 #include <QKeySequence>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +167,115 @@ TEST_F(ViewFixture, TheMenusTakeTheirKeysFromTheShortcutTable) {
     EXPECT_TRUE(app_->showsSchedules());
     QMetaObject::invokeMethod(find("menu-inbox"), "trigger");
     EXPECT_TRUE(app_->showsInbox());
+}
+
+// The menu bar's titles, in their order.
+std::vector<QQuickItem*> menuBarTitlesOf(QObject* bar) {
+    std::vector<QQuickItem*> titles;
+    for (int i = 0; bar && i < bar->property("count").toInt(); ++i) {
+        QQuickItem* at = nullptr;
+        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, at), Q_ARG(int, i));
+        if (at) titles.push_back(at);
+    }
+    return titles;
+}
+
+// A person's click on a menu bar title: the pointer comes onto it, then presses.
+void clickMenuBarTitle(QQuickItem* title) {
+    const auto at = title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint();
+    QTest::mouseMove(title->window(), at);
+    QTest::mouseClick(title->window(), Qt::LeftButton, {}, at);
+}
+
+// Each menu of the menu bar, opened for the first time since the start by a click on its title,
+// draws every entry's title whole in its first frame, the disabled ones among them.
+TEST_F(ViewFixture, EveryMenuOfTheMenuBarShowsItsEntriesWholeAtItsFirstOpening) {
+    auto* window = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto titles = menuBarTitlesOf(find("menu-bar"));
+    ASSERT_GE(titles.size(), 2u);
+    bool disabledSeen = false;
+    for (auto* title : titles) {
+        SCOPED_TRACE(title->property("text").toString().toStdString());
+        auto* menu = title->property("menu").value<QObject*>();
+        ASSERT_NE(menu, nullptr);
+        // What the first frame that draws the menu shows of its entries.
+        QStringList cut;
+        bool drawn = false;
+        const auto frames = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+            if (drawn || !menu->property("visible").toBool()) return;
+            drawn = true;
+            for (int i = 0; i < menu->property("count").toInt(); ++i) {
+                QQuickItem* at = nullptr;
+                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, at), Q_ARG(int, i));
+                auto* words = at ? qobject_cast<QQuickItem*>(findItemNamed(at, "menu-item-title")) : nullptr;
+                if (!words || !at->isVisible()) continue;
+                disabledSeen = disabledSeen || !at->isEnabled();
+                const auto text = words->property("text").toString() + (at->isEnabled() ? "" : " (disabled)");
+                if (words->property("truncated").toBool())
+                    cut << QStringLiteral("%1: %2 of %3").arg(text).arg(words->width()).arg(words->implicitWidth());
+                auto* keys = qobject_cast<QQuickItem*>(findItemNamed(at, "menu-item-keys"));
+                if (keys && keys->isVisible() && keys->mapToItem(at, QPointF(keys->width(), 0)).x() > at->width())
+                    cut << text + ": its keys past the edge";
+            }
+        });
+        clickMenuBarTitle(title);
+        const bool opened = spinUntil([&] { return drawn; }, 5s);
+        QObject::disconnect(frames);
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join("; ").toStdString();
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !menu->property("visible").toBool(); }, 5s));
+    }
+    // With no tab to open, the new chat and terminal entries are disabled.
+    EXPECT_TRUE(disabledSeen);
+}
+
+// A menu closed with Escape lets go of its title: the title is no longer lit, a click on it opens
+// the menu again at once, and the pointer passing over another title opens nothing.
+TEST_F(ViewFixture, AMenuClosedWithEscapeOpensAgainAtOneClick) {
+    auto* window = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto titles = menuBarTitlesOf(find("menu-bar"));
+    ASSERT_GE(titles.size(), 2u);
+    auto* file = titles[0];
+    auto* go = titles[1];
+    auto* fileMenu = file->property("menu").value<QObject*>();
+    auto* goMenu = go->property("menu").value<QObject*>();
+    auto shown = [](QObject* menu) { return menu->property("visible").toBool(); };
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        clickMenuBarTitle(file);
+        ASSERT_TRUE(spinUntil([&] { return shown(fileMenu); }, 5s));
+        EXPECT_TRUE(file->property("highlighted").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !shown(fileMenu) && !file->property("highlighted").toBool(); }, 5s));
+        // Still under the pointer, and no other title lit.
+        EXPECT_FALSE(go->property("highlighted").toBool());
+    }
+
+    // One click opens it, and one more on its title closes it.
+    clickMenuBarTitle(file);
+    EXPECT_TRUE(spinUntil([&] { return shown(fileMenu); }, 5s));
+    clickMenuBarTitle(file);
+    EXPECT_TRUE(spinUntil([&] { return !shown(fileMenu); }, 5s));
+
+    // Escaped, then the pointer over the next title: nothing opens until it is clicked.
+    clickMenuBarTitle(file);
+    ASSERT_TRUE(spinUntil([&] { return shown(fileMenu); }, 5s));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !shown(fileMenu); }, 5s));
+    const auto overGo = go->mapToScene(QPointF(go->width() / 2, go->height() / 2)).toPoint();
+    QTest::mouseMove(window, overGo);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown(goMenu));
+    QTest::mouseClick(window, Qt::LeftButton, {}, overGo);
+    EXPECT_TRUE(spinUntil([&] { return shown(goMenu); }, 5s));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !shown(goMenu) && !go->property("highlighted").toBool(); }, 5s));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "MGDesktop/App/Screenshot.hpp"
+#include "MGDesktop/Dashboard/DashboardModel.hpp"
 #include "MGKit/Samples/HostileSample.hpp"
 #include "MGKit/Samples/SampleData.hpp"
 #include "mg_proto/messages/event.hpp"
@@ -55,7 +56,9 @@ struct SampleViews : ::testing::Test {
 
 // The main window has a minimum size, and at it every screen fits: no named item that shows
 // (the part of it its clipping parents let show) runs past the window's right or bottom edge;
-// the free chats section beside its chat and composer among them.
+// the free chats section beside its chat and composer among them, a workspace split in two
+// panes with a panel in one, and the Dashboard's side panel beside the free chats, for which the
+// least grows by the panel's width.
 TEST_F(SampleViews, AtTheWindowsMinimumSizeEveryScreenFits) {
     auto* window = qobject_cast<QQuickWindow*>(load(mainWindowUrl()));
     ASSERT_NE(window, nullptr);
@@ -68,35 +71,54 @@ TEST_F(SampleViews, AtTheWindowsMinimumSizeEveryScreenFits) {
     window->resize(least);
     struct Screen {
         const char* name;
-        std::function<void(AppModel&)> show;
+        std::function<void(AppModel&, QObject&)> show;
         const char* shows;
+        int widerBy = 0;
     };
     const Screen screens[] = {
-        {"workspace", selectFirstLocalWorkspace, "composer-card"},
-        {"free chats", showFirstFreeChat, "free-chat-composer"},
-        {"schedules", [](AppModel& a) { a.showSchedules(); }, "archived-schedules"},
-        {"inbox", [](AppModel& a) { a.showInbox(); }, "route-inbox"},
-        {"friends", [](AppModel& a) { a.showFriends(); }, "route-friends"},
+        {"workspace", [](AppModel& a, QObject&) { selectFirstLocalWorkspace(a); }, "composer-card"},
+        {"workspace panes", [](AppModel&, QObject& root) { splitPanes(root); }, "changes-panel"},
+        {"free chats", [](AppModel& a, QObject&) { showFirstFreeChat(a); }, "free-chat-composer"},
+        {"schedules", [](AppModel& a, QObject&) { a.showSchedules(); }, "archived-schedules"},
+        {"inbox", [](AppModel& a, QObject&) { a.showInbox(); }, "route-inbox"},
+        {"friends", [](AppModel& a, QObject&) { a.showFriends(); }, "route-friends"},
+        {"side panel", [](AppModel& a, QObject&) {
+             showFirstFreeChat(a);
+             showDashboard(a);
+             a.dashboard()->closePopover();
+         }, "dashboard-side-panel-close", 400},
     };
     for (const auto& screen : screens) {
         SCOPED_TRACE(screen.name);
-        screen.show(*app);
+        screen.show(*app, *window);
         ASSERT_TRUE(spinUntil([&] { return shown(QString::fromLatin1(screen.shows)); }, 10s)) << screen.shows;
+        EXPECT_EQ(window->minimumSize(), least + QSize(screen.widerBy, 0));
+        // A window narrower than a least that grew widens to it.
+        EXPECT_TRUE(spinUntil([&] { return window->width() >= window->minimumWidth(); }, 5s)) << window->width();
+        window->resize(window->minimumSize());
         QTest::qWait(300);
-        ASSERT_EQ(window->size(), least);
+        const QSize size = window->size();
+        ASSERT_EQ(size, window->minimumSize());
         QStringList past;
         std::function<void(QQuickItem*, QRectF)> walk = [&](QQuickItem* item, QRectF room) {
             if (!item->isVisible() || item->opacity() == 0) return;
             const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             const QRectF drawn = box.intersected(room);
             if (!item->objectName().isEmpty() && drawn.width() > 0.5 && drawn.height() > 0.5 &&
-                (drawn.right() > least.width() + 0.5 || drawn.bottom() > least.height() + 0.5))
+                (drawn.right() > size.width() + 0.5 || drawn.bottom() > size.height() + 0.5))
                 past << item->objectName() + " to " + QString::number(drawn.right()) + "," + QString::number(drawn.bottom());
             const QRectF inner = item->clip() ? room.intersected(box) : room;
             for (auto* child : item->childItems()) walk(child, inner);
         };
         walk(window->contentItem(), QRectF(-1e6, -1e6, 2e6, 2e6));
         EXPECT_TRUE(past.isEmpty()) << past.join("; ").toStdString();
+        // Nor does the screen run under the side panel beside it.
+        auto* detail = qobject_cast<QQuickItem*>(find("detail"));
+        ASSERT_NE(detail, nullptr);
+        const qreal detailRight = detail->mapToScene(QPointF(detail->width(), 0)).x();
+        QStringList under;
+        itemsReachingPast(detail, detailRight, under);
+        EXPECT_TRUE(under.isEmpty()) << under.join("; ").toStdString();
         saveShot(window, QString("minimum-") + screen.name + ".png");
     }
 }
@@ -382,6 +404,19 @@ TEST_F(HostileViews, TheProgramInARealWindowLivesThroughItAndFetchesNothing) {
 TEST(WebPanelWindow, TheProgramShowsAWebPanelInARealWindow) {
     QTemporaryDir dir;
     drawsInARealWindow(dir, dir.filePath("panel.png"), {"--view", "panel", "--sample"}, "new_delete_type_mismatch=0:detect_leaks=0");
+}
+
+// A screenshot of the main window at a size asked for, and at no less than the window's least.
+TEST(SizedScreenshot, TheWindowTakesTheSizeAskedForButNoLessThanItsLeast) {
+    QTemporaryDir dir;
+    drawsInARealWindow(dir, dir.filePath("asked.png"), {"--view", "main", "--sample", "--size", "1100x700"});
+    EXPECT_EQ(QImage(dir.filePath("asked.png")).size(), QSize(1100, 700));
+    drawsInARealWindow(dir, dir.filePath("least.png"), {"--view", "main", "--sample", "--size", "1x1"});
+    const QSize least = QImage(dir.filePath("least.png")).size();
+    EXPECT_LT(least.width(), 1100);
+    EXPECT_LT(least.height(), 700);
+    EXPECT_GT(least.width(), 1);
+    EXPECT_GT(least.height(), 1);
 }
 
 } // namespace

@@ -8,12 +8,15 @@ import MossyGecko.UI
 Menu {
     id: menu
     delegate: PlainMenuItem {}
-    onAboutToShow: {
+    // Bound rather than measured when the menu is about to show: an entry's row is first laid
+    // out only once the menu is in the window, so at a first opening its width still lacked
+    // the keys ("New Termi…").
+    width: {
         var widest = 200;
         for (var i = 0; i < menu.count; ++i) {
             var item = menu.itemAt(i);
-            if (item) widest = Math.max(widest, item.implicitWidth + menu.leftPadding + menu.rightPadding);
+            if (item) widest = Math.max(widest, Math.ceil(item.implicitWidth) + menu.leftPadding + menu.rightPadding);
         }
-        menu.width = widest;
+        return widest;
     }
 }
