@@ -354,8 +354,8 @@ TEST_F(TranscriptViewTest, AClickOnACallRightAsTheTurnEndsExpandsIt) {
 // Rows as they come into a chat open on screen: each new row (the prompt, the reply's words, the
 // call) is drawn closed and clear in its first frame, then opens and fades in over the pacer's
 // step, once. When a second call joins the lone call "Read a.txt", the two become a group and the
-// first call keeps its view, shown throughout, and the second comes into the open group from
-// nothing in its first frame.
+// first call keeps its view, shown throughout, and the second, then a third, come into the open
+// group from nothing in their first frames.
 TEST_F(TranscriptViewTest, NewRowsOpenFromTheirFirstFrameAndALoneCallKeepsItsViewAsItsGroupForms) {
     auto* host = localHost();
     ASSERT_NE(host, nullptr);
@@ -364,7 +364,9 @@ TEST_F(TranscriptViewTest, NewRowsOpenFromTheirFirstFrameAndALoneCallKeepsItsVie
         {"toolCall": {"toolCallId": "r1", "title": "Read a.txt", "kind": "read", "status": "completed"}},
         {"sleep": 1200},
         {"toolCall": {"toolCallId": "r2", "title": "Read b.txt", "kind": "read", "status": "completed"}},
-        {"sleep": 500}, {"text": "Both files read."}]]})");
+        {"sleep": 700},
+        {"toolCall": {"toolCallId": "r3", "title": "Read c.txt", "kind": "read", "status": "completed"}},
+        {"sleep": 500}, {"text": "The files read."}]]})");
     auto chat = await(host->createSession(std::nullopt, "scripted", std::nullopt));
     ASSERT_NE(openTranscript(chat.id), nullptr);
     mgkit::ChatTranscriptModel* model = nullptr;
@@ -385,10 +387,31 @@ TEST_F(TranscriptViewTest, NewRowsOpenFromTheirFirstFrameAndALoneCallKeepsItsVie
     QSet<QQuickItem*> callViews;
     double lowestCallOpacity = 1;
     bool callShown = false, callMissing = false, folded = false;
-    // The call that joins the open group: its appearance in the first frame that has it, and
-    // whether it rose in at all.
-    double joinedFirstAppearance = -1;
-    bool joinedRose = false;
+    // The calls that join the open group, the one that makes it and the one after: each one's
+    // appearance in the first frame that has it, and whether it rose in at all.
+    struct Joined {
+        double firstAppearance = -1;
+        bool rose = false;
+    };
+    std::map<QString, Joined> joined{{"tool-call-Read b.txt", {}}, {"tool-call-Read c.txt", {}}};
+    // What the scene graph takes of each joining call in the first frame that shows any of it (its
+    // clipping parents let some of it through): read as the frame is synchronized (a threaded
+    // render loop holds the GUI thread meanwhile), so the opacity is the one drawn, whatever the
+    // animations did between.
+    std::map<QString, double> firstSyncedOpacity;
+    const auto synced = QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [&] {
+        std::function<void(QQuickItem*, QRectF)> look = [&](QQuickItem* item, QRectF room) {
+            if (!item->isVisible()) return;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const QRectF drawn = box.intersected(room);
+            if (joined.count(item->objectName()) && drawn.width() > 0.5 && drawn.height() > 0.5 && !folded &&
+                !firstSyncedOpacity.count(item->objectName()))
+                firstSyncedOpacity[item->objectName()] = item->opacity();
+            const QRectF inner = item->clip() ? room.intersected(box) : room;
+            for (auto* child : item->childItems()) look(child, inner);
+        };
+        look(window->contentItem(), QRectF(0, 0, window->width(), window->height()));
+    }, Qt::DirectConnection);
     const auto frames = QObject::connect(window, &QQuickWindow::afterAnimating, [&] {
         auto* header = qobject_cast<QQuickItem*>(find("tool-group-header"));
         if (header && header->parentItem() && !header->parentItem()->property("expanded").toBool()) folded = true;
@@ -406,10 +429,10 @@ TEST_F(TranscriptViewTest, NewRowsOpenFromTheirFirstFrameAndALoneCallKeepsItsVie
                 if (r.appearances.empty() || r.appearances.back() != r.lastAppearance) r.appearances.push_back(r.lastAppearance);
             }
             if (name == "tool-call-Read a.txt") call = item;
-            if (name == "tool-call-Read b.txt" && item->isVisible() && !folded) {
+            if (auto j = joined.find(name); j != joined.end() && item->isVisible() && !folded) {
                 const double appearance = item->property("appearance").toDouble();
-                if (joinedFirstAppearance < 0) joinedFirstAppearance = appearance;
-                joinedRose = joinedRose || appearance < 1;
+                if (j->second.firstAppearance < 0) j->second.firstAppearance = appearance;
+                j->second.rose = j->second.rose || appearance < 1;
             }
             for (auto* child : item->childItems()) look(child);
         };
@@ -431,6 +454,7 @@ TEST_F(TranscriptViewTest, NewRowsOpenFromTheirFirstFrameAndALoneCallKeepsItsVie
     }, 60s));
     mgkit::testing::spinFor(600ms);
     QObject::disconnect(frames);
+    QObject::disconnect(synced);
 
     int entered = 0;
     for (const auto& [name, r] : rows) {
@@ -457,10 +481,15 @@ TEST_F(TranscriptViewTest, NewRowsOpenFromTheirFirstFrameAndALoneCallKeepsItsVie
     EXPECT_EQ(callViews.size(), 1) << "the call kept its one view as the group formed";
     EXPECT_FALSE(callMissing) << "the call never left the screen";
     EXPECT_DOUBLE_EQ(lowestCallOpacity, 1) << "the call never blinked";
-    // The call that joined the open group came in as a new row does: clear and low at first.
-    EXPECT_TRUE(joinedRose) << "the joining call rose in";
-    if (joinedRose) {
-        EXPECT_LE(joinedFirstAppearance, 0.01) << "its first frame draws it clear, at its start";
+    // The calls that joined the open group came in as a new row does: clear and low at first.
+    for (const auto& [name, j] : joined) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(j.rose) << "the joining call rose in";
+        if (j.rose) {
+            EXPECT_LE(j.firstAppearance, 0.01) << "its first frame draws it clear, at its start";
+        }
+        ASSERT_TRUE(firstSyncedOpacity.count(name)) << "the call was drawn";
+        EXPECT_LE(firstSyncedOpacity.at(name), 0.01) << "the first frame that draws it draws it clear";
     }
 }
 

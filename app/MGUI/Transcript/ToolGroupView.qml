@@ -136,11 +136,27 @@ Column {
                     identified: view.identified
                     transcript: view.transcript
                     // Faded in and risen 10 points into place the first time it shows: drawn
-                    // clear and low in its first frame, as a new row is, and rising from the
-                    // next (started at once, a slow first frame drew it partly in).
+                    // clear and low in the first frame that shows any of it, as a new row is,
+                    // and rising from the next. Its row opens to make room for it a frame or two
+                    // later, its content clipped at the bottom meanwhile: started at once, the
+                    // rise was partly played by the time the row let the call through.
                     property real appearance: 1
                     opacity: appearance
                     transform: Translate { y: (1 - callView.appearance) * 10 }
+                    // Whether the clipping items above let some of the call through.
+                    function shownAtAll() {
+                        const box = callView.mapToItem(null, 0, 0, callView.width, callView.height);
+                        let left = box.x, top = box.y, right = box.x + box.width, bottom = box.y + box.height;
+                        for (let at = callView.parent; at; at = at.parent) {
+                            if (!at.clip) continue;
+                            const room = at.mapToItem(null, 0, 0, at.width, at.height);
+                            left = Math.max(left, room.x);
+                            top = Math.max(top, room.y);
+                            right = Math.min(right, room.x + room.width);
+                            bottom = Math.min(bottom, room.y + room.height);
+                        }
+                        return right - left > 0.5 && bottom - top > 0.5;
+                    }
                     Component.onCompleted: {
                         if (!view.callsRise) return;
                         appearance = 0;
@@ -149,7 +165,9 @@ Column {
                             rise.start();
                             return;
                         }
+                        // Each frame until one shows it; the row's opening brings those frames.
                         const go = function() {
+                            if (!callView.shownAtAll()) return;
                             w.afterAnimating.disconnect(callView, go);
                             rise.start();
                         };
