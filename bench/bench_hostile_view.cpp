@@ -37,6 +37,8 @@ namespace {
 using namespace mgkit;
 using transcript_bench::chunk;
 using transcript_bench::item;
+using transcript_bench::prose;
+using transcript_bench::table;
 using view_bench::spin;
 using Steady = std::chrono::steady_clock;
 namespace ev = mg_proto::messages::events;
@@ -46,32 +48,6 @@ double peakMb() {
     for (std::string line; std::getline(in, line);)
         if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
-}
-
-// Prose in paragraphs of five lines, `bytes` long.
-std::string prose(std::size_t bytes) {
-    std::string out;
-    out.reserve(bytes + 100);
-    for (int line = 0; out.size() < bytes; ++line) {
-        out += "Line " + std::to_string(line) + " of a very long reply, with *some* words and `code` in it.";
-        out += line % 5 == 4 ? "\n\n" : "\n";
-    }
-    out.resize(bytes);
-    return out;
-}
-
-std::string table(int rows, int columns) {
-    std::string t = "|";
-    for (int c = 0; c < columns; ++c) t += " head " + std::to_string(c) + " |";
-    t += "\n|";
-    for (int c = 0; c < columns; ++c) t += "---|";
-    t += "\n";
-    for (int r = 0; r < rows; ++r) {
-        t += "|";
-        for (int c = 0; c < columns; ++c) t += " cell " + std::to_string(r) + "." + std::to_string(c) + " |";
-        t += "\n";
-    }
-    return t;
 }
 
 struct Scenario {

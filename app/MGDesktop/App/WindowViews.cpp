@@ -1,5 +1,6 @@
 #include "MGDesktop/App/WindowViews.hpp"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -14,6 +15,7 @@
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Samples/SampleData.hpp"
+#include "MGKit/Transcript/FreedMemory.hpp"
 #include "MGUI/Controls/FrameIncubator.hpp"
 #include "MGUI/Media/LocalOnlyNetwork.hpp"
 #include "MGUI/Transcript/VideoFrames.hpp"
@@ -316,6 +318,12 @@ void prepareEngine(QQmlEngine& engine) {
     // Video posters before any view asks for one: a poster already held showed nothing in an
     // engine's first video, whose picture asked before the video item was complete.
     mgui::installPosterProvider(engine);
+    // Before freed memory goes back, every window's renderer lets go of the buffers it keeps for
+    // the largest batches it drew (a reply of megabytes long out of view, a closed chat).
+    mgkit::FreedMemory::releaseHook() = [] {
+        for (auto* window : QGuiApplication::topLevelWindows())
+            if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && quick->isExposed()) quick->releaseResources();
+    };
 }
 
 } // namespace mgdesktop

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include "MGKit/Transcript/FreedMemory.hpp"
+
 namespace mgkit {
 
 MarkdownDocument::Update MarkdownDocument::update(const Built& before, std::vector<MarkdownBlock> blocks) {
@@ -71,6 +73,8 @@ void MarkdownDocument::build() {
                 // Shown even when the text moved on: a growing reply shows what it had.
                 self->show(std::move(u));
                 if (generation != self->generation_) self->build();
+                // A long text settled: what its builds and the views of its earlier blocks freed goes back.
+                else FreedMemory::returnSoon();
             },
             Qt::QueuedConnection);
     });

@@ -19,6 +19,7 @@
 #include "MGKit/Chat/SharedText.hpp"
 #include "MGKit/Markdown/MarkdownBlockModel.hpp"
 #include "MGKit/Markdown/MarkdownBlocks.hpp"
+#include "MGKit/Transcript/LiveCount.hpp"
 
 namespace mgkit {
 
@@ -47,6 +48,8 @@ public:
     // themselves: a view that made text items for only some blocks still copies every one.
     QString copyText(int index) const;
     QString copyText() const;
+    // Documents alive now; for tests.
+    static int live() noexcept { return LiveCount<MarkdownDocument>::live(); }
 
 signals:
     void changed();
@@ -70,6 +73,7 @@ private:
     MarkdownBlockModel* model_ = new MarkdownBlockModel(this);
     quint64 generation_ = 0; // of text_
     bool building_ = false;  // a build runs on the pool
+    LiveCount<MarkdownDocument> counted_;
 };
 
 } // namespace mgkit

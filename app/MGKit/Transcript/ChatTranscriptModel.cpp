@@ -7,6 +7,7 @@
 #include "MGKit/Chat/ChatTranscript.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Transcript/EntryDetails.hpp"
+#include "MGKit/Transcript/FreedMemory.hpp"
 #include "MGKit/Transcript/TranscriptWindow.hpp"
 
 namespace mgkit {
@@ -21,7 +22,11 @@ ChatTranscriptModel::ChatTranscriptModel(Clock& clock, QObject* parent)
     connect(pacer_, &TranscriptPacer::shrinkStepChanged, this, changed);
 }
 
-ChatTranscriptModel::~ChatTranscriptModel() { end(); }
+ChatTranscriptModel::~ChatTranscriptModel() {
+    end();
+    // The chat closed: what its rows, documents and views held goes back to the system.
+    FreedMemory::returnSoon();
+}
 
 double ChatTranscriptModel::now() const { return static_cast<double>(clock_.now().count()) / 1000.0; }
 

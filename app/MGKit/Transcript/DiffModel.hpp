@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include "MGKit/Transcript/DiffLines.hpp"
+#include "MGKit/Transcript/LiveCount.hpp"
 
 namespace mgkit {
 
@@ -48,6 +49,8 @@ public:
 
     // The lines computed for a key so far; for tests.
     static Lines cached(const QString& key);
+    // Diff models alive now; for tests.
+    static int live() noexcept { return LiveCount<DiffModel>::live(); }
 
 signals:
     void inputsChanged();
@@ -65,6 +68,7 @@ private:
     Lines lines_;
     bool scheduled_ = false;
     int generation_ = 0;
+    LiveCount<DiffModel> counted_;
 };
 
 } // namespace mgkit

@@ -1,0 +1,62 @@
+#pragma once
+// Gives what a closed chat or a settled long reply freed back to the system. glibc keeps freed
+// arenas and the scene graph keeps the vertex buffers of the largest batches it drew, so a window
+// that showed a reply of megabytes held its memory long after the reply went out of view: once
+// things settle (a second after the last request), the views' release hook lets the renderers drop
+// what they cache, and a moment later the allocator returns its free pages, off the GUI thread.
+
+#include <functional>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace mgkit::FreedMemory {
+
+inline constexpr int settleMs = 1000;
+inline constexpr int releasedMs = 500;
+
+// Set once by the views: asks every window to drop its renderer's cached resources.
+inline std::function<void()>& releaseHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// How many times memory was returned; for tests.
+inline int& returns() {
+    static int n = 0;
+    return n;
+}
+
+inline void returnNow() {
+    ++returns();
+#if defined(__GLIBC__)
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
+}
+
+// On the GUI thread: returns the memory once nothing asked for a second. Requests meanwhile
+// restart the wait, so a streaming reply returns nothing until it pauses.
+inline void returnSoon() {
+    auto* app = QCoreApplication::instance();
+    if (!app) return;
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(app);
+        timer->setSingleShot(true);
+        timer->setInterval(settleMs);
+        QObject::connect(timer, &QTimer::timeout, app, [app] {
+            if (auto& hook = releaseHook()) hook();
+            // After the renderers had a frame to let their buffers go.
+            QTimer::singleShot(releasedMs, app, &returnNow);
+        });
+    }
+    timer->start();
+}
+
+} // namespace mgkit::FreedMemory
