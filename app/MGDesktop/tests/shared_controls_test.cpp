@@ -1,5 +1,6 @@
 // The shared controls' rules: usage and limit texts, the waiting banner's summary, the shortcut
 // table, the waves' curve and the brand mark's fitting; and the folder picker on the real mgd.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -176,6 +177,30 @@ TEST(SharedControls, TheWavesSpanTheViewAndTheirFadeStaysInside) {
     // Time moves the curve; the same time draws the same curve.
     EXPECT_NE(w.edge({300, 200}, 0)[10], w.edge({300, 200}, 2)[10]);
     EXPECT_EQ(w.edge({300, 200}, 1.5), w.edge({300, 200}, 1.5));
+}
+
+// The waves roll slowly and every frame redraws the window: between two frames no point of a
+// crest moves more than a third of a pixel, on a screen of one device pixel a point or two, and
+// the frames come not much more often than that needs.
+TEST(SharedControls, TheWavesAskForAFrameAsTheyMoveAThirdOfAPixel) {
+    using mgui::FlowingWave;
+    using mgui::FlowingWavesItem;
+    const QSizeF size(1400, 900);
+    for (const double ratio : {1.0, 2.0}) {
+        const double seconds = FlowingWavesItem::frameInterval(ratio) / 1000.0;
+        double most = 0;
+        for (const auto& w : FlowingWave::all()) {
+            double seen = 0;
+            for (double t = 0; t < 60; t += 0.37) {
+                const auto now = w.edge(size, t), next = w.edge(size, t + seconds);
+                for (std::size_t i = 0; i < now.size(); ++i) seen = std::max(seen, std::abs(next[i].y() - now[i].y()));
+            }
+            EXPECT_LE(seen, w.drift() * seconds + 1e-9) << w.speed;
+            most = std::max(most, seen * ratio);
+        }
+        EXPECT_LE(most, 1.0 / 3 + 1e-9) << ratio;
+        EXPECT_GT(most, 0.8 / 3) << ratio;
+    }
 }
 
 // The waves' triangles: the fill's top is the crest, softened a pixel above, the fade runs

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <QImage>
+#include <QMetaProperty>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -223,6 +225,35 @@ inline void holdAsRun(const QString& data, const std::string& chatId, const std:
     EXPECT_EQ(sqlite3_changes(db), 1);
     sqlite3_finalize(update);
     sqlite3_close(db);
+}
+
+// What keeps a window drawing on its own: every animation, timer or moving item under `root`
+// that runs now, with the object names of the items it lies in and whether they show.
+inline QStringList runningMotions(QObject* root) {
+    QStringList out;
+    QSet<const QObject*> seen;
+    std::function<void(QObject*)> walk = [&](QObject* at) {
+        if (!at || seen.contains(at)) return;
+        seen.insert(at);
+        for (const char* name : {"running", "playing"}) {
+            const int index = at->metaObject()->indexOfProperty(name);
+            if (index < 0 || !at->metaObject()->property(index).read(at).toBool()) continue;
+            QStringList place;
+            QQuickItem* item = nullptr;
+            for (QObject* up = at; up; up = up->parent()) {
+                if (!item) item = qobject_cast<QQuickItem*>(up);
+                if (!up->objectName().isEmpty()) place.prepend(up->objectName());
+            }
+            out << QStringLiteral("%1 \"%2\" in %3 (%4)")
+                       .arg(QString::fromLatin1(at->metaObject()->className()), at->objectName(), place.join('/'),
+                            item && item->isVisible() ? QStringLiteral("shown") : QStringLiteral("not shown"));
+        }
+        for (auto* child : at->children()) walk(child);
+        if (auto* item = qobject_cast<QQuickItem*>(at))
+            for (auto* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return out;
 }
 
 // The warnings printed while it lives (the QML engine's binding loops among them), still

@@ -2,16 +2,22 @@
 // shows its new-chat composer, then its chats and terminals as tabs; tabs dragged with the mouse
 // move between panes and the host stores the layout; the changes panel shows the worktree's git
 // diff; the files panel reveals and previews a file.
+#include <atomic>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 
 #include <QJSValue>
@@ -339,6 +345,43 @@ TEST_F(WorkspaceScreen, ABusyChatsChipShowsItsStateStack) {
     if (!stack->isVisible()) {
         EXPECT_EQ(chip(chat)->property("symbol").toString(), QString::fromStdString(mgkit::idleChatSymbol(*host_, chat.name())));
     }
+}
+
+// A finished chat's screen at rest draws no frames: once what the turn's end set moving has
+// settled, nothing on it (a hidden mark's motion, a badge's breathing) keeps the window drawing.
+TEST_F(WorkspaceScreen, AFinishedChatsScreenAtRestDrawsNoFrames) {
+    // The focused composer's caret blinks as the platform says; that is the person's setting, not
+    // a motion of the screen's.
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flash] { QGuiApplication::styleHints()->setCursorFlashTime(flash); });
+    std::ofstream((box_.path() + "/agent.json").toStdString())
+        << R"({"turns": [[{"thought": "Looking"}, {"text": "Done: the **tree** is clean."}]]})";
+    const auto chat = newChat();
+    await(host_->prompt(chat.name(), {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"look"}}}));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& s = host_->sessions().at(chat.name());
+        return s.activity == mgkit::AgentActivity::Idle && s.lastActivityAt > 0;
+    }, 30s));
+    ASSERT_NE(shown("chat-transcript"), nullptr);
+    // Counted on the render thread, which may swap once more after the test's end.
+    const auto swapped = std::make_shared<std::atomic<int>>(0);
+    auto& frames = *swapped;
+    QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [swapped] { ++*swapped; }, Qt::DirectConnection);
+    // The window draws while the screen is shown: a change asks for a frame and gets it.
+    window_->update();
+    ASSERT_TRUE(spinUntil([&] { return frames > 0; }, 10s));
+    // Quiet for a second and a half at a time, within a while for the reply's last steps.
+    bool quiet = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!quiet && waited.elapsed() < 30000) {
+        const int before = frames;
+        QTest::qWait(1500);
+        quiet = frames == before;
+    }
+    EXPECT_TRUE(quiet) << "still drawing, focus in " << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing")
+                       << ", moving: " << runningMotions(window_).join("; ").toStdString();
 }
 
 TEST_F(WorkspaceScreen, AShownChatIsMarkedReadWheneverItTurnsUnread) {

@@ -78,6 +78,15 @@ std::vector<QPointF> FlowingWave::edge(QSizeF size, double time) const {
     return out;
 }
 
+double FlowingWave::drift() const {
+    // The crest is b - shape * swing: the swing breathes by at most 0.1 * 0.15 of the amplitude
+    // a second over a shape of at most 1, and the shape's three terms (weights 0.7, 0.3 * 0.6 and
+    // 0.3 * 0.4) turn at 1, 0.5 and 0.3 times the phase's rate under a swing of at most the
+    // amplitude.
+    const double phaseRate = 0.6 * std::abs(speed);
+    return amplitude * (0.015 + phaseRate * (0.7 + 0.18 * 0.5 + 0.12 * 0.3));
+}
+
 double FlowingWave::fadeTop(double height) const { return std::max(0.0, (1 - rest) * height - amplitude); }
 
 double FlowingWave::fadeAlpha(double y, double height) const {
@@ -264,8 +273,15 @@ FlowingWavesItem::FlowingWavesItem(QQuickItem* parent) : QQuickItem(parent) {
     // The waves run a little past the view's sides and bottom.
     setClip(true);
     setAcceptedMouseButtons(Qt::NoButton);
-    timer_.setInterval(33); // about 30 frames a second
+    timer_.setInterval(frameInterval(1));
     connect(&timer_, &QTimer::timeout, this, &FlowingWavesItem::step);
+}
+
+int FlowingWavesItem::frameInterval(double devicePixelRatio) {
+    double fastest = 0;
+    for (const auto& w : FlowingWave::all()) fastest = std::max(fastest, w.drift());
+    const double ms = 1000.0 / 3 / (fastest * std::max(1.0, devicePixelRatio));
+    return std::clamp(int(ms), 16, 250);
 }
 
 void FlowingWavesItem::setDark(bool dark) {
@@ -310,6 +326,9 @@ void FlowingWavesItem::updateRunning() {
     const auto* w = window();
     const bool shown = w && w->visibility() != QWindow::Hidden && w->visibility() != QWindow::Minimized;
     const bool run = animates_ && isVisible() && shown && width() > 0 && height() > 0;
+    // A window moved to a denser screen shows the same motion as more pixels.
+    if (const int interval = frameInterval(w ? w->effectiveDevicePixelRatio() : 1); interval != timer_.interval())
+        timer_.setInterval(interval);
     if (run && !timer_.isActive()) {
         step();
         timer_.start();

@@ -3,7 +3,8 @@
 // scene graph draws them as vertex-coloured triangles, the fills' gradients and fades and the
 // crests' glows held in the vertices' colours, so a frame rewrites a few thousand vertices and
 // paints no image. A timer asks for frames only while the item and its window are shown and
-// motion is allowed.
+// motion is allowed, and no more often than the waves move a fraction of a pixel: they roll
+// slowly, and each frame redraws the whole window.
 
 #include <array>
 #include <atomic>
@@ -44,6 +45,8 @@ struct FlowingWave {
     static std::vector<double> xs(double width);
     // The crest's points at that time (y grows downwards).
     std::vector<QPointF> edge(QSizeF size, double time) const;
+    // The most any point of the crest moves in a second, in points (its rolling and breathing).
+    double drift() const;
     // Where the fill's fade starts: the highest the crest can reach, never above the view.
     double fadeTop(double height) const;
     // The fill's alpha at a height, before the overall strength: from under the crest to the
@@ -76,6 +79,10 @@ public:
     bool animates() const noexcept { return animates_; }
     void setAnimates(bool animates);
     double time() const noexcept { return time_; }
+    // The milliseconds between frames at that many device pixels a point: the fastest wave
+    // moves a third of a pixel in them.
+    static int frameInterval(double devicePixelRatio);
+    int interval() const noexcept { return timer_.interval(); }
     // The clock the waves' phase follows, in seconds; tests replace it.
     std::function<double()> clock;
     // Whether the timer moves the waves now; how many frames it asked for; how many times the

@@ -56,6 +56,7 @@ Item {
                         color: banner.palette.text
                         anchors.verticalCenter: parent.verticalCenter
                         RotationAnimation on rotation {
+                            running: line.visible
                             from: 0
                             to: 360
                             duration: 1000

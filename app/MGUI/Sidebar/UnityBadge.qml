@@ -30,7 +30,7 @@ Item {
             size: 12
             color: ChatLook.named(unity.color, badge.palette.placeholderText)
             SequentialAnimation on opacity {
-                running: unity.animated
+                running: unity.animated && glyph.visible
                 loops: Animation.Infinite
                 alwaysRunToEnd: true
                 NumberAnimation { to: 0.35; duration: 700 }

@@ -12,7 +12,8 @@ Item {
     property bool reduceMotion: false
     property real size: 16
     readonly property string motion: Symbols.stateMotion(root.symbol)
-    readonly property bool moves: root.animated && !root.reduceMotion
+    // Out of sight a mark stands still: a running motion makes the window draw frame after frame.
+    readonly property bool moves: root.animated && !root.reduceMotion && root.visible
     // The glyph of the current mark; one that is leaving is no longer it.
     property Glyph glyph: null
     property bool ready: false

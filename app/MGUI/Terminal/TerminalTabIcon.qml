@@ -25,7 +25,7 @@ Item {
         name: icon.symbol
         color: icon.kind === 2 ? icon.palette.highlight : icon.color
         SequentialAnimation on opacity {
-            running: icon.kind === 2
+            running: icon.kind === 2 && mark.visible
             loops: Animation.Infinite
             alwaysRunToEnd: true
             NumberAnimation { to: 0.35; duration: 600 }

@@ -24,8 +24,11 @@ Rectangle {
             name: ChatLook.markSymbol("sleeping")
             color: ChatLook.markColor("sleeping")
             size: 12
+            // Only while shown: a running loop makes the window draw frame after frame.
             SequentialAnimation on opacity {
+                running: badge.visible
                 loops: Animation.Infinite
+                alwaysRunToEnd: true
                 NumberAnimation { to: 0.4; duration: 1200 }
                 NumberAnimation { to: 1; duration: 1200 }
             }
