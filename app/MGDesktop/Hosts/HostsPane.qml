@@ -22,66 +22,81 @@ Item {
             Layout.margins: 12
             spacing: 8
             PlainLabel { title: "Hosts"; font.bold: true }
-            Repeater {
-                model: pane.model
-                delegate: Rectangle {
-                    id: hostRow
-                    required property string hostId
-                    required property string hostName
-                    required property string status
-                    required property string dotColor
-                    required property bool isShown
-                    required property string updateLabel
-                    objectName: "settings-host-" + hostName
-                    Accessible.name: hostName
-                    Accessible.description: status
-                    Accessible.role: Accessible.Button
-                    Accessible.selectable: true
-                    Accessible.selected: isShown
-                    Accessible.onPressAction: pane.model.choose(hostRow.hostId)
-                    Layout.fillWidth: true
-                    implicitHeight: rowContent.implicitHeight + 10
-                    radius: 6
-                    color: hostRow.isShown ? "#3381c3ff" : "transparent"
-                    RowLayout {
-                        id: rowContent
-                        anchors.fill: parent
-                        anchors.leftMargin: 8
-                        anchors.rightMargin: 8
-                        spacing: 8
-                        Rectangle { width: 8; height: 8; radius: 4; color: hostRow.dotColor }
-                        ColumnLayout {
-                            spacing: 1
+            // The hosts scroll in the room the pairing controls leave them, so that many hosts in a
+            // low window never run under those controls.
+            ScrollView {
+                id: hostList
+                objectName: "settings-hosts-list"
+                Accessible.name: "Hosts"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 40
+                contentWidth: availableWidth
+                clip: true
+                ColumnLayout {
+                    width: hostList.availableWidth
+                    spacing: 8
+                    Repeater {
+                        model: pane.model
+                        delegate: Rectangle {
+                            id: hostRow
+                            required property string hostId
+                            required property string hostName
+                            required property string status
+                            required property string dotColor
+                            required property bool isShown
+                            required property string updateLabel
+                            objectName: "settings-host-" + hostName
+                            Accessible.name: hostName
+                            Accessible.description: status
+                            Accessible.role: Accessible.Button
+                            Accessible.selectable: true
+                            Accessible.selected: isShown
+                            Accessible.onPressAction: pane.model.choose(hostRow.hostId)
+                            Layout.fillWidth: true
+                            implicitHeight: rowContent.implicitHeight + 10
+                            radius: 6
+                            color: hostRow.isShown ? "#3381c3ff" : "transparent"
                             RowLayout {
-                                spacing: 4
-                                Layout.fillWidth: true
-                                PlainLabel { title: hostRow.hostName; elide: Text.ElideRight; Layout.maximumWidth: 170 }
-                                HostUpdateBadge { label: hostRow.updateLabel }
-                                Item { Layout.fillWidth: true }
+                                id: rowContent
+                                anchors.fill: parent
+                                anchors.leftMargin: 8
+                                anchors.rightMargin: 8
+                                spacing: 8
+                                Rectangle { width: 8; height: 8; radius: 4; color: hostRow.dotColor }
+                                ColumnLayout {
+                                    spacing: 1
+                                    RowLayout {
+                                        spacing: 4
+                                        Layout.fillWidth: true
+                                        PlainLabel { title: hostRow.hostName; elide: Text.ElideRight; Layout.maximumWidth: 170 }
+                                        HostUpdateBadge { label: hostRow.updateLabel }
+                                        Item { Layout.fillWidth: true }
+                                    }
+                                    PlainLabel {
+                                        objectName: "settings-host-status-" + hostRow.hostName
+                                        title: hostRow.status
+                                        font.pixelSize: 11
+                                        opacity: 0.7
+                                        elide: Text.ElideRight
+                                        Layout.fillWidth: true
+                                    }
+                                }
                             }
-                            PlainLabel {
-                                objectName: "settings-host-status-" + hostRow.hostName
-                                title: hostRow.status
-                                font.pixelSize: 11
-                                opacity: 0.7
-                                elide: Text.ElideRight
-                                Layout.fillWidth: true
-                            }
+                            MouseArea { anchors.fill: parent; onClicked: pane.model.choose(hostRow.hostId) }
                         }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: pane.model.choose(hostRow.hostId) }
+                    PlainButton {
+                        objectName: "remove-host-button"
+                        visible: pane.model.canRemoveShown
+                        text: "Remove " + pane.model.shownHostName
+                        Accessible.name: text
+                        // A long name is elided inside the column.
+                        Layout.maximumWidth: 230
+                        onClicked: pane.model.removeShown()
+                    }
                 }
             }
-            PlainButton {
-                objectName: "remove-host-button"
-                visible: pane.model.canRemoveShown
-                text: "Remove " + pane.model.shownHostName
-                Accessible.name: text
-                // A long name is elided inside the column.
-                Layout.maximumWidth: 230
-                onClicked: pane.model.removeShown()
-            }
-            Item { Layout.fillHeight: true }
             PlainLabel { title: "Add a host"; font.bold: true }
             PlainTextField {
                 objectName: "pairing-link-field"

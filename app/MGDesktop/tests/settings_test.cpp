@@ -357,6 +357,45 @@ TEST_F(ViewFixture, ThePhonePairingCodeShowsWholeAtEveryWindowSize) {
     }
 }
 
+// Many hosts in the settings window at its smallest size: the list scrolls in the room the pairing
+// controls leave it, and no host row is drawn under those controls.
+TEST_F(ViewFixture, ManyHostsAtTheSmallestWindowRunUnderNoPairingControl) {
+    ASSERT_NE(localHost(), nullptr);
+    for (int i = 0; i < 6; ++i) {
+        mgkit::HostRecord r;
+        r.id = "far-" + std::to_string(i);
+        r.name = "Far host " + std::to_string(i);
+        r.endpoints = {QUrl("ws://127.0.0.1:2")};
+        app_->hosts()->add(r, false, false);
+    }
+    app_->setSettingsVisible(true);
+    auto* window = qobject_cast<QQuickWindow*>(load(settingsWindowUrl()));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->resize(window->minimumWidth(), window->minimumHeight());
+    ASSERT_TRUE(spinUntil([&] { return window->height() == window->minimumHeight(); }));
+    auto* pane = qobject_cast<QQuickItem*>(awaitItem("settings-hosts"));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(awaitItem("settings-host-Far host 5"), nullptr);
+    mgkit::testing::spinFor(300ms);
+    saveShot(window, QStringLiteral("many-hosts-%1x%2.png").arg(window->width()).arg(window->height()));
+    const auto rect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    // What of a row shows: the part inside the list's viewport.
+    auto* list = qobject_cast<QQuickItem*>(find("settings-hosts-list"));
+    const QRectF viewport = rect(list ? list : pane);
+    for (const char* name : {"pairing-link-field", "pair-host-button", "show-phone-pairing-code-button"}) {
+        auto* control = qobject_cast<QQuickItem*>(find(name));
+        ASSERT_NE(control, nullptr) << name;
+        const QRectF at = rect(control);
+        EXPECT_LE(at.bottom(), window->height() + 0.5) << name;
+        for (int i = 0; i < 6; ++i) {
+            auto* row = qobject_cast<QQuickItem*>(find(QStringLiteral("settings-host-Far host %1").arg(i)));
+            ASSERT_NE(row, nullptr);
+            EXPECT_FALSE(rect(row).intersected(viewport).intersects(at)) << name << " under host " << i;
+        }
+    }
+}
+
 // A host with a long name: its name is elided in its place, and the pane's texts still wrap
 // within the pane.
 TEST_F(ViewFixture, ALongHostNameLeavesThePanesTextsWrapping) {
