@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace mgui {
 
@@ -40,6 +44,20 @@ void PanelTableSizing::setCount(int v) { change(count_, v); }
 void PanelTableSizing::setTitleFont(const QFont& v) { change(titleFont_, v); }
 void PanelTableSizing::setCellFont(const QFont& v) { change(cellFont_, v); }
 void PanelTableSizing::setSpacing(double v) { change(spacing_, v); }
+
+double PanelTableSizing::styledBaseline(const QString& html, double width) const {
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(cellFont_);
+    doc.setHtml(html);
+    if (width > 0) doc.setTextWidth(width);
+    const QTextBlock first = doc.firstBlock();
+    const QRectF block = doc.documentLayout()->blockBoundingRect(first);
+    const QTextLayout* layout = first.layout();
+    if (!layout || layout->lineCount() == 0) return QFontMetricsF(cellFont_).ascent();
+    const QTextLine line = layout->lineAt(0);
+    return block.top() + line.y() + line.ascent();
+}
 
 void PanelTableSizing::resize() {
     emit inputsChanged();
