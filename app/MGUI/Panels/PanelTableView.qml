@@ -134,7 +134,13 @@ Rectangle {
                                     // cell's first line stands on it, also one whose code or
                                     // fallback font reaches higher than the text's own.
                                     property real firstBaseline: 0
-                                    function settle() {
+                                    // A cell as low as the row or lower sets it; one gone up
+                                    // has the lowest of all found again.
+                                    function settle(moved) {
+                                        if (moved.firstBaseline >= firstBaseline) {
+                                            firstBaseline = moved.firstBaseline;
+                                            return;
+                                        }
                                         let lowest = 0;
                                         for (let i = 0; i < cellRepeater.count; ++i) {
                                             const cell = cellRepeater.itemAt(i);
@@ -145,10 +151,11 @@ Rectangle {
                                     Repeater {
                                         id: cellRepeater
                                         model: view.cellCount
-                                        onItemAdded: cellRow.settle()
+                                        onItemAdded: (index, item) => cellRow.settle(item)
                                         // A cell of plain text stays plain; a styled one is rich
                                         // text built from escaped parts.
                                         PlainText {
+                                            id: tableCell
                                             required property int index
                                             readonly property bool rich: view.richCells[bodyRow.index + "." + index] === true
                                             readonly property string cell: index < bodyRow.modelData.length ? bodyRow.modelData[index] : ""
@@ -159,7 +166,7 @@ Rectangle {
                                             width: view.columnWidths[index] || 0
                                             wrapMode: Text.Wrap
                                             color: view.palette.text
-                                            onFirstBaselineChanged: cellRow.settle()
+                                            onFirstBaselineChanged: cellRow.settle(tableCell)
                                             textFormat: rich ? Text.RichText : Text.PlainText
                                             text: rich ? cell : PlainTexts.title(cell)
                                             onLinkActivated: (address) => TranscriptUi.openLink(address)
