@@ -450,7 +450,7 @@ int drawnBaseline(const QImage& shot, const QRect& area) {
 TEST_F(LivePanels, PlainAndStyledCellsOfARowShareOneBaseline) {
     auto panel = create(R"({"type":"table","id":"mixed","columns":["Plain","Bold","Link","Code"],)"
                         R"j("rows":[["Database","**decided**","[docs](https://example.com)","`relax`"],)j"
-                        R"j(["Release","held","*soon*","`ifs`"]]})j");
+                        R"j(["Release","held","*soon*","all `ifs`"]]})j");
     ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
     auto* window = qobject_cast<QQuickWindow*>(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))));
     ASSERT_NE(window, nullptr);
@@ -466,6 +466,8 @@ TEST_F(LivePanels, PlainAndStyledCellsOfARowShareOneBaseline) {
         const QRectF box(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), item->height()));
         return drawnBaseline(shot, box.toAlignedRect().intersected(shot.rect()));
     };
+    // A cell of text and code keeps one line: its column is as wide as code's font draws it.
+    EXPECT_EQ(cell(1, 3)->property("lineCount").toInt(), 1);
     for (int r = 0; r < 2; ++r) {
         ASSERT_GT(drawn(r, 0), 0) << "row " << r << " draws nothing";
         for (int c = 1; c < 4; ++c) EXPECT_EQ(drawn(r, c), drawn(r, 0)) << r << "," << c;

@@ -11,6 +11,20 @@
 
 namespace mgui {
 
+namespace {
+
+// The font a styled cell's code span draws in, as the rich text's own layout picks it.
+QFont tableCodeFont(const QFont& cellFont) {
+    QTextDocument doc;
+    doc.setDefaultFont(cellFont);
+    doc.setHtml(QStringLiteral("<code>x</code>"));
+    for (auto it = doc.firstBlock().begin(); !it.atEnd(); ++it)
+        if (it.fragment().isValid()) return it.fragment().charFormat().font().resolve(cellFont);
+    return cellFont;
+}
+
+} // namespace
+
 std::vector<double> PanelTableSizing::columnWidths(const QStringList& titles, const QVariantList& cells,
                                                    const QVariantList& styledCells, int count, const QFont& titleFont,
                                                    const QFont& cellFont) {
@@ -19,6 +33,7 @@ std::vector<double> PanelTableSizing::columnWidths(const QStringList& titles, co
     QFont bold = cellFont;
     bold.setWeight(QFont::Bold);
     const QFontMetricsF boldMetrics(bold);
+    const QFontMetricsF codeMetrics(tableCodeFont(cellFont));
     const auto widest = [](const QFontMetricsF& metrics, const QVariant& texts) {
         double w = 0;
         for (const auto& t : texts.toStringList()) w = std::max(w, metrics.horizontalAdvance(t));
@@ -30,7 +45,7 @@ std::vector<double> PanelTableSizing::columnWidths(const QStringList& titles, co
         double w = narrowestColumn;
         if (c < titles.size()) w = std::max(w, titleMetrics.horizontalAdvance(titles[c]));
         if (c < cells.size()) w = std::max(w, widest(cellMetrics, cells[c]));
-        if (c < styledCells.size()) w = std::max(w, widest(boldMetrics, styledCells[c]));
+        if (c < styledCells.size()) w = std::max({w, widest(boldMetrics, styledCells[c]), widest(codeMetrics, styledCells[c])});
         // Rounded up, and a little over: a layout that rounds down wraps a text that fits.
         out.push_back(std::min(widestColumn, std::ceil(w) + 2));
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The columns of a panel table, each as wide as the widest of its texts as drawn (titles in
-// their font, cells in theirs, styled cells in bold as the most they can take), up to a bound
-// past which its cells wrap; and where each column begins. Measured with the fonts' metrics,
-// not by counting characters: "Thyme" is wider than "iiiiii".
+// their font, cells in theirs, styled cells in bold or in code's font, whichever is wider, as the
+// most they can take), up to a bound past which its cells wrap; and where each column begins.
+// Measured with the fonts' metrics, not by counting characters: "Thyme" is wider than "iiiiii".
 
 #include <vector>
 
