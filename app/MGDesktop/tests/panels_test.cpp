@@ -391,44 +391,87 @@ TEST_F(LivePanels, ANewRevisionOfAWebNodeReloadsItsPage) {
 }
 
 // A panel opened for the first time stands where it stays from the first frame that draws it:
-// its first row below the header's padding, not above it until the list settles.
+// its first row below the header's padding, not above it until the list settles, and a row under
+// a small table where the table's rows leave it, not above them until they come.
 TEST_F(LivePanels, APanelOpenedForTheFirstTimeStandsInPlaceFromItsFirstFrame) {
-    auto panel = create(R"({"type":"text","id":"greeting","markdown":"Hello"},{"type":"button","id":"go","title":"Go"})");
+    auto panel = create(R"({"type":"text","id":"greeting","markdown":"Hello"},)"
+                        R"({"type":"table","id":"facts","columns":["Topic","Status"],"rows":[["Database","open"],["Release","**held**"]]},)"
+                        R"({"type":"button","id":"go","title":"Go"})");
     ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
-    std::vector<double> tops;
+    std::vector<std::pair<double, double>> tops;
     QMetaObject::Connection watch;
     auto* window = qobject_cast<QQuickWindow*>(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))));
     ASSERT_NE(window, nullptr);
     auto* list = qobject_cast<QQuickItem*>(find("agent-panel-nodes"));
     ASSERT_NE(list, nullptr);
     watch = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        if (auto* row = qobject_cast<QQuickItem*>(findItemNamed(list, "panel-row-/greeting")); row && row->isVisible())
-            tops.push_back(row->mapToItem(list, QPointF(0, 0)).y());
+        auto* first = qobject_cast<QQuickItem*>(findItemNamed(list, "panel-row-/greeting"));
+        auto* last = qobject_cast<QQuickItem*>(findItemNamed(list, "panel-row-/go"));
+        if (first && first->isVisible() && last && last->isVisible())
+            tops.emplace_back(first->mapToItem(list, QPointF(0, 0)).y(), last->mapToItem(list, QPointF(0, 0)).y());
         // Frame after frame, also once nothing moves any more.
         if (tops.size() < 8) QTimer::singleShot(0, window, [window] { window->update(); });
     });
     ASSERT_TRUE(spinUntil([&] { return tops.size() >= 8; }, 10s));
     QObject::disconnect(watch);
-    for (std::size_t i = 0; i < tops.size(); ++i) EXPECT_NEAR(tops[i], tops.back(), 0.5) << "frame " << i;
-    EXPECT_NEAR(tops.back(), 20, 0.5);
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        EXPECT_NEAR(tops[i].first, tops.back().first, 0.5) << "frame " << i;
+        EXPECT_NEAR(tops[i].second, tops.back().second, 0.5) << "frame " << i;
+    }
+    EXPECT_NEAR(tops.back().first, 20, 0.5);
 }
 
-// The cells of a row share one baseline, plain text and styled text alike.
+// The bottom of the glyphs drawn in `area` of a shot: their baseline, for text without
+// descenders. A line across the whole text (a link's underline) is no glyph.
+int drawnBaseline(const QImage& shot, const QRect& area) {
+    const auto dark = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 140; };
+    int left = area.right(), right = area.left();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (dark(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    int bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int run = 0, longest = 0, inked = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            run = dark(x, y) ? run + 1 : 0;
+            inked += dark(x, y) ? 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (inked > 0 && longest < 0.8 * (right - left + 1)) bottom = y;
+    }
+    return bottom;
+}
+
+// The cells of a row stand on one baseline as drawn, plain text, styled text and code alike
+// (code's font reaches higher than the text's own).
 TEST_F(LivePanels, PlainAndStyledCellsOfARowShareOneBaseline) {
-    auto panel = create(R"({"type":"table","id":"mixed","columns":["Plain","Bold","Link"],)"
-                        R"j("rows":[["Database","**decided**","[docs](https://example.com)"],["Release","open","*soon*"]]})j");
+    auto panel = create(R"({"type":"table","id":"mixed","columns":["Plain","Bold","Link","Code"],)"
+                        R"j("rows":[["Database","**decided**","[docs](https://example.com)","`relax`"],)j"
+                        R"j(["Release","held","*soon*","all `ifs`"]]})j");
     ASSERT_TRUE(spinUntil([&] { return stored(panel.id) != nullptr; }, 10s));
-    ASSERT_NE(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))), nullptr);
-    ASSERT_NE(awaitItem("panel-table-cell-1-2"), nullptr);
-    const auto baseline = [&](int r, int c) {
-        auto* cell = qobject_cast<QQuickItem*>(find(QString("panel-table-cell-%1-%2").arg(r).arg(c)));
-        return cell ? cell->mapToScene(QPointF(0, cell->baselineOffset())).y() : qQNaN();
+    auto* window = qobject_cast<QQuickWindow*>(load(QUrl(QStringLiteral("qrc:/MossyGecko/Desktop/PanelWindow.qml"))));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(awaitItem("panel-table-cell-1-3"), nullptr);
+    const auto cell = [&](int r, int c) { return qobject_cast<QQuickItem*>(find(QString("panel-table-cell-%1-%2").arg(r).arg(c))); };
+    ASSERT_TRUE(spinUntil([&] { return cell(1, 3) && cell(1, 3)->isVisible() && cell(1, 0)->width() > 0; }, 10s));
+    EXPECT_EQ(cell(0, 1)->property("textFormat").toInt(), int(Qt::RichText));
+    EXPECT_EQ(cell(0, 0)->property("textFormat").toInt(), int(Qt::PlainText));
+    const QImage shot = window->grabWindow();
+    if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) shot.save(dir + "/panel-table-baselines.png");
+    const auto drawn = [&](int r, int c) {
+        auto* item = cell(r, c);
+        const QRectF box(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), item->height()));
+        return drawnBaseline(shot, box.toAlignedRect().intersected(shot.rect()));
     };
-    ASSERT_TRUE(spinUntil([&] { return !std::isnan(baseline(1, 2)) && baseline(1, 0) > baseline(0, 0); }, 10s));
-    for (int r = 0; r < 2; ++r)
-        for (int c = 1; c < 3; ++c) EXPECT_NEAR(baseline(r, c), baseline(r, 0), 0.5) << r << "," << c;
-    EXPECT_EQ(find("panel-table-cell-0-1")->property("textFormat").toInt(), int(Qt::RichText));
-    EXPECT_EQ(find("panel-table-cell-0-0")->property("textFormat").toInt(), int(Qt::PlainText));
+    // A cell of text and code keeps one line: its column is as wide as code's font draws it.
+    EXPECT_EQ(cell(1, 3)->property("lineCount").toInt(), 1);
+    for (int r = 0; r < 2; ++r) {
+        ASSERT_GT(drawn(r, 0), 0) << "row " << r << " draws nothing";
+        for (int c = 1; c < 4; ++c) EXPECT_EQ(drawn(r, c), drawn(r, 0)) << r << "," << c;
+    }
 }
 
 // A table lays its cells out as one grid: every value of a column starts where its title does,

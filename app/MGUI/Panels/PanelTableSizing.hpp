@@ -1,8 +1,8 @@
 #pragma once
 // The columns of a panel table, each as wide as the widest of its texts as drawn (titles in
-// their font, cells in theirs, styled cells in bold as the most they can take), up to a bound
-// past which its cells wrap; and where each column begins. Measured with the fonts' metrics,
-// not by counting characters: "Thyme" is wider than "iiiiii".
+// their font, cells in theirs, styled cells in bold or in code's font, whichever is wider, as the
+// most they can take), up to a bound past which its cells wrap; and where each column begins.
+// Measured with the fonts' metrics, not by counting characters: "Thyme" is wider than "iiiiii".
 
 #include <vector>
 
@@ -53,6 +53,10 @@ public:
     void setCellFont(const QFont& v);
     double spacing() const { return spacing_; }
     void setSpacing(double v);
+    // Where a styled cell of that width draws its first baseline, as a Text item lays it out: a
+    // code span's font or a fallback font can raise its first line above the cell font's, which
+    // the item's own baselineOffset does not tell.
+    Q_INVOKABLE double styledBaseline(const QString& html, double width) const;
     QVariantList widths() const { return widths_; }
     QVariantList offsets() const { return offsets_; }
     double gridWidth() const { return gridWidth_; }

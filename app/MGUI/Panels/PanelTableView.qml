@@ -4,7 +4,7 @@ import MossyGecko.UI
 
 // A table node in its card: column titles, a rule, then the rows; a table wider than the
 // panel scrolls sideways inside the card. A table too large to draw whole shows its first rows
-// and columns and a line counting the rest; the body rows come a few a frame.
+// and columns and a line counting the rest; past its first rows the body rows come a few a frame.
 Rectangle {
     id: view
     property var fields: ({})
@@ -119,27 +119,54 @@ Rectangle {
                             visible: placed
                             Loader {
                                 id: cells
-                                asynchronous: true
+                                // The first rows, a few dozen cells, are made at once: a small
+                                // table is whole in its first frame and nothing under it moves.
+                                asynchronous: (bodyRow.index + 1) * view.cellCount > 48
                                 // One row after the other, from the top: started all at once,
                                 // the last would be made first and every row after it would push
                                 // it down.
                                 active: bodyRow.index === 0 || (bodyRow.above !== null && bodyRow.above.placed)
                                 sourceComponent: Item {
+                                    id: cellRow
                                     width: view.gridWidth
                                     height: childrenRect.height
+                                    // The row's first baseline, the lowest of its cells': every
+                                    // cell's first line stands on it, also one whose code or
+                                    // fallback font reaches higher than the text's own.
+                                    property real firstBaseline: 0
+                                    // A cell as low as the row or lower sets it; one gone up
+                                    // has the lowest of all found again.
+                                    function settle(moved) {
+                                        if (moved.firstBaseline >= firstBaseline) {
+                                            firstBaseline = moved.firstBaseline;
+                                            return;
+                                        }
+                                        let lowest = 0;
+                                        for (let i = 0; i < cellRepeater.count; ++i) {
+                                            const cell = cellRepeater.itemAt(i);
+                                            if (cell) lowest = Math.max(lowest, cell.firstBaseline);
+                                        }
+                                        firstBaseline = lowest;
+                                    }
                                     Repeater {
+                                        id: cellRepeater
                                         model: view.cellCount
+                                        onItemAdded: (index, item) => cellRow.settle(item)
                                         // A cell of plain text stays plain; a styled one is rich
                                         // text built from escaped parts.
                                         PlainText {
+                                            id: tableCell
                                             required property int index
                                             readonly property bool rich: view.richCells[bodyRow.index + "." + index] === true
                                             readonly property string cell: index < bodyRow.modelData.length ? bodyRow.modelData[index] : ""
                                             objectName: "panel-table-cell-" + bodyRow.index + "-" + index
                                             x: view.columnOffsets[index] || 0
+                                            readonly property real firstBaseline: rich ? sizing.styledBaseline(cell, width) : baselineOffset
+                                            y: Math.round(cellRow.firstBaseline - firstBaseline)
                                             width: view.columnWidths[index] || 0
                                             wrapMode: Text.Wrap
                                             color: view.palette.text
+                                            onFirstBaselineChanged: cellRow.settle(tableCell)
                                             textFormat: rich ? Text.RichText : Text.PlainText
                                             text: rich ? cell : PlainTexts.title(cell)
                                             onLinkActivated: (address) => TranscriptUi.openLink(address)

@@ -8,11 +8,14 @@
 // prompt, and the stop button ends the agent's long turn. A third: a finished thought reads
 // "Thought for", the composer's settings change the chat's mode, Open terminal on a terminal ask
 // opens the chat's terminal, a file picked in the attach button's chooser goes with the next
-// prompt, and Fork from here opens the new chat.
+// prompt, and Fork from here opens the new chat. A fourth: a panel opened from its chip is drawn
+// in place from its first frame, a table above a button included.
 // MG_ROAD_SHOTS=DIR saves the key screens there.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,6 +24,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,7 @@
 #include "desktop_support.hpp"
 #include "git_support.hpp"
 #include "mg_crypto/keys.hpp"
+#include "mgd/tests/rpc/client.hpp"
 
 namespace mgdesktop::testing {
 namespace {
@@ -119,6 +124,14 @@ protected:
             return host_ && host_->isConnected() && host_->info().has_value();
         }, 60s)) << app_->startupError().toStdString();
         box_.adopt(app_->daemon().lastPairing()->pid);
+    }
+    // A panel made as the agent's tool makes it: its scope (JSON), owner chat and children (JSON).
+    void makePanel(const std::string& scope, const std::string& owner, const std::string& children) {
+        const auto& pairing = *app_->daemon().lastPairing();
+        mgd::rpc_testing::Client agent("ws://127.0.0.1:" + std::to_string(pairing.port) + "/", pairing.token);
+        const auto request = R"({"method":"panelCreate","params":{"panel":{"scope":)" + scope + R"(,"ownerSessionId":")" + owner +
+                             R"(","title":"Release","purpose":"p","body":{"type":"column","id":"root","children":)" + children + "}}}}";
+        agent.call(mg_proto::messages::read_nested_request(mg_proto::json::parse(request), mg_proto::json::ReadContext{}));
     }
     void closeWindow() {
         if (window_) window_->close();
@@ -581,6 +594,94 @@ TEST_F(Road, ChangeTheModeOpenAnAskedTerminalAttachAChosenFileAndForkIntoANewCha
     ASSERT_TRUE(spinUntil([&] { return screen() && screen()->storedLayout().selected == WorkspaceTab::session(forked); }, 20s));
     ASSERT_NE(shown(chipName(WorkspaceTab::session(forked))), nullptr);
     shot("road-16-fork");
+}
+
+// What the frames after `act` draw of the agent panel on screen: its top and the tops of its
+// drawn rows in the window, read once each frame's polish is done and before the frame goes to
+// the renderer; `count` frames, also once nothing moves.
+struct PanelFrame {
+    double panel = 0;
+    std::map<QString, double> rows;
+};
+std::vector<PanelFrame> panelFramesAfter(QQuickWindow* window, const std::function<bool()>& act, std::size_t count = 12) {
+    std::vector<PanelFrame> frames;
+    const auto watch = QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] {
+        std::vector<QQuickItem*> panels;
+        collect(window->contentItem(), "agent-panel", panels);
+        auto it = std::find_if(panels.begin(), panels.end(), onScreen);
+        if (it == panels.end()) return;
+        PanelFrame f{(*it)->mapToScene(QPointF(0, 0)).y(), {}};
+        // The rows the list has placed: one it is still making stands nowhere yet and is not drawn.
+        std::vector<QQuickItem*> lists;
+        collect(*it, "agent-panel-nodes", lists);
+        for (auto* list : lists)
+            for (int i = 0; i < list->property("count").toInt(); ++i) {
+                QQuickItem* row = nullptr;
+                QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, i));
+                if (row && onScreen(row)) f.rows[row->objectName()] = row->mapToScene(QPointF(0, 0)).y();
+            }
+        frames.push_back(std::move(f));
+    });
+    const auto more = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (frames.size() < count) QTimer::singleShot(0, window, [window] { window->update(); });
+    });
+    const bool acted = act();
+    const bool drawn = acted && spinUntil([&] { return frames.size() >= count; }, 20s);
+    QObject::disconnect(watch);
+    QObject::disconnect(more);
+    if (!drawn) frames.clear();
+    return frames;
+}
+
+std::string describeFrames(const std::vector<PanelFrame>& frames) {
+    std::string out;
+    for (const auto& f : frames) {
+        out += "\n  panel " + std::to_string(f.panel) + ":";
+        for (const auto& [name, y] : f.rows) out += " " + name.mid(10).toStdString() + "=" + std::to_string(int(y));
+    }
+    return out;
+}
+
+// Every frame draws the panel and each of its rows where the last frame does.
+void expectStill(const std::vector<PanelFrame>& frames) {
+    ASSERT_FALSE(frames.empty());
+    const auto& last = frames.back();
+    const auto seen = describeFrames(frames);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_NEAR(frames[i].panel, last.panel, 0.5) << "frame " << i << seen;
+        for (const auto& [name, y] : frames[i].rows) {
+            const auto settled = last.rows.find(name);
+            // A row that goes again was never drawn in place.
+            ASSERT_NE(settled, last.rows.end()) << name.toStdString() << " in frame " << i << seen;
+            EXPECT_NEAR(y, settled->second, 0.5) << name.toStdString() << " in frame " << i << seen;
+        }
+    }
+}
+
+const char* const panelChildren =
+    R"([{"type":"text","id":"greeting","markdown":"Hello"},{"type":"table","id":"mixed","columns":["Plain","Bold","Link","Code"],)"
+    R"j("rows":[["Database","**decided**","[docs](https://example.com)","`relax` it"],["Release","held","*soon*","all"]]},)j"
+    R"({"type":"button","id":"go","title":"Go"}])";
+
+// A panel opened for the first time, from its chip under the tab bar, stands where it stays from
+// the first frame that draws it, in the window's own render loop.
+TEST_F(Road, APanelOpenedForTheFirstTimeStandsInPlaceFromItsFirstFrame) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": []})"));
+    const auto repo = gitRepository(box_.path() + "/gecko");
+    await(host_->addProject(repo.toStdString()));
+    ASSERT_TRUE(spinUntil([&] { return host_->workspaces().size() == 1; }));
+    const auto workspace = host_->workspaces().begin()->second;
+    ASSERT_TRUE(click("workspace-row-main"));
+    ASSERT_NE(shown("new-chat-composer"), nullptr);
+    const auto chat = await(host_->createSession(workspace.id, "scripted", std::nullopt)).id;
+    makePanel(R"({"kind":"workspace","workspaceId":")" + workspace.id + R"("})", chat, panelChildren);
+
+    const auto frames = panelFramesAfter(window_, [&] { return click("tab-Release"); });
+    ASSERT_NO_FATAL_FAILURE(expectStill(frames));
+    ASSERT_EQ(frames.back().rows.size(), 3u) << describeFrames(frames);
+    EXPECT_NEAR(frames.back().rows.at("panel-row-/greeting") - frames.back().panel, 20, 0.5) << describeFrames(frames);
+    shot("road-17-panel");
 }
 
 } // namespace

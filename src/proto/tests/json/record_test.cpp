@@ -145,6 +145,21 @@ struct Outer {
     friend bool operator==(const Outer&, const Outer&) = default;
 };
 
+// A record that names keys its sparse form never writes and an optional one it writes as null.
+struct Target {
+    std::optional<std::string> base;
+    std::optional<std::string> note;
+    std::optional<std::uint32_t> hidden;
+    static constexpr std::string_view json_name = "Target";
+    static constexpr std::array<std::string_view, 1> json_sparse_skips = {"hidden"};
+    static constexpr std::array<std::string_view, 1> json_sparse_nulls = {"base"};
+    static auto json_fields() {
+        using namespace json::fields;
+        return std::tuple{optional("base", &Target::base), optional("note", &Target::note), optional("hidden", &Target::hidden)};
+    }
+    friend bool operator==(const Target&, const Target&) = default;
+};
+
 } // namespace sample
 
 MG_JSON_ENUM(sample::Color, "red", "darkBlue", "green");
@@ -415,6 +430,13 @@ TEST(JsonSparse, LeavesOutNoneAtEveryDepthAndKeepsFreeNulls) {
     // Unions keep their tag first; records with a codec of their own write themselves.
     EXPECT_EQ(json::to_text(json::to_sparse_value(sample::Lenient{sample::Ping{}})), R"({"kind":"ping"})");
     EXPECT_EQ(json::to_text(json::to_sparse_value(std::optional<sample::Inner>{})), "null");
+}
+
+TEST(JsonSparse, WritesTheNamedNullsAndNeverTheSkippedKeys) {
+    EXPECT_EQ(json::to_text(json::to_sparse_value(sample::Target{})), R"({"base":null})");
+    EXPECT_EQ(json::to_text(json::to_sparse_value(sample::Target{"main", "n", 7})), R"({"base":"main","note":"n"})");
+    // Nested, as a record's member.
+    EXPECT_EQ(json::to_text(json::to_sparse_value(std::vector<sample::Target>{{std::nullopt, "n", 7}})), R"([{"base":null,"note":"n"}])");
 }
 
 } } // namespace

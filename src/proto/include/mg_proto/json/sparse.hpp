@@ -8,9 +8,12 @@
 //   static constexpr std::array<std::string_view, 1> json_sparse_skips = {"statusIsManual"};
 //   static constexpr std::array<std::string_view, 1> json_sparse_nulls = {"baseRef"};
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -50,22 +53,21 @@ constexpr bool plain_union() {
         return false;
 }
 
-template <class T>
-bool skipped(std::string_view key) {
-    if constexpr (requires { T::json_sparse_skips; }) {
-        for (auto k : T::json_sparse_skips)
-            if (k == key) return true;
-    }
-    return false;
-}
+enum class KeyList { skips, nulls };
 
-template <class T>
-bool written_as_null(std::string_view key) {
-    if constexpr (requires { T::json_sparse_nulls; }) {
-        for (auto k : T::json_sparse_nulls)
-            if (k == key) return true;
-    }
-    return false;
+// Whether record T names `key` in that list of its sparse form; a record without the list names
+// no key.
+template <class T, KeyList list>
+bool names(std::string_view key) {
+    const auto keys = [] {
+        if constexpr (list == KeyList::skips && requires { T::json_sparse_skips; })
+            return std::span<const std::string_view>(T::json_sparse_skips);
+        else if constexpr (list == KeyList::nulls && requires { T::json_sparse_nulls; })
+            return std::span<const std::string_view>(T::json_sparse_nulls);
+        else
+            return std::span<const std::string_view>();
+    }();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 template <class T>
@@ -77,10 +79,10 @@ void add_members(Object& o, const T& v) {
                     using F = std::remove_cvref_t<decltype(f)>;
                     using M = typename F::Member;
                     const auto& m = v.*(f.member);
-                    if (skipped<T>(f.key)) return;
+                    if (names<T, KeyList::skips>(f.key)) return;
                     if constexpr (is_optional<M>::value)
                         if (!m) {
-                            if (written_as_null<T>(f.key)) o.emplace_back(std::string(f.key), Value());
+                            if (names<T, KeyList::nulls>(f.key)) o.emplace_back(std::string(f.key), Value());
                             return;
                         }
                     if constexpr (std::is_same_v<typename F::FieldCodec, Codec<M>>)
