@@ -87,26 +87,12 @@ std::pair<double, double> idleCores() {
     return {double(after.all - before.all) / hz / seconds, double(after.render - before.render) / hz / seconds};
 }
 
-// The event loop run without polling, for a settling pause.
-void rest(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "%s measures the real window on an X display, and DISPLAY is unset: run it as "
-                             "`xvfb-run -a -s \"-screen 0 1920x1080x24\" %s`.\n", argv[0], argv[0]);
-        return 2;
-    }
+    if (!onDisplay(argv[0])) return 2;
     agent_check::require_agent("/usr/bin/node", std::string(MG_AGENT_DIR) + "/agent.mjs");
-    // The window as a person gets it: on the display, with the scene graph's own choices.
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("QSG_RENDER_LOOP");
-    qunsetenv("QT_QUICK_BACKEND");
+    useDisplayAsIs();
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     const auto env = app_bench::sandboxedApp(dir);

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
@@ -87,6 +89,29 @@ inline QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, mgdesktop::Ap
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     window->resize(1400, 900);
     return window;
+}
+
+// The event loop run without polling, for a settling pause.
+inline void rest(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A benchmark of the real window runs on an X display; false, with how to run it, without one.
+inline bool onDisplay(const char* program) {
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) return true;
+    std::fprintf(stderr, "%s measures the real window on an X display, and DISPLAY is unset: run it as "
+                         "`xvfb-run -a -s \"-screen 0 1920x1080x24\" %s`.\n", program, program);
+    return false;
+}
+
+// Before the application object: the window as a person gets it, on the display, with the scene
+// graph's own choices.
+inline void useDisplayAsIs() {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("QSG_RENDER_LOOP");
+    qunsetenv("QT_QUICK_BACKEND");
 }
 
 inline void runGit(const QString& dir, const QStringList& args) {

@@ -41,22 +41,17 @@ QString terminalLine(const mgkit::FreeTerminalItem& t, bool showsHost) {
 FreeChatList::FreeChatList(QObject* parent) : RecordListModel(listRoles, parent) {}
 
 void FreeChatList::show(const AppModel& app, const QDateTime& now, const QTimeZone& zone) {
-    const auto startText = [&](const mgkit::AgentSession& s) { return mgkit::runStartText(s, now, zone); };
     const auto& dir = app.hosts()->directory();
-    const bool showsHost = dir.showsHosts();
+    Common common{now.toTimeZone(zone).date(), zone, dir.showsHosts(), {}};
+    for (auto* h : dir.hosts()) common.hostNames.emplace_back(h, h->hostNameText());
+    if (!(common == common_)) {
+        made_.clear();
+        common_ = std::move(common);
+    }
+    const bool showsHost = common_.showsHost;
     const auto& chatSel = app.selectedFreeChat();
     const auto& termSel = app.selectedFreeTerminal();
     std::vector<Row> rows;
-    auto chatRow = [&](const mgkit::FreeChatItem& c, const QString& kind) {
-        const bool selected = chatSel && chatSel->hostId == c.host->id() && chatSel->sessionId == c.session.id;
-        const auto stack = mgkit::stateStack(c.session);
-        rows.push_back({QString::fromStdString(c.id()),
-                        {kind, QString::fromStdString(c.session.title),
-                         joined(startText(c.session), c.host->hostNameText(), showsHost), c.session.unread, selected,
-                         mgkit::isMovable(c.session), QString(), mgkit::stateIconNames(stack),
-                         QString::fromStdString(stack.label()), 0, QString::fromStdString(c.host->id()),
-                         QString::fromStdString(c.session.id), 0}});
-    };
     const auto terminals = dir.freeTerminalItems();
     if (!terminals.empty()) {
         rows.push_back({QStringLiteral("header:terminals"),
@@ -73,7 +68,31 @@ void FreeChatList::show(const AppModel& app, const QDateTime& now, const QTimeZo
         rows.push_back({QStringLiteral("divider:terminals"),
                         {"divider", "", "", false, false, false, "", QStringList(), "", 0, "", "", 0}});
     }
-    for (const auto& c : dir.freeChatItems()) chatRow(c, QStringLiteral("chat"));
+    const auto shown = ++shows_;
+    std::size_t met = 0;
+    rows.reserve(rows.size() + made_.size());
+    dir.visitFreeChats([&](mgkit::HostModel& h, const mgkit::FreeChatIndex::Entry& e) {
+        const auto& c = *e;
+        const bool selected = chatSel && chatSel->hostId == h.id() && chatSel->sessionId == c.id;
+        auto& made = made_[e.session];
+        if (made.row.id.isEmpty() || made.revision != e.revision || made.selected != selected) {
+            const auto stack = mgkit::stateStack(c);
+            const auto id = h.id() + "/" + c.id;
+            made.row = {QString::fromStdString(id),
+                        {QStringLiteral("chat"), QString::fromStdString(c.title),
+                         joined(mgkit::runStartText(c, now, zone), h.hostNameText(), showsHost), c.unread, selected,
+                         mgkit::isMovable(c), QString(), mgkit::stateIconNames(stack),
+                         QString::fromStdString(stack.label()), 0, QString::fromStdString(h.id()),
+                         QString::fromStdString(c.id), 0}};
+            made.revision = e.revision;
+            made.selected = selected;
+        }
+        made.shown = shown;
+        ++met;
+        rows.push_back(made.row);
+    });
+    // Rows of chats that went are let go.
+    if (made_.size() > met) std::erase_if(made_, [shown](const auto& m) { return m.second.shown != shown; });
     syncRows(std::move(rows));
 }
 

@@ -3,8 +3,12 @@
 // every host (rows updated in place as the hosts change), and the detail of the selected one.
 // Every rule and text is here; the view only lays the rows out and calls back with a row index.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -23,13 +27,34 @@
 namespace mgdesktop {
 
 // Rows of the list: kind is "header", "terminal", "divider" or "chat". The archived free chats
-// are the archived chats button's, below the list.
+// are the archived chats button's, below the list. A chat's row is made again only when the chat
+// changed (its revision in the host's index), its selection did, or what every row shows did (the
+// day, the zone, the host names): a host of many chats changes one row per change of one chat.
 class FreeChatList : public mgkit::RecordListModel {
     Q_OBJECT
     QML_ANONYMOUS
 public:
     explicit FreeChatList(QObject* parent = nullptr);
     void show(const AppModel& app, const QDateTime& now, const QTimeZone& zone);
+
+private:
+    struct Made {
+        std::uint64_t revision = 0;
+        bool selected = false;
+        std::uint64_t shown = 0; // the show that last met it
+        Row row;
+    };
+    // What every chat row is made with.
+    struct Common {
+        QDate day;
+        QTimeZone zone;
+        bool showsHost = false;
+        std::vector<std::pair<const mgkit::HostModel*, QString>> hostNames;
+        bool operator==(const Common&) const = default;
+    };
+    Common common_;
+    std::unordered_map<const mgkit::AgentSession*, Made> made_;
+    std::uint64_t shows_ = 0;
 };
 
 class FreeChatsSection : public QObject {

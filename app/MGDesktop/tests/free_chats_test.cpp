@@ -173,6 +173,90 @@ TEST_F(FreeChats, RowTimesAreRedrawnAtTheMinute) {
     EXPECT_EQ(detail(), "Yesterday at 21:15");
 }
 
+// The rows are kept from one change to the next, a chat's row made again only when it changed:
+// after each change of a table of them, over two hosts, they are the rows a new list makes.
+TEST_F(FreeChats, RowsKeptAcrossChangesAreTheRowsOfANewList) {
+    const QTimeZone zone("Europe/Berlin");
+    QDateTime now(QDate(2026, 3, 11), QTime(12, 0), zone);
+    mgkit::ManualClock clock;
+    section.setTimeSource([&] { return now; }, zone, clock);
+    mgkit::HostRecord r;
+    r.id = "g";
+    r.name = "Other";
+    r.endpoints = {QUrl("ws://127.0.0.1:1")};
+    auto* other = app_->hosts()->add(r, false, false);
+    mgkit::HostSnapshot second;
+    second.info.hostName = "Other";
+    const auto today = QDateTime(QDate(2026, 3, 11), QTime(9, 30), zone).toMSecsSinceEpoch();
+    for (auto [id, created] : {std::pair{"G1", today}, {"G2", std::int64_t(10)}}) {
+        mgkit::AgentSession c;
+        c.id = id;
+        c.title = std::string("Other ") + id;
+        c.createdAt = created;
+        second.sessions.push_back(c);
+    }
+    other->restore(second, mgkit::ConnectionState::connected());
+    auto changed = [](mgkit::HostModel* h, const std::string& id, const std::function<void(mgkit::AgentSession&)>& edit) {
+        mgkit::AgentSession c;
+        c.id = id;
+        if (auto held = h->sessions().find(id); held != h->sessions().end()) c = held->second;
+        edit(c);
+        h->apply(mgkit::HostEvent{"sessionChanged",
+                                  mg_proto::messages::Event{mg_proto::messages::events::SessionChanged{c}}, std::nullopt});
+    };
+    auto removed = [](mgkit::HostModel* h, const std::string& id) {
+        h->apply(mgkit::HostEvent{"sessionRemoved",
+                                  mg_proto::messages::Event{mg_proto::messages::events::SessionRemoved{id}}, std::nullopt});
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a second host", [] {}},
+        {"a new chat", [&] { changed(host_, "N", [&](auto& c) { c.title = "New"; c.createdAt = today + 1; }); }},
+        {"made unread", [&] { changed(other, "G2", [](auto& c) { c.unread = true; }); }},
+        {"working", [&] { changed(host_, "F", [](auto& c) { c.activity = mgkit::AgentActivity::Working; }); }},
+        {"asking", [&] { changed(host_, "N", [](auto& c) { c.activity = mgkit::AgentActivity::NeedsInput; }); }},
+        {"renamed", [&] { changed(other, "G1", [](auto& c) { c.title = "Renamed"; }); }},
+        {"its time moved", [&] { changed(other, "G2", [&](auto& c) { c.createdAt = today + 5; }); }},
+        {"selected", [&] { section.open(rowOf("g/G1")); }},
+        {"another selected", [&] { section.open(rowOf("h/F")); }},
+        {"archived", [&] { changed(host_, "W", [](auto& c) { c.archived = true; }); }},
+        {"unarchived", [&] { changed(host_, "W", [](auto& c) { c.archived = false; }); }},
+        {"moved into a workspace", [&] { changed(host_, "N", [](auto& c) { c.workspaceId = "A"; }); }},
+        {"moved out of one", [&] { changed(host_, "S", [](auto& c) { c.workspaceId.reset(); }); }},
+        {"removed", [&] { removed(other, "G1"); }},
+        {"a host renamed", [&] {
+             second.info.hostName = "Elsewhere";
+             second.sessions.erase(second.sessions.begin());
+             other->restore(second, mgkit::ConnectionState::connected());
+         }},
+        {"the next day", [&] {
+             now = QDateTime(QDate(2026, 3, 12), QTime(0, 0, 30), zone);
+             clock.advance(std::chrono::milliseconds(60000));
+         }},
+        {"a whole snapshot", [&] {
+             snapshot_.sessions.pop_back();
+             apply();
+         }},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        FreeChatsSection fresh;
+        fresh.setTimeSource([&] { return now; }, zone, clock);
+        fresh.setAppModel(app_.get());
+        const auto* kept = section.rows();
+        const auto* made = fresh.rows();
+        ASSERT_EQ(kept->count(), made->count()) << step.name;
+        for (int i = 0; i < made->count(); ++i)
+            for (const auto& role : made->roles())
+                EXPECT_EQ(kept->value(i, role), made->value(i, role)) << step.name << ", row " << i << ", " << qPrintable(role);
+    }
+    // The rows name the hosts, and the renamed one by its new name.
+    EXPECT_TRUE(section.rows()->value(rowOf("g/G2"), "detail").toString().endsWith("Elsewhere"));
+}
+
 // The archived chats list takes its rows' height, within the window's room less the popover's
 // title, hint and padding; before the room is measured, the rows' height.
 TEST(ArchivedChatsList, TakesItsRowsHeightWithinTheRoomOfTheWindow) {

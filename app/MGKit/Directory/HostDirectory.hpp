@@ -191,7 +191,10 @@ public:
     std::optional<DashboardItem> dashboardItem(const DashboardSelection& selection) const;
 
     // ---- free chats and free terminals ----
+    // Every host's free chats, newest first; of one time, in the hosts' order, then each host's.
     std::vector<FreeChatItem> freeChatItems() const;
+    // The same chats in the same order, lent to `visit(host, entry)` without a copy.
+    void visitFreeChats(const std::function<void(HostModel&, const FreeChatIndex::Entry&)>& visit) const;
     std::vector<FreeChatItem> archivedFreeChatItems() const;
     // Host after host, each highest id first.
     std::vector<FreeTerminalItem> freeTerminalItems() const;
@@ -399,6 +402,14 @@ private:
         std::shared_ptr<const std::vector<SidebarLine>> lines;
     };
     mutable std::optional<SidebarCache> sidebarCache_;
+    // What a workspace row takes from its chats, kept while they do not change.
+    struct WorkspaceChatsSummary {
+        std::uint64_t revision = 0;
+        AgentActivity activity = AgentActivity::Idle;
+        bool unread = false;
+        std::vector<SidebarSubagent> subagents;
+    };
+    mutable std::map<std::pair<const HostModel*, std::string>, WorkspaceChatsSummary> workspaceChatsSummaries_;
     std::optional<QString> networkKey_;
     std::shared_ptr<KeyStore> keyStore_;
     // Host id to pairing token: what the key store holds as far as the directory knows, and

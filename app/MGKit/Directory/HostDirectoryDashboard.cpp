@@ -52,14 +52,26 @@ std::optional<DashboardItem> HostDirectory::dashboardItem(const DashboardSelecti
 
 std::vector<FreeChatItem> HostDirectory::freeChatItems() const {
     std::vector<FreeChatItem> out;
-    for (auto* h : hosts_)
-        for (const auto* s : h->freeChatIndex().order()) out.push_back(FreeChatItem{h, *s});
-    // Each host's chats come newest first already.
-    if (hosts_.size() > 1)
-        std::stable_sort(out.begin(), out.end(), [](const FreeChatItem& a, const FreeChatItem& b) {
-            return a.session.createdAt > b.session.createdAt;
-        });
+    visitFreeChats([&](HostModel& h, const FreeChatIndex::Entry& s) { out.push_back(FreeChatItem{&h, *s}); });
     return out;
+}
+
+void HostDirectory::visitFreeChats(const std::function<void(HostModel&, const FreeChatIndex::Entry&)>& visit) const {
+    // Each host's chats come newest first already: merged, the earlier host first on a tie, as a
+    // stable sort of them one host after another would give.
+    using Walk = std::set<FreeChatIndex::Entry, FreeChatIndex::Newest>::const_iterator;
+    std::vector<std::pair<Walk, Walk>> walks;
+    walks.reserve(hosts_.size());
+    for (auto* h : hosts_) walks.emplace_back(h->freeChatIndex().order().begin(), h->freeChatIndex().order().end());
+    for (;;) {
+        std::size_t next = walks.size();
+        for (std::size_t i = 0; i < walks.size(); ++i)
+            if (walks[i].first != walks[i].second &&
+                (next == walks.size() || (*walks[i].first)->createdAt > (*walks[next].first)->createdAt))
+                next = i;
+        if (next == walks.size()) return;
+        visit(*hosts_[next], *walks[next].first++);
+    }
 }
 
 std::vector<FreeChatItem> HostDirectory::archivedFreeChatItems() const {

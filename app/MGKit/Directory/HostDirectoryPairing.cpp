@@ -133,6 +133,7 @@ void HostDirectory::removeHost(const std::string& hostId) {
     auto* h = host(hostId);
     if (!h) return;
     std::erase_if(hosts_, [&](HostModel* x) { return x->id() == hostId; });
+    std::erase_if(workspaceChatsSummaries_, [&](const auto& kept) { return kept.first.first == h; });
     // Removed is gone for the user: what the host reports until its revoke reply or ping
     // timeout reaches nobody.
     h->onSessionAlert = nullptr;

@@ -37,7 +37,7 @@ std::vector<SidebarItem> HostDirectory::sidebarItems(const HostModel& host, bool
     std::vector<SidebarItem> out;
     // Schedule runs and friends' chats count for no workspace row. Pointers, not copies: this runs
     // on every change of the host's chats.
-    const auto byWorkspace = h->sessionPointersByWorkspace();
+    const auto& byWorkspace = h->sessionPointersByWorkspace();
     for (const auto& [id, w] : h->workspaces()) {
         if (w.scheduleId) continue;
         static const std::vector<const AgentSession*> none;
@@ -52,12 +52,19 @@ std::vector<SidebarItem> HostDirectory::sidebarItems(const HostModel& host, bool
         item.projectPinned = p && p->pinned;
         item.hostId = h->id();
         item.hostName = h->hostNameText().toStdString();
-        item.activity = mostUrgent(chats);
-        item.unread = std::any_of(chats.begin(), chats.end(), [](const AgentSession* s) { return s->unread; });
+        auto& summary = workspaceChatsSummaries_[{h, id}];
+        if (const auto revision = h->workspaceChatsRevision(id); summary.revision != revision || revision == 0) {
+            summary.revision = revision;
+            summary.activity = mostUrgent(chats);
+            summary.unread = std::any_of(chats.begin(), chats.end(), [](const AgentSession* s) { return s->unread; });
+            summary.subagents = sidebarSubagents(*h, chats);
+        }
+        item.activity = summary.activity;
+        item.unread = summary.unread;
         item.projectFolders = h->folderChain(p ? p->folderId : std::nullopt);
         item.workspaceFolders = h->folderChain(w.folderId);
         if (auto o = orchestrator(*h, w); o && o->workspace) item.orchestratorWorkspaceId = o->workspace->id;
-        item.subagents = sidebarSubagents(*h, chats);
+        item.subagents = summary.subagents;
         if (tabs) {
             item.chats = sidebarChats(*h, id);
             item.panels = sidebarPanels(*h, id);

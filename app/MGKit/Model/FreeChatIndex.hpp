@@ -2,9 +2,13 @@
 // A host's free chats (outside every workspace, not archived) kept as its chat table changes:
 // their order, newest first, how many are unread and how many show each state icon. The sidebar's
 // badge and states, the Chats section and the dashboard read them without walking every chat.
+// Each entry carries a revision, new whenever its chat came or changed, so that a reader can keep
+// what it made of a chat until the chat changes. The archived ones outside every workspace are
+// kept too, for the archived list.
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -27,13 +31,25 @@ public:
     // The icons a chat adds to the free chats' states: its own, but for idle and asleep.
     static std::vector<StateIcon> shownIcons(const Session& session);
 
+    struct Entry {
+        const Session* session;
+        // Unique among every index's entries: a chat made again at the same address has another.
+        std::uint64_t revision;
+        const Session* operator->() const noexcept { return session; }
+        const Session& operator*() const noexcept { return *session; }
+    };
     struct Newest {
-        bool operator()(const Session* a, const Session* b) const {
+        bool operator()(const Entry& a, const Entry& b) const {
             return a->createdAt != b->createdAt ? a->createdAt > b->createdAt : a->id < b->id;
         }
     };
+    struct ById {
+        bool operator()(const Session* a, const Session* b) const { return a->id < b->id; }
+    };
     // Newest first; of one time, by id.
-    const std::set<const Session*, Newest>& order() const noexcept { return order_; }
+    const std::set<Entry, Newest>& order() const noexcept { return order_; }
+    // Archived and outside every workspace, by id.
+    const std::set<const Session*, ById>& archived() const noexcept { return archived_; }
     std::size_t size() const noexcept { return order_.size(); }
     int unread() const noexcept { return unread_; }
     int showing(StateIcon icon) const noexcept { return icons_[std::size_t(icon)]; }
@@ -43,7 +59,8 @@ public:
 private:
     void tally(const Session& session, int by);
 
-    std::set<const Session*, Newest> order_;
+    std::set<Entry, Newest> order_;
+    std::set<const Session*, ById> archived_;
     int unread_ = 0;
     std::array<int, std::size(allStateIcons)> icons_{};
 };

@@ -247,8 +247,17 @@ public:
     std::vector<AgentSession> sessionsIn(const std::string& workspaceId) const;
     bool hasUnread(const std::string& workspaceId) const;
     std::map<std::string, std::vector<AgentSession>> sessionsByWorkspace() const;
-    // The same without copies, for what runs on every change of the chats; valid until they change.
-    std::map<std::string, std::vector<const AgentSession*>> sessionPointersByWorkspace() const;
+    // The same without copies, by id, for what runs on every change of the chats: kept as the
+    // table changes, valid until it changes.
+    const std::map<std::string, std::vector<const AgentSession*>>& sessionPointersByWorkspace() const noexcept {
+        return workspaceChats_;
+    }
+    // New whenever a chat of the workspace came, changed or went, unique among every host's; 0
+    // while it has had none since the table was last replaced (so it has none).
+    std::uint64_t workspaceChatsRevision(const std::string& workspaceId) const {
+        auto found = workspaceChatRevisions_.find(workspaceId);
+        return found == workspaceChatRevisions_.end() ? 0 : found->second;
+    }
     std::vector<Workspace> workspacesIn(const std::string& projectId) const;
     std::optional<Workspace> workspaceShowing(const AgentPanel& panel) const;
     std::vector<AgentPanel> panelsIn(const std::string& workspaceId) const;
@@ -615,6 +624,11 @@ private:
     void removeEntry(std::map<K, T>& table, const K& key, void (HostModel::*signal)());
     template <class T>
     void assign(T& field, T value, void (HostModel::*signal)());
+    // The chat table's indexes, told of a chat held in it after it came or changed, before it
+    // changes or goes, and after the whole table was replaced.
+    void chatCame(const AgentSession& session);
+    void chatGoing(const AgentSession& session);
+    void chatsReplaced();
 
     std::string id_;
     HostRecord record_;
@@ -626,6 +640,8 @@ private:
     std::map<std::string, Folder> folders_;
     std::map<std::string, AgentSession> sessions_;
     FreeChatIndex freeChatIndex_; // over sessions_, changed only beside it
+    std::map<std::string, std::vector<const AgentSession*>> workspaceChats_; // the same
+    std::map<std::string, std::uint64_t> workspaceChatRevisions_;
     std::map<std::uint32_t, TerminalInfo> terminals_;
     std::map<std::string, std::vector<JournalItem>> journals_;
     // Kept for forgotten chats too: a chat loaded again must not come back at an old number.

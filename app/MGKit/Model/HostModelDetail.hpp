@@ -31,10 +31,7 @@ void HostModel::assignTable(std::map<K, T>& table, std::map<K, T> value, void (H
     if (table == value) return;
     table = std::move(value);
     if constexpr (std::is_same_v<T, AgentSession>)
-        if (&table == &sessions_) {
-            freeChatIndex_.clear();
-            for (const auto& [id, s] : sessions_) freeChatIndex_.add(s);
-        }
+        if (&table == &sessions_) chatsReplaced();
     emit(this->*signal)();
 }
 
@@ -44,10 +41,10 @@ void HostModel::upsert(std::map<K, T>& table, const K& key, const T& value, void
         if (&table == &sessions_) {
             auto [at, added] = table.try_emplace(key, value);
             if (!added) {
-                freeChatIndex_.remove(at->second);
+                chatGoing(at->second);
                 at->second = value;
             }
-            freeChatIndex_.add(at->second);
+            chatCame(at->second);
             emit(this->*signal)();
             return;
         }
@@ -59,7 +56,7 @@ template <class K, class T>
 void HostModel::removeEntry(std::map<K, T>& table, const K& key, void (HostModel::*signal)()) {
     if constexpr (std::is_same_v<T, AgentSession>)
         if (&table == &sessions_)
-            if (auto at = table.find(key); at != table.end()) freeChatIndex_.remove(at->second);
+            if (auto at = table.find(key); at != table.end()) chatGoing(at->second);
     if (!table.erase(key)) return;
     emit(this->*signal)();
 }

@@ -25,14 +25,14 @@ std::vector<TerminalInfo> HostModel::freeTerminals() const {
 std::vector<AgentSession> HostModel::freeChats() const {
     std::vector<AgentSession> out;
     out.reserve(freeChatIndex_.size());
-    for (const auto* s : freeChatIndex_.order()) out.push_back(*s);
+    for (const auto& s : freeChatIndex_.order()) out.push_back(*s);
     return out;
 }
 
 std::vector<AgentSession> HostModel::archivedFreeChats() const {
     std::vector<AgentSession> out;
-    for (const auto& [id, s] : sessions_)
-        if (!s.workspaceId && s.archived) out.push_back(s);
+    out.reserve(freeChatIndex_.archived().size());
+    for (const auto* s : freeChatIndex_.archived()) out.push_back(*s);
     return out;
 }
 
@@ -90,17 +90,22 @@ void FreeChatIndex::tally(const Session& session, int by) {
 }
 
 void FreeChatIndex::add(const Session& session) {
-    if (!counts(session) || !order_.insert(&session).second) return;
+    // One count for every index: the revisions of two hosts' chats never meet.
+    static std::uint64_t revisions = 0;
+    if (!session.workspaceId && session.archived) archived_.insert(&session);
+    if (!counts(session) || !order_.insert(Entry{&session, ++revisions}).second) return;
     tally(session, 1);
 }
 
 void FreeChatIndex::remove(const Session& session) {
-    if (!counts(session) || !order_.erase(&session)) return;
+    if (!session.workspaceId && session.archived) archived_.erase(&session);
+    if (!counts(session) || !order_.erase(Entry{&session, 0})) return;
     tally(session, -1);
 }
 
 void FreeChatIndex::clear() {
     order_.clear();
+    archived_.clear();
     unread_ = 0;
     icons_.fill(0);
 }

@@ -34,24 +34,53 @@ std::optional<AvailableHostUpdate> HostModel::updateAvailable() const {
 }
 
 std::vector<AgentSession> HostModel::sessionsIn(const std::string& workspaceId) const {
-    auto out = valuesWhere<AgentSession>(sessions_, [&](const AgentSession& s) {
-        return isWorkspaceChat(s) && *s.workspaceId == workspaceId;
-    });
+    std::vector<AgentSession> out;
+    if (auto found = workspaceChats_.find(workspaceId); found != workspaceChats_.end())
+        for (const auto* s : found->second) out.push_back(*s);
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.createdAt < b.createdAt; });
     return out;
 }
 
 bool HostModel::hasUnread(const std::string& workspaceId) const {
-    return std::any_of(sessions_.begin(), sessions_.end(), [&](const auto& kv) {
-        return isWorkspaceChat(kv.second) && *kv.second.workspaceId == workspaceId && kv.second.unread;
-    });
+    auto found = workspaceChats_.find(workspaceId);
+    return found != workspaceChats_.end() &&
+           std::any_of(found->second.begin(), found->second.end(), [](const AgentSession* s) { return s->unread; });
 }
 
-std::map<std::string, std::vector<const AgentSession*>> HostModel::sessionPointersByWorkspace() const {
-    std::map<std::string, std::vector<const AgentSession*>> out;
-    for (const auto& [id, s] : sessions_)
-        if (isWorkspaceChat(s)) out[*s.workspaceId].push_back(&s);
-    return out;
+namespace {
+bool chatIdBefore(const AgentSession* a, const AgentSession* b) { return a->id < b->id; }
+// One count for every host: a reader keyed by host and workspace never meets one twice.
+std::uint64_t nextWorkspaceChatsRevision() {
+    static std::uint64_t revisions = 0;
+    return ++revisions;
+}
+} // namespace
+
+void HostModel::chatCame(const AgentSession& session) {
+    freeChatIndex_.add(session);
+    if (!isWorkspaceChat(session)) return;
+    workspaceChatRevisions_[*session.workspaceId] = nextWorkspaceChatsRevision();
+    auto& chats = workspaceChats_[*session.workspaceId];
+    chats.insert(std::lower_bound(chats.begin(), chats.end(), &session, chatIdBefore), &session);
+}
+
+void HostModel::chatGoing(const AgentSession& session) {
+    freeChatIndex_.remove(session);
+    if (!isWorkspaceChat(session)) return;
+    workspaceChatRevisions_[*session.workspaceId] = nextWorkspaceChatsRevision();
+    auto found = workspaceChats_.find(*session.workspaceId);
+    if (found == workspaceChats_.end()) return;
+    auto& chats = found->second;
+    auto at = std::lower_bound(chats.begin(), chats.end(), &session, chatIdBefore);
+    if (at != chats.end() && *at == &session) chats.erase(at);
+    if (chats.empty()) workspaceChats_.erase(found);
+}
+
+void HostModel::chatsReplaced() {
+    freeChatIndex_.clear();
+    workspaceChats_.clear();
+    workspaceChatRevisions_.clear();
+    for (const auto& [id, s] : sessions_) chatCame(s);
 }
 
 std::map<std::string, std::vector<AgentSession>> HostModel::sessionsByWorkspace() const {

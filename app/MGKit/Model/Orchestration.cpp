@@ -83,6 +83,8 @@ std::vector<SidebarSubagent> sidebarSubagents(const HostModel& host, const std::
 }
 
 std::vector<SidebarSubagent> sidebarSubagents(const HostModel& host, std::vector<const AgentSession*> sorted) {
+    // Only the chats running subagents are sorted: of thousands, few or none are.
+    std::erase_if(sorted, [](const AgentSession* c) { return !c->workspaceId || c->runningSubagents.empty(); });
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const AgentSession* a, const AgentSession* b) { return a->createdAt < b->createdAt; });
     std::vector<SidebarSubagent> out;

@@ -81,6 +81,8 @@ void RecordListModel::putRow(Row row) {
 
 void RecordListModel::changeRow(int at, QVariantList values) {
     auto& old = rows_[static_cast<std::size_t>(at)].values;
+    // A row a caller kept and gave again is the same values.
+    if (old.isSharedWith(values)) return;
     QList<int> changed;
     for (int i = 0; i < roles_.size(); ++i)
         if (old.value(i) != values.value(i)) changed << Qt::UserRole + 1 + i;
@@ -92,23 +94,43 @@ void RecordListModel::changeRow(int at, QVariantList values) {
 
 void RecordListModel::syncRows(std::vector<Row> rows) {
     const int before = count();
+    // Most syncs change values only: the same ids in the same order.
+    bool sameIds = rows.size() == rows_.size();
+    for (std::size_t i = 0; sameIds && i < rows.size(); ++i) sameIds = rows[i].id == rows_[i].id;
+    if (sameIds) {
+        for (int i = 0; i < before; ++i) changeRow(i, std::move(rows[static_cast<std::size_t>(i)].values));
+        return;
+    }
     QSet<QString> kept;
+    kept.reserve(static_cast<qsizetype>(rows.size()));
     for (const auto& r : rows) kept.insert(r.id);
-    for (int i = count() - 1; i >= 0; --i) {
-        if (kept.contains(rows_[static_cast<std::size_t>(i)].id)) continue;
-        beginRemoveRows({}, i, i);
-        rows_.erase(rows_.begin() + i);
-        reindex();
+    // Each run of rows that went, and each run of new ones, in one step: a list of thousands
+    // fills or empties in one pass, not one pass per row.
+    for (int last = count() - 1; last >= 0;) {
+        if (kept.contains(rows_[static_cast<std::size_t>(last)].id)) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && !kept.contains(rows_[static_cast<std::size_t>(first - 1)].id)) --first;
+        beginRemoveRows({}, first, last);
+        for (int i = first; i <= last; ++i) index_.remove(rows_[static_cast<std::size_t>(i)].id);
+        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+        reindex(first);
         endRemoveRows();
+        last = first - 1;
     }
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         auto& wanted = rows[static_cast<std::size_t>(i)];
         const int at = indexOf(wanted.id);
         if (at < 0) {
-            beginInsertRows({}, i, i);
-            rows_.insert(rows_.begin() + i, std::move(wanted));
-            reindex();
+            int end = i + 1;
+            while (end < static_cast<int>(rows.size()) && indexOf(rows[static_cast<std::size_t>(end)].id) < 0) ++end;
+            beginInsertRows({}, i, end - 1);
+            rows_.insert(rows_.begin() + i, std::make_move_iterator(rows.begin() + i), std::make_move_iterator(rows.begin() + end));
+            reindex(i);
             endInsertRows();
+            i = end - 1;
             continue;
         }
         if (at != i) {
@@ -117,7 +139,7 @@ void RecordListModel::syncRows(std::vector<Row> rows) {
             auto moved = std::move(rows_[static_cast<std::size_t>(at)]);
             rows_.erase(rows_.begin() + at);
             rows_.insert(rows_.begin() + i, std::move(moved));
-            reindex();
+            reindex(i);
             endMoveRows();
         }
         changeRow(i, std::move(wanted.values));
@@ -129,8 +151,9 @@ bool RecordListModel::removeRowWithId(const QString& id) {
     const int at = indexOf(id);
     if (at < 0) return false;
     beginRemoveRows({}, at, at);
+    index_.remove(id);
     rows_.erase(rows_.begin() + at);
-    reindex();
+    reindex(at);
     endRemoveRows();
     emit countChanged();
     return true;
@@ -145,9 +168,9 @@ void RecordListModel::resetRows(std::vector<Row> rows) {
     if (countChanges) emit countChanged();
 }
 
-void RecordListModel::reindex() {
-    index_.clear();
-    for (std::size_t i = 0; i < rows_.size(); ++i) index_.insert(rows_[i].id, static_cast<int>(i));
+void RecordListModel::reindex(int from) {
+    if (from == 0) index_.clear();
+    for (auto i = static_cast<std::size_t>(from); i < rows_.size(); ++i) index_.insert(rows_[i].id, static_cast<int>(i));
 }
 
 } // namespace mgkit

@@ -57,7 +57,8 @@ protected:
     void syncRows(std::vector<Row> rows);
 
 private:
-    void reindex();
+    // The index of the rows from `from` on, the rows before it in place.
+    void reindex(int from = 0);
     // Stores the values into the row, telling the roles that changed.
     void changeRow(int at, QVariantList values);
 

@@ -72,10 +72,17 @@ QString runStartText(const AgentSession& session, const QDateTime& now, const QT
 AgentActivity mostUrgent(const std::vector<const AgentSession*>& sessions) {
     static constexpr std::array order{AgentActivity::NeedsInput, AgentActivity::Error, AgentActivity::Working,
                                       AgentActivity::Monitoring};
-    for (auto activity : order)
-        if (std::any_of(sessions.begin(), sessions.end(), [&](const auto* s) { return s->activity == activity; }))
-            return activity;
-    return AgentActivity::Idle;
+    // One pass: a workspace can hold thousands of chats, and this runs on each change of one.
+    std::size_t best = order.size();
+    for (const auto* s : sessions) {
+        for (std::size_t i = 0; i < best; ++i)
+            if (s->activity == order[i]) {
+                best = i;
+                break;
+            }
+        if (best == 0) break;
+    }
+    return best < order.size() ? order[best] : AgentActivity::Idle;
 }
 
 AgentActivity mostUrgent(const std::vector<AgentSession>& sessions) {

@@ -1,7 +1,12 @@
 // The sidebar's items and row questions, and the search results' menu values, over fixture
 // host states.
+#include <algorithm>
+#include <functional>
+
 #include <QSignalSpy>
 
+#include "MGKit/Model/Orchestration.hpp"
+#include "MGKit/Records/Sessions.hpp"
 #include "directory_support.hpp"
 #include "sidebar_support.hpp"
 #include "MGKit/Sidebar/SidebarTabs.hpp"
@@ -78,6 +83,54 @@ struct Sidebar : FixtureDirectory {
         b = add("bee", sb);
     }
 };
+
+// What a workspace row takes from its chats is kept until one of them changes: after each change
+// of a table of them the rows' activity, unread mark and subagents are those of a walk over the
+// workspace's chats.
+TEST_F(Sidebar, WorkspaceRowsFollowEachChangeOfTheirChats) {
+    auto changed = [&](HostModel* h, const std::string& id, const std::function<void(AgentSession&)>& edit) {
+        AgentSession c = chat(id, AgentActivity::Idle);
+        if (auto held = h->sessions().find(id); held != h->sessions().end()) c = held->second;
+        edit(c);
+        apply(*h, ev::SessionChanged{c});
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"as loaded", [] {}},
+        {"a new chat asking", [&] { changed(a, "s2", [](auto& c) { c.workspaceId = "w2"; c.activity = AgentActivity::NeedsInput; }); }},
+        {"made unread", [&] { changed(a, "s1", [](auto& c) { c.unread = true; }); }},
+        {"its subagent done", [&] { changed(a, "s1", [](auto& c) { c.runningSubagents.clear(); }); }},
+        {"a subagent started", [&] { changed(a, "s2", [](auto& c) { c.runningSubagents = {{"sub2", "Plan"}}; }); }},
+        {"moved to the other workspace", [&] { changed(a, "s1", [](auto& c) { c.workspaceId = "w2"; }); }},
+        {"failed", [&] { changed(a, "s1", [](auto& c) { c.activity = AgentActivity::Error; }); }},
+        {"moved out of every workspace", [&] { changed(a, "s2", [](auto& c) { c.workspaceId.reset(); }); }},
+        {"the other host's chat", [&] { changed(b, "t1", [](auto& c) { c.workspaceId = "v1"; c.unread = true; }); }},
+        {"removed", [&] { apply(*a, ev::SessionRemoved{"s1"}); }},
+        {"a whole snapshot", [&] {
+             HostSnapshot again;
+             again.projects = {project("q1", "web")};
+             again.workspaces = {workspace("v1", "q1", "feat")};
+             again.sessions = {inWorkspace("t2", "v1", AgentActivity::Working)};
+             b->restore(again, ConnectionState::connected());
+         }},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        for (const auto& item : d->sidebarItems()) {
+            auto* h = item.hostId == "local" ? a : b;
+            std::vector<const AgentSession*> chats;
+            for (const auto& [id, s] : h->sessions())
+                if (s.workspaceId == item.workspace.id && !s.scheduleId && !s.friend_) chats.push_back(&s);
+            EXPECT_EQ(item.activity, mostUrgent(chats)) << step.name << " " << item.id();
+            EXPECT_EQ(item.unread, std::any_of(chats.begin(), chats.end(), [](auto* s) { return s->unread; }))
+                << step.name << " " << item.id();
+            EXPECT_EQ(item.subagents, sidebarSubagents(*h, chats)) << step.name << " " << item.id();
+        }
+    }
+}
 
 TEST_F(Sidebar, ItemsComeFromEveryHostWithoutScheduleWorktreesRunsOrFriendsChats) {
     auto items = d->sidebarItems();

@@ -3,6 +3,7 @@
 // by the daemon yet, so their events are written here in the host's own form.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -249,8 +250,9 @@ TEST_F(Fixture, AJournalsVersionChangesWithItAndNeverComesBack) {
     EXPECT_NE(m.journalVersion("d"), 0u);
 }
 
-// The free chats' order, unread count and states are kept as the chat table changes; after each
-// change they are what a walk over every chat gives.
+// The free chats' order, unread count and states, the archived free chats and the chats of each
+// workspace are kept as the chat table changes; after each change they are what a walk over every
+// chat gives.
 TEST_F(Fixture, FreeChatsFollowEachChangeOfTheChatTable) {
     auto at = [](std::string id, std::int64_t created, std::optional<std::string> workspace = std::nullopt) {
         auto c = chat(std::move(id));
@@ -286,6 +288,11 @@ TEST_F(Fixture, FreeChatsFollowEachChangeOfTheChatTable) {
         {"its time moved", [&] { changed("a", [](auto& c) { c.createdAt = 50; }); }},
         {"moved into a workspace", [&] { changed("c", [](auto& c) { c.workspaceId = "w1"; }); }},
         {"moved out of one", [&] { changed("w", [](auto& c) { c.workspaceId.reset(); }); }},
+        {"a workspace chat made unread", [&] { changed("c", [](auto& c) { c.unread = true; }); }},
+        {"a new chat in a workspace", [&] { apply(ev::SessionChanged{at("e", 60, "w2")}); }},
+        {"moved between workspaces", [&] { changed("e", [](auto& c) { c.workspaceId = "w1"; }); }},
+        {"a schedule's run in a workspace", [&] { changed("e", [](auto& c) { c.scheduleId = "s1"; }); }},
+        {"the run kept", [&] { changed("e", [](auto& c) { c.scheduleId.reset(); }); }},
         {"archived", [&] { changed("b", [](auto& c) { c.archived = true; }); }},
         {"unarchived", [&] { changed("b", [](auto& c) { c.archived = false; }); }},
         {"removed", [&] { apply(ev::SessionRemoved{"w"}); }},
@@ -308,6 +315,26 @@ TEST_F(Fixture, FreeChatsFollowEachChangeOfTheChatTable) {
         EXPECT_EQ(index.size(), walked.size()) << step.name;
         EXPECT_EQ(index.unread(), std::count_if(walked.begin(), walked.end(), [](const auto& s) { return s.unread; })) << step.name;
         EXPECT_EQ(index.states(), stateStack(walked)) << step.name;
+        std::vector<std::string> archivedWant, archivedGot;
+        std::map<std::string, std::vector<const AgentSession*>> byWorkspace;
+        for (const auto& [id, s] : m.sessions()) {
+            if (!s.workspaceId && s.archived) archivedWant.push_back(id);
+            if (s.workspaceId && !s.scheduleId && !s.friend_) byWorkspace[*s.workspaceId].push_back(&s);
+        }
+        for (const auto& s : m.archivedFreeChats()) archivedGot.push_back(s.id);
+        EXPECT_EQ(archivedGot, archivedWant) << step.name;
+        EXPECT_EQ(m.sessionPointersByWorkspace(), byWorkspace) << step.name;
+        for (const char* w : {"w1", "w2"}) {
+            std::vector<std::string> in;
+            for (const auto& s : m.sessionsIn(w)) in.push_back(s.id);
+            std::vector<const AgentSession*> want = byWorkspace[w];
+            std::stable_sort(want.begin(), want.end(), [](auto* a, auto* b) { return a->createdAt < b->createdAt; });
+            std::vector<std::string> wantIds;
+            for (const auto* s : want) wantIds.push_back(s->id);
+            EXPECT_EQ(in, wantIds) << step.name << " " << w;
+            EXPECT_EQ(m.hasUnread(w), std::any_of(want.begin(), want.end(), [](auto* s) { return s->unread; }))
+                << step.name << " " << w;
+        }
     }
     EXPECT_EQ(m.freeChatIndex().unread(), 1);
 }

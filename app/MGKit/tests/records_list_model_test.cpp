@@ -1,4 +1,6 @@
 // The generic record list model: roles from the declaration, rows changed in place.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -72,8 +74,9 @@ TEST_F(WorkspaceList, EventsChangeRowsInPlace) {
     EXPECT_EQ(reset.count(), 0);
 }
 
-// Each case: the list before, the list synced in, and how many rows are removed, inserted,
-// moved and changed on the way; never a reset.
+// Each case: the list before, the list synced in, and in how many steps rows are removed,
+// inserted, moved and changed on the way (a run of neighbours goes or comes in one); never a
+// reset, and every row found again by its id.
 TEST_F(WorkspaceList, ASyncedListMovesInsertsAndRemovesRowsInPlace) {
     using Ids = std::vector<const char*>;
     struct Case {
@@ -88,7 +91,12 @@ TEST_F(WorkspaceList, ASyncedListMovesInsertsAndRemovesRowsInPlace) {
         {"reordered", {"a", "b", "c"}, {"c", "a", "b"}, 0, 0, 1, 0},
         {"one renamed", {"a", "b"}, {"a", "B"}, 0, 0, 0, 1},
         {"all at once", {"a", "b", "c", "d"}, {"d", "x", "B"}, 2, 1, 1, 1},
-        {"emptied", {"a", "b"}, {}, 2, 0, 0, 0},
+        {"emptied", {"a", "b"}, {}, 1, 0, 0, 0},
+        {"filled", {}, {"a", "b", "c"}, 0, 1, 0, 0},
+        {"runs gone around a kept one", {"a", "b", "c", "d", "e"}, {"c"}, 2, 0, 0, 0},
+        {"runs new around kept ones", {"b", "d"}, {"a", "x", "b", "c", "d", "e", "f"}, 0, 3, 0, 0},
+        {"new ones before a moved one", {"a", "b", "c"}, {"x", "y", "c", "a", "b"}, 0, 1, 1, 0},
+        {"one gone at the front, one new at the end", {"a", "b", "c"}, {"b", "c", "d"}, 1, 1, 0, 0},
     };
     // "B" is the row "b" with another branch.
     auto records = [](const Ids& ids) {
@@ -114,6 +122,11 @@ TEST_F(WorkspaceList, ASyncedListMovesInsertsAndRemovesRowsInPlace) {
         EXPECT_EQ(ids, want);
         for (const auto& w : records(c.after))
             EXPECT_EQ(model.value(model.indexOf(qs(w.id)), "branch").toString().toStdString(), *w.branch);
+        for (const char* id : c.before) {
+            if (std::find(want.begin(), want.end(), std::string(id) == "B" ? "b" : id) == want.end()) {
+                EXPECT_EQ(model.indexOf(id), -1) << id;
+            }
+        }
         EXPECT_EQ(reset.count(), 0);
         EXPECT_EQ(removed.count(), c.removed);
         EXPECT_EQ(inserted.count(), c.inserted);
