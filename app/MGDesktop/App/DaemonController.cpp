@@ -214,6 +214,8 @@ QCoro::Task<LocalPairing> DaemonController::ensureRunning(std::shared_ptr<Guard>
     auto start = [copy = *guard->owner, guard] {
         Outcome out;
         try {
+            // An app that went while the job waited for a thread starts no daemon after it.
+            if (guard->cancelled.load()) throw mgkit::Error(QStringLiteral("The start of mgd was cancelled."));
             out.pairing = copy.awaitLaunched(copy.launch(), guard->cancelled);
         } catch (...) {
             out.error = std::current_exception();

@@ -31,6 +31,10 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: 40
+                // Sized by the column alone: an implicit size from its content fed back into the
+                // column while it laid out, and rows shown meanwhile were left unplaced.
+                implicitWidth: 200
+                implicitHeight: 40
                 contentWidth: availableWidth
                 clip: true
                 ColumnLayout {

@@ -4,13 +4,17 @@
 
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "MGDesktop/App/DaemonController.hpp"
 #include "MGDesktop/App/LocalPairing.hpp"
@@ -30,6 +34,14 @@ public:
     ~DaemonSandbox() {
         stopAll();
         stopNamed();
+        // A start the app had under way when it went may still launch one; once the pool's jobs
+        // are done, whatever runs on this folder is ended, so that none outlives the test.
+        QThreadPool::globalInstance()->waitForDone(10000);
+        for (int round = 0; round < 3; ++round) {
+            const auto left = runningOnData();
+            if (left.empty()) break;
+            for (pid_t pid : left) stop(pid);
+        }
     }
     DaemonSandbox(const DaemonSandbox&) = delete;
     DaemonSandbox& operator=(const DaemonSandbox&) = delete;
@@ -74,6 +86,25 @@ private:
             if (!pairing || pairing->pid <= 0 || !DaemonController::processExists(pairing->pid)) return;
             stop(pairing->pid);
         }
+    }
+
+    // The processes whose environment names this data folder (a daemon and its exit watcher).
+    std::vector<pid_t> runningOnData() const {
+        std::vector<pid_t> found;
+        const QByteArray wanted = "MG_DATA=" + data_.toUtf8();
+        for (const auto& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool ok = false;
+            const pid_t pid = entry.toInt(&ok);
+            if (!ok || pid == ::getpid()) continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (!environ.open(QIODevice::ReadOnly)) continue;
+            for (const auto& line : environ.readAll().split('\0'))
+                if (line == wanted) {
+                    found.push_back(pid);
+                    break;
+                }
+        }
+        return found;
     }
 
     QTemporaryDir dir_;

@@ -361,13 +361,6 @@ TEST_F(ViewFixture, ThePhonePairingCodeShowsWholeAtEveryWindowSize) {
 // controls leave it, and no host row is drawn under those controls.
 TEST_F(ViewFixture, ManyHostsAtTheSmallestWindowRunUnderNoPairingControl) {
     ASSERT_NE(localHost(), nullptr);
-    for (int i = 0; i < 6; ++i) {
-        mgkit::HostRecord r;
-        r.id = "far-" + std::to_string(i);
-        r.name = "Far host " + std::to_string(i);
-        r.endpoints = {QUrl("ws://127.0.0.1:2")};
-        app_->hosts()->add(r, false, false);
-    }
     app_->setSettingsVisible(true);
     auto* window = qobject_cast<QQuickWindow*>(load(settingsWindowUrl()));
     ASSERT_NE(window, nullptr);
@@ -376,6 +369,16 @@ TEST_F(ViewFixture, ManyHostsAtTheSmallestWindowRunUnderNoPairingControl) {
     ASSERT_TRUE(spinUntil([&] { return window->height() == window->minimumHeight(); }));
     auto* pane = qobject_cast<QQuickItem*>(awaitItem("settings-hosts"));
     ASSERT_NE(pane, nullptr);
+    ASSERT_NE(awaitItem("show-phone-pairing-code-button"), nullptr);
+    // The hosts come while the pane shows.
+    for (int i = 0; i < 6; ++i) {
+        mgkit::HostRecord r;
+        r.id = "far-" + std::to_string(i);
+        r.name = "Far host " + std::to_string(i);
+        r.endpoints = {QUrl("ws://127.0.0.1:2")};
+        app_->hosts()->add(r, false, false);
+        mgkit::testing::spinFor(30ms);
+    }
     ASSERT_NE(awaitItem("settings-host-Far host 5"), nullptr);
     mgkit::testing::spinFor(300ms);
     saveShot(window, QStringLiteral("many-hosts-%1x%2.png").arg(window->width()).arg(window->height()));
@@ -383,10 +386,14 @@ TEST_F(ViewFixture, ManyHostsAtTheSmallestWindowRunUnderNoPairingControl) {
     // What of a row shows: the part inside the list's viewport.
     auto* list = qobject_cast<QQuickItem*>(find("settings-hosts-list"));
     const QRectF viewport = rect(list ? list : pane);
-    for (const char* name : {"pairing-link-field", "pair-host-button", "show-phone-pairing-code-button"}) {
+    qreal above = viewport.bottom();
+    // Each pairing control below the one before it, inside the window, and under no host row.
+    for (const char* name : {"pairing-link-field", "pair-host-button", "pair-phone-title", "show-phone-pairing-code-button"}) {
         auto* control = qobject_cast<QQuickItem*>(find(name));
         ASSERT_NE(control, nullptr) << name;
         const QRectF at = rect(control);
+        EXPECT_GE(at.top() + 0.5, above) << name;
+        above = at.bottom();
         EXPECT_LE(at.bottom(), window->height() + 0.5) << name;
         for (int i = 0; i < 6; ++i) {
             auto* row = qobject_cast<QQuickItem*>(find(QStringLiteral("settings-host-Far host %1").arg(i)));
