@@ -22,7 +22,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,7 +31,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "agent_check.hpp"
@@ -136,12 +134,6 @@ int itemCount(QQuickItem* item) {
     return n;
 }
 
-void rest(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 std::string numberedLines(int lines, const char* word) {
     std::string out;
     for (int i = 0; i < lines; ++i) out += std::string(word) + " line " + std::to_string(i) + " of the file\n";
@@ -213,15 +205,9 @@ struct Figures {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "%s measures the real window on an X display, and DISPLAY is unset: run it as "
-                             "`xvfb-run -a -s \"-screen 0 1920x1080x24\" %s`.\n", argv[0], argv[0]);
-        return 2;
-    }
+    if (!onDisplay(argv[0])) return 2;
     agent_check::require_agent("/usr/bin/node", std::string(MG_AGENT_DIR) + "/agent.mjs");
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("QSG_RENDER_LOOP");
-    qunsetenv("QT_QUICK_BACKEND");
+    useDisplayAsIs();
     if (qEnvironmentVariableIsSet("MG_BENCH_OBJECTS")) LiveObjects::install();
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
