@@ -33,9 +33,9 @@ public:
     DaemonSandbox() { data_ = dir_.path() + "/data"; }
     ~DaemonSandbox() {
         stopAll();
-        stopNamed();
-        // A start the app had under way when it went may still launch one; once the pool's jobs
-        // are done, whatever runs on this folder is ended, so that none outlives the test.
+        // The app starts its daemon again when the one it knew is gone, and a start it had under
+        // way when it went may still launch one: once the pool's jobs are done, whatever runs on a
+        // data folder of this sandbox is ended, so that none outlives the test.
         QThreadPool::globalInstance()->waitForDone(10000);
         for (int round = 0; round < 3; ++round) {
             const auto left = runningOnData();
@@ -78,20 +78,10 @@ private:
         for (int i = 0; i < 100 && DaemonController::processExists(pid); ++i)
             std::this_thread::sleep_for(20ms);
     }
-    // The app starts its daemon again when the one it knew is gone, so the one its folder names
-    // last may be none the test adopted.
-    void stopNamed() {
-        for (int round = 0; round < 3; ++round) {
-            const auto pairing = LocalPairing::read(data_ + "/local-pairing.json");
-            if (!pairing || pairing->pid <= 0 || !DaemonController::processExists(pairing->pid)) return;
-            stop(pairing->pid);
-        }
-    }
-
-    // The processes whose environment names this data folder (a daemon and its exit watcher).
+    // The processes whose data folder lies in this sandbox (a daemon and its exit watcher).
     std::vector<pid_t> runningOnData() const {
         std::vector<pid_t> found;
-        const QByteArray wanted = "MG_DATA=" + data_.toUtf8();
+        const QByteArray wanted = "MG_DATA=" + dir_.path().toUtf8();
         for (const auto& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             bool ok = false;
             const pid_t pid = entry.toInt(&ok);
@@ -99,7 +89,7 @@ private:
             QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
             if (!environ.open(QIODevice::ReadOnly)) continue;
             for (const auto& line : environ.readAll().split('\0'))
-                if (line == wanted) {
+                if (line == wanted || line.startsWith(wanted + '/')) {
                     found.push_back(pid);
                     break;
                 }
