@@ -421,6 +421,14 @@ TEST(TerminalScreen, ASmallerScreenKeepsNoMarginOrSavedCursorPastItsEdges) {
         narrow->feed("\x1b[K\x1b#6\x1b[Kx");
         EXPECT_EQ(narrow->cursor(), (TerminalScreen::Pos{0, 0})) << how;
         EXPECT_EQ(narrow->rowText(0), "x") << how;
+
+        // A wide character held in an unfinished sequence while the screen became one column.
+        auto held = screen(6, 10);
+        held->feed("\x1b[\xbe\xe4\xa8\xa4");
+        held->resize(6, 1);
+        held->feed("rx");
+        EXPECT_EQ(held->rowText(4), "x") << how;
+        EXPECT_EQ(held->cursor().col, 0) << how;
     }
 }
 

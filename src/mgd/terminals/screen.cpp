@@ -80,7 +80,7 @@ void Screen::Tracker::take(std::uint8_t b) {
     case State::ground:
         if (b == 0x1b) {
             state = State::escape;
-            intermediate = false;
+            intermediate = hash = false;
         }
         return;
     case State::escape:
@@ -92,7 +92,7 @@ void Screen::Tracker::take(std::uint8_t b) {
             state = State::ground;
         } else if (b == 0x1b) {
             state = State::escape;
-            intermediate = false;
+            intermediate = hash = false;
         } else if (b == 0x18 || b == 0x1a) {
             state = State::ground;
         } else if (b >= 0x20 && params.size() < 64) {
@@ -121,18 +121,22 @@ void Screen::Tracker::after_escape(std::uint8_t b) {
         state = State::string; // libvterm reads only these as strings
     } else if (b == 'c' && !intermediate) {
         // A full reset.
-        partial_region = side_margins = false;
+        partial_region = side_margins = double_lines = false;
         autowrap = true;
         state = State::ground;
     } else if (b == 0x18 || b == 0x1a) {
         state = State::ground;
     } else if (b == 0x1b) {
-        intermediate = false; // a new sequence
+        intermediate = hash = false; // a new sequence
     } else if (b < 0x30 || b >= 0x7f) {
         // An intermediate, a control (it acts at once) or a byte libvterm leaves unread: the
         // sequence goes on.
         intermediate = intermediate || b >= 0x20;
+        hash = hash || b == '#';
     } else {
+        // DECDHL and DECDWL: such a line holds half the columns, which the wraps counted for
+        // a shortening do not know.
+        if (hash && (b == '3' || b == '4' || b == '6')) double_lines = true;
         state = State::ground;
     }
 }
@@ -167,7 +171,7 @@ void Screen::Tracker::finish(std::uint8_t final) {
 }
 
 bool Screen::Tracker::full_screen(int rows) const {
-    if (side_margins) return false;
+    if (side_margins || double_lines) return false;
     if (!partial_region) return true;
     return region_top <= 1 && (region_bottom == 0 || region_bottom >= rows);
 }

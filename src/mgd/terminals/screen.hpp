@@ -71,6 +71,8 @@ private:
         int region_top = 0, region_bottom = 0;
         bool side_margins = false; // left and right margins are in use
         bool autowrap = true;      // known to be on: a line wider than the screen goes on below
+        bool hash = false;         // the escape being read has a '#' among its intermediates
+        bool double_lines = false; // a line of double width or height was asked for since a reset
         int utf8_needed = 0;
         void take(std::uint8_t byte);
         void after_escape(std::uint8_t byte);

@@ -50,4 +50,21 @@ TEST(TerminalQueryFilter, ASequencePastTheLimitIsDroppedAndTheTextAfterItPasses)
     EXPECT_EQ(f.take(garbage + "after"), "after");
 }
 
+// The screens mend every character but ASCII to U+FFFD on a single column before this filter;
+// what it held from a wider screen is mended the same way when the screen becomes one.
+TEST(TerminalQueryFilter, ASequenceHeldAcrossANarrowingToOneColumnHoldsOnlyNarrowCharacters) {
+    const std::string wide = "\xe4\xa8\xa4", fffd = "\xef\xbf\xbd";
+    mg_proto::TerminalQueryFilter f;
+    std::string out = f.take("\x1b[" + fffd + wide + "\xc3\xa9" + "1");
+    f.set_single_column(true);
+    out += f.take("r" + wide);
+    EXPECT_EQ(out, "\x1b[" + fffd + fffd + fffd + "1r" + wide); // text after it is the screens' to mend
+
+    mg_proto::TerminalQueryFilter wider;
+    out = wider.take("\x1b[" + wide);
+    wider.set_single_column(false);
+    out += wider.take("r");
+    EXPECT_EQ(out, "\x1b[" + wide + "r");
+}
+
 } } // namespace

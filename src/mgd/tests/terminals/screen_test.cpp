@@ -140,6 +140,8 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
     // A single column: a carriage return leaves a wrap pending there.
     cases.push_back({"returns and line feeds in a single column", "\x1b[H\x1b[2J\n\nza\r\nabc\r\nbc\r\n\n\n"});
     cases.push_back({"lines in a single column", lines(0, 40) + "ab\r\n\r\nc\rd\n" + lines(40, 45, "\n")});
+    // A line of double width holds half the columns, however wide the screen.
+    cases.push_back({"a long line on a line of double width", "\x1b#6\rabcdefghijklmnopqrstuvwxyz0123456789"});
     const std::pair<std::uint16_t, std::uint16_t> sizes[] = {{10, 30}, {1, 8}, {4, 7}, {6, 1}, {1, 1}, {3, 2}};
     for (const auto& c : cases)
         for (const auto& [rows, cols] : sizes)
@@ -182,6 +184,8 @@ TEST(TerminalScreen, ASmallerScreenKeepsNoMarginOrSavedCursorPastItsEdges) {
         {"a sequence cut by the resize", 6, 20, "\x1b[3", 3, 10, "1mred", "red"},
         {"a line of double width, then a single column", 4, 10, "\x1b#6ab", 4, 1, "\x1b[K\x1b[Kx", "x"},
         {"a line of double width on a single column", 4, 3, "", 4, 1, "\x1b#6\x1b[K\x1b[Kx\x1b#3y", "x\ny"},
+        {"a wide character in a sequence cut by a narrowing to one column", 6, 10, "\x1b[\xbe\xe4\xa8\xa4", 6, 1, "rx",
+         "\xef\xbf\xbd\n\xef\xbf\xbd\n\xef\xbf\xbd\nr\nx"},
     };
     for (const auto& c : cases) {
         terminals::Screen s(c.rows, c.cols);
@@ -193,12 +197,16 @@ TEST(TerminalScreen, ASmallerScreenKeepsNoMarginOrSavedCursorPastItsEdges) {
     }
 }
 
-// libvterm repeats (REP) by stepping the last character's width, and loops for ever when it has
-// none: before anything was written, after a lone combining mark or a C1 control.
-TEST(TerminalScreen, ARepeatRepeatsOnlyACharacterThatTakesAColumn) {
+// libvterm repeats (REP) by stepping the last character's width: it loops for ever when it has
+// none (before anything was written, after a lone combining mark or a C1 control), and writes
+// past the row's end from a wide one. It reads a sequence past a DEL in it.
+TEST(TerminalScreen, ARepeatRepeatsOnlyACharacterThatTakesOneColumn) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"\x1b[3b", ""},
+        {"\x1b\x7f[3b", ""},
         {"x\x1b[3b", "xxxx"},
+        {"x\x1b\x7f[3b", "xxxx"},
+        {"\x1b[18G\xe6\x80\x8b\x1b[3bz", std::string(17, ' ') + "\xe6\x80\x8bz"},
         {"\xe2\x94\x80\x1b[2b", "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"},
         {"a\x1b[5C\xcc\x81\x1b[2bz", "a     z"},
         {"\xe2\x80\x8b\x1b[2bz", "z"},

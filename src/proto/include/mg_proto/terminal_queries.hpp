@@ -6,9 +6,9 @@
 // CSI Ps $ p). Everything else passes byte for byte, in order. A sequence cut between two
 // chunks is held until the rest arrives. A control sequence with more parameters than libvterm
 // keeps is dropped whole: libvterm writes the extra ones past its array. A repeat of the last
-// character (REP, CSI Ps b) passes only after a character known to take a column: libvterm
-// repeats by stepping that character's width, and loops for ever on one of no width (nothing
-// written yet, a lone combining mark). On a screen of one
+// character (REP, CSI Ps b) passes only after a character known to take one column: libvterm
+// repeats by stepping that character's width, loops for ever on one of no width (nothing
+// written yet, a lone combining mark) and writes half of a wide one past the row. On a screen of one
 // column, lines of double width or height (ESC # 3, 4 and 6) are dropped too: libvterm gives
 // such a line no column at all, puts the cursor before the first, and erases from there.
 //
@@ -51,8 +51,14 @@ public:
         }
     }
 
-    // The screen the output goes to is one column wide.
-    void set_single_column(bool on) noexcept { single_column_ = on; }
+    // The screen the output goes to is one column wide. A sequence held from a wider screen
+    // holds characters mended for that width: the engine may read them as text, and on one
+    // column writes the second half of a wide one past the row, so each becomes U+FFFD, as the
+    // screens' UTF-8 mending makes every character but ASCII there.
+    void set_single_column(bool on) {
+        if (on && !single_column_ && state_ == State::csi) held_ = narrowed(held_);
+        single_column_ = on;
+    }
 
     // The engine was brought out of any sequence by bytes of the screen's own (a resize): a
     // string it had begun is over. What is held here it has not seen, and goes on.
@@ -83,7 +89,7 @@ private:
     }
 
     // The last character of a stretch of text (whole characters: the screens mend UTF-8 first),
-    // for REP: printable ASCII, or a character of a block where every one takes a column.
+    // for REP: printable ASCII, or a character of a block where every one takes one column.
     void note_text(const char* from, const char* to) {
         for (const char* q = to; q > from;) {
             const auto b = static_cast<unsigned char>(*--q);
@@ -98,10 +104,12 @@ private:
             const int length = static_cast<int>(q - start) + 1;
             char32_t cp = length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f : lead & 0x07;
             for (const char* k = start + 1; k <= q; ++k) cp = (cp << 6) | (static_cast<unsigned char>(*k) & 0x3f);
+            // Only characters of one column: libvterm repeats a wide one up to the row's end and
+            // writes its second half past it.
             repeatable_ = length <= 4 && ((cp >= 0xa0 && cp < 0x300) || (cp >= 0x2010 && cp < 0x2028) ||
                                           (cp >= 0x2030 && cp < 0x205f) || (cp >= 0x2070 && cp < 0x20d0) ||
-                                          (cp >= 0x2100 && cp < 0x2c00) || (cp >= 0x4e00 && cp < 0xa000) ||
-                                          (cp >= 0xac00 && cp < 0xd7a4));
+                                          (cp >= 0x2100 && cp < 0x2300) || (cp >= 0x2400 && cp < 0x25fd) ||
+                                          (cp >= 0x2800 && cp < 0x2b1b));
             return;
         }
     }
@@ -120,7 +128,8 @@ private:
             return;
         case State::escape:
             // As libvterm reads an escape: intermediates gather, and a CSI, DCS or OSC starts
-            // after them too.
+            // after them too. It reads past a DEL as if it were not there.
+            if (c == '\x7f') return;
             if (c == '[') {
                 held_ = escape_;
                 held_ += '[';
@@ -241,6 +250,23 @@ private:
             }
             return;
         }
+    }
+
+    // `bytes` with each character but ASCII (a lead byte and its continuations) as U+FFFD.
+    static std::string narrowed(std::string_view bytes) {
+        std::string out;
+        out.reserve(bytes.size());
+        for (std::size_t i = 0; i < bytes.size();) {
+            const auto b = static_cast<unsigned char>(bytes[i++]);
+            if (b < 0x80) {
+                out += static_cast<char>(b);
+                continue;
+            }
+            out += "\xef\xbf\xbd";
+            if (b >= 0xc0)
+                while (i < bytes.size() && (static_cast<unsigned char>(bytes[i]) & 0xc0) == 0x80) ++i;
+        }
+        return out;
     }
 
     // An unfinished sequence goes on as it was: the engine drops it itself.
