@@ -282,8 +282,11 @@ int main(int argc, char** argv) {
         malloc_trim(0);
         figures.print("chat_trimmed", "closed_held");
         malloc_info(0, stderr);
-        // A window hidden and shown again has its renderer made anew: what that gives back is
-        // what the renderer kept past its release.
+        // A window hidden and shown again has its renderer made anew once its scene graph is not
+        // kept while hidden (by default it is, and hiding gave nothing back): what that gives back
+        // is what the renderer kept past its release, the buffers of the batches it pools.
+        window->setPersistentSceneGraph(false);
+        window->setPersistentGraphics(false);
         window->hide();
         figures.settle();
         window->show();

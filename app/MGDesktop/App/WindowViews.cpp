@@ -1,5 +1,7 @@
 #include "MGDesktop/App/WindowViews.hpp"
 
+#include <vector>
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
@@ -319,8 +321,15 @@ void prepareEngine(QQmlEngine& engine) {
     // engine's first video, whose picture asked before the video item was complete.
     mgui::installPosterProvider(engine);
     // Before freed memory goes back, every window's renderer lets go of the buffers it keeps for
-    // the largest batches it drew (a reply of megabytes long out of view, a closed chat).
-    mgkit::FreedMemory::releaseHook() = [] {
+    // the largest batches it drew (a reply of megabytes long out of view, a closed chat); after a
+    // closed chat, every engine's script heap is collected first.
+    static std::vector<QPointer<QQmlEngine>> engines;
+    std::erase_if(engines, [](const QPointer<QQmlEngine>& e) { return e.isNull(); });
+    engines.emplace_back(&engine);
+    mgkit::FreedMemory::releaseHook() = [](bool collect) {
+        if (collect)
+            for (const auto& e : engines)
+                if (e) e->collectGarbage();
         for (auto* window : QGuiApplication::topLevelWindows())
             if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && quick->isExposed()) quick->releaseResources();
     };

@@ -1,6 +1,7 @@
 // A reply's Markdown table as drawn: the header on top, the body rows (made a few a frame)
 // stacked below it in order, each cell under its column's title; a table too long shows its
 // first rows and counts the rest.
+#include <algorithm>
 #include <functional>
 
 #include <QQmlApplicationEngine>
@@ -107,6 +108,38 @@ TEST(MarkdownTableView, TheBodyRowsStandBelowTheHeaderInOrderWithEachCellUnderIt
     // A wrapped note makes its row taller than the one after it.
     EXPECT_GT(rows[0]->height(), rows[1]->height());
     saveShot(w.window, "markdown-table.png");
+}
+
+// A row draws all its cells' borders before any of its texts, each border on its cell's box to
+// the row's end: a border drawn between two texts kept every cell's text apart from the next one
+// in the renderer's batches, and a long table took thousands of batches whose buffers stay.
+TEST(MarkdownTableView, ARowDrawsItsBordersUnderItsCellsBeforeAnyOfItsTexts) {
+    TableWindow w(8);
+    ASSERT_NE(w.window, nullptr);
+    QList<QQuickItem*> rows;
+    ASSERT_TRUE(spinUntil([&] {
+        rows = named(w.root(), "markdown-table-row");
+        return rows.size() == 8 && std::all_of(rows.begin(), rows.end(), [](QQuickItem* r) { return r->height() > 0; });
+    }));
+    for (int r = 0; r < rows.size(); ++r) {
+        QStringList painted;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->objectName().startsWith("markdown-table-cell")) painted << i->objectName();
+            for (auto* c : i->childItems()) walk(c);
+        };
+        walk(rows[r]);
+        const auto borders = named(rows[r], "markdown-table-cell-border");
+        const auto cells = named(rows[r], "markdown-table-cell");
+        ASSERT_EQ(borders.size(), 3) << "row " << r;
+        ASSERT_EQ(cells.size(), 3) << "row " << r;
+        EXPECT_EQ(painted.lastIndexOf("markdown-table-cell-border"), borders.size() - 1) << painted.join(' ').toStdString();
+        for (int c = 0; c < 3; ++c) {
+            auto* box = cells[c]->parentItem();
+            EXPECT_EQ(borders[c]->mapRectToScene(borders[c]->boundingRect()), box->mapRectToScene(box->boundingRect()))
+                << "row " << r << " column " << c;
+            EXPECT_DOUBLE_EQ(borders[c]->height(), rows[r]->height()) << "row " << r << " column " << c;
+        }
+    }
 }
 
 TEST(MarkdownTableView, ATableOfThousandsOfRowsShowsItsFirstAndCountsTheRest) {

@@ -7,12 +7,14 @@
 #include <map>
 #include <string>
 
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
+#include "MGDesktop/App/WindowViews.hpp"
 #include "MGKit/Markdown/MarkdownDocument.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Transcript/DiffModel.hpp"
@@ -142,6 +144,28 @@ TEST_F(TranscriptMemory, AClosedChatLeavesNoDocumentOrDiffAndGivesItsMemoryBack)
         << mgkit::MarkdownDocument::live() << " " << mgkit::DiffModel::live();
     // A moment after the chat closed, what it freed went back.
     EXPECT_TRUE(spinUntil([&] { return mgkit::FreedMemory::returns() > returned; }, 10s));
+}
+
+// A closed chat's script objects go at the collection its close asks for; a settled reply asks
+// for none. An idle window ran no collection, and the pages they held stayed taken.
+TEST(FreedMemoryOnClose, CollectsTheScriptHeapForAClosedChatOnly) {
+    QQmlEngine engine;
+    prepareEngine(engine);
+    // Owned by the script heap and referenced by nothing.
+    const auto orphan = [&engine] {
+        QPointer<QObject> o = new QObject;
+        engine.newQObject(o.data());
+        return o;
+    };
+    const auto settled = orphan();
+    const int before = mgkit::FreedMemory::returns();
+    mgkit::FreedMemory::returnSoon();
+    ASSERT_TRUE(spinUntil([&] { return mgkit::FreedMemory::returns() > before; }, 10s));
+    EXPECT_FALSE(settled.isNull());
+
+    const auto closed = orphan();
+    mgkit::FreedMemory::returnSoon(mgkit::FreedMemory::Freed::Closed);
+    EXPECT_TRUE(spinUntil([&] { return closed.isNull() && settled.isNull(); }, 10s));
 }
 
 } // namespace

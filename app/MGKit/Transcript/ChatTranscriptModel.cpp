@@ -25,7 +25,7 @@ ChatTranscriptModel::ChatTranscriptModel(Clock& clock, QObject* parent)
 ChatTranscriptModel::~ChatTranscriptModel() {
     end();
     // The chat closed: what its rows, documents and views held goes back to the system.
-    FreedMemory::returnSoon();
+    FreedMemory::returnSoon(FreedMemory::Freed::Closed);
 }
 
 double ChatTranscriptModel::now() const { return static_cast<double>(clock_.now().count()) / 1000.0; }

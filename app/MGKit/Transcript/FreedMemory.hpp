@@ -4,8 +4,11 @@
 // that showed a reply of megabytes held its memory long after the reply went out of view: once
 // things settle (a second after the last request), the views' release hook lets the renderers drop
 // what they cache, and a moment later the allocator returns its free pages, off the GUI thread.
+// A closed chat also has the script heap collected first: its views' script objects held most of
+// the pages a trim could not return until the next collection, which an idle window never ran.
 
 #include <functional>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -21,9 +24,10 @@ namespace mgkit::FreedMemory {
 inline constexpr int settleMs = 1000;
 inline constexpr int releasedMs = 500;
 
-// Set once by the views: asks every window to drop its renderer's cached resources.
-inline std::function<void()>& releaseHook() {
-    static std::function<void()> hook;
+// Set once by the views: asks every window to drop its renderer's cached resources, with the
+// script heaps collected first when `collect` is set.
+inline std::function<void(bool collect)>& releaseHook() {
+    static std::function<void(bool)> hook;
     return hook;
 }
 
@@ -40,18 +44,24 @@ inline void returnNow() {
 #endif
 }
 
+enum class Freed { Settled, Closed };
+
 // On the GUI thread: returns the memory once nothing asked for a second. Requests meanwhile
-// restart the wait, so a streaming reply returns nothing until it pauses.
-inline void returnSoon() {
+// restart the wait, so a streaming reply returns nothing until it pauses. A collection asked for
+// by a closed chat is kept until the wait ends.
+inline void returnSoon(Freed what = Freed::Settled) {
     auto* app = QCoreApplication::instance();
     if (!app) return;
     static QPointer<QTimer> timer;
+    static bool collect = false;
+    collect = collect || what == Freed::Closed;
     if (!timer) {
         timer = new QTimer(app);
         timer->setSingleShot(true);
         timer->setInterval(settleMs);
         QObject::connect(timer, &QTimer::timeout, app, [app] {
-            if (auto& hook = releaseHook()) hook();
+            const bool collectNow = std::exchange(collect, false);
+            if (auto& hook = releaseHook()) hook(collectNow);
             // After the renderers had a frame to let their buffers go.
             QTimer::singleShot(releasedMs, app, &returnNow);
         });

@@ -83,30 +83,49 @@ Flickable {
                     id: bodyRow
                     required property var modelData
                     asynchronous: true
-                    sourceComponent: Row {
+                    // The borders of a row's cells under all of its texts: a border between
+                    // two texts kept each cell apart from its neighbours when the renderer
+                    // batches what it draws, and thousands of cells took thousands of batches,
+                    // whose buffers the renderer keeps for the window's life.
+                    sourceComponent: Item {
                         id: bodyCells
                         objectName: "markdown-table-row"
-                        Repeater {
-                            model: view.columns
-                            Rectangle {
-                                required property int index
-                                readonly property real cellHeight: bodyCell.implicitHeight
-                                width: view.cellWidth
-                                height: view.tallest(bodyCells.children)
-                                color: "transparent"
-                                border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
-                                SelectableText {
-                                    id: bodyCell
-                                    objectName: "markdown-table-cell"
-                                    width: parent.width
-                                    padding: 6
-                                    text: bodyRow.modelData[parent.index] || ""
-                                    textFormat: TextEdit.RichText
-                                    horizontalAlignment: view.alignment(parent.index)
-                                    selection: view.selection
-                                    selectionSeparator: parent.index === 0 ? "\n" : "\t"
-                                    selectionBlock: view.selectionBlock
-                                    transcript: view.transcript
+                        width: cellTexts.width
+                        height: cellTexts.height
+                        Row {
+                            Repeater {
+                                model: view.columns
+                                Rectangle {
+                                    objectName: "markdown-table-cell-border"
+                                    width: view.cellWidth
+                                    height: bodyCells.height
+                                    color: "transparent"
+                                    border.color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
+                                }
+                            }
+                        }
+                        Row {
+                            id: cellTexts
+                            Repeater {
+                                model: view.columns
+                                Item {
+                                    required property int index
+                                    readonly property real cellHeight: bodyCell.implicitHeight
+                                    width: view.cellWidth
+                                    height: view.tallest(cellTexts.children)
+                                    SelectableText {
+                                        id: bodyCell
+                                        objectName: "markdown-table-cell"
+                                        width: parent.width
+                                        padding: 6
+                                        text: bodyRow.modelData[parent.index] || ""
+                                        textFormat: TextEdit.RichText
+                                        horizontalAlignment: view.alignment(parent.index)
+                                        selection: view.selection
+                                        selectionSeparator: parent.index === 0 ? "\n" : "\t"
+                                        selectionBlock: view.selectionBlock
+                                        transcript: view.transcript
+                                    }
                                 }
                             }
                         }
