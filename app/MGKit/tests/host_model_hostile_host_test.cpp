@@ -293,7 +293,8 @@ TEST_F(FakeHostModel, AHostThatAnswersNoRequestIsShownNotAnsweringAndTriedAgainW
         m.setTimings(t);
         QTimer events;
         QObject::connect(&events, &QTimer::timeout, [&] {
-            if (!host.peers().empty() && socketOpen(*host.peers().back()))
+            // Only once the handshake gave the connection its channel: a socket just accepted has none.
+            if (!host.peers().empty() && host.peers().back()->channel && socketOpen(*host.peers().back()))
                 host.peers().back()->sendMessage(event("viewsChanged", "[]"));
         });
         if (c.events) events.start(50);
