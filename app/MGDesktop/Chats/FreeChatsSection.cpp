@@ -70,6 +70,8 @@ void FreeChatList::show(const AppModel& app, const QDateTime& now, const QTimeZo
     }
     const auto shown = ++shows_;
     std::size_t met = 0;
+    // Now in the zone once, not once a row: a local time reads the zone's rules from the system.
+    const auto zonedNow = now.toTimeZone(zone);
     rows.reserve(rows.size() + made_.size());
     dir.visitFreeChats([&](mgkit::HostModel& h, const mgkit::FreeChatIndex::Entry& e) {
         const auto& c = *e;
@@ -80,7 +82,7 @@ void FreeChatList::show(const AppModel& app, const QDateTime& now, const QTimeZo
             const auto id = h.id() + "/" + c.id;
             made.row = {QString::fromStdString(id),
                         {QStringLiteral("chat"), QString::fromStdString(c.title),
-                         joined(mgkit::runStartText(c, now, zone), h.hostNameText(), showsHost), c.unread, selected,
+                         joined(mgkit::runStartText(c, zonedNow, zone), h.hostNameText(), showsHost), c.unread, selected,
                          mgkit::isMovable(c), QString(), mgkit::stateIconNames(stack),
                          QString::fromStdString(stack.label()), 0, QString::fromStdString(h.id()),
                          QString::fromStdString(c.id), 0}};
