@@ -36,6 +36,16 @@ QString terminalLine(const mgkit::FreeTerminalItem& t, bool showsHost) {
                   t.host->hostNameText(), showsHost);
 }
 
+QVariantList chatRowValues(const mgkit::HostModel& h, const mgkit::AgentSession& c, bool selected, const QDateTime& now,
+                           const QTimeZone& zone, bool showsHost) {
+    const auto stack = mgkit::stateStack(c);
+    return {QStringLiteral("chat"), QString::fromStdString(c.title),
+            joined(mgkit::runStartText(c, now, zone), h.hostNameText(), showsHost), c.unread, selected,
+            mgkit::isMovable(c), QString(), mgkit::stateIconNames(stack),
+            QString::fromStdString(stack.label()), 0, QString::fromStdString(h.id()),
+            QString::fromStdString(c.id), 0};
+}
+
 } // namespace
 
 FreeChatList::FreeChatList(QObject* parent) : RecordListModel(listRoles, parent) {}
@@ -70,20 +80,27 @@ void FreeChatList::show(const AppModel& app, const QDateTime& now, const QTimeZo
     }
     const auto shown = ++shows_;
     std::size_t met = 0;
+    // Now in the zone once, not once a row: a local time reads the zone's rules from the system.
+    const auto zonedNow = now.toTimeZone(zone);
     rows.reserve(rows.size() + made_.size());
     dir.visitFreeChats([&](mgkit::HostModel& h, const mgkit::FreeChatIndex::Entry& e) {
         const auto& c = *e;
         const bool selected = chatSel && chatSel->hostId == h.id() && chatSel->sessionId == c.id;
         auto& made = made_[e.session];
         if (made.row.id.isEmpty() || made.revision != e.revision || made.selected != selected) {
-            const auto stack = mgkit::stateStack(c);
-            const auto id = h.id() + "/" + c.id;
-            made.row = {QString::fromStdString(id),
-                        {QStringLiteral("chat"), QString::fromStdString(c.title),
-                         joined(mgkit::runStartText(c, now, zone), h.hostNameText(), showsHost), c.unread, selected,
-                         mgkit::isMovable(c), QString(), mgkit::stateIconNames(stack),
-                         QString::fromStdString(stack.label()), 0, QString::fromStdString(h.id()),
-                         QString::fromStdString(c.id), 0}};
+            // Made when the view first reads it: of thousands of chats it shows a screenful.
+            const auto id = QString::fromStdString(h.id() + "/" + c.id);
+            made.row = {id, {}, ++stamps_,
+                        std::make_shared<const std::function<QVariantList()>>(
+                            [host = QPointer<mgkit::HostModel>(&h), hostId = QString::fromStdString(h.id()), chatId = c.id,
+                             selected, zonedNow, zone, showsHost]() -> QVariantList {
+                                if (host)
+                                    if (auto found = host->sessions().find(chatId); found != host->sessions().end())
+                                        return chatRowValues(*host, found->second, selected, zonedNow, zone, showsHost);
+                                // Gone before the list heard of it: the next list drops the row.
+                                return {QStringLiteral("chat"), QString(), QString(), false, selected, false, QString(),
+                                        QStringList(), QString(), 0, hostId, QString::fromStdString(chatId), 0};
+                            })};
             made.revision = e.revision;
             made.selected = selected;
         }

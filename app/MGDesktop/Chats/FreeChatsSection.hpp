@@ -55,6 +55,7 @@ private:
     Common common_;
     std::unordered_map<const mgkit::AgentSession*, Made> made_;
     std::uint64_t shows_ = 0;
+    std::uint64_t stamps_ = 0;
 };
 
 class FreeChatsSection : public QObject {

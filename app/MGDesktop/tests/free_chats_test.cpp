@@ -257,6 +257,69 @@ TEST_F(FreeChats, RowsKeptAcrossChangesAreTheRowsOfANewList) {
     EXPECT_TRUE(section.rows()->value(rowOf("g/G2"), "detail").toString().endsWith("Elsewhere"));
 }
 
+// A chat's row is made from its chat when the view first reads it: one changed before that reads
+// as it is now, and says nothing of the change, as nothing showed it; a row read before tells the
+// roles its chat's change touched, and a new selection its mark.
+TEST_F(FreeChats, ARowReadsItsChatAsItIsWhenFirstReadAndTellsOnlyChangesOfARowRead) {
+    auto changed = [&](const std::string& id, const std::function<void(mgkit::AgentSession&)>& edit) {
+        auto c = host_->sessions().at(id);
+        edit(c);
+        host_->apply(mgkit::HostEvent{"sessionChanged",
+                                      mg_proto::messages::Event{mg_proto::messages::events::SessionChanged{c}}, std::nullopt});
+    };
+    for (auto [id, created] : {std::pair{"A1", 20}, {"A2", 30}}) {
+        mgkit::AgentSession c;
+        c.id = id;
+        c.title = std::string("Chat ") + id;
+        c.createdAt = created;
+        host_->apply(mgkit::HostEvent{"sessionChanged",
+                                      mg_proto::messages::Event{mg_proto::messages::events::SessionChanged{c}}, std::nullopt});
+    }
+    QSignalSpy told(section.rows(), &QAbstractItemModel::dataChanged);
+    auto toldOf = [&] {
+        QStringList out;
+        for (const auto& args : told) {
+            const auto row = args.at(0).value<QModelIndex>().row();
+            for (int role : args.at(2).value<QList<int>>())
+                out << section.rows()->value(row, "sessionId").toString() + ":" + section.rows()->roles().value(role - Qt::UserRole - 1);
+        }
+        told.clear();
+        out.sort();
+        return out;
+    };
+    auto onlyOf = [](const QStringList& told, const QString& chat) {
+        return !told.isEmpty() && std::all_of(told.begin(), told.end(), [&](const QString& t) { return t.startsWith(chat + ":"); });
+    };
+    const auto* rows = section.rows();
+    // Never read: changed twice, then read as it is.
+    changed("A1", [](auto& c) { c.title = "Renamed once"; });
+    changed("A1", [](auto& c) { c.title = "Renamed twice"; c.activity = mgkit::AgentActivity::NeedsInput; });
+    EXPECT_EQ(toldOf(), QStringList());
+    EXPECT_EQ(rows->value(rowOf("h/A1"), "title").toString(), "Renamed twice");
+    EXPECT_EQ(rows->value(rowOf("h/A1"), "stateIcons").toStringList(), QStringList{"needsInput"});
+    // Read, then changed: its roles are told.
+    EXPECT_EQ(rows->get(rowOf("h/A2")).value("title").toString(), "Chat A2");
+    changed("A2", [](auto& c) { c.unread = true; });
+    auto heard = toldOf();
+    EXPECT_TRUE(onlyOf(heard, "A2") && heard.contains("A2:unread")) << heard.join(", ").toStdString();
+    EXPECT_FALSE(heard.contains("A2:title"));
+    EXPECT_TRUE(rows->value(rowOf("h/A2"), "unread").toBool());
+    changed("A2", [](auto& c) { c.activity = mgkit::AgentActivity::Working; });
+    heard = toldOf();
+    EXPECT_TRUE(onlyOf(heard, "A2") && heard.contains("A2:stateIcons")) << heard.join(", ").toStdString();
+    // Selected, and the selection moved on: each read row tells its mark.
+    section.open(rowOf("h/A1"));
+    EXPECT_EQ(toldOf(), QStringList{"A1:selected"});
+    section.open(rowOf("h/A2"));
+    EXPECT_EQ(toldOf(), (QStringList{"A1:selected", "A2:selected"}));
+    EXPECT_FALSE(rows->value(rowOf("h/A1"), "selected").toBool());
+    EXPECT_TRUE(rows->value(rowOf("h/A2"), "selected").toBool());
+    // The same list again tells nothing.
+    app_->routeChanged();
+    EXPECT_EQ(toldOf(), QStringList());
+    EXPECT_EQ(column("sessionId"), (QStringList{"", "", "", "A2", "A1", "W", "F"}));
+}
+
 // The archived chats list takes its rows' height, within the window's room less the popover's
 // title, hint and padding; before the room is measured, the rows' height.
 TEST(ArchivedChatsList, TakesItsRowsHeightWithinTheRoomOfTheWindow) {

@@ -536,6 +536,62 @@ TEST(PlainComponents, ChipToolTipsShowOutsideTextAsCharacters) {
     EXPECT_EQ(listener.connections(), 0) << listener.heard().toStdString();
 }
 
+// A hover label makes its bubble only once it first shows: a row of badges holds many that never
+// do. The bubble then shows its text above its control, hides as the pointer leaves, and one shown
+// from the start is there in the first frame.
+TEST(SharedControls, AHoverLabelMakesItsBubbleTheFirstTimeItShows) {
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import MossyGecko.UI
+        ApplicationWindow {
+            width: 400; height: 300; visible: true
+            Rectangle { objectName: "plain"; x: 40; y: 100; width: 40; height: 20; HoverLabel { text: "Pinned project" } }
+            Rectangle { objectName: "off"; x: 160; y: 100; width: 40; height: 20; HoverLabel { text: "Never"; active: false } }
+            Rectangle { objectName: "early"; x: 280; y: 100; width: 40; height: 20; HoverLabel { text: "At once"; shown: true } }
+        })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto bubbleOf = [&](const char* name) -> QObject* {
+        for (auto* o : findIn(engine, name)->findChildren<QObject*>())
+            if (o->objectName() == "hover-label-popup") return o;
+        return nullptr;
+    };
+    auto textOf = [](QObject* popup) {
+        auto* content = popup->property("contentItem").value<QQuickItem*>();
+        return content ? content->property("text").toString() : QString();
+    };
+    EXPECT_EQ(bubbleOf("plain"), nullptr);
+    EXPECT_EQ(bubbleOf("off"), nullptr);
+    auto* early = bubbleOf("early");
+    ASSERT_TRUE(early);
+    EXPECT_TRUE(early->property("visible").toBool());
+    EXPECT_EQ(textOf(early), "At once");
+
+    auto over = [&](const char* name) {
+        auto* item = qobject_cast<QQuickItem*>(findIn(engine, name));
+        QTest::mouseMove(window, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    over("plain");
+    QObject* bubble = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (bubble = bubbleOf("plain")) && bubble->property("visible").toBool(); }));
+    EXPECT_EQ(textOf(bubble), "Pinned project");
+    auto* content = bubble->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(spinUntil([&] { return content->height() > 0; }));
+    EXPECT_LT(content->mapToScene(QPointF(0, content->height())).y(), 100.0);
+
+    over("off");
+    ASSERT_TRUE(spinUntil([&] { return !bubble->property("visible").toBool(); }));
+    spinUntil([] { return false; }, 200ms);
+    EXPECT_EQ(bubbleOf("off"), nullptr);
+    over("plain");
+    ASSERT_TRUE(spinUntil([&] { return bubble->property("visible").toBool(); }));
+    EXPECT_EQ(bubbleOf("plain"), bubble); // made once
+}
+
 // An alert is as wide as its message or its title, whichever is longer, up to six tenths of
 // the window; a long message wraps there.
 TEST(SharedControls, AnAlertShowsItsWholeTitleBesideAShortMessage) {

@@ -270,7 +270,9 @@ public:
     std::optional<QString> terminalOpenerLabel(std::uint32_t terminalId) const;
     QString terminalTitle(std::uint32_t terminalId) const;
     std::vector<AgentSession> runsOf(const std::string& scheduleId) const;
+    // The runs of schedules not archived, by id.
     std::vector<AgentSession> scheduleRuns() const;
+    // Of one schedule's runs, or of the runs `scheduleRuns` gives.
     int unreadRunCount(const std::optional<std::string>& scheduleId) const;
     std::vector<Schedule> sortedSchedules() const;
     std::vector<InboxMessage> sortedInbox() const;
@@ -629,6 +631,8 @@ private:
     void chatCame(const AgentSession& session);
     void chatGoing(const AgentSession& session);
     void chatsReplaced();
+    // A run of a schedule held and not archived.
+    bool isActiveRun(const AgentSession& session) const;
 
     std::string id_;
     HostRecord record_;
@@ -642,6 +646,10 @@ private:
     FreeChatIndex freeChatIndex_; // over sessions_, changed only beside it
     std::map<std::string, std::vector<const AgentSession*>> workspaceChats_; // the same
     std::map<std::string, std::uint64_t> workspaceChatRevisions_;
+    // Schedules' runs and friends' chats, by id, the same way: few among many chats, and asked
+    // for on every change of any.
+    std::vector<const AgentSession*> runChats_;
+    std::vector<const AgentSession*> friendSessions_;
     std::map<std::uint32_t, TerminalInfo> terminals_;
     std::map<std::string, std::vector<JournalItem>> journals_;
     // Kept for forgotten chats too: a chat loaded again must not come back at an old number.

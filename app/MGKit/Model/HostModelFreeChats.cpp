@@ -61,8 +61,8 @@ std::vector<MoveTarget> HostModel::moveTargets(const QString& query) const {
 
 std::vector<AgentSession> HostModel::friendSessions(const std::optional<std::string>& handle) const {
     std::vector<AgentSession> out;
-    for (const auto& [id, s] : sessions_)
-        if (s.friend_ && (!handle || s.friend_->handle == *handle)) out.push_back(s);
+    for (const auto* s : friendSessions_)
+        if (!handle || s->friend_->handle == *handle) out.push_back(*s);
     std::stable_sort(out.begin(), out.end(),
                      [](const auto& a, const auto& b) { return a.lastActivityAt > b.lastActivityAt; });
     return out;
@@ -70,7 +70,7 @@ std::vector<AgentSession> HostModel::friendSessions(const std::optional<std::str
 
 int HostModel::pendingFriendPrompts() const {
     int n = 0;
-    for (const auto& s : friendSessions(std::nullopt)) n += static_cast<int>(s.friend_->pendingPrompts.size());
+    for (const auto* s : friendSessions_) n += static_cast<int>(s->friend_->pendingPrompts.size());
     return n;
 }
 

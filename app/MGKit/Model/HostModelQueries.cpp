@@ -49,6 +49,13 @@ bool HostModel::hasUnread(const std::string& workspaceId) const {
 
 namespace {
 bool chatIdBefore(const AgentSession* a, const AgentSession* b) { return a->id < b->id; }
+void insertById(std::vector<const AgentSession*>& chats, const AgentSession& session) {
+    chats.insert(std::lower_bound(chats.begin(), chats.end(), &session, chatIdBefore), &session);
+}
+void eraseById(std::vector<const AgentSession*>& chats, const AgentSession& session) {
+    auto at = std::lower_bound(chats.begin(), chats.end(), &session, chatIdBefore);
+    if (at != chats.end() && *at == &session) chats.erase(at);
+}
 // One count for every host: a reader keyed by host and workspace never meets one twice.
 std::uint64_t nextWorkspaceChatsRevision() {
     static std::uint64_t revisions = 0;
@@ -58,28 +65,31 @@ std::uint64_t nextWorkspaceChatsRevision() {
 
 void HostModel::chatCame(const AgentSession& session) {
     freeChatIndex_.add(session);
+    if (session.scheduleId) insertById(runChats_, session);
+    if (session.friend_) insertById(friendSessions_, session);
     if (!isWorkspaceChat(session)) return;
     workspaceChatRevisions_[*session.workspaceId] = nextWorkspaceChatsRevision();
-    auto& chats = workspaceChats_[*session.workspaceId];
-    chats.insert(std::lower_bound(chats.begin(), chats.end(), &session, chatIdBefore), &session);
+    insertById(workspaceChats_[*session.workspaceId], session);
 }
 
 void HostModel::chatGoing(const AgentSession& session) {
     freeChatIndex_.remove(session);
+    if (session.scheduleId) eraseById(runChats_, session);
+    if (session.friend_) eraseById(friendSessions_, session);
     if (!isWorkspaceChat(session)) return;
     workspaceChatRevisions_[*session.workspaceId] = nextWorkspaceChatsRevision();
     auto found = workspaceChats_.find(*session.workspaceId);
     if (found == workspaceChats_.end()) return;
-    auto& chats = found->second;
-    auto at = std::lower_bound(chats.begin(), chats.end(), &session, chatIdBefore);
-    if (at != chats.end() && *at == &session) chats.erase(at);
-    if (chats.empty()) workspaceChats_.erase(found);
+    eraseById(found->second, session);
+    if (found->second.empty()) workspaceChats_.erase(found);
 }
 
 void HostModel::chatsReplaced() {
     freeChatIndex_.clear();
     workspaceChats_.clear();
     workspaceChatRevisions_.clear();
+    runChats_.clear();
+    friendSessions_.clear();
     for (const auto& [id, s] : sessions_) chatCame(s);
 }
 
@@ -209,22 +219,30 @@ QString HostModel::terminalTitle(std::uint32_t terminalId) const {
 }
 
 std::vector<AgentSession> HostModel::runsOf(const std::string& scheduleId) const {
-    auto out = valuesWhere<AgentSession>(sessions_, [&](const AgentSession& s) { return s.scheduleId == scheduleId; });
+    std::vector<AgentSession> out;
+    for (const auto* s : runChats_)
+        if (s->scheduleId == scheduleId) out.push_back(*s);
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
     return out;
 }
 
+bool HostModel::isActiveRun(const AgentSession& session) const {
+    if (!session.scheduleId) return false;
+    auto sc = schedules_.find(*session.scheduleId);
+    return sc != schedules_.end() && !sc->second.archivedAt;
+}
+
 std::vector<AgentSession> HostModel::scheduleRuns() const {
-    return valuesWhere<AgentSession>(sessions_, [&](const AgentSession& s) {
-        if (!s.scheduleId) return false;
-        auto sc = schedules_.find(*s.scheduleId);
-        return sc != schedules_.end() && !sc->second.archivedAt;
-    });
+    std::vector<AgentSession> out;
+    for (const auto* s : runChats_)
+        if (isActiveRun(*s)) out.push_back(*s);
+    return out;
 }
 
 int HostModel::unreadRunCount(const std::optional<std::string>& scheduleId) const {
-    auto runs = scheduleId ? runsOf(*scheduleId) : scheduleRuns();
-    return static_cast<int>(std::count_if(runs.begin(), runs.end(), [](const AgentSession& s) { return s.unread; }));
+    return static_cast<int>(std::count_if(runChats_.begin(), runChats_.end(), [&](const AgentSession* s) {
+        return s->unread && (scheduleId ? s->scheduleId == scheduleId : isActiveRun(*s));
+    }));
 }
 
 std::vector<Schedule> HostModel::sortedSchedules() const {

@@ -41,7 +41,16 @@ int RecordListModel::rowCount(const QModelIndex& parent) const { return parent.i
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     const int column = role - Qt::UserRole - 1;
     if (!index.isValid() || index.row() >= count() || column < 0 || column >= roles_.size()) return {};
-    return rows_[static_cast<std::size_t>(index.row())].values.value(column);
+    return valuesAt(index.row()).value(column);
+}
+
+const QVariantList& RecordListModel::valuesAt(int at) const {
+    auto& row = rows_[static_cast<std::size_t>(at)];
+    if (row.make) {
+        row.values = (*row.make)();
+        row.make.reset();
+    }
+    return row.values;
 }
 
 QHash<int, QByteArray> RecordListModel::roleNames() const {
@@ -55,7 +64,7 @@ int RecordListModel::indexOf(const QString& id) const { return index_.value(id, 
 QVariantMap RecordListModel::get(int row) const {
     QVariantMap out;
     if (row < 0 || row >= count()) return out;
-    const auto& values = rows_[static_cast<std::size_t>(row)].values;
+    const auto& values = valuesAt(row);
     for (int i = 0; i < roles_.size(); ++i) out.insert(roles_[i], values.value(i));
     return out;
 }
@@ -63,7 +72,7 @@ QVariantMap RecordListModel::get(int row) const {
 QVariant RecordListModel::value(int row, const QString& role) const {
     const auto column = roles_.indexOf(role);
     if (row < 0 || row >= count() || column < 0) return {};
-    return rows_[static_cast<std::size_t>(row)].values.value(column);
+    return valuesAt(row).value(column);
 }
 
 void RecordListModel::putRow(Row row) {
@@ -76,11 +85,21 @@ void RecordListModel::putRow(Row row) {
         emit countChanged();
         return;
     }
-    changeRow(at, std::move(row.values));
+    changeRow(at, std::move(row));
 }
 
-void RecordListModel::changeRow(int at, QVariantList values) {
-    auto& old = rows_[static_cast<std::size_t>(at)].values;
+void RecordListModel::changeRow(int at, Row row) {
+    auto& held = rows_[static_cast<std::size_t>(at)];
+    if (row.stamp != 0 && row.stamp == held.stamp) return;
+    held.stamp = row.stamp;
+    if (held.make) {
+        held.values = std::move(row.values);
+        held.make = std::move(row.make);
+        return;
+    }
+    if (row.make) row.values = (*row.make)();
+    auto& old = held.values;
+    auto& values = row.values;
     // A row a caller kept and gave again is the same values.
     if (old.isSharedWith(values)) return;
     QList<int> changed;
@@ -98,7 +117,7 @@ void RecordListModel::syncRows(std::vector<Row> rows) {
     bool sameIds = rows.size() == rows_.size();
     for (std::size_t i = 0; sameIds && i < rows.size(); ++i) sameIds = rows[i].id == rows_[i].id;
     if (sameIds) {
-        for (int i = 0; i < before; ++i) changeRow(i, std::move(rows[static_cast<std::size_t>(i)].values));
+        for (int i = 0; i < before; ++i) changeRow(i, std::move(rows[static_cast<std::size_t>(i)]));
         return;
     }
     QSet<QString> kept;
@@ -142,7 +161,7 @@ void RecordListModel::syncRows(std::vector<Row> rows) {
             reindex(i);
             endMoveRows();
         }
-        changeRow(i, std::move(wanted.values));
+        changeRow(i, std::move(wanted));
     }
     if (count() != before) emit countChanged();
 }

@@ -4,7 +4,9 @@
 // Events change rows in place (one dataChanged for the roles that changed); a list that is
 // synced moves, inserts and removes rows; only a whole new list resets the model.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,12 @@ protected:
     struct Row {
         QString id;
         QVariantList values; // in role order
+        // Rows of one nonzero stamp hold the same values: one given again is taken as it is.
+        std::uint64_t stamp = 0;
+        // When set, it makes the values the first time any is read (`values` is empty until
+        // then): a list of thousands whose view shows a screenful makes a screenful. A row nobody
+        // has read is changed without a word, as nothing shows it.
+        std::shared_ptr<const std::function<QVariantList()>> make = nullptr;
     };
     // Changes the row with the id in place, or appends it.
     void putRow(Row row);
@@ -59,11 +67,14 @@ protected:
 private:
     // The index of the rows from `from` on, the rows before it in place.
     void reindex(int from = 0);
-    // Stores the values into the row, telling the roles that changed.
-    void changeRow(int at, QVariantList values);
+    // Stores the row's values in place, telling the roles that changed.
+    void changeRow(int at, Row row);
+    // The row's values, made now if they were not yet.
+    const QVariantList& valuesAt(int at) const;
 
     QStringList roles_;
-    std::vector<Row> rows_;
+    mutable std::vector<Row> rows_; // values are made as they are first read
+
     QHash<QString, int> index_;
 };
 

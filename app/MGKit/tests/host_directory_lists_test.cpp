@@ -1,7 +1,12 @@
 // The directory's lists across hosts over fixture host states: Dashboard, free chats and
 // terminals, friends, schedules, section badges and the mobile tabs.
+#include <algorithm>
+#include <functional>
+
 #include "directory_support.hpp"
+#include "MGKit/Records/Sessions.hpp"
 #include "MGKit/Schedules/ScheduleText.hpp"
+#include "mg_proto/messages/event.hpp"
 
 namespace mgkit::testing {
 namespace { namespace MG_UNITY_ID {
@@ -364,6 +369,78 @@ TEST_F(FixtureDirectory, BadgesAndStacksFollowUnreadChatsRunsAndCheckFailures) {
     a.sessions[2].unread = false;
     ha->restore(a, ConnectionState::connected());
     EXPECT_EQ(d->mobileTab(MobileTab::schedules).badge, SectionBadge::attention());
+}
+
+// The section buttons' badges and states across two hosts are kept as their chats change; after
+// each change they are what a walk over every host's chats, schedules and requests gives.
+TEST_F(FixtureDirectory, SectionBadgesAndStatesFollowEachChangeOfEveryHostsChats) {
+    namespace ev = mg_proto::messages::events;
+    HostSnapshot a, b;
+    a.schedules = {schedule("s1", "One"), schedule("s2", "Two", 5)};
+    a.sessions = {freeChat("c1", 1, true), run("r1", "s1", 1), run("r2", "s2", 2, true), friendsChat("f1", "zed", 1, 2)};
+    a.friends = friendsState(true, {friendOf("zed")}, {request("q1")});
+    b.schedules = {schedule("t1", "Three")};
+    b.sessions = {freeChat("d1", 2), run("u1", "t1", 3, true)};
+    auto* ha = add("local", a);
+    auto* hb = add("bee", b);
+    auto apply = [](HostModel* h, auto e) { h->apply(HostEvent::read(mg_proto::json::to_value(mg_proto::messages::Event{e}))); };
+    auto changed = [&](HostModel* h, const std::string& id, const std::function<void(AgentSession&)>& edit) {
+        auto c = h->sessions().at(id);
+        edit(c);
+        apply(h, ev::SessionChanged{c});
+    };
+    HostSnapshot again;
+    again.schedules = {schedule("t1", "Three")};
+    again.sessions = {freeChat("d2", 4, true), run("u2", "t1", 5, false, AgentActivity::Error), friendsChat("f2", "amy", 2, 1)};
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"as loaded", [] {}},
+        {"a free chat added", [&] { apply(ha, ev::SessionChanged{freeChat("c2", 3, true)}); }},
+        {"one working", [&] { changed(ha, "c2", [](auto& c) { c.activity = AgentActivity::Working; }); }},
+        {"moved into a workspace", [&] { changed(ha, "c1", [](auto& c) { c.workspaceId = "w1"; }); }},
+        {"moved between workspaces", [&] { changed(ha, "c1", [](auto& c) { c.workspaceId = "w2"; }); }},
+        {"moved out again", [&] { changed(ha, "c1", [](auto& c) { c.workspaceId.reset(); }); }},
+        {"a free chat removed", [&] { apply(ha, ev::SessionRemoved{"c2"}); }},
+        {"a run read", [&] { changed(hb, "u1", [](auto& c) { c.unread = false; }); }},
+        {"a run failed unread", [&] { changed(ha, "r1", [](auto& c) { c.activity = AgentActivity::Error; c.unread = true; }); }},
+        {"that run read", [&] { changed(ha, "r1", [](auto& c) { c.unread = false; }); }},
+        {"a run of the archived schedule", [&] { changed(hb, "u1", [](auto& c) { c.unread = true; }); apply(ha, ev::SessionChanged{run("r3", "s2", 4, true)}); }},
+        {"a schedule's check failed", [&] { auto sc = schedule("s1", "One"); sc.checkFailureUnseen = true; apply(ha, ev::ScheduleChanged{sc}); }},
+        {"the failure seen", [&] { apply(ha, ev::ScheduleChanged{schedule("s1", "One")}); }},
+        {"prompts queued", [&] { changed(ha, "f1", [](auto& c) { c.friend_->pendingPrompts.push_back({"x", {}}); }); }},
+        {"a friend's chat on the other host", [&] { apply(hb, ev::SessionChanged{friendsChat("g1", "zed", 3, 1)}); }},
+        {"the other host's list replaced", [&] { hb->restore(again, ConnectionState::connected()); }},
+        {"a friend's chat removed", [&] { apply(ha, ev::SessionRemoved{"f1"}); }},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        std::vector<AgentSession> free, runs;
+        bool attention = false;
+        int pending = 0;
+        for (auto* h : d->hosts()) {
+            for (const auto& [id, sc] : h->schedules()) attention = attention || (!sc.archivedAt && sc.checkFailureUnseen);
+            for (const auto& [id, s] : h->sessions()) {
+                if (!s.workspaceId && !s.archived) free.push_back(s);
+                if (s.friend_) pending += static_cast<int>(s.friend_->pendingPrompts.size());
+                auto sc = s.scheduleId ? h->schedules().find(*s.scheduleId) : h->schedules().end();
+                if (sc == h->schedules().end() || sc->second.archivedAt) continue;
+                runs.push_back(s);
+                attention = attention || (s.activity == AgentActivity::Error && s.unread);
+            }
+        }
+        auto unread = [](const std::vector<AgentSession>& chats) {
+            return static_cast<int>(std::count_if(chats.begin(), chats.end(), [](const auto& c) { return c.unread; }));
+        };
+        EXPECT_EQ(d->chatsBadge(), SectionBadge::counting(unread(free))) << step.name;
+        EXPECT_EQ(d->chatsStates(), stateStack(free)) << step.name;
+        EXPECT_EQ(d->unreadRunCount(), unread(runs)) << step.name;
+        EXPECT_EQ(d->schedulesBadge(), attention ? SectionBadge::attention() : SectionBadge::counting(unread(runs))) << step.name;
+        EXPECT_EQ(d->schedulesStates(), stateStack(runs)) << step.name;
+        EXPECT_EQ(d->friendsBadge(), static_cast<int>(d->incomingRequests().size()) + pending) << step.name;
+    }
 }
 
 } } // namespace

@@ -339,6 +339,111 @@ TEST_F(Fixture, FreeChatsFollowEachChangeOfTheChatTable) {
     EXPECT_EQ(m.freeChatIndex().unread(), 1);
 }
 
+// The runs of schedules and the chats friends started are kept as the chat table changes; after
+// each change every question over them answers what a walk over every chat and schedule gives.
+TEST_F(Fixture, RunsAndFriendsChatsFollowEachChangeOfTheChatTable) {
+    auto runOf = [](std::string id, std::string schedule, std::int64_t created, bool unread = false) {
+        auto c = chat(std::move(id));
+        c.workspaceId = "w1";
+        c.scheduleId = std::move(schedule);
+        c.createdAt = created;
+        c.unread = unread;
+        return c;
+    };
+    auto friendsChat = [](std::string id, std::string handle, std::int64_t active, int pending) {
+        auto c = chat(std::move(id));
+        c.lastActivityAt = active;
+        c.friend_ = mg_proto::friends::FriendOrigin{std::move(handle), mg_proto::friends::AccessLevel::Read, {}};
+        for (int i = 0; i < pending; ++i) c.friend_->pendingPrompts.push_back(QueuedPrompt{std::to_string(i), {}});
+        return c;
+    };
+    auto scheduleOf = [](std::string id, bool archived) {
+        Schedule sc;
+        sc.id = std::move(id);
+        if (archived) sc.archivedAt = 1;
+        return sc;
+    };
+    auto changed = [&](const std::string& id, const std::function<void(AgentSession&)>& edit) {
+        auto c = m.sessions().at(id);
+        edit(c);
+        apply(ev::SessionChanged{c});
+    };
+    HostSnapshot first;
+    first.schedules = {scheduleOf("s1", false), scheduleOf("s2", true)};
+    first.sessions = {runOf("r1", "s1", 10), runOf("r2", "s2", 20, true), friendsChat("f1", "ann", 5, 2), chat("c")};
+    HostSnapshot second;
+    second.schedules = {scheduleOf("s2", false)};
+    second.sessions = {runOf("r9", "s2", 1, true), runOf("r8", "s1", 2, true), friendsChat("f9", "bob", 1, 1)};
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a snapshot", [&] { m.restore(first, ConnectionState::connected()); }},
+        {"a new run", [&] { apply(ev::SessionChanged{runOf("r3", "s1", 30, true)}); }},
+        {"a run read", [&] { changed("r3", [](auto& c) { c.unread = false; }); }},
+        {"a run made unread", [&] { changed("r1", [](auto& c) { c.unread = true; }); }},
+        {"a run of another schedule", [&] { changed("r3", [](auto& c) { c.scheduleId = "s2"; }); }},
+        {"a run moved between workspaces", [&] { changed("r1", [](auto& c) { c.workspaceId = "w2"; }); }},
+        {"a run out of every workspace", [&] { changed("r1", [](auto& c) { c.workspaceId.reset(); }); }},
+        {"a chat made a run", [&] { changed("c", [](auto& c) { c.scheduleId = "s1"; c.unread = true; }); }},
+        {"a run kept", [&] { changed("r3", [](auto& c) { c.scheduleId.reset(); }); }},
+        {"its schedule archived", [&] { apply(ev::ScheduleChanged{scheduleOf("s1", true)}); }},
+        {"its schedule back", [&] { apply(ev::ScheduleChanged{scheduleOf("s1", false)}); }},
+        {"the other schedule gone", [&] { apply(ev::ScheduleRemoved{"s2"}); }},
+        {"a new friend's chat", [&] { apply(ev::SessionChanged{friendsChat("f2", "bob", 9, 1)}); }},
+        {"prompts queued", [&] { changed("f1", [](auto& c) { c.friend_->pendingPrompts.push_back(QueuedPrompt{"x", {}}); }); }},
+        {"prompts taken", [&] { changed("f2", [](auto& c) { c.friend_->pendingPrompts.clear(); }); }},
+        {"another friend's", [&] { changed("f2", [](auto& c) { c.friend_->handle = "ann"; }); }},
+        {"newer activity", [&] { changed("f1", [](auto& c) { c.lastActivityAt = 50; }); }},
+        {"no friend's any more", [&] { changed("f1", [](auto& c) { c.friend_.reset(); }); }},
+        {"a friend's chat removed", [&] { apply(ev::SessionRemoved{"f2"}); }},
+        {"a run removed", [&] { apply(ev::SessionRemoved{"r1"}); }},
+        {"another snapshot", [&] { m.restore(second, ConnectionState::connected()); }},
+        {"the same snapshot", [&] { m.restore(second, ConnectionState::connected()); }},
+    };
+    auto idsOf = [](const std::vector<AgentSession>& chats) {
+        std::vector<std::string> out;
+        for (const auto& c : chats) out.push_back(c.id);
+        return out;
+    };
+    for (const auto& step : steps) {
+        step.act();
+        std::vector<AgentSession> active, friends;
+        for (const auto& [id, s] : m.sessions()) {
+            auto sc = s.scheduleId ? m.schedules().find(*s.scheduleId) : m.schedules().end();
+            if (sc != m.schedules().end() && !sc->second.archivedAt) active.push_back(s);
+            if (s.friend_) friends.push_back(s);
+        }
+        auto unread = [](const std::vector<AgentSession>& chats) {
+            return static_cast<int>(std::count_if(chats.begin(), chats.end(), [](const auto& c) { return c.unread; }));
+        };
+        EXPECT_EQ(idsOf(m.scheduleRuns()), idsOf(active)) << step.name;
+        EXPECT_EQ(m.unreadRunCount(std::nullopt), unread(active)) << step.name;
+        for (const char* schedule : {"s1", "s2", "gone"}) {
+            std::vector<AgentSession> runs;
+            for (const auto& [id, s] : m.sessions())
+                if (s.scheduleId == schedule) runs.push_back(s);
+            std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+            EXPECT_EQ(idsOf(m.runsOf(schedule)), idsOf(runs)) << step.name << " " << schedule;
+            EXPECT_EQ(m.unreadRunCount(std::string(schedule)), unread(runs)) << step.name << " " << schedule;
+        }
+        std::stable_sort(friends.begin(), friends.end(), [](const auto& a, const auto& b) { return a.lastActivityAt > b.lastActivityAt; });
+        EXPECT_EQ(idsOf(m.friendSessions(std::nullopt)), idsOf(friends)) << step.name;
+        for (const char* handle : {"ann", "bob"}) {
+            std::vector<AgentSession> theirs;
+            for (const auto& c : friends)
+                if (c.friend_->handle == handle) theirs.push_back(c);
+            EXPECT_EQ(idsOf(m.friendSessions(std::string(handle))), idsOf(theirs)) << step.name << " " << handle;
+        }
+        int pending = 0;
+        for (const auto& c : friends) pending += static_cast<int>(c.friend_->pendingPrompts.size());
+        EXPECT_EQ(m.pendingFriendPrompts(), pending) << step.name;
+    }
+    EXPECT_EQ(m.unreadRunCount(std::nullopt), 1);
+    EXPECT_EQ(m.pendingFriendPrompts(), 1);
+}
+
 TEST_F(Fixture, CombiningAPageWithTheHeldJournal) {
     struct Case {
         const char* name;

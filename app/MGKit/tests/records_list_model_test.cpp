@@ -1,5 +1,6 @@
 // The generic record list model: roles from the declaration, rows changed in place.
 #include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,59 @@ TEST_F(WorkspaceList, ASyncedListMovesInsertsAndRemovesRowsInPlace) {
         EXPECT_EQ(moved.count(), c.moved);
         EXPECT_EQ(changed.count(), c.changed);
     }
+}
+
+// Rows made when first read, as a list of thousands whose view shows a screenful is: each row's
+// title names its id and stamp.
+class MadeOnRead : public RecordListModel {
+public:
+    MadeOnRead() : RecordListModel({QStringLiteral("title")}) {}
+    int made = 0;
+    void show(const std::vector<std::pair<const char*, std::uint64_t>>& rows) {
+        std::vector<Row> out;
+        for (auto [id, stamp] : rows) {
+            const auto title = QStringLiteral("%1 %2").arg(id).arg(stamp);
+            out.push_back({id, {}, stamp, std::make_shared<const std::function<QVariantList()>>([this, title] {
+                               ++made;
+                               return QVariantList{title};
+                           })});
+        }
+        syncRows(std::move(out));
+    }
+};
+
+TEST(RowsMadeOnRead, AreMadeOnceWhenFirstReadAndChangeUntoldUntilThen) {
+    MadeOnRead model;
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    model.show({{"a", 1}, {"b", 2}, {"c", 3}});
+    EXPECT_EQ(model.count(), 3);
+    EXPECT_EQ(model.indexOf("c"), 2);
+    EXPECT_EQ(model.made, 0);
+    EXPECT_EQ(model.value(1, "title").toString(), "b 2");
+    EXPECT_EQ(model.get(1).value("title").toString(), "b 2");
+    EXPECT_EQ(model.made, 1);
+    // The same stamps again: nothing is made or told.
+    model.show({{"a", 1}, {"b", 2}, {"c", 3}});
+    EXPECT_EQ(model.made, 1);
+    EXPECT_EQ(changed.count(), 0);
+    // New stamps: the row read is made again at once and tells its change; the others wait.
+    model.show({{"a", 4}, {"b", 5}, {"c", 3}});
+    EXPECT_EQ(model.made, 2);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
+    EXPECT_EQ(model.data(model.index(0), Qt::UserRole + 1).toString(), "a 4");
+    EXPECT_EQ(model.made, 3);
+    // Rows moved or new keep what they made, or wait to be read.
+    model.show({{"x", 6}, {"c", 3}, {"b", 5}});
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(model.made, 3);
+    EXPECT_EQ(model.value(2, "title").toString(), "b 5");
+    EXPECT_EQ(model.made, 3);
+    EXPECT_EQ(model.value(1, "title").toString(), "c 3");
+    EXPECT_EQ(model.value(0, "title").toString(), "x 6");
+    EXPECT_EQ(model.made, 5);
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST(RecordVariant, JsonValuesAsQmlTakesThem) {

@@ -11,26 +11,38 @@ Item {
     property string text: ""
     property bool shown: false
     property bool active: true
+    readonly property bool wanted: shown && text !== ""
+    // The bubble, made the first time it shows: a row of badges holds labels that mostly never
+    // show, and a popup with its bubble costs more to make than the rest of such a row.
+    property Popup popup: null
     anchors.fill: parent
+
+    function makeBubble() {
+        if (wanted && !popup) popup = bubbleComponent.createObject(help);
+    }
+    onWantedChanged: makeBubble()
+    Component.onCompleted: makeBubble()
 
     HoverHandler {
         id: hover
         onHoveredChanged: help.shown = hover.hovered && help.active
     }
 
-    Popup {
-        id: popup
-        objectName: "hover-label-popup"
-        // Disabled so that the pointer and clicks reach the views under the bubble.
-        enabled: false
-        visible: help.shown && help.text !== ""
-        closePolicy: Popup.NoAutoClose
-        padding: 0
-        x: (help.width - width) / 2
-        y: -height - 4
-        background: null
-        contentItem: StatusBadgeLabel { text: help.text; palette: help.palette }
-        enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.InOutQuad } }
-        exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150; easing.type: Easing.InOutQuad } }
+    Component {
+        id: bubbleComponent
+        Popup {
+            objectName: "hover-label-popup"
+            // Disabled so that the pointer and clicks reach the views under the bubble.
+            enabled: false
+            visible: help.wanted
+            closePolicy: Popup.NoAutoClose
+            padding: 0
+            x: (help.width - width) / 2
+            y: -height - 4
+            background: null
+            contentItem: StatusBadgeLabel { text: help.text; palette: help.palette }
+            enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.InOutQuad } }
+            exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150; easing.type: Easing.InOutQuad } }
+        }
     }
 }
