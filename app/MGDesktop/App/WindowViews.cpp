@@ -19,6 +19,7 @@
 #include "MGKit/Samples/SampleData.hpp"
 #include "MGKit/Transcript/FreedMemory.hpp"
 #include "MGUI/Controls/FrameIncubator.hpp"
+#include "MGUI/Controls/RendererRenewal.hpp"
 #include "MGUI/Media/LocalOnlyNetwork.hpp"
 #include "MGUI/Transcript/VideoFrames.hpp"
 
@@ -331,7 +332,13 @@ void prepareEngine(QQmlEngine& engine) {
             for (const auto& e : engines)
                 if (e) e->collectGarbage();
         for (auto* window : QGuiApplication::topLevelWindows())
-            if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && quick->isExposed()) quick->releaseResources();
+            if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && quick->isExposed()) {
+                quick->releaseResources();
+                // Only a renderer made anew gives back the buffers of the batches a closed chat
+                // drew, and the allocator returns them once they went; a settled reply still
+                // shows, so its window keeps its renderer.
+                if (collect) mgui::RendererRenewal::request(quick, &mgkit::FreedMemory::returnNow);
+            }
     };
 }
 

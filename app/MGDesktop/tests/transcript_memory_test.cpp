@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -19,6 +21,7 @@
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Transcript/DiffModel.hpp"
 #include "MGKit/Transcript/FreedMemory.hpp"
+#include "MGUI/Controls/RendererRenewal.hpp"
 #include "agent_support.hpp"
 #include "view_support.hpp"
 
@@ -166,6 +169,53 @@ TEST(FreedMemoryOnClose, CollectsTheScriptHeapForAClosedChatOnly) {
     const auto closed = orphan();
     mgkit::FreedMemory::returnSoon(mgkit::FreedMemory::Freed::Closed);
     EXPECT_TRUE(spinUntil([&] { return closed.isNull() && settled.isNull(); }, 10s));
+}
+
+// A closed chat has each shown window's renderer made anew, which alone gives back the buffers of
+// the batches the chat drew; the window draws as before and follows its items after. A settled
+// reply still shows and keeps its renderer.
+TEST(FreedMemoryOnClose, MakesAShownWindowsRendererAnewThatDrawsAndFollowsItsItemsAsBefore) {
+    QQmlEngine engine;
+    prepareEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        Window {
+            width: 240; height: 120; visible: true; color: "white"
+            Rectangle { objectName: "box"; x: 10; y: 10; width: 60; height: 40; color: "#2060c0" }
+            Text { x: 90; y: 10; text: "Kept as drawn"; font.pixelSize: 18 }
+        })", QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return window->isExposed(); }, 10s));
+    mgkit::testing::spinFor(200ms);
+    const QImage drawn = window->grabWindow();
+    ASSERT_FALSE(drawn.isNull());
+
+    const int renewed = mgui::RendererRenewal::renewals();
+    const int returned = mgkit::FreedMemory::returns();
+    mgkit::FreedMemory::returnSoon();
+    ASSERT_TRUE(spinUntil([&] { return mgkit::FreedMemory::returns() > returned; }, 10s));
+    EXPECT_EQ(mgui::RendererRenewal::renewals(), renewed);
+
+    mgkit::FreedMemory::returnSoon(mgkit::FreedMemory::Freed::Closed);
+    ASSERT_TRUE(spinUntil([&] { return mgui::RendererRenewal::renewals() > renewed; }, 10s));
+    EXPECT_EQ(window->grabWindow(), drawn);
+
+    auto* box = root->findChild<QQuickItem*>("box");
+    ASSERT_NE(box, nullptr);
+    box->setProperty("color", QColor("#c02020"));
+    QQmlComponent later(&engine);
+    later.setData("import QtQuick\nRectangle { x: 10; y: 70; width: 30; height: 30; color: \"#20a040\" }", QUrl());
+    std::unique_ptr<QQuickItem> green(qobject_cast<QQuickItem*>(later.create()));
+    ASSERT_NE(green, nullptr);
+    green->setParentItem(window->contentItem());
+    const QImage after = window->grabWindow();
+    const qreal ratio = after.devicePixelRatio();
+    EXPECT_EQ(after.pixelColor(QPoint(30, 30) * ratio), QColor("#c02020"));
+    EXPECT_EQ(after.pixelColor(QPoint(25, 85) * ratio), QColor("#20a040"));
+    EXPECT_EQ(after.pixelColor(QPoint(25, 110) * ratio), QColor("white"));
 }
 
 } // namespace

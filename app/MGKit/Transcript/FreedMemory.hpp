@@ -24,8 +24,9 @@ namespace mgkit::FreedMemory {
 inline constexpr int settleMs = 1000;
 inline constexpr int releasedMs = 500;
 
-// Set once by the views: asks every window to drop its renderer's cached resources, with the
-// script heaps collected first when `collect` is set.
+// Set once by the views: asks every window to drop its renderer's cached resources; when
+// `collect` is set (a closed chat), the script heaps are collected first and each window makes its
+// renderer anew, which alone lets go of the buffers of the batches it pooled.
 inline std::function<void(bool collect)>& releaseHook() {
     static std::function<void(bool)> hook;
     return hook;

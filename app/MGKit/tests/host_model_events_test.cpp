@@ -42,6 +42,12 @@ struct Fixture : ::testing::Test {
     void apply(const E& e) {
         m.apply(HostEvent::read(json::to_value(Event{e})));
     }
+    // A held chat edited and sent back as the host's change of it.
+    void changed(const std::string& id, const std::function<void(AgentSession&)>& edit) {
+        auto c = m.sessions().at(id);
+        edit(c);
+        apply(ev::SessionChanged{c});
+    }
 };
 
 AgentSession chat(std::string id, AgentActivity a = AgentActivity::Idle) {
@@ -260,11 +266,6 @@ TEST_F(Fixture, FreeChatsFollowEachChangeOfTheChatTable) {
         c.workspaceId = std::move(workspace);
         return c;
     };
-    auto changed = [&](const std::string& id, const std::function<void(AgentSession&)>& edit) {
-        auto c = m.sessions().at(id);
-        edit(c);
-        apply(ev::SessionChanged{c});
-    };
     HostSnapshot first;
     first.sessions = {at("a", 10), at("w", 20, "w1"), at("b", 30)};
     first.sessions[1].unread = true;
@@ -362,11 +363,6 @@ TEST_F(Fixture, RunsAndFriendsChatsFollowEachChangeOfTheChatTable) {
         sc.id = std::move(id);
         if (archived) sc.archivedAt = 1;
         return sc;
-    };
-    auto changed = [&](const std::string& id, const std::function<void(AgentSession&)>& edit) {
-        auto c = m.sessions().at(id);
-        edit(c);
-        apply(ev::SessionChanged{c});
     };
     HostSnapshot first;
     first.schedules = {scheduleOf("s1", false), scheduleOf("s2", true)};
