@@ -26,6 +26,7 @@
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
 #include "MGKit/Model/HostModel.hpp"
+#include "MGKit/Transcript/FreedMemory.hpp"
 #include "view_bench.hpp"
 
 namespace window_bench {
@@ -109,6 +110,7 @@ inline bool onDisplay(const char* program) {
 // Before the application object: the window as a person gets it, on the display, with the scene
 // graph's own choices.
 inline void useDisplayAsIs() {
+    mgkit::FreedMemory::mapLargeBlocks();
     qputenv("QT_QPA_PLATFORM", "xcb");
     qunsetenv("QSG_RENDER_LOOP");
     qunsetenv("QT_QUICK_BACKEND");

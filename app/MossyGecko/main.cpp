@@ -21,6 +21,7 @@
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGUI/Media/MediaBackend.hpp"
 #include "MGUI/Panels/PanelWebController.hpp"
+#include "MGKit/Transcript/FreedMemory.hpp"
 #include "MGKit/Workspace/BrowserPanelModel.hpp"
 
 Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
@@ -44,6 +45,7 @@ QCommandLineOption hiddenOption(const char* name, const char* description, const
 } // namespace
 
 int main(int argc, char** argv) {
+    mgkit::FreedMemory::mapLargeBlocks();
     // The web engine (panels and the browser panel) starts before the application object.
     mgui::initializeWebPages();
     mgkit::BrowserPanelModel::setEngineAvailable(true);

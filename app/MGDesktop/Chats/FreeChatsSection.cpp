@@ -1,5 +1,7 @@
 #include "MGDesktop/Chats/FreeChatsSection.hpp"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QTimeZone>
@@ -61,28 +63,29 @@ void FreeChatList::show(const AppModel& app, const QDateTime& now, const QTimeZo
     const bool showsHost = common_.showsHost;
     const auto& chatSel = app.selectedFreeChat();
     const auto& termSel = app.selectedFreeTerminal();
-    std::vector<Row> rows;
+    std::vector<Row> leading;
     const auto terminals = dir.freeTerminalItems();
     if (!terminals.empty()) {
-        rows.push_back({QStringLiteral("header:terminals"),
-                        {"header", mgkit::FreeChatText::terminals, "", false, false, false, "", QStringList(), "", 0, "",
-                         "", 0}});
+        leading.push_back({QStringLiteral("header:terminals"),
+                           {"header", mgkit::FreeChatText::terminals, "", false, false, false, "", QStringList(), "", 0, "",
+                            "", 0}});
         for (const auto& t : terminals) {
             const bool selected = termSel && termSel->hostId == t.host->id() && termSel->terminalId == t.terminal.id;
             const auto icon = mgkit::terminalTabIcon(t.terminal);
-            rows.push_back({QString::fromStdString(t.id()),
-                            {"terminal", mgkit::tabTitle(t.terminal), terminalLine(t, showsHost), false, selected, false,
-                             icon.symbol, QStringList(), icon.label, static_cast<int>(icon.kind),
-                             QString::fromStdString(t.host->id()), "", static_cast<int>(t.terminal.id)}});
+            leading.push_back({QString::fromStdString(t.id()),
+                               {"terminal", mgkit::tabTitle(t.terminal), terminalLine(t, showsHost), false, selected, false,
+                                icon.symbol, QStringList(), icon.label, static_cast<int>(icon.kind),
+                                QString::fromStdString(t.host->id()), "", static_cast<int>(t.terminal.id)}});
         }
-        rows.push_back({QStringLiteral("divider:terminals"),
-                        {"divider", "", "", false, false, false, "", QStringList(), "", 0, "", "", 0}});
+        leading.push_back({QStringLiteral("divider:terminals"),
+                           {"divider", "", "", false, false, false, "", QStringList(), "", 0, "", "", 0}});
     }
     const auto shown = ++shows_;
-    std::size_t met = 0;
     // Now in the zone once, not once a row: a local time reads the zone's rules from the system.
     const auto zonedNow = now.toTimeZone(zone);
-    rows.reserve(rows.size() + made_.size());
+    std::vector<const mgkit::AgentSession*> order;
+    order.reserve(order_.size());
+    std::vector<std::pair<int, Row>> remade;
     dir.visitFreeChats([&](mgkit::HostModel& h, const mgkit::FreeChatIndex::Entry& e) {
         const auto& c = *e;
         const bool selected = chatSel && chatSel->hostId == h.id() && chatSel->sessionId == c.id;
@@ -103,13 +106,25 @@ void FreeChatList::show(const AppModel& app, const QDateTime& now, const QTimeZo
                             })};
             made.revision = e.revision;
             made.selected = selected;
+            remade.emplace_back(static_cast<int>(order.size()), made.row);
         }
         made.shown = shown;
-        ++met;
-        rows.push_back(made.row);
+        order.push_back(e.session);
     });
     // Rows of chats that went are let go.
-    if (made_.size() > met) std::erase_if(made_, [shown](const auto& m) { return m.second.shown != shown; });
+    if (made_.size() > order.size()) std::erase_if(made_, [shown](const auto& m) { return m.second.shown != shown; });
+    const auto sameRow = [](const Row& a, const Row& b) { return a.id == b.id && a.values == b.values; };
+    if (order == order_ && std::equal(leading.begin(), leading.end(), leading_.begin(), leading_.end(), sameRow)) {
+        const int offset = static_cast<int>(leading.size());
+        for (auto& r : remade) r.first += offset;
+        // A chat gone and another made in its place and memory is not the same row.
+        if (changeRows(remade)) return;
+    }
+    std::vector<Row> rows = leading;
+    rows.reserve(rows.size() + order.size());
+    for (const auto* session : order) rows.push_back(made_.at(session).row);
+    leading_ = std::move(leading);
+    order_ = std::move(order);
     syncRows(std::move(rows));
 }
 

@@ -54,6 +54,10 @@ private:
     };
     Common common_;
     std::unordered_map<const mgkit::AgentSession*, Made> made_;
+    // The rows above the chats and the chats' order as last shown: a change that keeps both
+    // gives only the chat rows made again.
+    std::vector<Row> leading_;
+    std::vector<const mgkit::AgentSession*> order_;
     std::uint64_t shows_ = 0;
     std::uint64_t stamps_ = 0;
 };

@@ -227,6 +227,13 @@ TEST_F(FreeChats, RowsKeptAcrossChangesAreTheRowsOfANewList) {
         {"moved into a workspace", [&] { changed(host_, "N", [](auto& c) { c.workspaceId = "A"; }); }},
         {"moved out of one", [&] { changed(host_, "S", [](auto& c) { c.workspaceId.reset(); }); }},
         {"removed", [&] { removed(other, "G1"); }},
+        {"one chat in another's place", [&] {
+             // Where the host's table frees one record and makes the next, the new one may take
+             // the old one's memory and its place in the list.
+             second.sessions.back().id = "G3";
+             second.sessions.back().title = "Other G3";
+             other->restore(second, mgkit::ConnectionState::connected());
+         }},
         {"a host renamed", [&] {
              second.info.hostName = "Elsewhere";
              second.sessions.erase(second.sessions.begin());
@@ -254,7 +261,7 @@ TEST_F(FreeChats, RowsKeptAcrossChangesAreTheRowsOfANewList) {
                 EXPECT_EQ(kept->value(i, role), made->value(i, role)) << step.name << ", row " << i << ", " << qPrintable(role);
     }
     // The rows name the hosts, and the renamed one by its new name.
-    EXPECT_TRUE(section.rows()->value(rowOf("g/G2"), "detail").toString().endsWith("Elsewhere"));
+    EXPECT_TRUE(section.rows()->value(rowOf("g/G3"), "detail").toString().endsWith("Elsewhere"));
 }
 
 // A chat's row is made from its chat when the view first reads it: one changed before that reads

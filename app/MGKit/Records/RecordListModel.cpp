@@ -111,6 +111,13 @@ void RecordListModel::changeRow(int at, Row row) {
     emit dataChanged(idx, idx, changed);
 }
 
+bool RecordListModel::changeRows(std::vector<std::pair<int, Row>>& rows) {
+    for (const auto& [at, row] : rows)
+        if (at < 0 || at >= count() || rows_[static_cast<std::size_t>(at)].id != row.id) return false;
+    for (auto& [at, row] : rows) changeRow(at, std::move(row));
+    return true;
+}
+
 void RecordListModel::syncRows(std::vector<Row> rows) {
     const int before = count();
     // Most syncs change values only: the same ids in the same order.

@@ -63,6 +63,10 @@ protected:
     // Becomes these rows, in this order, in place: rows whose id went are removed, new ones
     // inserted, others moved and told of the roles that changed. Ids are unique.
     void syncRows(std::vector<Row> rows);
+    // The same ids in the same order, and only these rows, by their index, given anew: a change
+    // of one record in a list of thousands walks no other row. False, with nothing changed, when
+    // a row's id is not the one at its index.
+    bool changeRows(std::vector<std::pair<int, Row>>& rows);
 
 private:
     // The index of the rows from `from` on, the rows before it in place.

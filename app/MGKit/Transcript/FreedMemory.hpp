@@ -45,6 +45,16 @@ inline void returnNow() {
 #endif
 }
 
+// At start, before any thread: blocks of 256 KiB and more are mapped apart and go back to the
+// system when freed. glibc raises that bound each time a mapped block is freed, up to 32 MiB, so
+// after the first big reply a reply's buffers of megabytes came out of the heap, between what
+// stays, and their pages stayed taken after the chat closed.
+inline void mapLargeBlocks() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 enum class Freed { Settled, Closed };
 
 // On the GUI thread: returns the memory once nothing asked for a second. Requests meanwhile
