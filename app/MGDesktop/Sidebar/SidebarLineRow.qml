@@ -211,97 +211,127 @@ Item {
                         Layout.fillWidth: row.kind !== "item" && row.kind !== "group"
                         Layout.maximumWidth: line.width - 60
                     }
+                    // The badges are made only on the rows that show them: a screenful of rows
+                    // is made at once when a host's list arrives, and most rows show none.
                     // A host with an update to install; a click opens its update settings.
-                    HostUpdateBadge {
+                    Loader {
                         id: updateBadge
-                        label: row.updateLabel
-                        Accessible.role: Accessible.Button
+                        active: row.updateLabel !== ""
+                        visible: active
+                        sourceComponent: HostUpdateBadge {
+                            label: row.updateLabel
+                            Accessible.role: Accessible.Button
+                        }
                     }
-                    Symbol {
-                        objectName: "project-pin"
-                        visible: row.pinned
-                        name: "pin.fill"
-                        size: 10
-                        color: row.tertiary
-                        HoverLabel { text: "Pinned project" }
+                    Loader {
+                        active: row.pinned
+                        visible: active
+                        sourceComponent: Symbol {
+                            objectName: "project-pin"
+                            name: "pin.fill"
+                            size: 10
+                            color: row.tertiary
+                            HoverLabel { text: "Pinned project" }
+                        }
                     }
-                    Symbol {
-                        objectName: "sidebar-group-host-" + row.hostBadge
-                        visible: row.hostBadge !== ""
-                        name: "server.rack"
-                        size: 11
-                        color: row.tertiary
-                        HoverLabel { text: row.hostBadge }
+                    Loader {
+                        active: row.hostBadge !== ""
+                        visible: active
+                        sourceComponent: Symbol {
+                            objectName: "sidebar-group-host-" + row.hostBadge
+                            name: "server.rack"
+                            size: 11
+                            color: row.tertiary
+                            HoverLabel { text: row.hostBadge }
+                        }
                     }
                     // A click opens the request (the row's click area hands it over).
-                    Symbol {
+                    Loader {
                         id: pullRequestBadge
-                        objectName: "pullRequestBadge"
-                        visible: row.pullRequestShown
-                        name: "arrow.triangle.branch"
-                        size: 12
-                        color: row.pullRequestColor === "" ? row.secondary : row.pullRequestColor
-                        Accessible.role: row.pullRequestUrl !== "" ? Accessible.Button : Accessible.StaticText
-                        Accessible.name: row.pullRequestLabel
-                        HoverLabel { text: row.pullRequestLabel }
+                        active: row.pullRequestShown
+                        visible: active
+                        sourceComponent: Symbol {
+                            objectName: "pullRequestBadge"
+                            name: "arrow.triangle.branch"
+                            size: 12
+                            color: row.pullRequestColor === "" ? row.secondary : row.pullRequestColor
+                            Accessible.role: row.pullRequestUrl !== "" ? Accessible.Button : Accessible.StaticText
+                            Accessible.name: row.pullRequestLabel
+                            HoverLabel { text: row.pullRequestLabel }
+                        }
                     }
                     UnityBadge {
                         host: row.kind === "item" ? row.sidebar.hostOf(row.hostId) : null
                         workspaceId: row.kind === "item" ? row.workspaceId : ""
                     }
-                    OrchestratorRoleBadge {
-                        visible: row.roleBadge !== ""
-                        summary: row.roleBadge
-                        reduceMotion: row.sidebar.lines.reduceMotion
+                    Loader {
+                        active: row.roleBadge !== ""
+                        visible: active
+                        sourceComponent: OrchestratorRoleBadge {
+                            summary: row.roleBadge
+                            reduceMotion: row.sidebar.lines.reduceMotion
+                        }
                     }
-                    Symbol {
-                        objectName: "orchestrator-crown"
-                        visible: row.crownCount > 0
-                        name: "crown.fill"
-                        size: 12
-                        color: "#ffab00"
-                        Accessible.name: row.crownLabel
-                        HoverLabel { text: row.crownLabel }
+                    Loader {
+                        active: row.crownCount > 0
+                        visible: active
+                        sourceComponent: Symbol {
+                            objectName: "orchestrator-crown"
+                            name: "crown.fill"
+                            size: 12
+                            color: "#ffab00"
+                            Accessible.name: row.crownLabel
+                            HoverLabel { text: row.crownLabel }
+                        }
                     }
-                    Symbol {
-                        objectName: "tracked-badge"
-                        visible: row.trackedLabel !== ""
-                        name: "arrow.up.forward.square"
-                        size: 12
-                        color: row.secondary
-                        Accessible.name: row.trackedLabel
-                        HoverLabel { text: row.trackedLabel }
+                    Loader {
+                        active: row.trackedLabel !== ""
+                        visible: active
+                        sourceComponent: Symbol {
+                            objectName: "tracked-badge"
+                            name: "arrow.up.forward.square"
+                            size: 12
+                            color: row.secondary
+                            Accessible.name: row.trackedLabel
+                            HoverLabel { text: row.trackedLabel }
+                        }
                     }
                     Item { Layout.fillWidth: row.kind === "item" || row.kind === "group" }
                 }
-                RowLayout {
-                    objectName: row.identifier + "-detail"
-                    visible: row.detailProject !== "" || row.detailHost !== ""
-                    spacing: 3
-                    PlainLabel { title: row.detailProject; visible: row.detailProject !== ""; font.pixelSize: 11; color: row.secondary; elide: Text.ElideRight }
-                    Symbol { visible: row.detailPinned && row.detailProject !== ""; name: "pin.fill"; size: 9; color: row.tertiary }
-                    PlainLabel {
-                        visible: row.detailHost !== ""
-                        title: (row.detailProject !== "" ? "\u00b7 " : "") + row.detailHost
-                        font.pixelSize: 11
-                        color: row.secondary
+                Loader {
+                    active: row.detailProject !== "" || row.detailHost !== ""
+                    visible: active
+                    sourceComponent: RowLayout {
+                        objectName: row.identifier + "-detail"
+                        spacing: 3
+                        PlainLabel { title: row.detailProject; visible: row.detailProject !== ""; font.pixelSize: 11; color: row.secondary; elide: Text.ElideRight }
+                        Symbol { visible: row.detailPinned && row.detailProject !== ""; name: "pin.fill"; size: 9; color: row.tertiary }
+                        PlainLabel {
+                            visible: row.detailHost !== ""
+                            title: (row.detailProject !== "" ? "\u00b7 " : "") + row.detailHost
+                            font.pixelSize: 11
+                            color: row.secondary
+                        }
                     }
                 }
             }
 
-            ToolButton {
-                objectName: "tree-toggle-" + row.title
-                visible: row.foldable
-                Accessible.name: row.foldLabel
-                implicitWidth: 20
-                implicitHeight: 20
-                padding: 0
-                onClicked: row.sidebar.toggleFold(row.index)
-                contentItem: Symbol {
-                    name: "chevron.right"
-                    size: 10
-                    rotation: row.folded ? 0 : 90
-                    color: row.tertiary
+            Loader {
+                active: row.foldable
+                visible: active
+                sourceComponent: ToolButton {
+                    objectName: "tree-toggle-" + row.title
+                    Accessible.name: row.foldLabel
+                    implicitWidth: 20
+                    implicitHeight: 20
+                    padding: 0
+                    onClicked: row.sidebar.toggleFold(row.index)
+                    contentItem: Symbol {
+                        name: "chevron.right"
+                        size: 10
+                        rotation: row.folded ? 0 : 90
+                        color: row.tertiary
+                    }
                 }
             }
         }
@@ -355,11 +385,11 @@ Item {
             onClicked: (mouse) => {
                 if (row.dragging || row.memberDragging) return;
                 // The badges drawn under this area take their own clicks.
-                if (updateBadge.visible && updateBadge.contains(mapToItem(updateBadge, mouse.x, mouse.y))) {
+                if (updateBadge.item && updateBadge.contains(mapToItem(updateBadge, mouse.x, mouse.y))) {
                     row.sidebar.openHostUpdate(row.hostId);
                     return;
                 }
-                if (row.pullRequestUrl !== "" && pullRequestBadge.visible
+                if (row.pullRequestUrl !== "" && pullRequestBadge.item
                         && pullRequestBadge.contains(mapToItem(pullRequestBadge, mouse.x, mouse.y))) {
                     row.sidebar.openPullRequest(row.index);
                     return;

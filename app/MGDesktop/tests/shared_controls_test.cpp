@@ -169,7 +169,8 @@ TEST(SharedControls, TheWavesSpanTheViewAndTheirFadeStaysInside) {
     const auto xs = FlowingWave::xs(101);
     EXPECT_EQ(xs.front(), -8);
     EXPECT_EQ(xs.back(), 109);
-    EXPECT_EQ(xs[xs.size() - 2], 108);
+    EXPECT_EQ(xs[xs.size() - 2], 104);
+    for (std::size_t i = 1; i + 1 < xs.size(); ++i) EXPECT_EQ(xs[i] - xs[i - 1], 16);
     EXPECT_EQ(FlowingWave::xs(100).back(), 108);
     const auto& w = FlowingWave::all()[0];
     EXPECT_EQ(w.fadeTop(10), 0); // a crest that can leave the view starts the fade at its top

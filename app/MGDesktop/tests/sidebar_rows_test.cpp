@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QDesktopServices>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -103,6 +104,38 @@ TEST_F(SidebarRows, APullRequestBadgeOpensItsWebAddressOnlyOnItsOwnClick) {
     clickCentre(otherBadge);
     EXPECT_EQ(links.urls.size(), 1);
     EXPECT_FALSE(model()->openPullRequest(row("workspace-row-feature")));
+}
+
+// A row makes a badge only while its record asks for one: a request given to a workspace after
+// its row shows brings the badge, which takes its own click, and the row is as before once the
+// request goes.
+TEST_F(SidebarRows, ABadgeComesWithItsRecordAfterTheRowShowsAndGoesWithIt) {
+    show();
+    QPointer<QQuickItem> main = item("workspace-row-main");
+    ASSERT_NE(main, nullptr);
+    auto* title = item("workspace-row-main-title", main);
+    ASSERT_NE(title, nullptr);
+    const double titleWidth = title->width();
+    EXPECT_EQ(findItemNamed(main, "pullRequestBadge"), nullptr);
+
+    pullRequest("A", "https://github.com/o/r/pull/7");
+    apply();
+    auto* badge = item("pullRequestBadge", main);
+    ASSERT_NE(badge, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return badge->isVisible() && badge->width() > 0; }));
+    clickCentre(badge);
+    EXPECT_EQ(links.urls, QStringList{"https://github.com/o/r/pull/7"});
+    EXPECT_FALSE(app_->selection());
+
+    for (auto& w : snapshot_.workspaces) w.pullRequest.reset();
+    apply();
+    ASSERT_FALSE(main.isNull());
+    EXPECT_TRUE(spinUntil([&] { return findItemNamed(main, "pullRequestBadge") == nullptr; }));
+    EXPECT_TRUE(spinUntil([&] { return title->width() == titleWidth; }));
+    clickAt(main, QPointF(main->width() / 2, main->height() / 2));
+    ASSERT_TRUE(app_->selection());
+    EXPECT_EQ(app_->selection()->workspaceId, "A");
+    EXPECT_EQ(links.urls.size(), 1);
 }
 
 TEST_F(SidebarRows, ADraggedLaneIsLiftedWithAShadowAndSettlesBackWithoutIt) {

@@ -57,8 +57,10 @@ const std::array<FlowingWave, 3>& FlowingWave::all() {
 }
 
 std::vector<double> FlowingWave::xs(double width) {
+    // Points 16 px apart stay within 0.05 px of the curve; the software rasteriser's cost goes
+    // with the triangles between them more than with the pixels they cover.
     std::vector<double> out;
-    for (double x = -8; x < width + 8; x += 4) out.push_back(x);
+    for (double x = -8; x < width + 8; x += 16) out.push_back(x);
     out.push_back(width + 8);
     return out;
 }
