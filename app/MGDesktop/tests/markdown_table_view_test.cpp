@@ -121,6 +121,21 @@ TEST(MarkdownTableView, ARowDrawsItsBordersUnderItsCellsBeforeAnyOfItsTexts) {
         rows = named(w.root(), "markdown-table-row");
         return rows.size() == 8 && std::all_of(rows.begin(), rows.end(), [](QQuickItem* r) { return r->height() > 0; });
     }));
+    // The borders' row and the texts' row each place their cells at their own polish: wait until
+    // both have, then say what is wrong if they never agree.
+    const auto boxOf = [](QQuickItem* cell) { return cell->parentItem()->mapRectToScene(cell->parentItem()->boundingRect()); };
+    spinUntil([&] {
+        return std::all_of(rows.begin(), rows.end(), [&](QQuickItem* row) {
+            const auto borders = named(row, "markdown-table-cell-border");
+            const auto cells = named(row, "markdown-table-cell");
+            if (borders.size() != cells.size()) return false;
+            for (int c = 0; c < cells.size(); ++c)
+                if (borders[c]->mapRectToScene(borders[c]->boundingRect()) != boxOf(cells[c]) ||
+                    borders[c]->height() != row->height())
+                    return false;
+            return true;
+        });
+    }, 5s);
     for (int r = 0; r < rows.size(); ++r) {
         QStringList painted;
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
@@ -134,8 +149,7 @@ TEST(MarkdownTableView, ARowDrawsItsBordersUnderItsCellsBeforeAnyOfItsTexts) {
         ASSERT_EQ(cells.size(), 3) << "row " << r;
         EXPECT_EQ(painted.lastIndexOf("markdown-table-cell-border"), borders.size() - 1) << painted.join(' ').toStdString();
         for (int c = 0; c < 3; ++c) {
-            auto* box = cells[c]->parentItem();
-            EXPECT_EQ(borders[c]->mapRectToScene(borders[c]->boundingRect()), box->mapRectToScene(box->boundingRect()))
+            EXPECT_EQ(borders[c]->mapRectToScene(borders[c]->boundingRect()), boxOf(cells[c]))
                 << "row " << r << " column " << c;
             EXPECT_DOUBLE_EQ(borders[c]->height(), rows[r]->height()) << "row " << r << " column " << c;
         }
