@@ -122,7 +122,11 @@ TEST_F(SidebarRows, ABadgeComesWithItsRecordAfterTheRowShowsAndGoesWithIt) {
     apply();
     auto* badge = item("pullRequestBadge", main);
     ASSERT_NE(badge, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return badge->isVisible() && badge->width() > 0; }));
+    // Clicked only once the row's layout has placed it beside the title.
+    ASSERT_TRUE(spinUntil([&] {
+        return badge->isVisible() && badge->width() > 0 &&
+               badge->mapToScene({0, 0}).x() >= title->mapToScene({title->width(), 0}).x() - 0.5;
+    }));
     clickCentre(badge);
     EXPECT_EQ(links.urls, QStringList{"https://github.com/o/r/pull/7"});
     EXPECT_FALSE(app_->selection());
