@@ -573,7 +573,7 @@ TEST_F(Terminals, InputAProgramDoesNotReadWaitsInOrderWithoutHoldingItsConnectio
 }
 
 // Many connections pasting into programs that do not read leave the daemon serving them and new
-// ones alike.
+// ones alike, and stopping.
 TEST_F(Terminals, PastesIntoSixteenDeafProgramsLeaveTheDaemonServing) {
     using Op = mg_proto::TerminalOp;
     std::vector<std::unique_ptr<Client>> clients;
@@ -584,7 +584,9 @@ TEST_F(Terminals, PastesIntoSixteenDeafProgramsLeaveTheDaemonServing) {
         auto t = json::from_value<dom::Terminal>(c.call(Request::make<K::TerminalCreate>(
             req::TerminalCreate{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 80, 24})));
         ids.push_back(t.id);
-        c.call(Request::make<K::TerminalInput>(req::TerminalInput{t.id, "stty raw -echo; echo DE''AF; sleep 600", true}));
+        // Half of them with line editing and echo, half raw.
+        const std::string mode = i % 2 ? "stty raw -echo; " : "";
+        c.call(Request::make<K::TerminalInput>(req::TerminalInput{t.id, mode + "echo DE''AF; sleep 600", true}));
     }
     for (std::size_t i = 0; i < ids.size(); ++i)
         ASSERT_EQ(wait(ids[i], 0, "(?m)^DEAF", false, 60).reason, Reason::Matched) << read(ids[i]).text;
@@ -808,6 +810,21 @@ TEST_F(Terminals, AScrollRegionBelowTheNewBottomTakesNothingDown) {
     const auto listed = json::from_value<std::vector<dom::Terminal>>(client.call(Request::make<K::TerminalsList>()));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].rows, 4);
+}
+
+// What a program prints that is no Unicode character comes back in screen reads and waits as
+// U+FFFD: the replies are UTF-8, which the client's reader insists on.
+TEST_F(Terminals, ScreenTextIsUtf8WhateverTheProgramPrinted) {
+    auto t = create(std::nullopt, 40, 5);
+    settle(t.id);
+    input(t.id, "clear; printf 'A\\364\\220\\200\\200B \\370\\210\\200\\200\\200C\\n'");
+    const std::string expected = "A\xef\xbf\xbd" "B \xef\xbf\xbd" "C";
+    const auto shown = json::from_value<dom::TerminalOutput>(client.call(
+        Request::make<K::TerminalWait>(req::TerminalWait{t.id, 0, std::nullopt, expected, false, 30, true}), 40s));
+    EXPECT_EQ(shown.reason, Reason::Matched) << shown.text;
+    EXPECT_TRUE(shown.screen);
+    const auto screen = read(t.id, true);
+    EXPECT_NE(screen.text.find(expected), std::string::npos) << screen.text;
 }
 
 TEST_F(Terminals, SizesPastTheBoundAreRefused) {
