@@ -1,12 +1,15 @@
-// The daemon's screen and the app's terminal screen, fed program output with resizes between:
-// nothing crashes or hangs, the app's cursor stays on its screen (with its fast paths and
-// without), and the daemon's screen reads the same as one parsing every byte on its own.
+// The daemon's screen and the app's terminal screen, fed program output with resizes and
+// switches between the main and the alternate screen between: nothing crashes or hangs, the
+// app's cursor stays on its screen (with its fast paths and without), every text read from
+// either screen after every step is well formed (UTF-8 of Unicode scalar values, UTF-16 with
+// whole surrogate pairs), and the daemon's screen reads the same as one parsing every byte on
+// its own.
 // libvterm joins a combining mark to the character before it by where its writes end, so the
 // daemon's two are held to the same text for ASCII output, which is what its shortcut takes.
 //
 // An input is two bytes of starting size (rows, columns), then output; a NUL and the two bytes
-// after it resize (libvterm drops NUL bytes anyway). A size byte b gives 1 + b % 40 rows or
-// 1 + b % 100 columns.
+// after it resize (libvterm drops NUL bytes anyway), a NUL and 0xff switch to the other screen.
+// A size byte b gives 1 + b % 40 rows or 1 + b % 100 columns.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,9 +27,17 @@
 namespace {
 
 struct Step {
-    std::string output; // fed before the resize
-    int rows = 0, cols = 0; // 0 at the end
+    std::string output; // fed before the resize or the switch
+    int rows = 0, cols = 0; // 0 at the end or for a switch
+    bool other_screen = false;
 };
+
+// Turns the alternate screen on and off by turns.
+const std::string& switch_bytes(bool& alternate) {
+    static const std::string on = "\x1b[?1049h", off = "\x1b[?1049l";
+    alternate = !alternate;
+    return alternate ? on : off;
+}
 
 int rows_of(std::uint8_t b) { return 1 + b % 40; }
 int cols_of(std::uint8_t b) { return 1 + b % 100; }
@@ -40,18 +51,68 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// Strict UTF-8: shortest forms of scalar values only.
+void check_utf8(const char* what, const std::string& s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* const end = p + s.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        int length = b < 0x80 ? 1 : b >= 0xc2 && b < 0xe0 ? 2 : b >= 0xe0 && b < 0xf0 ? 3 : b >= 0xf0 && b < 0xf5 ? 4 : 0;
+        std::uint32_t c = length == 1 ? b : b & (0x7fu >> length);
+        for (int i = 1; length && i < length; ++i) {
+            if (p + i >= end || (p[i] & 0xc0) != 0x80) length = 0;
+            else c = c << 6 | (p[i] & 0x3fu);
+        }
+        const int needed = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (length == 0 || needed != length || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) {
+            std::fprintf(stderr, "%s: not UTF-8 at byte %zu:\n%s\n", what, static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(s.data())), s.c_str());
+            std::abort();
+        }
+        p += length;
+    }
+}
+
+void check_utf16(const char* what, const QString& s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+        if (pair) {
+            ++i;
+            continue;
+        }
+        if (s[i].isSurrogate()) {
+            std::fprintf(stderr, "%s: a lone surrogate at %lld:\n%s\n", what, static_cast<long long>(i), s.toUtf8().constData());
+            std::abort();
+        }
+    }
+}
+
+void check_daemon_reads(const mgd::terminals::Screen& a, const mgd::terminals::Screen& b) {
+    check_utf8("daemon screen", a.text());
+    check_utf8("daemon screen parsing bytes one by one", b.text());
+}
+
 void daemon_screens(int rows, int cols, const std::vector<Step>& steps, bool compare) {
     mgd::terminals::Screen batch(static_cast<std::uint16_t>(rows), static_cast<std::uint16_t>(cols));
     mgd::terminals::Screen single(static_cast<std::uint16_t>(rows), static_cast<std::uint16_t>(cols));
+    bool alternate = false;
     for (const auto& step : steps) {
         batch.feed(bytes_of(step.output));
         for (char c : step.output) {
             single.feed(bytes_of(std::string(1, c)));
             (void)single.alternate(); // parses it
         }
-        if (step.rows == 0) break;
-        batch.resize(static_cast<std::uint16_t>(step.rows), static_cast<std::uint16_t>(step.cols));
-        single.resize(static_cast<std::uint16_t>(step.rows), static_cast<std::uint16_t>(step.cols));
+        check_daemon_reads(batch, single);
+        if (step.other_screen) {
+            const auto& bytes = switch_bytes(alternate);
+            batch.feed(bytes_of(bytes));
+            single.feed(bytes_of(bytes));
+        } else if (step.rows == 0) {
+            break;
+        } else {
+            batch.resize(static_cast<std::uint16_t>(step.rows), static_cast<std::uint16_t>(step.cols));
+            single.resize(static_cast<std::uint16_t>(step.rows), static_cast<std::uint16_t>(step.cols));
+        }
+        check_daemon_reads(batch, single);
     }
     const auto a = batch.text(), b = single.text();
     if (!compare) return;
@@ -68,20 +129,46 @@ void check_cursor(const mgkit::TerminalScreen& s) {
     }
 }
 
+// Every text the app's view takes from its screen: the rows, the runs it paints and a cell; the
+// scrollback (thousands of rows) only at the end.
+void check_app_reads(const mgkit::TerminalScreen& s, bool scrollback = false) {
+    check_cursor(s);
+    check_utf16("app screen", s.text());
+    if (scrollback && s.scrollbackSize() > 0)
+        check_utf16("app scrollback", s.text({-s.scrollbackSize(), 0}, {-1, s.cols() - 1}));
+    std::vector<mgkit::TerminalRun> runs;
+    for (int row = 0; row < s.rows(); ++row) {
+        s.runs(row, {}, runs);
+        for (const auto& run : runs) check_utf16("app runs", run.text);
+    }
+    check_utf16("app cell", s.cell(s.cursor().row, std::max(0, s.cursor().col - 1)).text);
+}
+
 void app_screens(int rows, int cols, const std::vector<Step>& steps) {
     mgkit::TerminalScreen fast(rows, cols), plain(rows, cols);
     plain.setFastPaths(false);
+    bool alternate = false;
     for (const auto& step : steps) {
         const QByteArray output(step.output.data(), qsizetype(step.output.size()));
         fast.feed(output);
         plain.feed(output);
-        check_cursor(fast);
-        check_cursor(plain);
-        if (step.rows == 0) break;
-        fast.resize(step.rows, step.cols);
-        plain.resize(step.rows, step.cols);
-        check_cursor(fast);
-        check_cursor(plain);
+        check_app_reads(fast);
+        check_app_reads(plain);
+        if (step.other_screen) {
+            const auto& bytes = switch_bytes(alternate);
+            const QByteArray other(bytes.data(), qsizetype(bytes.size()));
+            fast.feed(other);
+            plain.feed(other);
+        } else if (step.rows == 0) {
+            check_app_reads(fast, true);
+            check_app_reads(plain, true);
+            break;
+        } else {
+            fast.resize(step.rows, step.cols);
+            plain.resize(step.rows, step.cols);
+        }
+        check_app_reads(fast);
+        check_app_reads(plain);
     }
 }
 
@@ -94,6 +181,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 2; i < size; ++i) {
         if (data[i] != 0) {
             steps.back().output += static_cast<char>(data[i]);
+            continue;
+        }
+        if (i + 1 < size && data[i + 1] == 0xff) {
+            steps.back().other_screen = true;
+            steps.emplace_back();
+            i += 1;
             continue;
         }
         if (i + 2 >= size) break;

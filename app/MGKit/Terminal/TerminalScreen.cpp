@@ -122,7 +122,7 @@ struct TerminalScreenCallbacks {
         auto& line = s->grid()[std::size_t(pos.row)];
         auto& cell = line[std::size_t(pos.col)];
         int i = 0;
-        for (; i < S::maxChars && info->chars[i]; ++i) cell.chars[i] = info->chars[i];
+        for (; i < S::maxChars && info->chars[i]; ++i) cell.chars[i] = mg_proto::shown_character(info->chars[i]);
         if (i < S::maxChars) cell.chars[i] = 0;
         cell.pen = s->pen_;
         setFlag(cell.pen.flags, protectedCell, info->protected_cell);

@@ -41,6 +41,31 @@ TEST(TerminalScreen, OutputLinesColoursAndScrollback) {
     EXPECT_EQ(s.text(), "two\nred plain\nfour");
 }
 
+// libvterm takes UTF-8 forms of up to six bytes, and surrogates, as characters of their own: the
+// view shows each as U+FFFD, on the main and the alternate screen, in its rows, cells and runs.
+TEST(TerminalScreen, CharactersThatAreNoUnicodeScalarValuesShowAsReplacements) {
+    const QString r(QChar(0xFFFD));
+    const std::vector<std::pair<QByteArray, QString>> cases{
+        {"A\xf4\x90\x80\x80" "B", "A" + r + "B"},
+        {"A\xf5\x80\x80\x80" "B", "A" + r + "B"},
+        {"A\xf8\x88\x80\x80\x80" "B", "A" + r + "B"},
+        {"A\xfd\xbf\xbf\xbf\xbf\xbf" "B", "A" + r + "B"},
+        {"A\xed\xa0\x80" "B", "A" + r + "B"},
+        {"A\xf4\x8f\xbf\xbf" "B", "A" + QString::fromUcs4(U"\U0010FFFF") + "B"},
+    };
+    for (const auto& [output, expected] : cases)
+        for (const QByteArray& screen : {QByteArray(), QByteArray("\x1b[?1049h")}) {
+            TerminalScreen s(5, 40);
+            s.feed(screen + output);
+            EXPECT_EQ(s.rowText(0), expected) << output.toHex().constData();
+            EXPECT_EQ(s.cell(0, 1).text, expected.mid(1, expected.size() - 2)) << output.toHex().constData();
+            std::vector<TerminalRun> runs;
+            s.runs(0, {}, runs);
+            ASSERT_FALSE(runs.empty());
+            EXPECT_TRUE(runs[0].text.startsWith(expected)) << output.toHex().constData();
+        }
+}
+
 TEST(TerminalScreen, QueriesInASnapshotAreNotAnsweredButInOutputTheyAre) {
     TerminalScreen s(24, 80);
     Captured c;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,6 @@
 #include "mg_proto/messages/event.hpp"
 #include "mgd/app/app.hpp"
 #include "mgd/logging/logging.hpp"
-#include "mgd/os/descriptors.hpp"
 #include "mgd/os/exit_watch.hpp"
 #include "mgd/os/process.hpp"
 #include "mgd/terminals/pty.hpp"
@@ -139,7 +139,11 @@ std::string last_lines(const std::string& text, std::uint32_t n) {
 
 TerminalProcess::TerminalProcess(dom::Terminal record, os::UniqueFd master, pid_t pid_)
     : pid(pid_ > 0 ? std::optional<pid_t>(pid_) : std::nullopt), terminal_(std::move(record)),
-      master_(std::move(master)), scrollback_(terminal_.rows, terminal_.cols) {
+      master_(std::move(master)), input_bell_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      scrollback_(terminal_.rows, terminal_.cols) {
+    // Non-blocking from the start: a write finds a full PTY without waiting on it.
+    if (const int flags = ::fcntl(master_.get(), F_GETFL); flags >= 0)
+        ::fcntl(master_.get(), F_SETFL, flags | O_NONBLOCK);
     // Should the daemon die without closing it, the exit watch ends the shell's session.
     if (pid)
         os::exit_watch::add_session(*pid);
@@ -159,12 +163,92 @@ dom::Terminal TerminalProcess::record() const {
     return terminal_;
 }
 
+std::size_t TerminalProcess::write_now(const std::uint8_t* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(master_.get(), data + done, size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        throw std::system_error(n < 0 ? errno : EIO, std::generic_category(), "writing to the terminal");
+    }
+    return done;
+}
+
 void TerminalProcess::write(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(writer_mutex_);
-    // The reader keeps the PTY non-blocking; a program that is not reading holds the writer
-    // here, as a blocking write would.
-    if (auto ec = os::descriptors::write_all(master_.get(), bytes.data(), bytes.size()))
-        throw std::system_error(ec, "writing to the terminal");
+    const std::size_t held = held_.size() - held_from_;
+    if (held + bytes.size() > input_limit)
+        throw std::runtime_error("terminal " + std::to_string(record().id) + " holds " + std::to_string(held) +
+                                 " bytes of input its program has not read; these " + std::to_string(bytes.size()) +
+                                 " bytes are refused");
+    std::size_t done = 0;
+    // Behind held input nothing goes first: the bytes keep their order.
+    if (held == 0)
+        done = write_now(bytes.data(), bytes.size());
+    if (done == bytes.size())
+        return;
+    if (input_ended_)
+        throw std::runtime_error("terminal " + std::to_string(record().id) + " has ended; its input is not read");
+    if (!draining_) {
+        auto self = self_.lock();
+        if (!self)
+            throw std::runtime_error("terminal " + std::to_string(record().id) + " has ended; its input is not read");
+        // A thread that cannot start refuses what the PTY did not take.
+        std::thread([self] { self->drain_input(); }).detach();
+        draining_ = true;
+    }
+    held_.append(reinterpret_cast<const char*>(bytes.data()) + done, bytes.size() - done);
+}
+
+void TerminalProcess::drain_input() {
+    ::pthread_setname_np(::pthread_self(), "mgd-term-write");
+    for (;;) {
+        {
+            std::lock_guard lock(writer_mutex_);
+            if (!input_ended_) {
+                try {
+                    held_from_ += write_now(reinterpret_cast<const std::uint8_t*>(held_.data()) + held_from_,
+                                            held_.size() - held_from_);
+                } catch (const std::system_error& e) {
+                    // Nobody waits for this input any more; the shell's end follows.
+                    log()->warn("terminal input dropped id={} bytes={} error={}", record().id,
+                                held_.size() - held_from_, e.what());
+                    input_ended_ = true;
+                }
+            }
+            if (input_ended_ || held_from_ == held_.size()) {
+                std::string().swap(held_);
+                held_from_ = 0;
+                draining_ = false;
+                return;
+            }
+            // Written bytes go once they are half of what is kept.
+            if (held_from_ > held_.size() / 2) {
+                held_.erase(0, held_from_);
+                held_from_ = 0;
+            }
+        }
+        pollfd fds[2] = {{master_.get(), POLLOUT, 0}, {input_bell_.get(), POLLIN, 0}};
+        if (::poll(fds, input_bell_ ? 2 : 1, input_bell_ ? -1 : exit_check_ms) < 0 && errno != EINTR)
+            ::poll(nullptr, 0, exit_check_ms); // not expected; keeps a failing poll from spinning
+    }
+}
+
+void TerminalProcess::end_input() {
+    {
+        std::lock_guard lock(writer_mutex_);
+        input_ended_ = true;
+    }
+    if (input_bell_) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(input_bell_.get(), &one, sizeof one);
+    }
 }
 
 bool TerminalProcess::answer(std::span<const std::uint8_t> bytes) {
@@ -192,6 +276,7 @@ void TerminalProcess::resize(std::uint16_t cols, std::uint16_t rows) {
 }
 
 void TerminalProcess::kill() {
+    end_input();
     std::lock_guard lock(killer_mutex_);
     if (!pid || reaped_)
         return;
@@ -244,6 +329,11 @@ void TerminalProcess::take(std::span<const std::uint8_t> bytes) {
 }
 
 void TerminalProcess::start(std::weak_ptr<app::App> app, std::shared_ptr<TerminalProcess> self) {
+    {
+        // Input may come as soon as the terminal is in the table.
+        std::lock_guard lock(writer_mutex_);
+        self_ = self;
+    }
     std::thread([self, app] { self->status_loop(app); }).detach();
     std::thread([self, app] { self->read_loop(app); }).detach();
 }
@@ -363,6 +453,8 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
             break;
         look_first = !nonblocking || filled == 0;
     }
+    // Nobody reads the input any more.
+    end_input();
     // All output is in the scrollback and sent before the exit is recorded.
     handoff.end();
     if (taker.joinable())

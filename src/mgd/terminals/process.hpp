@@ -37,6 +37,9 @@ inline constexpr std::size_t history_bytes = 2 * 1024 * 1024;
 inline constexpr std::size_t channel_chunks = 1024;
 inline constexpr std::size_t read_bytes = 16384;
 inline constexpr std::chrono::seconds answer_window{5};
+// Input a program has not read yet, held per terminal: well above a long paste into a busy
+// program; past it more input is refused.
+inline constexpr std::size_t input_limit = 4 * 1024 * 1024;
 
 struct Scrollback {
     Scrollback(std::uint16_t rows, std::uint16_t cols) : parser(rows, cols) {}
@@ -106,7 +109,10 @@ public:
     // Ends every open ask with one outcome, answering each through its chat.
     void end_asks(app::App& app, dom::TerminalAskOutcome outcome);
 
-    // Writes everything under the writer lock; throws std::system_error.
+    // Hands the bytes to the PTY in the order given: what it does not take now is held and
+    // written as the program reads, by a thread of its own, so no caller waits for the program.
+    // Throws std::system_error when the PTY fails, and refuses input past `input_limit` held
+    // (std::runtime_error); refused input is not written at all.
     void write(std::span<const std::uint8_t> bytes);
     void write(std::string_view text) {
         write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -117,7 +123,8 @@ public:
     // answer would be echoed and read as typed input, so it is dropped. True when written.
     bool answer(std::span<const std::uint8_t> bytes);
     void resize(std::uint16_t cols, std::uint16_t rows);
-    // Kills the shell and everything in its session; a second call, or one after the exit, does nothing harmful.
+    // Kills the shell and everything in its session, and drops the input it still held; a second
+    // call, or one after the exit, does nothing harmful.
     void kill();
 
     // The history and a new receiver, taken together so every chunk is in exactly one of them.
@@ -141,6 +148,12 @@ public:
 private:
     void read_loop(std::weak_ptr<app::App> app);
     void status_loop(std::weak_ptr<app::App> app);
+    // Writes the held input as the PTY takes it, until all is written or the input ends.
+    void drain_input();
+    // The shell is gone or closed: held input is dropped and the drainer ends.
+    void end_input();
+    // Writes what the PTY takes now without waiting; the count written.
+    std::size_t write_now(const std::uint8_t* data, std::size_t size);
     // Into the history and the screen; the taker calls it holding the scrollback lock.
     void take(std::span<const std::uint8_t> bytes);
     // Waits for the shell's exit without reaping it, so its pid and session stay reserved until
@@ -151,7 +164,13 @@ private:
     dom::Terminal terminal_;
     std::mutex master_mutex_;
     os::UniqueFd master_;
-    std::mutex writer_mutex_;
+    std::mutex writer_mutex_; // the held input and the PTY's writes
+    std::string held_;          // input not written yet, from `held_from_` on
+    std::size_t held_from_ = 0;
+    bool draining_ = false;     // a drainer runs
+    bool input_ended_ = false;
+    os::UniqueFd input_bell_;   // wakes a drainer waiting for room when the input ends
+    std::weak_ptr<TerminalProcess> self_;
     std::mutex killer_mutex_;
     bool exited_ = false; // the shell is a zombie or reaped
     bool killed_ = false;

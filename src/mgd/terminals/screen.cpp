@@ -407,7 +407,7 @@ std::string Screen::text() const {
     for (int row = 0; row < rows; ++row) {
         VTermRect rect{row, row + 1, 0, cols};
         auto n = vterm_screen_get_text(screen_, buffer.data(), buffer.size(), rect);
-        std::string line(buffer.data(), std::min(n, buffer.size()));
+        auto line = mg_proto::shown_text(std::string_view(buffer.data(), std::min(n, buffer.size())));
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
         lines.push_back(std::move(line));

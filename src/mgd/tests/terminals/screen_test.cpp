@@ -261,5 +261,31 @@ TEST(TerminalScreen, SettingAndModeRequestsNeverReachTheEmulator) {
     }
 }
 
+// libvterm takes UTF-8 forms of up to six bytes, and surrogates, as characters of their own: the
+// screen shows each such character as U+FFFD, on the main and the alternate screen alike, and
+// its text is UTF-8 however the output was cut.
+TEST(TerminalScreen, CharactersThatAreNoUnicodeScalarValuesReadAsReplacements) {
+    const std::string r = "\xef\xbf\xbd";
+    const std::vector<std::pair<Case, std::string>> cases = {
+        {{"past U+10FFFF", "A\xf4\x90\x80\x80" "B"}, "A" + r + "B"},
+        {{"a lead byte F5", "A\xf5\x80\x80\x80" "B"}, "A" + r + "B"},
+        {{"the largest four-byte form", "A\xf7\xbf\xbf\xbf" "B"}, "A" + r + "B"},
+        {{"a five-byte form", "A\xf8\x88\x80\x80\x80" "B"}, "A" + r + "B"},
+        {{"a six-byte form", "A\xfd\xbf\xbf\xbf\xbf\xbf" "B"}, "A" + r + "B"},
+        {{"a high surrogate", "A\xed\xa0\x80" "B"}, "A" + r + "B"},
+        {{"a low surrogate", "A\xed\xbf\xbf" "B"}, "A" + r + "B"},
+        {{"U+10FFFF itself", "A\xf4\x8f\xbf\xbf" "B"}, "A\xf4\x8f\xbf\xbf" "B"},
+    };
+    for (const auto& [c, expected] : cases)
+        for (const std::string screen : {"", "\x1b[?1049h"})
+            for (std::size_t cut = 0; cut <= c.output.size(); ++cut) {
+                terminals::Screen s(5, 40);
+                s.feed(bytes(screen + c.output.substr(0, cut)));
+                (void)s.alternate();
+                s.feed(bytes(c.output.substr(cut) + "\r\n"));
+                EXPECT_EQ(s.text(), expected) << c.name << (screen.empty() ? "" : " on the alternate screen") << ", cut at " << cut;
+            }
+}
+
 } // namespace
 } // namespace mgd::terminals_testing

@@ -483,6 +483,125 @@ TEST_F(Terminals, AClientThatStopsReadingDuringAFloodIsPausedNotDropped) {
     }
 }
 
+// The PTY masters the daemon holds open.
+int open_ptys(pid_t pid) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code gone;
+        if (std::filesystem::read_symlink(fd.path(), gone).string().find("ptmx") != std::string::npos)
+            ++n;
+    }
+    return n;
+}
+
+// Starts a program on the terminal that reads nothing of its raw input until `go` exists in the
+// home folder, then keeps the first `take` bytes in `got` there.
+void start_deaf_reader(std::function<void(const std::string&)> type, std::size_t take) {
+    type("stty raw -echo; echo RE''ADY; while [ ! -e go ]; do sleep 0.05; done; head -c " + std::to_string(take) +
+         " > got; stty sane; echo TA''KEN");
+}
+
+// Input a program does not read waits for it in the daemon without holding the connection it
+// came on: requests there are answered meanwhile; it reaches the program in the order given,
+// across frames, typed text and keys; past the bound an input is refused alone; a close drops
+// what waits and lets go of the PTY.
+TEST_F(Terminals, InputAProgramDoesNotReadWaitsInOrderWithoutHoldingItsConnection) {
+    using Op = mg_proto::TerminalOp;
+    auto t = create();
+    settle(t.id);
+    const auto mark = read(t.id).offset;
+    std::string expected;
+    std::size_t typed = 0;
+    // Up to the bound, some of it in requests; what the kernel takes (some KiB) leaves room.
+    const std::size_t frames_bytes = terminals::input_limit - 4096;
+    for (int i = 0; typed < frames_bytes; ++i) {
+        if (i % 16 == 1) {
+            const std::string text = "typed" + std::to_string(i);
+            expected += text + "\t";
+            continue;
+        }
+        const std::string chunk = std::string(std::min<std::size_t>(16384, frames_bytes - typed), static_cast<char>('a' + i % 26));
+        expected += chunk;
+        typed += chunk.size();
+    }
+    start_deaf_reader([&](const std::string& line) { input(t.id, line); }, expected.size());
+    ASSERT_EQ(wait(t.id, mark, "READY", false, 30).reason, Reason::Matched);
+
+    // The same pieces again, each as its kind: a frame, or typed text then a key by name.
+    std::size_t at = 0;
+    for (int i = 0; at < expected.size(); ++i) {
+        if (i % 16 == 1) {
+            const std::string text = "typed" + std::to_string(i);
+            input(t.id, text, false);
+            client.call(Request::make<K::TerminalKeys>(req::TerminalKeys{t.id, {"tab"}}));
+            at += text.size() + 1;
+            continue;
+        }
+        const auto n = std::min<std::size_t>(16384, expected.size() - at);
+        ASSERT_TRUE(client.connection()->send_frame(frame(Op::Input, t.id, std::string_view(expected).substr(at, n))));
+        at += n;
+        // Answered while the input waits.
+        if (i % 64 == 0)
+            client.call(Request::make<K::HostInfo>());
+    }
+    client.call(Request::make<K::HostInfo>());
+    // Past the bound: this input alone is refused, and the connection goes on.
+    const auto refusal = client.failure(Request::make<K::TerminalInput>(req::TerminalInput{t.id, std::string(256 * 1024, 'z'), false}));
+    EXPECT_NE(refusal.find("refused"), std::string::npos) << refusal;
+    client.call(Request::make<K::HostInfo>());
+
+    std::ofstream(host.home() / "go").close();
+    ASSERT_EQ(wait(t.id, mark, "TAKEN", false, 120).reason, Reason::Matched) << read(t.id, false, mark).text;
+    EXPECT_TRUE(testing::slurp(host.home() / "got") == expected) << "the program read its input out of order";
+
+    // A close drops what waits for a program that never reads, and the PTY goes with it.
+    auto deaf = create();
+    settle(deaf.id);
+    const auto deaf_mark = read(deaf.id).offset;
+    input(deaf.id, "stty raw -echo; echo DE''AF; sleep 600");
+    ASSERT_EQ(wait(deaf.id, deaf_mark, "DEAF", false, 30).reason, Reason::Matched);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE(client.connection()->send_frame(frame(Op::Input, deaf.id, std::string(16384, 'q'))));
+    client.call(Request::make<K::HostInfo>());
+    client.call(Request::make<K::TerminalClose>(req::TerminalRef{deaf.id}));
+    client.call(Request::make<K::TerminalClose>(req::TerminalRef{t.id}));
+    const auto pid = host.process().pid();
+    for (int i = 0; i < 3000 && open_ptys(pid) > 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(open_ptys(pid), 0);
+    client.call(Request::make<K::HostInfo>());
+}
+
+// Many connections pasting into programs that do not read leave the daemon serving them and new
+// ones alike, and stopping.
+TEST_F(Terminals, PastesIntoSixteenDeafProgramsLeaveTheDaemonServing) {
+    using Op = mg_proto::TerminalOp;
+    std::vector<std::unique_ptr<Client>> clients;
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 16; ++i) {
+        clients.push_back(std::make_unique<Client>(host, host.token()));
+        auto& c = *clients.back();
+        auto t = json::from_value<dom::Terminal>(c.call(Request::make<K::TerminalCreate>(
+            req::TerminalCreate{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 80, 24})));
+        ids.push_back(t.id);
+        // Half of them with line editing and echo, half raw.
+        const std::string mode = i % 2 ? "stty raw -echo; " : "";
+        c.call(Request::make<K::TerminalInput>(req::TerminalInput{t.id, mode + "echo DE''AF; sleep 600", true}));
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ASSERT_EQ(wait(ids[i], 0, "(?m)^DEAF", false, 60).reason, Reason::Matched) << read(ids[i]).text;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        for (int k = 0; k < 64; ++k)
+            ASSERT_TRUE(clients[i]->connection()->send_frame(frame(Op::Input, ids[i], std::string(16384, 'p'))));
+    for (auto& c : clients) c->call(Request::make<K::HostInfo>());
+    Client late(host, host.token());
+    EXPECT_EQ(json::from_value<std::vector<dom::Terminal>>(late.call(Request::make<K::TerminalsList>())).size(), 16u);
+    // Nor does what they hold keep the daemon from stopping.
+    host.process().signal(SIGTERM);
+    for (int i = 0; i < 6000 && host.process().running(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(host.process().running()) << "the daemon did not stop";
+}
+
 TEST_F(Terminals, ExitCodesCloseAndIds) {
     auto first = create();
     auto second = create();
@@ -691,6 +810,21 @@ TEST_F(Terminals, AScrollRegionBelowTheNewBottomTakesNothingDown) {
     const auto listed = json::from_value<std::vector<dom::Terminal>>(client.call(Request::make<K::TerminalsList>()));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].rows, 4);
+}
+
+// What a program prints that is no Unicode character comes back in screen reads and waits as
+// U+FFFD: the replies are UTF-8, which the client's reader insists on.
+TEST_F(Terminals, ScreenTextIsUtf8WhateverTheProgramPrinted) {
+    auto t = create(std::nullopt, 40, 5);
+    settle(t.id);
+    input(t.id, "clear; printf 'A\\364\\220\\200\\200B \\370\\210\\200\\200\\200C\\n'");
+    const std::string expected = "A\xef\xbf\xbd" "B \xef\xbf\xbd" "C";
+    const auto shown = json::from_value<dom::TerminalOutput>(client.call(
+        Request::make<K::TerminalWait>(req::TerminalWait{t.id, 0, std::nullopt, expected, false, 30, true}), 40s));
+    EXPECT_EQ(shown.reason, Reason::Matched) << shown.text;
+    EXPECT_TRUE(shown.screen);
+    const auto screen = read(t.id, true);
+    EXPECT_NE(screen.text.find(expected), std::string::npos) << screen.text;
 }
 
 TEST_F(Terminals, SizesPastTheBoundAreRefused) {

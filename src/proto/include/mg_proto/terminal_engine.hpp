@@ -17,10 +17,14 @@
 // (xterm resets them on a resize too) and a saved cursor outside comes to the nearest cell,
 // while the cursor, its look and the pen stay as they were.
 //
+// libvterm 0.1.4 decodes UTF-8 forms up to six bytes long, to code points up to 0x7FFFFFFF, and
+// surrogates too, and keeps them in its cells as they are; what a screen shows of them is U+FFFD.
+//
 // Header only: its users link libvterm themselves.
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,6 +45,49 @@ inline char* write_decimal(char* out, unsigned v) {
         v /= 10;
     } while (v > 0);
     while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+// A character of a cell as a screen shows it: a Unicode scalar value, else U+FFFD.
+constexpr std::uint32_t shown_character(std::uint32_t c) noexcept {
+    return c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c;
+}
+
+// The text `vterm_screen_get_text` gave (in libvterm's long forms) as UTF-8, each character as
+// `shown_character` has it.
+inline std::string shown_text(std::string_view vterm_text) {
+    std::string out;
+    out.reserve(vterm_text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(vterm_text.data());
+    const auto* const end = p + vterm_text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            out.push_back(static_cast<char>(*p++));
+            continue;
+        }
+        const unsigned char b = *p;
+        const int length = b >= 0xc0 && b < 0xe0 ? 2 : b >= 0xe0 && b < 0xf0 ? 3 : b >= 0xf0 && b < 0xf8 ? 4
+                         : b >= 0xf8 && b < 0xfc ? 5 : b >= 0xfc && b < 0xfe ? 6 : 0;
+        std::uint32_t c = length ? b & (0x7fu >> length) : 0xFFFD;
+        int taken = 1;
+        for (; taken < length && p + taken < end && (p[taken] & 0xc0) == 0x80; ++taken) c = c << 6 | (p[taken] & 0x3fu);
+        // Cut short or longer than needed: not from libvterm's encoder.
+        const int needed = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : c < 0x200000 ? 4 : c < 0x4000000 ? 5 : 6;
+        if (taken < length || needed != length) c = 0xFFFD;
+        p += taken;
+        c = shown_character(c);
+        if (c < 0x800) {
+            out.push_back(static_cast<char>(0xc0 | c >> 6));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xe0 | c >> 12));
+            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3f)));
+        } else {
+            out.push_back(static_cast<char>(0xf0 | c >> 18));
+            out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3f)));
+            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3f)));
+        }
+        out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    }
     return out;
 }
 
