@@ -1,6 +1,7 @@
 #include "mgd/rpc/terminals.hpp"
 
 #include "mgd/app/app.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/rpc/errors.hpp"
 #include "mgd/schedule_checks/checks.hpp"
 #include "mgd/terminals/manager.hpp"
@@ -100,7 +101,15 @@ asio::awaitable<Value> terminal_close(Call& call) {
 
 void hook_connections(server::Hooks& hooks) {
     hooks.terminal_input = [](app::App& app, std::uint32_t id, std::uint64_t connection,
-                              std::span<const std::uint8_t> bytes) { app.terminals.user_input(app, id, connection, bytes); };
+                              std::span<const std::uint8_t> bytes) {
+        // A frame has no reply: input refused for a full terminal is that input's loss alone, not
+        // the connection's, whose chats and other terminals go on.
+        try {
+            app.terminals.user_input(app, id, connection, bytes);
+        } catch (const mgd::terminals::InputRefused& e) {
+            logging::get("mgd::rpc")->warn("terminal input frame refused connection={} error={}", connection, e.what());
+        }
+    };
     hooks.terminal_reply = [](app::App& app, std::uint32_t id, std::uint64_t connection,
                               std::span<const std::uint8_t> bytes) { app.terminals.reply(id, connection, bytes); };
     auto ended = hooks.connection_ended;

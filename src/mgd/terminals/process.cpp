@@ -184,7 +184,7 @@ void TerminalProcess::write(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(writer_mutex_);
     const std::size_t held = held_.size() - held_from_;
     if (held + bytes.size() > input_limit)
-        throw std::runtime_error("terminal " + std::to_string(record().id) + " holds " + std::to_string(held) +
+        throw InputRefused("terminal " + std::to_string(record().id) + " holds " + std::to_string(held) +
                                  " bytes of input its program has not read; these " + std::to_string(bytes.size()) +
                                  " bytes are refused");
     std::size_t done = 0;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ inline constexpr std::chrono::seconds answer_window{5};
 // Input a program has not read yet, held per terminal: well above a long paste into a busy
 // program; past it more input is refused.
 inline constexpr std::size_t input_limit = 4 * 1024 * 1024;
+
+// Input refused because the terminal holds `input_limit` already: that input alone fails.
+struct InputRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 struct Scrollback {
     Scrollback(std::uint16_t rows, std::uint16_t cols) : parser(rows, cols) {}
@@ -112,7 +118,7 @@ public:
     // Hands the bytes to the PTY in the order given: what it does not take now is held and
     // written as the program reads, by a thread of its own, so no caller waits for the program.
     // Throws std::system_error when the PTY fails, and refuses input past `input_limit` held
-    // (std::runtime_error); refused input is not written at all.
+    // (InputRefused); refused input is not written at all.
     void write(std::span<const std::uint8_t> bytes);
     void write(std::string_view text) {
         write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));

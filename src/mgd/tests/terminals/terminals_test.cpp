@@ -550,6 +550,9 @@ TEST_F(Terminals, InputAProgramDoesNotReadWaitsInOrderWithoutHoldingItsConnectio
     const auto refusal = client.failure(Request::make<K::TerminalInput>(req::TerminalInput{t.id, std::string(256 * 1024, 'z'), false}));
     EXPECT_NE(refusal.find("refused"), std::string::npos) << refusal;
     client.call(Request::make<K::HostInfo>());
+    // So is a frame past it: it has no reply, and its connection goes on.
+    ASSERT_TRUE(client.connection()->send_frame(frame(Op::Input, t.id, std::string(256 * 1024, 'y'))));
+    client.call(Request::make<K::HostInfo>());
 
     std::ofstream(host.home() / "go").close();
     ASSERT_EQ(wait(t.id, mark, "TAKEN", false, 120).reason, Reason::Matched) << read(t.id, false, mark).text;
