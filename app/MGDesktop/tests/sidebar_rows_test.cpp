@@ -4,6 +4,7 @@
 // by its handle moves to the row nearest the pointer.
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -140,6 +141,33 @@ TEST_F(SidebarRows, ABadgeComesWithItsRecordAfterTheRowShowsAndGoesWithIt) {
     ASSERT_TRUE(app_->selection());
     EXPECT_EQ(app_->selection()->workspaceId, "A");
     EXPECT_EQ(links.urls.size(), 1);
+}
+
+// A panel whose symbol the app does not draw shows the panels' fallback in the tree, as its
+// chip does; one it draws keeps its own.
+TEST_F(SidebarRows, APanelsRowDrawsTheFallbackForASymbolTheAppLacks) {
+    auto tabs = mgkit::SidebarDefinition::standard();
+    tabs.showsTabsInTree = true;
+    app_->hosts()->directory().setSidebarDefinition(tabs.encode());
+    for (auto [id, title, symbol] : {std::tuple{"P1", "Garden", "leaf"}, {"P2", "Atlas", "map"}, {"P3", "Stars", "star"}}) {
+        mgkit::AgentPanel panel;
+        panel.id = id;
+        panel.title = title;
+        panel.symbol = symbol;
+        panel.scope = mg_proto::panel::WorkspaceScope{"A"};
+        panel.body = mg_proto::panel::PanelNode{mg_proto::panel::PanelNode::Divider{}};
+        snapshot_.panels.push_back(panel);
+    }
+    show();
+    struct Case {
+        const char *row, *drawn;
+    } cases[] = {{"panel-node-Garden", "rectangle.3.group"}, {"panel-node-Atlas", "rectangle.3.group"}, {"panel-node-Stars", "star"}};
+    for (const auto& c : cases) {
+        auto* symbol = item(QString::fromLatin1(c.row) + "-symbol");
+        ASSERT_NE(symbol, nullptr) << c.row;
+        EXPECT_EQ(symbol->property("name").toString(), c.drawn) << c.row;
+        EXPECT_TRUE(symbol->isVisible()) << c.row;
+    }
 }
 
 TEST_F(SidebarRows, ADraggedLaneIsLiftedWithAShadowAndSettlesBackWithoutIt) {
