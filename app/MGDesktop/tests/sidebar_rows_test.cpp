@@ -143,6 +143,36 @@ TEST_F(SidebarRows, ABadgeComesWithItsRecordAfterTheRowShowsAndGoesWithIt) {
     EXPECT_EQ(links.urls.size(), 1);
 }
 
+// A section button's badge follows its section while the sidebar shows: a free chat turning
+// unread changes the Chats badge's text, and no button is made anew for it.
+TEST_F(SidebarRows, ASectionBadgeChangesWithItsSectionAndTheOtherButtonsStay) {
+    show();
+    std::vector<QPointer<QQuickItem>> buttons;
+    for (const char* id : {"sidebar-chats", "sidebar-schedules", "sidebar-inbox", "sidebar-friends"}) {
+        buttons.emplace_back(item(id));
+        ASSERT_NE(buttons.back(), nullptr) << id;
+    }
+    auto* badge = item("sidebar-chats-badge");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_FALSE(badge->isVisible());
+    const auto badgeText = [&] {
+        const auto children = badge->childItems();
+        return children.isEmpty() ? QString() : children.first()->property("text").toString();
+    };
+
+    for (auto& s : snapshot_.sessions)
+        if (s.id == "F") s.unread = true;
+    apply();
+    EXPECT_TRUE(spinUntil([&] { return badge->isVisible() && badgeText() == "1"; })) << badgeText().toStdString();
+    for (const auto& b : buttons) EXPECT_FALSE(b.isNull());
+    EXPECT_EQ(item("sidebar-chats-badge"), badge);
+
+    for (auto& s : snapshot_.sessions)
+        if (s.id == "F") s.unread = false;
+    apply();
+    EXPECT_TRUE(spinUntil([&] { return !badge->isVisible(); }));
+}
+
 // A panel whose symbol the app does not draw shows the panels' fallback in the tree, as its
 // chip does; one it draws keeps its own.
 TEST_F(SidebarRows, APanelsRowDrawsTheFallbackForASymbolTheAppLacks) {
@@ -208,7 +238,8 @@ TEST_F(SidebarRows, ADraggedLaneIsLiftedWithAShadowAndSettlesBackWithoutIt) {
     EXPECT_EQ(m->lines()->get(0).value("identifier").toString(), "sidebar-group-Review");
     auto* shadow = item("sidebar-lane-shadow");
     ASSERT_NE(shadow, nullptr);
-    EXPECT_TRUE(shadow->isVisible());
+    // It fades in from nothing, so it shows from the animation's first step on.
+    EXPECT_TRUE(spinUntil([&] { return shadow->isVisible(); }));
     // The shadow reaches past the block at the sides, and the lane is drawn above the others.
     EXPECT_GT(shadow->width(), shadow->parentItem()->property("lineWidth").toReal());
     EXPECT_GT(z("sidebar-group-Doing"), z("sidebar-group-Review"));
