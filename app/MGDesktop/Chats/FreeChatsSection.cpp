@@ -9,6 +9,7 @@
 #include "MGDesktop/Chats/FreeChatsController.hpp"
 #include "MGDesktop/Chats/FreeChatsModel.hpp"
 #include "MGDesktop/Panels/PanelLinks.hpp"
+#include "MGDesktop/Sidebar/SidebarMenus.hpp"
 #include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Panels/PanelMenu.hpp"
@@ -425,8 +426,15 @@ QVariantList FreeChatsSection::menu(int row) const {
     if (kind == "terminal") return {entry(closeTerminalTitle(), "close", true, "free-terminal-close", "xmark", true)};
     auto item = chatAt(row);
     if (!item) return {};
-    return {entry(moveTitle(), "move", mgkit::isMovable(item->session), "free-chat-move"), QVariantMap{{"separator", true}},
-            entry(archiveTitle(), "archive", true, "free-chat-archive", "archivebox")};
+    // The same entries as the chat's menu among the search results, each with the section's action.
+    QVariantList out;
+    for (const auto& e : freeChatMenu(*item)) {
+        auto shown = e.toVariant();
+        if (e.id == QStringLiteral("moveFreeChat")) shown.insert("action", "move");
+        else if (e.id == QStringLiteral("archiveFreeChat")) shown.insert("action", "archive");
+        out << shown;
+    }
+    return out;
 }
 
 void FreeChatsSection::choose(int row, const QString& action) {

@@ -270,10 +270,8 @@ Item {
                     title: section.busyHint
                     font.pixelSize: 11
                     color: view.palette.placeholderText
-                    // In a narrow window it gives way with the title, cut at its end.
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: Math.ceil(implicitWidth)
+                    // Always whole: in a narrow window the title gives way instead.
+                    Layout.minimumWidth: Math.ceil(implicitWidth)
                 }
                 SymbolButton {
                     objectName: "move-free-chat"

@@ -1,6 +1,7 @@
 #include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include <QDesktopServices>
 #include <QTimer>
@@ -36,7 +37,7 @@ std::vector<mgkit::SearchableSetting> settingsIndex() {
 } // namespace
 
 DesktopSidebarModel::DesktopSidebarModel(QObject* parent)
-    : QObject(parent), lines_(new mgkit::SidebarLinesModel(this)) {}
+    : QObject(parent), lines_(new mgkit::SidebarLinesModel(this)), sections_(new SidebarSectionsModel(this)) {}
 
 DesktopSidebarModel::~DesktopSidebarModel() = default;
 
@@ -61,22 +62,46 @@ void DesktopSidebarModel::setAppModel(AppModel* app) {
         // Preferences the hosts did not take (the lane order, the archive time) are said, not dropped.
         connections_.push_back(connect(&app_->hosts()->directory(), &mgkit::HostDirectory::preferencesSaveFailed, app_,
                                        &AppModel::setCommandError));
-        connections_.push_back(connect(app_, &AppModel::sectionChanged, this, &DesktopSidebarModel::sectionsChanged));
-        connections_.push_back(connect(app_, &AppModel::routeChanged, this, &DesktopSidebarModel::sectionsChanged));
+        // What the section buttons count and mark lives outside the workspace rows: every change
+        // of a host's chats, schedules, inbox or friends reads them again, and only the buttons
+        // that changed are told.
+        connections_.push_back(connect(app_, &AppModel::sectionChanged, this, &DesktopSidebarModel::scheduleSections));
+        connections_.push_back(connect(app_, &AppModel::routeChanged, this, &DesktopSidebarModel::scheduleSections));
+        connections_.push_back(connect(app_, &AppModel::routeChanged, this, &DesktopSidebarModel::canAddWorkspaceChanged));
         connections_.push_back(connect(lines_, &mgkit::SidebarLinesModel::rowsRebuilt, this, [this] {
-            emit sectionsChanged();
+            emit canAddWorkspaceChanged();
             emit hostsStatusChanged();
         }));
-        auto watch = [this] {
-            for (auto* h : directory()->hosts())
-                connections_.push_back(connect(h, &mgkit::HostModel::stateChanged, this, &DesktopSidebarModel::hostsStatusChanged));
-            emit hostsStatusChanged();
-        };
-        connections_.push_back(connect(d, &mgkit::HostDirectory::hostsChanged, this, watch));
-        watch();
+        connections_.push_back(connect(d, &mgkit::HostDirectory::hostsChanged, this, &DesktopSidebarModel::watchHosts));
     }
+    watchHosts();
     syncSelection();
     emit appModelChanged();
+}
+
+void DesktopSidebarModel::watchHosts() {
+    for (auto& c : hostConnections_) disconnect(c);
+    hostConnections_.clear();
+    if (auto* d = directory())
+        for (auto* h : d->hosts()) {
+            hostConnections_.push_back(connect(h, &mgkit::HostModel::stateChanged, this, &DesktopSidebarModel::hostsStatusChanged));
+            for (auto signal : {&mgkit::HostModel::sessionsChanged, &mgkit::HostModel::schedulesChanged,
+                                &mgkit::HostModel::inboxChanged, &mgkit::HostModel::friendsChanged, &mgkit::HostModel::stateChanged})
+                hostConnections_.push_back(connect(h, signal, this, &DesktopSidebarModel::scheduleSections));
+        }
+    emit hostsStatusChanged();
+    sectionsScheduled_ = false;
+    sections_->update(app_);
+}
+
+void DesktopSidebarModel::scheduleSections() {
+    if (sectionsScheduled_) return;
+    sectionsScheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (!sectionsScheduled_) return;
+        sectionsScheduled_ = false;
+        sections_->update(app_);
+    }, Qt::QueuedConnection);
 }
 
 void DesktopSidebarModel::syncSelection() {
@@ -84,40 +109,78 @@ void DesktopSidebarModel::syncSelection() {
     lines_->setSelectedItemId(s ? qs(s->hostId + "/" + s->workspaceId) : QString());
 }
 
-QVariantList DesktopSidebarModel::sections() const {
-    QVariantList out;
-    auto* d = directory();
-    if (!d) return out;
-    // Each section's title and keys are those of its shortcut, named like the section; its
-    // symbol is the one its screen shows.
-    struct Section {
-        const char* id;
-        QString symbol;
-        mgkit::SectionBadge badge;
-        mgkit::StateStack states;
-        bool selected;
-    } all[] = {
-        {"chats", mgkit::FreeChatText::symbol, d->chatsBadge(), d->chatsStates(), app_->showsChats()},
-        {"schedules", mgkit::ScheduleText::symbol, d->schedulesBadge(), d->schedulesStates(), app_->showsSchedules()},
-        {"inbox", mgkit::InboxText::symbol, d->inboxBadge(), {}, app_->showsInbox()},
-        {"friends", "person.2", d->friendsSectionBadge(), {}, app_->showsFriends()},
-    };
-    for (const auto& s : all) {
-        const auto shortcut = mgui::AppShortcut::named(QString::fromLatin1(s.id));
-        out << QVariantMap{{"id", s.id},
-                           {"title", shortcut ? shortcut->title : QString()},
-                           {"symbol", s.symbol},
-                           {"shortcut", QString::fromLatin1(s.id)},
-                           {"keys", shortcut ? shortcut->symbols() : QString()},
-                           {"help", shortcut ? shortcut->help() : QString()},
+QVariant SidebarSectionsModel::data(const QModelIndex& index, int role) const {
+    if (role != SectionRole || !index.isValid() || index.row() >= rowCount()) return {};
+    return rows_[static_cast<std::size_t>(index.row())];
+}
+
+namespace {
+
+// What a section button shows that never changes: its id, symbol, and its shortcut's title,
+// keys and help. The keys are spelt once: a chat's change reads the buttons again.
+struct SectionTexts {
+    const char* id;
+    QString symbol, title, keys, help;
+};
+
+const std::array<SectionTexts, 4>& sectionTexts() {
+    static const auto texts = [] {
+        // Each section's title and keys are those of its shortcut, named like the section; its
+        // symbol is the one its screen shows.
+        std::array<SectionTexts, 4> out{{{"chats", mgkit::FreeChatText::symbol, {}, {}, {}},
+                                         {"schedules", mgkit::ScheduleText::symbol, {}, {}, {}},
+                                         {"inbox", mgkit::InboxText::symbol, {}, {}, {}},
+                                         {"friends", QStringLiteral("person.2"), {}, {}, {}}}};
+        for (auto& t : out)
+            if (const auto shortcut = mgui::AppShortcut::named(QString::fromLatin1(t.id))) {
+                t.title = shortcut->title;
+                t.keys = shortcut->symbols();
+                t.help = shortcut->help();
+            }
+        return out;
+    }();
+    return texts;
+}
+
+} // namespace
+
+void SidebarSectionsModel::update(const AppModel* app) {
+    std::vector<Shown> next;
+    if (app) {
+        const auto& d = app->hosts()->directory();
+        next = {{d.chatsBadge(), d.chatsStates(), app->showsChats()},
+                {d.schedulesBadge(), d.schedulesStates(), app->showsSchedules()},
+                {d.inboxBadge(), {}, app->showsInbox()},
+                {d.friendsSectionBadge(), {}, app->showsFriends()}};
+    }
+    auto row = [](const SectionTexts& t, const Shown& s) {
+        return QVariantMap{{"id", t.id},
+                           {"title", t.title},
+                           {"symbol", t.symbol},
+                           {"shortcut", QString::fromLatin1(t.id)},
+                           {"keys", t.keys},
+                           {"help", t.help},
                            {"badge", s.badge.text().value_or(QString())},
                            {"attention", s.badge.kind() == mgkit::SectionBadge::Case::attention},
                            {"badgeSummary", s.badge.summary()},
                            {"states", mgkit::stateIconNames(s.states)},
                            {"statesLabel", QString::fromStdString(s.states.label())},
                            {"selected", s.selected}};
+    };
+    if (next.size() != shown_.size()) {
+        beginResetModel();
+        shown_ = std::move(next);
+        rows_.clear();
+        for (std::size_t i = 0; i < shown_.size(); ++i) rows_.push_back(row(sectionTexts()[i], shown_[i]));
+        endResetModel();
+        return;
     }
-    return out;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        if (next[i] == shown_[i]) continue;
+        shown_[i] = std::move(next[i]);
+        rows_[i] = row(sectionTexts()[i], shown_[i]);
+        emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)), {SectionRole});
+    }
 }
 
 QString DesktopSidebarModel::searchPrompt() { return mgui::AppShortcut::named(QStringLiteral("search"))->title; }

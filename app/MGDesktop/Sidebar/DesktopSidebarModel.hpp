@@ -9,7 +9,9 @@
 #include <functional>
 #include <optional>
 #include <variant>
+#include <vector>
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,6 +23,8 @@
 #include "MGDesktop/Sidebar/CloneFoldersSheetModel.hpp"
 #include "MGDesktop/Sidebar/OrchestratorRoleSheetModel.hpp"
 #include "MGKit/Directory/FolderMember.hpp"
+#include "MGKit/Directory/SectionBadge.hpp"
+#include "MGKit/Records/StateIcon.hpp"
 #include "MGKit/Search/SearchModel.hpp"
 #include "MGKit/Sidebar/SidebarLinesModel.hpp"
 
@@ -28,17 +32,48 @@ namespace mgdesktop {
 
 class AppModel;
 
+// The section buttons, one row each (Chats, Schedules, Inbox, Friends) with the role "section":
+// {id, title, symbol, shortcut, keys, help, badge, attention, badgeSummary, states, statesLabel,
+// selected}. `update` reads the directory and the app again and tells only the rows that changed,
+// so a button whose count or marks moved is redrawn and the others are left as they are.
+class SidebarSectionsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    enum Role { SectionRole = Qt::UserRole + 1 };
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override { return {{SectionRole, "section"}}; }
+    const std::vector<QVariantMap>& rows() const { return rows_; }
+    // None without an app model.
+    void update(const AppModel* app);
+
+private:
+    // What of a button follows its section.
+    struct Shown {
+        mgkit::SectionBadge badge;
+        mgkit::StateStack states;
+        bool selected = false;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    std::vector<Shown> shown_;
+    std::vector<QVariantMap> rows_;
+};
+
 class DesktopSidebarModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(mgdesktop::AppModel* appModel READ appModel WRITE setAppModel NOTIFY appModelChanged)
     Q_PROPERTY(mgkit::SidebarLinesModel* lines READ lines CONSTANT)
     Q_PROPERTY(mgkit::SearchModel* search READ search NOTIFY appModelChanged)
-    // {id, title, symbol, shortcut, badge, attention, selected} of Chats, Schedules, Inbox, Friends.
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
+    // The section buttons, kept up to date as their sections change on any host.
+    Q_PROPERTY(mgdesktop::SidebarSectionsModel* sections READ sectionsModel CONSTANT)
     // {id, name, status, notice, failed, help} of the hosts not connected, local first.
     Q_PROPERTY(QVariantList unhealthyHosts READ unhealthyHosts NOTIFY hostsStatusChanged)
-    Q_PROPERTY(bool canAddWorkspace READ canAddWorkspace NOTIFY sectionsChanged)
+    Q_PROPERTY(bool canAddWorkspace READ canAddWorkspace NOTIFY canAddWorkspaceChanged)
     Q_PROPERTY(QString searchPrompt READ searchPrompt CONSTANT)
     Q_PROPERTY(QString searchPlaceholder READ searchPlaceholder CONSTANT)
     Q_PROPERTY(QString searchShortcut READ searchShortcut CONSTANT)
@@ -58,7 +93,8 @@ public:
     void setAppModel(AppModel* app);
     mgkit::SidebarLinesModel* lines() const { return lines_; }
     mgkit::SearchModel* search() const { return search_; }
-    QVariantList sections() const;
+    SidebarSectionsModel* sectionsModel() const { return sections_; }
+    const std::vector<QVariantMap>& sections() const { return sections_->rows(); }
     QVariantList unhealthyHosts() const;
     bool canAddWorkspace() const;
     static QString searchPrompt();
@@ -140,7 +176,7 @@ public:
 
 signals:
     void appModelChanged();
-    void sectionsChanged();
+    void canAddWorkspaceChanged();
     void hostsStatusChanged();
     void cloneFoldersEditorChanged();
     void orchestratorRoleEditorChanged();
@@ -149,6 +185,10 @@ private:
     mgkit::HostDirectory* directory() const;
     const mgkit::AgentSession* sessionOf(const std::string& hostId, const std::string& sessionId) const;
     void syncSelection();
+    void watchHosts();
+    // The section buttons are read again once the current turn of the event loop is done, so a
+    // burst of changes costs one reading.
+    void scheduleSections();
     QCoro::Task<void> run(QString failurePrefix, std::function<QCoro::Task<void>()> work);
     std::optional<mgkit::SidebarGroup> groupAt(int row) const;
     std::optional<mgkit::SidebarItem> itemAt(int row) const;
@@ -170,6 +210,9 @@ private:
     mgkit::SidebarLinesModel* lines_;
     mgkit::SearchModel* search_ = nullptr;
     std::vector<QMetaObject::Connection> connections_;
+    std::vector<QMetaObject::Connection> hostConnections_;
+    SidebarSectionsModel* sections_;
+    bool sectionsScheduled_ = false;
     QPointer<CloneFoldersSheetModel> cloneFoldersEditor_;
     QPointer<OrchestratorRoleSheetModel> orchestratorRoleEditor_;
 };

@@ -175,9 +175,11 @@ Item {
                     font.pixelSize: 16
                 }
                 Symbol {
+                    objectName: row.identifier + "-symbol"
                     anchors.centerIn: parent
                     visible: row.emoji === "" && row.symbol !== "" && row.stateSymbol === ""
-                    name: row.symbol
+                    // A panel's own symbol when it is drawn, else the panels' fallback, as its chip shows it.
+                    name: row.kind === "panel" ? Symbols.panelSymbol(row.symbol) : row.symbol
                     size: row.kind === "section" ? 15 : 14
                     color: row.symbolColor === "" ? row.secondary : row.symbolColor
                 }

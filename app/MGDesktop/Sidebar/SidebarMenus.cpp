@@ -228,7 +228,7 @@ std::vector<MenuEntry> chatMenu(const mgkit::HostModel& host, const mgkit::Agent
 }
 
 std::vector<MenuEntry> freeChatMenu(const mgkit::FreeChatItem& item) {
-    auto move = button(QStringLiteral("moveFreeChat"), mgkit::FreeChatText::moveToWorkspace, QStringLiteral("arrow.triangle.branch"),
+    auto move = button(QStringLiteral("moveFreeChat"), mgkit::FreeChatText::moveToWorkspace, QStringLiteral("arrow.up.forward.square"),
                        QStringLiteral("free-chat-move"));
     move.enabled = mgkit::isMovable(item.session);
     return {std::move(move), MenuEntry::divider(),

@@ -429,9 +429,51 @@ TEST_F(FreeChats, MenusOfferWhatEachRowTakes) {
             actions << (e.toMap()["separator"].toBool() ? QStringLiteral("-") : e.toMap()["action"].toString());
         EXPECT_EQ(actions, c.actions) << c.row;
     }
+    // The chat's entries are the ones its search result offers, with their symbols.
+    QStringList drawn;
+    for (const auto& e : section.menu(rowOf("h/F")))
+        drawn << e.toMap()["title"].toString() + " " + e.toMap()["symbol"].toString();
+    EXPECT_EQ(drawn, (QStringList{QString(mgkit::FreeChatText::moveToWorkspace) + " arrow.up.forward.square", " ",
+                                  QString(mgkit::FreeChatText::archive) + " archivebox"}));
     section.choose(rowOf("h/F"), "move");
     ASSERT_TRUE(app_->freeChats()->sheet());
     EXPECT_EQ(*app_->freeChats()->sheet(), FreeChatSheet::moveSheet({"h", "F"}));
+}
+
+// At the window's least size a busy chat's header reads its hint whole beside the move button;
+// a long title gives way instead.
+TEST_F(FreeChats, TheBusyHintReadsWholeInTheSmallestWindow) {
+    for (auto& s : snapshot_.sessions)
+        if (s.id == "W") s.title = std::string(12, ' ') + "A very long title for a busy chat that goes on and on";
+    apply();
+    app_->showChats();
+    app_->setSelectedFreeChat(FreeChatSelection{"h", "W"});
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
+    engine.load(mainWindowUrl());
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    ASSERT_NE(window, nullptr);
+    window->resize(1009, 560);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_EQ(window->width(), 1009);
+    QQuickItem *hint = nullptr, *move = nullptr, *title = nullptr;
+    // Once the header's row has placed its parts at this width.
+    ASSERT_TRUE(spinUntil([&] {
+        hint = qobject_cast<QQuickItem*>(findIn(engine, "free-chat-busy"));
+        move = qobject_cast<QQuickItem*>(findIn(engine, "move-free-chat"));
+        title = qobject_cast<QQuickItem*>(findIn(engine, "free-chat-title"));
+        return hint && move && title && hint->isVisible() && hint->width() > 0 && move->width() > 0 &&
+               hint->mapToScene({hint->width(), 0}).x() <= move->mapToScene({0, 0}).x();
+    }, 10s));
+    EXPECT_EQ(hint->property("text").toString(), "Stop the chat before moving it.");
+    EXPECT_FALSE(hint->property("truncated").toBool());
+    EXPECT_GE(hint->width(), hint->property("implicitWidth").toDouble() - 0.5);
+    EXPECT_LE(move->mapToScene({move->width(), 0}).x(), window->width());
+    EXPECT_GE(move->width(), move->property("implicitWidth").toDouble() - 0.5);
+    EXPECT_TRUE(title->property("truncated").toBool());
+    EXPECT_LE(title->mapToScene({title->width(), 0}).x(), hint->mapToScene({0, 0}).x());
 }
 
 TEST_F(FreeChats, ActionsClearTheirOwnSelectionFirstAndReportTheFailure) {
@@ -522,7 +564,7 @@ TEST_F(FreeChatsViews, TheSectionShowsTheSampleChatsAndTheSelectedOne) {
     const auto menu = drawnMenu(row, [&] {
         QTest::mouseClick(window, Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     }, "free-chat-menu.png");
-    EXPECT_EQ(menu, (QStringList{QString(mgkit::FreeChatText::moveToWorkspace) + " none", "-",
+    EXPECT_EQ(menu, (QStringList{QString(mgkit::FreeChatText::moveToWorkspace) + " arrow.up.forward.square", "-",
                                  QString(mgkit::FreeChatText::archive) + " archivebox"}));
 
     // The sample chat has a panel: the tab bar shows, and choosing the panel's tab shows it.

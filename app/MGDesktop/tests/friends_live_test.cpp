@@ -9,6 +9,7 @@
 #include "MGDesktop/Friends/FriendDetail.hpp"
 #include "MGDesktop/Friends/FriendSheetForm.hpp"
 #include "MGDesktop/Friends/FriendsScreen.hpp"
+#include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
 #include "MGKit/Client/Clock.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
@@ -28,8 +29,16 @@ struct User {
         host = app->hosts()->add(daemon.localRecord(), true, true);
         EXPECT_TRUE(spinUntil([&] { return host->isConnected() && host->friends().has_value(); }, 30s));
         screen.setAppModel(app.get());
+        sidebar.setAppModel(app.get());
+        told = std::make_unique<ToldSections>(sidebar.sectionsModel());
     }
-    ~User() { screen.setAppModel(nullptr); }
+    ~User() {
+        told.reset();
+        sidebar.setAppModel(nullptr);
+        screen.setAppModel(nullptr);
+    }
+    // The Friends button as the sidebar was told it.
+    QString friendsBadge() const { return told->badge(friendsRow); }
     mgkit::FriendAccess accessOf(const std::string& handle) const { return mgkit::access(*host->friends(), handle); }
 
     mgkit::testing::Daemon daemon;
@@ -37,6 +46,8 @@ struct User {
     std::unique_ptr<AppModel> app;
     mgkit::HostModel* host = nullptr;
     FriendsScreen screen;
+    DesktopSidebarModel sidebar;
+    std::unique_ptr<ToldSections> told;
 };
 
 struct LiveFriends : ::testing::Test {
@@ -85,9 +96,12 @@ struct LiveFriends : ::testing::Test {
 
         ASSERT_TRUE(spinUntil([&] { return alice->screen.requests()->count() == 1; }, 10s));
         EXPECT_EQ(alice->screen.requests()->value(0, "text").toString(), "@bob wants to be your friend");
+        // Alice's Friends button counts the request, and lets it go once it is answered.
+        EXPECT_TRUE(spinUntil([&] { return alice->friendsBadge() == "1"; }, 10s)) << alice->friendsBadge().toStdString();
         alice->screen.acceptRequest(0);
         ASSERT_TRUE(spinUntil([&] { return alice->screen.friendList()->count() == 1 && bob->screen.friendList()->count() == 1; }, 10s));
         EXPECT_EQ(alice->screen.requests()->count(), 0);
+        EXPECT_TRUE(spinUntil([&] { return alice->friendsBadge().isEmpty(); }, 10s)) << alice->friendsBadge().toStdString();
         EXPECT_EQ(bob->screen.sent()->count(), 0);
         ASSERT_TRUE(spinUntil([&] { return bob->screen.friendList()->value(0, "presence").toString().startsWith("Online on "); }, 10s));
     }
@@ -199,8 +213,10 @@ TEST_F(LiveFriends, AccessChangedTwiceQuicklyKeepsBothAndPromptsWaitForApproval)
     EXPECT_EQ(owned.banner(), "@bob's chat \u00B7 Read & write");
     EXPECT_EQ(owned.approvals()->value(0, "text").toString(), "Fix the login page");
     EXPECT_EQ(alice->screen.friendList()->value(0, "pending").toInt(), 1);
+    EXPECT_TRUE(spinUntil([&] { return alice->friendsBadge() == "1"; }, 10s)) << alice->friendsBadge().toStdString();
     owned.approve(0);
     ASSERT_TRUE(spinUntil([&] { return owned.approvals()->count() == 0; }, 20s));
+    EXPECT_TRUE(spinUntil([&] { return alice->friendsBadge().isEmpty(); }, 10s)) << alice->friendsBadge().toStdString();
     ASSERT_TRUE(spinUntil([&] { return sent.waitingText().isEmpty(); }, 20s));
 
     // Bob's transcript of the chat shows what alice's agent answered.

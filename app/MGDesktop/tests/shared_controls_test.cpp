@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include <QColor>
 #include <QImage>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -558,13 +559,10 @@ TEST(SharedControls, AHoverLabelMakesItsBubbleTheFirstTimeItShows) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     auto bubbleOf = [&](const char* name) -> QObject* {
         for (auto* o : findIn(engine, name)->findChildren<QObject*>())
-            if (o->objectName() == "hover-label-popup") return o;
+            if (o->objectName() == "hover-label-bubble") return o;
         return nullptr;
     };
-    auto textOf = [](QObject* popup) {
-        auto* content = popup->property("contentItem").value<QQuickItem*>();
-        return content ? content->property("text").toString() : QString();
-    };
+    auto textOf = [](QObject* bubble) { return bubble->property("text").toString(); };
     EXPECT_EQ(bubbleOf("plain"), nullptr);
     EXPECT_EQ(bubbleOf("off"), nullptr);
     auto* early = bubbleOf("early");
@@ -580,7 +578,7 @@ TEST(SharedControls, AHoverLabelMakesItsBubbleTheFirstTimeItShows) {
     QObject* bubble = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (bubble = bubbleOf("plain")) && bubble->property("visible").toBool(); }));
     EXPECT_EQ(textOf(bubble), "Pinned project");
-    auto* content = bubble->property("contentItem").value<QQuickItem*>();
+    auto* content = qobject_cast<QQuickItem*>(bubble);
     ASSERT_TRUE(spinUntil([&] { return content->height() > 0; }));
     EXPECT_LT(content->mapToScene(QPointF(0, content->height())).y(), 100.0);
 
@@ -591,6 +589,91 @@ TEST(SharedControls, AHoverLabelMakesItsBubbleTheFirstTimeItShows) {
     over("plain");
     ASSERT_TRUE(spinUntil([&] { return bubble->property("visible").toBool(); }));
     EXPECT_EQ(bubbleOf("plain"), bubble); // made once
+}
+
+namespace {
+
+double relativeLuminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastOf(const QColor& a, const QColor& b) {
+    const auto x = relativeLuminance(a), y = relativeLuminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+} // namespace
+
+// A hover label's words are drawn in the text colour, readable on its bubble; the bubble takes no
+// input, also while it fades, so a right-click on its spot reaches the view under it; showing it
+// binds nothing in a loop.
+TEST(SharedControls, AHoverLabelIsReadableAndAFadingBubbleLetsClicksThrough) {
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    WarningsCaught caught;
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import MossyGecko.UI
+        ApplicationWindow {
+            width: 400; height: 300; visible: true
+            MouseArea {
+                objectName: "under"
+                property int presses: 0
+                x: 0; y: 0; width: 400; height: 100
+                acceptedButtons: Qt.RightButton
+                onPressed: presses++
+            }
+            Rectangle { objectName: "pinned"; x: 180; y: 100; width: 40; height: 20; HoverLabel { text: "Pinned project" } }
+            Rectangle { objectName: "edge"; x: 380; y: 0; width: 20; height: 20; HoverLabel { text: "View Options" } }
+        })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* pinned = qobject_cast<QQuickItem*>(findIn(engine, "pinned"));
+    auto* under = findIn(engine, "under");
+    ASSERT_TRUE(pinned && under);
+    QQuickItem* bubble = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        QTest::mouseMove(window, pinned->mapToScene(QPointF(20, 10)).toPoint());
+        ASSERT_TRUE(spinUntil([&] {
+            for (auto* o : pinned->findChildren<QQuickItem*>())
+                if (o->objectName() == "hover-label-bubble") bubble = o;
+            return bubble && bubble->isVisible() && bubble->opacity() == 1.0 && bubble->height() > 0;
+        })) << round;
+        // The words against the bubble's body, as a menu's text stands against its own.
+        QQuickItem *body = nullptr, *label = nullptr;
+        for (auto* child : bubble->childItems()) {
+            if (child->inherits("QQuickRectangle")) body = child;
+            if (child->inherits("QQuickText")) label = child;
+        }
+        ASSERT_TRUE(body && label);
+        const auto ink = label->property("color").value<QColor>();
+        const auto paper = body->property("color").value<QColor>();
+        EXPECT_GE(contrastOf(ink, paper), 4.5) << ink.name().toStdString() << " on " << paper.name().toStdString();
+
+        // Off the label onto its bubble: it starts fading, and a right-click there is the view's.
+        const auto spot = bubble->mapToScene(QPointF(bubble->width() / 2, bubble->height() / 2)).toPoint();
+        const int before = under->property("presses").toInt();
+        QTest::mouseMove(window, spot);
+        ASSERT_TRUE(bubble->isVisible());
+        QTest::mouseClick(window, Qt::RightButton, {}, spot);
+        EXPECT_EQ(under->property("presses").toInt(), before + 1) << round;
+        ASSERT_TRUE(spinUntil([&] { return !bubble->isVisible(); }));
+    }
+    // One at the window's edge stays inside it.
+    auto* edge = qobject_cast<QQuickItem*>(findIn(engine, "edge"));
+    QTest::mouseMove(window, edge->mapToScene(QPointF(10, 10)).toPoint());
+    QQuickItem* edgeBubble = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (auto* o : edge->findChildren<QQuickItem*>())
+            if (o->objectName() == "hover-label-bubble") edgeBubble = o;
+        return edgeBubble && edgeBubble->isVisible() && edgeBubble->width() > 0;
+    }));
+    spinUntil([] { return false; }, 200ms);
+    EXPECT_LE(edgeBubble->mapToScene(QPointF(edgeBubble->width(), 0)).x(), window->width() + 0.5);
+    for (const auto& w : caught.seen()) EXPECT_FALSE(w.contains("Binding loop")) << w.toStdString();
 }
 
 // An alert is as wide as its message or its title, whichever is longer, up to six tenths of

@@ -4,6 +4,7 @@
 // by its handle moves to the row nearest the pointer.
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -142,6 +143,63 @@ TEST_F(SidebarRows, ABadgeComesWithItsRecordAfterTheRowShowsAndGoesWithIt) {
     EXPECT_EQ(links.urls.size(), 1);
 }
 
+// A section button's badge follows its section while the sidebar shows: a free chat turning
+// unread changes the Chats badge's text, and no button is made anew for it.
+TEST_F(SidebarRows, ASectionBadgeChangesWithItsSectionAndTheOtherButtonsStay) {
+    show();
+    std::vector<QPointer<QQuickItem>> buttons;
+    for (const char* id : {"sidebar-chats", "sidebar-schedules", "sidebar-inbox", "sidebar-friends"}) {
+        buttons.emplace_back(item(id));
+        ASSERT_NE(buttons.back(), nullptr) << id;
+    }
+    auto* badge = item("sidebar-chats-badge");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_FALSE(badge->isVisible());
+    const auto badgeText = [&] {
+        const auto children = badge->childItems();
+        return children.isEmpty() ? QString() : children.first()->property("text").toString();
+    };
+
+    for (auto& s : snapshot_.sessions)
+        if (s.id == "F") s.unread = true;
+    apply();
+    EXPECT_TRUE(spinUntil([&] { return badge->isVisible() && badgeText() == "1"; })) << badgeText().toStdString();
+    for (const auto& b : buttons) EXPECT_FALSE(b.isNull());
+    EXPECT_EQ(item("sidebar-chats-badge"), badge);
+
+    for (auto& s : snapshot_.sessions)
+        if (s.id == "F") s.unread = false;
+    apply();
+    EXPECT_TRUE(spinUntil([&] { return !badge->isVisible(); }));
+}
+
+// A panel whose symbol the app does not draw shows the panels' fallback in the tree, as its
+// chip does; one it draws keeps its own.
+TEST_F(SidebarRows, APanelsRowDrawsTheFallbackForASymbolTheAppLacks) {
+    auto tabs = mgkit::SidebarDefinition::standard();
+    tabs.showsTabsInTree = true;
+    app_->hosts()->directory().setSidebarDefinition(tabs.encode());
+    for (auto [id, title, symbol] : {std::tuple{"P1", "Garden", "leaf"}, {"P2", "Atlas", "map"}, {"P3", "Stars", "star"}}) {
+        mgkit::AgentPanel panel;
+        panel.id = id;
+        panel.title = title;
+        panel.symbol = symbol;
+        panel.scope = mg_proto::panel::WorkspaceScope{"A"};
+        panel.body = mg_proto::panel::PanelNode{mg_proto::panel::PanelNode::Divider{}};
+        snapshot_.panels.push_back(panel);
+    }
+    show();
+    struct Case {
+        const char *row, *drawn;
+    } cases[] = {{"panel-node-Garden", "rectangle.3.group"}, {"panel-node-Atlas", "rectangle.3.group"}, {"panel-node-Stars", "star"}};
+    for (const auto& c : cases) {
+        auto* symbol = item(QString::fromLatin1(c.row) + "-symbol");
+        ASSERT_NE(symbol, nullptr) << c.row;
+        EXPECT_EQ(symbol->property("name").toString(), c.drawn) << c.row;
+        EXPECT_TRUE(symbol->isVisible()) << c.row;
+    }
+}
+
 TEST_F(SidebarRows, ADraggedLaneIsLiftedWithAShadowAndSettlesBackWithoutIt) {
     // Doing (A, C) above a review lane long enough that the list scrolls.
     for (auto& w : snapshot_.workspaces) w.status = mgkit::WorkspaceStatus::Doing;
@@ -180,7 +238,8 @@ TEST_F(SidebarRows, ADraggedLaneIsLiftedWithAShadowAndSettlesBackWithoutIt) {
     EXPECT_EQ(m->lines()->get(0).value("identifier").toString(), "sidebar-group-Review");
     auto* shadow = item("sidebar-lane-shadow");
     ASSERT_NE(shadow, nullptr);
-    EXPECT_TRUE(shadow->isVisible());
+    // It fades in from nothing, so it shows from the animation's first step on.
+    EXPECT_TRUE(spinUntil([&] { return shadow->isVisible(); }));
     // The shadow reaches past the block at the sides, and the lane is drawn above the others.
     EXPECT_GT(shadow->width(), shadow->parentItem()->property("lineWidth").toReal());
     EXPECT_GT(z("sidebar-group-Doing"), z("sidebar-group-Review"));

@@ -3,6 +3,7 @@
 // workspace rows, the search finds it and opening a result ends the search; and the sidebar
 // model's rules over a fixture host.
 #include <filesystem>
+#include <set>
 
 #include <QJSValue>
 #include <QJsonDocument>
@@ -18,13 +19,16 @@
 #include "MGDesktop/Sheets/AddProjectModel.hpp"
 #include "MGKit/Search/SearchModel.hpp"
 #include "MGKit/Transcript/TranscriptReveal.hpp"
+#include "agent_support.hpp"
 #include "app_fixture.hpp"
 #include "git_support.hpp"
+#include "mgd/tests/rpc/client.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
 namespace {
 
+using mgkit::testing::spinFor;
 using Sidebar = ViewFixture;
 
 TEST_F(Sidebar, AnAddedProjectIsARowAtOnceAndAClickOpensItsWorkspace) {
@@ -356,18 +360,19 @@ TEST_F(SidebarRules, SectionButtonsCarryTheActivityOfTheirSection) {
     for (auto& s : snapshot_.sessions)
         if (s.id == "F") s.activity = mgkit::AgentActivity::Working;
     apply();
+    ASSERT_TRUE(spinUntil([&] { return model.sections()[0].value("states").toStringList().contains("doing"); }));
     const auto sections = model.sections();
-    ASSERT_EQ(sections.size(), 4);
-    const auto chats = sections[0].toMap();
+    ASSERT_EQ(sections.size(), 4u);
+    const auto chats = sections[0];
     EXPECT_TRUE(chats.value("states").toStringList().contains("doing")) << chats.value("states").toStringList().join(",").toStdString();
     EXPECT_FALSE(chats.value("statesLabel").toString().isEmpty());
-    for (int i : {2, 3}) EXPECT_TRUE(sections[i].toMap().value("states").toStringList().isEmpty()) << i;
+    for (int i : {2, 3}) EXPECT_TRUE(sections[std::size_t(i)].value("states").toStringList().isEmpty()) << i;
     EXPECT_FALSE(chats.value("attention").toBool());
 }
 
 TEST_F(SidebarRules, EachSectionTakesItsShortcutsTitleKeysAndHelpAndItsScreensSymbol) {
     const auto sections = model.sections();
-    ASSERT_EQ(sections.size(), 4);
+    ASSERT_EQ(sections.size(), 4u);
     struct Case {
         const char *id, *title, *keys, *symbol;
     } cases[] = {{"chats", "Chats", "Ctrl+1", "bubble.left.and.bubble.right"},
@@ -375,7 +380,7 @@ TEST_F(SidebarRules, EachSectionTakesItsShortcutsTitleKeysAndHelpAndItsScreensSy
                  {"inbox", "Inbox", "Ctrl+3", "tray"},
                  {"friends", "Friends", "Ctrl+4", "person.2"}};
     for (int i = 0; i < 4; ++i) {
-        const auto s = sections[i].toMap();
+        const auto& s = sections[std::size_t(i)];
         EXPECT_EQ(s.value("id"), cases[i].id);
         EXPECT_EQ(s.value("symbol"), cases[i].symbol);
         EXPECT_EQ(s.value("title"), cases[i].title);
@@ -580,6 +585,129 @@ TEST_F(SidebarRules, ALevelDraggedByItsHandleFollowsThePointerRowByRowAndItsMenu
     EXPECT_EQ(ids(), (QStringList{start[1], start[0], start[2], start[3]}));
     options.performOnLevel(start[2], "remove");
     EXPECT_EQ(ids(), (QStringList{start[1], start[0], start[3]}));
+}
+
+
+// ---- the section buttons while another client changes what they count ----
+
+
+struct LiveSections : ViewFixture {
+    mgkit::HostModel* host = nullptr;
+    std::unique_ptr<DesktopSidebarModel> sidebar;
+    std::unique_ptr<ToldSections> told;
+    // Another client of the same host: it makes the changes while the sidebar is live.
+    std::unique_ptr<mgd::rpc_testing::Client> other;
+
+    void SetUp() override {
+        ViewFixture::SetUp();
+        host = localHost();
+        ASSERT_NE(host, nullptr);
+        const auto dir = std::filesystem::path(box_.path().toStdString());
+        ASSERT_TRUE(saveScriptedAgent(*host, dir / "agent.json", R"({"turns": [[{"text": "done"}]]})"));
+        // A second agent asks before it writes, and waits for the answer.
+        ASSERT_TRUE(saveScriptedAgent(*host, dir / "asking.json", R"({"turns": [[{"permission": {"toolCall": {"toolCallId": "w1", "title": "Write", "kind": "edit"},
+            "options": [{"optionId": "yes", "name": "Allow", "kind": "allow_once"}]}}, {"text": "written"}]]})",
+                                      std::nullopt, "asking"));
+        const auto& pairing = *app_->daemon().lastPairing();
+        other = std::make_unique<mgd::rpc_testing::Client>("ws://127.0.0.1:" + std::to_string(pairing.port) + "/", pairing.token);
+        watch();
+    }
+    void watch() {
+        told.reset();
+        sidebar = std::make_unique<DesktopSidebarModel>();
+        sidebar->setAppModel(app_.get());
+        told = std::make_unique<ToldSections>(sidebar->sectionsModel());
+    }
+    void TearDown() override {
+        told.reset();
+        sidebar.reset();
+        other.reset();
+        ViewFixture::TearDown();
+    }
+    mg_proto::json::Value call(const std::string& method, const std::string& params) {
+        return other->call(mg_proto::messages::read_nested_request(
+            mg_proto::json::parse(R"({"method":")" + method + R"(","params":)" + params + "}"), mg_proto::json::ReadContext{}));
+    }
+    // A free chat of that agent, prompted by the other client.
+    std::string promptedFreeChat(const std::string& agent) {
+        const auto id = call("sessionCreate", R"({"agentId":")" + agent + R"(","workspaceId":null})").find("id")->as_string();
+        call("sessionPrompt", R"({"sessionId":")" + id + R"(","content":[{"type":"text","text":"go"}]})");
+        return id;
+    }
+};
+
+// Each change of what a button counts or marks, made by the other client or by the app itself,
+// reaches that button and no other, with no navigation in between.
+TEST_F(LiveSections, EachButtonFollowsItsSectionAsAnotherClientChangesIt) {
+    const auto route = app_->detailRoute();
+    std::string first, second, message;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        SectionRow row;
+        std::function<bool()> shown;
+    };
+    const Step steps[] = {
+        {"a free chat's turn ends unread", [&] { first = promptedFreeChat("scripted"); }, chatsRow,
+         [&] { return told->badge(chatsRow) == "1"; }},
+        {"a second one ends unread", [&] { second = promptedFreeChat("scripted"); }, chatsRow,
+         [&] { return told->badge(chatsRow) == "2"; }},
+        {"one is archived", [&] { call("sessionArchive", R"({"sessionId":")" + first + R"("})"); }, chatsRow,
+         [&] { return told->badge(chatsRow) == "1"; }},
+        {"the other is read", [&] { call("sessionMarkRead", R"({"sessionId":")" + second + R"("})"); }, chatsRow,
+         [&] { return told->badge(chatsRow).isEmpty(); }},
+        {"a chat sends a message",
+         [&] {
+             message = call("inboxSend", R"({"sessionId":")" + second + R"(","title":"Found it","body":"here"})").find("id")->as_string();
+         },
+         inboxRow, [&] { return told->badge(inboxRow) == "1"; }},
+        {"the app marks it read", [&] { await(host->setInboxRead(message, true)); }, inboxRow,
+         [&] { return told->badge(inboxRow).isEmpty(); }},
+        {"a free chat asks for permission", [&] { promptedFreeChat("asking"); }, chatsRow,
+         [&] { return told->states(chatsRow).contains("needsInput"); }},
+    };
+    for (const auto& step : steps) {
+        told->told.clear();
+        step.change();
+        ASSERT_TRUE(spinUntil(step.shown, 30s)) << step.what << ": " << told->badge(step.row).toStdString() << " "
+                                                << told->states(step.row).join(",").toStdString();
+        // Let the rest of the change arrive before looking at who was told.
+        spinFor(300ms);
+        EXPECT_EQ(told->told, std::set<int>{step.row}) << step.what;
+    }
+    EXPECT_EQ(app_->detailRoute(), route);
+}
+
+// A schedule's run started by the other client marks the Schedules button while it works and
+// counts it once it ends unread.
+TEST_F(LiveSections, AScheduleRunStartedElsewhereReachesTheSchedulesButton) {
+    const auto project = await(host->addProject(gitRepository(box_.path() + "/repo").toStdString()));
+    const auto schedule = await(host->createSchedule(scriptedSchedule(
+        "Nightly", project.id, mg_proto::schedule::NewWorktreeTarget{},
+        mg_proto::schedule::DailyFrequency{"03:00", mgkit::workdays()})));
+    spinFor(300ms);
+    EXPECT_EQ(told->badge(schedulesRow), "");
+    told->told.clear();
+    call("scheduleRunNow", R"({"scheduleId":")" + schedule.id + R"(","skipCheck":true})");
+    ASSERT_TRUE(spinUntil([&] { return told->badge(schedulesRow) == "1"; }, 60s)) << told->badge(schedulesRow).toStdString();
+    EXPECT_FALSE(told->told.contains(chatsRow));
+    EXPECT_FALSE(told->told.contains(inboxRow));
+}
+
+// An app started while a message is unread shows it on the Inbox button at once.
+TEST_F(LiveSections, AFreshAppCountsTheUnreadMessageWithoutASectionClicked) {
+    const auto chat = promptedFreeChat("scripted");
+    call("inboxSend", R"({"sessionId":")" + chat + R"(","title":"Left unread","body":"x"})");
+    ASSERT_TRUE(spinUntil([&] { return told->badge(inboxRow) == "1"; }, 30s));
+    told.reset();
+    sidebar.reset();
+    other.reset();
+    restart();
+    host = localHost();
+    ASSERT_NE(host, nullptr);
+    watch();
+    EXPECT_TRUE(spinUntil([&] { return told->badge(inboxRow) == "1"; }, 30s)) << told->badge(inboxRow).toStdString();
+    EXPECT_TRUE(spinUntil([&] { return told->badge(chatsRow) == "1"; }, 30s)) << told->badge(chatsRow).toStdString();
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -110,6 +112,35 @@ inline void loadSidebar(QQuickView& view, AppModel& app) {
     view.setSource(sidebarUrl());
     view.resize(290, 800);
 }
+
+// What a view bound to the section buttons was told: each row as its last change gave it, and
+// which rows were told since the last look.
+struct ToldSections {
+    explicit ToldSections(const SidebarSectionsModel* model) : model(model) {
+        readAll();
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &guard, [this](const QModelIndex& a, const QModelIndex& b) {
+            for (int i = a.row(); i <= b.row(); ++i) read(i);
+        });
+        QObject::connect(model, &QAbstractItemModel::modelReset, &guard, [this] { readAll(); });
+    }
+    void read(int i) {
+        rows[std::size_t(i)] = model->data(model->index(i), SidebarSectionsModel::SectionRole).toMap();
+        told.insert(i);
+    }
+    void readAll() {
+        rows.assign(std::size_t(model->rowCount()), {});
+        for (int i = 0; i < model->rowCount(); ++i) read(i);
+    }
+    QString badge(int i) const { return rows[std::size_t(i)].value("badge").toString(); }
+    QStringList states(int i) const { return rows[std::size_t(i)].value("states").toStringList(); }
+
+    const SidebarSectionsModel* model;
+    QObject guard;
+    std::vector<QVariantMap> rows;
+    std::set<int> told;
+};
+
+enum SectionRow { chatsRow, schedulesRow, inboxRow, friendsRow };
 
 inline DesktopSidebarModel* sidebarOf(QObject* root) {
     auto* item = root->findChild<QObject*>("desktop-sidebar");
@@ -356,17 +387,18 @@ protected:
         return h;
     }
 
-    // The scripted ACP agent as the host's "scripted" provider, playing the script (JSON text)
-    // written beside the sandbox; `log`, when given, receives its log lines.
+    // The scripted ACP agent as the host's provider `id`, playing the script (JSON text) written
+    // beside the sandbox; `log`, when given, receives its log lines.
     static bool saveScriptedAgent(mgkit::HostModel& host, const std::filesystem::path& script, const std::string& turns,
-                                  const std::optional<std::filesystem::path>& log = std::nullopt) {
+                                  const std::optional<std::filesystem::path>& log = std::nullopt,
+                                  const std::string& id = "scripted") {
         std::ofstream(script) << turns;
         std::vector<std::string> args{mgkit::testing::agentScript().string(), script.string()};
         if (log) args.push_back(log->string());
-        await(host.saveProvider(mgkit::ProviderConfig{"scripted", "Scripted", true, mgkit::testing::node(), args, {}}));
+        await(host.saveProvider(mgkit::ProviderConfig{id, "Scripted", true, mgkit::testing::node(), args, {}}));
         return spinUntil([&] {
             auto a = host.agents();
-            return std::any_of(a.begin(), a.end(), [](const auto& x) { return x.id == "scripted"; });
+            return std::any_of(a.begin(), a.end(), [&](const auto& x) { return x.id == id; });
         });
     }
 

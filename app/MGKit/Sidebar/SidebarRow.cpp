@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "MGKit/ChatTabs/ChatTabBarModel.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Model/Orchestration.hpp"
 #include "MGKit/Records/Host.hpp"
@@ -143,7 +144,8 @@ SidebarRow sidebarRow(const SidebarLine& line, const SidebarRowContext& c) {
         r.kind = SidebarRow::Kind::panel;
         r.title = qs(p->title);
         r.identifier = QStringLiteral("panel-node-") + r.title;
-        r.symbol = p->symbol && !p->symbol->empty() ? qs(*p->symbol) : QStringLiteral("rectangle.3.group");
+        // The view draws the fallback in place of a name it has no symbol for, as the chips do.
+        r.symbol = panelSymbol(p->symbol);
         r.hostId = p->hostId;
         r.workspaceId = p->workspaceId;
         r.panelId = p->panelId;

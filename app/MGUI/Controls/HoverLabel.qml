@@ -13,15 +13,30 @@ Item {
     property bool active: true
     readonly property bool wanted: shown && text !== ""
     // The bubble, made the first time it shows: a row of badges holds labels that mostly never
-    // show, and a popup with its bubble costs more to make than the rest of such a row.
-    property Popup popup: null
+    // show, and a bubble costs more to make than the rest of such a row.
+    property Item bubble: null
     anchors.fill: parent
 
     function makeBubble() {
-        if (wanted && !popup) popup = bubbleComponent.createObject(help);
+        if (!wanted) return;
+        const overlay = help.Overlay.overlay;
+        if (!overlay) return;
+        // A child of the label, so it goes with it, drawn in the window's overlay above every
+        // view. It is no popup and holds no handler: a press on it, shown or fading, reaches
+        // whatever lies under it.
+        if (!bubble) bubble = bubbleComponent.createObject(help, { parent: overlay });
+        place();
+    }
+    // Placed when it shows: centred above the label's parent, kept inside the window sideways.
+    function place() {
+        if (!bubble || !bubble.parent) return;
+        const at = help.mapToItem(bubble.parent, (help.width - bubble.width) / 2, -bubble.height - 4);
+        bubble.x = Math.round(Math.max(0, Math.min(at.x, bubble.parent.width - bubble.width)));
+        bubble.y = Math.round(at.y);
     }
     onWantedChanged: makeBubble()
     Component.onCompleted: makeBubble()
+    Window.onWindowChanged: makeBubble()
 
     HoverHandler {
         id: hover
@@ -30,19 +45,17 @@ Item {
 
     Component {
         id: bubbleComponent
-        Popup {
-            objectName: "hover-label-popup"
-            // Disabled so that the pointer and clicks reach the views under the bubble.
-            enabled: false
-            visible: help.wanted
-            closePolicy: Popup.NoAutoClose
-            padding: 0
-            x: (help.width - width) / 2
-            y: -height - 4
-            background: null
-            contentItem: StatusBadgeLabel { text: help.text; palette: help.palette }
-            enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.InOutQuad } }
-            exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150; easing.type: Easing.InOutQuad } }
+        StatusBadgeLabel {
+            objectName: "hover-label-bubble"
+            text: help.text
+            // Above the popups and dialogs of the window, whose overlay it shares. Its colours
+            // are the window's, never the disabled ones of a control it explains.
+            z: 1000
+            opacity: help.wanted ? 1 : 0
+            visible: opacity > 0
+            onWidthChanged: help.place()
+            onHeightChanged: help.place()
+            Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
         }
     }
 }
