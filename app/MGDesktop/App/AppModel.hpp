@@ -315,6 +315,10 @@ private:
     // and the host reconnects to it.
     void superviseLocalDaemon(mgkit::HostModel* host);
     QCoro::Task<void> reviveLocalDaemon(mgkit::HostModel* host);
+    // ensureRunning(), its failure noted as being about the connection: it goes once the local
+    // host connects, where an error of the person's own action stays.
+    QCoro::Task<LocalPairing> ensureLocalDaemon();
+    void localHostConnected();
     // Points the host at the pairing's port and token when they changed; false when they did not.
     static bool reachLocalDaemon(mgkit::HostModel& host, const LocalPairing& pairing);
     QCoro::Task<void> openProjectAt(QString path);
@@ -346,7 +350,7 @@ private:
     std::optional<FreeTerminalSelection> selectedFreeTerminal_;
     QString settingsPane_ = QStringLiteral("hosts");
     QString commandError_, startupError_;
-    QString connectError_; // the startupError of the connect limit, cleared on connecting
+    QString connectError_; // the startupError about reaching the local daemon, cleared on connecting
     bool daemonRestartPending_ = false;
     bool restarting_ = false, reviving_ = false; // the local daemon's restart, its start after it died
     bool settingsVisible_ = false;

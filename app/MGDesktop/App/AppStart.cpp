@@ -91,7 +91,7 @@ QCoro::Task<void> AppModel::start() {
 
     LocalPairing pairing;
     try {
-        pairing = co_await daemon_.ensureRunning();
+        pairing = co_await ensureLocalDaemon();
     } catch (...) {
         if (self) self->setStartupError(describe(std::current_exception()));
         co_return;
@@ -138,7 +138,22 @@ QCoro::Task<void> AppModel::waitUntilConnected(mgkit::HostModel* host) {
         }
         co_await sleep(timings_.waitPoll);
     }
-    // The connect limit's message goes once the host is there.
+    localHostConnected();
+}
+
+QCoro::Task<LocalPairing> AppModel::ensureLocalDaemon() {
+    // The controller's end also ends its wait, with this model gone.
+    QPointer<AppModel> self(this);
+    try {
+        co_return co_await daemon_.ensureRunning();
+    } catch (...) {
+        if (self) self->connectError_ = describe(std::current_exception());
+        throw;
+    }
+}
+
+void AppModel::localHostConnected() {
+    // The message of the connect limit or of a start that failed goes once the host is there.
     if (!connectError_.isEmpty() && startupError_ == connectError_) setStartupError({});
     connectError_.clear();
 }
@@ -177,7 +192,7 @@ QCoro::Task<void> AppModel::restartLocalDaemon() {
         if (!gone) throw mgkit::Error(QStringLiteral("The old mgd did not stop in time."));
     }
     if (!self) co_return;
-    auto pairing = co_await daemon_.ensureRunning();
+    auto pairing = co_await ensureLocalDaemon();
     if (!self || !host) co_return;
     reachLocalDaemon(*host, pairing);
     co_await waitUntilConnected(host);
@@ -195,6 +210,7 @@ void AppModel::superviseLocalDaemon(mgkit::HostModel* host) {
     if (!host) return;
     connect(host, &mgkit::HostModel::stateChanged, this, [this, host] {
         if (host->state().kind == mgkit::ConnectionState::Case::disconnected) reviveLocalDaemon(host);
+        else if (host->isConnected()) localHostConnected();
     });
 }
 
@@ -208,7 +224,7 @@ QCoro::Task<void> AppModel::reviveLocalDaemon(mgkit::HostModel* local) {
     reviving_ = true;
     std::exception_ptr failure;
     try {
-        auto pairing = co_await daemon_.ensureRunning();
+        auto pairing = co_await ensureLocalDaemon();
         // A daemon of the same port and token is reached at once, without the retry's wait.
         if (self && host && !reachLocalDaemon(*host, pairing)) host->reconnect();
     } catch (...) {

@@ -140,6 +140,29 @@ TEST(AppStart, ALocalDaemonThatDiesIsStartedAgainAndTheHostConnectsToIt) {
     EXPECT_EQ(app.hosts()->hosts().size(), 1u);
 }
 
+// The local daemon dies and its new start takes longer than the controller waits: the window
+// says so, and once the host connects to the daemon that came up after all, the message goes.
+TEST(AppStart, AStartThatTimedOutIsNoLongerToldOnceTheLocalHostConnects) {
+    DaemonSandbox box;
+    AppModel app(appEnvironment(box));
+    await(app.start(), 60s);
+    const pid_t first = localPid(app);
+    box.adopt(first);
+    auto* local = app.hosts()->host("local");
+    ASSERT_TRUE(local->isConnected());
+    const auto usual = app.daemon().timings();
+    auto impatient = usual;
+    impatient.startWithin = 1ms;
+    app.daemon().setTimings(impatient);
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(spinUntil([&] { return app.startupError().startsWith("mgd did not start in time."); }, 30s))
+        << app.startupError().toStdString();
+    app.daemon().setTimings(usual);
+    ASSERT_TRUE(spinUntil([&] { return local->isConnected(); }, 60s)) << local->state().reason.toStdString();
+    box.adopt(localPid(app));
+    EXPECT_EQ(app.startupError().toStdString(), "");
+}
+
 TEST(AppStart, AMissingDaemonEndsTheStartWithItsError) {
     DaemonSandbox box;
     auto env = appEnvironment(box);

@@ -242,6 +242,63 @@ TEST_F(ChatExtrasViews, TheSessionSettingsPopoverHoldsItsMenus) {
     saveShot(window, "session-settings-open.png");
 }
 
+// The fork preview and the settings popover opened with a real click on the composer's row:
+// Escape closes each, and the keys typed next land in the composer's text.
+TEST_F(ChatExtrasViews, EscapeClosesTheComposersPopoversAndGivesTheKeysBackToItsText) {
+    auto* window = loadOverSample("ComposerView { anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom\n"
+                                  "               host: sample.host; sessionId: sample.sessionId }");
+    ASSERT_TRUE(window);
+    auto* host = find("sample")->property("host").value<mgkit::HostModel*>();
+    ASSERT_NE(host, nullptr);
+    auto session = host->sessions().at("sample");
+    session.pendingFork = mg_proto::domain::ForkContext{"earlier", "The earlier chat", {{mg_proto::domain::ForkRole::User, "Look at this", {}}}};
+    host->apply(mgkit::HostEvent::read(mg_proto::json::to_value(mg_proto::messages::Event{mg_proto::messages::events::SessionChanged{session}})));
+    auto* composer = find("composer-view")->property("composer").value<mgkit::ComposerModel*>();
+    auto* field = qobject_cast<QQuickItem*>(awaitItem("composer-field"));
+    ASSERT_TRUE(composer && field);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    field->forceActiveFocus();
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }));
+    composer->setText("");
+
+    struct Case {
+        const char* opener;
+        const char* popup;
+        const char* typed;
+        bool intoMenu; // Tab first takes the keys into the popover's first menu
+    };
+    const Case cases[] = {{"fork-preview-button", "fork-preview", "rst", false},
+                          {"session-settings", "session-settings-popover", "uv", false},
+                          {"session-settings", "session-settings-popover", "w", true}};
+    QString expected;
+    for (const auto& c : cases) {
+        QQuickItem* opener = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            opener = qobject_cast<QQuickItem*>(find(c.opener));
+            return opener && opener->isVisible() && opener->width() > 0 && opener->mapToScene(QPointF(0, 0)).y() > 0;
+        })) << c.opener;
+        QTest::qWait(100); // the row's layout places the button after giving it its size
+        clickAt(opener);
+        QObject* popup = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (popup = find(c.popup)) && popup->property("opened").toBool(); })) << c.popup;
+        saveShot(window, QString::fromLatin1(c.popup) + "-open.png");
+        if (c.intoMenu) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            ASSERT_TRUE(window->activeFocusItem() && window->activeFocusItem()->inherits("QQuickComboBox"))
+                << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className() : "nothing");
+        }
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return !popup->property("visible").toBool(); })) << c.popup << " stays open";
+        EXPECT_TRUE(field->hasActiveFocus()) << c.popup << ": the keys went to "
+                                             << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() : "nothing");
+        for (const char* k = c.typed; *k; ++k) QTest::keyClick(window, *k);
+        expected += QString::fromLatin1(c.typed);
+        EXPECT_EQ(composer->text(), expected) << c.popup;
+        saveShot(window, QString::fromLatin1(c.popup) + "-closed.png");
+    }
+}
+
 // A long error in a narrow pane with settings, gauge and review flag: the label takes the room
 // left and elides; attach, settings and send stay inside the card, and once the error is
 // cleared the gauge, the flag and send stand at the row's end again.

@@ -380,6 +380,42 @@ TEST_F(ComposerViewFixture, AReplyIsWrittenInItsSheetAndWaitsAsAChip) {
     EXPECT_EQ(composer->replies().size(), 1u);
 }
 
+// Return, then typing on while the prompt travels: the agent cannot start and the host gives the
+// prompt back. It lands in front of what was typed, and the typing goes on where it
+// was, in the field, in the composer and in the draft the host keeps.
+TEST_F(ComposerViewFixture, APromptGivenBackWhileThePersonTypesLandsInFrontOfTheTyping) {
+    scriptedChat(R"({"newSession": {"error": {"code": -32000, "message": "Authentication required"}}, "turns": []})");
+    auto* chat = openComposer();
+    ASSERT_NE(chat, nullptr);
+    auto* composer = chat->composer();
+    auto* field = qobject_cast<QQuickItem*>(find("composer-field"));
+    ASSERT_NE(field, nullptr);
+    window()->requestActivate();
+    field->forceActiveFocus();
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }, 5s));
+
+    type("second try");
+    QTest::keyClick(window(), Qt::Key_Return);
+    ASSERT_TRUE(composer->isSending());
+    type("a");
+    // The agent process has not even started yet: the refusal is still to come.
+    ASSERT_TRUE(composer->isSending());
+    type("bcdef");
+    // The host takes the prompt, its agent does not start, and the prompt comes back as the draft.
+    ASSERT_TRUE(spinUntil([&] { return !composer->isSending() && composer->text().startsWith("second try"); }, 60s))
+        << composer->text().toStdString();
+    type("ghij");
+
+    const QString expected = "second try\n\nabcdefghij";
+    EXPECT_EQ(field->property("text").toString().toStdString(), expected.toStdString());
+    EXPECT_EQ(field->property("cursorPosition").toInt(), expected.size());
+    EXPECT_EQ(composer->text().toStdString(), expected.toStdString());
+    shot("given-back");
+    ASSERT_TRUE(spinUntil([&] { return host->sessions().at(chatId).draft.has_value() &&
+                                       host->sessions().at(chatId).draft->text == expected.toStdString(); }, 30s))
+        << (host->sessions().at(chatId).draft ? host->sessions().at(chatId).draft->text : std::string("no draft"));
+}
+
 TEST_F(ComposerViewFixture, TheNewChatComposerStartsAChat) {
     scriptedChat(R"({"turns": [[{"text": "Hi."}]]})");
     const auto project = await(host->addProject(gitRepository(box_.path() + "/repo").toStdString()));

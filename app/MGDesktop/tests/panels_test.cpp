@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include <QColor>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -335,6 +336,89 @@ TEST_F(LivePanels, AWebNodesFilesComeFromTheHostForItsOwnNodeOnly) {
     QImage image(file);
     ASSERT_FALSE(image.isNull());
     if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) image.save(dir + "/web-panel.png");
+}
+
+// A web node's page that fetch()es its own files, in the real program under Xvfb: a file of two
+// host pieces by a relative address, by a URL object and as a Request come whole; another panel's
+// file, another node's, a missing one and an aborted fetch are refused as fetch refuses. The page paints its
+// verdict: green when every check held, red when one did not, blue while they run.
+TEST_F(LivePanels, AWebPanelsPageFetchesItsOwnFilesAndNothingElse) {
+    auto panel = create(R"({"type":"text","id":"t","markdown":"x"})");
+    const auto site = std::filesystem::path(box_.data().toStdString()) / "panels" / panel.id / "site";
+    std::filesystem::create_directories(site);
+    std::ofstream(site / "data.bin", std::ios::binary) << std::string(1'500'000, 'x');
+    std::ofstream(site / "notes.txt") << "some notes";
+    std::ofstream(site / "index.html") << R"(<!doctype html><html><body style="margin:0;background:#0000ff"><pre id=out></pre><script>
+const results = [];
+const check = (name, ok) => results.push((ok ? "ok " : "FAIL ") + name);
+(async () => {
+  try {
+    const r = await fetch("data.bin");
+    const b = await r.arrayBuffer();
+    check("string " + r.status + " " + b.byteLength + " " + r.url + " " + r.headers.get("content-type"),
+          r.ok && r.status === 200 && b.byteLength === 1500000 && r.url === new URL("data.bin", location.href).href &&
+          r.headers.get("content-type") === "application/octet-stream");
+  } catch (e) { check("string " + e, false); }
+  try {
+    const r = await fetch(new URL("data.bin", location.href));
+    check("url", (await r.arrayBuffer()).byteLength === 1500000);
+  } catch (e) { check("url " + e, false); }
+  try {
+    const r = await fetch(new Request("notes.txt"));
+    check("request", (await r.text()) === "some notes" && r.headers.get("content-type").startsWith("text/plain"));
+  } catch (e) { check("request " + e, false); }
+  for (const [name, url] of [["other panel", "mg-panel://another-panel/t/notes.txt"], ["missing", "nothing.txt"],
+                             ["other node", location.protocol + "//" + location.host + "/other/notes.txt"]]) {
+    try { await fetch(url); check(name + " loaded", false); } catch (e) { check(name + " " + e, e instanceof TypeError); }
+  }
+  try {
+    const c = new AbortController();
+    c.abort();
+    await fetch("data.bin", {signal: c.signal});
+    check("aborted loaded", false);
+  } catch (e) { check("aborted " + e.name, e.name === "AbortError"); }
+  document.getElementById("out").textContent = results.join("\n");
+  document.body.style.background = results.every(r => r.startsWith("ok")) ? "#00ff00" : "#ff0000";
+})();
+</script></body></html>)";
+    send("panelPatch", R"({"panelId":")" + panel.id + R"(","expectedVersion":null,"ops":[{"op":"set","node":{"type":"web","id":"t","source":")" +
+                           (site / "index.html").string() + R"(","height":500}}]})");
+
+    enum class Verdict { none, running, held, failed };
+    const auto verdictOf = [](const QImage& image) {
+        int green = 0, red = 0, blue = 0;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4) {
+                const QColor c = image.pixelColor(x, y);
+                green += c.green() > 220 && c.red() < 40 && c.blue() < 40;
+                red += c.red() > 220 && c.green() < 40 && c.blue() < 40;
+                blue += c.blue() > 220 && c.red() < 40 && c.green() < 40;
+            }
+        constexpr int some = 500;
+        return green > some ? Verdict::held : red > some ? Verdict::failed : blue > some ? Verdict::running : Verdict::none;
+    };
+    auto env = box_.environment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_XCB_GL_INTEGRATION", "none");
+    env.insert("QT_QUICK_BACKEND", "software");
+    // Chromium's own sized deletes inside the system's web engine trip the sanitizer's check.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0");
+    const QString file = box_.path() + "/fetching-panel.png";
+    Verdict verdict = Verdict::none;
+    // The page's checks may still run when the shot is taken on a busy machine: a few more shots.
+    for (int shot = 0; shot < 4 && (verdict == Verdict::none || verdict == Verdict::running); ++shot) {
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start("xvfb-run", {"-a", "-s", "-screen 0 1400x900x24", MOSSYGECKO_BINARY, "--screenshot", file, "--view", "panel"});
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; }, 120s));
+        ASSERT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+        const QImage image(file);
+        ASSERT_FALSE(image.isNull());
+        verdict = verdictOf(image);
+        if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) image.save(dir + "/fetching-panel.png");
+    }
+    EXPECT_EQ(verdict, Verdict::held) << "see " << file.toStdString() << " for the page's own account";
 }
 
 // A page that stops reading holds no more than what may wait for it: nothing more is asked of

@@ -575,6 +575,49 @@ TEST_F(WorkspaceScreen, OpeningATabThroughTheAppSelectsItInTheLayout) {
     EXPECT_TRUE(spinUntil([&] { return screen_->storedLayout().selected == chat; }));
 }
 
+// A chat shown from code while the new-chat composer has the keys (a notification's or a link's
+// open, then the way back through the history from another screen): the shown chat's composer
+// takes them, and what is typed lands in that chat's draft.
+TEST_F(WorkspaceScreen, AChatShownFromCodeTakesTheKeysFromTheNewChatComposer) {
+    window_->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    auto* newChatField = shown("new-chat-field");
+    ASSERT_NE(newChatField, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return newChatField->hasActiveFocus(); }));
+    const auto chat = await(host_->createSession(workspace_.id, "scripted", std::nullopt));
+    const auto keysAt = [&] {
+        auto* item = window_->activeFocusItem();
+        return item ? item->objectName().toStdString() + (item->isVisible() ? "" : " (hidden)") : std::string("nothing");
+    };
+    // The keys are in the shown chat's field: typing reaches that chat's composer, after what it
+    // held.
+    const auto typesIntoTheChat = [&](const char* keys, const QString& expected, const char* how) {
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            auto* view = qobject_cast<QQuickItem*>(find("chat-view"));
+            field = view ? qobject_cast<QQuickItem*>(findItem(view, "composer-field")) : nullptr;
+            return field && field->isVisible() && field->hasActiveFocus();
+        }, 20s)) << how << ": the keys are at " << keysAt();
+        auto* composer = app_->drafts()->existing(chat.id);
+        ASSERT_NE(composer, nullptr) << how;
+        for (const char* k = keys; *k; ++k) QTest::keyClick(window_, *k);
+        EXPECT_EQ(composer->text().toStdString(), expected.toStdString()) << how;
+    };
+
+    app_->openChat(chat, "local");
+    typesIntoTheChat("hi", "hi", "opened as a notification or a link opens it");
+
+    app_->showChats();
+    ASSERT_NE(awaitItem("route-chats"), nullptr);
+    // Leaving saved the draft; the chat shown again takes it from the host.
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& d = host_->sessions().at(chat.id).draft;
+        return d && d->text == "hi";
+    }, 20s));
+    app_->goBack();
+    typesIntoTheChat("!", "hi!", "shown again through the history");
+}
+
 TEST_F(WorkspaceScreen, WhileTheUserTypesALayoutFromTheHostDoesNotMoveTheTabs) {
     mgkit::ManualClock clock;
     mgkit::TypingActivity typing(clock);

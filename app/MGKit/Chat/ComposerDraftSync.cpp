@@ -149,11 +149,6 @@ void ComposerModel::mergeRestored(const ChatDraft& incoming) {
             while (restored.endsWith(QLatin1Char('\n'))) restored.chop(1);
         }
     }
-    const QString now = text();
-    QString merged = restored;
-    // The failed send may have given the prompt back already.
-    if (!now.trimmed().isEmpty())
-        merged = restored.isEmpty() || holdsGivenBack(now, restored) ? now : restored + QStringLiteral("\n\n") + now;
     Uploads staged = attachments();
     for (auto& u : uploadsFor(incoming.attachments))
         if (std::none_of(staged.begin(), staged.end(), [&](const auto& s) { return s->id() == u->id(); }))
@@ -163,7 +158,8 @@ void ComposerModel::mergeRestored(const ChatDraft& incoming) {
         if (std::none_of(replies.begin(), replies.end(), [&](const auto& x) { return x.id == r.id; }))
             replies.push_back(std::move(r));
     syncedDraft_ = incoming;
-    setText(merged);
+    // The failed send may have given the prompt back already.
+    putInFront(restored);
     setAttachments(std::move(staged));
     setReplies(std::move(replies));
 }

@@ -116,14 +116,28 @@ bool holdsGivenBack(const QString& text, const QString& given) {
     return !given.isEmpty() && (text == given || text.startsWith(given + QStringLiteral("\n\n")));
 }
 
+void ComposerModel::putInFront(const QString& given) {
+    const QString now = text();
+    // Read before the text changes: a field showing it reports its cursor reset to the start.
+    const auto typing = selection_;
+    const TextRange after{given.size(), given.size()};
+    if (now.trimmed().isEmpty()) {
+        setText(given);
+        setSelection(after);
+        return;
+    }
+    // Given back already (the host's draft came first) with nothing typed: the cursor after it.
+    if (now == given && !typing) setSelection(after);
+    if (given.isEmpty() || holdsGivenBack(now, given)) return;
+    const QString front = given + QStringLiteral("\n\n");
+    setText(front + now);
+    if (typing) setSelection(TextRange{typing->start + front.size(), typing->end + front.size()});
+}
+
 void ComposerModel::restore(const QString& text, const Uploads& attachments, const std::vector<SelectionReply>& replies) {
     // What was typed while the prompt travelled stays, behind the prompt's own text. The host
     // may have given the prompt back as its draft before its refusal came: then it is here.
-    const QString now = this->text();
-    if (now.trimmed().isEmpty())
-        setText(text);
-    else if (!text.isEmpty() && !holdsGivenBack(now, text))
-        setText(text + QStringLiteral("\n\n") + now);
+    putInFront(text);
     Uploads joined = attachments;
     for (const auto& u : this->attachments())
         if (std::none_of(joined.begin(), joined.end(), [&](const auto& j) { return j->id() == u->id(); })) joined.push_back(u);

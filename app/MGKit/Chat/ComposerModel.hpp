@@ -216,7 +216,8 @@ public:
     static constexpr Clock::Duration saveDelay{400};
 
     // A failed send hands its prompt back: text in front of anything typed since, lists joined;
-    // a text that already begins with it (the host gave it back first) keeps it once.
+    // a text that already begins with it (the host gave it back first) keeps it once. The cursor
+    // stays in what was typed, moved along by the prompt in front of it.
     void restore(const QString& text, const Uploads& attachments, const std::vector<SelectionReply>& replies);
 
 signals:
@@ -253,6 +254,7 @@ private:
     std::vector<SelectionReply> repliesFor(const std::vector<DraftReply>& replies) const;
     void takeIn(const ChatDraft& incoming);
     void mergeRestored(const ChatDraft& incoming);
+    void putInFront(const QString& given);
     void setHighlight(int highlight);
     std::optional<SlashCommandQuery> slashQuery() const;
     // The mention being typed and where its "@" stands in the text.

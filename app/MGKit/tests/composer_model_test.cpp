@@ -1,6 +1,8 @@
 // The composer's rules without a host connection: what may be sent, clearing, line breaks,
 // replies and their Markdown, suggestions and their completion, staging, and the debounced draft
 // save on a manual clock (the saves fail fast on a host that is not connected).
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -526,12 +528,17 @@ TEST(ComposerDraftReceive, ARefusedPromptThatTheHostAlsoGivesBackComesBackOnce) 
         m.clear(); // sent
         m.receive(std::nullopt); // the host took the prompt and its draft went
         if (!c.typed.isEmpty()) m.setText(c.typed);
+        m.select(std::max(0, int(c.typed.size()) - 2), int(c.typed.size())); // the field's cursor, as it reports it
         // The host gives the prompt back as its own draft, in front of the draft it held (none).
         const auto hostDraft = mg_proto::domain::restored_draft({prompt.toStdString()}, {}, std::nullopt);
         if (c.hostFirst) m.receive(hostDraft);
         m.restore(prompt, {}, {});
         if (!c.hostFirst) m.receive(hostDraft);
         EXPECT_EQ(m.text(), c.expected) << c.name;
+        // The cursor stays in what was being typed; with nothing typed, it follows the prompt.
+        const auto end = c.expected.size();
+        const auto typing = c.typed.isEmpty() ? TextRange{end, end} : TextRange{end - 2, end};
+        EXPECT_EQ(m.selection(), typing) << c.name;
     }
 }
 

@@ -9,6 +9,8 @@ ListView {
     id: row
     objectName: "composer-chips"
     required property ComposerChipsModel chips
+    // The composer's text, where the keys go back when a chip's preview closes.
+    property Item field: null
     orientation: ListView.Horizontal
     spacing: 8
     model: chips
@@ -97,6 +99,7 @@ ListView {
                 details: chip.details
                 removable: true
                 maximumWidth: row.width
+                keysReturnTo: row.field
                 PlainToolTip { visible: forkHover.hovered; text: chip.tooltip; delay: 600 }
                 HoverHandler { id: forkHover }
                 onRemove: row.chips.remove(chip.index)

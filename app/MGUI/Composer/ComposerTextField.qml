@@ -61,17 +61,31 @@ Item {
             Accessible.role: Accessible.EditableText
             text: field.composer ? field.composer.text : ""
             property bool syncing: false
+            property bool placed: false
             onTextChanged: if (field.composer && !syncing && field.composer.text !== text) field.composer.text = text
             onSelectionStartChanged: report()
             onSelectionEndChanged: report()
             onCursorPositionChanged: report()
             onCursorRectangleChanged: scroller.ensureVisible(cursorRectangle)
             onActiveFocusChanged: {
+                place();
                 keys.focused = activeFocus;
                 report();
             }
+            Component.onCompleted: place()
             function report() {
                 if (!syncing) keys.selectionMoved(selectionStart, selectionEnd);
+            }
+            // A field made for a composer that holds text (a chat shown again) starts where the
+            // typing was, or after the text, not at its start.
+            function place() {
+                if (placed || !field.composer) return;
+                placed = true;
+                const c = field.composer;
+                syncing = true;
+                if (c.hasSelection) select(Math.min(c.selectionStart, length), Math.min(c.selectionEnd, length));
+                else cursorPosition = length;
+                syncing = false;
             }
             // Ctrl+Return is this field's own send key, ahead of any window shortcut on it (an
             // open question card's Submit).

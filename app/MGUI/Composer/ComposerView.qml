@@ -91,7 +91,7 @@ Item {
                     composer: ctl.composer
                 }
             }
-            ComposerChips { width: parent.width; visible: !view.isFriendChat && count > 0; chips: ctl.chips }
+            ComposerChips { width: parent.width; visible: !view.isFriendChat && count > 0; chips: ctl.chips; field: text.editor }
             ComposerTextField {
                 id: text
                 width: parent.width
@@ -123,6 +123,7 @@ Item {
                     host: view.host
                     sessionId: view.sessionId
                     composer: ctl.composer
+                    keysReturnTo: text.editor
                 }
                 PlainLabel {
                     id: error

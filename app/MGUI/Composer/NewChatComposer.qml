@@ -167,5 +167,7 @@ Item {
         }
     }
 
-    Component.onCompleted: field.editor.forceActiveFocus()
+    // Only when it shows: a screen made with a chat's tab open shows that chat, whose composer
+    // takes the keys.
+    Component.onCompleted: if (visible) field.editor.forceActiveFocus()
 }

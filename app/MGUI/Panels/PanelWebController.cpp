@@ -5,8 +5,10 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QQuickWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
@@ -145,6 +147,23 @@ private:
     QUrl webStart_;
 };
 
+// The page's fetch() of its own files, which the engine refuses on a custom scheme, made with
+// XMLHttpRequest before any of the page's own scripts runs.
+void addPanelFetchScript(QQuickWebEngineProfile& profile) {
+    QFile file(QStringLiteral(":/MossyGecko/UI/web/PanelFetch.js"));
+    const bool read = file.open(QIODevice::ReadOnly);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("mossygecko-panel-fetch"));
+    script.setSourceCode(QString::fromUtf8(file.readAll()));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    // The collection's class is not public in 6.4: it is reached as an object, its insert invoked.
+    auto* scripts = profile.property("userScripts").value<QObject*>();
+    if (!read || !scripts || !QMetaObject::invokeMethod(scripts, "insert", Q_ARG(QWebEngineScript, script)))
+        qWarning("The web panels' fetch() script could not be installed.");
+}
+
 } // namespace
 
 PanelWebController::PanelWebController(QObject* parent) : QObject(parent) {}
@@ -204,6 +223,7 @@ QObject* PanelWebController::profile() {
     profile_->installUrlSchemeHandler(QByteArray(mgkit::panelWebScheme), handler);
     profile_->setUrlRequestInterceptor(new PanelWebRequestFilter(binding(), webStart(), profile_));
     profile_->setHttpCacheType(QQuickWebEngineProfile::MemoryHttpCache);
+    addPanelFetchScript(*profile_);
     return profile_;
 }
 

@@ -11,6 +11,8 @@ Item {
     required property string sessionId
     // The composer whose error line shows a failed account change.
     property ComposerModel composer: null
+    // Where the keys go when the popover closes (the composer's text); else back where they were.
+    property Item keysReturnTo: null
     property alias model: settings
     visible: settings.visible
     // A model or mode name comes from the agent: past this width it is elided.
@@ -61,6 +63,14 @@ Item {
         margins: 8
         contentWidth: panel.width
         contentHeight: panel.implicitHeight
+        // It takes the keys while open, so that Escape closes it, and gives them back after.
+        focus: true
+        property Item returnsFocusTo: null
+        onAboutToShow: returnsFocusTo = button.keysReturnTo || button.Window.activeFocusItem
+        onClosed: {
+            if (returnsFocusTo) returnsFocusTo.forceActiveFocus();
+            returnsFocusTo = null;
+        }
         SessionSettingsPanel {
             id: panel
             model: settings

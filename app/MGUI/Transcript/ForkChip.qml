@@ -9,6 +9,8 @@ Rectangle {
     objectName: "fork-chip"
     property var details: ({})
     property bool removable: false
+    // Where the keys go when the preview closes (the composer's text); else back where they were.
+    property Item keysReturnTo: null
     signal remove()
     // The room the chip may take (the composer's chip row, the prompt's width): a long source
     // title is cut on its one line there, so the remove button stays in view.
@@ -84,7 +86,7 @@ Rectangle {
         focus: true
         property Item returnsFocusTo: null
         onAboutToShow: {
-            returnsFocusTo = chip.Window.activeFocusItem;
+            returnsFocusTo = chip.keysReturnTo || chip.Window.activeFocusItem;
             place();
         }
         onClosed: {
