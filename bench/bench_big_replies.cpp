@@ -27,11 +27,12 @@ mg_proto::json::Value call(boost::asio::thread_pool& pool, const ConnectionPtr& 
 }
 
 double inbox_listed() {
+    // Written first: where the agent cannot start, the benchmark ends there, with no daemon left.
+    auto script = fs::temp_directory_path() / ("bench-big-replies-" + std::to_string(::getpid()) + ".json");
+    agent_bench::write_script(script, {});
     Daemon d("big-inbox");
     boost::asio::thread_pool pool(2);
     auto c = connect(pool, d.url(), 1, d.token()).at(0);
-    auto script = fs::temp_directory_path() / ("bench-big-replies-" + std::to_string(::getpid()) + ".json");
-    agent_bench::write_script(script, {});
     agent_bench::register_agent(pool, c, script);
     auto chat = agent_bench::create_chat(pool, c);
     const std::string body(1u << 20, 'm');
