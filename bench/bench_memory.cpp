@@ -25,19 +25,6 @@ using K = mg_proto::messages::RequestKind;
 constexpr std::size_t connections = 100;
 constexpr std::size_t chats = 10;
 
-// The resident size once it has stopped moving for a while (threads settle, the start-up tasks
-// finish); bounded, so a size that keeps moving is taken as it is.
-long settled_kib(pid_t pid) {
-    long last = resident_kib(pid);
-    for (int quiet = 0, tries = 0; quiet < 5 && tries < 100; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        long now = resident_kib(pid);
-        quiet = now == last ? quiet + 1 : 0;
-        last = now;
-    }
-    return last;
-}
-
 // The processes started by `pid` (its threads' children), and theirs: the agents and their tools.
 std::vector<pid_t> descendants(pid_t pid) {
     std::vector<pid_t> out;

@@ -109,6 +109,20 @@ inline long resident_kib(pid_t pid) {
     throw std::runtime_error("no VmRSS for process " + std::to_string(pid));
 }
 
+// The resident size once it has stayed the same for `quiet` checks `every` apart (threads settle,
+// start-up tasks finish, freed memory goes back); bounded, so a size that keeps moving is taken
+// as it is.
+inline long settled_kib(pid_t pid, int quiet = 5, std::chrono::milliseconds every = std::chrono::milliseconds(100)) {
+    long last = resident_kib(pid);
+    for (int same = 0, tries = 0; same < quiet && tries < 20 * quiet; ++tries) {
+        std::this_thread::sleep_for(every);
+        long now = resident_kib(pid);
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 // Background load: threads that spin for as long as this lives, as compilers and test runs do
 // beside the daemon on a developer's machine. In this process, so in the daemon's scheduling group.
 class BusyLoad {

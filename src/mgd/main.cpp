@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -44,6 +46,8 @@
 #include "mgd/os/env.hpp"
 #include "mgd/os/exit_watch.hpp"
 #include "mgd/os/lock.hpp"
+#include "mgd/os/offload.hpp"
+#include "mgd/os/process.hpp"
 #include "mgd/project_emojis/picker.hpp"
 #include "mgd/projects/projects.hpp"
 #include "mgd/pull_requests/lookup.hpp"
@@ -113,6 +117,11 @@ void start_background_tasks(const std::shared_ptr<app::App>& app, asio::any_io_e
     asio::co_spawn(asio::make_strand(ex), updates::run(app), asio::detached); // keep last
 }
 
+// How long a stop waits for the requests still running.
+constexpr std::chrono::seconds stop_bound{5};
+// A second signal came during the stop: what is left is ended without a grace.
+std::atomic<bool> hurried{false};
+
 asio::awaitable<std::string> termination(asio::signal_set& signals) {
     int sig = co_await signals.async_wait(asio::use_awaitable);
     co_return sig == SIGTERM ? "SIGTERM" : "SIGINT";
@@ -153,18 +162,36 @@ asio::awaitable<void> run(core::RunArgs args, asio::any_io_executor pool) {
     if (outcome.index() == 0)
         co_return;
     server->stop();
-    // No request starts from here on, relayed ones included; those running end before the
-    // process does, and closing the terminals and checks ends the waits on them.
+    // No request starts from here on, relayed ones included; ending the terminals, checks and
+    // tools that those running wait on ends those waits.
     auto& requests = server::request_pool(*app);
     requests.refuse();
     log->info("shutting down signal={}", std::get<1>(outcome));
+    // A second signal ends the daemon at once.
+    auto again = std::make_shared<std::atomic<bool>>(false);
+    signals.async_wait([again](const boost::system::error_code& ec, int) {
+        if (!ec)
+            again->store(true);
+    });
     app->terminals.close_all();
     schedule_checks::stop_all();
-    // stop() drops every connection; let their tasks unwind before the process ends.
+    os::offload::post([] { os::process::tool_groups().stop_all(agents::Process::default_grace); });
+    // stop() drops every connection; let their tasks unwind before the process ends, for a
+    // while: one still running past it keeps what it holds, as the process ends without
+    // tearing down the runtimes.
     asio::steady_timer tick(co_await asio::this_coro::executor);
-    while (server->active() > 0 || requests.running() > 0) {
+    const auto until = std::chrono::steady_clock::now() + stop_bound;
+    while ((server->active() > 0 || requests.running() > 0) && !again->load()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            log->warn("requests still running at shutdown requests={}", requests.running());
+            break;
+        }
         tick.expires_after(std::chrono::milliseconds(5));
         co_await tick.async_wait(asio::use_awaitable);
+    }
+    if (again->load()) {
+        log->info("ending at once on a second signal");
+        hurried.store(true);
     }
     // The hook logs what it recorded.
     try {
@@ -190,8 +217,11 @@ int pair(const core::RunArgs& args, const core::PairCommand& cmd) {
 }
 
 int main_impl(int argc, char** argv) {
-    // Freed JSON documents would otherwise go back to the kernel on every request.
-    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // Freed JSON documents would otherwise go back to the kernel on every request. The bound
+    // holds for each thread's arena, whose free top only a free in it gives back, and some
+    // twenty threads run requests: past it, a large reply or screen goes back as it is freed.
+    // The request pool gives back the free memory left inside the arenas once requests end.
+    ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
     ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
 
     raise_open_files_limit();
@@ -225,8 +255,10 @@ int main_impl(int argc, char** argv) {
     io.run();
     for (auto& t : workers)
         t.join();
-    // Nothing a chat started outlives the daemon.
-    agents::process_groups::stop_all(agents::Process::default_grace);
+    // Nothing a chat or a request started outlives the daemon.
+    auto grace = hurried.load() ? std::chrono::milliseconds::zero() : agents::Process::default_grace;
+    os::process::tool_groups().stop_all(grace);
+    agents::process_groups::stop_all(grace);
     // End here, before the runtime is torn down: connection tasks still pending in it must not
     // be destroyed after the objects they wait on.
     if (failure) {

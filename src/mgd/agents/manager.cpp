@@ -47,13 +47,6 @@ session::SessionHandle SessionManager::running(HandleTable& table, app::App& app
     bool read_only = chat.friend_ && chat.friend_->level == mg_proto::friends::AccessLevel::Read;
     session::SessionContext context(app.shared_from_this(), id, read_only);
     session::SessionHandle handle{sender, context.shared->resumable, context.shared};
-    // The tasks a Stop let go no longer own the chat: from here on they record nothing of it.
-    if (auto it = stopping_.find(id); it != stopping_.end()) {
-        for (const auto& earlier : it->second)
-            if (auto shared = earlier.lock())
-                shared->superseded.store(true);
-        stopping_.erase(it);
-    }
     if (first && took_first)
         *took_first = sender.try_send(*first);
     if (spawner)
@@ -124,22 +117,12 @@ std::optional<session::SessionHandle> SessionManager::stop(std::string_view chat
                 handle->shared->gone.store(true);
             } else {
                 handle->shared->stopped.store(true);
-                remember_stopping(chat_id, handle->shared);
             }
         }
         handle->sender.send(session::command::Stop{});
     }
     end_start(*handle, why == StopFor::Removal ? std::chrono::milliseconds::zero() : start_grace);
     return handle;
-}
-
-void SessionManager::remember_stopping(std::string_view chat_id, const std::shared_ptr<session::SharedState>& shared) {
-    // Tasks that have ended are forgotten here, so that the list holds only those still ending.
-    for (auto it = stopping_.begin(); it != stopping_.end();) {
-        std::erase_if(it->second, [](const std::weak_ptr<session::SharedState>& earlier) { return earlier.expired(); });
-        it = it->second.empty() ? stopping_.erase(it) : std::next(it);
-    }
-    stopping_[std::string(chat_id)].push_back(shared);
 }
 
 void SessionManager::end_start(const session::SessionHandle& handle, std::chrono::milliseconds grace) {

@@ -160,8 +160,6 @@ private:
     std::optional<session::SessionHandle> stop(std::string_view chat_id, StopFor why = StopFor::Restart);
     // send, giving the handle whose channel took the command.
     session::SessionHandle deliver(app::App& app, std::string_view chat_id, session::SessionCommand command);
-    // Called with the table lock held: the task of `shared` was stopped and may still be ending.
-    void remember_stopping(std::string_view chat_id, const std::shared_ptr<session::SharedState>& shared);
     // Ends the agent of `handle` after `grace` unless its session has opened by then.
     void end_start(const session::SessionHandle& handle, std::chrono::milliseconds grace);
     // Puts `handle` back when its chat has none (a removal that could not stop it).
@@ -173,8 +171,6 @@ private:
     boost::asio::any_io_executor executor_;
     mutable std::mutex table_mutex_;
     HandleTable handles_;
-    // By chat: the tasks a Stop let go that may still be ending; under the table lock.
-    std::unordered_map<std::string, std::vector<std::weak_ptr<session::SharedState>>> stopping_;
     mutable std::mutex limits_mutex_;
     std::optional<dom::RateLimits> latest_limits_;
 };

@@ -10,6 +10,7 @@
 #include "mgd/orchestration/orchestration.hpp" // hooks wired at opening, so every App has them
 #include "mgd/orchestrator_roles/roles.hpp" // hooks wired at opening, so every App has them
 #include "mgd/orchestrator_roles/rollover.hpp" // hooks wired at opening, so every App has them
+#include "mgd/os/process.hpp"
 #include "mgd/push/push.hpp" // the alert hook, wired at opening
 #include "mgd/relay_client/client.hpp" // the relay link is made with the App
 
@@ -192,6 +193,7 @@ void App::exit(int code) {
         logging::get("mgd::app")->error("recording interrupted chats failed error={}", e.what());
     }
     terminals.close_all();
+    os::process::tool_groups().stop_all(agents::Process::default_grace);
     agents::process_groups::stop_all(agents::Process::default_grace);
     spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
     std::fflush(nullptr);

@@ -88,6 +88,19 @@ public:
     }
 };
 
+// CLI11 checks the values it was given, the environment's included, before it looks at the help
+// flag; the help is shown whatever they hold.
+bool asks_for_help(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--")
+            return false;
+        if (arg == "-h" || arg == "--help")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ParseOutcome parse_command_line(int argc, const char* const* argv) {
@@ -179,6 +192,11 @@ ParseOutcome parse_command_line(int argc, const char* const* argv) {
         std::cout << app.version() << "\n";
         return {std::nullopt, 0};
     } catch (const CLI::ParseError& e) {
+        if (asks_for_help(argc, argv)) {
+            std::cout << app.help();
+            std::cerr << "note: " << e.what() << "\n";
+            return {std::nullopt, 0};
+        }
         std::cerr << "error: " << e.what() << "\n\nUsage: mgd [OPTIONS] [COMMAND]\n\nFor more information, try '--help'.\n";
         return {std::nullopt, 2};
     }

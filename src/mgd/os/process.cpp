@@ -15,6 +15,7 @@
 
 #include "mgd/os/descriptors.hpp"
 #include "mgd/os/env.hpp"
+#include "mgd/os/exit_watch.hpp"
 
 namespace mgd::os::process {
 
@@ -189,6 +190,36 @@ void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace) {
     }
     for (pid_t g : groups)
         ::kill(-g, SIGKILL);
+}
+
+void GroupList::add(pid_t group) {
+    std::lock_guard lock(mutex_);
+    groups_.insert(group);
+    exit_watch::add_group(group);
+}
+
+void GroupList::remove(pid_t group) {
+    std::lock_guard lock(mutex_);
+    groups_.erase(group);
+    exit_watch::remove_group(group);
+}
+
+void GroupList::stop_all(std::chrono::milliseconds grace) {
+    std::vector<pid_t> groups;
+    {
+        std::lock_guard lock(mutex_);
+        groups.assign(groups_.begin(), groups_.end());
+    }
+    stop_groups(groups, grace);
+    std::lock_guard lock(mutex_);
+    for (pid_t g : groups_)
+        exit_watch::remove_group(g);
+    groups_.clear();
+}
+
+GroupList& tool_groups() {
+    static GroupList groups;
+    return groups;
 }
 
 void kill_session(pid_t leader) {

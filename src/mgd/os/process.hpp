@@ -6,7 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <iosfwd>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -61,6 +63,24 @@ std::optional<long> stat_session(std::istream& stat);
 // SIGTERM to every process group, then SIGKILL to each that still has a member once `grace` has
 // passed (sooner when all are gone). Blocks.
 void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace);
+
+// Process groups that must not outlive the daemon: its own exit ends them (stop_all), and the
+// exit watch does when the daemon dies first.
+class GroupList {
+public:
+    void add(pid_t group);
+    // Before the group's leader is reaped, so that its id cannot have gone to another process.
+    void remove(pid_t group);
+    // stop_groups on every listed group; the list is empty then. Blocks.
+    void stop_all(std::chrono::milliseconds grace);
+
+private:
+    std::mutex mutex_;
+    std::set<pid_t> groups_;
+};
+
+// The tools a request waits on (the `unity` tool): a stop ends them so that the requests end.
+GroupList& tool_groups();
 
 // SIGKILL to every process of the session `leader` leads (a shell, its jobs and the commands it
 // started, whatever process group they moved to). Processes already gone are no error.

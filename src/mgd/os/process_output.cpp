@@ -63,7 +63,7 @@ void wait_for(pid_t pid, int* status) {
 
 } // namespace
 
-Output run_captured(const std::vector<std::string>& argv) {
+Output run_captured(const std::vector<std::string>& argv, GroupList* listed) {
     Fd out_r, out_w, err_r, err_w;
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) throw_errno(errno, "pipe");
@@ -78,7 +78,10 @@ Output run_captured(const std::vector<std::string>& argv) {
     launch.argv = argv;
     launch.out = out_w.fd;
     launch.err = err_w.fd;
+    launch.own_group = listed != nullptr;
     pid_t pid = start(launch);
+    if (listed)
+        listed->add(pid);
     out_w.close();
     err_w.close();
 
@@ -104,6 +107,13 @@ Output run_captured(const std::vector<std::string>& argv) {
             }
             sinks[i]->append(buf, static_cast<std::size_t>(got));
         }
+    }
+    if (listed) {
+        // Off the list while the ended leader still holds its id.
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        listed->remove(pid);
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {

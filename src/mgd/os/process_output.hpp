@@ -19,8 +19,9 @@ struct Output {
 };
 
 // Starts argv[0] (no shell) with standard input on the null device and the daemon's environment
-// less its secrets; throws std::system_error when it cannot be started or waited for.
-Output run_captured(const std::vector<std::string>& argv);
+// less its secrets; throws std::system_error when it cannot be started or waited for. Given a
+// list, the program runs in a group of its own that is on that list while it runs.
+Output run_captured(const std::vector<std::string>& argv, GroupList* listed = nullptr);
 
 // Starts `launch` in a group of its own with both output streams captured, and waits for it at
 // most `limit`: past it the group is killed, so whatever the program started goes too. Throws

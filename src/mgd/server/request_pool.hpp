@@ -7,6 +7,7 @@
 // The pool counts the request tasks it runs, so that whoever stops a daemon can wait until the
 // last one has ended before the runtimes those tasks wait on go.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 namespace mgd::app {
@@ -47,6 +49,10 @@ public:
     void stop();
 
 private:
+    // Once a while after a request ended, freed memory the allocator keeps goes back.
+    void give_back_soon();
+    void wait_to_give_back(std::shared_ptr<boost::asio::steady_timer> timer);
+
     const unsigned threads_;
     std::once_flag started_;
     std::unique_ptr<boost::asio::thread_pool> pool_;
@@ -54,6 +60,9 @@ private:
     std::condition_variable idle_;
     std::size_t running_ = 0;
     bool refusing_ = false;
+    bool giving_back_ = false; // a check is due
+    std::chrono::steady_clock::time_point give_back_at_{};
+    std::chrono::steady_clock::time_point give_back_by_ = std::chrono::steady_clock::time_point::max();
 };
 
 // The App's pool.

@@ -77,13 +77,12 @@ struct SharedState {
 
     // The chat was removed while its task ran: nothing more is recorded.
     std::atomic<bool> gone{false};
-    // A Stop let the task go (a restart, a move): it ends as a Stop ends it, with no error.
+    // A Stop let the task go (a restart, a move): it ends as a Stop ends it, with no error, and
+    // from then on records nothing of the chat (a start that still opens leaves no session id on
+    // a moved chat) and hands what it was still to carry out to the chat's next task.
     std::atomic<bool> stopped{false};
-    // A task started after that Stop owns the chat: this one records nothing more and hands
-    // what it was still to carry out to the chat's current task.
-    std::atomic<bool> superseded{false};
     // Whether what the task writes still goes to the chat.
-    bool records() const { return !gone.load() && !superseded.load(); }
+    bool records() const { return !gone.load() && !stopped.load(); }
     // The task's connection, and whether its session opened; ended when the chat is gone.
     Startup startup;
 };

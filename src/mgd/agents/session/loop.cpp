@@ -34,7 +34,14 @@ public:
         std::lock_guard lock(context_.shared->context_mutex);
         context_.shared->context = std::move(text);
     }
-    void update(const app::SessionEdit& edit) override { context_.update(edit); }
+    // Looked at again under the store's lock: a Stop that lands while the agent answers comes
+    // before the stopper's own edit (a move's), which this one must not follow.
+    void update(const app::SessionEdit& edit) override {
+        context_.update([shared = context_.shared, edit](dom::AgentSession& chat) {
+            if (shared->records())
+                edit(chat);
+        });
+    }
 
 private:
     SessionContext& context_;
@@ -56,8 +63,8 @@ public:
 
     // False when the loop ends.
     bool carry_out(SessionCommand command) {
-        // A task started after this one's Stop owns the chat: what is left is for that task.
-        if (context_.shared->superseded.load() && !std::holds_alternative<command::Stop>(command)) {
+        // A Stop let this task go: what is left is for the chat's next task.
+        if (context_.shared->stopped.load() && !std::holds_alternative<command::Stop>(command)) {
             context_.hand_on(std::move(command));
             return true;
         }

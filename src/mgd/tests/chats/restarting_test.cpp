@@ -98,5 +98,47 @@ TEST_F(Restarting, AStartStoppedByARestartLeavesTheNextTurnAlone) {
     }
 }
 
+// A free chat moved while its agent is still opening, the agent opening right after the move
+// (well within the grace a stopped start is given): the old start leaves no session id on the
+// chat, and the next prompt starts a new conversation in the workspace's folder.
+TEST_F(Restarting, AStartThatOpensAfterAMoveLeavesTheMovedChatAlone) {
+    const fs::path gate = scripts / "open-now";
+    auto& a = agent(R"({"initialize": {"agentCapabilities": {"loadSession": true}},
+                        "newSession": {"waitFile": ")" +
+                        gate.string() + R"(", "sessionId": "home-session"}})",
+                    "moving");
+    auto chat = create("moving");
+    ASSERT_TRUE(eventually([&] { return a.events("session/new").size() == 1; }, 30s));
+    const int first_agent = static_cast<int>(a.events("start").at(0).find("pid")->as_uint());
+    std::ofstream(scripts / "moving.json")
+        << R"({"initialize": {"agentCapabilities": {"loadSession": true}},
+               "newSession": {"sessionId": "workspace-session"}, "turns": [[{"text": "here"}]]})";
+
+    auto repo = workspaces_testing::make_repo(scripts.path(), "repo");
+    auto project = workspaces_testing::add_project(client, repo);
+    auto ws = workspaces_testing::create_workspace(client, project.id, "feature");
+    client.call(Request::make<K::SessionMove>(req::SessionMove{chat.id, ws.id}));
+    std::ofstream(gate) << "go";
+    // The old agent answered and its task has let it go.
+    ASSERT_TRUE(eventually([&] { return process_gone(first_agent); }, 30s));
+    for (const auto& c : list()) {
+        if (c.id == chat.id) {
+            EXPECT_FALSE(c.acpSessionId) << *c.acpSessionId;
+        }
+    }
+
+    prompt(chat.id, "where are you");
+    follow([&] { return turns_ended(chat.id) >= 1; });
+    EXPECT_EQ(a.events("session/load").size(), 0u);
+    auto opened = a.events("session/new");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].find("params")->find("cwd")->as_string(), ws.worktreePath);
+    for (const auto& c : list()) {
+        if (c.id == chat.id) {
+            EXPECT_EQ(c.acpSessionId, "workspace-session");
+        }
+    }
+}
+
 } // namespace
 } // namespace mgd::chats_testing

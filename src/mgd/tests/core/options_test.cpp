@@ -90,6 +90,29 @@ TEST(Options, ExitCodes) {
     testing::internal::GetCapturedStderr();
 }
 
+// A refused value, from the environment or the command line, does not keep the help from showing;
+// it is named beside it.
+TEST(Options, HelpShowsWhateverTheValuesHold) {
+    ScopedEnv listen("MG_LISTEN", "localhost:6770");
+    const std::vector<std::vector<const char*>> cases{
+        {"--help"}, {"-h"}, {"--listen", "1.2.3.4", "--help"}, {"pair", "--help"}};
+    for (const auto& args : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        auto r = parse_args(args);
+        auto out = testing::internal::GetCapturedStdout();
+        auto err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(r.cli) << args[0];
+        EXPECT_EQ(r.exit_code, 0) << args[0];
+        EXPECT_NE(out.find("--help"), std::string::npos) << args[0] << "\n" << out;
+        EXPECT_NE(err.find("invalid socket address syntax"), std::string::npos) << args[0] << "\n" << err;
+    }
+    // After "--" it is no flag.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(parse_args({"--", "--help"}).exit_code, 2);
+    testing::internal::GetCapturedStderr();
+}
+
 TEST(Options, HelpAndVersionTexts) {
     ScopedEnv token("MG_OPEN_PAIRING_TOKEN", "sekrit-token");
     testing::internal::CaptureStdout();

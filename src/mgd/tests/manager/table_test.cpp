@@ -188,26 +188,33 @@ TEST_F(ManagerTest, RestartAndSleepReachOnlyRunningTasks) {
     EXPECT_EQ(started.size(), 2u);
 }
 
-// A task a restart let go owns its chat until the next task starts; from then on nothing it
-// does reaches the chat: no record edit, no journal entry, no falling asleep under the new task.
-TEST_F(ManagerTest, ATaskARestartLetGoLosesTheChatToTheNextTask) {
+// From the restart on, nothing a task it let go does reaches the chat (a move's cleared session id
+// stays cleared): no record edit, no journal entry, no falling asleep under the next task.
+TEST_F(ManagerTest, ATaskARestartLetGoRecordsNothingMore) {
     put_chat("c1");
     auto first = app->sessions.handle(*app, "c1");
     app->sessions.restart("c1");
     EXPECT_TRUE(first.shared->stopped.load());
-    EXPECT_TRUE(first.shared->records());
+    // Nothing of it lands, before a next task as after one.
+    auto before = stored("c1");
+    session::SessionContext old(app, "c1", false, first.shared);
+    auto write_from_old = [&] {
+        old.update([](dom::AgentSession& c) {
+            c.activity = dom::AgentActivity::Error;
+            c.acpSessionId = "from the old task";
+        });
+        old.settle();
+        old.journal(dom::journal::Error{"from the old task"});
+        EXPECT_EQ(stored("c1").activity, before.activity);
+        EXPECT_EQ(stored("c1").acpSessionId, before.acpSessionId);
+        EXPECT_TRUE(app->store.journal_page("c1", std::nullopt).items.empty());
+    };
+    write_from_old();
     auto second = app->sessions.handle(*app, "c1");
     EXPECT_FALSE(first.shared->records());
     EXPECT_TRUE(second.shared->records());
     EXPECT_FALSE(second.shared->stopped.load());
-
-    auto before = stored("c1");
-    session::SessionContext old(app, "c1", false, first.shared);
-    old.update([](dom::AgentSession& c) { c.activity = dom::AgentActivity::Error; });
-    old.settle();
-    old.journal(dom::journal::Error{"from the old task"});
-    EXPECT_EQ(stored("c1").activity, before.activity);
-    EXPECT_TRUE(app->store.journal_page("c1", std::nullopt).items.empty());
+    write_from_old();
 
     started.at(0)->take();
     EXPECT_FALSE(app->sessions.fall_asleep(*app, "c1", started.at(0)->receiver, first.shared.get()));

@@ -8,7 +8,8 @@ namespace mgd::unity_testing {
 
 // Logs each call's arguments to calls; "status" prints status.json; "open" prints open.json;
 // editor commands read and write the play mode in mode. While refusal holds a reason, every
-// editor command but the status query fails with it.
+// editor command but the status query fails with it. While hold exists, a play command writes
+// its pid to held and waits until hold is gone.
 inline constexpr const char* stand_in_unity = R"(#!/bin/sh
 dir="$FAKE_UNITY_DIR"
 shift 3
@@ -25,7 +26,12 @@ command)
   fi
   case "$2" in
   editor_status) echo "{\"success\":true,\"data\":{\"result\":{\"playMode\":\"$mode\"}},\"errors\":[]}" ;;
-  editor_play) echo playing > "$dir/mode"; echo "$ok" ;;
+  editor_play)
+    if [ -e "$dir/hold" ]; then
+      echo $$ > "$dir/held.tmp"; mv "$dir/held.tmp" "$dir/held"
+      while [ -e "$dir/hold" ]; do sleep 0.05; done
+    fi
+    echo playing > "$dir/mode"; echo "$ok" ;;
   editor_stop) echo stopped > "$dir/mode"; echo "$ok" ;;
   editor_pause) if [ "$mode" = paused ]; then echo playing > "$dir/mode"; else echo paused > "$dir/mode"; fi; echo "$ok" ;;
   esac ;;

@@ -7,8 +7,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
+#include "../acp/agent.hpp"
 #include "../rpc/client.hpp"
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/unity.hpp"
@@ -170,6 +173,58 @@ TEST_F(Unity, TheMonitorReportsTheEditorAndItsPlayMode) {
     auto gone = changed([](const dom::UnityState& st) { return !st.editor; });
     EXPECT_FALSE(gone.quitting);
     EXPECT_EQ(client->failure(quit()), "no Unity editor has this workspace's project open");
+}
+
+// However the daemon ends while a play-mode change waits on the tool, the tool ends with it, and
+// a stop does not wait for the tool to finish on its own.
+TEST_F(Unity, AToolARequestWaitsOnEndsWithTheDaemon) {
+    write_file(dir.path() / "editor" / "Unity", editor_ending, fs::perms(0755));
+    Process ed(dir.path() / "editor" / "Unity");
+    editor(ed.pid(), unity_folder().string());
+    struct Case {
+        std::string name;
+        std::function<void()> end;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"SIGTERM", [&] { host->process().signal(SIGTERM); }, 0},
+        {"daemonShutdown", [&] { client->call(Request::make<K::DaemonShutdown>()); }, 0},
+        {"SIGKILL", [&] { host->process().signal(SIGKILL); }, 128 + SIGKILL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(fake() / "mode", "stopped\n");
+        fs::remove(fake() / "held");
+        write_file(fake() / "hold", "");
+        ASSERT_TRUE(testing::eventually([&] {
+            auto listed =
+                json::from_value<std::vector<dom::UnityState>>(client->call(Request::make<K::UnityStatesList>()));
+            return std::any_of(listed.begin(), listed.end(), [&](const dom::UnityState& st) {
+                return st.workspaceId == workspace && st.editor && st.editor->pid == static_cast<std::uint32_t>(ed.pid());
+            });
+        }));
+        // Kept until the answer: the call holds it by reference.
+        const Request playing = play(dom::UnityPlayMode::Playing);
+        auto pending = boost::asio::co_spawn(client->executor(), client->connection()->request_value(playing),
+                                             boost::asio::use_future);
+        ASSERT_TRUE(testing::eventually([&] { return fs::exists(fake() / "held"); }, std::chrono::seconds(30)));
+        const int tool = std::stoi(slurp(fake() / "held"));
+        c.end();
+        ASSERT_TRUE(testing::eventually([&] { return !host->process().running(); }, std::chrono::seconds(60)))
+            << host->process().err();
+        EXPECT_EQ(host->process().wait(), c.status) << host->process().err();
+        EXPECT_TRUE(testing::eventually([&] { return testing::process_gone(tool); }));
+        // Whatever the outcome, nothing is left waiting for the next case.
+        fs::remove(fake() / "hold");
+        try {
+            pending.get();
+        } catch (const std::exception&) {
+            // the daemon went before it answered
+        }
+        client.reset();
+        host->restart(SIGKILL);
+        client = std::make_unique<Client>(*host, host->token());
+    }
 }
 
 TEST_F(Unity, AQuitTheEditorDeclinesFailsAndAPidThatIsNoEditorIsNotSignalled) {

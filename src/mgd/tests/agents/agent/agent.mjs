@@ -13,7 +13,8 @@
 //   "loadSession": reply of "session/load" (default {})
 //   "setMode", "setModel", "setConfigOption", "stopTask": replies of those requests (default {})
 //     Each of these may instead be {"error": {code, message, data}} (the request fails) or
-//     {"hang": true} (the request is never answered); a "delay" member (ms) holds the answer.
+//     {"hang": true} (the request is never answered); a "delay" member (ms) holds the answer,
+//     and a "waitFile" member (a path) holds it until that file exists.
 //   "turns": a list with one entry per "session/prompt", in order; each entry a list of steps:
 //     {"text": "…"} / {"thought": "…"}      agent_message_chunk / agent_thought_chunk
 //     {"toolCall": {...}} / {"toolUpdate": {...}}   tool_call / tool_call_update
@@ -109,8 +110,13 @@ function writeRaw(line) {
 const never = () => new Promise(() => {});
 const anything = (params) => params;
 
-// Answers one configured request: a reply, an error or no answer at all, after "delay" ms.
+// Answers one configured request: a reply, an error or no answer at all, after "waitFile" and "delay".
 async function reply(configured, fallback) {
+  if (configured?.waitFile) {
+    const { waitFile, ...rest } = configured;
+    while (!existsSync(waitFile)) await new Promise((resolve) => setTimeout(resolve, 20));
+    configured = Object.keys(rest).length ? rest : undefined;
+  }
   if (configured?.delay) {
     const { delay, ...rest } = configured;
     await new Promise((resolve) => setTimeout(resolve, delay));
