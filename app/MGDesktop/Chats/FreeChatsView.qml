@@ -247,6 +247,10 @@ Item {
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: true
+                    // The room the hint and the button leave, and some of the title stays in
+                    // the narrowest window, beside the whole hint.
+                    Layout.preferredWidth: 0
+                    Layout.minimumWidth: 80
                     PlainLabel {
                         objectName: "free-chat-title"
                         title: section.detailTitle
@@ -270,8 +274,14 @@ Item {
                     title: section.busyHint
                     font.pixelSize: 11
                     color: view.palette.placeholderText
-                    // Always whole: in a narrow window the title gives way instead.
-                    Layout.minimumWidth: Math.ceil(implicitWidth)
+                    // Always whole: in a narrow window it takes a second line, and the title
+                    // gives way down to its least.
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: Math.ceil(implicitWidth)
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
+                    Layout.minimumWidth: Math.ceil(implicitWidth * 0.6) + 4
                 }
                 SymbolButton {
                     objectName: "move-free-chat"

@@ -469,10 +469,12 @@ TEST_F(FreeChats, TheBusyHintReadsWholeInTheSmallestWindow) {
     }, 10s));
     EXPECT_EQ(hint->property("text").toString(), "Stop the chat before moving it.");
     EXPECT_FALSE(hint->property("truncated").toBool());
-    EXPECT_GE(hint->width(), hint->property("implicitWidth").toDouble() - 0.5);
+    EXPECT_LE(hint->property("lineCount").toInt(), 2);
     EXPECT_LE(move->mapToScene({move->width(), 0}).x(), window->width());
     EXPECT_GE(move->width(), move->property("implicitWidth").toDouble() - 0.5);
+    // The title gives way, but some of it still reads.
     EXPECT_TRUE(title->property("truncated").toBool());
+    EXPECT_GE(title->width(), 80 - 0.5);
     EXPECT_LE(title->mapToScene({title->width(), 0}).x(), hint->mapToScene({0, 0}).x());
 }
 
