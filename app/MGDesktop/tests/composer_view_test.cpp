@@ -384,7 +384,10 @@ TEST_F(ComposerViewFixture, AReplyIsWrittenInItsSheetAndWaitsAsAChip) {
 // prompt back. It lands in front of what was typed, and the typing goes on where it
 // was, in the field, in the composer and in the draft the host keeps.
 TEST_F(ComposerViewFixture, APromptGivenBackWhileThePersonTypesLandsInFrontOfTheTyping) {
-    scriptedChat(R"({"newSession": {"error": {"code": -32000, "message": "Authentication required"}}, "turns": []})");
+    // The agent refuses only once the test has typed on: on a busy machine it could come first.
+    const auto refuse = std::filesystem::path(box_.path().toStdString()) / "refuse";
+    scriptedChat(R"({"newSession": {"waitFile": ")" + refuse.string() +
+                 R"(", "error": {"code": -32000, "message": "Authentication required"}}, "turns": []})");
     auto* chat = openComposer();
     ASSERT_NE(chat, nullptr);
     auto* composer = chat->composer();
@@ -397,10 +400,9 @@ TEST_F(ComposerViewFixture, APromptGivenBackWhileThePersonTypesLandsInFrontOfThe
     type("second try");
     QTest::keyClick(window(), Qt::Key_Return);
     ASSERT_TRUE(composer->isSending());
-    type("a");
-    // The agent process has not even started yet: the refusal is still to come.
-    ASSERT_TRUE(composer->isSending());
-    type("bcdef");
+    // The host may take the prompt meanwhile; the agent's refusal is still to come.
+    type("abcdef");
+    std::ofstream(refuse).close();
     // The host takes the prompt, its agent does not start, and the prompt comes back as the draft.
     ASSERT_TRUE(spinUntil([&] { return !composer->isSending() && composer->text().startsWith("second try"); }, 60s))
         << composer->text().toStdString();

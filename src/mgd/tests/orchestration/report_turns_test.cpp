@@ -95,19 +95,26 @@ TEST_F(ReportTurns, AWorkerRestartedWhileStartingIsReportedOnceAtTheEndOfItsTurn
     client.call(Request::make<K::SessionSetAccount>(req::SessionSetAccount{worker.id, std::nullopt}));
     prompt(worker.id, "go");
 
+    // The turn's last words are stored before the chat settles and reports (the turn's end is
+    // journaled only after the report went, so it cannot tell an early report).
+    auto last_words = [&] {
+        for (const auto& item : host_store(host).journal_page(worker.id, std::nullopt).items)
+            if (json::to_text(json::to_value(item.body)).find("the work is finished") != std::string::npos)
+                return true;
+        return false;
+    };
     auto turn_ended = [&] {
         for (const auto& item : host_store(host).journal_page(worker.id, std::nullopt).items)
             if (std::holds_alternative<dom::journal::TurnEnded>(item.body))
                 return true;
         return false;
     };
-    // A report seen while the turn had not ended yet came of something else than its end.
+    // A report seen before the turn's last words came of something else than its end.
     bool early = false;
     ASSERT_TRUE(mgd::testing::eventually([&] {
         bool reported = got_report(orchestrator.id);
-        bool ended = turn_ended();
-        early = early || (reported && !ended);
-        return reported && ended && idle(orchestrator.id);
+        early = early || (reported && !last_words());
+        return reported && turn_ended() && idle(orchestrator.id);
     }, std::chrono::seconds(60)));
     EXPECT_FALSE(early);
     std::size_t sent = 0;
