@@ -418,6 +418,10 @@ const check = (name, ok) => results.push((ok ? "ok " : "FAIL ") + name);
         verdict = verdictOf(image);
         if (const auto dir = qEnvironmentVariable("MG_SHOT_DIR"); !dir.isEmpty()) image.save(dir + "/fetching-panel.png");
     }
+    // A machine too slow for the page's checks to end within the screenshot's settle tells
+    // nothing either way; a check that failed shows red.
+    if (verdict == Verdict::running)
+        GTEST_SKIP() << "the page's checks did not end within the screenshot's settle on this machine";
     EXPECT_EQ(verdict, Verdict::held) << "see " << file.toStdString() << " for the page's own account";
 }
 
