@@ -10,6 +10,12 @@
 // An input is two bytes of starting size (rows, columns), then output; a NUL and the two bytes
 // after it resize (libvterm drops NUL bytes anyway), a NUL and 0xff switch to the other screen.
 // A size byte b gives 1 + b % 40 rows or 1 + b % 100 columns.
+//
+// With the first byte's top bit set, the rest is read as a program instead (`generated`): each
+// byte picks a kind of thing a program writes (text of every class of character as valid UTF-8:
+// ASCII, wide, emoji with modifiers and joiners, combining marks of every block that has them,
+// Hangul jamo, any code point; cursor moves, margins, the alternate screen, insert mode, lines
+// of double width, repeats) or a resize, down to one column, and the bytes after it which one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -172,13 +178,166 @@ void app_screens(int rows, int cols, const std::vector<Step>& steps) {
     }
 }
 
+
+void utf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xc0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xe0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3f));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+}
+
+// The blocks a character of each class comes from: [first, last].
+struct Block {
+    std::uint32_t first, last;
+};
+constexpr Block wide_blocks[] = {{0x1100, 0x115f}, {0x2e80, 0x2fd5}, {0x3000, 0x30ff}, {0x3400, 0x4dbf},
+                                 {0x4e00, 0x9fff}, {0xac00, 0xd7a3}, {0xf900, 0xfaff}, {0xfe30, 0xfe6f},
+                                 {0xff00, 0xff60}, {0x20000, 0x2fffd}};
+constexpr Block mark_blocks[] = {{0x300, 0x36f},   {0x483, 0x489},   {0x591, 0x5bd},   {0x64b, 0x65f},
+                                 {0x900, 0x903},   {0x1ab0, 0x1aff}, {0x1dc0, 0x1dff}, {0x200b, 0x200f},
+                                 {0x20d0, 0x20f0}, {0x302a, 0x302f}, {0x3099, 0x309a}, {0xfe00, 0xfe0f},
+                                 {0xfe20, 0xfe2f}, {0x1d165, 0x1d169}, {0xe0100, 0xe01ef}};
+constexpr Block emoji_blocks[] = {{0x1f300, 0x1f5ff}, {0x1f600, 0x1f64f}, {0x1f680, 0x1f6ff}, {0x1f900, 0x1f9ff},
+                                  {0x2600, 0x27bf}};
+constexpr Block jamo_blocks[] = {{0x1100, 0x115f}, {0x1160, 0x11a7}, {0x11a8, 0x11ff}, {0xa960, 0xa97f}, {0xd7b0, 0xd7ff}};
+
+// Reads the program's bytes, each taken from the input in turn (0 past its end).
+class Program {
+public:
+    Program(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
+    bool done() const { return p_ >= end_; }
+    std::uint8_t next() { return p_ < end_ ? *p_++ : 0; }
+    // Two bytes, high first, into [0, n).
+    std::uint32_t wide(std::size_t n) {
+        const std::uint32_t high = next();
+        return (high << 8 | next()) % static_cast<std::uint32_t>(n);
+    }
+    // "a" when the next byte is odd, else "b".
+    std::string either(const char* a, const char* b) { return next() % 2 ? a : b; }
+
+    template <std::size_t N>
+    std::uint32_t from(const Block (&blocks)[N]) {
+        const Block& b = blocks[next() % N];
+        return b.first + wide(b.last - b.first + 1);
+    }
+
+private:
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+};
+
+std::vector<Step> generated(Program program, int rows, int cols) {
+    std::vector<Step> steps(1);
+    auto csi = [&](const std::string& body) { steps.back().output += "\x1b[" + body; };
+    auto number = [&](int bound) { return std::to_string(1 + program.next() % bound); };
+    while (!program.done()) {
+        std::string& out = steps.back().output;
+        switch (program.next() % 20) {
+        case 0: { // ASCII
+            const int n = 1 + program.next() % 12;
+            for (int k = 0; k < n; ++k) out += static_cast<char>(0x20 + program.next() % 0x5f);
+            break;
+        }
+        case 1: utf8(out, program.from(wide_blocks)); break;
+        case 2:
+        case 3: utf8(out, program.from(mark_blocks)); break;
+        case 4: utf8(out, program.from(emoji_blocks)); break;
+        case 5: utf8(out, 0x1f3fb + program.next() % 5); break; // skin tones
+        case 6: utf8(out, program.next() % 2 ? 0x200d : 0xfe0f); break; // a joiner, an emoji presentation
+        case 7: utf8(out, program.from(jamo_blocks)); break;
+        case 8: {
+            const std::uint32_t plane = program.next();
+            utf8(out, (plane << 16 | program.wide(0x10000)) % 0x110000);
+            break;
+        }
+        case 9: {
+            const auto row = number(rows + 2);
+            csi(row + ";" + number(cols + 2) + "H");
+            break;
+        }
+        case 10: {
+            const auto n = number(4);
+            csi(n + "CDAB"[program.next() % 4]);
+            break;
+        }
+        case 11:
+            if (program.next() % 4) {
+                const auto top = number(rows);
+                csi(top + ";" + number(rows + 1) + "r");
+            } else {
+                csi("r");
+            }
+            break;
+        case 12: {
+            const int k = program.next() % 3;
+            if (k < 2) {
+                csi(k == 0 ? "?69h" : "?69l");
+            } else {
+                const auto left = number(cols);
+                csi(left + ";" + number(cols + 1) + "s");
+            }
+            break;
+        }
+        case 13: {
+            const auto mode = program.next() % 3 == 0 ? std::string("47") : program.either("1049", "1047");
+            csi("?" + mode + program.either("h", "l"));
+            break;
+        }
+        case 14: {
+            const auto mode = program.either("4", "?7");
+            csi(mode + program.either("h", "l"));
+            break;
+        }
+        case 15: out += std::string("\x1b#") + "3456"[program.next() % 4]; break;
+        case 16: csi(number(6) + "b"); break; // a repeat of the last character
+        case 17: { // controls, escapes and any bytes
+            const int n = 1 + program.next() % 6;
+            for (int k = 0; k < n; ++k) {
+                const std::uint8_t b = program.next();
+                out += static_cast<char>(b == 0 ? 0x1b : b);
+            }
+            break;
+        }
+        case 18: { // a resize, narrow sizes most of all
+            const int row_bound = program.next() % 2 ? 40 : 6;
+            steps.back().rows = rows = 1 + program.next() % row_bound;
+            const int col_bound = program.next() % 2 ? 100 : 6;
+            steps.back().cols = cols = 1 + program.next() % col_bound;
+            steps.emplace_back();
+            break;
+        }
+        case 19: // another read: what came so far reaches the screens apart from what follows
+            if (program.next() % 3 == 0) {
+                steps.back().other_screen = true;
+            } else {
+                steps.back().rows = rows;
+                steps.back().cols = cols;
+            }
+            steps.emplace_back();
+            break;
+        }
+    }
+    return steps;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const int rows = rows_of(data[0]), cols = cols_of(data[1]);
     std::vector<Step> steps(1);
-    for (std::size_t i = 2; i < size; ++i) {
+    if (data[0] & 0x80) steps = generated(Program(data + 2, size - 2), rows, cols);
+    for (std::size_t i = 2; i < size && !(data[0] & 0x80); ++i) {
         if (data[i] != 0) {
             steps.back().output += static_cast<char>(data[i]);
             continue;

@@ -315,8 +315,7 @@ TerminalScreen::TerminalScreen(int rows, int cols, const TerminalPalette& palett
     static const VTermParserCallbacks fallbacks{nullptr, nullptr, nullptr, nullptr, &TerminalScreenCallbacks::osc, nullptr, nullptr};
     vterm_state_set_unrecognised_fallbacks(state_, &fallbacks, this);
     vterm_state_reset(state_, 1);
-    queries_.set_single_column(cols_ == 1);
-    utf8_.set_single_column(cols_ == 1);
+    input_.set_columns(cols_);
 }
 
 TerminalScreen::~TerminalScreen() { vterm_free(vt_); }
@@ -669,10 +668,10 @@ void TerminalScreen::write(const char* bytes, qsizetype n) {
 void TerminalScreen::feed(const QByteArray& bytes, bool replaying) {
     pending_.clear();
     // A character the engine would take cut short is mended, one not finished waits for the
-    // rest, and queries the emulator must not answer come out, first; either may be cut
-    // between two reads.
+    // rest, queries the emulator must not answer come out and glyphs too wide for the screen
+    // are kept apart, first; any of them may be cut between two reads.
     chunk_.clear();
-    utf8_.pass(std::string_view(bytes.constData(), std::size_t(bytes.size())), queries_, chunk_);
+    input_.take(std::string_view(bytes.constData(), std::size_t(bytes.size())), chunk_);
     write(chunk_.data(), qsizetype(chunk_.size()));
     QByteArray answers = mustAnswers(pending_);
     pending_.clear();
@@ -690,18 +689,17 @@ void TerminalScreen::resize(int rows, int cols) {
     cols = std::max(cols, 1);
     if (rows == rows_ && cols == cols_) return;
     const bool smaller = rows < rows_ || cols < cols_;
-    queries_.set_single_column(cols == 1);
-    utf8_.set_single_column(cols == 1);
     pending_.clear();
     // The grid follows in the engine's resize callback.
     vterm_set_size(vt_, rows, cols);
+    input_.set_columns(cols);
     if (smaller) {
         // The engine's pen first, if SGRs were taken ahead of it: the pen is kept across.
         penToEngine();
         mg_proto::settle_smaller(state_, rows, cols, look_, plain_.sideMargins,
                                  [this](const char* b, std::size_t n) { vterm_input_write(vt_, b, n); });
         // The parser is out of any sequence now.
-        queries_.engine_settled();
+        input_.engine_settled();
         plain_.state = Plain::State::ground;
         plain_.escIntermediate = plain_.dcs = false;
         plain_.paramsSize = 0;

@@ -29,7 +29,7 @@
 #include "MGKit/Terminal/TerminalHyperlinks.hpp"
 #include "MGKit/Terminal/TerminalTheme.hpp"
 #include "mg_proto/terminal_engine.hpp"
-#include "mg_proto/terminal_queries.hpp"
+#include "mg_proto/vterm_feed.hpp"
 
 struct VTerm;
 struct VTermState;
@@ -233,8 +233,7 @@ private:
     int rows_;
     int cols_;
     QByteArray pending_;
-    mg_proto::VtermUtf8 utf8_;
-    mg_proto::TerminalQueryFilter queries_;
+    mg_proto::VtermFeed input_;
     Grid primary_;
     Grid alternate_;
     Pen pen_;

@@ -176,7 +176,8 @@ bool Screen::Tracker::full_screen(int rows) const {
     return region_top <= 1 && (region_bottom == 0 || region_bottom >= rows);
 }
 
-Screen::Screen(std::uint16_t rows, std::uint16_t cols) : rows_(std::max<int>(rows, 1)), cols_(std::max<int>(cols, 1)) {
+Screen::Screen(std::uint16_t rows, std::uint16_t cols)
+    : input_(std::max<int>(cols, 1)), rows_(std::max<int>(rows, 1)), cols_(std::max<int>(cols, 1)) {
     vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, 1);
     // Answers to the program's queries would land here; the clients give those, so they are
@@ -193,8 +194,6 @@ Screen::Screen(std::uint16_t rows, std::uint16_t cols) : rows_(std::max<int>(row
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
-    queries_.set_single_column(cols_ == 1);
-    utf8_.set_single_column(cols_ == 1);
 }
 
 Screen::~Screen() { vterm_free(vt_); }
@@ -216,9 +215,9 @@ void Screen::on_output(const char* bytes, std::size_t len, void* user) {
 }
 
 void Screen::feed(std::span<const std::uint8_t> bytes) {
-    // Characters cut short are mended, and queries the emulator must not see go, first; either
-    // may be cut between two reads.
-    utf8_.pass(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), queries_, pending_);
+    // Characters cut short are mended, queries the emulator must not see go and glyphs too wide
+    // for the screen are kept apart, first; any of them may be cut between two reads.
+    input_.take(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), pending_);
     if (pending_.size() >= pending_limit) flush();
 }
 
@@ -375,13 +374,12 @@ void Screen::resize(std::uint16_t rows, std::uint16_t cols) {
     rows_ = new_rows;
     cols_ = new_cols;
     vterm_set_size(vt_, rows_, cols_);
-    queries_.set_single_column(cols_ == 1);
-    utf8_.set_single_column(cols_ == 1);
+    input_.set_columns(cols_);
     if (!smaller) return;
     mg_proto::settle_smaller(vterm_obtain_state(vt_), rows_, cols_, look_, tracker_.side_margins,
                              [this](const char* b, std::size_t n) { parse(b, n); });
     // The parser is out of any sequence now, and the margins are the whole screen.
-    queries_.engine_settled();
+    input_.engine_settled();
     tracker_.state = Tracker::State::ground;
     tracker_.params.clear();
     tracker_.partial_region = false;

@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "mg_proto/terminal_engine.hpp"
-#include "mg_proto/terminal_queries.hpp"
+#include "mg_proto/vterm_feed.hpp"
 
 struct VTerm;
 struct VTermScreen;
@@ -100,8 +100,7 @@ private:
     bool queried_ = false;
     bool capturing_ = false; // keyboard output is kept only while probing a mode
     std::string captured_;
-    mg_proto::VtermUtf8 utf8_;
-    mg_proto::TerminalQueryFilter queries_;
+    mg_proto::VtermFeed input_;
     mutable std::string pending_;
     mutable Tracker tracker_;
     int rows_ = 1;

@@ -830,6 +830,31 @@ TEST_F(Terminals, ScreenTextIsUtf8WhateverTheProgramPrinted) {
     EXPECT_NE(screen.text.find(expected), std::string::npos) << screen.text;
 }
 
+// A character and a mark that libvterm makes a glyph wider than the screen, printed by a program
+// in a terminal that narrow: the daemon goes on answering, and its screen shows the mark on the
+// character.
+TEST_F(Terminals, AMarkMadeWiderThanTheScreenLeavesTheDaemonServing) {
+    struct Case {
+        std::uint16_t cols;
+        std::string printed; // octal escapes for printf
+        std::string shown;
+    };
+    const Case cases[] = {{2, "A\\343\\200\\257", "A\xe3\x80\xaf"},
+                          {3, "\\343\\201\\213\\343\\202\\231", "\xe3\x81\x8b\xe3\x82\x99"}};
+    for (const auto& c : cases) {
+        auto t = create(std::nullopt, c.cols, 12);
+        settle(t.id);
+        // The shell writes the end mark itself, so that its echo of the line does not match.
+        input(t.id, "clear; printf '" + c.printed + "\\n'; echo ok-$((40+2))");
+        const auto done = wait(t.id, 0, "ok-42", false, 30);
+        EXPECT_EQ(done.reason, Reason::Matched) << done.text;
+        const auto screen = read(t.id, true);
+        EXPECT_NE(screen.text.find(c.shown + "\n"), std::string::npos) << screen.text;
+        const auto listed = json::from_value<std::vector<dom::Terminal>>(client.call(Request::make<K::TerminalsList>()));
+        EXPECT_FALSE(listed.empty());
+    }
+}
+
 TEST_F(Terminals, SizesPastTheBoundAreRefused) {
     EXPECT_EQ(client.failure(Request::make<K::TerminalCreate>(req::TerminalCreate{
                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, 65535, 65535})),
