@@ -29,6 +29,7 @@
 
 #include "MGKit/Terminal/TerminalScreen.hpp"
 #include "mgd/terminals/screen.hpp"
+#include "proto/tests/support/every_character.hpp"
 
 namespace {
 
@@ -59,23 +60,9 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
 
 // Strict UTF-8: shortest forms of scalar values only.
 void check_utf8(const char* what, const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* const end = p + s.size();
-    while (p < end) {
-        const unsigned char b = *p;
-        int length = b < 0x80 ? 1 : b >= 0xc2 && b < 0xe0 ? 2 : b >= 0xe0 && b < 0xf0 ? 3 : b >= 0xf0 && b < 0xf5 ? 4 : 0;
-        std::uint32_t c = length == 1 ? b : b & (0x7fu >> length);
-        for (int i = 1; length && i < length; ++i) {
-            if (p + i >= end || (p[i] & 0xc0) != 0x80) length = 0;
-            else c = c << 6 | (p[i] & 0x3fu);
-        }
-        const int needed = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-        if (length == 0 || needed != length || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) {
-            std::fprintf(stderr, "%s: not UTF-8 at byte %zu:\n%s\n", what, static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(s.data())), s.c_str());
-            std::abort();
-        }
-        p += length;
-    }
+    if (mg_testing::strict_utf8(s)) return;
+    std::fprintf(stderr, "%s: not UTF-8:\n%s\n", what, s.c_str());
+    std::abort();
 }
 
 void check_utf16(const char* what, const QString& s) {
@@ -179,23 +166,7 @@ void app_screens(int rows, int cols, const std::vector<Step>& steps) {
 }
 
 
-void utf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3f));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-}
+void utf8(std::string& out, std::uint32_t c) { mg_testing::append_utf8(out, c); }
 
 // The blocks a character of each class comes from: [first, last].
 struct Block {

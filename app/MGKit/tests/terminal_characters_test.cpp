@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "MGKit/Terminal/TerminalScreen.hpp"
@@ -52,27 +53,22 @@ TEST(TerminalScreenCharacters, EveryCodePointAfterEveryKindOfCharacterAtEveryWid
 // matter, at every column, with a wrap pending and in the modes that move glyphs, with the fast
 // paths and without.
 TEST(TerminalScreenCharacters, MarksAndWideCharactersAtEveryColumnAndInEveryMode) {
-    struct Range {
-        std::uint32_t first, last;
-    };
-    const Range ranges[] = {{0x300, 0x36f},   {0x483, 0x489},   {0x1100, 0x11ff}, {0x200b, 0x200f},
-                            {0x20d0, 0x20f0}, {0x2e80, 0x2e9a}, {0x3000, 0x30ff}, {0xfe00, 0xfe2f},
-                            {0xff00, 0xff10}, {0x1f300, 0x1f3ff}, {0x1f900, 0x1f91f}, {0xe0100, 0xe0110}};
-    const char* const modes[] = {"", "\x1b#6", "\x1b[4h", "\x1b[?69h\x1b[2;3s", "\x1b[?7l", "\x1b[2;3r"};
+    const auto& ranges = mg_testing::mark_ranges;
+    const auto& modes = mg_testing::glyph_modes;
     const auto start = std::chrono::steady_clock::now();
     for (const bool fast : {true, false}) {
         for (int cols = 1; cols <= 8; ++cols) {
-            for (const char* mode : modes) {
+            for (std::size_t m = 0; m < std::size(modes); ++m) {
+            const char* const mode = modes[m];
                 for (int col = 0; col <= cols; ++col) {
-                    const std::string lead = col < cols ? "\x18\x1b[2;" + std::to_string(col + 1) + "H"
-                                                        : "\x18\x1b[2;1H" + std::string(std::size_t(cols), 'x');
+                    const std::string lead = mg_testing::cursor_at(col, cols);
                     for (const auto& before : mg_testing::befores()) {
                         TerminalScreen screen(3, cols);
                         screen.setFastPaths(fast);
                         screen.feed("\x1b[2H");
                         screen.feed(mode);
                         const std::string what = std::to_string(cols) + " columns at column " + std::to_string(col) +
-                                                 ", mode " + std::to_string(&mode - modes) + ", after " + before.name +
+                                                 ", mode " + std::to_string(m) + ", after " + before.name +
                                                  (fast ? "" : ", no fast paths");
                         for (const auto& r : ranges) sweep(screen, lead, before.bytes, what, r.first, r.last);
                     }

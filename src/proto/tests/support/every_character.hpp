@@ -30,6 +30,42 @@ inline const std::vector<Before>& befores() {
     return kinds;
 }
 
+// Strict UTF-8: shortest forms of Unicode scalar values only.
+inline bool strict_utf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* const end = p + s.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        int length = b < 0x80 ? 1 : b >= 0xc2 && b < 0xe0 ? 2 : b >= 0xe0 && b < 0xf0 ? 3 : b >= 0xf0 && b < 0xf5 ? 4 : 0;
+        std::uint32_t c = length == 1 ? b : b & (0x7fu >> length);
+        for (int i = 1; length && i < length; ++i) {
+            if (p + i >= end || (p[i] & 0xc0) != 0x80) length = 0;
+            else c = c << 6 | (p[i] & 0x3fu);
+        }
+        const int needed = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (length == 0 || needed != length || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return false;
+        p += length;
+    }
+    return true;
+}
+
+// The blocks where libvterm's widths could matter (marks, jamo, wide and emoji blocks), and the
+// modes that change where a glyph goes: a line of double width, insert mode, side margins, no
+// autowrap, a scroll region. Swept with the cursor at every column and with a wrap pending.
+struct Range {
+    std::uint32_t first, last;
+};
+inline constexpr Range mark_ranges[] = {{0x300, 0x36f},   {0x483, 0x489},     {0x1100, 0x11ff},   {0x200b, 0x200f},
+                                        {0x20d0, 0x20f0}, {0x2e80, 0x2e9a},   {0x3000, 0x30ff},   {0xfe00, 0xfe2f},
+                                        {0xff00, 0xff10}, {0x1f300, 0x1f3ff}, {0x1f900, 0x1f91f}, {0xe0100, 0xe0110}};
+inline constexpr const char* glyph_modes[] = {"", "\x1b#6", "\x1b[4h", "\x1b[?69h\x1b[2;3s", "\x1b[?7l", "\x1b[2;3r"};
+
+// The bytes that put the cursor at `col` (from 0) of the second row, or, at `cols`, after a
+// full second row with its wrap pending.
+inline std::string cursor_at(int col, int cols) {
+    return col < cols ? "\x18\x1b[2;" + std::to_string(col + 1) + "H" : "\x18\x1b[2;1H" + std::string(std::size_t(cols), 'x');
+}
+
 inline void append_utf8(std::string& out, std::uint32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
