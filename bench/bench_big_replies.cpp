@@ -81,7 +81,8 @@ double terminal_varied_resizes_held() {
     auto id = static_cast<std::uint32_t>(made.find("id")->as_uint());
     long before = steady_kib(d.pid());
     std::mt19937 sizes(109);
-    std::uniform_int_distribution<int> cols(1, 1000), rows(1, 500);
+    // Big ones, as a window dragged across a large screen gives.
+    std::uniform_int_distribution<int> cols(400, 1000), rows(200, 500);
     for (int i = 0; i < 150; ++i) {
         const auto w = static_cast<std::uint16_t>(i % 10 == 0 ? 1000 : cols(sizes));
         const auto h = static_cast<std::uint16_t>(i % 10 == 0 ? 500 : rows(sizes));
