@@ -11,7 +11,7 @@
 #include "mg_proto/frames.hpp"
 #include "mg_proto/terminal.hpp"
 
-namespace mgd::terminals_testing {
+namespace mgd::paste_testing {
 namespace {
 
 namespace dom = mg_proto::domain;
@@ -118,7 +118,9 @@ TEST_F(Pastes, AWholePasteReachesAProgramThatReadsAndOnePastTheBoundIsRefusedInW
             const bool deaf_refusal = c.program == Program::ReadsNothing && i > 0;
             if (c.refused.count(i) || deaf_refusal) {
                 const auto words = next_refusal(frames);
-                if (c.refused.count(i)) EXPECT_EQ(words, c.refused.at(i));
+                if (c.refused.count(i)) {
+                    EXPECT_EQ(words, c.refused.at(i));
+                }
                 // What waits counts against a program that reads nothing: the size, and that the
                 // terminal could not take it.
                 EXPECT_NE(words.find("The terminal could not take this input of " +
@@ -126,7 +128,9 @@ TEST_F(Pastes, AWholePasteReachesAProgramThatReadsAndOnePastTheBoundIsRefusedInW
                           std::string::npos)
                     << words;
                 EXPECT_EQ(words.find("program"), std::string::npos) << words;
-                if (deaf_refusal) EXPECT_NE(words.find("of earlier input still waits"), std::string::npos) << words;
+                if (deaf_refusal) {
+                    EXPECT_NE(words.find("of earlier input still waits"), std::string::npos) << words;
+                }
                 continue;
             }
             EXPECT_FALSE(frames.try_receive().is_item()) << "a paste that fits was refused";
@@ -143,4 +147,4 @@ TEST_F(Pastes, AWholePasteReachesAProgramThatReadsAndOnePastTheBoundIsRefusedInW
 }
 
 } // namespace
-} // namespace mgd::terminals_testing
+} // namespace mgd::paste_testing
