@@ -1,10 +1,12 @@
 // Resident size of the real mgd after big work is over: an inbox of 70 messages of 1 MiB listed
-// 24 times (and the median time of one listing), and the memory a terminal keeps after 20
-// resizes to 1000x500 and back. Each on a
+// 24 times (and the median time of one listing), the memory a terminal keeps after 20 resizes to
+// 1000x500 and back, and after 150 resizes to sizes of every kind up to 1000x500. Each on a
 // daemon of its own; the size is read once it has stopped moving (the daemon gives freed memory
 // back a while after its requests end).
 #include <cstdio>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agent_bench.hpp"
@@ -51,8 +53,11 @@ double inbox_listed() {
     return static_cast<double>(kib) / 1024.0;
 }
 
-double terminal_resizes_held() {
-    Daemon d("big-resizes");
+// The MiB a daemon of its own holds over its start after `resize(pool, connection, id)` worked
+// on an 80x24 terminal, and `wait` went by.
+template <class Resize>
+double terminal_held(const char* name, Resize resize, std::chrono::seconds wait = {}) {
+    Daemon d(name);
     boost::asio::thread_pool pool(2);
     auto c = connect(pool, d.url(), 1, d.token()).at(0);
     auto made = call(pool, c,
@@ -60,12 +65,38 @@ double terminal_resizes_held() {
                          req::TerminalCreate{std::nullopt, std::nullopt, std::string("bench"), std::nullopt, 80, 24}));
     auto id = static_cast<std::uint32_t>(made.find("id")->as_uint());
     long before = steady_kib(d.pid());
-    for (int i = 0; i < 20; ++i) {
-        call(pool, c, Request::make<K::TerminalResize>(req::TerminalResize{id, 1000, 500}));
-        call(pool, c, Request::make<K::TerminalResize>(req::TerminalResize{id, 80, 24}));
-    }
+    resize(pool, c, id);
+    std::this_thread::sleep_for(wait);
     long after = steady_kib(d.pid());
     return static_cast<double>(after - before) / 1024.0;
+}
+
+double terminal_resizes_held() {
+    return terminal_held("big-resizes", [](boost::asio::thread_pool& pool, const ConnectionPtr& c, std::uint32_t id) {
+        for (int i = 0; i < 20; ++i) {
+            call(pool, c, Request::make<K::TerminalResize>(req::TerminalResize{id, 1000, 500}));
+            call(pool, c, Request::make<K::TerminalResize>(req::TerminalResize{id, 80, 24}));
+        }
+    });
+}
+
+// Screens of many sizes leave holes of many sizes behind, where one size reuses its own. What a
+// person sees ten seconds after the last resize.
+double terminal_varied_resizes_held() {
+    return terminal_held(
+        "varied-resizes",
+        [](boost::asio::thread_pool& pool, const ConnectionPtr& c, std::uint32_t id) {
+            std::mt19937 sizes(109);
+            // Big ones, as a window dragged across a large screen gives.
+            std::uniform_int_distribution<int> cols(400, 1000), rows(200, 500);
+            for (int i = 0; i < 150; ++i) {
+                const auto w = static_cast<std::uint16_t>(i % 10 == 0 ? 1000 : cols(sizes));
+                const auto h = static_cast<std::uint16_t>(i % 10 == 0 ? 500 : rows(sizes));
+                call(pool, c, Request::make<K::TerminalResize>(req::TerminalResize{id, w, h}));
+            }
+            call(pool, c, Request::make<K::TerminalResize>(req::TerminalResize{id, 80, 24}));
+        },
+        std::chrono::seconds(10));
 }
 
 } // namespace
@@ -74,5 +105,7 @@ int main() {
     std::printf("daemon_inbox_70mib_listed_24x_rss_mib %.1f MiB\n", inbox_listed());
     std::fflush(stdout);
     std::printf("daemon_terminal_big_resizes_held_mib %.1f MiB\n", terminal_resizes_held());
+    std::fflush(stdout);
+    std::printf("daemon_terminal_varied_resizes_held_mib %.1f MiB\n", terminal_varied_resizes_held());
     return 0;
 }

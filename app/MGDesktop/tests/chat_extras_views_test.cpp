@@ -4,12 +4,15 @@
 #include <functional>
 
 #include <QDateTime>
+#include <QFile>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "MGKit/Model/HostModel.hpp"
 #include "MGUI/Controls/TerminalView.hpp"
 #include "mg_proto/messages/event.hpp"
+#include "mg_proto/terminal.hpp"
 #include "view_support.hpp"
 
 namespace mgdesktop::testing {
@@ -459,6 +462,56 @@ TEST_F(ChatExtrasViews, ACutComposerErrorReadsWholeOnHover) {
     QTest::qWait(100);
     EXPECT_FALSE(whole->property("visible").toBool());
     composer->clearError();
+}
+
+} // namespace
+} // namespace mgdesktop::testing
+
+namespace mgdesktop::testing {
+namespace {
+
+// A paste as a person makes it, into a live shell: a big one reaches the program that reads it
+// byte for byte; one the terminal cannot take is told in the terminal's view, in words that give
+// its size, until dismissed.
+TEST_F(ChatExtrasViews, ABigPasteArrivesWholeAndOneTheTerminalCannotTakeIsShownInItsView) {
+    ASSERT_NO_FATAL_FAILURE(openShell());
+    const auto id = std::uint32_t(screen->terminalId());
+    QTemporaryDir dir;
+    const auto got = dir.filePath("got");
+    constexpr int size = 5 << 20;
+    QString text(size, QLatin1Char(' '));
+    for (int i = 0; i < size; ++i) text[i] = QLatin1Char(char(' ' + (i * 7 + i / 4093) % 95));
+    screen->host()->sendTerminalInput(
+        id, ("stty raw -echo; echo RE''ADY; head -c " + QString::number(size) + " > '" + got + "'; stty sane; echo TA''KEN\r").toUtf8());
+    ASSERT_TRUE(spinUntil([&] { return screen->screenText().contains("READY"); }, 30s)) << screen->screenText().toStdString();
+    screen->bridge()->screen().paste(text);
+    ASSERT_TRUE(spinUntil([&] { return screen->screenText().contains("TAKEN"); }, 60s)) << "the paste did not arrive whole";
+    QFile file(got);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == text.toLatin1()) << "the paste arrived out of order";
+    EXPECT_FALSE(value("terminal-input-refused", "visible").toBool());
+
+    // Past what a terminal takes: not sent, and told.
+    screen->bridge()->screen().paste(QString(int(mg_proto::terminal::input_limit) + 1, QLatin1Char('x')));
+    ASSERT_TRUE(spinUntil([&] { return value("terminal-input-refused", "visible").toBool(); }, 10s));
+    EXPECT_EQ(value("terminal-input-refused-text", "text").toString().toStdString(),
+              mg_proto::terminal::refusal_text(mg_proto::terminal::input_limit + 1, 0));
+    EXPECT_EQ(value("terminal-input-refused-text", "textFormat").toInt(), int(Qt::PlainText));
+    saveShot(window, "terminal-input-refused.png");
+    screen->dismissInputRefusal();
+    EXPECT_FALSE(value("terminal-input-refused", "visible").toBool());
+
+    // Into a program that reads nothing, once what waits fills the terminal: by the app while it
+    // still sends, else by the host; told the same way.
+    screen->host()->sendTerminalInput(id, "stty raw -echo; echo DE''AF; sleep 600\r");
+    ASSERT_TRUE(spinUntil([&] { return screen->screenText().contains("DEAF"); }, 30s)) << screen->screenText().toStdString();
+    screen->bridge()->screen().paste(QString(int(mg_proto::terminal::input_limit), QLatin1Char('y')));
+    EXPECT_FALSE(value("terminal-input-refused", "visible").toBool()) << "a paste that fits was refused";
+    screen->bridge()->screen().paste(QString(1 << 20, QLatin1Char('z')));
+    ASSERT_TRUE(spinUntil([&] { return value("terminal-input-refused", "visible").toBool(); }, 30s));
+    const auto words = value("terminal-input-refused-text", "text").toString();
+    EXPECT_TRUE(words.startsWith("The terminal could not take this input of 1.0 MiB: ")) << words.toStdString();
+    EXPECT_TRUE(words.contains("of earlier input still waits")) << words.toStdString();
 }
 
 } // namespace

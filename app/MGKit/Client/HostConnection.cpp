@@ -321,6 +321,11 @@ QCoro::Task<bool> HostConnection::answersPing(std::chrono::milliseconds within) 
     co_return self && !self->closed_;
 }
 
+std::size_t HostConnection::unsentBytes() const {
+    const auto waiting = socket_ ? socket_->bytesToWrite() : 0;
+    return waiting > 0 ? std::size_t(waiting) : 0;
+}
+
 void HostConnection::setTerminalHandler(std::uint32_t terminalId, TerminalHandler handler) {
     if (handler)
         terminalHandlers_[terminalId] = std::move(handler);

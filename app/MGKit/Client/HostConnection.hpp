@@ -116,6 +116,8 @@ public:
     // Closes with `why`: what every waiting request and the close handler get.
     void abandon(std::exception_ptr why) { fail(std::move(why)); }
     bool isOpen() const noexcept { return !closed_; }
+    // Bytes handed to the socket that have not gone out yet.
+    std::size_t unsentBytes() const;
     // Counts the replies to this connection's requests and the frames of messages still arriving
     // (a large reply comes in many): how an owner tells a host that is busy answering from one
     // that answers nothing. Events and pongs do not count: a host that sends only those answers

@@ -406,7 +406,10 @@ public:
     // The handler may be called on any thread.
     QCoro::Task<void> attachTerminal(std::uint32_t terminalId, HostConnection::TerminalHandler handler);
     void detachTerminal(std::uint32_t terminalId, const TerminalViewer& viewer);
-    void sendTerminalInput(std::uint32_t terminalId, const QByteArray& bytes);
+    // Nothing when sent; the words for the person when the input was not sent: larger than a
+    // terminal takes, or too large for what still waits to go out on the connection, so that a
+    // person pasting again and again cannot pile pastes up in the app.
+    std::optional<std::string> sendTerminalInput(std::uint32_t terminalId, const QByteArray& bytes);
     void sendTerminalReply(std::uint32_t terminalId, const QByteArray& bytes);
     void claimTerminal(std::uint32_t terminalId);
     QCoro::Task<void> resizeTerminal(std::uint32_t terminalId, std::uint16_t cols, std::uint16_t rows);

@@ -3,6 +3,8 @@
 // so a view that was replaced on screen leaves its successor attached.
 #include "MGKit/Model/HostModelDetail.hpp"
 
+#include "mg_proto/terminal.hpp"
+
 namespace mgkit {
 
 QCoro::Task<TerminalInfo> HostModel::createTerminal(std::optional<std::string> workspaceId, std::uint16_t cols,
@@ -49,9 +51,15 @@ void HostModel::sendTerminalFrame(TerminalFrame::Op op, std::uint32_t id, const 
     requireConnection()->sendTerminalFrame(op, id, payload);
 }
 
-void HostModel::sendTerminalInput(std::uint32_t id, const QByteArray& bytes) {
+std::optional<std::string> HostModel::sendTerminalInput(std::uint32_t id, const QByteArray& bytes) {
     if (onTyping) onTyping();
-    sendTerminalFrame(TerminalFrame::Op::Input, id, bytes);
+    auto c = requireConnection();
+    const auto size = std::size_t(bytes.size());
+    const auto waiting = c->unsentBytes();
+    if (size > mg_proto::terminal::input_limit || waiting + size > mg_proto::terminal::input_limit)
+        return mg_proto::terminal::refusal_text(size, waiting);
+    c->sendTerminalFrame(TerminalFrame::Op::Input, id, bytes);
+    return std::nullopt;
 }
 
 void HostModel::sendTerminalReply(std::uint32_t id, const QByteArray& bytes) {

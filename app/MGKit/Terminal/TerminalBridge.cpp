@@ -93,6 +93,10 @@ void TerminalBridge::drain() {
         run.clear();
     };
     for (auto& f : frames) {
+        if (f.op == TerminalFrame::Op::Refused) {
+            setRefusal(QString::fromUtf8(f.payload));
+            continue;
+        }
         if (f.op == TerminalFrame::Op::Snapshot) {
             flush();
             screen_.feed(f.payload, true);
@@ -108,6 +112,10 @@ void TerminalBridge::drain() {
 }
 
 void TerminalBridge::feed(const TerminalFrame& frame) {
+    if (frame.op == TerminalFrame::Op::Refused) {
+        setRefusal(QString::fromUtf8(frame.payload));
+        return;
+    }
     screen_.feed(frame.payload, frame.op == TerminalFrame::Op::Snapshot);
     ++framesFed_;
     emit screenChanged();
@@ -116,11 +124,19 @@ void TerminalBridge::feed(const TerminalFrame& frame) {
 void TerminalBridge::sendInput(const QByteArray& bytes) {
     if (!host_) return;
     try {
-        host_->sendTerminalInput(terminalId_, bytes);
+        if (auto words = host_->sendTerminalInput(terminalId_, bytes)) setRefusal(QString::fromStdString(*words));
     } catch (const std::exception& e) {
         qCDebug(lcTerminal, "terminal input lost: %s", e.what());
     }
 }
+
+void TerminalBridge::setRefusal(QString words) {
+    if (refusal_ == words) return;
+    refusal_ = std::move(words);
+    emit refusalChanged();
+}
+
+void TerminalBridge::dismissRefusal() { setRefusal({}); }
 
 void TerminalBridge::sendReply(const QByteArray& bytes) {
     if (!host_) return;

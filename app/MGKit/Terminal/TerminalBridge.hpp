@@ -4,7 +4,9 @@
 // arrival order (a snapshot's query answers dropped, an output's sent back as replies). Keys,
 // pastes and clicks go back as input frames, a click first claims the terminal, and a size change
 // resizes the host's terminal. Every host call here ignores its failure: without a connection
-// typed keys are lost and the screen keeps what it shows.
+// typed keys are lost and the screen keeps what it shows. Input the terminal could not take (too
+// large, or too much still waiting) is told in words (`refusal`), whether the app or the host
+// refused it.
 //
 // Detaching stops reading at once; the host side is detached only while this bridge's viewer is
 // still the terminal's current one, so a newer view of the same terminal keeps its frames.
@@ -45,8 +47,12 @@ public:
     void feed(const TerminalFrame& frame);
     // How many frames were fed since the bridge was made.
     std::uint64_t framesFed() const noexcept { return framesFed_; }
+    // The words of the last input refused, until dismissed; empty when none.
+    const QString& refusal() const noexcept { return refusal_; }
+    void dismissRefusal();
 
 signals:
+    void refusalChanged();
     // After a batch of frames was fed.
     void screenChanged();
     void bell();
@@ -57,6 +63,7 @@ private:
     void sendInput(const QByteArray& bytes);
     void sendReply(const QByteArray& bytes);
     void sendSize();
+    void setRefusal(QString words);
 
     QPointer<HostModel> host_;
     std::uint32_t terminalId_;
@@ -64,6 +71,7 @@ private:
     TerminalScreen screen_;
     std::shared_ptr<Inbox> inbox_;
     std::uint64_t framesFed_ = 0;
+    QString refusal_;
 };
 
 } // namespace mgkit

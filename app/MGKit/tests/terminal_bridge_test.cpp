@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include "mg_proto/terminal.hpp"
+
 namespace mgkit::testing {
 namespace { namespace MG_UNITY_ID {
 
@@ -80,6 +82,48 @@ TEST_F(BridgeOnFakeHost, SnapshotIsFedWithoutRepliesAndLiveQueriesAreAnswered) {
     spinFor(200ms);
     EXPECT_EQ(b.framesFed(), 2u);
     EXPECT_EQ(b.screen().rowText(1), "");
+    m.stop();
+}
+
+// A paste goes as one input frame, whole and between the keys typed around it; the host's
+// refusal of an input is told in words and never drawn on the screen.
+TEST_F(BridgeOnFakeHost, ABigPasteGoesWholeInOrderAndARefusalIsToldNotDrawn) {
+    HostModel m(record(), mg_crypto::KeyPair::generate(), "t");
+    m.start();
+    ASSERT_TRUE(spinUntil([&] { return m.isConnected(); }));
+    TerminalBridge b(&m, 7, 24, 80);
+    b.attach();
+    ASSERT_TRUE(spinUntil([&] { return b.screen().rowText(0) == "$ ok"; }));
+    QString paste(5 << 20, QLatin1Char(' '));
+    for (int i = 0; i < paste.size(); ++i) paste[i] = QLatin1Char(char('a' + (i * 7 + i / 4093) % 26));
+    b.screen().type("a");
+    b.screen().paste(paste);
+    b.screen().type("b");
+    ASSERT_TRUE(spinUntil([&] { return of(Op::Input).size() == 3; }, 30s));
+    EXPECT_EQ(of(Op::Input)[0].payload, QByteArray("a"));
+    EXPECT_TRUE(of(Op::Input)[1].payload == paste.toLatin1()) << "the paste was cut or reordered";
+    EXPECT_EQ(of(Op::Input)[2].payload, QByteArray("b"));
+    EXPECT_TRUE(b.refusal().isEmpty());
+
+    int told = 0;
+    QObject::connect(&b, &TerminalBridge::refusalChanged, [&] { ++told; });
+    const auto fed = b.framesFed();
+    host.peers().back()->sendSealed(FrameKind::Terminal, TerminalFrame{Op::Refused, 7, "could not take it"}.encoded());
+    host.peers().back()->sendSealed(FrameKind::Terminal, TerminalFrame{Op::Refused, 8, "another terminal's"}.encoded());
+    ASSERT_TRUE(spinUntil([&] { return !b.refusal().isEmpty(); }));
+    EXPECT_EQ(b.refusal(), "could not take it");
+    EXPECT_EQ(b.screen().rowText(0), "$ ok");
+    EXPECT_EQ(b.screen().rowText(1), "");
+    EXPECT_EQ(b.framesFed(), fed);
+    b.dismissRefusal();
+    EXPECT_TRUE(b.refusal().isEmpty());
+    EXPECT_EQ(told, 2);
+
+    // Past what a terminal takes, nothing is sent and the words are the host's own.
+    b.screen().paste(QString(int(mg_proto::terminal::input_limit) + 1, QLatin1Char('x')));
+    EXPECT_EQ(b.refusal().toStdString(), mg_proto::terminal::refusal_text(mg_proto::terminal::input_limit + 1, 0));
+    spinFor(200ms);
+    EXPECT_EQ(of(Op::Input).size(), 3u);
     m.stop();
 }
 

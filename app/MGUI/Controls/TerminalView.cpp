@@ -122,8 +122,10 @@ void TerminalView::rebuild() {
         bridge_ = std::make_unique<mgkit::TerminalBridge>(host_, std::uint32_t(terminalId_));
         connect(bridge_.get(), &mgkit::TerminalBridge::screenChanged, this, &TerminalView::screenMoved);
         connect(bridge_.get(), &mgkit::TerminalBridge::bell, this, &TerminalView::bell);
+        connect(bridge_.get(), &mgkit::TerminalBridge::refusalChanged, this, &TerminalView::inputRefusalChanged);
         fitGrid();
     }
+    emit inputRefusalChanged();
     emit gridChanged();
     emit screenChanged();
     update();
@@ -231,6 +233,12 @@ QString TerminalView::selectedText() const {
 void TerminalView::copySelection() {
     const auto text = selectedText();
     if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
+}
+
+QString TerminalView::inputRefusal() const { return bridge_ ? bridge_->refusal() : QString(); }
+
+void TerminalView::dismissInputRefusal() {
+    if (bridge_) bridge_->dismissRefusal();
 }
 
 void TerminalView::paste() {

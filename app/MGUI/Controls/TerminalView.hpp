@@ -7,6 +7,8 @@
 // A link in the output (an address in the text, or a hyperlink the program wrote, drawn
 // underlined) is never opened by the click alone: Ctrl+click offers it (`pendingLink`), showing
 // the address first, and only http and https addresses are offered.
+//
+// Input the terminal could not take is told in words (`inputRefusal`) until dismissed.
 
 #include <memory>
 #include <optional>
@@ -35,6 +37,7 @@ class TerminalView : public QQuickPaintedItem {
     Q_PROPERTY(QString selectedText READ selectedText NOTIFY selectionChanged)
     Q_PROPERTY(QString pendingLink READ pendingLink NOTIFY pendingLinkChanged)
     Q_PROPERTY(int scrolledBack READ scrolledBack NOTIFY screenChanged)
+    Q_PROPERTY(QString inputRefusal READ inputRefusal NOTIFY inputRefusalChanged)
 
 public:
     explicit TerminalView(QQuickItem* parent = nullptr);
@@ -53,6 +56,7 @@ public:
     QString selectedText() const;
     const QString& pendingLink() const noexcept { return pendingLink_; }
     int scrolledBack() const noexcept { return scrollOffset_; }
+    QString inputRefusal() const;
     mgkit::TerminalBridge* bridge() const { return bridge_.get(); }
     QSizeF cellSize() const noexcept { return cell_; }
 
@@ -60,6 +64,7 @@ public:
     Q_INVOKABLE void paste();
     Q_INVOKABLE void openPendingLink();
     Q_INVOKABLE void dismissPendingLink();
+    Q_INVOKABLE void dismissInputRefusal();
 
     void paint(QPainter* painter) override;
 
@@ -70,6 +75,7 @@ signals:
     void screenChanged();
     void selectionChanged();
     void pendingLinkChanged();
+    void inputRefusalChanged();
     // The program rang the bell (the panel flashes; there is no system beep without widgets).
     void bell();
 

@@ -50,6 +50,32 @@ Rectangle {
             }
         }
         Rectangle {
+            objectName: "terminal-input-refused"
+            visible: screen.inputRefusal !== ""
+            color: ChatLook.terminalHeaderBackground
+            Layout.fillWidth: true
+            implicitHeight: refusedRow.implicitHeight + 12
+            RowLayout {
+                id: refusedRow
+                anchors.fill: parent
+                anchors.margins: 6
+                spacing: 8
+                PlainText {
+                    objectName: "terminal-input-refused-text"
+                    title: screen.inputRefusal
+                    color: ChatLook.terminalForeground
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                PlainButton {
+                    objectName: "terminal-input-refused-dismiss"
+                    text: "OK"
+                    Accessible.name: "OK"
+                    onClicked: screen.dismissInputRefusal()
+                }
+            }
+        }
+        Rectangle {
             objectName: "terminal-link-bar"
             visible: screen.pendingLink !== ""
             color: ChatLook.terminalHeaderBackground

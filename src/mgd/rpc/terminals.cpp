@@ -101,17 +101,26 @@ asio::awaitable<Value> terminal_close(Call& call) {
 
 void hook_connections(server::Hooks& hooks) {
     hooks.terminal_input = [](app::App& app, std::uint32_t id, std::uint64_t connection,
-                              std::span<const std::uint8_t> bytes) {
-        // A frame has no reply: input refused for a full terminal is that input's loss alone, not
-        // the connection's, whose chats and other terminals go on.
+                              std::span<const std::uint8_t> bytes) -> std::optional<std::string> {
+        // Input refused for a full terminal is that input's loss alone, not the connection's,
+        // whose chats and other terminals go on; its sender is told in words.
         try {
             app.terminals.user_input(app, id, connection, bytes);
         } catch (const mgd::terminals::InputRefused& e) {
-            logging::get("mgd::rpc")->warn("terminal input frame refused connection={} error={}", connection, e.what());
+            logging::get("mgd::rpc")->warn("terminal input frame refused terminal={} connection={} error={}", id,
+                                           connection, e.what());
+            return std::string(e.what());
         }
+        return std::nullopt;
     };
     hooks.terminal_reply = [](app::App& app, std::uint32_t id, std::uint64_t connection,
-                              std::span<const std::uint8_t> bytes) { app.terminals.reply(id, connection, bytes); };
+                              std::span<const std::uint8_t> bytes) {
+        // An answer to a program held up behind a full terminal is late anyway: it is dropped.
+        try {
+            app.terminals.reply(id, connection, bytes);
+        } catch (const mgd::terminals::InputRefused&) {
+        }
+    };
     auto ended = hooks.connection_ended;
     hooks.connection_ended = [ended](app::App& app, std::uint64_t connection) {
         app.terminals.detach_all(connection);

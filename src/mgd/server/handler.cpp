@@ -598,8 +598,14 @@ awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_
         if (*kind == mg_proto::FrameKind::Terminal) {
             auto t = mg_proto::terminal::decode(body);
             if (!t) continue;
-            if (t->op == mg_proto::TerminalOp::Input)
-                ctx->hooks.terminal_input(app, t->terminal_id, conn->id, t->payload);
+            if (t->op == mg_proto::TerminalOp::Input) {
+                if (auto refused = ctx->hooks.terminal_input(app, t->terminal_id, conn->id, t->payload)) {
+                    Outbound::Frame reply{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal), {}};
+                    mg_proto::terminal::encode(mg_proto::TerminalOp::Refused, t->terminal_id,
+                                               mg_crypto::text_bytes(*refused), reply.body);
+                    conn->send(Outbound{std::move(reply)});
+                }
+            }
             else if (t->op == mg_proto::TerminalOp::Reply)
                 ctx->hooks.terminal_reply(app, t->terminal_id, conn->id, t->payload);
             continue;
@@ -652,7 +658,12 @@ Hooks with_defaults(Hooks hooks) {
     auto no_terminal = [](app::App&, std::uint32_t terminal_id, std::uint64_t, std::span<const std::uint8_t>) {
         throw std::runtime_error("no terminal " + std::to_string(terminal_id));
     };
-    if (!hooks.terminal_input) hooks.terminal_input = no_terminal;
+    if (!hooks.terminal_input)
+        hooks.terminal_input = [no_terminal](app::App& app, std::uint32_t terminal_id, std::uint64_t connection,
+                                             std::span<const std::uint8_t> bytes) -> std::optional<std::string> {
+            no_terminal(app, terminal_id, connection, bytes);
+            return std::nullopt;
+        };
     if (!hooks.terminal_reply) hooks.terminal_reply = no_terminal;
     if (!hooks.write_upload)
         hooks.write_upload = [](AppPtr, std::string id, std::uint64_t, std::vector<std::uint8_t>) -> awaitable<std::uint64_t> {

@@ -49,10 +49,14 @@ struct Hooks {
     // What a friend's host may see of an event: the host message text to send, or none.
     // Default: nothing.
     std::function<std::optional<std::string>(app::App&, const std::string& handle, const core::events::Posted&)> event_for;
-    // Terminal input (op 3) and replies (op 4); an error ends the connection.
-    // Default: "no terminal {id}".
+    // Terminal input (op 3) and replies (op 4); an error ends the connection. Input the terminal
+    // could not take gives the words for its sender, who gets them in a refused frame (op 5),
+    // and the connection goes on. Default: "no terminal {id}".
+    std::function<std::optional<std::string>(app::App&, std::uint32_t terminal_id, std::uint64_t connection_id,
+                                             std::span<const std::uint8_t>)>
+        terminal_input;
     std::function<void(app::App&, std::uint32_t terminal_id, std::uint64_t connection_id, std::span<const std::uint8_t>)>
-        terminal_input, terminal_reply;
+        terminal_reply;
     // Stores upload data at `offset`; returns the stored size after the write. Default: fails.
     std::function<boost::asio::awaitable<std::uint64_t>(AppPtr, std::string attachment_id, std::uint64_t offset,
                                                         std::vector<std::uint8_t> data)>

@@ -184,9 +184,7 @@ void TerminalProcess::write(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(writer_mutex_);
     const std::size_t held = held_.size() - held_from_;
     if (held + bytes.size() > input_limit)
-        throw InputRefused("terminal " + std::to_string(record().id) + " holds " + std::to_string(held) +
-                                 " bytes of input its program has not read; these " + std::to_string(bytes.size()) +
-                                 " bytes are refused");
+        throw InputRefused(mg_proto::terminal::refusal_text(bytes.size(), held));
     std::size_t done = 0;
     // Behind held input nothing goes first: the bytes keep their order.
     if (held == 0)
@@ -203,7 +201,18 @@ void TerminalProcess::write(std::span<const std::uint8_t> bytes) {
         std::thread([self] { self->drain_input(); }).detach();
         draining_ = true;
     }
-    held_.append(reinterpret_cast<const char*>(bytes.data()) + done, bytes.size() - done);
+    const char* rest = reinterpret_cast<const char*>(bytes.data()) + done;
+    const std::size_t more = bytes.size() - done;
+    if (held_.size() + more > held_.capacity()) {
+        // Grown by hand: a string doubles past what it needs, and what is held stays within
+        // `input_limit` in memory too.
+        std::string grown;
+        grown.reserve(std::min(input_limit, std::max(held + more, 2 * held)));
+        grown.append(held_, held_from_);
+        held_.swap(grown);
+        held_from_ = 0;
+    }
+    held_.append(rest, more);
 }
 
 void TerminalProcess::drain_input() {

@@ -19,6 +19,7 @@
 
 #include "mg_client/channels.hpp"
 #include "mg_proto/domain/terminal.hpp"
+#include "mg_proto/terminal.hpp"
 #include "mgd/os/unique_fd.hpp"
 #include "mgd/terminals/history.hpp"
 #include "mgd/terminals/screen.hpp"
@@ -38,11 +39,11 @@ inline constexpr std::size_t history_bytes = 2 * 1024 * 1024;
 inline constexpr std::size_t channel_chunks = 1024;
 inline constexpr std::size_t read_bytes = 16384;
 inline constexpr std::chrono::seconds answer_window{5};
-// Input a program has not read yet, held per terminal: well above a long paste into a busy
-// program; past it more input is refused.
-inline constexpr std::size_t input_limit = 4 * 1024 * 1024;
+// Input a program has not read yet, held per terminal; past it more input is refused.
+inline constexpr std::size_t input_limit = mg_proto::terminal::input_limit;
 
-// Input refused because the terminal holds `input_limit` already: that input alone fails.
+// Input refused because, with what the terminal holds already, it would pass `input_limit`:
+// that input alone fails. The text is for the person who typed or pasted it.
 struct InputRefused : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

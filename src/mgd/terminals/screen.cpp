@@ -10,6 +10,7 @@
 #include <vterm.h>
 
 #include "mg_proto/terminal_engine.hpp"
+#include "mg_proto/vterm_memory.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -178,7 +179,7 @@ bool Screen::Tracker::full_screen(int rows) const {
 
 Screen::Screen(std::uint16_t rows, std::uint16_t cols)
     : input_(std::max<int>(cols, 1)), rows_(std::max<int>(rows, 1)), cols_(std::max<int>(cols, 1)) {
-    vt_ = vterm_new(rows_, cols_);
+    vt_ = mg_proto::new_vterm(rows_, cols_);
     vterm_set_utf8(vt_, 1);
     // Answers to the program's queries would land here; the clients give those, so they are
     // dropped, and only mark that the program asked.

@@ -1,5 +1,7 @@
 #include <mg_proto/terminal.hpp>
 
+#include <cstdio>
+
 namespace mg_proto::terminal {
 
 std::vector<std::uint8_t> encode(TerminalOp op, std::uint32_t terminal_id,
@@ -22,10 +24,29 @@ void encode(TerminalOp op, std::uint32_t terminal_id, std::span<const std::uint8
 
 std::optional<TerminalFrame> decode(std::span<const std::uint8_t> body) noexcept {
     if (body.size() < header_size) return std::nullopt;
-    if (body[0] < 1 || body[0] > 4) return std::nullopt;
+    if (body[0] < 1 || body[0] > 5) return std::nullopt;
     std::uint32_t id = 0;
     for (std::size_t i = 0; i < 4; ++i) id |= std::uint32_t{body[1 + i]} << (8 * i);
     return TerminalFrame{static_cast<TerminalOp>(body[0]), id, body.subspan(header_size)};
+}
+
+std::string size_text(std::size_t bytes) {
+    if (bytes == 1) return "1 byte";
+    if (bytes < 1024) return std::to_string(bytes) + " bytes";
+    char out[32];
+    const bool mib = bytes >= (1u << 20);
+    // Rounded up: a size just past a bound never reads as the bound itself.
+    const std::size_t unit = mib ? 1u << 20 : 1u << 10;
+    const auto tenths = (bytes * 10 + unit - 1) / unit;
+    std::snprintf(out, sizeof out, "%zu.%zu %s", tenths / 10, tenths % 10, mib ? "MiB" : "KiB");
+    return out;
+}
+
+std::string refusal_text(std::size_t bytes, std::size_t held) {
+    std::string text = "The terminal could not take this input of " + size_text(bytes) + ": ";
+    if (bytes > input_limit || held == 0) return text + "it takes at most " + size_text(input_limit) + " at a time.";
+    return text + size_text(held) + " of earlier input still waits to go in, and it holds at most " +
+           size_text(input_limit) + ".";
 }
 
 } // namespace mg_proto::terminal

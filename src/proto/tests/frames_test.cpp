@@ -48,7 +48,8 @@ TEST(TerminalFrame, Decode) {
         {"one byte short", {0x01, 0x07, 0x00, 0x00}, std::nullopt},
         {"empty", {}, std::nullopt},
         {"op 0", {0x00, 0x07, 0x00, 0x00, 0x00}, std::nullopt},
-        {"op 5", {0x05, 0x07, 0x00, 0x00, 0x00}, std::nullopt},
+        {"op 6", {0x06, 0x07, 0x00, 0x00, 0x00}, std::nullopt},
+        {"refused", {0x05, 0x07, 0x00, 0x00, 0x00, 'n', 'o'}, TerminalOp::Refused, 7, text("no")},
         {"snapshot",
          {0x02, 0x02, 0x01, 0x00, 0x00, 'h', 'i'},
          TerminalOp::Snapshot,
@@ -82,6 +83,27 @@ TEST(TerminalFrame, EncodeWritesOpIdLittleEndianAndPayload) {
     Bytes plaintext{static_cast<std::uint8_t>(FrameKind::Terminal)};
     terminal::encode(TerminalOp::Input, 1, text("x"), plaintext);
     EXPECT_EQ(plaintext, (Bytes{0x02, 0x03, 0x01, 0x00, 0x00, 0x00, 'x'}));
+}
+
+TEST(TerminalRefusal, SizesReadRoundedUpAroundEveryUnit) {
+    const std::pair<std::size_t, const char*> cases[] = {
+        {0, "0 bytes"},           {1, "1 byte"},           {1023, "1023 bytes"},
+        {1024, "1.0 KiB"},        {1025, "1.1 KiB"},       {(1u << 20) - 1, "1024.0 KiB"},
+        {1u << 20, "1.0 MiB"},    {5u << 20, "5.0 MiB"},   {terminal::input_limit, "16.0 MiB"},
+        {terminal::input_limit + 1, "16.1 MiB"},
+    };
+    for (const auto& [bytes, words] : cases) EXPECT_EQ(terminal::size_text(bytes), words) << bytes;
+}
+
+TEST(TerminalRefusal, SaysTheSizeAndThatTheTerminalCouldNotTakeIt) {
+    EXPECT_EQ(terminal::refusal_text(terminal::input_limit + 1, 0),
+              "The terminal could not take this input of 16.1 MiB: it takes at most 16.0 MiB at a time.");
+    // Too big on its own: what waits does not matter.
+    EXPECT_EQ(terminal::refusal_text(20u << 20, 3u << 20),
+              "The terminal could not take this input of 20.0 MiB: it takes at most 16.0 MiB at a time.");
+    EXPECT_EQ(terminal::refusal_text(1u << 20, 15u << 20),
+              "The terminal could not take this input of 1.0 MiB: 15.0 MiB of earlier input still waits to go in, "
+              "and it holds at most 16.0 MiB.");
 }
 
 struct UploadDecodeCase {

@@ -114,7 +114,11 @@ TEST(ConnectionOrder, RequestsRunAtOnceAndOnePastTheBoundWaitsForASlot) {
         --gate->running;
         co_return Value(scope);
     };
-    hooks.terminal_input = [gate](app::App&, std::uint32_t, std::uint64_t, std::span<const std::uint8_t>) { ++gate->typed; };
+    hooks.terminal_input = [gate](app::App&, std::uint32_t, std::uint64_t,
+                                  std::span<const std::uint8_t>) -> std::optional<std::string> {
+        ++gate->typed;
+        return std::nullopt;
+    };
     Daemon d({}, hooks);
     RawSocket s(d.port());
     s.admit(KeyPair::generate(), d.local_token());

@@ -548,7 +548,7 @@ TEST_F(Terminals, InputAProgramDoesNotReadWaitsInOrderWithoutHoldingItsConnectio
     client.call(Request::make<K::HostInfo>());
     // Past the bound: this input alone is refused, and the connection goes on.
     const auto refusal = client.failure(Request::make<K::TerminalInput>(req::TerminalInput{t.id, std::string(256 * 1024, 'z'), false}));
-    EXPECT_NE(refusal.find("refused"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("could not take this input of 256.0 KiB"), std::string::npos) << refusal;
     client.call(Request::make<K::HostInfo>());
     // So is a frame past it: it has no reply, and its connection goes on.
     ASSERT_TRUE(client.connection()->send_frame(frame(Op::Input, t.id, std::string(256 * 1024, 'y'))));

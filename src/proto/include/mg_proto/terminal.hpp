@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace mg_proto {
@@ -12,6 +13,7 @@ enum class TerminalOp : std::uint8_t {
     Snapshot = 2, // host to client: bytes that redraw the current screen
     Input = 3,    // client to host: keyboard input
     Reply = 4,    // client to host: the emulator's answers to the program's queries
+    Refused = 5,  // host to client: input the terminal could not take; the payload says so in words
 };
 
 // Body layout: op (1 byte), terminal id (u32 little-endian), payload (the rest).
@@ -33,6 +35,16 @@ void encode(TerminalOp op, std::uint32_t terminal_id, std::span<const std::uint8
 
 // Nothing when the body is shorter than the header or the op is unknown.
 std::optional<TerminalFrame> decode(std::span<const std::uint8_t> body) noexcept;
+
+// The most input a terminal holds that its program has not read yet, and so the largest one
+// input may be: far above what people paste, a bound on what a program that never reads costs.
+inline constexpr std::size_t input_limit = 16u << 20;
+
+// The words a person reads when a terminal could not take `bytes` of input while `held` bytes of
+// earlier input still waited to go in.
+std::string refusal_text(std::size_t bytes, std::size_t held);
+// A size in bytes as people read it, rounded up: "512 bytes", "3.5 KiB", "16.0 MiB".
+std::string size_text(std::size_t bytes);
 
 } // namespace terminal
 } // namespace mg_proto
