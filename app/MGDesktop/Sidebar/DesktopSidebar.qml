@@ -135,8 +135,9 @@ Item {
                         id: measureRow
                         required property var modelData
                         spacing: 4
+                        // Told only of what changes a button's width.
                         Repeater {
-                            model: sideModel.sections
+                            model: sideModel.sectionMeasures
                             delegate: SidebarSectionButton { layout: measureRow.modelData; measuring: true }
                         }
                     }

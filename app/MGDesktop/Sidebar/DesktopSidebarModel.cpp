@@ -114,6 +114,20 @@ QVariant SidebarSectionsModel::data(const QModelIndex& index, int role) const {
     return rows_[static_cast<std::size_t>(index.row())];
 }
 
+QVariant SidebarSectionMeasuresModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::UserRole + 1 || !index.isValid() || index.row() >= rowCount()) return {};
+    return rows_[static_cast<std::size_t>(index.row())];
+}
+
+SidebarSectionsModel::Shown SidebarSectionsModel::widthOf(const Shown& shown) {
+    using mgkit::SectionBadge;
+    const auto digits = shown.badge.kind() == SectionBadge::Case::count ? QString::number(shown.badge.count()).size() : 0;
+    int count = digits > 0 ? 1 : 0;
+    for (qsizetype i = 1; i < digits; ++i) count *= 10;
+    return {shown.badge.kind() == SectionBadge::Case::attention ? SectionBadge::attention() : SectionBadge::counting(count),
+            shown.states.isEmpty() ? mgkit::StateStack() : mgkit::StateStack{mgkit::StateIcon::idle}, false};
+}
+
 namespace {
 
 // What a section button shows that never changes: its id, symbol, and its shortcut's title,
@@ -169,14 +183,24 @@ void SidebarSectionsModel::update(const AppModel* app) {
     };
     if (next.size() != shown_.size()) {
         beginResetModel();
+        measures_->beginResetModel();
         shown_ = std::move(next);
         rows_.clear();
-        for (std::size_t i = 0; i < shown_.size(); ++i) rows_.push_back(row(sectionTexts()[i], shown_[i]));
+        measures_->rows_.clear();
+        for (std::size_t i = 0; i < shown_.size(); ++i) {
+            rows_.push_back(row(sectionTexts()[i], shown_[i]));
+            measures_->rows_.push_back(row(sectionTexts()[i], widthOf(shown_[i])));
+        }
+        measures_->endResetModel();
         endResetModel();
         return;
     }
     for (std::size_t i = 0; i < next.size(); ++i) {
         if (next[i] == shown_[i]) continue;
+        if (const auto width = widthOf(next[i]); width != widthOf(shown_[i])) {
+            measures_->rows_[i] = row(sectionTexts()[i], width);
+            emit measures_->dataChanged(measures_->index(static_cast<int>(i)), measures_->index(static_cast<int>(i)));
+        }
         shown_[i] = std::move(next[i]);
         rows_[i] = row(sectionTexts()[i], shown_[i]);
         emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)), {SectionRole});

@@ -31,22 +31,44 @@
 namespace mgdesktop {
 
 class AppModel;
+class SidebarSectionsModel;
+
+// The section buttons' rows (role "section", the same keys) with only what sizes a button: the
+// badge and the states as placeholders of their size, no selection. A count that keeps its
+// digits, or states that stay states, tell it nothing, so the copies that measure each form of
+// the buttons are not laid out again for them.
+class SidebarSectionMeasuresModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override { return {{Qt::UserRole + 1, "section"}}; }
+
+private:
+    friend class SidebarSectionsModel;
+    std::vector<QVariantMap> rows_;
+};
 
 // The section buttons, one row each (Chats, Schedules, Inbox, Friends) with the role "section":
 // {id, title, symbol, shortcut, keys, help, badge, attention, badgeSummary, states, statesLabel,
 // selected}. `update` reads the directory and the app again and tells only the rows that changed,
 // so a button whose count or marks moved is redrawn and the others are left as they are.
+// `measures` holds what the buttons' widths follow, for the copies that measure each form.
 class SidebarSectionsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
 
 public:
     enum Role { SectionRole = Qt::UserRole + 1 };
-    using QAbstractListModel::QAbstractListModel;
+    explicit SidebarSectionsModel(QObject* parent = nullptr) : QAbstractListModel(parent), measures_(new SidebarSectionMeasuresModel(this)) {}
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override { return {{SectionRole, "section"}}; }
+    SidebarSectionMeasuresModel* measures() const { return measures_; }
     const std::vector<QVariantMap>& rows() const { return rows_; }
     // None without an app model.
     void update(const AppModel* app);
@@ -59,8 +81,11 @@ private:
         bool selected = false;
         friend bool operator==(const Shown&, const Shown&) = default;
     };
+    // As wide as `shown`: a count of as many digits, one state for any, not selected.
+    static Shown widthOf(const Shown& shown);
     std::vector<Shown> shown_;
     std::vector<QVariantMap> rows_;
+    SidebarSectionMeasuresModel* measures_;
 };
 
 class DesktopSidebarModel : public QObject {
@@ -71,6 +96,8 @@ class DesktopSidebarModel : public QObject {
     Q_PROPERTY(mgkit::SearchModel* search READ search NOTIFY appModelChanged)
     // The section buttons, kept up to date as their sections change on any host.
     Q_PROPERTY(mgdesktop::SidebarSectionsModel* sections READ sectionsModel CONSTANT)
+    // What the buttons' widths follow, for the copies that measure each form.
+    Q_PROPERTY(mgdesktop::SidebarSectionMeasuresModel* sectionMeasures READ sectionMeasures CONSTANT)
     // {id, name, status, notice, failed, help} of the hosts not connected, local first.
     Q_PROPERTY(QVariantList unhealthyHosts READ unhealthyHosts NOTIFY hostsStatusChanged)
     Q_PROPERTY(bool canAddWorkspace READ canAddWorkspace NOTIFY canAddWorkspaceChanged)
@@ -94,6 +121,7 @@ public:
     mgkit::SidebarLinesModel* lines() const { return lines_; }
     mgkit::SearchModel* search() const { return search_; }
     SidebarSectionsModel* sectionsModel() const { return sections_; }
+    SidebarSectionMeasuresModel* sectionMeasures() const { return sections_->measures(); }
     const std::vector<QVariantMap>& sections() const { return sections_->rows(); }
     QVariantList unhealthyHosts() const;
     bool canAddWorkspace() const;

@@ -14,7 +14,7 @@ Button {
     property var layout: ({ name: "iconOnly", title: false, shortcut: false })
     // A copy that only measures its form's width.
     property bool measuring: false
-    objectName: measuring ? "" : "sidebar-" + section.id
+    objectName: "sidebar-" + section.id + (measuring ? "-measure" : "")
     flat: !section.selected
     highlighted: section.selected
     leftPadding: layout.name === "compact" ? 4 : 8

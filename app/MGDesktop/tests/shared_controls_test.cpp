@@ -304,6 +304,13 @@ TEST(SharedControls, TheWavesReuseTheirNodesAndRestWhileTheWindowIsAway) {
     EXPECT_GT(under.red(), under.green() + 10);
 
     auto restsWithoutFrames = [&](const char* why) {
+        // A frame asked for before may still be on its way, later than any fixed wait on a busy
+        // machine: the window's next frame, asked for now, comes with it or after it.
+        if (window.isVisible()) {
+            const int before = frames;
+            window.update();
+            ASSERT_TRUE(spinUntil([&] { return frames > before; }, 10s)) << why << ": the frame asked for after the change";
+        }
         const int requests = waves->frameRequests();
         const auto time = waves->time();
         const int drawn = frames;
@@ -315,7 +322,6 @@ TEST(SharedControls, TheWavesReuseTheirNodesAndRestWhileTheWindowIsAway) {
     };
     // Reduced motion in a shown window: the waves stay drawn at their last time.
     waves->setAnimates(false);
-    QTest::qWait(100); // a frame asked for before may still come
     restsWithoutFrames("reduced motion");
     waves->setAnimates(true);
     ASSERT_TRUE(spinUntil([&] { return waves->isRunning() && frames > 0; }, 5s));

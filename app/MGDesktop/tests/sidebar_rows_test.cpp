@@ -11,6 +11,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,90 @@ TEST_F(SidebarRows, ASectionBadgeChangesWithItsSectionAndTheOtherButtonsStay) {
         if (s.id == "F") s.unread = false;
     apply();
     EXPECT_TRUE(spinUntil([&] { return !badge->isVisible(); }));
+}
+
+// The copies that measure each form of the section buttons hear only of what changes a button's
+// width: a count that keeps its digits, or states that stay states, reach the shown button alone;
+// a first count, a count that gains a digit, a first state or the last one going reach the copies
+// too. After each change every copy is as wide as the shown button in its form, in a wide and in
+// the narrowest sidebar.
+TEST_F(SidebarRows, TheSectionButtonsMeasuringCopiesHearOnlyOfWhatChangesTheirWidth) {
+    for (int i = 0; i < 10; ++i) {
+        mgkit::AgentSession more;
+        more.id = "G" + std::to_string(i);
+        more.title = "More " + std::to_string(i);
+        snapshot_.sessions.push_back(more);
+    }
+    show();
+    auto* shown = item("sidebar-chats");
+    ASSERT_NE(shown, nullptr);
+    std::vector<QQuickItem*> copies;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (i->objectName() == "sidebar-chats-measure") copies.push_back(i);
+        for (auto* c : i->childItems()) walk(c);
+    };
+    walk(view.contentItem());
+    ASSERT_EQ(copies.size(), 5u) << "one copy per form";
+    std::vector<std::unique_ptr<QSignalSpy>> told;
+    for (auto* c : copies) told.push_back(std::make_unique<QSignalSpy>(c, SIGNAL(sectionChanged())));
+    QSignalSpy shownTold(shown, SIGNAL(sectionChanged()));
+    const auto section = [&](const char* key) { return shown->property("section").toMap().value(key); };
+    const auto change = [&](std::initializer_list<const char*> ids, auto&& edit) {
+        for (auto& s : snapshot_.sessions)
+            if (std::find(ids.begin(), ids.end(), s.id) != ids.end()) edit(s);
+        apply();
+    };
+    using mgkit::AgentActivity;
+    const auto unread = [](mgkit::AgentSession& s) { s.unread = true; };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool widthChanges;
+        std::function<bool()> shows;
+    };
+    const Step steps[] = {
+        {"a first unread chat", [&] { change({"F"}, unread); }, true, [&] { return section("badge") == "1"; }},
+        {"a second", [&] { change({"G0"}, unread); }, false, [&] { return section("badge") == "2"; }},
+        // Idle chats already show their state: one working or asking changes what shows, not its size.
+        {"a chat works", [&] { change({"F"}, [](auto& s) { s.activity = AgentActivity::Working; }); }, false,
+         [&] { return section("states").toStringList().contains("doing"); }},
+        {"another asks", [&] { change({"G0"}, [](auto& s) { s.activity = AgentActivity::NeedsInput; }); }, false,
+         [&] { return section("states").toStringList().contains("needsInput"); }},
+        {"ten unread", [&] { change({"G1", "G2", "G3", "G4", "G5", "G6", "G7", "G8"}, unread); }, true,
+         [&] { return section("badge") == "10"; }},
+        {"eleven", [&] { change({"G9"}, unread); }, false, [&] { return section("badge") == "11"; }},
+        {"no free chat left",
+         [&] {
+             std::erase_if(snapshot_.sessions, [](const mgkit::AgentSession& s) { return !s.workspaceId; });
+             apply();
+         },
+         true, [&] { return section("badge") == "" && section("states").toStringList().isEmpty(); }},
+    };
+    const auto copyOf = [&](const QString& form) -> QQuickItem* {
+        for (auto* c : copies)
+            if (c->property("layout").toMap().value("name").toString() == form) return c;
+        return nullptr;
+    };
+    for (const auto& step : steps) {
+        for (auto& t : told) t->clear();
+        shownTold.clear();
+        step.change();
+        ASSERT_TRUE(spinUntil(step.shows, 10s)) << step.what;
+        EXPECT_GE(shownTold.count(), 1) << step.what;
+        for (std::size_t i = 0; i < copies.size(); ++i)
+            EXPECT_EQ(told[i]->count(), step.widthChanges ? 1 : 0)
+                << step.what << ": copy " << copies[i]->property("layout").toMap().value("name").toString().toStdString();
+        for (int width : {290, 120}) {
+            view.resize(width, 800);
+            QQuickItem* copy = nullptr;
+            EXPECT_TRUE(spinUntil([&] {
+                copy = copyOf(shown->property("layout").toMap().value("name").toString());
+                return copy && shown->implicitWidth() > 0 && std::abs(copy->implicitWidth() - shown->implicitWidth()) < 0.5;
+            }, 10s)) << step.what << " at " << width << ": shown " << shown->implicitWidth() << ", measured "
+                     << (copy ? copy->implicitWidth() : -1);
+        }
+        view.resize(290, 800);
+    }
 }
 
 // A panel whose symbol the app does not draw shows the panels' fallback in the tree, as its

@@ -39,6 +39,7 @@ PromptCardFrame {
         }
         Menu {
             id: commandMenu
+            objectName: "permission-command-menu"
             MenuItem {
                 objectName: "permission-command-copy"
                 text: TranscriptUi.copyText

@@ -19,6 +19,8 @@ Item {
     property bool attachments: !isFriendChat
     readonly property alias controller: ctl
     readonly property ComposerModel composer: ctl.composer
+    // Where the chat's popovers and menus give the keys back once they close: the text.
+    readonly property Item keysTarget: text.editor
     // Slots the chat screen fills with the chat's bars and buttons (limit retry, settings, usage,
     // keep in review).
     property alias barSlot: bars.data

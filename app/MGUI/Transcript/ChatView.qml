@@ -66,6 +66,7 @@ Item {
                 reveal: chat.reveal
                 maxContentWidth: chat.maxContentWidth
                 canReply: chat.writable
+                keysReturnTo: chat.writable ? composerView.keysTarget : null
             }
             AttachmentDrop {
                 objectName: "chat-attachment-drop"

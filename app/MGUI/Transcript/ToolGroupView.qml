@@ -160,19 +160,13 @@ Column {
                     Component.onCompleted: {
                         if (!view.callsRise) return;
                         appearance = 0;
-                        const w = callView.Window.window;
-                        if (!w) {
-                            rise.start();
-                            return;
-                        }
                         // Each frame until one shows it; the row's opening brings those frames.
-                        const go = function() {
-                            if (!callView.shownAtAll()) return;
-                            w.afterAnimating.disconnect(callView, go);
+                        const waits = FrameWaits.afterEachFrame(callView, function() {
+                            if (!callView.shownAtAll()) return false;
                             rise.start();
-                        };
-                        w.afterAnimating.connect(callView, go);
-                        w.update();
+                            return true;
+                        });
+                        if (!waits) rise.start();
                     }
                     NumberAnimation {
                         id: rise

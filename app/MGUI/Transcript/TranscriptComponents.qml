@@ -8,6 +8,9 @@ import MossyGecko.UI
 // in, its parent. (Not a singleton: every file of the module would then wait for this one to
 // load, and the views it loads import the module themselves.)
 QtObject {
+    id: components
+    // Where the entries' popovers and menus give the keys back (the chat's composer).
+    property Item keysReturnTo: null
     function entry(view: string): Component {
         switch (view) {
         case "userMessage": return user;
@@ -33,6 +36,7 @@ QtObject {
             host: entryLoader ? entryLoader.host : null
             transcript: entryLoader ? entryLoader.transcript : null
             mediaReach: entryLoader ? entryLoader.mediaReach : 0
+            keysReturnTo: components.keysReturnTo
         }
     }
     readonly property Component declined: Component {
@@ -42,6 +46,7 @@ QtObject {
             host: entryLoader ? entryLoader.host : null
             transcript: entryLoader ? entryLoader.transcript : null
             isDeclined: true
+            keysReturnTo: components.keysReturnTo
         }
     }
     readonly property Component assistant: Component {

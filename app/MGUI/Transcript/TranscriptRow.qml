@@ -70,23 +70,17 @@ Item {
     // first frame already drew it half open.
     property bool riseWaits: false
     function riseAfterAFrame() {
-        const w = row.Window.window;
-        if (!w) {
-            rise.start();
-            return;
-        }
         if (riseWaits) return;
-        riseWaits = true;
-        const go = function() {
-            w.afterAnimating.disconnect(row, go);
+        const waits = FrameWaits.afterEachFrame(row, function() {
             row.riseWaits = false;
             if (row.entering && !rise.running) {
                 rise.start();
                 if (row.held) rise.paused = true;
             }
-        };
-        w.afterAnimating.connect(row, go);
-        w.update();
+            return true;
+        });
+        if (waits) riseWaits = true;
+        else rise.start();
     }
     NumberAnimation {
         id: rise

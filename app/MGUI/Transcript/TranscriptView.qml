@@ -16,6 +16,9 @@ Item {
     property real maxContentWidth: 820
     // Off where the person only reads the chat: a reply would have no composer to go to.
     property bool canReply: true
+    // Where the rows' popovers and menus give the keys back when they close (the chat's
+    // composer); none gives them back where they were.
+    property Item keysReturnTo: null
     readonly property ChatTranscriptModel model: chatModel
     // The trailing rows move like the entries: over the pacer's step, only while it paces.
     readonly property bool trailingMoves: !TranscriptUi.reduceMotion && chatModel.isPacing
@@ -45,7 +48,7 @@ Item {
     }
 
     // What the rows load, made once for all of them.
-    TranscriptComponents { id: rowComponents }
+    TranscriptComponents { id: rowComponents; keysReturnTo: transcriptView.keysReturnTo }
     ChatTranscriptModel {
         id: chatModel
         host: transcriptView.host

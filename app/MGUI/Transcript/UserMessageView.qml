@@ -14,6 +14,8 @@ Item {
     property bool isDeclined: false
     // What the message's attachments may fetch (see TranscriptRow).
     property int mediaReach: 2
+    // Where its fork preview gives the keys back (the chat's composer).
+    property Item keysReturnTo: null
     implicitHeight: bubble.height
     readonly property real maxPartWidth: Math.max(view.width - 108, 40)
     opacity: isQueued || isDeclined ? 0.5 : 1
@@ -75,6 +77,7 @@ Item {
                             }
                             SelectableText {
                                 id: body
+                                objectName: "user-message-text"
                                 width: parent.width
                                 text: part.modelData.text
                                 transcript: view.transcript
@@ -119,7 +122,7 @@ Item {
                     }
                     Component {
                         id: fork
-                        ForkChip { details: part.modelData; maximumWidth: view.maxPartWidth }
+                        ForkChip { details: part.modelData; maximumWidth: view.maxPartWidth; keysReturnTo: view.keysReturnTo }
                     }
                     Component {
                         id: panelEvent
