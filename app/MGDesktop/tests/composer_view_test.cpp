@@ -418,6 +418,103 @@ TEST_F(ComposerViewFixture, APromptGivenBackWhileThePersonTypesLandsInFrontOfThe
         << (host->sessions().at(chatId).draft ? host->sessions().at(chatId).draft->text : std::string("no draft"));
 }
 
+// A prompt given back at every moment of the typing after Return: keys through the refusal (no
+// save yet), a pause longer than the save's wait before it (the save on its way, answered, or
+// shown back by the host), nothing typed, typing only once it came back, and given back while this
+// window was away from its host. The typing stays behind the prompt with the cursor where it was
+// in it (after the prompt when nothing was typed), in the field, the composer and the host's draft.
+TEST_F(ComposerViewFixture, APromptGivenBackAtEveryMomentOfTheTypingLandsInFrontOfIt) {
+    const auto refuse = std::filesystem::path(box_.path().toStdString()) / "refuse";
+    scriptedChat(R"({"newSession": {"waitFile": ")" + refuse.string() +
+                 R"(", "error": {"code": -32000, "message": "Authentication required"}}, "turns": []})");
+    ASSERT_NE(openComposer(), nullptr);
+    auto* view = find("composer-view");
+    // The window's composers on a clock of the test's: the save's wait is passed by hand.
+    mgkit::ManualClock clock;
+    mgkit::ComposerDrafts drafts(clock);
+    view->setProperty("drafts", QVariant::fromValue(&drafts));
+    auto* chat = view->property("controller").value<mgkit::ChatController*>();
+    auto* field = qobject_cast<QQuickItem*>(find("composer-field"));
+    ASSERT_NE(field, nullptr);
+    mgkit::HostModel phone(host->record(), mg_crypto::KeyPair::generate(), "phone");
+    phone.start();
+    ASSERT_TRUE(spinUntil([&] { return phone.isConnected(); }, 30s)) << "a second client";
+
+    enum class Moment { noPause, saveOnItsWay, saveAnswered, saveShownBack, awayFromTheHost };
+    struct Row {
+        const char* name;
+        QString prompt, before; // typed before the refusal
+        Moment moment;
+        QString after; // typed once the prompt came back
+    };
+    const Row rows[] = {
+        {"keys through the refusal", "second try", "abcdef", Moment::noPause, "ghij"},
+        {"a pause of 0.5 s: the save on its way", "second try", "abcdef", Moment::saveOnItsWay, "ghij"},
+        {"a pause of 1 s: the save answered", "fix the login", "and ", Moment::saveAnswered, "also the tests"},
+        {"a pause of 3 s: the save shown back", "second try", "abcdef", Moment::saveShownBack, "ghij"},
+        {"nothing typed", "run 1", "", Moment::noPause, ""},
+        {"typing only once it came back", "run 1", "", Moment::noPause, " more"},
+        {"given back while away from the host", "second try", "abcdef", Moment::awayFromTheHost, "ghij"},
+    };
+    auto hostDraft = [&](const mgkit::HostModel& client) {
+        const auto at = client.sessions().find(chatId);
+        return at != client.sessions().end() && at->second.draft ? QString::fromStdString(at->second.draft->text) : QString();
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        chatId = await(host->createSession(std::nullopt, "scripted", std::nullopt)).id;
+        window()->setProperty("chatId", QString::fromStdString(chatId));
+        ASSERT_TRUE(spinUntil([&] { return chat->sessionId() == chatId && chat->composer() == drafts.existing(chatId); }, 10s));
+        auto* composer = chat->composer();
+        window()->requestActivate();
+        field->forceActiveFocus();
+        ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }, 5s));
+
+        type(row.prompt);
+        QTest::keyClick(window(), Qt::Key_Return);
+        type(row.before);
+        ASSERT_TRUE(spinUntil([&] { return !composer->isSending(); }, 30s)) << "the host took the prompt";
+        QSignalSpy synced(composer, &mgkit::ComposerModel::draftSynced);
+        if (row.moment != Moment::noPause) clock.advance(mgkit::ComposerModel::saveDelay);
+        switch (row.moment) {
+        case Moment::noPause:
+        case Moment::saveOnItsWay: break;
+        case Moment::saveAnswered: ASSERT_TRUE(spinUntil([&] { return synced.count() == 1; }, 30s)) << "the save's answer"; break;
+        case Moment::saveShownBack:
+        case Moment::awayFromTheHost:
+            ASSERT_TRUE(spinUntil([&] { return hostDraft(*host) == row.before; }, 30s)) << "the host shows the save";
+            break;
+        }
+        // Away: this window's connection ends and hears nothing until it connects again.
+        if (row.moment == Moment::awayFromTheHost) host->stop();
+        std::ofstream(refuse).close();
+        if (row.moment == Moment::awayFromTheHost) {
+            ASSERT_TRUE(spinUntil([&] { return hostDraft(phone).startsWith(row.prompt); }, 60s)) << "given back meanwhile";
+            EXPECT_EQ(composer->text().toStdString(), row.before.toStdString()) << "nothing heard while away";
+            host->reconnect();
+        }
+        ASSERT_TRUE(spinUntil([&] { return composer->text().startsWith(row.prompt); }, 60s)) << composer->text().toStdString();
+        std::filesystem::remove(refuse);
+        const QString back = row.before.isEmpty() ? row.prompt : row.prompt + "\n\n" + row.before;
+        EXPECT_EQ(composer->text().toStdString(), back.toStdString()) << "given back";
+        EXPECT_EQ(field->property("cursorPosition").toInt(), back.size()) << "the cursor after the typing, or the prompt";
+        field->forceActiveFocus();
+        type(row.after);
+
+        const QString expected = back + row.after;
+        EXPECT_EQ(field->property("text").toString().toStdString(), expected.toStdString());
+        EXPECT_EQ(composer->text().toStdString(), expected.toStdString());
+        EXPECT_EQ(field->property("cursorPosition").toInt(), expected.size());
+        EXPECT_EQ(composer->selection(), (mgkit::TextRange{expected.size(), expected.size()}));
+        shot(QString("given-back-%1").arg(&row - rows));
+        clock.advance(mgkit::ComposerModel::saveDelay);
+        EXPECT_TRUE(spinUntil([&] { return hostDraft(*host) == expected && hostDraft(phone) == expected; }, 30s))
+            << "the host's draft: " << hostDraft(phone).toStdString();
+        EXPECT_FALSE(composer->isDirty());
+    }
+    phone.stop();
+}
+
 TEST_F(ComposerViewFixture, TheNewChatComposerStartsAChat) {
     scriptedChat(R"({"turns": [[{"text": "Hi."}]]})");
     const auto project = await(host->addProject(gitRepository(box_.path() + "/repo").toStdString()));

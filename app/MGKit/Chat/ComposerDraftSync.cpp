@@ -1,5 +1,6 @@
 // A chat composer's draft and its copy on the host: saved 0.4 s after the last change, one save
-// after the other, and replaced by a draft another client wrote unless the user is writing.
+// after the other, and replaced by a draft another client wrote unless the user is writing or the
+// host took it before our last save. Prompts the host gives back go in front of the typing.
 #include <algorithm>
 
 #include "MGKit/Chat/ComposerModel.hpp"
@@ -69,6 +70,8 @@ QCoro::Task<void> ComposerModel::runSave(std::shared_ptr<SaveRun> previous, std:
     const auto before = syncedDraft_;
     const auto sent = d ? std::optional(message(*d)) : std::nullopt;
     syncedDraft_ = sent;
+    const auto serial = ++saves_;
+    travelling_.push_back(SentSave{serial, sent});
     try {
         co_await h->setDraft(*destination_->sessionId, d);
         if (self) {
@@ -78,11 +81,42 @@ QCoro::Task<void> ComposerModel::runSave(std::shared_ptr<SaveRun> previous, std:
     } catch (const std::exception&) {
         // The host does not have it: the draft counts as unsaved again and goes on reconnection.
         if (self) {
+            std::erase_if(travelling_, [serial](const SentSave& s) { return s.serial == serial; });
             if (syncedDraft_ == sent) syncedDraft_ = before;
             saveFailed_ = true;
         }
     }
     mine->finish();
+}
+
+void ComposerModel::watchHost() {
+    auto* h = host();
+    if (!h || !destination_->sessionId) return;
+    // The chat's record shows every draft the host took, in the order it took them: the saves
+    // come back here whether or not a view of the chat is bound.
+    connect(h, &HostModel::sessionsChanged, this, [this] {
+        if (travelling_.empty()) return;
+        auto* h = host();
+        if (!h) return;
+        const auto& chats = h->sessions();
+        const auto at = chats.find(*destination_->sessionId);
+        if (at == chats.end()) return;
+        const auto& shown = at->second.draft;
+        if (!shown) confirmSave(std::nullopt);
+        else if (shown->author == localAuthor()) confirmSave(message(*shown));
+    });
+    // What travelled on a lost connection is not shown back on it; the next snapshot tells.
+    connect(h, &HostModel::stateChanged, this, [this] {
+        if (host() && !host()->isConnected()) travelling_.clear();
+    });
+}
+
+bool ComposerModel::confirmSave(const std::optional<ChatDraft>& shown) {
+    auto match = std::find_if(travelling_.begin(), travelling_.end(), [&](const SentSave& s) { return s.draft == shown; });
+    if (match == travelling_.end() || (!shown && match != travelling_.begin())) return false;
+    travelling_.erase(travelling_.begin(), match + 1);
+    hostHeld_ = shown;
+    return true;
 }
 
 QCoro::Task<void> ComposerModel::flushDraft() {
@@ -101,23 +135,33 @@ void ComposerModel::hostReconnected() {
 }
 
 void ComposerModel::receive(const std::optional<ChatDraft>& received) {
-    if (received && received->author == localAuthor()) return; // our own save coming back
     const auto incoming = received ? std::optional(message(*received)) : std::nullopt;
+    if (received && received->author == localAuthor()) { // our own save coming back
+        confirmSave(incoming);
+        return;
+    }
+    // No draft: maybe our own save of none coming back.
+    if (!received && confirmSave(std::nullopt)) return;
     auto local = draft();
     if (local) local = message(*local);
     if (incoming == local) {
         syncedDraft_ = incoming;
+        hostHeld_ = incoming;
         return;
     }
     if (incoming == syncedDraft_) return;
-    // Prompts the host could not send come back as its own draft: they join what is being written.
-    if (received && received->author == mg_proto::domain::daemon_draft_author && isDirty()) {
+    // Prompts the host could not send come back as its own draft: they join what is being
+    // written, saved or not, and even over a save of ours that overwrote them on the host.
+    if (received && received->author == mg_proto::domain::daemon_draft_author) {
         mergeRestored(*incoming);
         return;
     }
+    // Written before our last save reached the host: the host holds ours now.
+    if (!travelling_.empty()) return;
     if (isFocused_ && isDirty()) return; // the user's text wins; its own save follows
     pendingSave_.reset();
     syncedDraft_ = incoming;
+    hostHeld_ = incoming;
     takeIn(incoming.value_or(ChatDraft{}));
 }
 
@@ -127,9 +171,13 @@ void ComposerModel::takeIn(const ChatDraft& incoming) {
         if (u->state() != AttachmentUpload::State::finished) staged.push_back(u);
     for (auto& u : uploadsFor(incoming.attachments)) staged.push_back(std::move(u));
     auto replies = repliesFor(incoming.replies);
+    const QString before = text();
+    const QString after = QString::fromStdString(incoming.text);
+    // Read before the text changes: a field showing it reports its cursor reset to the start.
+    const auto had = selection_;
     applying_ = true;
-    setText(QString::fromStdString(incoming.text));
-    setSelection(std::nullopt);
+    setText(after);
+    placeSelection(had ? std::optional(followEdit(before, after, *had)) : std::nullopt);
     setAttachments(std::move(staged));
     setReplies(std::move(replies));
     applying_ = false;
@@ -139,16 +187,23 @@ void ComposerModel::takeIn(const ChatDraft& incoming) {
 }
 
 void ComposerModel::mergeRestored(const ChatDraft& incoming) {
-    // The host's draft is the unsent prompts' text before the draft it held; what it held is
-    // what this composer last saved, so only the part in front of it is new here.
+    // The host's draft is the unsent prompts' text before the draft it held then; that was one
+    // this composer saved or took in, so only the part in front of it is new here.
     QString restored = QString::fromStdString(incoming.text);
-    if (syncedDraft_ && !syncedDraft_->text.empty()) {
-        const QString held = QString::fromStdString(syncedDraft_->text);
-        if (restored.endsWith(held)) {
-            restored.chop(held.size());
+    std::vector<QString> held;
+    auto hold = [&](const std::optional<ChatDraft>& d) {
+        if (d && !d->text.empty()) held.push_back(QString::fromStdString(d->text));
+    };
+    hold(syncedDraft_);
+    hold(hostHeld_);
+    for (const auto& s : travelling_) hold(s.draft);
+    std::sort(held.begin(), held.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const auto& h : held)
+        if (restored == h || restored.endsWith(QStringLiteral("\n\n") + h)) {
+            restored.chop(h.size());
             while (restored.endsWith(QLatin1Char('\n'))) restored.chop(1);
+            break;
         }
-    }
     Uploads staged = attachments();
     for (auto& u : uploadsFor(incoming.attachments))
         if (std::none_of(staged.begin(), staged.end(), [&](const auto& s) { return s->id() == u->id(); }))
@@ -158,6 +213,7 @@ void ComposerModel::mergeRestored(const ChatDraft& incoming) {
         if (std::none_of(replies.begin(), replies.end(), [&](const auto& x) { return x.id == r.id; }))
             replies.push_back(std::move(r));
     syncedDraft_ = incoming;
+    hostHeld_ = incoming;
     // The failed send may have given the prompt back already.
     putInFront(restored);
     setAttachments(std::move(staged));

@@ -25,6 +25,7 @@ ComposerModel::ComposerModel(std::optional<UploadDestination> destination, Clock
         emit uploadsChanged();
         contentChanged();
     });
+    watchHost();
 }
 
 ComposerModel::~ComposerModel() = default;
@@ -116,6 +117,32 @@ bool holdsGivenBack(const QString& text, const QString& given) {
     return !given.isEmpty() && (text == given || text.startsWith(given + QStringLiteral("\n\n")));
 }
 
+TextRange followEdit(const QString& before, const QString& after, TextRange range) {
+    const qsizetype shortest = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shortest && before[head] == after[head]) ++head;
+    // Never between the two halves of one character.
+    if (head > 0 && head < shortest && before[head - 1].isHighSurrogate()) --head;
+    qsizetype tail = 0;
+    while (tail < shortest - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) ++tail;
+    if (tail > 0 && before[before.size() - tail].isLowSurrogate()) --tail;
+    auto follow = [&](qsizetype at) {
+        at = std::clamp<qsizetype>(at, 0, before.size());
+        // Text put in right at it goes before it: a cursor at the end stays at the end.
+        if (at >= before.size() - tail) return at + after.size() - before.size();
+        if (at <= head) return at;
+        return after.size() - tail;
+    };
+    return {follow(range.start), follow(range.end)};
+}
+
+void ComposerModel::placeSelection(std::optional<TextRange> selection) {
+    if (selection_ != selection) return setSelection(selection);
+    if (!selection) return;
+    emit selectionChanged();
+    emit suggestionsChanged();
+}
+
 void ComposerModel::putInFront(const QString& given) {
     const QString now = text();
     // Read before the text changes: a field showing it reports its cursor reset to the start.
@@ -123,15 +150,20 @@ void ComposerModel::putInFront(const QString& given) {
     const TextRange after{given.size(), given.size()};
     if (now.trimmed().isEmpty()) {
         setText(given);
-        setSelection(after);
+        placeSelection(after);
         return;
     }
-    // Given back already (the host's draft came first) with nothing typed: the cursor after it.
-    if (now == given && !typing) setSelection(after);
-    if (given.isEmpty() || holdsGivenBack(now, given)) return;
+    if (given.isEmpty() || holdsGivenBack(now, given)) {
+        // Given back already (the host's draft came first) with nothing typed: the cursor after it.
+        if (now == given && !typing) placeSelection(after);
+        return;
+    }
     const QString front = given + QStringLiteral("\n\n");
     setText(front + now);
-    if (typing) setSelection(TextRange{typing->start + front.size(), typing->end + front.size()});
+    // Without a cursor of its own the typing was at its end.
+    const auto at = typing.value_or(TextRange{now.size(), now.size()});
+    auto moved = [&](qsizetype p) { return std::clamp<qsizetype>(p, 0, now.size()) + front.size(); };
+    placeSelection(TextRange{moved(at.start), moved(at.end)});
 }
 
 void ComposerModel::restore(const QString& text, const Uploads& attachments, const std::vector<SelectionReply>& replies) {

@@ -9,6 +9,7 @@
 // notifies on every write. The draft is saved 0.4 s after its last change on the injectable clock.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -217,7 +218,8 @@ public:
 
     // A failed send hands its prompt back: text in front of anything typed since, lists joined;
     // a text that already begins with it (the host gave it back first) keeps it once. The cursor
-    // stays in what was typed, moved along by the prompt in front of it.
+    // stays in what was typed, moved along by the prompt in front of it; with nothing typed it
+    // follows the prompt.
     void restore(const QString& text, const Uploads& attachments, const std::vector<SelectionReply>& replies);
 
 signals:
@@ -255,6 +257,13 @@ private:
     void takeIn(const ChatDraft& incoming);
     void mergeRestored(const ChatDraft& incoming);
     void putInFront(const QString& given);
+    // Sets the selection and tells the fields even when it did not change: a field whose text was
+    // replaced has lost its cursor.
+    void placeSelection(std::optional<TextRange> selection);
+    // The host showed this draft as ours: the saves up to the one that wrote it have arrived.
+    // A draft of none only matches the oldest save still travelling.
+    bool confirmSave(const std::optional<ChatDraft>& shown);
+    void watchHost();
     void setHighlight(int highlight);
     std::optional<SlashCommandQuery> slashQuery() const;
     // The mention being typed and where its "@" stands in the text.
@@ -275,6 +284,15 @@ private:
     std::shared_ptr<void> pendingSave_;
     std::shared_ptr<SaveRun> save_;
     bool saveFailed_ = false;
+    // Saves sent whose draft the host has not shown back yet, oldest first (message form). A
+    // draft of another writer that comes meanwhile was written before the last of them arrived.
+    struct SentSave {
+        std::uint64_t serial;
+        std::optional<ChatDraft> draft;
+    };
+    std::deque<SentSave> travelling_;
+    std::uint64_t saves_ = 0;
+    std::optional<ChatDraft> hostHeld_; // the draft last seen held by the host, message form
     std::optional<ChatDraft> seenDraft_; // the draft last reported to draftChanged()
     int suggestionHighlight_ = 0;
     std::optional<QString> dismissedSuggestionWord_;
@@ -310,6 +328,10 @@ private:
 DraftReply draftReply(const SelectionReply& reply);
 // Whether `text` already begins with the prompt `given` back, as either give-back leaves it.
 bool holdsGivenBack(const QString& text, const QString& given);
+// Where a range of `before` lies once the text became `after`: the same place in the unchanged
+// start, moved along in the unchanged end (text put in right at it goes before it), at the end
+// of a changed middle it stood in.
+TextRange followEdit(const QString& before, const QString& after, TextRange range);
 // "Offline", or "Online on " and the friend's hosts joined with ", ".
 QString presence(const mg_proto::friends::Friend& f);
 

@@ -1,8 +1,8 @@
 // The chat controller and composer on the real mgd with the scripted ACP agent: a prompt built
 // from replies and text reaches the agent and is answered, a long turn stops, a fork opens the
 // forked chat, a failed send gives everything back, a typed draft reaches a second client and a
-// remote edit reaches an unfocused composer, staged files go with the prompt, and the new-chat
-// composer starts a chat with its first prompt.
+// remote edit reaches an unfocused composer, coming straight back to a chat shows its last typing,
+// staged files go with the prompt, and the new-chat composer starts a chat with its first prompt.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -249,6 +249,82 @@ TEST_F(LiveChat, ADraftWhoseSaveFailedIsSavedWhenTheHostComesBack) {
     ASSERT_TRUE(spinUntil([&] { return m->isConnected(); }, 30s));
     ASSERT_TRUE(spinUntil([&] { return m->sessions().at(id).draft && m->sessions().at(id).draft->text == "written offline"; }, 30s));
     EXPECT_FALSE(composer->isDirty());
+}
+
+// Leaving a chat saves its draft at once; coming straight back shows what was typed last, at
+// every moment of that save: before its answer, after it, once the host shows it back, and after
+// another device wrote a newer draft since (the newer one wins). Whatever the host held before
+// (nothing, or a draft from another device) is older than the typing. Composer and host end
+// holding the same text.
+TEST_F(LiveChat, ComingBackToAChatShowsTheLastTypingAtEveryMomentOfItsSave) {
+    open(R"({"turns": []})");
+    const auto elsewhere = await(m->createSession(std::nullopt, "scripted", std::nullopt)).id;
+    auto phone = connectedModel(d);
+    enum class Back { beforeTheAnswer, afterTheAnswer, onceTheHostShowsIt, afterANewerDraftFromThePhone };
+    struct Case {
+        const char* name;
+        std::optional<std::string> held; // the host's draft before the typing, from the phone
+        Back back;
+    };
+    const Case cases[] = {
+        {"nothing held, back before the save's answer", std::nullopt, Back::beforeTheAnswer},
+        {"nothing held, back after the save's answer", std::nullopt, Back::afterTheAnswer},
+        {"nothing held, back once the host shows the save", std::nullopt, Back::onceTheHostShowsIt},
+        {"nothing held, a newer draft from the phone meanwhile", std::nullopt, Back::afterANewerDraftFromThePhone},
+        {"the phone's draft held, back before the save's answer", "from the phone", Back::beforeTheAnswer},
+        {"the phone's draft held, back after the save's answer", "from the phone", Back::afterTheAnswer},
+        {"the phone's draft held, back once the host shows the save", "from the phone", Back::onceTheHostShowsIt},
+        {"the phone's draft held, a newer draft from the phone meanwhile", "from the phone",
+         Back::afterANewerDraftFromThePhone},
+    };
+    auto hostHolds = [&](HostModel& client, const std::optional<std::string>& text) {
+        const auto& draft = client.sessions().at(id).draft;
+        return text ? draft && draft->text == *text : !draft;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        await(phone->setDraft(id, c.held ? std::optional(ChatDraft{*c.held, {}, {}, "the-phone"}) : std::nullopt));
+        ASSERT_TRUE(spinUntil([&] { return hostHolds(*m, c.held); }, 30s)) << "this client sees the phone's draft";
+        ManualClock clock;
+        ComposerDrafts window(clock);
+        auto chat = controller(*m, window);
+        auto* composer = chat->composer();
+        ASSERT_EQ(composer->text().toStdString(), c.held.value_or(""));
+        const auto typed = c.held.value_or("") + " and the last words";
+        composer->setFocused(true);
+        composer->setText(QString::fromStdString(typed));
+        composer->setFocused(false);
+        QSignalSpy synced(composer, &ComposerModel::draftSynced);
+
+        // Away to another chat: its draft is saved at once.
+        chat->setSessionId(QString::fromStdString(elsewhere));
+        window.leave(FreeChatSelection{"local", id});
+        std::string expected = typed;
+        switch (c.back) {
+        case Back::beforeTheAnswer: break;
+        case Back::afterTheAnswer: ASSERT_TRUE(spinUntil([&] { return synced.count() == 1; }, 30s)) << "the save's answer"; break;
+        case Back::onceTheHostShowsIt:
+            ASSERT_TRUE(spinUntil([&] { return hostHolds(*m, typed); }, 30s)) << "the host shows the save";
+            break;
+        case Back::afterANewerDraftFromThePhone:
+            ASSERT_TRUE(spinUntil([&] { return hostHolds(*m, typed); }, 30s)) << "the host shows the save";
+            expected = "newer from the phone";
+            await(phone->setDraft(id, ChatDraft{expected, {}, {}, "the-phone"}));
+            ASSERT_TRUE(spinUntil([&] { return hostHolds(*m, expected); }, 30s)) << "this client sees the newer draft";
+            break;
+        }
+        // Straight back.
+        chat->setSessionId(QString::fromStdString(id));
+        ASSERT_EQ(chat->composer(), composer) << "the window keeps the chat's composer";
+        EXPECT_EQ(composer->text().toStdString(), expected) << "on coming back";
+        // Once the host has shown everything back, both hold the same.
+        ASSERT_TRUE(spinUntil([&] { return hostHolds(*phone, expected) && hostHolds(*m, expected); }, 30s))
+            << (phone->sessions().at(id).draft ? phone->sessions().at(id).draft->text : std::string("no draft"));
+        EXPECT_EQ(composer->text().toStdString(), expected) << "once the host showed its draft";
+        EXPECT_FALSE(composer->isDirty());
+        EXPECT_EQ(clock.pending(), 0u) << "nothing more to save";
+    }
+    phone->stop();
 }
 
 TEST_F(LiveChat, LeavingAWorkspaceSavesItsChatsDraftsAtOnce) {

@@ -542,5 +542,119 @@ TEST(ComposerDraftReceive, ARefusedPromptThatTheHostAlsoGivesBackComesBackOnce) 
     }
 }
 
+
+// A range follows an edit made elsewhere: kept in the unchanged start, moved along in the
+// unchanged end, at the end of the new middle when it stood in the changed one, never between
+// the halves of one character, and clamped to the text.
+TEST(ComposerDraftReceive, ARangeFollowsAnEditMadeElsewhere) {
+    struct Case {
+        const char* name;
+        QString before, after;
+        TextRange range, expected;
+    };
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80"), grin = QString::fromUtf8("\xF0\x9F\x98\x83");
+    const Case cases[] = {
+        {"unchanged", "fix the login", "fix the login", {4, 7}, {4, 7}},
+        {"added after the cursor", "fix the login", "fix the login page", {3, 3}, {3, 3}},
+        {"added before the cursor", "login", "the login", {5, 5}, {9, 9}},
+        {"added in front of a selection", "login page", "the login page", {0, 5}, {4, 9}},
+        {"the cursor in the changed middle", "fix the login", "fix every login", {6, 6}, {9, 9}},
+        {"a selection over the change", "fix the login", "fix every login", {2, 10}, {2, 12}},
+        {"added at the cursor", "fix the login", "fix the login page", {13, 13}, {18, 18}},
+        {"emptied", "some words", "", {4, 10}, {0, 0}},
+        {"from nothing", "", "new text", {0, 0}, {8, 8}},
+        {"a repeated letter added", "aa", "aaa", {1, 1}, {1, 1}},
+        {"a character of two halves changed", "a" + smile + "b", "a" + grin + "b", {1, 1}, {1, 1}},
+        {"after a character of two halves that changed", "a" + smile + "b", "a" + grin + "b", {3, 4}, {3, 4}},
+        {"inside a character of two halves that changed", "a" + smile + "b", "a" + grin + "b", {2, 2}, {3, 3}},
+        {"a range past the text", "short", "short!", {40, 40}, {6, 6}},
+    };
+    for (const auto& c : cases) {
+        const auto got = followEdit(c.before, c.after, c.range);
+        EXPECT_EQ(got, c.expected) << c.name << ": " << got.start << "-" << got.end;
+    }
+}
+
+// Another device's draft that replaces the text keeps the cursor where it was in the text
+// around it, also when the field showing it reports its cursor reset as the text changes.
+TEST(ComposerDraftReceive, ADraftFromElsewhereKeepsTheCursorInTheTextAroundIt) {
+    struct Case {
+        const char* name;
+        QString local, incoming;
+        std::optional<TextRange> cursor, expected;
+    };
+    const Case cases[] = {
+        {"text added after the cursor", "fix the login", "fix the login page", TextRange{3, 3}, TextRange{3, 3}},
+        {"text added before the cursor", "the tests", "fix the login and the tests", TextRange{9, 9}, TextRange{27, 27}},
+        {"no cursor yet", "abc", "abcdef", std::nullopt, std::nullopt},
+    };
+    for (const bool fieldShowsIt : {false, true}) {
+        for (const auto& c : cases) {
+            ManualClock clock;
+            HostModel host(offlineRecord(), mg_crypto::KeyPair::generate(), "mgkit test");
+            ComposerModel m(UploadDestination{&host, "chat"}, clock);
+            m.receive(drafted(c.local.toStdString(), "device-2"));
+            if (c.cursor) m.setSelection(c.cursor);
+            // A focused text field reports the start when its whole text is replaced.
+            QMetaObject::Connection field;
+            if (fieldShowsIt) field = QObject::connect(&m, &ComposerModel::textChanged, &m, [&] { m.select(0, 0); });
+            QSignalSpy placed(&m, &ComposerModel::selectionChanged);
+            m.receive(drafted(c.incoming.toStdString(), "device-2"));
+            QObject::disconnect(field);
+            EXPECT_EQ(m.text(), c.incoming) << c.name;
+            EXPECT_EQ(m.selection(), c.expected) << c.name << (fieldShowsIt ? ", in a field" : "");
+            if (c.expected) {
+                EXPECT_GE(placed.count(), 1) << c.name << ": the fields are told where the cursor went";
+            }
+        }
+    }
+}
+
+// A prompt the host gives back as its draft, at every moment of the composer's own draft: with
+// nothing typed, typed and unsaved, typed and saved (the host's draft then holds the typing
+// behind the prompt), and saved then typed on. The typing stays behind the prompt and the cursor
+// in it; with nothing typed the cursor follows the prompt; what the host holds is not saved again.
+TEST(ComposerDraftReceive, APromptGivenBackAtEveryMomentOfTheDraftLandsInFrontOfTheTyping) {
+    const std::string mgd(mg_proto::domain::daemon_draft_author);
+    struct Case {
+        const char* name;
+        QString saved;  // what the host held when the prompt came back
+        QString typed;  // what the composer shows then (the saved text and more)
+        qsizetype cursor;
+        QString expected;
+        qsizetype expectedCursor;
+        bool savesAgain;
+    };
+    const Case cases[] = {
+        {"nothing typed", "", "", 0, "run 1", 5, false},
+        {"typed, not saved yet", "", "abcdef", 6, "second try\n\nabcdef", 18, true},
+        {"typed and saved", "abcdef", "abcdef", 6, "second try\n\nabcdef", 18, false},
+        {"typed and saved, the cursor inside", "and ", "and ", 2, "fix the login\n\nand ", 17, false},
+        {"saved, then typed on", "abc", "abcdef", 6, "second try\n\nabcdef", 18, true},
+    };
+    for (const auto& c : cases) {
+        ManualClock clock;
+        HostModel host(offlineRecord(), mg_crypto::KeyPair::generate(), "mgkit test");
+        ComposerModel m(UploadDestination{&host, "chat"}, clock);
+        m.setFocused(true);
+        if (!c.saved.isEmpty()) {
+            m.setText(c.saved);
+            m.receive(drafted(c.saved.toStdString(), "device-2")); // the host holds it: saved
+        }
+        m.setText(c.typed);
+        m.select(int(c.cursor), int(c.cursor));
+        const QString prompt = c.expected.left(c.expected.indexOf("\n\n") < 0 ? c.expected.size() : c.expected.indexOf("\n\n"));
+        std::optional<ChatDraft> held;
+        if (!c.saved.isEmpty()) held = drafted(c.saved.toStdString(), localAuthor());
+        QObject::connect(&m, &ComposerModel::textChanged, &m, [&] { m.select(0, 0); });
+        m.receive(mg_proto::domain::restored_draft({prompt.toStdString()}, {}, held));
+        EXPECT_EQ(m.text(), c.expected) << c.name;
+        EXPECT_EQ(m.selection(), (TextRange{c.expectedCursor, c.expectedCursor})) << c.name;
+        EXPECT_EQ(m.isDirty(), c.savesAgain) << c.name;
+        // The same draft once more (a view bound anew) changes nothing.
+        m.receive(mg_proto::domain::restored_draft({prompt.toStdString()}, {}, held));
+        EXPECT_EQ(m.text(), c.expected) << c.name << ", taken in twice";
+    }
+}
 } } // namespace
 } // namespace mgkit::testing
