@@ -63,6 +63,7 @@
 #include "mgd/unity/polling.hpp"
 #include "mgd/updates/updates.hpp"
 #include "mgd/web_panels/task.hpp"
+#include "mgd/worktrees/pending.hpp"
 #include "mgd/worktrees/removals.hpp"
 
 namespace asio = boost::asio;
@@ -85,6 +86,7 @@ std::vector<agents::resume::Resumable> recover(app::App& app) {
     agents::sleep::recover(app);
     auto resumable = agents::resume::recover(app);
     app::status::refresh_all(app);
+    worktrees::pending::clear_left_over(app);
     worktrees::resume_removals(app);
     unity::detect_projects(app);
     return resumable;

@@ -24,6 +24,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/core/events.hpp"
 #include "mgd/friends/links.hpp"
+#include "mgd/friends/list.hpp"
 #include "mgd/logging/logging.hpp"
 #include "mgd/push/push.hpp"
 #include "mgd/relay_client/client.hpp"
@@ -111,7 +112,7 @@ void cut_off_removed(app::App& app, const fr::RelayFriends& before, const fr::Re
     for (const auto& f : before.friends) {
         if (still.count(f.handle)) continue;
         try {
-            server::connections::close_friend(f.handle, "@" + f.handle + " is no longer a friend");
+            server::connections::close_friend(f.handle, no_longer_a_friend(f.handle));
             std::set<std::string> hosts;
             for (const auto& h : f.hosts) hosts.insert(h.hostId);
             for (const auto& c : app.store.all<fr::FriendChat>(Table::FriendChats))
@@ -171,8 +172,12 @@ void forget_account(app::App& app) {
     std::error_code ec;
     std::filesystem::remove(app.paths.account_key(), ec);
     if (ec) throw std::system_error(ec, "cannot remove " + app.paths.account_key().string());
+    auto previous = app.store.get<fr::RelayFriends>(Table::Friends, relay_doc);
     app.store.remove(Table::Friends, account_doc);
     app.store.remove(Table::Friends, relay_doc);
+    // Without an account no one is a friend any more; removed first, so that a friend's host
+    // admitted meanwhile finds no friendship when it checks after being tracked.
+    if (previous) cut_off_removed(app, *previous, fr::RelayFriends{});
     emit_state(app);
 }
 

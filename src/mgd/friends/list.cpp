@@ -19,6 +19,10 @@ std::string not_your_friend(std::string_view handle) {
     return "@" + std::string(bare_handle(handle)) + " is not your friend";
 }
 
+std::string no_longer_a_friend(std::string_view handle) {
+    return "@" + std::string(bare_handle(handle)) + " is no longer a friend";
+}
+
 std::vector<fr::Friend> friends(app::App& app) {
     auto relay = app.store.get<fr::RelayFriends>(store::Table::Friends, "relay");
     if (!relay) return {};

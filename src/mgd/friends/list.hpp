@@ -17,6 +17,8 @@ namespace mgd::friends {
 
 // "@{} is not your friend" with the handle as given, leading "@" removed.
 std::string not_your_friend(std::string_view handle);
+// Why a former friend's connection is closed.
+std::string no_longer_a_friend(std::string_view handle);
 // The handle without its leading "@" characters.
 std::string_view bare_handle(std::string_view handle);
 

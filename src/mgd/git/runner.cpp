@@ -39,8 +39,10 @@ const std::shared_ptr<spdlog::logger>& log() {
 
 using Outcome = os::process::Output;
 
-// Repository hooks run as git's children: they get no descriptor and no secret of the daemon.
-Outcome run_git(const Args& argv) { return os::process::run_captured(argv); }
+// Repository hooks and filters run as git's children: they get no descriptor and no secret of the
+// daemon, and a stop of the daemon ends them with git. Git has no terminal in its own session, so
+// it never waits on a prompt.
+Outcome run_git(const Args& argv) { return os::process::run_captured(argv, &os::process::tool_groups()); }
 
 std::string joined(const Args& args) {
     std::string s;

@@ -89,7 +89,9 @@ pid_t start(const Launch& launch) {
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     posix_spawnattr_setsigmask(&setup.attributes, &none);
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    if (launch.own_group) {
+    if (launch.own_session) {
+        flags |= POSIX_SPAWN_SETSID;
+    } else if (launch.own_group) {
         posix_spawnattr_setpgroup(&setup.attributes, 0);
         flags |= POSIX_SPAWN_SETPGROUP;
     }

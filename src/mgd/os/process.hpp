@@ -30,6 +30,9 @@ struct Launch {
     // A process group of its own, whose id is the child's pid, so that it can be stopped with
     // everything it starts.
     bool own_group = false;
+    // A session of its own (and so a group of its own) without a controlling terminal: a
+    // program that would ask on a terminal fails at once instead of stopping in the background.
+    bool own_session = false;
 };
 
 // Starts the child. Throws std::system_error naming the program when it cannot start.
@@ -79,7 +82,8 @@ private:
     std::set<pid_t> groups_;
 };
 
-// The tools a request waits on (the `unity` tool): a stop ends them so that the requests end.
+// The programs the daemon runs to their end (git, the `unity` tool, forge tools, the emoji
+// picker's program): a stop ends them so that what waits on them ends, and none outlives it.
 GroupList& tool_groups();
 
 // SIGKILL to every process of the session `leader` leads (a shell, its jobs and the commands it

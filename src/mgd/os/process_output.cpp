@@ -61,6 +61,15 @@ void wait_for(pid_t pid, int* status) {
     }
 }
 
+// Whether the child has ended, leaving it unreaped so that its id stays its own.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return info.si_pid == pid;
+}
+
 } // namespace
 
 Output run_captured(const std::vector<std::string>& argv, GroupList* listed) {
@@ -78,7 +87,7 @@ Output run_captured(const std::vector<std::string>& argv, GroupList* listed) {
     launch.argv = argv;
     launch.out = out_w.fd;
     launch.err = err_w.fd;
-    launch.own_group = listed != nullptr;
+    launch.own_session = listed != nullptr;
     pid_t pid = start(launch);
     if (listed)
         listed->add(pid);
@@ -123,23 +132,29 @@ Output run_captured(const std::vector<std::string>& argv, GroupList* listed) {
     return output;
 }
 
-Output run_limited(Launch launch, std::chrono::milliseconds limit) {
+Output run_limited(Launch launch, std::chrono::milliseconds limit, GroupList* listed) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     Pipe out = make_pipe();
     Pipe err = make_pipe();
+    Output output;
     launch.out = out.write.get();
     launch.err = err.write.get();
-    launch.own_group = true;
+    launch.own_session = true;
     pid_t pid = start(launch);
+    if (listed) listed->add(pid);
     out.write.close();
     err.write.close();
+    // Off the list before the leader is reaped, while its id is still its own.
+    auto reap = [&] {
+        if (listed) listed->remove(pid);
+        wait_for(pid, &output.status);
+    };
 
     // A descriptor that becomes readable when the child exits (called directly: the C library
     // header lacks C linkage here).
     UniqueFd exit_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     ::fcntl(out.read.get(), F_SETFL, O_NONBLOCK);
     ::fcntl(err.read.get(), F_SETFL, O_NONBLOCK);
-    Output output;
     bool exited = false;
     while (out.read || err.read || !exited) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -147,7 +162,7 @@ Output run_limited(Launch launch, std::chrono::milliseconds limit) {
             ::kill(-pid, SIGKILL);
             if (!exited) {
                 ::kill(pid, SIGKILL);
-                wait_for(pid, &output.status);
+                reap();
             }
             output.timed_out = true;
             return output;
@@ -174,9 +189,9 @@ Output run_limited(Launch launch, std::chrono::milliseconds limit) {
         if (ready < 0 && errno != EINTR) throw_errno(errno, "poll");
         if (out_at >= 0 && fds[out_at].revents && !drain(out.read.get(), output.out)) out.read.close();
         if (err_at >= 0 && fds[err_at].revents && !drain(err.read.get(), output.err)) err.read.close();
-        if (!exited && (!exit_fd || (exit_at >= 0 && fds[exit_at].revents))) {
-            pid_t r = ::waitpid(pid, &output.status, WNOHANG);
-            if (r == pid) exited = true;
+        if (!exited && (!exit_fd || (exit_at >= 0 && fds[exit_at].revents)) && has_ended(pid)) {
+            reap();
+            exited = true;
         }
     }
     return output;

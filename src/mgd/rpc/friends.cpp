@@ -6,6 +6,7 @@
 #include "mgd/friends/links.hpp"
 #include "mgd/friends/list.hpp"
 #include "mgd/friends/peer.hpp"
+#include "mgd/server/connection.hpp"
 
 namespace mgd::rpc::friends {
 
@@ -116,6 +117,15 @@ void hook_friends(server::Hooks& hooks) {
     hooks.friend_for_key = [](app::App& app, const std::string& key) { return fr::friend_for_key(app, key); };
     hooks.event_for = [](app::App& app, const std::string& handle, const core::events::Posted& event) {
         return fr::peer::event_for(app, handle, event);
+    };
+    // A friendship may end between the friend's hello and its tracking, where the removal's cut-off
+    // cannot see it. Tracked first, then the stored friends read: a removal stores the list before
+    // it reads the registry, so one of the two always sees the other.
+    hooks.connection_admitted = [admitted = std::move(hooks.connection_admitted)](app::App& app,
+                                                                                  const server::ConnectionPtr& c) {
+        if (admitted) admitted(app, c);
+        if (c->friend_handle && fr::friend_for_key(app, c->key) != c->friend_handle)
+            c->close(fr::no_longer_a_friend(*c->friend_handle));
     };
 }
 

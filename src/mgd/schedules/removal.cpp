@@ -69,8 +69,9 @@ void promote(app::App& app, std::string_view chat_id) {
 }
 
 void mark_runs_read(app::App& app, const std::optional<std::string>& schedule_id) {
+    // No id names every schedule's runs; a chat of no schedule is never a run.
     for (const auto& c : app.store.all<dom::AgentSession>(Table::Sessions))
-        if (c.unread && c.scheduleId == schedule_id)
+        if (c.unread && c.scheduleId && (!schedule_id || c.scheduleId == schedule_id))
             app.edit_session(c.id, [](dom::AgentSession& x) { x.unread = false; });
 }
 

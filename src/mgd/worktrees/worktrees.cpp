@@ -13,6 +13,7 @@
 #include "mgd/git/runner.hpp"
 #include "mgd/logging/logging.hpp"
 #include "mgd/os/offload.hpp"
+#include "mgd/worktrees/pending.hpp"
 #include "mgd/worktrees/unity_seam.hpp"
 
 namespace mgd::worktrees {
@@ -177,16 +178,18 @@ CloneMode fill(const dom::Project& project, const fs::path& folder) {
 
 } // namespace
 
-Added add_blocking(app::App& app, const dom::Project& project, std::string_view branch, std::string_view base) {
+namespace {
+
+Added add_noted(app::App& app, const dom::Project& project, std::string_view branch, std::string_view base) {
     fs::path repo(project.repoPath);
     auto settings = app::host_settings::get(app);
     if (!settings.cloneWorkspaces) {
         auto made = git::blocking::add_worktree(repo, branch, base, true);
-        return {made.folder, std::nullopt, made.new_branch};
+        return {made.folder, std::nullopt, made.new_branch, std::nullopt};
     }
     auto made = git::blocking::add_worktree(repo, branch, base, false);
     try {
-        return {made.folder, fill(project, made.folder), made.new_branch};
+        return {made.folder, fill(project, made.folder), made.new_branch, std::nullopt};
     } catch (...) {
         // A half-filled worktree is worth nothing; its branch goes too when it was made here.
         git::blocking::discard_worktree(repo, made, branch);
@@ -194,8 +197,30 @@ Added add_blocking(app::App& app, const dom::Project& project, std::string_view 
     }
 }
 
+} // namespace
+
+Added add_blocking(app::App& app, const dom::Project& project, std::string_view branch, std::string_view base) {
+    // Noted before git starts: a stop during a long checkout ends git, and the next start undoes
+    // what it had made.
+    auto note = pending::begin(app, project.repoPath, git::worktree_path(project.repoPath, branch), std::string(branch));
+    try {
+        auto added = add_noted(app, project, branch, base);
+        added.pending = std::move(note);
+        return added;
+    } catch (...) {
+        // Kept when the undo did not get through (the daemon is stopping): the next start finishes it.
+        if (note) pending::clear(app, *note);
+        throw;
+    }
+}
+
 void discard(const dom::Project& project, std::string_view branch, const Added& added) {
     git::blocking::discard_worktree(project.repoPath, {added.folder, added.new_branch}, branch);
+    if (added.pending && !lstat_exists(added.folder)) pending::finished(*added.pending);
+}
+
+void recorded(const Added& added) {
+    if (added.pending) pending::finished(*added.pending);
 }
 
 boost::asio::awaitable<Added> add(app::App& app, dom::Project project, std::string branch, std::string base) {

@@ -15,6 +15,7 @@
 #include "mg_proto/domain/project.hpp"
 #include "mg_proto/domain/workspace.hpp"
 #include "mgd/cow/clones.hpp"
+#include "mgd/worktrees/pending.hpp"
 
 namespace mgd::app {
 class App;
@@ -29,6 +30,8 @@ struct Added {
     std::filesystem::path folder;
     CloneMode clone_mode;
     bool new_branch = false; // the branch was made for this worktree
+    // The note that stands for the create until its workspace is recorded (`recorded`).
+    std::optional<pending::Create> pending;
 };
 
 // Makes the worktree of `branch` for the project's repository: the local branch, else a new one
@@ -39,6 +42,8 @@ boost::asio::awaitable<Added> add(app::App& app, mg_proto::domain::Project proje
 Added add_blocking(app::App& app, const mg_proto::domain::Project& project, std::string_view branch, std::string_view base);
 // Undoes `add` for a caller whose next step failed; failures are logged, not thrown.
 void discard(const mg_proto::domain::Project& project, std::string_view branch, const Added& added);
+// The workspace of the worktree is stored: a stop no longer leaves the worktree without one.
+void recorded(const Added& added);
 
 // Whether clones from the repository's volume into `target` work; throws when the repository's
 // common git folder cannot be found.

@@ -74,11 +74,11 @@ protected:
         auto found = json::from_value<std::vector<std::string>>(bob->call(Request::make<K::FriendSearch>(req::FriendSearch{"ali"})));
         ASSERT_EQ(found, std::vector<std::string>{"alice"});
         EXPECT_TRUE(bob->call(Request::make<K::FriendAdd>(req::FriendRef{"alice"})).is_null());
-        auto asked = state_when(*alice, [](const fr::FriendsState& s) { return !s.incoming.empty(); });
+        auto asked = state_when(*alice, [](const fr::FriendsState& s) { return !s.incoming.empty(); }, "bob's request on alice's host");
         ASSERT_EQ(asked.incoming[0].handle, std::optional<std::string>("bob"));
         EXPECT_TRUE(alice->call(Request::make<K::FriendRespond>(req::FriendRespond{asked.incoming[0].id, true})).is_null());
-        state_when(*alice, [](const fr::FriendsState& s) { return has_friend_online(s, "bob"); });
-        state_when(*bob, [](const fr::FriendsState& s) { return has_friend_online(s, "alice"); });
+        state_when(*alice, [](const fr::FriendsState& s) { return has_friend_online(s, "bob"); }, "bob online on alice's host");
+        state_when(*bob, [](const fr::FriendsState& s) { return has_friend_online(s, "alice"); }, "alice online on bob's host");
     }
 
     fr::FriendChat start(const std::string& text) {
@@ -298,11 +298,11 @@ TEST_F(Friends, EndingTheFriendshipCutsTheFriendOff) {
     auto chat = start("hello");
     auto host = as_bobs_host();
     EXPECT_TRUE(alice->call(Request::make<K::FriendRemove>(req::FriendRef{"bob"})).is_null());
-    state_when(*alice, [](const fr::FriendsState& s) { return s.friends.empty(); });
+    state_when(*alice, [](const fr::FriendsState& s) { return s.friends.empty(); }, "no friends on alice's host");
     // The open connection is closed, and a new one is not let in.
     host->wait_closed();
     EXPECT_THROW(as_bobs_host(), mg_client::Rejected);
-    state_when(*bob, [](const fr::FriendsState& s) { return s.friends.empty(); });
+    state_when(*bob, [](const fr::FriendsState& s) { return s.friends.empty(); }, "no friends on bob's host");
     EXPECT_EQ(bob->failure(Request::make<K::FriendChatSend>(req::FriendChatSend{chat.session.id, "still there?"})).empty(), false);
     // What alice granted stays for a friendship that comes back; the chat stays on her host.
     EXPECT_EQ(friends_of(*alice).access.size(), 1u);

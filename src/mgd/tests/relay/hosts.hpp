@@ -49,16 +49,19 @@ inline mg_proto::friends::FriendsState friends_of(Client& c) {
         c.call(mg_proto::messages::Request::make<K::FriendsGet>()));
 }
 
-// The friends state once `done` holds for it, as the host's events tell it.
+// The friends state once `done` holds for it, within 20 s; `what` names the wait in a failure.
 template <class P>
-mg_proto::friends::FriendsState state_when(Client& c, P done) {
-    for (int i = 0; i < 200; ++i) {
+mg_proto::friends::FriendsState state_when(Client& c, P done, std::string_view what = "the friends state") {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
         auto s = friends_of(c);
         if (done(s)) return s;
+        if (std::chrono::steady_clock::now() >= until) {
+            ADD_FAILURE() << what << " never got there within 20 s; it is " << mg_proto::json::to_text(mg_proto::json::to_value(s));
+            return s;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ADD_FAILURE() << "the friends state never got there";
-    return friends_of(c);
 }
 
 } // namespace mgd::relay_testing

@@ -53,11 +53,12 @@ private:
     fs::path path_;
 };
 
-// Waits for a future; a generous bound turns a hang into a failure instead of a stuck run.
+// Waits for a future; a bound turns a hang into a failure that names what was waited for.
 template <class T>
-T wait(std::future<T> f, std::chrono::milliseconds bound = std::chrono::seconds(60)) {
+T wait(std::future<T> f, std::chrono::milliseconds bound = std::chrono::seconds(60), std::string_view what = {}) {
     if (f.wait_for(bound) != std::future_status::ready)
-        throw std::runtime_error("no answer from the daemon");
+        throw std::runtime_error("no answer from the daemon" + (what.empty() ? std::string() : ": " + std::string(what)) +
+                                 " within " + std::to_string(bound.count()) + " ms");
     return f.get();
 }
 
@@ -135,7 +136,8 @@ public:
     Client(const std::string& url, std::optional<std::string> token, mg_crypto::KeyPair key = mg_crypto::KeyPair::generate())
         : key_(std::move(key)) {
         auto co = mg_client::Connection::connect(url, key_, "rpc test", std::move(token));
-        conn_ = wait(boost::asio::co_spawn(pool_, std::move(co), boost::asio::use_future));
+        conn_ = wait(boost::asio::co_spawn(pool_, std::move(co), boost::asio::use_future), std::chrono::seconds(30),
+                     "the hello");
         events_ = conn_->events(pool_.get_executor());
     }
     ~Client() { conn_.reset(); }
@@ -146,7 +148,8 @@ public:
     // The result, or mg_client::HostError with the host's message.
     Value call(const Request& r, std::chrono::milliseconds limit = mg_client::request_limit) {
         return wait(boost::asio::co_spawn(pool_, conn_->request_value(r, limit), boost::asio::use_future),
-                    std::max<std::chrono::milliseconds>(std::chrono::seconds(60), limit + std::chrono::seconds(10)));
+                    std::max<std::chrono::milliseconds>(std::chrono::seconds(60), limit + std::chrono::seconds(10)),
+                    std::string("the reply to ") + std::string(r.method()));
     }
     // The host's error message; a failure of the test when the request succeeds.
     std::string failure(const Request& r) {
@@ -160,7 +163,8 @@ public:
     }
     // The next event pushed by the host.
     mg_client::Event next_event() {
-        auto r = wait(boost::asio::co_spawn(pool_, events_.receive(), boost::asio::use_future));
+        auto r = wait(boost::asio::co_spawn(pool_, events_.receive(), boost::asio::use_future), std::chrono::seconds(60),
+                      "the next event");
         if (!r.item)
             throw std::runtime_error("event stream ended or lagged");
         return *r.item;
@@ -175,7 +179,11 @@ public:
     // The connection itself, for frames that are not requests, and the pool its calls run on.
     const std::shared_ptr<mg_client::Connection>& connection() const { return conn_; }
     boost::asio::any_io_executor executor() { return pool_.get_executor(); }
-    void wait_closed() { wait(boost::asio::co_spawn(pool_, conn_->closed(), boost::asio::use_future)); }
+    // The host closes a connection it cuts off at once; 10 s leaves room for a busy machine.
+    void wait_closed(std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+        wait(boost::asio::co_spawn(pool_, conn_->closed(), boost::asio::use_future), bound,
+             "the host to close the connection");
+    }
 
 private:
     boost::asio::thread_pool pool_{2};

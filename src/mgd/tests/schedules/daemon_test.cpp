@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -327,6 +328,48 @@ TEST_F(Schedules, PruningKeepsNewestAndBusyRuns) {
     EXPECT_FALSE(db.get_text(store::Table::Sessions, runs[1].id)); // pruned with its worktree
     EXPECT_FALSE(db.get_text(store::Table::Workspaces, *runs[1].workspaceId));
     EXPECT_TRUE(db.get_text(store::Table::Sessions, runs[2].id));  // newest
+}
+
+// Marking runs read touches the runs it names and nothing else: no id names every schedule's runs,
+// never a free chat or a workspace's own chat; each chat marked is announced as a single mark is.
+TEST_F(Schedules, MarkingRunsReadMarksOnlyTheNamedRuns) {
+    auto nightly = create(settings("nightly"));
+    auto weekly = create(settings("weekly"));
+    auto run_a = json::from_value<dom::AgentSession>(run_now(nightly.id));
+    auto run_b = json::from_value<dom::AgentSession>(run_now(weekly.id));
+    auto ws = create_workspace(client, project.id, "feature");
+    auto free_chat = Chats::create("scripted");
+    auto ws_chat = Chats::create("scripted", ws.id);
+    settled({run_a.id, run_b.id});
+    const std::vector<std::string> all{run_a.id, run_b.id, free_chat.id, ws_chat.id};
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> schedule;
+        std::set<std::string> marked;
+    } cases[] = {
+        {"no id: the runs of every schedule", std::nullopt, {run_a.id, run_b.id}},
+        {"an id: that schedule's runs", nightly.id, {run_a.id}},
+        {"the other id", weekly.id, {run_b.id}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& id : all)
+            client.call(Request::make<K::SessionMarkUnread>(req::SessionRef{id}));
+        client.call(sentinel());
+        client.events_until("layoutChanged");
+        client.call(Request::make<K::ScheduleMarkRunsRead>(req::ScheduleMarkRunsRead{c.schedule}));
+        client.call(sentinel());
+        std::set<std::string> announced;
+        for (const auto& e : client.events_until("layoutChanged"))
+            if (auto* changed = e.get<evs::SessionChanged>(); changed && !changed->session.unread)
+                announced.insert(changed->session.id);
+        EXPECT_EQ(announced, c.marked) << c.what;
+        for (const auto& chat : list()) {
+            if (std::find(all.begin(), all.end(), chat.id) != all.end()) {
+                EXPECT_EQ(chat.unread, c.marked.count(chat.id) == 0) << c.what << ": " << chat.title;
+            }
+        }
+    }
 }
 
 TEST_F(Schedules, ArchiveThenDeleteRemovesEverything) {

@@ -154,11 +154,11 @@ TEST_F(Runner, PromoteAndMarkRunsRead) {
     plain.unread = true;
     app->store.put(Table::Sessions, plain.id, plain);
 
-    ops::mark_runs_read(*app, std::nullopt); // the chats of no schedule
+    ops::mark_runs_read(*app, std::string("s2")); // another schedule's runs
     EXPECT_TRUE(app->store.require<dom::AgentSession>(Table::Sessions, "c1").unread);
-    EXPECT_FALSE(app->store.require<dom::AgentSession>(Table::Sessions, "c2").unread);
-    ops::mark_runs_read(*app, std::string("s1"));
+    ops::mark_runs_read(*app, std::nullopt); // every schedule's runs, never a free chat
     EXPECT_FALSE(app->store.require<dom::AgentSession>(Table::Sessions, "c1").unread);
+    EXPECT_TRUE(app->store.require<dom::AgentSession>(Table::Sessions, "c2").unread);
 
     ops::promote(*app, "c1");
     EXPECT_FALSE(app->store.require<dom::AgentSession>(Table::Sessions, "c1").scheduleId);

@@ -1,0 +1,41 @@
+#pragma once
+// Worktree creates that a stop may cut short. Before git starts on a new worktree, a note in the
+// data folder names its folder and branch; the note goes once a workspace record points at the
+// worktree, or once a failed create has undone itself. A note found at start-up names a create
+// that neither finished nor was undone: what git had made of it goes, and only that.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace mgd::app {
+class App;
+}
+
+namespace mgd::worktrees::pending {
+
+struct Create {
+    std::filesystem::path repository;
+    std::filesystem::path folder;
+    std::string branch;
+    bool branch_existed = false; // a branch that was there before is never deleted
+    std::filesystem::path note;  // the note's own file
+};
+
+// Writes the note of a create about to start. None when another create of that folder holds a
+// note already, or when the folder is there already (git refuses it; nothing of this create can
+// be left behind). Throws when the note cannot be written.
+std::optional<Create> begin(app::App& app, const std::filesystem::path& repository, const std::filesystem::path& folder,
+                            std::string branch);
+// The create finished and is recorded: its note goes. Never throws.
+void finished(const Create& create);
+// Undoes what git made of the create: its worktree when git has it registered at that folder on
+// that branch, an empty folder it left, and the branch when the create made it and nothing of
+// the branch's own was committed on it. True when nothing of it is left and the note is gone.
+// Blocking; never throws.
+bool clear(app::App& app, const Create& create);
+// At start-up: clears every note left (above) whose folder no workspace record names, and drops
+// each note. Blocking; failures are logged.
+void clear_left_over(app::App& app);
+
+} // namespace mgd::worktrees::pending
