@@ -165,18 +165,24 @@ TEST_F(Stops, GitAndItsFilterEndWithTheDaemonAndTheCutCreateIsClearedAtTheNextSt
               << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms\n";
 }
 
-// Unfinished: the picker never starts the program here yet, to be found out.
-TEST_F(Stops, DISABLED_TheEmojiProgramEndsWithTheDaemon) {
+// A pick the stop cut short may have stored the keywords' answer before the daemon ended, so each
+// start asks again for the project, as a person would with "pick for me".
+TEST_F(Stops, TheEmojiProgramEndsWithTheDaemon) {
     const fs::path slow = dir.path() / "slow";
-    auto program = slow_program(slow, "pick-emoji", "printf '\\360\\237\\232\\200\\n'");
+    // The program waits on a child of its own, so the pids noted are the program's and its child's.
+    auto child = slow_program(slow, "hold", "");
+    const fs::path program = slow / "pick-emoji";
+    std::ofstream(program) << "#!/bin/sh\n" << quote(child.string()) << "\nprintf '\\360\\237\\232\\200\\n'\n";
+    fs::permissions(program, fs::perms::owner_all);
     host = std::make_unique<Host>(std::vector<std::string>{"--emoji-cli", program.string()});
     client = std::make_unique<Client>(*host, host->token());
     fs::create_directories(dir.path() / "qzx");
-    client->call(Request::make<K::ProjectAdd>(req::ProjectAdd{(dir.path() / "qzx").string()}));
+    const auto project = mg_proto::json::from_value<dom::Project>(
+        client->call(Request::make<K::ProjectAdd>(req::ProjectAdd{(dir.path() / "qzx").string()})));
 
-    // Each start picks again for the project still waiting.
     for (const auto& s : stops()) {
         SCOPED_TRACE(s.name);
+        client->call(Request::make<K::ProjectAutoEmoji>(req::ProjectRef{project.id}));
         ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
             << "the emoji program never ran";
         stop(s, slow / "pids");
