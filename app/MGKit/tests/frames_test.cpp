@@ -12,12 +12,16 @@ TEST(Frames, TerminalLayoutAndRejections) {
     EXPECT_EQ(bytes(TerminalFrame{TerminalFrame::Op::Input, 7, "ls"}.encoded()),
               (std::vector<std::uint8_t>{3, 7, 0, 0, 0, 0x6c, 0x73}));
     EXPECT_EQ(bytes(TerminalFrame{TerminalFrame::Op::Snapshot, 258, {}}.encoded()), (std::vector<std::uint8_t>{2, 2, 1, 0, 0}));
-    const std::vector<std::uint8_t> rejected[] = {{1, 0, 0, 0}, {0, 1, 0, 0, 0}, {5, 1, 0, 0, 0}};
+    const std::vector<std::uint8_t> rejected[] = {{1, 0, 0, 0}, {0, 1, 0, 0, 0}, {6, 1, 0, 0, 0}};
     for (const auto& b : rejected) EXPECT_FALSE(TerminalFrame::decoding(span(b)));
     auto empty = TerminalFrame::decoding(std::vector<std::uint8_t>{4, 1, 0, 0, 0});
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->op, TerminalFrame::Op::Reply);
     EXPECT_TRUE(empty->payload.isEmpty());
+    auto refused = TerminalFrame::decoding(std::vector<std::uint8_t>{5, 1, 0, 0, 0, 'n', 'o'});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->op, TerminalFrame::Op::Refused);
+    EXPECT_EQ(refused->payload, "no");
 }
 
 TEST(Frames, UploadLayoutAndRejections) {

@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -99,6 +101,17 @@ std::optional<Create> read_note(const fs::path& note) {
     return Create{repository->as_string(), folder->as_string(), branch->as_string(), existed->as_bool(), note};
 }
 
+// The notes of the creates running in this process. A second create of a folder is refused while
+// the first runs: the first, on failing, undoes what is registered at its folder, which would be
+// the second's worktree.
+std::mutex claims_mutex;
+std::set<std::string> claims;
+
+void let_go_of(const fs::path& note) {
+    std::lock_guard lock(claims_mutex);
+    claims.erase(note.string());
+}
+
 void drop_note(const fs::path& note) {
     std::error_code ec;
     fs::remove(note, ec);
@@ -113,28 +126,48 @@ std::optional<Create> begin(app::App& app, const fs::path& repository, const fs:
     Create c{repository, folder, std::move(branch), existed, {}};
     fs::create_directories(notes_dir(app));
     c.note = notes_dir(app) / fmt::format("{:016x}.json", std::hash<std::string>{}(normal(folder).string()));
-    // Made exclusively: of two creates of one folder, only the one holding the note may undo it.
-    int fd = ::open(c.note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST) return std::nullopt;
-        throw std::system_error(errno, std::generic_category(), "writing " + c.note.string());
+    {
+        std::lock_guard lock(claims_mutex);
+        if (!claims.insert(c.note.string()).second)
+            throw std::runtime_error(fmt::format("'{}' already exists", git::path_text(folder)));
     }
-    auto text = json::to_text(json::Value::object({{"repository", json::Value(git::path_text(c.repository))},
-                                                   {"folder", json::Value(git::path_text(c.folder))},
-                                                   {"branch", json::Value(c.branch)},
-                                                   {"branchExisted", json::Value(c.branch_existed)}}));
-    if (auto ec = os::descriptors::write_all(fd, text)) {
+    try {
+        // Made exclusively; a note no create of this process holds is one a start failed to drop.
+        int fd = ::open(c.note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            drop_note(c.note);
+            fd = ::open(c.note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        }
+        if (fd < 0) throw std::system_error(errno, std::generic_category(), "writing " + c.note.string());
+        auto text = json::to_text(json::Value::object({{"repository", json::Value(git::path_text(c.repository))},
+                                                       {"folder", json::Value(git::path_text(c.folder))},
+                                                       {"branch", json::Value(c.branch)},
+                                                       {"branchExisted", json::Value(c.branch_existed)}}));
+        if (auto ec = os::descriptors::write_all(fd, text)) {
+            ::close(fd);
+            drop_note(c.note);
+            throw std::system_error(ec, "writing " + c.note.string());
+        }
         ::close(fd);
-        drop_note(c.note);
-        throw std::system_error(ec, "writing " + c.note.string());
+    } catch (...) {
+        let_go_of(c.note);
+        throw;
     }
-    ::close(fd);
     return c;
 }
 
-void finished(const Create& create) { drop_note(create.note); }
+void finished(const Create& create) {
+    drop_note(create.note);
+    let_go_of(create.note);
+}
+
+void let_go(const Create& create) { let_go_of(create.note); }
 
 bool clear(app::App& app, const Create& create) {
+    struct LetGo {
+        const fs::path& note;
+        ~LetGo() { let_go_of(note); }
+    } let_go{create.note};
     try {
         if (!recorded(app, create.folder)) {
             auto branch = registered_branch(create.repository, create.folder);

@@ -22,13 +22,15 @@ struct Create {
     std::filesystem::path note;  // the note's own file
 };
 
-// Writes the note of a create about to start. None when another create of that folder holds a
-// note already, or when the folder is there already (git refuses it; nothing of this create can
-// be left behind). Throws when the note cannot be written.
+// Writes the note of a create about to start. None when the folder is there already (git refuses
+// it; nothing of this create can be left behind). Throws "'{folder}' already exists" while another
+// create of that folder runs, and when the note cannot be written.
 std::optional<Create> begin(app::App& app, const std::filesystem::path& repository, const std::filesystem::path& folder,
                             std::string branch);
 // The create finished and is recorded: its note goes. Never throws.
 void finished(const Create& create);
+// The create is over but its note stays for the next start (its folder could not be undone).
+void let_go(const Create& create);
 // Undoes what git made of the create: its worktree when git has it registered at that folder on
 // that branch, an empty folder it left, and the branch when the create made it and nothing of
 // the branch's own was committed on it. True when nothing of it is left and the note is gone.

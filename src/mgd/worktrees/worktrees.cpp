@@ -216,7 +216,9 @@ Added add_blocking(app::App& app, const dom::Project& project, std::string_view 
 
 void discard(const dom::Project& project, std::string_view branch, const Added& added) {
     git::blocking::discard_worktree(project.repoPath, {added.folder, added.new_branch}, branch);
-    if (added.pending && !lstat_exists(added.folder)) pending::finished(*added.pending);
+    if (!added.pending) return;
+    if (lstat_exists(added.folder)) pending::let_go(*added.pending);
+    else pending::finished(*added.pending);
 }
 
 void recorded(const Added& added) {
