@@ -53,6 +53,68 @@ QVariantList chatRowValues(const mgkit::HostModel& h, const mgkit::AgentSession&
 
 FreeChatList::FreeChatList(QObject* parent) : RecordListModel(listRoles, parent) {}
 
+FreeChatList::Row FreeChatList::made(mgkit::HostModel& h, const mgkit::AgentSession& c, bool selected,
+                                    const QDateTime& zonedNow) {
+    // Made when the view first reads it: of thousands of chats it shows a screenful.
+    const auto id = QString::fromStdString(h.id() + "/" + c.id);
+    return {id, {}, ++stamps_,
+            std::make_shared<const std::function<QVariantList()>>(
+                [host = QPointer<mgkit::HostModel>(&h), hostId = QString::fromStdString(h.id()), chatId = c.id, selected,
+                 zonedNow, zone = common_.zone, showsHost = common_.showsHost]() -> QVariantList {
+                    if (host)
+                        if (auto found = host->sessions().find(chatId); found != host->sessions().end())
+                            return chatRowValues(*host, found->second, selected, zonedNow, zone, showsHost);
+                    // Gone before the list heard of it: the next list drops the row.
+                    return {QStringLiteral("chat"), QString(), QString(), false, selected, false, QString(),
+                            QStringList(), QString(), 0, hostId, QString::fromStdString(chatId), 0};
+                })};
+}
+
+bool FreeChatList::showChanges(const mgkit::HostDirectory& dir, const std::vector<Row>& leading,
+                               const std::optional<FreeChatSelection>& selection, const QDateTime& zonedNow) {
+    const auto sameRow = [](const Row& a, const Row& b) { return a.id == b.id && a.values == b.values; };
+    if (selection != selectionShown_ || dir.hosts().size() != seen_.size() ||
+        !std::equal(leading.begin(), leading.end(), leading_.begin(), leading_.end(), sameRow))
+        return false;
+    std::vector<std::pair<int, Row>> remade;
+    for (std::size_t i = 0; i < seen_.size(); ++i) {
+        auto* h = dir.hosts()[i];
+        if (h != seen_[i].first) return false;
+        const auto changes = h->freeChatIndex().changesSince(seen_[i].second);
+        if (!changes) return false;
+        // A chat changed in place left the index and came back. One that only came, or is still
+        // out, changes the order; so may one whose time changed.
+        std::vector<std::pair<const mgkit::AgentSession*, bool>> back;
+        for (const auto& c : *changes) {
+            auto at = std::find_if(back.begin(), back.end(), [&](const auto& b) { return b.first == c.session; });
+            if (at == back.end()) {
+                if (c.came) return false;
+                back.emplace_back(c.session, false);
+            } else {
+                at->second = c.came;
+            }
+        }
+        for (const auto& [session, came] : back) {
+            if (!came) return false;
+            // Back in, so the address is a chat's again.
+            const auto entry = h->freeChatIndex().order().find(mgkit::FreeChatIndex::Entry{session, 0});
+            auto m = made_.find(session);
+            if (entry == h->freeChatIndex().order().end() || m == made_.end() || m->second.shown != shows_ ||
+                m->second.createdAt != session->createdAt ||
+                m->second.row.id != QString::fromStdString(h->id() + "/" + session->id))
+                return false;
+            if (m->second.revision == entry->revision) continue;
+            const bool selected = selection && selection->hostId == h->id() && selection->sessionId == session->id;
+            m->second.row = made(*h, *session, selected, zonedNow);
+            m->second.revision = entry->revision;
+            remade.emplace_back(static_cast<int>(leading.size()) + m->second.position, m->second.row);
+        }
+    }
+    if (!remade.empty() && !changeRows(remade)) return false;
+    for (auto& [host, at] : seen_) at = host->freeChatIndex().changedAt();
+    return true;
+}
+
 void FreeChatList::show(const AppModel& app, const QDateTime& now, const QTimeZone& zone) {
     const auto& dir = app.hosts()->directory();
     Common common{now.toTimeZone(zone).date(), zone, dir.showsHosts(), {}};
@@ -81,39 +143,33 @@ void FreeChatList::show(const AppModel& app, const QDateTime& now, const QTimeZo
         leading.push_back({QStringLiteral("divider:terminals"),
                            {"divider", "", "", false, false, false, "", QStringList(), "", 0, "", "", 0}});
     }
-    const auto shown = ++shows_;
     // Now in the zone once, not once a row: a local time reads the zone's rules from the system.
     const auto zonedNow = now.toTimeZone(zone);
+    if (!made_.empty() && showChanges(dir, leading, chatSel, zonedNow)) return;
+    const auto shown = ++shows_;
     std::vector<const mgkit::AgentSession*> order;
     order.reserve(order_.size());
     std::vector<std::pair<int, Row>> remade;
     dir.visitFreeChats([&](mgkit::HostModel& h, const mgkit::FreeChatIndex::Entry& e) {
         const auto& c = *e;
         const bool selected = chatSel && chatSel->hostId == h.id() && chatSel->sessionId == c.id;
-        auto& made = made_[e.session];
-        if (made.row.id.isEmpty() || made.revision != e.revision || made.selected != selected) {
-            // Made when the view first reads it: of thousands of chats it shows a screenful.
-            const auto id = QString::fromStdString(h.id() + "/" + c.id);
-            made.row = {id, {}, ++stamps_,
-                        std::make_shared<const std::function<QVariantList()>>(
-                            [host = QPointer<mgkit::HostModel>(&h), hostId = QString::fromStdString(h.id()), chatId = c.id,
-                             selected, zonedNow, zone, showsHost]() -> QVariantList {
-                                if (host)
-                                    if (auto found = host->sessions().find(chatId); found != host->sessions().end())
-                                        return chatRowValues(*host, found->second, selected, zonedNow, zone, showsHost);
-                                // Gone before the list heard of it: the next list drops the row.
-                                return {QStringLiteral("chat"), QString(), QString(), false, selected, false, QString(),
-                                        QStringList(), QString(), 0, hostId, QString::fromStdString(chatId), 0};
-                            })};
-            made.revision = e.revision;
-            made.selected = selected;
-            remade.emplace_back(static_cast<int>(order.size()), made.row);
+        auto& m = made_[e.session];
+        if (m.row.id.isEmpty() || m.revision != e.revision || m.selected != selected) {
+            m.row = made(h, c, selected, zonedNow);
+            m.revision = e.revision;
+            m.selected = selected;
+            remade.emplace_back(static_cast<int>(order.size()), m.row);
         }
-        made.shown = shown;
+        m.shown = shown;
+        m.position = static_cast<int>(order.size());
+        m.createdAt = c.createdAt;
         order.push_back(e.session);
     });
     // Rows of chats that went are let go.
     if (made_.size() > order.size()) std::erase_if(made_, [shown](const auto& m) { return m.second.shown != shown; });
+    seen_.clear();
+    for (auto* h : dir.hosts()) seen_.emplace_back(h, h->freeChatIndex().changedAt());
+    selectionShown_ = chatSel;
     const auto sameRow = [](const Row& a, const Row& b) { return a.id == b.id && a.values == b.values; };
     if (order == order_ && std::equal(leading.begin(), leading.end(), leading_.begin(), leading_.end(), sameRow)) {
         const int offset = static_cast<int>(leading.size());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ private:
         std::uint64_t revision = 0;
         bool selected = false;
         std::uint64_t shown = 0; // the show that last met it
+        int position = 0;        // among the chat rows, at that show
+        std::int64_t createdAt = 0;
         Row row;
     };
     // What every chat row is made with.
@@ -52,8 +55,17 @@ private:
         std::vector<std::pair<const mgkit::HostModel*, QString>> hostNames;
         bool operator==(const Common&) const = default;
     };
+    Row made(mgkit::HostModel& host, const mgkit::AgentSession& chat, bool selected, const QDateTime& zonedNow);
+    // Only the chats changed in place since the last show, when nothing else did: false, with
+    // nothing changed, when the list has to be walked.
+    bool showChanges(const mgkit::HostDirectory& dir, const std::vector<Row>& leading,
+                     const std::optional<FreeChatSelection>& selection, const QDateTime& zonedNow);
+
     Common common_;
     std::unordered_map<const mgkit::AgentSession*, Made> made_;
+    // Each host's index and its last change, as the last show met them.
+    std::vector<std::pair<const mgkit::HostModel*, std::uint64_t>> seen_;
+    std::optional<FreeChatSelection> selectionShown_;
     // The rows above the chats and the chats' order as last shown: a change that keeps both
     // gives only the chat rows made again.
     std::vector<Row> leading_;

@@ -46,10 +46,11 @@ Button {
             visible: button.layout.shortcut
             shortcut: button.section.shortcut
         }
+        // A measuring copy takes only its square: it never cycles or draws.
         StateIconStack {
             objectName: button.measuring ? "" : "sidebar-" + button.section.id + "-states"
             visible: button.section.states.length > 0
-            states: button.section.states
+            states: button.measuring ? [] : button.section.states
             label: button.section.statesLabel
             glyphSize: 13
         }

@@ -126,6 +126,7 @@ TEST_F(TranscriptKeys, TheForkPreviewOfASentPromptGivesTheKeysBackToTheComposer)
             return popup != nullptr;
         };
         ASSERT_TRUE(spinUntil(open, 10s)) << label << ": nothing opened";
+        saveShot(window_, QString::fromStdString(label).replace(' ', '-') + ".png");
         if (c.close == Close::escape) {
             QTest::keyClick(window_, Qt::Key_Escape);
         } else {

@@ -258,6 +258,10 @@ public:
         auto found = workspaceChatRevisions_.find(workspaceId);
         return found == workspaceChatRevisions_.end() ? 0 : found->second;
     }
+    // New whenever any chat that names a workspace (a run's and a friend's too) came, changed or
+    // went, or the table was replaced; unique among every host's. The chats outside every
+    // workspace change often and leave it.
+    std::uint64_t workspaceChatsChangedAt() const noexcept { return workspaceChatsChangedAt_; }
     std::vector<Workspace> workspacesIn(const std::string& projectId) const;
     std::optional<Workspace> workspaceShowing(const AgentPanel& panel) const;
     std::vector<AgentPanel> panelsIn(const std::string& workspaceId) const;
@@ -649,6 +653,7 @@ private:
     FreeChatIndex freeChatIndex_; // over sessions_, changed only beside it
     std::map<std::string, std::vector<const AgentSession*>> workspaceChats_; // the same
     std::map<std::string, std::uint64_t> workspaceChatRevisions_;
+    std::uint64_t workspaceChatsChangedAt_ = 0;
     // Schedules' runs and friends' chats, by id, the same way: few among many chats, and asked
     // for on every change of any.
     std::vector<const AgentSession*> runChats_;

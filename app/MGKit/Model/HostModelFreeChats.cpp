@@ -89,18 +89,30 @@ void FreeChatIndex::tally(const Session& session, int by) {
     for (auto icon : shownIcons(session)) icons_[std::size_t(icon)] += by;
 }
 
-void FreeChatIndex::add(const Session& session) {
-    // One count for every index: the revisions of two hosts' chats never meet.
+namespace {
+// One count for every index: the numbers of two hosts' chats, or of two indexes' changes, never meet.
+std::uint64_t nextRevision() {
     static std::uint64_t revisions = 0;
+    return ++revisions;
+}
+// Enough for the few changes between two reads of a reader that reads after each event.
+constexpr std::size_t keptChanges = 64;
+} // namespace
+
+FreeChatIndex::FreeChatIndex() : changedAt_(nextRevision()), keptFrom_(changedAt_) {}
+
+void FreeChatIndex::add(const Session& session) {
     if (!session.workspaceId && session.archived) archived_.insert(&session);
-    if (!counts(session) || !order_.insert(Entry{&session, ++revisions}).second) return;
+    if (!counts(session) || !order_.insert(Entry{&session, nextRevision()}).second) return;
     tally(session, 1);
+    note(session, true);
 }
 
 void FreeChatIndex::remove(const Session& session) {
     if (!session.workspaceId && session.archived) archived_.erase(&session);
     if (!counts(session) || !order_.erase(Entry{&session, 0})) return;
     tally(session, -1);
+    note(session, false);
 }
 
 void FreeChatIndex::clear() {
@@ -108,6 +120,25 @@ void FreeChatIndex::clear() {
     archived_.clear();
     unread_ = 0;
     icons_.fill(0);
+    changes_.clear();
+    changedAt_ = keptFrom_ = nextRevision();
+}
+
+void FreeChatIndex::note(const Session& session, bool came) {
+    if (changes_.size() == keptChanges) {
+        const auto half = changes_.begin() + keptChanges / 2;
+        keptFrom_ = (half - 1)->at;
+        changes_.erase(changes_.begin(), half);
+    }
+    changedAt_ = nextRevision();
+    changes_.push_back({changedAt_, &session, came});
+}
+
+std::optional<std::span<const FreeChatIndex::Change>> FreeChatIndex::changesSince(std::uint64_t seen) const {
+    if (seen < keptFrom_ || seen > changedAt_) return std::nullopt;
+    const auto from = std::upper_bound(changes_.begin(), changes_.end(), seen,
+                                       [](std::uint64_t at, const Change& c) { return at < c.at; });
+    return std::span<const Change>(changes_).subspan(std::size_t(from - changes_.begin()));
 }
 
 StateStack FreeChatIndex::states() const {

@@ -65,6 +65,7 @@ std::uint64_t nextWorkspaceChatsRevision() {
 
 void HostModel::chatCame(const AgentSession& session) {
     freeChatIndex_.add(session);
+    if (session.workspaceId) workspaceChatsChangedAt_ = nextWorkspaceChatsRevision();
     if (session.scheduleId) insertById(runChats_, session);
     if (session.friend_) insertById(friendSessions_, session);
     if (!isWorkspaceChat(session)) return;
@@ -74,6 +75,7 @@ void HostModel::chatCame(const AgentSession& session) {
 
 void HostModel::chatGoing(const AgentSession& session) {
     freeChatIndex_.remove(session);
+    if (session.workspaceId) workspaceChatsChangedAt_ = nextWorkspaceChatsRevision();
     if (session.scheduleId) eraseById(runChats_, session);
     if (session.friend_) eraseById(friendSessions_, session);
     if (!isWorkspaceChat(session)) return;
@@ -90,6 +92,7 @@ void HostModel::chatsReplaced() {
     workspaceChatRevisions_.clear();
     runChats_.clear();
     friendSessions_.clear();
+    workspaceChatsChangedAt_ = nextWorkspaceChatsRevision();
     for (const auto& [id, s] : sessions_) chatCame(s);
 }
 

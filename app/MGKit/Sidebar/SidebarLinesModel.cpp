@@ -60,6 +60,7 @@ void SidebarLinesModel::setDirectory(HostDirectory* directory) {
     directory_ = directory;
     itemsByHost_.clear();
     stale_.clear();
+    chatsReadAt_.clear();
     settings_.reset();
     if (directory_) {
         connect(directory_, &HostDirectory::hostsChanged, this, [this] {
@@ -83,14 +84,20 @@ void SidebarLinesModel::watchHosts() {
         const auto id = h->id();
         auto changed = [this, id] { hostChanged(id); };
         for (auto signal : {&HostModel::projectsChanged, &HostModel::workspacesChanged, &HostModel::foldersChanged,
-                            &HostModel::sessionsChanged, &HostModel::panelsChanged, &HostModel::recordChanged,
-                            &HostModel::infoChanged, &HostModel::layoutsChanged, &HostModel::unityStatesChanged})
+                            &HostModel::panelsChanged, &HostModel::recordChanged, &HostModel::infoChanged,
+                            &HostModel::layoutsChanged, &HostModel::unityStatesChanged})
             connections_.push_back(connect(h, signal, this, changed));
+        // The items show only chats that name a workspace: a free chat's change reads nothing.
+        connections_.push_back(connect(h, &HostModel::sessionsChanged, this, [this, h, id] {
+            if (auto read = chatsReadAt_.find(id); read == chatsReadAt_.end() || read->second != h->workspaceChatsChangedAt())
+                hostChanged(id);
+        }));
         // The lane order lives in the preferences every host shares.
         connections_.push_back(connect(h, &HostModel::preferencesChanged, this, &SidebarLinesModel::schedule));
         if (auto it = itemsByHost_.find(id); it != itemsByHost_.end()) kept.insert(std::move(*it));
     }
     itemsByHost_ = std::move(kept);
+    chatsReadAt_.clear(); // a host made anew under a known id counts its chats anew
 }
 
 void SidebarLinesModel::hostChanged(const std::string& hostId) {
@@ -140,6 +147,7 @@ void SidebarLinesModel::refresh() {
         const bool known = held != itemsByHost_.end();
         if (known && !stale_.contains(id)) continue;
         auto fresh = directory_->sidebarItems(*h, tabs_);
+        chatsReadAt_[id] = h->workspaceChatsChangedAt();
         reread.insert(id);
         if (!known) {
             itemsByHost_.emplace(id, std::move(fresh));

@@ -179,6 +179,7 @@ private:
     std::vector<QMetaObject::Connection> connections_;
     std::map<std::string, std::vector<SidebarItem>> itemsByHost_; // host id: the items last read
     std::set<std::string> stale_;                                 // hosts changed since they were read
+    std::map<std::string, std::uint64_t> chatsReadAt_;            // host id: its workspace chats when read
     std::optional<SidebarInputs> settings_;                       // the last build's inputs but the items
     std::vector<std::string> hostOrder_;
     std::vector<SidebarLine> built_; // the lines of the last build

@@ -2,6 +2,7 @@
 // A host directory over hosts whose state is a fixture: each host model is stopped right after
 // it is added and restored from a snapshot, so the cross-host questions are asked of exactly
 // that state.
+#include <functional>
 #include <memory>
 
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include "host_model_support.hpp"
 #include "MGKit/Crypto/Keychain.hpp"
 #include "MGKit/Directory/HostDirectory.hpp"
+#include "mg_proto/messages/event.hpp"
 
 namespace mgkit::testing {
 
@@ -32,6 +34,14 @@ inline Project project(std::string id, std::string name) {
 inline Folder folder(std::string id, std::string name, std::optional<std::string> parent = std::nullopt,
                      std::optional<std::string> projectId = std::nullopt) {
     return Folder{std::move(id), std::move(name), std::move(parent), std::move(projectId), 0};
+}
+
+// The host's chat `id` (a new idle one if it has none) changed by `edit`, as the host's event.
+inline void changeChat(HostModel& h, const std::string& id, const std::function<void(AgentSession&)>& edit) {
+    auto c = chat(id, AgentActivity::Idle);
+    if (auto held = h.sessions().find(id); held != h.sessions().end()) c = held->second;
+    edit(c);
+    h.apply(HostEvent::read(mg_proto::json::to_value(mg_proto::messages::Event{mg_proto::messages::events::SessionChanged{c}})));
 }
 
 inline std::string urlSafe(std::string key) {

@@ -89,10 +89,7 @@ struct Sidebar : FixtureDirectory {
 // workspace's chats.
 TEST_F(Sidebar, WorkspaceRowsFollowEachChangeOfTheirChats) {
     auto changed = [&](HostModel* h, const std::string& id, const std::function<void(AgentSession&)>& edit) {
-        AgentSession c = chat(id, AgentActivity::Idle);
-        if (auto held = h->sessions().find(id); held != h->sessions().end()) c = held->second;
-        edit(c);
-        apply(*h, ev::SessionChanged{c});
+        changeChat(*h, id, edit);
     };
     struct Step {
         const char* name;

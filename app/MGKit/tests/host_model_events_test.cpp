@@ -302,8 +302,25 @@ TEST_F(Fixture, FreeChatsFollowEachChangeOfTheChatTable) {
         {"another snapshot", [&] { m.restore(second, ConnectionState::connected()); }},
         {"the same snapshot", [&] { m.restore(second, ConnectionState::connected()); }},
     };
+    // A reader that follows the index by its changes, asked after each step: the chats it holds
+    // are the index's, and only a replaced table makes it walk again.
+    std::set<const AgentSession*> followed;
+    std::uint64_t seen = m.freeChatIndex().changedAt();
     for (const auto& step : steps) {
         step.act();
+        if (const auto changes = m.freeChatIndex().changesSince(seen)) {
+            for (const auto& c : *changes)
+                if (c.came) EXPECT_TRUE(followed.insert(c.session).second) << step.name;
+                else EXPECT_EQ(followed.erase(c.session), 1u) << step.name;
+        } else {
+            EXPECT_TRUE(std::string_view(step.name).find("snapshot") != std::string_view::npos) << step.name;
+            followed.clear();
+            for (const auto& e : m.freeChatIndex().order()) followed.insert(e.session);
+        }
+        seen = m.freeChatIndex().changedAt();
+        std::set<const AgentSession*> held;
+        for (const auto& e : m.freeChatIndex().order()) held.insert(e.session);
+        EXPECT_EQ(followed, held) << step.name;
         std::vector<AgentSession> walked;
         for (const auto& [id, s] : m.sessions())
             if (!s.workspaceId && !s.archived) walked.push_back(s);
@@ -338,6 +355,17 @@ TEST_F(Fixture, FreeChatsFollowEachChangeOfTheChatTable) {
         }
     }
     EXPECT_EQ(m.freeChatIndex().unread(), 1);
+    // The changes are kept for a while, not for ever; a number older than the index is not its.
+    const auto before = m.freeChatIndex().changedAt();
+    for (int i = 0; i < 16; ++i) changed("z", [](auto& c) { c.unread = !c.unread; });
+    ASSERT_TRUE(m.freeChatIndex().changesSince(before));
+    EXPECT_EQ(m.freeChatIndex().changesSince(before)->size(), 32u);
+    EXPECT_TRUE(m.freeChatIndex().changesSince(m.freeChatIndex().changedAt())->empty());
+    for (int i = 0; i < 64; ++i) changed("z", [](auto& c) { c.unread = !c.unread; });
+    EXPECT_FALSE(m.freeChatIndex().changesSince(before));
+    FreeChatIndex later;
+    EXPECT_FALSE(later.changesSince(before));
+    EXPECT_TRUE(later.changesSince(later.changedAt()));
 }
 
 // The runs of schedules and the chats friends started are kept as the chat table changes; after

@@ -1,6 +1,7 @@
 // The sidebar's lines as one list model: rows follow the hosts' events and the sidebar values
 // in place, never by a reset; against fixture host states and against the real mgd.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <QSignalSpy>
@@ -136,6 +137,46 @@ TEST_F(LinesFixture, EventsChangeRowsInPlaceNeverByAReset) {
     m.refresh();
     EXPECT_EQ(m.builds(), builds);
     EXPECT_EQ(spy.changed.count(), 0);
+}
+
+// The lines kept across each change of the chats are the lines a model made afresh shows, with
+// the chats in the tree and without: a chat outside every workspace reads no host again, one that
+// names a workspace (a run's and a friend's too) still reaches its row.
+TEST_F(LinesFixture, AfterEachChangeOfTheChatsTheLinesAreThoseOfAFreshModel) {
+    auto changed = [&](const std::string& id, const std::function<void(AgentSession&)>& edit) { changeChat(*h, id, edit); };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a free chat came", [&] { changed("f", [](auto&) {}); }},
+        {"it works", [&] { changed("f", [](auto& c) { c.activity = AgentActivity::Working; }); }},
+        {"it is unread", [&] { changed("f", [](auto& c) { c.unread = true; }); }},
+        {"it moved into a workspace", [&] { changed("f", [](auto& c) { c.workspaceId = "w2"; }); }},
+        {"it asks there", [&] { changed("f", [](auto& c) { c.activity = AgentActivity::NeedsInput; }); }},
+        {"it moved out again", [&] { changed("f", [](auto& c) { c.workspaceId.reset(); }); }},
+        {"a workspace chat works", [&] { changed("c", [](auto& c) { c.workspaceId = "w1"; c.activity = AgentActivity::Working; }); }},
+        {"a run in a workspace", [&] { changed("r", [](auto& c) { c.workspaceId = "w3"; c.scheduleId = "s"; c.activity = AgentActivity::Working; }); }},
+        {"the run kept", [&] { changed("r", [](auto& c) { c.scheduleId.reset(); }); }},
+        {"a free chat removed", [&] { apply(*h, ev::SessionRemoved{"f"}); }},
+        {"a workspace chat removed", [&] { apply(*h, ev::SessionRemoved{"c"}); }},
+        {"a whole snapshot", [&] { h->restore(s, ConnectionState::connected()); }},
+    };
+    for (bool tabs : {false, true}) {
+        auto definition = SidebarDefinition::standard();
+        definition.showsTabsInTree = tabs;
+        d->setSidebarDefinition(definition.encode());
+        for (const auto& step : steps) {
+            step.act();
+            m.refresh();
+            Model fresh;
+            fresh.setClock([this] { return now; });
+            fresh.setDirectory(d.get());
+            ASSERT_EQ(identifiers(m), identifiers(fresh)) << step.name << (tabs ? ", tabs" : "");
+            for (int i = 0; i < fresh.count(); ++i)
+                EXPECT_EQ(m.get(i), fresh.get(i)) << step.name << (tabs ? ", tabs" : "") << ", row " << i;
+        }
+    }
 }
 
 TEST_F(LinesFixture, SelectionCyclingAndTheEmptyState) {
