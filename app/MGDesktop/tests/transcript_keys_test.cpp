@@ -104,6 +104,12 @@ TEST_F(TranscriptKeys, TheForkPreviewOfASentPromptGivesTheKeysBackToTheComposer)
     const Case cases[] = {
         {"fork-preview-button", Qt::LeftButton, "fork-preview", Close::escape},
         {"fork-preview-button", Qt::LeftButton, "fork-preview", Close::clickBeside},
+        // A right click on text gives the keys to the text; its menu gives them back, and opens
+        // where the click was.
+        {"user-message-text", Qt::RightButton, "selection-menu", Close::escape},
+        {"user-message-text", Qt::RightButton, "selection-menu", Close::clickBeside},
+        {"permission-command", Qt::RightButton, "permission-command-menu", Close::escape},
+        {"permission-command", Qt::RightButton, "permission-command-menu", Close::clickBeside},
     };
     QString expected;
     int n = 0;
@@ -121,11 +127,23 @@ TEST_F(TranscriptKeys, TheForkPreviewOfASentPromptGivesTheKeysBackToTheComposer)
         if (names.front().isEmpty()) names = {QStringLiteral("fork-menu"), QStringLiteral("selection-menu")};
         QObject* popup = nullptr;
         const auto open = [&] {
-            for (const auto& name : names)
-                if (auto* p = find(name); p && p->property("opened").toBool()) popup = p;
+            // Every text has a selection menu of its own: the one that opened.
+            for (const auto& name : names) {
+                auto named = window_->contentItem()->findChildren<QObject*>(name);
+                named << find(name);
+                for (auto* p : named)
+                    if (p && p->property("opened").toBool()) popup = p;
+            }
             return popup != nullptr;
         };
         ASSERT_TRUE(spinUntil(open, 10s)) << label << ": nothing opened";
+        // A menu opens at the click, beside the point the test clicks to close it.
+        if (c.button == Qt::RightButton) {
+            const auto* item = qobject_cast<QQuickItem*>(popup->property("contentItem").value<QObject*>());
+            ASSERT_NE(item, nullptr) << label;
+            const QRectF drawn(item->mapToScene(QPointF(0, 0)), item->size());
+            EXPECT_LT((drawn.topLeft() - QPointF(at)).manhattanLength(), 40) << label << ": opened at " << drawn.x() << "," << drawn.y();
+        }
         saveShot(window_, QString::fromStdString(label).replace(' ', '-') + ".png");
         if (c.close == Close::escape) {
             QTest::keyClick(window_, Qt::Key_Escape);

@@ -32,12 +32,24 @@ PromptCardFrame {
             font.family: "monospace"
             font.pixelSize: 13
             hasMenu: false
+            // On the text itself, so that it sees the press before the text takes the keys, and
+            // alone: the frame's handler below takes the presses beside the text.
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                gesturePolicy: TapHandler.WithinBounds
+                property Item keysBefore: null
+                onPressedChanged: if (pressed) keysBefore = card.Window.activeFocusItem
+                onTapped: (point) => commandMenu.popupAfterPress(keysBefore, card.Window.activeFocusItem,
+                                                                 command.mapToItem(command.parent, point.position))
+            }
         }
         TapHandler {
             acceptedButtons: Qt.RightButton
-            onTapped: commandMenu.popup()
+            property Item keysBefore: null
+            onPressedChanged: if (pressed) keysBefore = card.Window.activeFocusItem
+            onTapped: (point) => commandMenu.popupAfterPress(keysBefore, card.Window.activeFocusItem, point.position)
         }
-        Menu {
+        PlainMenu {
             id: commandMenu
             objectName: "permission-command-menu"
             MenuItem {

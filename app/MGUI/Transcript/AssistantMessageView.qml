@@ -101,9 +101,11 @@ Item {
     TapHandler {
         acceptedButtons: Qt.RightButton
         enabled: view.canFork
-        onTapped: {
+        property Item keysBefore: null
+        onPressedChanged: if (pressed) keysBefore = view.Window.activeFocusItem
+        onTapped: (point) => {
             forkMenu.active = true;
-            (forkMenu.item as Menu).popup();
+            (forkMenu.item as PlainMenu).popupAfterPress(keysBefore, view.Window.activeFocusItem, point.position);
         }
     }
     Loader {

@@ -66,9 +66,12 @@ TextEdit {
         acceptedButtons: Qt.RightButton
         enabled: edit.hasMenu
         gesturePolicy: TapHandler.WithinBounds
-        onTapped: {
+        // Handlers see the press before the text takes the keys for it.
+        property Item keysBefore: null
+        onPressedChanged: if (pressed) keysBefore = edit.Window.activeFocusItem
+        onTapped: (point) => {
             menu.wanted = true;
-            (menu.item as Menu).popup();
+            (menu.item as PlainMenu).popupAfterPress(keysBefore, edit.Window.activeFocusItem, point.position);
         }
     }
     // The address a link opens, as plain text (the attached tool tip would read it as markup);
