@@ -1,7 +1,6 @@
 #include "MGUI/Panels/PanelWebController.hpp"
 
 #include <cmath>
-#include <cstring>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -17,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "MGKit/Panels/PanelWebBody.hpp"
 #include "MGKit/Protocol/Error.hpp"
 
 namespace mgui {
@@ -42,57 +42,21 @@ bool PanelWebController::showsPages() { return pagesShown; }
 
 namespace {
 
-// A reply body the web engine reads while the host's pieces still arrive.
-class PanelWebBody : public QIODevice {
-public:
-    explicit PanelWebBody(QObject* parent) : QIODevice(parent) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return buffer_.size() - read_ + QIODevice::bytesAvailable(); }
-    bool atEnd() const override { return finished_ && read_ >= buffer_.size(); }
-    std::uint64_t unread() const { return std::uint64_t(buffer_.size() - read_); }
-    void append(const QByteArray& bytes) {
-        buffer_.append(bytes);
-        emit readyRead();
-    }
-    void finish() {
-        finished_ = true;
-        emit readChannelFinished();
-    }
-
-protected:
-    qint64 readData(char* data, qint64 max) override {
-        const auto n = std::min<qint64>(max, buffer_.size() - read_);
-        if (n <= 0) return finished_ ? -1 : 0;
-        std::memcpy(data, buffer_.constData() + read_, static_cast<std::size_t>(n));
-        read_ += n;
-        if (read_ == buffer_.size()) {
-            buffer_.clear();
-            read_ = 0;
-        }
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray buffer_;
-    qint64 read_ = 0;
-    bool finished_ = false;
-};
-
 using Failed = std::function<void(const QUrl&, const QString&)>;
 
 QCoro::Task<void> answer(Failed failed, QPointer<mgkit::HostModel> host,
                          QPointer<QWebEngineUrlRequestJob> job, mgkit::PanelWebAddress address) {
     const auto url = job->requestUrl();
-    auto* body = new PanelWebBody(nullptr);
+    // The engine reads the body on its own thread until the job goes; it goes after the job.
+    auto* body = new mgkit::PanelWebBody(nullptr);
     QObject::connect(job, &QObject::destroyed, body, &QObject::deleteLater);
-    QPointer<PanelWebBody> guardBody = body;
+    QPointer<mgkit::PanelWebBody> guardBody = body;
     mgkit::PanelWebSink sink{
         [job] { return job.isNull(); },
         [job, body](const mgkit::PanelWebReply& r) {
             job->reply(QByteArray::fromStdString(r.headers.at("Content-Type")), body);
         },
-        [body](QByteArray bytes) { body->append(bytes); },
+        [body](QByteArray bytes) { body->append(std::move(bytes)); },
         [guardBody] { return guardBody ? guardBody->unread() : 0; },
     };
     QString failure;
