@@ -74,31 +74,36 @@ int main(int argc, char** argv) {
     parser.addOptions({shot, view, chat, sample, address, hostile, size});
     parser.process(app);
 
+    // The screenshot's options are checked like any option, before anything starts, and mean
+    // nothing without a screenshot to take.
     const bool screenshotMode = parser.isSet(shot);
     mgdesktop::ScreenshotRequest request;
-    if (screenshotMode) {
-        request.file = parser.value(shot);
-        if (parser.isSet(view)) request.view = parser.value(view);
-        request.chatId = parser.value(chat);
-        request.sample = parser.isSet(sample);
-        request.url = parser.value(address);
-        request.hostilePort = parser.value(hostile).toUShort();
-        if (parser.isSet(size)) {
-            const auto parts = parser.value(size).split(QLatin1Char('x'));
-            const int w = parts.size() == 2 ? parts[0].toInt() : 0;
-            const int h = parts.size() == 2 ? parts[1].toInt() : 0;
-            if (w <= 0 || h <= 0) {
-                std::fprintf(stderr, "The size \u201c%s\u201d is not WIDTHxHEIGHT.\n", qPrintable(parser.value(size)));
-                return 2;
-            }
-            request.size = QSize(w, h);
-        }
-        // An unknown view fails before anything starts.
-        if (auto error = mgdesktop::screenshotRequestError(request); !error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+    request.file = parser.value(shot);
+    if (parser.isSet(view)) request.view = parser.value(view);
+    request.chatId = parser.value(chat);
+    request.sample = parser.isSet(sample);
+    request.url = parser.value(address);
+    request.hostilePort = parser.value(hostile).toUShort();
+    if (parser.isSet(size)) {
+        const auto parts = parser.value(size).split(QLatin1Char('x'));
+        const int w = parts.size() == 2 ? parts[0].toInt() : 0;
+        const int h = parts.size() == 2 ? parts[1].toInt() : 0;
+        if (w <= 0 || h <= 0) {
+            std::fprintf(stderr, "The size \u201c%s\u201d is not WIDTHxHEIGHT.\n", qPrintable(parser.value(size)));
             return 2;
         }
+        request.size = QSize(w, h);
     }
+    if (auto error = mgdesktop::screenshotRequestError(request); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    if (!screenshotMode)
+        for (const auto* option : {&view, &chat, &sample, &address, &hostile, &size})
+            if (parser.isSet(*option)) {
+                std::fprintf(stderr, "The option --%s works only with --screenshot FILE.\n", qPrintable(option->names().constFirst()));
+                return 2;
+            }
 
     // One app per user and data folder: a second start hands its links over and quits.
     const QStringList links = parser.positionalArguments();

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPointer>
 #include <QProcess>
@@ -255,6 +256,47 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
         QImage image(file);
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.width(), c.width);
+    }
+}
+
+// A wrong screenshot option is refused like any wrong option, with or without --screenshot, and
+// one given without it says so: the program says why and ends before it starts a daemon or
+// opens a window.
+TEST(Screenshot, AWrongOrAStrayScreenshotOptionEndsTheProgramBeforeAnythingStarts) {
+    const QString names = windowViewNames().join(", ") + ".";
+    struct Case {
+        QStringList arguments;
+        QString error;
+    };
+    const Case cases[] = {
+        {{"--view", "nosuch", "--sample"}, "Unknown view \u201cnosuch\u201d; the views are: " + names},
+        {{"--view", "nosuch"}, "Unknown view \u201cnosuch\u201d; the views are: " + names},
+        {{"--view", "main", "--sample"}, "The option --view works only with --screenshot FILE."},
+        {{"--sample"}, "The option --sample works only with --screenshot FILE."},
+        {{"--chat", "c1"}, "The option --chat works only with --screenshot FILE."},
+        {{"--size", "wide"}, "The size \u201cwide\u201d is not WIDTHxHEIGHT."},
+        {{"--size", "800x600"}, "The option --size works only with --screenshot FILE."},
+        {{"--nosuch"}, "Unknown option 'nosuch'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        DaemonSandbox box;
+        QProcess app;
+        auto env = box.environment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        app.setProcessEnvironment(env);
+        app.start(MOSSYGECKO_BINARY, c.arguments);
+        const bool ended = app.waitForFinished(120000);
+        if (!ended) {
+            app.kill();
+            app.waitForFinished();
+        }
+        if (auto p = LocalPairing::read(box.data() + "/local-pairing.json")) box.adopt(p->pid);
+        ASSERT_TRUE(ended) << "the program ran on";
+        EXPECT_NE(app.exitCode(), 0);
+        const auto errors = QString::fromUtf8(app.readAllStandardError());
+        EXPECT_TRUE(errors.contains(c.error)) << errors.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(box.data())) << "a daemon was started";
     }
 }
 
