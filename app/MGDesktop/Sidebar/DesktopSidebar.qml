@@ -183,19 +183,17 @@ Item {
                     if (row) row.openMenu();
                     event.accepted = row !== null;
                 }
-                // A line whose own coming was cut short by the next change ends in place, whole:
-                // the displacement takes its unfolding and fading in along.
+                // A line's unfolding and fading in are its own (the row runs them): here only
+                // its place moves.
                 displaced: Transition {
                     NumberAnimation { properties: "y"; duration: 250; easing.type: Easing.OutCubic }
-                    NumberAnimation { properties: "fold,opacity"; to: 1; duration: 250; easing.type: Easing.OutCubic }
                 }
                 move: Transition {
                     NumberAnimation { properties: "y"; duration: 250; easing.type: Easing.OutCubic }
-                    NumberAnimation { properties: "fold,opacity"; to: 1; duration: 250; easing.type: Easing.OutCubic }
                 }
-                // A line that comes unfolds from half its height as it fades in; one that goes
-                // folds up towards its top edge, quickly, whatever brought the change.
-                // The first lines the list gets come at once.
+                // The first lines the list gets come at once; later ones unfold and fade in
+                // (the row does it); one that goes folds up towards its top edge, quickly,
+                // whatever brought the change.
                 property bool filled: false
                 // The sidebar opens scrolled to the selected workspace.
                 Timer {
@@ -206,11 +204,6 @@ Item {
                         root.revealSelection();
                     }
                 }
-                add: Transition {
-                    enabled: lanes.filled && !sideModel.lines.reduceMotion
-                    NumberAnimation { property: "fold"; from: 0.5; to: 1; duration: 500; easing.type: Easing.OutCubic }
-                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 500; easing.type: Easing.OutCubic }
-                }
                 remove: Transition {
                     PropertyAction { property: "leaving"; value: true }
                     NumberAnimation { property: "fold"; to: 0.2; duration: 150; easing.type: Easing.OutQuad }
@@ -218,6 +211,7 @@ Item {
                 }
                 delegate: SidebarLineRow {
                     sidebar: sideModel
+                    comesIn: lanes.filled && !sideModel.lines.reduceMotion
                     dragProxy: memberDrag
                     onClicked: lanes.forceActiveFocus()
                     onMenuChosen: (subject, entry, anchor) => root.menuChosen(subject, entry, anchor)

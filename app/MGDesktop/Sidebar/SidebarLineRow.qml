@@ -89,6 +89,25 @@ Item {
     // its way out no longer answers to its identifier.
     property real fold: 1
     property bool leaving: false
+    // Whether a line the list adds unfolds and fades in, or is there at once.
+    property bool comesIn: false
+    // The coming-in is the line's own, not the list's add transition: the list dropped that
+    // transition half way when a second change came (a move, a displacement, another line),
+    // and the line stayed half folded and faint. Whatever stops this one, the line ends whole.
+    ParallelAnimation {
+        id: coming
+        NumberAnimation { target: row; property: "fold"; from: 0.5; to: 1; duration: 500; easing.type: Easing.OutCubic }
+        NumberAnimation { target: row; property: "opacity"; from: 0; to: 1; duration: 500; easing.type: Easing.OutCubic }
+        onStopped: row.endComing()
+    }
+    function endComing() {
+        if (row.leaving) return;
+        row.fold = 1;
+        row.opacity = 1;
+    }
+    ListView.onAdd: if (row.comesIn) coming.restart()
+    // A line that goes folds from where it is; its coming stops there.
+    ListView.onRemove: if (coming.running) coming.stop()
     transform: [
         Scale { origin.y: 0; yScale: row.fold },
         Translate { y: row.lift }

@@ -514,5 +514,22 @@ TEST_F(ChatExtrasViews, ABigPasteArrivesWholeAndOneTheTerminalCannotTakeIsShownI
     EXPECT_TRUE(words.contains("of earlier input still waits")) << words.toStdString();
 }
 
+// "OK" on the refusal bar, clicked as a person clicks it, gives the keys back to the terminal:
+// what is typed next reaches the shell.
+TEST_F(ChatExtrasViews, OkOnTheRefusalBarGivesTheKeysBackToTheTerminal) {
+    ASSERT_NO_FATAL_FAILURE(openShell());
+    ASSERT_TRUE(spinUntil([&] { return screen->hasActiveFocus(); }, 10s)) << "the screen does not have the keyboard";
+    screen->bridge()->screen().paste(QString(int(mg_proto::terminal::input_limit) + 1, QLatin1Char('x')));
+    ASSERT_TRUE(spinUntil([&] { return value("terminal-input-refused", "visible").toBool(); }, 10s));
+    auto* ok = qobject_cast<QQuickItem*>(find("terminal-input-refused-dismiss"));
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {}, ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return !value("terminal-input-refused", "visible").toBool(); }, 5s));
+    EXPECT_TRUE(spinUntil([&] { return screen->hasActiveFocus(); }, 5s)) << "the keys stayed with the button";
+    for (char c : std::string("echo typed-after-$((2*3))")) QTest::keyClick(window, c);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(spinUntil([&] { return screen->screenText().contains("typed-after-6"); }, 30s)) << screen->screenText().toStdString();
+}
+
 } // namespace
 } // namespace mgdesktop::testing

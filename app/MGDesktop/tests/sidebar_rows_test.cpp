@@ -6,6 +6,8 @@
 #include <functional>
 #include <tuple>
 
+#include <QAnimationDriver>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -419,6 +421,105 @@ TEST_F(SidebarRows, AGroupLevelDraggedByItsHandleMovesToTheRowNearestThePointer)
         auto* row = qobject_cast<QQuickItem*>(findIn(engine, "group-level-2"));
         return row && row->opacity() == 1.0;
     }));
+}
+
+// The animations' clock, moved on by the test: every moment of a line's motion is reached in
+// turn, whatever the machine's pace.
+class SteppedAnimationClock : public QAnimationDriver {
+public:
+    SteppedAnimationClock() { install(); }
+    ~SteppedAnimationClock() override { uninstall(); }
+    qint64 elapsed() const override { return now_; }
+    void run(std::chrono::milliseconds span) {
+        for (qint64 end = now_ + span.count(); now_ < end;) {
+            now_ = std::min(end, now_ + 10);
+            advance();
+            // The list takes its model's changes in at its next polish.
+            QCoreApplication::processEvents();
+        }
+    }
+
+private:
+    qint64 now_ = 0;
+};
+
+// A chat moved into a workspace with chats shown in the tree comes in as a line that unfolds and
+// fades in over half a second; a second change at any moment of that (another line coming, its
+// workspace changing lanes and back, a line above it, it going, a lane change) leaves every
+// line of the list whole once the motion is over.
+TEST_F(SidebarRows, EveryLineEndsWholeWhateverCutsItsComingShort) {
+    using namespace std::chrono_literals;
+    auto tabs = mgkit::SidebarDefinition::standard();
+    tabs.showsTabsInTree = true;
+    app_->hosts()->directory().setSidebarDefinition(tabs.encode());
+    for (auto& w : snapshot_.workspaces) w.status = mgkit::WorkspaceStatus::Review;
+    struct Second {
+        const char* what;
+        std::function<void(mgkit::HostSnapshot&)> change;
+    };
+    auto chat = [](const char* id, const char* title, const char* workspace) {
+        mgkit::AgentSession s;
+        s.id = id;
+        s.title = title;
+        s.workspaceId = workspace;
+        return s;
+    };
+    auto status = [](mgkit::HostSnapshot& snap, const char* id, mgkit::WorkspaceStatus to) {
+        for (auto& w : snap.workspaces)
+            if (w.id == id) w.status = to;
+    };
+    const std::vector<Second> seconds = {
+        {"another line comes", [&](mgkit::HostSnapshot& snap) { snap.sessions.push_back(chat("G", "Another chat", "B")); }},
+        {"a line comes above it", [&](mgkit::HostSnapshot& snap) { snap.sessions.push_back(chat("H", "Above it", "A")); }},
+        {"its workspace changes lanes", [&](mgkit::HostSnapshot& snap) { status(snap, "B", mgkit::WorkspaceStatus::Doing); }},
+        {"a workspace above it changes lanes", [&](mgkit::HostSnapshot& snap) { status(snap, "A", mgkit::WorkspaceStatus::Doing); }},
+        {"it goes", [&](mgkit::HostSnapshot& snap) { std::erase_if(snap.sessions, [](const auto& s) { return s.id == "F"; }); }},
+    };
+    const std::vector<std::chrono::milliseconds> moments = {0ms, 30ms, 100ms, 250ms, 450ms};
+    show();
+    auto* lanes = item("sidebar-lanes");
+    ASSERT_NE(lanes, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return lanes->property("filled").toBool(); }, 5s));
+    const auto base = snapshot_;
+    auto notWhole = [&] {
+        std::string out;
+        const int count = lanes->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* row = nullptr;
+            QMetaObject::invokeMethod(lanes, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, i));
+            if (!row) continue;
+            const qreal fold = row->property("fold").toReal();
+            if (row->opacity() < 0.999 || fold < 0.999)
+                out += row->property("identifier").toString().toStdString() + ": opacity " + std::to_string(row->opacity()) +
+                       ", fold " + std::to_string(fold) + "\n";
+        }
+        return out;
+    };
+    for (const auto& second : seconds)
+        for (auto moment : moments) {
+            const auto what = std::string(second.what) + " at " + std::to_string(moment.count()) + " ms";
+            SteppedAnimationClock clock;
+            snapshot_ = base;
+            apply();
+            model()->lines()->refresh();
+            clock.run(1000ms);
+            ASSERT_EQ(notWhole(), "") << what << " (before)";
+            const int before = lanes->property("count").toInt();
+            // The free chat F into workspace B: a new line under B.
+            for (auto& s : snapshot_.sessions)
+                if (s.id == "F") s.workspaceId = "B";
+            apply();
+            model()->lines()->refresh();
+            ASSERT_GT(lanes->property("count").toInt(), before) << what;
+            // The clock stands still: the new line waits at the start of its coming.
+            ASSERT_TRUE(spinUntil([&] { return notWhole() != ""; }, 5s)) << what << ": the new line does not come in";
+            clock.run(moment);
+            second.change(snapshot_);
+            apply();
+            model()->lines()->refresh();
+            clock.run(1000ms);
+            EXPECT_EQ(notWhole(), "") << what;
+        }
 }
 
 } // namespace

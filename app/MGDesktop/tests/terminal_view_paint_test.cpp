@@ -2,14 +2,20 @@
 // repainted there alone matches a picture painted whole, whatever the output did.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include <QImage>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTest>
 
+#include "MGKit/Terminal/TerminalTheme.hpp"
 #include "MGUI/Controls/TerminalView.hpp"
+#include "client_support.hpp"
 
 namespace mgdesktop::testing {
 namespace {
@@ -59,6 +65,59 @@ TEST(TerminalViewPaint, RepaintingTheDamagedRowsMatchesAWholePaint) {
             view->paint(&p);
         }
         EXPECT_EQ(kept, whole()) << step.name;
+    }
+}
+
+} // namespace
+} // namespace mgdesktop::testing
+
+namespace mgdesktop::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Made shorter, taller, back and to sizes between whole rows, in a window: every pixel of the
+// view is painted each time, the rows and the strip under the last one in the theme's
+// background (the screen holds nothing; only the cursor's cell is left out).
+TEST(TerminalViewPaint, EveryRowIsPaintedAfterAnyResize) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport MossyGecko.UI\n"
+                      "Window { width: 480; height: 300; visible: true; color: \"red\"\n"
+                      "    TerminalView { anchors.fill: parent; terminalId: 1 } }",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    auto* view = window->findChild<mgui::TerminalView*>();
+    ASSERT_TRUE(view && view->bridge());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QColor background = QColor::fromRgb(QRgb(0xff000000u | mgkit::TerminalTheme::background));
+    struct Size {
+        const char* what;
+        int width, height;
+    };
+    const std::vector<Size> sizes = {
+        {"shorter", 480, 260}, {"taller", 480, 340}, {"back", 480, 300},   {"between rows", 480, 251},
+        {"a row less", 480, 284}, {"back again", 480, 300}, {"narrower", 400, 300}, {"both", 520, 333},
+    };
+    for (const auto& size : sizes) {
+        window->resize(size.width, size.height);
+        ASSERT_TRUE(mgkit::testing::spinUntil([&] { return view->width() == size.width && view->height() == size.height; }, 5s))
+            << size.what;
+        const QImage image = window->grabWindow();
+        ASSERT_EQ(image.size(), QSize(size.width, size.height) * image.devicePixelRatio()) << size.what;
+        const QSizeF cell = view->cellSize() * image.devicePixelRatio();
+        int wrong = 0, firstRow = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (x < cell.width() + 1 && y < cell.height() + 1) continue; // the cursor
+                if (QColor(image.pixel(x, y)).rgb() == background.rgb()) continue;
+                if (wrong++ == 0) firstRow = y;
+            }
+        EXPECT_EQ(wrong, 0) << size.what << ": " << wrong << " pixels off the background, the first at y " << firstRow << " of "
+                            << image.height() << " (rows of " << cell.height() << ")";
     }
 }
 

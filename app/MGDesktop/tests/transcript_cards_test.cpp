@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGKit/Records/SafeTitle.hpp"
@@ -25,6 +26,7 @@
 #include "MGKit/Transcript/DurationText.hpp"
 #include "MGKit/Transcript/PromptCards.hpp"
 #include "MGKit/Transcript/ToolRowWarmUp.hpp"
+#include "MGUI/Transcript/TranscriptRowStack.hpp"
 #include "MGUI/Symbols/SymbolMap.hpp"
 #include "app_fixture.hpp"
 #include "client_support.hpp"
@@ -822,6 +824,110 @@ TEST_F(TranscriptCardsTest, AnEarlierPagesRowsAreBuiltOverTheNextFramesWhileTheF
     mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling && std::abs(top()) <= 1; }, 5s);
     EXPECT_FALSE(model->scrollState().isSettling);
     EXPECT_NEAR(top(), 0, 1);
+}
+
+// However the transcript is scrolled (wheel bursts fast and slow, a jump of the scroll bar, the
+// jump to the latest row, a reveal, a shorter and a taller window, earlier pages coming in at the
+// top), once the scroll settles no parked row touches the window of one screen above to two
+// below the top of the viewport: no blank stretch is left where rows should be.
+TEST_F(TranscriptCardsTest, NoRowNearTheViewportStaysParkedOnceAScrollSettles) {
+    std::vector<mgkit::JournalItem> items;
+    std::int64_t seq = 0;
+    for (int turn = 0; turn < 80; ++turn) {
+        items.push_back(prompt(++seq, "Row " + std::to_string(turn)));
+        std::string answer = "An answer to row " + std::to_string(turn) + ".";
+        for (int line = 0; line < 2 + turn % 4; ++line) answer += "\n\nAnd a paragraph more, line " + std::to_string(line) + ".";
+        items.push_back(mgkit::testing::chunk(++seq, answer));
+        items.push_back(mgkit::testing::turnEnded(++seq));
+    }
+    journal(std::move(items));
+    auto* root = open("S");
+    ASSERT_NE(root, nullptr);
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    auto* view = awaitItem("transcript-view");
+    ASSERT_TRUE(window && view);
+    auto* model = view->property("model").value<mgkit::ChatTranscriptModel*>();
+    auto* flick = qobject_cast<QQuickItem*>(find("chat-transcript"));
+    auto* stack = view->findChild<mgui::TranscriptRowStack*>();
+    ASSERT_TRUE(model && flick && stack);
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return model->count() > 0 && !model->scrollState().isSettling; }, 10s));
+
+    const auto parkedInWindow = [&] {
+        std::string out;
+        const auto& parking = model->parking();
+        if (parking.parked().empty()) return out;
+        const double v = flick->height();
+        const auto& ids = parking.rowIds();
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (!parking.isParkedAt(i)) continue;
+            auto* row = stack->itemAt(model->indexOfRow(QString::fromStdString(ids[i])));
+            if (!row) continue;
+            const double y = row->mapToItem(flick, QPointF(0, 0)).y();
+            if (y + row->height() >= -v && y <= 2 * v) out += ids[i] + " at " + std::to_string(int(y)) + "\n";
+        }
+        return out;
+    };
+    const auto contentY = [&] { return flick->property("contentY").toDouble(); };
+    qint64 stamp = 1000;
+    const auto wheel = [&](int steps, int delta, std::chrono::milliseconds apart) {
+        const double was = contentY();
+        const QPointF over = flick->mapToScene(QPointF(flick->width() / 2, flick->height() / 2));
+        for (int i = 0; i < steps; ++i) {
+            QWheelEvent e(over, window->mapToGlobal(over), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            // The list measures the wheel's speed by the events' times.
+            stamp += std::max<qint64>(16, apart.count());
+            e.setTimestamp(quint64(stamp));
+            QCoreApplication::sendEvent(window, &e);
+            if (apart.count() > 0) mgkit::testing::spinFor(apart);
+        }
+        mgkit::testing::spinUntil([&] { return contentY() != was; }, 2s);
+        EXPECT_NE(contentY(), was) << "the wheel did not scroll";
+    };
+    const auto scrollTo = [&](double y) { flick->setProperty("contentY", std::max(0.0, y)); };
+    const QSize size = window->size();
+    struct Gesture {
+        const char* what;
+        std::function<void()> run;
+    };
+    // At the top an earlier page comes in above, the viewport held on the row it showed.
+    const auto pageIn = [&] {
+        const int before = model->count();
+        scrollTo(0);
+        mgkit::testing::spinUntil([&] { return model->count() > before; }, 5s);
+    };
+    const std::vector<Gesture> gestures = {
+        {"up to the top: an earlier page comes in", pageIn},
+        {"a fast wheel burst up", [&] { wheel(60, 120, 0ms); }},
+        {"to the top again: a second page", pageIn},
+        {"slow wheel steps up", [&] { wheel(30, 120, 80ms); }},
+        {"a third page", pageIn},
+        {"a fourth page", pageIn},
+        {"slow wheel steps up", [&] { wheel(30, 120, 80ms); }},
+        {"single steps up, apart", [&] { wheel(8, 120, 300ms); }},
+        {"the last page", pageIn},
+        {"a fast wheel burst down", [&] { wheel(40, -120, 0ms); }},
+        {"the scroll bar dragged three screens up", [&] { scrollTo(contentY() - 3 * flick->height()); }},
+        {"jump to the latest", [&] { model->jumpToLatest(); }},
+        {"a reveal far above", [&] {
+             const auto id = QString::fromStdString(model->rows()[model->rows().size() / 4].entry.rowId());
+             QMetaObject::invokeMethod(view, "scrollTo", Q_ARG(QVariant, id), Q_ARG(QVariant, int(mgkit::ChatTranscriptModel::AnchorCenter)));
+         }},
+        {"a shorter window", [&] { window->resize(size.width(), size.height() * 6 / 10); }},
+        {"a taller window again", [&] { window->resize(size); }},
+        {"wheel steps up once more", [&] { wheel(30, 120, 30ms); }},
+    };
+    bool parkedAny = false;
+    for (const auto& g : gestures) {
+        g.run();
+        parkedAny = parkedAny || !model->parking().parked().empty();
+        // Settled: the scroll's own motions and the rows' heights are done with; what is left
+        // parked then stays so.
+        mgkit::testing::spinUntil([&] { return parkedInWindow().empty() && !model->scrollState().isSettling; }, 5s);
+        EXPECT_EQ(parkedInWindow(), "") << g.what;
+    }
+    EXPECT_TRUE(parkedAny) << "no row was ever parked: the gestures did not reach far enough";
+    EXPECT_GT(model->count(), 150) << "no earlier page came in";
 }
 
 } // namespace

@@ -547,6 +547,7 @@ void ChatTranscriptModel::build() {
             prepended = *before;
     }
     if (!releaseKey_ || releaseKey_->first != mode) restartRelease();
+    settleParkingLater();
 
     allCount_ = all.size();
     shownCount_ = shown.size();

@@ -82,6 +82,8 @@ class ChatTranscriptModel : public QAbstractListModel {
     // The media sources opened in the viewer, so a binding follows each opening.
     Q_PROPERTY(QStringList openedMediaSources READ openedMediaSources NOTIFY stateChanged)
     Q_PROPERTY(qreal naturalHeight READ naturalHeight WRITE setNaturalHeight NOTIFY stateChanged)
+    // Where the first row stands in the scrolled content (what the view puts above the rows).
+    Q_PROPERTY(qreal rowsTop READ rowsTop WRITE setRowsTop NOTIFY rowsTopChanged)
     Q_PROPERTY(qreal stackHeight READ stackHeight NOTIFY stateChanged)
     Q_PROPERTY(QString lastError READ lastError NOTIFY stateChanged)
 
@@ -194,6 +196,8 @@ public:
     QVariantList workingActivities() const;
     qreal naturalHeight() const noexcept { return naturalHeight_; }
     void setNaturalHeight(qreal height);
+    qreal rowsTop() const noexcept { return parking_.rowsTop(); }
+    void setRowsTop(qreal top);
     qreal stackHeight() const noexcept { return stackHeight_; }
 
     const TranscriptScrollState& scrollState() const noexcept { return state_; }
@@ -264,6 +268,7 @@ signals:
     void inputsChanged();
     void stateChanged();
     void motionChanged();
+    void rowsTopChanged();
     void scrollRequested(const QString& rowId, int anchor);
     void openSubagentRequested(const QString& subagentId);
     void forked(const QString& sessionId);
@@ -342,6 +347,8 @@ private:
     std::optional<std::vector<std::size_t>> placeMedia(std::span<const ChatEntry> entries);
     void noteParkingChange();
     void restartRelease();
+    // Parking judges the rows again a moment after what it judges by last moved.
+    void settleParkingLater();
 
     // ---- journal take-up, page build, settling, reveal, earlier pages ----
     void journalChanged();
@@ -432,6 +439,7 @@ private:
     std::shared_ptr<void> settleTimer_;
     std::shared_ptr<void> revealTimer_;
     std::shared_ptr<void> releaseTimer_;
+    std::shared_ptr<void> parkingSettleTimer_;
     std::shared_ptr<void> anchorTimer_;
     std::shared_ptr<void> retryTimer_;
 };

@@ -26,7 +26,11 @@ void ChatTranscriptModel::begin() {
     state_.isSettling = !createdHere;
     state_.builtScreenfuls = createdHere ? std::nullopt : std::optional<int>(1);
     folding_ = std::make_unique<ChatTranscriptFolding>();
+    // Where the rows stand is the view's, not the chat's.
+    const double rowsTop = parking_.rowsTop();
     parking_ = {};
+    parking_.setRowsTop(rowsTop);
+    parkingSettleTimer_.reset();
     stack_.reset();
     catchUp_ = {};
     mediaPreload_ = {};

@@ -57,6 +57,7 @@ void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, q
         ++parkingChanges_;
         restartRelease();
     }
+    settleParkingLater();
     // A scroll that moved no rule leaves the rows as they are: rebuilding every row's flags on
     // each step of a long chat cost more than the frame.
     if (!parkingChanged && !resized && state_ == before && !mediaGate_.isDue(top, viewportHeight)) return;
@@ -78,9 +79,27 @@ void ChatTranscriptModel::setViewportWidth(qreal width) {
 void ChatTranscriptModel::rowMeasured(const QString& rowId, qreal height) {
     const auto id = rowId.toStdString();
     parking_.measured(id, height);
+    settleParkingLater();
     const auto& heights = parking_.heights();
     const auto h = heights.find(id);
     mediaGate_.measured(id, h != heights.end() ? &h->second : nullptr);
+}
+
+void ChatTranscriptModel::setRowsTop(qreal top) {
+    if (parking_.rowsTop() == top) return;
+    parking_.setRowsTop(top);
+    emit rowsTopChanged();
+    settleParkingLater();
+}
+
+// Not restarted by each new cause: a long wheel burst is judged along the way, not only after.
+void ChatTranscriptModel::settleParkingLater() {
+    if (parkingSettleTimer_ || !parking_.isSettleDue()) return;
+    parkingSettleTimer_ = after(TranscriptParking::settleDelay, [this] {
+        parkingSettleTimer_.reset();
+        if (parking_.settle()) noteParkingChange();
+        settleParkingLater();
+    });
 }
 
 void ChatTranscriptModel::jumpToLatest() {

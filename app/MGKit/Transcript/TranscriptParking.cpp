@@ -47,6 +47,7 @@ std::optional<std::size_t> TranscriptParking::update(std::vector<std::string> ro
                 std::erase_if(parked_, [&](const std::string& id) { return !places_.contains(id); });
         }
         placeRows(prepended);
+        placesMoved_ = true;
     } else {
         prepended = 0;
     }
@@ -71,6 +72,8 @@ void TranscriptParking::placeRows(std::optional<std::size_t> prepended) {
 }
 
 void TranscriptParking::update(Mode mode) {
+    // The end mode's parking was judged by the end, not by the viewport.
+    if (mode != mode_ && mode == Mode::view) placesMoved_ = true;
     mode_ = mode;
     switch (mode) {
     case Mode::end:
@@ -111,15 +114,34 @@ bool TranscriptParking::scrolled(double visibleTop) {
     return false;
 }
 
+// An earlier page coming in moves the viewport by the page's height while its rows have none
+// here yet: the pass of that moment judges every row against a viewport where it is not. Once
+// the page's rows are measured, the settling judges them again; waiting for half a viewport more
+// of scrolling left the rows in view parked.
+bool TranscriptParking::isSettleDue() const noexcept {
+    return mode_ == Mode::view && viewportHeight > 0 &&
+           (visibleTop_ != passTop_ || placesMoved_ || viewportHeight != passViewport_);
+}
+
+bool TranscriptParking::settle() { return isSettleDue() && parkAroundView(); }
+
+void TranscriptParking::setRowsTop(double top) {
+    if (!std::isfinite(top) || top == rowsTop_) return;
+    rowsTop_ = top;
+    placesMoved_ = true;
+}
+
 bool TranscriptParking::parkAroundView() {
     const double v = viewportHeight;
     if (!(v > 0)) return false;
     const double top = visibleTop_;
     passTop_ = top;
+    passViewport_ = v;
+    placesMoved_ = false;
     const double keepFrom = top - v, keepTo = top + 2 * v;
     const double farFrom = top - 3 * v, farTo = top + 4 * v;
     bool changed = false;
-    double y = 0;
+    double y = rowsTop_;
     const auto& ids = places_.ids();
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const double h = heightAt_[i];
@@ -157,7 +179,10 @@ void TranscriptParking::measured(const std::string& rowId, double height) {
         if (it->second == height) return;
         it->second = height;
     }
-    if (auto at = places_.of(rowId)) heightAt_[*at] = height;
+    if (auto at = places_.of(rowId)) {
+        heightAt_[*at] = height;
+        placesMoved_ = true;
+    }
     measuredSincePass_.insert(rowId);
 }
 
@@ -175,6 +200,7 @@ bool TranscriptParking::reset() {
     heights_.clear();
     passHeights_.clear();
     measuredSincePass_.clear();
+    placesMoved_ = true;
     std::fill(heightAt_.begin(), heightAt_.end(), unmeasured);
     std::fill(parkedAt_.begin(), parkedAt_.end(), 0);
     return any;

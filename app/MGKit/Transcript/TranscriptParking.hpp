@@ -20,6 +20,8 @@ public:
     enum class Mode { end, view, off };
 
     static constexpr double releaseDelay = 0.3;
+    // How soon after a scroll, a page or a row's new height the rows are judged again.
+    static constexpr double settleDelay = 0.1;
 
     // Called on every build with the shown rows in order. How many rows were put in before the
     // last update's (0 for the same rows), or none for other rows.
@@ -31,8 +33,18 @@ public:
     // Forgets every measurement and unparks everything without holding; true when anything was
     // parked or held.
     bool reset();
-    // A new scroll position; true when rows were parked or unparked.
+    // A new scroll position; true when rows were parked or unparked. The view pass runs once per
+    // half viewport of scrolling.
     bool scrolled(double visibleTop);
+    // The scroll settled: the view pass runs if anything it judges by moved since the last one
+    // (the position, the rows' places or heights, the viewport's height), so no parked row is left
+    // touching the keep window; true when rows were parked or unparked.
+    bool settle();
+    // Whether `settle()` has anything to judge.
+    bool isSettleDue() const noexcept;
+    // Where the first row stands in the scroll positions' coordinates (what stands above the rows).
+    void setRowsTop(double top);
+    double rowsTop() const noexcept { return rowsTop_; }
     // Ends the holding of unparked rows (the caller waits `releaseDelay` first); true when it
     // released anything.
     bool releaseHeld();
@@ -84,6 +96,11 @@ private:
     Mode mode_ = Mode::off;
     double visibleTop_ = 0;
     double passTop_ = 0;
+    double passViewport_ = 0;
+    double rowsTop_ = 0;
+    // Rows came, went or took other heights since the last view pass: where each stands moved,
+    // so the last pass's judgement of them no longer holds.
+    bool placesMoved_ = true;
 };
 
 } // namespace mgkit

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "MGKit/Terminal/TerminalLinks.hpp"
 #include "MGKit/Terminal/TerminalScreen.hpp"
@@ -614,4 +615,40 @@ TEST(TerminalScreen, ARowInTwoLooksIsTwoRuns) {
 }
 
 } } // namespace
+} // namespace mgkit
+
+namespace mgkit {
+namespace { namespace MG_UNITY_ID {
+
+// Every cell of every row after a table of resizes, a prompt at the bottom as a shell leaves it:
+// a cell of no colour of its own stands on the theme's background, whatever the resizes did.
+TEST(TerminalScreen, EveryCellKeepsTheBackgroundThroughResizes) {
+    struct Size {
+        int rows, cols;
+    };
+    const std::vector<std::vector<Size>> tables = {
+        {{20, 80}, {24, 80}},                       // shorter, then back
+        {{30, 80}, {24, 80}},                       // taller, then back
+        {{20, 80}, {30, 80}, {24, 80}, {18, 70}},   // shorter, taller, back, both
+        {{1, 80}, {24, 80}},                        // down to one row
+    };
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        TerminalScreen screen(24, 80);
+        QByteArray out;
+        for (int i = 0; i < 30; ++i) out += "line " + QByteArray::number(i) + "\r\n";
+        screen.feed(out + "\x1b[32muser@host\x1b[0m:~$ ");
+        for (const auto& size : tables[t]) {
+            screen.resize(size.rows, size.cols);
+            screen.feed("\x1b[0m");
+            for (int r = 0; r < screen.rows(); ++r)
+                for (int c = 0; c < screen.cols(); ++c) {
+                    const auto cell = screen.cell(r, c);
+                    ASSERT_TRUE(cell.defaultBg) << "table " << t << " at " << size.rows << "x" << size.cols << ": row " << r
+                                                << " col " << c << " bg " << std::hex << cell.bg;
+                }
+        }
+    }
+}
+
+}} // namespace MG_UNITY_ID
 } // namespace mgkit

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "MGKit/Transcript/CopyFeedback.hpp"
 #include "MGKit/Transcript/TranscriptParking.hpp"
@@ -371,4 +375,180 @@ TEST(CopyFeedback, CopiedShowsForOneAndAHalfSecondsAfterTheLatestClick) {
 }
 
 } } // namespace
+} // namespace mgkit
+
+namespace mgkit {
+namespace { namespace MG_UNITY_ID {
+
+// A transcript view as parking sees it: rows standing one under the other below what the view
+// puts above them, at their own heights once built and at an estimate while an earlier page's
+// rows are being built, parked rows at their stored heights; the viewport stays on the row at its
+// top while heights above it change, as the view's row stack keeps it.
+struct ParkedView {
+    TranscriptParking p;
+    std::vector<std::string> ids;
+    std::unordered_map<std::string, double> truth;
+    std::set<std::string> built;
+    double rowsTop = 40;
+    double estimate = 90;
+    double top = 0;
+    std::string anchor;
+    double anchorOffset = 0;
+
+    explicit ParkedView(double viewport) {
+        p.viewportHeight = viewport;
+        p.setRowsTop(rowsTop);
+    }
+    double v() const { return p.viewportHeight; }
+    double heightOf(const std::string& id) const {
+        if (p.parked().contains(id) || p.holding().contains(id)) return p.heights().at(id);
+        return built.contains(id) ? truth.at(id) : estimate;
+    }
+    double yOf(const std::string& id) const {
+        double y = rowsTop;
+        for (const auto& r : ids) {
+            if (r == id) return y;
+            y += heightOf(r);
+        }
+        return y;
+    }
+    double contentHeight() const { return yOf(""); }
+    void keepAnchor() {
+        std::string at;
+        double y = rowsTop;
+        for (const auto& r : ids) {
+            if (y + heightOf(r) > top) {
+                at = r;
+                break;
+            }
+            y += heightOf(r);
+        }
+        anchor = at;
+        anchorOffset = top - y;
+    }
+    void scrollTo(double y) {
+        top = std::clamp(y, 0.0, std::max(0.0, contentHeight() - v()));
+        p.scrolled(top);
+        keepAnchor();
+    }
+    // One frame: the rows not parked are built (and held rows keep their stored height) and tell
+    // their heights; the viewport follows its row.
+    void frame() {
+        for (const auto& id : ids) {
+            if (p.parked().contains(id)) continue;
+            built.insert(id);
+            p.measured(id, truth.at(id));
+        }
+        if (!anchor.empty()) {
+            const double y = yOf(anchor) + anchorOffset;
+            if (y != top) {
+                top = y;
+                p.scrolled(top);
+            }
+        }
+    }
+    // What the model does once the scroll settles: judged again, held rows released after their
+    // delay, until nothing moves.
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            frame();
+            const bool moved = p.settle();
+            const bool released = p.releaseHeld();
+            frame();
+            if (!moved && !released && !p.isSettleDue()) break;
+        }
+    }
+    void addRows(int n, const std::string& prefix, bool before) {
+        std::vector<std::string> fresh;
+        for (int i = 0; i < n; ++i) {
+            const auto id = prefix + std::to_string(i);
+            fresh.push_back(id);
+            truth[id] = 40 + (i * 37) % 160;
+        }
+        ids.insert(before ? ids.begin() : ids.end(), fresh.begin(), fresh.end());
+        p.update(ids, TranscriptParking::Mode::view);
+    }
+    // Parked rows that touch the keep window where the rows truly stand.
+    std::string parkedInWindow() const {
+        std::string out;
+        double y = rowsTop;
+        for (const auto& id : ids) {
+            const double h = heightOf(id);
+            if (p.parked().contains(id) && y + h >= top - v() && y <= top + 2 * v())
+                out += id + " at " + std::to_string(int(y - top)) + "\n";
+            y += h;
+        }
+        return out;
+    }
+};
+
+// Whatever the scroll did (wheel steps at any pace, a drag, a jump, a reveal, a resize, an
+// earlier page coming in above), once it settles no parked row touches the window of one
+// viewport above to two below the top.
+TEST(TranscriptParking, NoParkedRowTouchesTheKeepWindowOnceAScrollSettles) {
+    struct Gesture {
+        const char* what;
+        std::function<void(ParkedView&)> run;
+    };
+    auto wheel = [](double step, int steps, bool framesBetween) {
+        return [=](ParkedView& s) {
+            for (int i = 0; i < steps; ++i) {
+                s.scrollTo(s.top + step);
+                if (framesBetween) s.frame();
+            }
+        };
+    };
+    auto pageAbove = [](ParkedView& s, const std::string& page) {
+        // Up to the top, where an earlier page goes in: the viewport moves down by the page's
+        // estimated height at once, and by what its rows differ from it as they are built.
+        s.scrollTo(0);
+        s.frame();
+        s.addRows(30, page, true);
+        s.scrollTo(s.top + 30 * s.estimate);
+    };
+    const std::vector<Gesture> gestures = {
+        {"fast wheel burst up", wheel(-120, 25, false)},
+        {"slow wheel steps up", wheel(-80, 40, true)},
+        {"single steps up", wheel(-40, 20, true)},
+        {"fast wheel burst down", wheel(150, 20, false)},
+        {"a drag of three screens up", [](ParkedView& s) { s.scrollTo(s.top - 3 * s.v()); }},
+        {"jump to the latest", [](ParkedView& s) { s.scrollTo(s.contentHeight()); }},
+        {"a reveal far above", [](ParkedView& s) { s.scrollTo(s.yOf(s.ids[10])); }},
+        {"taller window", [](ParkedView& s) { s.p.viewportHeight *= 2.2; s.scrollTo(s.top); }},
+        {"shorter window", [](ParkedView& s) { s.p.viewportHeight *= 0.5; s.scrollTo(s.top); }},
+        {"an earlier page above", [&](ParkedView& s) { pageAbove(s, "e"); }},
+        {"an earlier page, then wheel steps down", [&](ParkedView& s) {
+             pageAbove(s, "e");
+             wheel(60, 10, true)(s);
+         }},
+        {"two earlier pages", [&](ParkedView& s) {
+             pageAbove(s, "e");
+             s.settle();
+             pageAbove(s, "f");
+             s.p.setRowsTop(16);
+             s.rowsTop = 16;
+         }},
+    };
+    for (const auto& g : gestures) {
+        ParkedView s(500);
+        s.addRows(150, "r", false);
+        s.frame();
+        // From the end up to the middle, as a reader gets there: rows far off are parked.
+        s.scrollTo(s.contentHeight());
+        s.settle();
+        for (int i = 0; i < 60; ++i) {
+            s.scrollTo(s.top - 100);
+            s.frame();
+        }
+        s.settle();
+        ASSERT_FALSE(s.p.parked().empty()) << g.what;
+        ASSERT_EQ(s.parkedInWindow(), "") << g.what << " (before)";
+        g.run(s);
+        s.settle();
+        EXPECT_EQ(s.parkedInWindow(), "") << g.what;
+        EXPECT_FALSE(s.p.isSettleDue()) << g.what;
+    }
+}
+
+}} // namespace MG_UNITY_ID
 } // namespace mgkit

@@ -64,7 +64,7 @@ TerminalView::TerminalView(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setFillColor(color(mgkit::TerminalTheme::background));
     setOpaquePainting(true);
     measureFont();
-    connect(this, &QQuickItem::activeFocusChanged, this, [this] { update(); });
+    connect(this, &QQuickItem::activeFocusChanged, this, [this] { repaintAll(); });
 }
 
 TerminalView::~TerminalView() = default;
@@ -90,7 +90,7 @@ void TerminalView::setFontPixelSize(int size) {
     measureFont();
     emit fontChanged();
     fitGrid();
-    update();
+    repaintAll();
 }
 
 void TerminalView::measureFont() {
@@ -128,7 +128,7 @@ void TerminalView::rebuild() {
     emit inputRefusalChanged();
     emit gridChanged();
     emit screenChanged();
-    update();
+    repaintAll();
 }
 
 // The emulator took in a batch: the damaged rows are painted again (all of them while scrolled
@@ -138,7 +138,7 @@ void TerminalView::screenMoved() {
     if (!bridge_) return;
     if (auto rows = bridge_->screen().takeDamage()) {
         if (scrollOffset_ != 0) {
-            update();
+            repaintAll();
         } else {
             const qreal ch = cell_.height();
             update(QRectF(0, rows->first * ch, width(), (rows->second - rows->first + 1) * ch).toAlignedRect());
@@ -170,8 +170,16 @@ void TerminalView::fitGrid() {
 
 void TerminalView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) fitGrid();
+    if (newGeometry.size() == oldGeometry.size()) return;
+    // The picture is made anew at the new size: every pixel of it is painted, not only the rows
+    // the new grid damages (the strip under the last row stayed unpainted, black).
+    repaintAll();
+    fitGrid();
 }
+
+// The whole item as a rectangle: an update without one is forgotten by Qt as soon as a row's
+// update comes after it in the same frame, which then painted only that row.
+void TerminalView::repaintAll() { update(QRectF(0, 0, width(), height()).toAlignedRect()); }
 
 void TerminalView::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickPaintedItem::itemChange(change, value);
@@ -222,7 +230,7 @@ void TerminalView::clearSelection() {
     if (!hasSelection_ && !selecting_) return;
     hasSelection_ = selecting_ = false;
     emit selectionChanged();
-    update();
+    repaintAll();
 }
 
 QString TerminalView::selectedText() const {
@@ -237,8 +245,14 @@ void TerminalView::copySelection() {
 
 QString TerminalView::inputRefusal() const { return bridge_ ? bridge_->refusal() : QString(); }
 
+// The bars' buttons took the keys with their click: they go back to the terminal, as they were.
+void TerminalView::takeKeysBack() {
+    if (window()) forceActiveFocus(Qt::OtherFocusReason);
+}
+
 void TerminalView::dismissInputRefusal() {
     if (bridge_) bridge_->dismissRefusal();
+    takeKeysBack();
 }
 
 void TerminalView::paste() {
@@ -256,9 +270,13 @@ void TerminalView::setPendingLink(QString link) {
 void TerminalView::openPendingLink() {
     if (mgkit::TerminalLinks::isOpenable(pendingLink_)) QDesktopServices::openUrl(QUrl(pendingLink_));
     setPendingLink({});
+    takeKeysBack();
 }
 
-void TerminalView::dismissPendingLink() { setPendingLink({}); }
+void TerminalView::dismissPendingLink() {
+    setPendingLink({});
+    takeKeysBack();
+}
 
 bool TerminalView::event(QEvent* e) {
     // Tab and Backtab belong to the program, not to focus changes.
@@ -293,13 +311,13 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
         const int step = std::max(1, screen.rows() - 1) * (event->key() == Qt::Key_PageUp ? 1 : -1);
         scrollOffset_ = std::clamp(scrollOffset_ + step, 0, screen.scrollbackSize());
         emit screenChanged();
-        update();
+        repaintAll();
         return;
     }
     if (scrollOffset_ != 0) {
         scrollOffset_ = 0;
         emit screenChanged();
-        update();
+        repaintAll();
     }
     auto m = modifiers(mods);
     if (event->key() == Qt::Key_Backtab) m.shift = true;
@@ -363,7 +381,7 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
     selecting_ = true;
     selFrom_ = selTo_ = at;
     if (had) emit selectionChanged();
-    update();
+    repaintAll();
 }
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event) {
@@ -377,7 +395,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
     if (at != selTo_) {
         selTo_ = at;
         emit selectionChanged();
-        update();
+        repaintAll();
     }
 }
 
@@ -398,7 +416,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
         if (auto* clip = QGuiApplication::clipboard(); clip->supportsSelection())
             clip->setText(selectedText(), QClipboard::Selection);
     }
-    update();
+    repaintAll();
 }
 
 void TerminalView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -419,7 +437,7 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent* event) {
     selecting_ = false;
     hasSelection_ = true;
     emit selectionChanged();
-    update();
+    repaintAll();
 }
 
 void TerminalView::wheelEvent(QWheelEvent* event) {
@@ -434,7 +452,7 @@ void TerminalView::wheelEvent(QWheelEvent* event) {
     }
     scrollOffset_ = std::clamp(scrollOffset_ + notches * 3, 0, screen.scrollbackSize());
     emit screenChanged();
-    update();
+    repaintAll();
 }
 
 void TerminalView::paint(QPainter* painter) {

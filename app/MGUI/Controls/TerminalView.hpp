@@ -8,7 +8,8 @@
 // underlined) is never opened by the click alone: Ctrl+click offers it (`pendingLink`), showing
 // the address first, and only http and https addresses are offered.
 //
-// Input the terminal could not take is told in words (`inputRefusal`) until dismissed.
+// Input the terminal could not take is told in words (`inputRefusal`) until dismissed. Dismissing
+// either bar gives the keys back to the terminal.
 
 #include <memory>
 #include <optional>
@@ -93,6 +94,8 @@ protected:
 
 private:
     void rebuild();
+    void repaintAll();
+    void takeKeysBack();
     void screenMoved();
     void announceScreen();
     void fitGrid();

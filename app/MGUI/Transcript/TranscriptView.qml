@@ -59,6 +59,7 @@ Item {
         screenReader: TranscriptUi.screenReader
         canReply: transcriptView.canReply
         naturalHeight: entries.height + trailing.height
+        rowsTop: stack.y + entries.y + rowsSlot.y
         onScrollRequested: (rowId, anchor) => transcriptView.scrollTo(rowId, anchor)
         onOpenSubagentRequested: (subagentId) => tray.tray.open(subagentId)
     }
