@@ -85,6 +85,8 @@ int main() {
             std::vector<std::uint32_t> ids;
             for (std::size_t i = 0; i < deaf_terminals; ++i) ids.push_back(host.terminal("sleep 600"));
             for (auto id : ids) host.paste(id, paste_bytes);
+            // What the pastes' frames took on their way goes back a second after the last.
+            std::this_thread::sleep_for(std::chrono::seconds(3));
             std::printf("daemon_terminal_deaf_40_rss_mib %.1f MiB\n", mib(settled_kib(host.pid())));
             for (auto id : ids) host.close(id);
         }
