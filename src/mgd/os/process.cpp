@@ -15,6 +15,7 @@
 
 #include "mgd/os/descriptors.hpp"
 #include "mgd/os/env.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/os/exit_watch.hpp"
 
 namespace mgd::os::process {
@@ -259,6 +260,13 @@ void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace, std
     }
     for (pid_t g : groups)
         ::kill(-g, SIGKILL);
+    if (!sessions.empty()) {
+        std::string left;
+        for (const auto& [session, pids] : session_members(sessions))
+            for (pid_t pid : pids) left += (left.empty() ? "" : " ") + std::to_string(pid);
+        if (!left.empty())
+            logging::get("mgd::os")->info("processes left after the stop's grace are killed pids={}", left);
+    }
     kill_sessions(sessions);
 }
 

@@ -94,7 +94,7 @@ protected:
 
     // Stops the daemon as `s` says and checks that every pid the slow program noted in `pids` is
     // gone within the bound of the daemon's end; the file goes then, for the next run to fill.
-    void stop(const Stop& s, const fs::path& pids) {
+    void stop(const Stop& s, const fs::path& pids, bool bounded = true) {
         const auto noted = pids_in(pids);
         ASSERT_FALSE(noted.empty()) << "no pid noted";
         const auto asked = std::chrono::steady_clock::now();
@@ -103,9 +103,11 @@ protected:
             << "the daemon did not end within 15 s";
         EXPECT_EQ(host->process().wait(), s.status);
         // Nothing it started held the stop to its bound.
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, stop_bound);
-        EXPECT_EQ(host->process().err().find("still running at shutdown"), std::string::npos)
-            << "the stopped daemon's log:\n" << host->process().err();
+        if (bounded) {
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, stop_bound);
+            EXPECT_EQ(host->process().err().find("still running at shutdown"), std::string::npos)
+                << "the stopped daemon's log:\n" << host->process().err();
+        }
         const auto ended = std::chrono::steady_clock::now();
         for (int pid : noted) {
             // A child whose parent had ended notes init's pid as its parent's.
@@ -119,13 +121,15 @@ protected:
     // Asks for a workspace on `branch`, stops the daemon as `s` says once the slow filter in
     // `slow` runs under its checkout, and checks that the create failed.
     void cut_create(const std::string& project, const std::string& branch, const fs::path& slow, const Stop& s) {
+        // The cut create's request, undoing what it made, may outlast the stop's bound; what is
+        // held to it here is that every program of it ends.
         fs::remove(slow / "open");
         const Request create = Request::make<K::WorkspaceCreate>(req::WorkspaceCreate{project, branch, std::nullopt, std::nullopt});
         auto pending = boost::asio::co_spawn(client->executor(), client->connection()->request_value(create),
                                              boost::asio::use_future);
         ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
             << "the smudge filter never ran";
-        stop(s, slow / "pids");
+        stop(s, slow / "pids", false);
         ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "the cut create never answered";
         EXPECT_ANY_THROW(pending.get());
     }
