@@ -177,7 +177,7 @@ asio::awaitable<void> run(core::RunArgs args, asio::any_io_executor pool) {
     });
     app->terminals.close_all();
     schedule_checks::stop_all();
-    os::offload::post([] { os::process::tool_groups().stop_all(agents::Process::default_grace); });
+    os::offload::post([] { os::process::tool_sessions().stop_all(agents::Process::default_grace); });
     // stop() drops every connection; let their tasks unwind before the process ends, for a
     // while: one still running past it keeps what it holds, as the process ends without
     // tearing down the runtimes.
@@ -259,7 +259,7 @@ int main_impl(int argc, char** argv) {
         t.join();
     // Nothing a chat or a request started outlives the daemon.
     auto grace = hurried.load() ? std::chrono::milliseconds::zero() : agents::Process::default_grace;
-    os::process::tool_groups().stop_all(grace);
+    os::process::tool_sessions().stop_all(grace);
     agents::process_groups::stop_all(grace);
     // End here, before the runtime is torn down: connection tasks still pending in it must not
     // be destroyed after the objects they wait on.

@@ -193,7 +193,7 @@ void App::exit(int code) {
         logging::get("mgd::app")->error("recording interrupted chats failed error={}", e.what());
     }
     terminals.close_all();
-    os::process::tool_groups().stop_all(agents::Process::default_grace);
+    os::process::tool_sessions().stop_all(agents::Process::default_grace);
     agents::process_groups::stop_all(agents::Process::default_grace);
     spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
     std::fflush(nullptr);

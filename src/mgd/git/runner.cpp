@@ -8,7 +8,9 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <signal.h>
 #include <sstream>
+#include <string.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <system_error>
@@ -42,7 +44,17 @@ using Outcome = os::process::Output;
 // Repository hooks and filters run as git's children: they get no descriptor and no secret of the
 // daemon, and a stop of the daemon ends them with git. Git has no terminal in its own session, so
 // it never waits on a prompt.
-Outcome run_git(const Args& argv) { return os::process::run_captured(argv, &os::process::tool_groups()); }
+Outcome run_git(const Args& argv) { return os::process::run_captured(argv, &os::process::tool_sessions()); }
+
+// What a git that wrote nothing to standard error says of its end.
+std::string end_of_git(int status) {
+    if (WIFSIGNALED(status)) {
+        const char* name = ::sigabbrev_np(WTERMSIG(status));
+        return "git was ended by signal " + std::to_string(WTERMSIG(status)) + (name ? std::string(" (SIG") + name + ")" : "");
+    }
+    if (WIFEXITED(status)) return "git exited with status " + std::to_string(WEXITSTATUS(status));
+    return "git ended with wait status " + std::to_string(status);
+}
 
 std::string joined(const Args& args) {
     std::string s;
@@ -148,7 +160,7 @@ std::string git_with_codes(const fs::path& dir, const Args& args, std::span<cons
     }
     if (!fine) {
         std::string err = trim(r.err);
-        throw GitError("git " + joined(args) + " failed: " + err, code, err);
+        throw GitError("git " + joined(args) + " failed: " + (err.empty() ? end_of_git(r.status) : err), code, err);
     }
     return text::utf8_lossy(r.out);
 }
@@ -267,7 +279,8 @@ static std::mutex& worktree_adding(const fs::path& repository) {
     return by_repository[repository.lexically_normal()];
 }
 
-NewWorktree add_worktree(const fs::path& repository, std::string_view branch, std::string_view base, bool checkout) {
+NewWorktree add_worktree(const fs::path& repository, std::string_view branch, std::string_view base, bool checkout,
+                         std::string_view lock) {
     NewWorktree made{worktree_path(repository, branch), false};
     if (!branch_exists(repository, branch)) {
         // The branch is made on its own first: git makes a ref only where none is, so of two
@@ -286,6 +299,7 @@ NewWorktree add_worktree(const fs::path& repository, std::string_view branch, st
     }
     Args args{"worktree", "add"};
     if (!checkout) args.emplace_back("--no-checkout");
+    if (!lock.empty()) args.insert(args.end(), {"--lock", "--reason", std::string(lock)});
     args.insert(args.end(), {"--end-of-options", path_text(made.folder), std::string(branch)});
     try {
         std::lock_guard adding(worktree_adding(repository));

@@ -104,9 +104,9 @@ std::vector<std::string> head_files(const std::filesystem::path& dir);
 // A worktree at worktree_path(repository, branch): the existing local branch; else a new branch
 // tracking the remote branch of that name (origin first); else a new branch at `base`.
 // `checkout` false leaves the files unwritten. A branch made for a worktree git then refused is
-// deleted again.
+// deleted again. A `lock` reason keeps the worktree locked with it from git's first step on.
 NewWorktree add_worktree(const std::filesystem::path& repository, std::string_view branch, std::string_view base,
-                         bool checkout);
+                         bool checkout, std::string_view lock = {});
 // Undoes add_worktree: the worktree (folder and registration) goes, and the branch too when the
 // worktree made it. Failures are logged; nothing is thrown.
 void discard_worktree(const std::filesystem::path& repository, const NewWorktree& worktree, std::string_view branch);

@@ -19,7 +19,7 @@ namespace mgd::os::exit_watch {
 
 namespace {
 
-enum class WatchOp : std::int32_t { AddGroup = 1, RemoveGroup, AddSession, RemoveSession };
+enum class WatchOp : std::int32_t { AddGroup = 1, RemoveGroup, AddSession, RemoveSession, AddToolSession, RemoveToolSession };
 
 // One datagram each: a sequenced packet socket keeps them whole and in order, and every one the
 // daemon sent is read before the end of the socket.
@@ -40,10 +40,11 @@ void tell_watcher(WatchOp op, pid_t pid) {
     }
 }
 
-void end_watched(const std::set<pid_t>& groups, const std::set<pid_t>& sessions, std::chrono::milliseconds grace) {
+void end_watched(const std::set<pid_t>& groups, const std::set<pid_t>& sessions, const std::set<pid_t>& tools,
+                 std::chrono::milliseconds grace) {
     for (pid_t leader : sessions)
         process::kill_session(leader);
-    process::stop_groups(std::vector<pid_t>(groups.begin(), groups.end()), grace);
+    process::stop_groups(std::vector<pid_t>(groups.begin(), groups.end()), grace, tools);
 }
 
 // Keeps only the socket and the null device on the standard descriptors: a pipe the daemon's
@@ -73,7 +74,7 @@ void keep_only_watch_socket(int socket) {
         ::signal(s, SIG_IGN);
     ::prctl(PR_SET_NAME, "mgd-exit-watch", 0, 0, 0);
     keep_only_watch_socket(socket);
-    std::set<pid_t> groups, sessions;
+    std::set<pid_t> groups, sessions, tools;
     for (;;) {
         WatchMessage m{};
         ssize_t n = ::recv(socket, &m, sizeof m, 0);
@@ -86,9 +87,11 @@ void keep_only_watch_socket(int socket) {
         case WatchOp::RemoveGroup: groups.erase(m.pid); break;
         case WatchOp::AddSession: sessions.insert(m.pid); break;
         case WatchOp::RemoveSession: sessions.erase(m.pid); break;
+        case WatchOp::AddToolSession: tools.insert(m.pid); break;
+        case WatchOp::RemoveToolSession: tools.erase(m.pid); break;
         }
     }
-    end_watched(groups, sessions, grace);
+    end_watched(groups, sessions, tools, grace);
     ::_exit(0);
 }
 
@@ -119,5 +122,7 @@ void add_group(pid_t group) { tell_watcher(WatchOp::AddGroup, group); }
 void remove_group(pid_t group) { tell_watcher(WatchOp::RemoveGroup, group); }
 void add_session(pid_t leader) { tell_watcher(WatchOp::AddSession, leader); }
 void remove_session(pid_t leader) { tell_watcher(WatchOp::RemoveSession, leader); }
+void add_tool_session(pid_t leader) { tell_watcher(WatchOp::AddToolSession, leader); }
+void remove_tool_session(pid_t leader) { tell_watcher(WatchOp::RemoveToolSession, leader); }
 
 } // namespace mgd::os::exit_watch

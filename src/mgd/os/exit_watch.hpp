@@ -10,9 +10,9 @@
 
 namespace mgd::os::exit_watch {
 
-// Starts the watcher, which on the daemon's end sends SIGTERM to every listed group, SIGKILL
-// to each one left after `grace`, and SIGKILL to every process of a listed session. Only while
-// the process has a single thread; later calls do nothing. Throws std::system_error when it
+// Starts the watcher, which on the daemon's end sends SIGTERM to every listed group and tool
+// session, SIGKILL to what is left of them after `grace`, and SIGKILL to every process of a
+// listed shell session. Only while the process has a single thread; later calls do nothing. Throws std::system_error when it
 // cannot be started. Without it the calls below do nothing (tests' in-process daemons).
 void start(std::chrono::milliseconds grace);
 
@@ -23,5 +23,9 @@ void remove_group(pid_t group);
 // gone to another process by the time the watcher acts.
 void add_session(pid_t leader);
 void remove_session(pid_t leader);
+// A program's session (a tool's): SIGTERM to every process in it, SIGKILL to what is left after
+// `grace`. The daemon keeps the leader unreaped, and so the id the session's, while it is listed.
+void add_tool_session(pid_t leader);
+void remove_tool_session(pid_t leader);
 
 } // namespace mgd::os::exit_watch

@@ -15,6 +15,7 @@
 
 #include "mgd/os/descriptors.hpp"
 #include "mgd/os/env.hpp"
+#include "mgd/logging/logging.hpp"
 #include "mgd/os/exit_watch.hpp"
 
 namespace mgd::os::process {
@@ -164,7 +165,14 @@ std::optional<std::string> capture(const std::vector<std::string>& argv) {
     return out;
 }
 
-std::optional<long> stat_session(std::istream& stat) {
+namespace {
+
+struct ProcStatIds {
+    char state = '?';
+    long session = 0;
+};
+
+std::optional<ProcStatIds> proc_stat_ids(std::istream& stat) {
     // All of it (a name may hold a line feed, never a NUL); getline turns a failed read into a
     // failed stream where an iterator would throw.
     std::string text;
@@ -177,21 +185,95 @@ std::optional<long> stat_session(std::istream& stat) {
     std::istringstream rest(text.substr(close + 1));
     std::string state;
     long ppid = 0, pgrp = 0, session = 0;
-    if (!(rest >> state >> ppid >> pgrp >> session))
+    if (!(rest >> state >> ppid >> pgrp >> session) || state.empty())
         return std::nullopt;
-    return session;
+    return ProcStatIds{state[0], session};
 }
 
-void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace) {
+// Calls `seen(pid, ids)` for every process in /proc whose stat can be read.
+template <class Seen>
+void each_proc_stat(Seen&& seen) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return;
+    while (auto* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (!end || *end || pid <= 0)
+            continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        if (auto ids = proc_stat_ids(stat))
+            seen(static_cast<pid_t>(pid), *ids);
+    }
+    ::closedir(proc);
+}
+
+bool group_has_members(pid_t g) { return ::kill(-g, 0) == 0 || errno == EPERM; }
+
+} // namespace
+
+std::optional<long> stat_session(std::istream& stat) {
+    auto ids = proc_stat_ids(stat);
+    if (!ids)
+        return std::nullopt;
+    return ids->session;
+}
+
+std::map<pid_t, std::vector<pid_t>> session_members(const std::set<pid_t>& sessions) {
+    std::map<pid_t, std::vector<pid_t>> members;
+    if (sessions.empty())
+        return members;
+    each_proc_stat([&](pid_t pid, const ProcStatIds& ids) {
+        if (ids.state != 'Z' && ids.state != 'X' && sessions.count(static_cast<pid_t>(ids.session)))
+            members[static_cast<pid_t>(ids.session)].push_back(pid);
+    });
+    return members;
+}
+
+std::size_t signal_sessions(const std::set<pid_t>& sessions, int signal) {
+    std::size_t signalled = 0;
+    for (const auto& [session, pids] : session_members(sessions))
+        for (pid_t pid : pids)
+            if (::kill(pid, signal) == 0)
+                ++signalled;
+    return signalled;
+}
+
+void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace, std::set<pid_t> sessions) {
     std::erase_if(groups, [](pid_t g) { return ::kill(-g, SIGTERM) != 0 && errno == ESRCH; });
-    auto has_members = [](pid_t g) { return ::kill(-g, 0) == 0 || errno == EPERM; };
+    // Each pass signals the members it has not signalled yet: one may have forked meanwhile.
+    std::set<pid_t> signalled;
+    auto term_sessions = [&] {
+        auto members = session_members(sessions);
+        std::erase_if(sessions, [&](pid_t s) { return !members.count(s); });
+        for (auto& [session, pids] : members)
+            for (pid_t pid : pids)
+                if (signalled.insert(pid).second)
+                    ::kill(pid, SIGTERM);
+    };
+    term_sessions();
     const auto deadline = std::chrono::steady_clock::now() + grace;
-    while (!groups.empty() && std::chrono::steady_clock::now() < deadline) {
+    while ((!groups.empty() || !sessions.empty()) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::erase_if(groups, [&](pid_t g) { return !has_members(g); });
+        std::erase_if(groups, [&](pid_t g) { return !group_has_members(g); });
+        term_sessions();
     }
     for (pid_t g : groups)
         ::kill(-g, SIGKILL);
+    if (!sessions.empty()) {
+        std::string left;
+        for (const auto& [session, pids] : session_members(sessions))
+            for (pid_t pid : pids) left += (left.empty() ? "" : " ") + std::to_string(pid);
+        if (!left.empty())
+            logging::get("mgd::os")->info("processes left after the stop's grace are killed pids={}", left);
+    }
+    kill_sessions(sessions);
+}
+
+void kill_sessions(const std::set<pid_t>& sessions) {
+    // Until a pass finds nothing: a process may fork between the scan and its signal.
+    for (int pass = 0; pass < 200 && signal_sessions(sessions, SIGKILL) > 0; ++pass)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void GroupList::add(pid_t group) {
@@ -219,28 +301,91 @@ void GroupList::stop_all(std::chrono::milliseconds grace) {
     groups_.clear();
 }
 
-GroupList& tool_groups() {
-    static GroupList groups;
-    return groups;
+void SessionList::add(pid_t leader) {
+    std::lock_guard lock(mutex_);
+    sweep();
+    running_.insert(leader);
+    exit_watch::add_tool_session(leader);
+}
+
+void SessionList::release(pid_t leader) {
+    std::lock_guard lock(mutex_);
+    // While a stop runs it names these sessions, so their ids stay held until it is done.
+    if (running_.erase(leader) || stopping_ > 0)
+        released_.insert(leader);
+    else
+        reap_now(leader);
+    sweep();
+}
+
+void SessionList::stop_all(std::chrono::milliseconds grace) {
+    std::set<pid_t> sessions;
+    {
+        std::lock_guard lock(mutex_);
+        ++stopping_;
+        sessions.insert(running_.begin(), running_.end());
+        sessions.insert(released_.begin(), released_.end());
+    }
+    stop_groups({}, grace, sessions);
+    std::lock_guard lock(mutex_);
+    --stopping_;
+    // Those still running are released by their runners, which find them off the list.
+    for (pid_t leader : running_)
+        exit_watch::remove_tool_session(leader);
+    running_.clear();
+    sweep();
+}
+
+std::size_t SessionList::size() {
+    std::lock_guard lock(mutex_);
+    sweep();
+    return running_.size() + released_.size();
+}
+
+void SessionList::reap_now(pid_t leader) {
+    int status = 0;
+    while (::waitpid(leader, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void SessionList::sweep() {
+    if (released_.empty() || stopping_ > 0)
+        return;
+    auto members = session_members(released_);
+    for (auto it = released_.begin(); it != released_.end();) {
+        if (members.count(*it)) {
+            ++it;
+            continue;
+        }
+        // Off the watch's list before the id is free for another process.
+        exit_watch::remove_tool_session(*it);
+        reap_now(*it);
+        it = released_.erase(it);
+    }
+}
+
+SessionList& tool_sessions() {
+    static SessionList sessions;
+    return sessions;
 }
 
 void kill_session(pid_t leader) {
     if (leader <= 0)
         return;
     ::kill(leader, SIGKILL);
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return;
-    while (auto* entry = ::readdir(proc)) {
-        char* end = nullptr;
-        long pid = std::strtol(entry->d_name, &end, 10);
-        if (!end || *end || pid <= 0 || pid == leader)
-            continue;
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        if (stat_session(stat) == leader)
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    each_proc_stat([&](pid_t pid, const ProcStatIds& ids) {
+        if (pid != leader && ids.session == leader)
+            ::kill(pid, SIGKILL);
+    });
+}
+
+int wait_status(const siginfo_t& info) {
+    switch (info.si_code) {
+    case CLD_EXITED: return (info.si_status & 0xff) << 8;
+    case CLD_KILLED: return info.si_status & 0x7f;
+    case CLD_DUMPED: return (info.si_status & 0x7f) | 0x80;
+    default: return 0;
     }
-    ::closedir(proc);
 }
 
 } // namespace mgd::os::process

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <signal.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -63,9 +65,18 @@ std::optional<std::string> capture(const std::vector<std::string>& argv);
 // ended after the file was opened (the read then fails with ESRCH).
 std::optional<long> stat_session(std::istream& stat);
 
-// SIGTERM to every process group, then SIGKILL to each that still has a member once `grace` has
-// passed (sooner when all are gone). Blocks.
-void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace);
+// The processes that still run (zombies left out) in each of `sessions`, found in /proc: Linux
+// signals a process group, never a session, and a program's child may have moved to a group of
+// its own. Only a session whose id is held (by its unreaped leader, or a member) is named safely.
+std::map<pid_t, std::vector<pid_t>> session_members(const std::set<pid_t>& sessions);
+// `signal` to every running process of each session; how many were signalled.
+std::size_t signal_sessions(const std::set<pid_t>& sessions, int signal);
+// SIGKILL to every process of each session, until none is left. Blocks.
+void kill_sessions(const std::set<pid_t>& sessions);
+
+// SIGTERM to every process group and every process of each session, then SIGKILL to what is
+// left of them once `grace` has passed (sooner when all are gone). Blocks.
+void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace, std::set<pid_t> sessions = {});
 
 // Process groups that must not outlive the daemon: its own exit ends them (stop_all), and the
 // exit watch does when the daemon dies first.
@@ -82,12 +93,43 @@ private:
     std::set<pid_t> groups_;
 };
 
+// Sessions that must not outlive the daemon, each led by a program the daemon started with
+// `own_session`: its own exit ends every process in them (stop_all), and the exit watch does
+// when the daemon dies first. A session stays listed, its ended leader unreaped so that the id
+// stays the session's, while a child of the program still runs in it; the list then reaps the
+// leader once the session is empty (checked as sessions come and go) or at stop_all.
+class SessionList {
+public:
+    void add(pid_t leader);
+    // The leader has ended and what its runner waited on is done: it is reaped here, now or once
+    // its session is empty. Its status must have been read (waitid with WNOWAIT).
+    void release(pid_t leader);
+    // Stops every listed session (stop_groups); leaders released meanwhile are reaped after.
+    void stop_all(std::chrono::milliseconds grace);
+    // Listed sessions, their leaders running or not.
+    std::size_t size();
+
+private:
+    // Reaps the released leaders whose sessions are empty. Called under the lock.
+    void sweep();
+    static void reap_now(pid_t leader);
+
+    std::mutex mutex_;
+    std::set<pid_t> running_;
+    std::set<pid_t> released_;
+    int stopping_ = 0;
+};
+
 // The programs the daemon runs to their end (git, the `unity` tool, forge tools, the emoji
-// picker's program): a stop ends them so that what waits on them ends, and none outlives it.
-GroupList& tool_groups();
+// picker's program, the login check): a stop ends them and whatever they started in their
+// sessions, so that what waits on them ends, and none outlives it.
+SessionList& tool_sessions();
 
 // SIGKILL to every process of the session `leader` leads (a shell, its jobs and the commands it
 // started, whatever process group they moved to). Processes already gone are no error.
 void kill_session(pid_t leader);
+
+// A status as waitpid gives it, from waitid's report of an ended child.
+int wait_status(const siginfo_t& info);
 
 } // namespace mgd::os::process

@@ -70,9 +70,18 @@ bool has_ended(pid_t pid) {
     return info.si_pid == pid;
 }
 
+// Waits for the child to end, leaving it unreaped so that its id stays its own and its session's.
+int status_of_ended(pid_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR) throw_errno(errno, "waitid");
+    }
+    return wait_status(info);
+}
+
 } // namespace
 
-Output run_captured(const std::vector<std::string>& argv, GroupList* listed) {
+Output run_captured(const std::vector<std::string>& argv, SessionList* listed) {
     Fd out_r, out_w, err_r, err_w;
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) throw_errno(errno, "pipe");
@@ -118,11 +127,10 @@ Output run_captured(const std::vector<std::string>& argv, GroupList* listed) {
         }
     }
     if (listed) {
-        // Off the list while the ended leader still holds its id.
-        siginfo_t info{};
-        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-        }
-        listed->remove(pid);
+        // The list reaps the leader once nothing of its session is left.
+        output.status = status_of_ended(pid);
+        listed->release(pid);
+        return output;
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -132,7 +140,7 @@ Output run_captured(const std::vector<std::string>& argv, GroupList* listed) {
     return output;
 }
 
-Output run_limited(Launch launch, std::chrono::milliseconds limit, GroupList* listed) {
+Output run_limited(Launch launch, std::chrono::milliseconds limit, SessionList* listed) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     Pipe out = make_pipe();
     Pipe err = make_pipe();
@@ -144,10 +152,14 @@ Output run_limited(Launch launch, std::chrono::milliseconds limit, GroupList* li
     if (listed) listed->add(pid);
     out.write.close();
     err.write.close();
-    // Off the list before the leader is reaped, while its id is still its own.
-    auto reap = [&] {
-        if (listed) listed->remove(pid);
-        wait_for(pid, &output.status);
+    // The ended leader stays unreaped until its output is done: a child of it that holds the
+    // output open is still in a session the list names, which a stop ends.
+    auto finish = [&] {
+        output.status = status_of_ended(pid);
+        if (listed)
+            listed->release(pid);
+        else
+            wait_for(pid, &output.status);
     };
 
     // A descriptor that becomes readable when the child exits (called directly: the C library
@@ -159,11 +171,9 @@ Output run_limited(Launch launch, std::chrono::milliseconds limit, GroupList* li
     while (out.read || err.read || !exited) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            ::kill(-pid, SIGKILL);
-            if (!exited) {
-                ::kill(pid, SIGKILL);
-                reap();
-            }
+            ::kill(pid, SIGKILL);
+            kill_sessions({pid});
+            finish();
             output.timed_out = true;
             return output;
         }
@@ -189,11 +199,9 @@ Output run_limited(Launch launch, std::chrono::milliseconds limit, GroupList* li
         if (ready < 0 && errno != EINTR) throw_errno(errno, "poll");
         if (out_at >= 0 && fds[out_at].revents && !drain(out.read.get(), output.out)) out.read.close();
         if (err_at >= 0 && fds[err_at].revents && !drain(err.read.get(), output.err)) err.read.close();
-        if (!exited && (!exit_fd || (exit_at >= 0 && fds[exit_at].revents)) && has_ended(pid)) {
-            reap();
-            exited = true;
-        }
+        if (!exited && (!exit_fd || (exit_at >= 0 && fds[exit_at].revents)) && has_ended(pid)) exited = true;
     }
+    finish();
     return output;
 }
 

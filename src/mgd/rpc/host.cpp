@@ -20,6 +20,7 @@
 #include "mgd/logging/logging.hpp"
 #include "mgd/schedule_checks/checks.hpp"
 #include "mgd/server/connections.hpp"
+#include "mgd/server/request_pool.hpp"
 
 namespace mgd::rpc::host {
 
@@ -37,6 +38,8 @@ asio::awaitable<void> exit_soon(std::shared_ptr<app::App> app) {
     asio::steady_timer timer(co_await asio::this_coro::executor, shutdown_delay);
     co_await timer.async_wait(asio::use_awaitable);
     logging::get("mgd::rpc")->info("shutting down on client request");
+    // What fails from here on failed by the stop (a scheduled run's start, for one).
+    server::request_pool(*app).refuse();
     schedule_checks::stop_all();
     app->exit(0);
 }

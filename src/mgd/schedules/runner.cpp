@@ -78,7 +78,10 @@ asio::awaitable<void> run_due(std::shared_ptr<app::App> app, Clock clock, Zone z
                 try {
                     co_await start(*app, schedule.id, std::nullopt);
                 } catch (const std::exception&) {
-                    // start has logged and recorded it
+                    // start has logged and recorded it; a start the stop cut is still due at
+                    // the next start of the daemon, as its window allows
+                    if (host_stopping(*app))
+                        co_return;
                 }
             }
         }

@@ -19,6 +19,7 @@
 #include "mgd/projects/projects.hpp"
 #include "mgd/rpc/workspace_removal.hpp" // workspace and schedule removal call each other
 #include "mgd/schedule_checks/checks.hpp"
+#include "mgd/server/request_pool.hpp"
 #include "mgd/schedules/due.hpp"
 #include "mgd/schedules/operations.hpp"
 #include "mgd/schedules/prune.hpp"
@@ -81,6 +82,8 @@ boost::asio::awaitable<dom::Workspace> run_worktree(app::App& app, const sch::Sc
     co_return workspace;
 }
 
+bool host_stopping(app::App& app) { return server::request_pool(app).refusing(); }
+
 boost::asio::awaitable<dom::AgentSession> start(app::App& app, std::string id, std::optional<std::string> check_output) {
     auto schedule = app.store.require<sch::Schedule>(Table::Schedules, id);
     ensure_active(schedule);
@@ -111,8 +114,12 @@ boost::asio::awaitable<dom::AgentSession> start(app::App& app, std::string id, s
         message = e.what();
     }
     auto now = store::now();
-    if (failure) {
+    const bool stopped = failure && host_stopping(app);
+    if (stopped)
+        log()->info("scheduled run cut by the host's stop schedule={} error={}", schedule.settings.name, message);
+    else if (failure)
         log()->warn("scheduled run failed to start schedule={} error={}", schedule.settings.name, message);
+    if (failure) {
         if (made) {
             try {
                 auto project = app.store.require<dom::Project>(Table::Projects, made->projectId);
@@ -128,7 +135,8 @@ boost::asio::awaitable<dom::AgentSession> start(app::App& app, std::string id, s
                             e.what());
             }
         }
-        edit(app, schedule.id, [&](sch::Schedule& s) { s.lastError = message; });
+        if (!stopped)
+            edit(app, schedule.id, [&](sch::Schedule& s) { s.lastError = message; });
         std::rethrow_exception(failure);
     }
     // The run has started: what follows is bookkeeping, whose failure is logged, not returned.

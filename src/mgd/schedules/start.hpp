@@ -21,8 +21,12 @@ namespace mgd::schedules {
 // The run's branch: "schedule/<slug>-<local %Y%m%d-%H%M>".
 std::string run_branch(const std::string& name, std::int64_t at);
 
+// A start the daemon's stop cuts short is no failure of the schedule: it stores no error.
 boost::asio::awaitable<mg_proto::domain::AgentSession> start(app::App& app, std::string id,
                                                              std::optional<std::string> check_output);
+
+// The daemon is stopping: what fails now failed by the stop.
+bool host_stopping(app::App& app);
 
 boost::asio::awaitable<mg_proto::domain::Workspace> run_worktree(app::App& app,
                                                                  const mg_proto::schedule::Schedule& schedule,

@@ -224,6 +224,8 @@ struct Writer {
 // Messages up to this size are gathered, and a write goes out once this much is gathered; a
 // larger message is written from its own buffer.
 constexpr std::size_t gather_bytes = 256 * 1024;
+// Terminal input past this gives its memory back once it went in.
+constexpr std::size_t large_terminal_input = 1u << 20;
 // What sealing adds to a frame: the tag.
 constexpr std::size_t seal_overhead = 16;
 
@@ -605,6 +607,8 @@ awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_
                                                mg_crypto::text_bytes(*refused), reply.body);
                     conn->send(Outbound{std::move(reply)});
                 }
+                // A paste's buffers, here and on the way in, are freed by the next frame.
+                if (body.size() >= large_terminal_input) request_pool(app).freed_large();
             }
             else if (t->op == mg_proto::TerminalOp::Reply)
                 ctx->hooks.terminal_reply(app, t->terminal_id, conn->id, t->payload);

@@ -49,9 +49,9 @@ constexpr std::size_t pool_kept_free_bytes = 64u << 20;
 constexpr auto pool_give_back_after = std::chrono::seconds(1);
 constexpr auto pool_give_back_at_most = std::chrono::seconds(5);
 
-void give_back_memory() {
+void give_back_memory(bool all) {
     struct mallinfo2 info = ::mallinfo2();
-    if (info.fordblks > pool_kept_free_bytes)
+    if (all || info.fordblks > pool_kept_free_bytes)
         ::malloc_trim(0);
 }
 
@@ -77,6 +77,7 @@ void RequestPool::wait_to_give_back(std::shared_ptr<boost::asio::steady_timer> t
     timer->expires_at(give_back_at_);
     timer->async_wait([this, timer](const boost::system::error_code& ec) {
         if (ec) return;
+        bool all = false;
         {
             std::lock_guard lock(mutex_);
             // A request ended since: wait on for the next to end, within the bound.
@@ -86,14 +87,27 @@ void RequestPool::wait_to_give_back(std::shared_ptr<boost::asio::steady_timer> t
             }
             giving_back_ = false;
             give_back_by_ = std::chrono::steady_clock::time_point::max();
+            all = give_back_all_;
+            give_back_all_ = false;
         }
-        give_back_memory();
+        give_back_memory(all);
     });
 }
 
 std::size_t RequestPool::running() const {
     std::lock_guard lock(mutex_);
     return running_;
+}
+
+void RequestPool::freed_large() {
+    std::lock_guard lock(mutex_);
+    give_back_all_ = true;
+    give_back_soon();
+}
+
+bool RequestPool::refusing() const {
+    std::lock_guard lock(mutex_);
+    return refusing_;
 }
 
 void RequestPool::refuse() {

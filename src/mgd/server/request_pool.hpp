@@ -44,6 +44,11 @@ public:
     std::size_t running() const;
     // No task starts from now on.
     void refuse();
+    // Whether refuse() was called: the daemon is stopping.
+    bool refusing() const;
+    // Something large outside the requests was freed (a paste's frame): its memory goes back as
+    // a request's does.
+    void freed_large();
     // Refuses new tasks, waits until every running one has ended, then ends the threads. Called
     // from outside these threads, while the runtimes the tasks wait on still run.
     void stop();
@@ -61,6 +66,7 @@ private:
     std::size_t running_ = 0;
     bool refusing_ = false;
     bool giving_back_ = false; // a check is due
+    bool give_back_all_ = false; // however little is free
     std::chrono::steady_clock::time_point give_back_at_{};
     std::chrono::steady_clock::time_point give_back_by_ = std::chrono::steady_clock::time_point::max();
 };

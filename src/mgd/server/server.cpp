@@ -39,6 +39,10 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// What a connection's read buffer keeps between messages; a larger message's goes after it.
+constexpr std::size_t kept_read_buffer = 1u << 20;
+
+
 using Ws = websocket::stream<WireStream>;
 
 constexpr std::chrono::seconds close_answer_wait{2};
@@ -56,8 +60,14 @@ public:
         if (ec) throw boost::system::system_error(ec);
         auto data = buffer_.cdata();
         auto* p = static_cast<const char*>(data.data());
-        if (ws_.got_text()) co_return WireFrame{WireFrame::Text{std::string(p, data.size())}};
-        co_return WireFrame{WireFrame::Binary{std::vector<std::uint8_t>(p, p + data.size())}};
+        WireFrame frame = ws_.got_text() ? WireFrame{WireFrame::Text{std::string(p, data.size())}}
+                                         : WireFrame{WireFrame::Binary{std::vector<std::uint8_t>(p, p + data.size())}};
+        // A paste of megabytes leaves the buffer that large for the connection's life otherwise.
+        if (buffer_.capacity() > kept_read_buffer) {
+            buffer_.clear();
+            buffer_.shrink_to_fit();
+        }
+        co_return frame;
     }
 
     awaitable<void> send(WireFrame frame) override {

@@ -150,6 +150,7 @@ TerminalProcess::TerminalProcess(dom::Terminal record, os::UniqueFd master, pid_
 }
 
 TerminalProcess::~TerminalProcess() {
+    give_input_room(held_.size());
     output_.close();
     std::lock_guard lock(killer_mutex_);
     if (pid && exited_ && !reaped_) {
@@ -182,9 +183,19 @@ std::size_t TerminalProcess::write_now(const std::uint8_t* data, std::size_t siz
 
 void TerminalProcess::write(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(writer_mutex_);
-    const std::size_t held = held_.size() - held_from_;
+    const std::size_t held = held_.size();
     if (held + bytes.size() > input_limit)
         throw InputRefused(mg_proto::terminal::refusal_text(bytes.size(), held));
+    // Taken before anything is written, so that refused input is not written at all; what the
+    // terminal does not end up holding is given back.
+    std::size_t on_host = 0;
+    if (!take_input_room(bytes.size(), on_host))
+        throw InputRefused(host_refusal_text(bytes.size(), on_host));
+    std::size_t not_held = bytes.size();
+    struct GiveBack {
+        std::size_t& bytes;
+        ~GiveBack() { give_input_room(bytes); }
+    } give_back{not_held};
     std::size_t done = 0;
     // Behind held input nothing goes first: the bytes keep their order.
     if (held == 0)
@@ -201,18 +212,8 @@ void TerminalProcess::write(std::span<const std::uint8_t> bytes) {
         std::thread([self] { self->drain_input(); }).detach();
         draining_ = true;
     }
-    const char* rest = reinterpret_cast<const char*>(bytes.data()) + done;
-    const std::size_t more = bytes.size() - done;
-    if (held_.size() + more > held_.capacity()) {
-        // Grown by hand: a string doubles past what it needs, and what is held stays within
-        // `input_limit` in memory too.
-        std::string grown;
-        grown.reserve(std::min(input_limit, std::max(held + more, 2 * held)));
-        grown.append(held_, held_from_);
-        held_.swap(grown);
-        held_from_ = 0;
-    }
-    held_.append(rest, more);
+    held_.append(bytes.data() + done, bytes.size() - done);
+    not_held = done;
 }
 
 void TerminalProcess::drain_input() {
@@ -222,25 +223,21 @@ void TerminalProcess::drain_input() {
             std::lock_guard lock(writer_mutex_);
             if (!input_ended_) {
                 try {
-                    held_from_ += write_now(reinterpret_cast<const std::uint8_t*>(held_.data()) + held_from_,
-                                            held_.size() - held_from_);
+                    const std::size_t written = write_now(held_.data(), held_.size());
+                    held_.consume(written);
+                    give_input_room(written);
                 } catch (const std::system_error& e) {
                     // Nobody waits for this input any more; the shell's end follows.
-                    log()->warn("terminal input dropped id={} bytes={} error={}", record().id,
-                                held_.size() - held_from_, e.what());
+                    log()->warn("terminal input dropped id={} bytes={} error={}", record().id, held_.size(),
+                                e.what());
                     input_ended_ = true;
                 }
             }
-            if (input_ended_ || held_from_ == held_.size()) {
-                std::string().swap(held_);
-                held_from_ = 0;
+            if (input_ended_ || held_.size() == 0) {
+                give_input_room(held_.size());
+                held_.release();
                 draining_ = false;
                 return;
-            }
-            // Written bytes go once they are half of what is kept.
-            if (held_from_ > held_.size() / 2) {
-                held_.erase(0, held_from_);
-                held_from_ = 0;
             }
         }
         pollfd fds[2] = {{master_.get(), POLLOUT, 0}, {input_bell_.get(), POLLIN, 0}};

@@ -21,6 +21,7 @@
 #include "mg_proto/domain/terminal.hpp"
 #include "mg_proto/terminal.hpp"
 #include "mgd/os/unique_fd.hpp"
+#include "mgd/terminals/held_input.hpp"
 #include "mgd/terminals/history.hpp"
 #include "mgd/terminals/screen.hpp"
 
@@ -119,7 +120,8 @@ public:
     // Hands the bytes to the PTY in the order given: what it does not take now is held and
     // written as the program reads, by a thread of its own, so no caller waits for the program.
     // Throws std::system_error when the PTY fails, and refuses input past `input_limit` held
-    // (InputRefused); refused input is not written at all.
+    // by the terminal or `host_input_limit` by all terminals (InputRefused); refused input is
+    // not written at all.
     void write(std::span<const std::uint8_t> bytes);
     void write(std::string_view text) {
         write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -172,8 +174,7 @@ private:
     std::mutex master_mutex_;
     os::UniqueFd master_;
     std::mutex writer_mutex_; // the held input and the PTY's writes
-    std::string held_;          // input not written yet, from `held_from_` on
-    std::size_t held_from_ = 0;
+    HeldBytes held_;            // input not written yet; its room is taken of the daemon's
     bool draining_ = false;     // a drainer runs
     bool input_ended_ = false;
     os::UniqueFd input_bell_;   // wakes a drainer waiting for room when the input ends

@@ -32,7 +32,7 @@ boost::asio::awaitable<std::string> run_tool(std::filesystem::path cli, Args arg
     auto job = [cli = std::move(cli), args = std::move(args)] {
         std::vector<std::string> argv{cli.string(), "--json", "--no-banner", "--non-interactive"};
         argv.insert(argv.end(), args.begin(), args.end());
-        return os::process::run_captured(argv, &os::process::tool_groups()).out;
+        return os::process::run_captured(argv, &os::process::tool_sessions()).out;
     };
     co_return co_await os::offload::run(std::move(job));
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -46,12 +47,16 @@ fs::path normal(const fs::path& p) {
     return ec ? p.lexically_normal() : out;
 }
 
-// The branch git has checked out in the worktree registered at `folder` ("" when detached), or
-// none when git has no worktree there.
-std::optional<std::string> registered_branch(const fs::path& repository, const fs::path& folder) {
+struct RegisteredWorktree {
+    std::string branch; // "" when detached
+    std::optional<std::string> lock;
+};
+
+// The worktree git has registered at `folder`, or none.
+std::optional<RegisteredWorktree> registered_at(const fs::path& repository, const fs::path& folder) {
     std::string out = git::blocking::git_with_codes(repository, {"worktree", "list", "--porcelain", "-z"}, {});
     const fs::path wanted = normal(folder);
-    std::optional<std::string> found;
+    std::optional<RegisteredWorktree> found;
     bool in_wanted = false;
     std::size_t at = 0;
     while (at < out.size()) {
@@ -64,12 +69,57 @@ std::optional<std::string> registered_branch(const fs::path& repository, const f
         } else if (field.starts_with("worktree ")) {
             fs::path path(std::string(field.substr(9)));
             in_wanted = normal(path) == wanted || path.lexically_normal() == folder.lexically_normal();
-            if (in_wanted) found = std::string();
+            if (in_wanted) found = RegisteredWorktree{};
         } else if (in_wanted && field.starts_with("branch refs/heads/")) {
-            found = std::string(field.substr(18));
+            found->branch = std::string(field.substr(18));
+        } else if (in_wanted && (field == "locked" || field.starts_with("locked "))) {
+            found->lock = field.size() > 7 ? std::string(field.substr(7)) : std::string();
         }
     }
     return found;
+}
+
+std::optional<std::string> registered_branch(const fs::path& repository, const fs::path& folder) {
+    auto found = registered_at(repository, folder);
+    if (!found) return std::nullopt;
+    return found->branch;
+}
+
+// The first path in the create's worktree that the create did not make as it is: a file its HEAD
+// does not hold, a change to one it does, or a change staged. Files of HEAD that are missing (a
+// checkout cut short) or there before git read its index (the clones) are the create's.
+std::optional<std::string> path_not_made(const Create& create) {
+    auto files = git::blocking::head_files(create.folder);
+    const std::set<std::string> held(files.begin(), files.end());
+    std::string out = git::blocking::git_with_codes(
+        create.folder,
+        {"--no-optional-locks", "status", "--porcelain=v1", "-z", "--untracked-files=all", "--ignored=matching", "--no-renames"},
+        {});
+    std::size_t at = 0;
+    while (at + 3 <= out.size()) {
+        auto end = out.find('\0', at);
+        if (end == std::string::npos) end = out.size();
+        std::string_view entry(out.data() + at, end - at);
+        at = end + 1;
+        if (entry.size() < 4) continue;
+        const char staged = entry[0], worktree = entry[1];
+        std::string path(entry.substr(3));
+        const bool unindexed = (staged == '?' && worktree == '?') || (staged == '!' && worktree == '!');
+        if (unindexed ? !held.count(path) : (worktree != ' ' && worktree != 'D') || (staged != ' ' && staged != 'D'))
+            return path;
+    }
+    return std::nullopt;
+}
+
+void unlock_if_ours(const Create& create) {
+    if (create.lock.empty()) return;
+    try {
+        auto found = registered_at(create.repository, create.folder);
+        if (found && found->lock == create.lock)
+            git::blocking::git(create.repository, {"worktree", "unlock", "--", git::path_text(create.folder)});
+    } catch (const std::exception& e) {
+        log()->warn("unlocking a new worktree failed path={} error={}", create.folder.string(), e.what());
+    }
 }
 
 // Whether the branch holds a commit that no other branch, remote branch or tag holds.
@@ -95,10 +145,13 @@ std::optional<Create> read_note(const fs::path& note) {
     const auto* folder = v.find("folder");
     const auto* branch = v.find("branch");
     const auto* existed = v.find("branchExisted");
+    const auto* lock = v.find("lock");
     if (!repository || !repository->is_string() || !folder || !folder->is_string() || !branch ||
         !branch->is_string() || !existed || !existed->is_bool())
         return std::nullopt;
-    return Create{repository->as_string(), folder->as_string(), branch->as_string(), existed->as_bool(), note};
+    Create c{repository->as_string(), folder->as_string(), branch->as_string(), existed->as_bool(), note, {}};
+    if (lock && lock->is_string()) c.lock = lock->as_string();
+    return c;
 }
 
 // The notes of the creates running in this process. A second create of a folder is refused while
@@ -123,7 +176,11 @@ void drop_note(const fs::path& note) {
 std::optional<Create> begin(app::App& app, const fs::path& repository, const fs::path& folder, std::string branch) {
     if (lstat_exists(folder)) return std::nullopt;
     const bool existed = git::blocking::branch_exists(repository, branch);
-    Create c{repository, folder, std::move(branch), existed, {}};
+    Create c{repository, folder, std::move(branch), existed, {}, {}};
+    {
+        std::random_device random;
+        c.lock = fmt::format("mgd create {:08x}{:08x}", random(), random());
+    }
     fs::create_directories(notes_dir(app));
     c.note = notes_dir(app) / fmt::format("{:016x}.json", std::hash<std::string>{}(normal(folder).string()));
     {
@@ -142,7 +199,8 @@ std::optional<Create> begin(app::App& app, const fs::path& repository, const fs:
         auto text = json::to_text(json::Value::object({{"repository", json::Value(git::path_text(c.repository))},
                                                        {"folder", json::Value(git::path_text(c.folder))},
                                                        {"branch", json::Value(c.branch)},
-                                                       {"branchExisted", json::Value(c.branch_existed)}}));
+                                                       {"branchExisted", json::Value(c.branch_existed)},
+                                                       {"lock", json::Value(c.lock)}}));
         if (auto ec = os::descriptors::write_all(fd, text)) {
             ::close(fd);
             drop_note(c.note);
@@ -157,6 +215,7 @@ std::optional<Create> begin(app::App& app, const fs::path& repository, const fs:
 }
 
 void finished(const Create& create) {
+    unlock_if_ours(create);
     drop_note(create.note);
     let_go_of(create.note);
 }
@@ -169,9 +228,23 @@ bool clear(app::App& app, const Create& create) {
         ~LetGo() { let_go_of(note); }
     } let_go{create.note};
     try {
-        if (!recorded(app, create.folder)) {
-            auto branch = registered_branch(create.repository, create.folder);
-            if (branch && *branch == create.branch) {
+        if (recorded(app, create.folder)) {
+            unlock_if_ours(create); // recorded, then cut before its note went
+        } else {
+            auto found = registered_at(create.repository, create.folder);
+            auto branch = found ? std::optional<std::string>(found->branch) : std::nullopt;
+            if (branch && *branch == create.branch && (create.lock.empty() || found->lock != create.lock)) {
+                log()->warn("the worktree at the folder of a stopped create is not the one it made (a person's); left "
+                            "alone path={}",
+                            create.folder.string());
+                return false;
+            } else if (branch && *branch == create.branch) {
+                if (auto other = path_not_made(create)) {
+                    log()->warn("the worktree a stopped create left holds what the create did not make; left alone "
+                                "path={} file={}",
+                                create.folder.string(), *other);
+                    return false;
+                }
                 git::blocking::git(create.repository,
                                    {"worktree", "remove", "--force", "--force", "--", git::path_text(create.folder)});
                 log()->info("removed a worktree a stopped create left path={}", create.folder.string());
@@ -182,7 +255,10 @@ bool clear(app::App& app, const Create& create) {
             } else {
                 // Git makes the folder before it registers the worktree; only an empty one is ours.
                 std::error_code ec;
-                if (fs::is_directory(create.folder, ec) && fs::is_empty(create.folder, ec)) fs::remove(create.folder, ec);
+                if (fs::is_directory(create.folder, ec) && fs::is_empty(create.folder, ec))
+                    fs::remove(create.folder, ec);
+                else if (lstat_exists(create.folder))
+                    log()->warn("the folder of a stopped create holds files; left alone path={}", create.folder.string());
             }
             if (!create.branch_existed && git::blocking::branch_exists(create.repository, create.branch) &&
                 !registered_branch(create.repository, create.folder)) {

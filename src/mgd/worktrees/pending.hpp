@@ -2,7 +2,9 @@
 // Worktree creates that a stop may cut short. Before git starts on a new worktree, a note in the
 // data folder names its folder and branch; the note goes once a workspace record points at the
 // worktree, or once a failed create has undone itself. A note found at start-up names a create
-// that neither finished nor was undone: what git had made of it goes, and only that.
+// that neither finished nor was undone: what git had made of it goes, and only that. The create's
+// worktree is locked with a reason of its own until the create is recorded, which tells it from a
+// worktree a person made at that folder meanwhile.
 
 #include <filesystem>
 #include <optional>
@@ -20,6 +22,7 @@ struct Create {
     std::string branch;
     bool branch_existed = false; // a branch that was there before is never deleted
     std::filesystem::path note;  // the note's own file
+    std::string lock;            // the reason the create's worktree is locked with; none in older notes
 };
 
 // Writes the note of a create about to start. None when the folder is there already (git refuses
@@ -32,9 +35,10 @@ void finished(const Create& create);
 // The create is over but its note stays for the next start (its folder could not be undone).
 void let_go(const Create& create);
 // Undoes what git made of the create: its worktree when git has it registered at that folder on
-// that branch, an empty folder it left, and the branch when the create made it and nothing of
-// the branch's own was committed on it. True when nothing of it is left and the note is gone.
-// Blocking; never throws.
+// that branch with the create's lock and it holds nothing but files of its HEAD, unchanged; an
+// empty folder it left; and the branch when the create made it and nothing of the branch's own
+// was committed on it. A worktree that is not the create's, or holds anything else, is kept and
+// the log says why. True when nothing of it is left and the note is gone. Blocking; never throws.
 bool clear(app::App& app, const Create& create);
 // At start-up: clears every note left (above) whose folder no workspace record names, and drops
 // each note. Blocking; failures are logged.

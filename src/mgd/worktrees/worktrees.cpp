@@ -180,14 +180,15 @@ CloneMode fill(const dom::Project& project, const fs::path& folder) {
 
 namespace {
 
-Added add_noted(app::App& app, const dom::Project& project, std::string_view branch, std::string_view base) {
+Added add_noted(app::App& app, const dom::Project& project, std::string_view branch, std::string_view base,
+                std::string_view lock) {
     fs::path repo(project.repoPath);
     auto settings = app::host_settings::get(app);
     if (!settings.cloneWorkspaces) {
-        auto made = git::blocking::add_worktree(repo, branch, base, true);
+        auto made = git::blocking::add_worktree(repo, branch, base, true, lock);
         return {made.folder, std::nullopt, made.new_branch, std::nullopt};
     }
-    auto made = git::blocking::add_worktree(repo, branch, base, false);
+    auto made = git::blocking::add_worktree(repo, branch, base, false, lock);
     try {
         return {made.folder, fill(project, made.folder), made.new_branch, std::nullopt};
     } catch (...) {
@@ -204,7 +205,7 @@ Added add_blocking(app::App& app, const dom::Project& project, std::string_view 
     // what it had made.
     auto note = pending::begin(app, project.repoPath, git::worktree_path(project.repoPath, branch), std::string(branch));
     try {
-        auto added = add_noted(app, project, branch, base);
+        auto added = add_noted(app, project, branch, base, note ? std::string_view(note->lock) : std::string_view());
         added.pending = std::move(note);
         return added;
     } catch (...) {

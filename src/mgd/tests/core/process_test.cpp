@@ -2,12 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
 #include "mgd/os/process.hpp"
+#include "mgd/os/process_output.hpp"
 #include "mgd/os/unique_fd.hpp"
 #include "mgd/tests/support/temp_dir.hpp"
+#include "../acp/agent.hpp"
 
 namespace {
 
@@ -75,6 +83,67 @@ TEST(ChildProcess, AProgramThatIsMissingIsNamed) {
     } catch (const std::system_error& e) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent/tool"), std::string::npos) << e.what();
     }
+}
+
+// A program's session on a list of the tools': whatever its children do inside it (a group of
+// their own, the output held after the program ended, the output closed), a stop of the list
+// ends them, and an ended session leaves the list.
+
+// `then` after a background child whose pid it prints first; the child moves to a group of its
+// own and sleeps, its output left as `child_output` says.
+mgd::os::process::Launch tool_with_child(const std::string& child_output, const std::string& then) {
+    mgd::os::process::Launch launch;
+    launch.program = "sh";
+    launch.argv = {"sh", "-c",
+                   "perl -e 'setpgrp(0, 0); exec @ARGV or die' sleep 600 " + child_output + " & echo $!; " + then};
+    return launch;
+}
+
+pid_t printed_pid(const std::string& out) { return static_cast<pid_t>(std::stol(out)); }
+
+TEST(ToolSessions, AStopEndsAChildInAGroupOfItsOwnThatHoldsAnEndedProgramsOutput) {
+    mgd::os::process::SessionList list;
+    auto run = std::async(std::launch::async, [&] {
+        return mgd::os::process::run_limited(tool_with_child("", "exit 0"), std::chrono::minutes(10), &list);
+    });
+    ASSERT_TRUE(mgd::testing::eventually([&] { return list.size() == 1; }));
+    // The program ends at once; its child holds the output the run reads.
+    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    list.stop_all(std::chrono::seconds(3));
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the stop did not end the run";
+    auto output = run.get();
+    EXPECT_FALSE(output.timed_out);
+    EXPECT_TRUE(mgd::testing::process_gone(printed_pid(output.out)));
+    EXPECT_EQ(list.size(), 0u);
+}
+
+TEST(ToolSessions, AChildThatClosedTheOutputStaysListedUntilItEndsOrTheStop) {
+    mgd::os::process::SessionList list;
+    const std::string closed = "</dev/null >/dev/null 2>&1";
+    auto first = mgd::os::process::run_captured(tool_with_child(closed, "exit 3").argv, &list);
+    EXPECT_EQ(WEXITSTATUS(first.status), 3);
+    const pid_t child = printed_pid(first.out);
+    EXPECT_FALSE(mgd::testing::process_gone(child));
+    EXPECT_EQ(list.size(), 1u);
+    // Ended by someone else: the session is empty and the list lets its leader go.
+    ::kill(child, SIGKILL);
+    EXPECT_TRUE(mgd::testing::eventually([&] { return list.size() == 0; }));
+
+    auto second = mgd::os::process::run_limited(tool_with_child(closed, "exit 0"), std::chrono::minutes(1), &list);
+    EXPECT_FALSE(second.timed_out);
+    const pid_t lingering = printed_pid(second.out);
+    EXPECT_EQ(list.size(), 1u);
+    list.stop_all(std::chrono::seconds(3));
+    EXPECT_TRUE(mgd::testing::process_gone(lingering));
+    EXPECT_EQ(list.size(), 0u);
+}
+
+TEST(ToolSessions, ATimedOutProgramTakesItsChildInAGroupOfItsOwn) {
+    mgd::os::process::SessionList list;
+    auto output = mgd::os::process::run_limited(tool_with_child("", "sleep 600"), std::chrono::milliseconds(500), &list);
+    EXPECT_TRUE(output.timed_out);
+    EXPECT_TRUE(mgd::testing::eventually([&] { return mgd::testing::process_gone(printed_pid(output.out)); }));
+    EXPECT_TRUE(mgd::testing::eventually([&] { return list.size() == 0; }));
 }
 
 } // namespace

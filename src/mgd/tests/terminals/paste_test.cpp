@@ -10,6 +10,7 @@
 #include "mg_proto/domain/terminal.hpp"
 #include "mg_proto/frames.hpp"
 #include "mg_proto/terminal.hpp"
+#include "mgd/terminals/held_input.hpp"
 
 namespace mgd::paste_testing {
 namespace {
@@ -144,6 +145,46 @@ TEST_F(Pastes, AWholePasteReachesAProgramThatReadsAndOnePastTheBoundIsRefusedInW
         }
         client.call(Request::make<K::TerminalClose>(req::TerminalRef{t.id}));
     }
+}
+
+// Programs that read nothing hold what they are sent: past the daemon's own bound over all its
+// terminals, a paste that one terminal could hold is refused in words about the whole host; once
+// a deaf terminal closes, its room comes back.
+TEST_F(Pastes, HeldInputHasABoundForTheWholeHostTooRefusedInWords) {
+    const std::size_t deaf_count = terminals::host_input_limit / limit;
+    std::vector<std::uint32_t> deaf;
+    auto frames = client.connection()->terminal_frames(client.executor());
+    auto open_deaf = [&] {
+        auto t = json::from_value<dom::Terminal>(client.call(Request::make<K::TerminalCreate>(
+            req::TerminalCreate{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 80, 24})));
+        client.call(Request::make<K::TerminalInput>(
+            req::TerminalInput{t.id, "stty raw -echo; echo RE''ADY; sleep 600", true}));
+        EXPECT_EQ(wait_for(t.id, "READY", 30).reason, dom::TerminalWaitReason::Matched);
+        return t.id;
+    };
+    for (std::size_t i = 0; i <= deaf_count; ++i) deaf.push_back(open_deaf());
+    for (std::size_t i = 0; i < deaf_count; ++i) {
+        ASSERT_TRUE(client.connection()->send_frame(input_frame(deaf[i], piece(limit, i))));
+        client.call(Request::make<K::HostInfo>());
+        EXPECT_FALSE(frames.try_receive().is_item()) << "paste " << i << " was refused within the host's bound";
+    }
+    // One more terminal's whole bound would pass the host's.
+    ASSERT_TRUE(client.connection()->send_frame(input_frame(deaf.back(), piece(limit, 9))));
+    client.call(Request::make<K::HostInfo>());
+    const auto words = next_refusal(frames);
+    EXPECT_EQ(words.rfind("The terminal could not take this input of " + mg_proto::terminal::size_text(limit) + ": ", 0), 0u)
+        << words;
+    EXPECT_NE(words.find(" of earlier input still waits to go in across this host's terminals, and they hold at most " +
+                         mg_proto::terminal::size_text(terminals::host_input_limit) + "."),
+              std::string::npos)
+        << words;
+    // A deaf terminal closed gives its room back.
+    client.call(Request::make<K::TerminalClose>(req::TerminalRef{deaf.front()}));
+    ASSERT_TRUE(client.connection()->send_frame(input_frame(deaf.back(), piece(MiB, 10))));
+    client.call(Request::make<K::HostInfo>());
+    EXPECT_FALSE(frames.try_receive().is_item()) << "refused after a deaf terminal closed";
+    for (std::size_t i = 1; i < deaf.size(); ++i)
+        client.call(Request::make<K::TerminalClose>(req::TerminalRef{deaf[i]}));
 }
 
 } // namespace

@@ -56,6 +56,30 @@ TEST_F(GitQueries, AcceptedCodesAndTheFailureText) {
     }
 }
 
+// A git that says nothing on standard error still fails with a reason: how it ended.
+TEST_F(GitQueries, AFailureWithNothingOnStandardErrorSaysHowGitEnded) {
+    fs::path repo = make_repo(tmp.path(), "r", {{"a.txt", "a\n"}});
+    write_file(repo / "a.txt", "changed\n");
+    // An alias that ends git's own process with a signal, as a stop does.
+    git(repo, {"config", "alias.ended", "!kill -TERM $PPID"});
+    const struct {
+        mgit::Args args;
+        std::string said;
+    } cases[] = {
+        {{"diff", "--quiet"}, "git diff --quiet failed: git exited with status 1"},
+        {{"ended"}, "git ended failed: git was ended by signal 15 (SIGTERM)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            mgit::blocking::git(repo, c.args);
+            ADD_FAILURE() << c.said << ": git succeeded";
+        } catch (const mgit::GitError& e) {
+            EXPECT_EQ(std::string(e.what()), c.said);
+            EXPECT_EQ(e.stderr_text(), "");
+        }
+    }
+}
+
 TEST_F(GitQueries, TrimmingAndInvalidUtf8) {
     fs::path repo = make_repo(tmp.path(), "r");
     EXPECT_EQ(mgit::blocking::git_with_codes(repo, {"rev-parse", "--abbrev-ref", "HEAD"}), "main\n");

@@ -1,8 +1,10 @@
 // However the daemon stops (SIGTERM, daemonShutdown, SIGKILL), the programs it runs to their end
 // end with it: git and the smudge filter git runs under a workspace's checkout, and the emoji
-// picker's program. A stop that cut a create short leaves nothing in the way: the next start
-// clears the half-made worktree and its new branch, and the same create then succeeds, while
-// folders and worktrees a person made are left alone. The slow programs wait on a FIFO the test
+// picker's program, and so do their children, in a process group of their own or holding the
+// output of a program that has ended; a SIGTERM is not held up by them. A stop that cut a create
+// short leaves nothing in the way: the next start clears the half-made worktree and its new
+// branch, and the same create then succeeds, while folders and worktrees a person made are left
+// alone. The slow programs wait on a FIFO the test
 // holds closed, after writing their own pid and their parent's.
 #include "repo.hpp"
 #include "../acp/agent.hpp"
@@ -60,6 +62,23 @@ fs::path slow_program(const fs::path& dir, const std::string& name, const std::s
     return path;
 }
 
+// How a slow program's wait is made: by the program itself, by a child of it in a process group
+// of its own, or by a child that holds its output after it has ended.
+struct Holding {
+    const char* name;
+    std::string (*program)(const fs::path& hold);
+};
+
+const std::vector<Holding>& holdings() {
+    static const std::vector<Holding> all{
+        {"itself", [](const fs::path& hold) { return quote(hold.string()); }},
+        {"a child in a group of its own",
+         [](const fs::path& hold) { return "perl -e 'setpgrp(0, 0); exec @ARGV or die' " + quote(hold.string()); }},
+        {"a child holding its output", [](const fs::path& hold) { return quote(hold.string()) + " &"; }},
+    };
+    return all;
+}
+
 std::vector<int> pids_in(const fs::path& file) {
     std::ifstream in(file);
     std::vector<int> out;
@@ -75,19 +94,44 @@ protected:
 
     // Stops the daemon as `s` says and checks that every pid the slow program noted in `pids` is
     // gone within the bound of the daemon's end; the file goes then, for the next run to fill.
-    void stop(const Stop& s, const fs::path& pids) {
+    void stop(const Stop& s, const fs::path& pids, bool bounded = true) {
         const auto noted = pids_in(pids);
         ASSERT_FALSE(noted.empty()) << "no pid noted";
+        const auto asked = std::chrono::steady_clock::now();
         s.stop(*host, *client);
         ASSERT_TRUE(testing::eventually([&] { return !host->process().running(); }, std::chrono::seconds(15)))
             << "the daemon did not end within 15 s";
         EXPECT_EQ(host->process().wait(), s.status);
+        // Nothing it started held the stop to its bound.
+        if (bounded) {
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, stop_bound);
+            EXPECT_EQ(host->process().err().find("still running at shutdown"), std::string::npos)
+                << "the stopped daemon's log:\n" << host->process().err();
+        }
         const auto ended = std::chrono::steady_clock::now();
-        for (int pid : noted)
+        for (int pid : noted) {
+            // A child whose parent had ended notes init's pid as its parent's.
+            if (pid <= 1) continue;
             EXPECT_TRUE(testing::eventually([&] { return testing::process_gone(pid); }, stop_bound))
                 << "process " << pid << " outlived the daemon by " << stop_bound.count() << " s";
+        }
         slowest = std::max(slowest, std::chrono::steady_clock::now() - ended);
         fs::remove(pids);
+    }
+    // Asks for a workspace on `branch`, stops the daemon as `s` says once the slow filter in
+    // `slow` runs under its checkout, and checks that the create failed.
+    void cut_create(const std::string& project, const std::string& branch, const fs::path& slow, const Stop& s) {
+        // The cut create's request, undoing what it made, may outlast the stop's bound; what is
+        // held to it here is that every program of it ends.
+        fs::remove(slow / "open");
+        const Request create = Request::make<K::WorkspaceCreate>(req::WorkspaceCreate{project, branch, std::nullopt, std::nullopt});
+        auto pending = boost::asio::co_spawn(client->executor(), client->connection()->request_value(create),
+                                             boost::asio::use_future);
+        ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
+            << "the smudge filter never ran";
+        stop(s, slow / "pids", false);
+        ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "the cut create never answered";
+        EXPECT_ANY_THROW(pending.get());
     }
     void restart() {
         client.reset();
@@ -109,31 +153,30 @@ protected:
 
 TEST_F(Stops, GitAndItsFilterEndWithTheDaemonAndTheCutCreateIsClearedAtTheNextStart) {
     const fs::path slow = dir.path() / "slow";
-    auto filter = slow_program(slow, "smudge", "exec cat");
+    auto hold = slow_program(slow, "hold", "");
     auto repo = make_repo(dir.path(), "app", {{"README.md", "hello\n"}, {".gitattributes", "held.txt filter=slow\n"},
                                                {"held.txt", "held content\n"}});
     const fs::path worktrees = repo.parent_path() / "app.worktrees";
     // What a person made: a plain folder, and a worktree of their own; neither has a note.
     write_file(worktrees / "by-hand" / "mine.txt", "mine\n");
     git(repo, {"worktree", "add", "-q", "-b", "person", (worktrees / "person").string()});
-    git(repo, {"config", "filter.slow.smudge", filter.string()});
 
     host = std::make_unique<Host>();
     client = std::make_unique<Client>(*host, host->token());
     auto project = add_project(*client, repo);
 
+    // A child holding the filter's output would hold git's, which git's runner reads to its end.
+    for (std::size_t k = 0; k < 2; ++k)
     for (const auto& s : stops()) {
-        SCOPED_TRACE(s.name);
-        const std::string branch = std::string("slow-") + s.name;
-        fs::remove(slow / "open");
-        const Request create = Request::make<K::WorkspaceCreate>(req::WorkspaceCreate{project.id, branch, std::nullopt, std::nullopt});
-        auto pending = boost::asio::co_spawn(client->executor(), client->connection()->request_value(create),
-                                             boost::asio::use_future);
-        ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
-            << "the smudge filter never ran";
-        stop(s, slow / "pids");
-        ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "the cut create never answered";
-        EXPECT_ANY_THROW(pending.get());
+        const auto& holding = holdings()[k];
+        SCOPED_TRACE(std::string(s.name) + ", the filter waiting on " + holding.name);
+        const fs::path filter = slow / ("smudge-" + std::to_string(k));
+        std::ofstream(filter) << "#!/bin/sh\n" << holding.program(hold) << "\nexec cat\n";
+        fs::permissions(filter, fs::perms::owner_all);
+        git(repo, {"config", "filter.slow.smudge", filter.string()});
+        const std::string branch = "slow-" + std::to_string(k) + "-" + s.name;
+        cut_create(project.id, branch, slow, s);
+        if (HasFatalFailure()) return;
         restart();
 
         // The next start cleared the half-made worktree and the branch the create made.
@@ -165,6 +208,61 @@ TEST_F(Stops, GitAndItsFilterEndWithTheDaemonAndTheCutCreateIsClearedAtTheNextSt
               << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms\n";
 }
 
+// What a person did at a cut create's folder before the next start: that start takes nothing of
+// it, and its log says why.
+TEST_F(Stops, TheNextStartKeepsACutCreatesFolderThatAPersonChanged) {
+    const fs::path slow = dir.path() / "slow";
+    auto filter = slow_program(slow, "smudge", "exec cat");
+    auto repo = make_repo(dir.path(), "app", {{"README.md", "hello\n"}, {".gitattributes", "held.txt filter=slow\n"},
+                                               {"held.txt", "held content\n"}});
+    git(repo, {"config", "filter.slow.smudge", filter.string()});
+    host = std::make_unique<Host>();
+    client = std::make_unique<Client>(*host, host->token());
+    auto project = add_project(*client, repo);
+
+    struct Change {
+        const char* name;
+        std::function<void(const fs::path& folder, const std::string& branch)> make;
+        const char* logged;
+    };
+    const std::vector<Change> changes{
+        {"a file a person wrote into it",
+         [](const fs::path& folder, const std::string&) { write_file(folder / "notes.txt", "mine\n"); },
+         "holds what the create did not make"},
+        {"a worktree a person made there on that branch",
+         [&](const fs::path& folder, const std::string& branch) {
+             git(repo, {"worktree", "remove", "--force", "--force", folder.string()});
+             write_file(slow / "open", "");
+             git(repo, {"worktree", "add", "-q", folder.string(), branch});
+             write_file(folder / "notes.txt", "mine\n");
+             git(folder, {"add", "notes.txt"});
+             git(folder, {"commit", "-q", "-m", "mine"});
+         },
+         "not the one it made"},
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const auto& change = changes[i];
+        SCOPED_TRACE(change.name);
+        const std::string branch = "cut-" + std::to_string(i);
+        const fs::path folder = repo.parent_path() / "app.worktrees" / branch;
+        cut_create(project.id, branch, slow, stops()[2]);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(fs::exists(folder / ".git")) << "the cut create left no worktree";
+        change.make(folder, branch);
+        restart();
+
+        EXPECT_EQ(read_file(folder / "notes.txt"), "mine\n");
+        EXPECT_NE(git(repo, {"worktree", "list", "--porcelain"}).find("branch refs/heads/" + branch), std::string::npos);
+        EXPECT_NE(git(repo, {"branch", "--list", branch}), "");
+        EXPECT_EQ(notes_left(), 0u);
+        EXPECT_TRUE(testing::eventually([&] { return host->process().err().find(change.logged) != std::string::npos; }))
+            << host->process().err();
+        // The note is gone, and the next start leaves the folder alone too.
+        restart();
+        EXPECT_EQ(read_file(folder / "notes.txt"), "mine\n");
+    }
+}
+
 // A pick the stop cut short may have stored the keywords' answer before the daemon ended, so each
 // start asks again for the project, as a person would with "pick for me".
 TEST_F(Stops, TheEmojiProgramEndsWithTheDaemon) {
@@ -172,16 +270,17 @@ TEST_F(Stops, TheEmojiProgramEndsWithTheDaemon) {
     // The program waits on a child of its own, so the pids noted are the program's and its child's.
     auto child = slow_program(slow, "hold", "");
     const fs::path program = slow / "pick-emoji";
-    std::ofstream(program) << "#!/bin/sh\n" << quote(child.string()) << "\nprintf '\\360\\237\\232\\200\\n'\n";
-    fs::permissions(program, fs::perms::owner_all);
     host = std::make_unique<Host>(std::vector<std::string>{"--emoji-cli", program.string()});
     client = std::make_unique<Client>(*host, host->token());
     fs::create_directories(dir.path() / "qzx");
     const auto project = mg_proto::json::from_value<dom::Project>(
         client->call(Request::make<K::ProjectAdd>(req::ProjectAdd{(dir.path() / "qzx").string()})));
 
+    for (const auto& holding : holdings())
     for (const auto& s : stops()) {
-        SCOPED_TRACE(s.name);
+        SCOPED_TRACE(std::string(s.name) + ", the program waiting on " + holding.name);
+        std::ofstream(program) << "#!/bin/sh\n" << holding.program(child) << "\nprintf '\\360\\237\\232\\200\\n'\n";
+        fs::permissions(program, fs::perms::owner_all);
         client->call(Request::make<K::ProjectAutoEmoji>(req::ProjectRef{project.id}));
         ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
             << "the emoji program never ran";
