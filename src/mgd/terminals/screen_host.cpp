@@ -212,7 +212,9 @@ void ScreenHost::renew(Renewal how) {
         std::lock_guard lock(mutex_);
         restart(&history);
     });
-    rebuilding_ = how != Renewal::none;
+    // Only a rebuild after a death that dies too ends in an empty screen: one that only fell
+    // behind is rebuilt again.
+    rebuilding_ = how == Renewal::rebuild;
 }
 
 bool ScreenHost::launch() {
@@ -333,7 +335,10 @@ bool ScreenHost::read_answers() {
         pos += sizeof h + h.size;
         progress_ = HostClock::now();
         failures_ = 0;
-        if (a.id == sync_ticket_) rebuilding_ = false;
+        if (a.id == sync_ticket_) {
+            rebuilding_ = false;
+            sync_ticket_ = 0;
+        }
         std::lock_guard lock(mutex_);
         if (auto it = pending_.find(a.id); it != pending_.end() && !it->second.answer) {
             it->second.answer = std::move(state);
@@ -367,7 +372,7 @@ void ScreenHost::run() {
             }
             renew(next);
         }
-        bool output = false, waiting = rebuilding_, behind = false;
+        bool output = false, waiting = sync_ticket_ != 0, behind = false;
         {
             std::lock_guard lock(mutex_);
             if (stopping_) break;

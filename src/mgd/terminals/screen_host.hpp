@@ -119,8 +119,8 @@ private:
     int bell_ = -1;
     int socket_ = -1;
     pid_t child_ = -1;
-    bool rebuilding_ = false; // the history is being fed; a crash now gives an empty screen
-    std::uint64_t sync_ticket_ = 0;
+    bool rebuilding_ = false; // after a death, the history is being fed; a death now gives an empty screen
+    std::uint64_t sync_ticket_ = 0; // the read that tells the history is in, until answered
     std::string inbox_;
     std::chrono::steady_clock::time_point progress_{};
     int failures_ = 0; // processes in a row that ended without answering

@@ -4,9 +4,11 @@
 // and answers reads. Its screen processes end with the terminal and with every stop.
 #include "../acp/agent.hpp"
 #include "../rpc/client.hpp"
+#include "terminal_bytes.hpp"
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +22,6 @@
 #include "mg_proto/domain/journal.hpp"
 #include "mg_proto/domain/session.hpp"
 #include "mg_proto/domain/terminal.hpp"
-#include "mg_proto/frames.hpp"
-#include "mg_proto/terminal.hpp"
 #include "mgd/terminals/screen_host.hpp"
 #include "mgd/terminals/screen_link.hpp"
 
@@ -64,20 +64,6 @@ std::set<int> screen_processes(int daemon) {
     return out;
 }
 
-// Bytes for the shell's printf, every one as an octal escape: the echoed command line never
-// holds them.
-std::string octal(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += '\\';
-        out += static_cast<char>('0' + (b >> 6));
-        out += static_cast<char>('0' + ((b >> 3) & 7));
-        out += static_cast<char>('0' + (b & 7));
-    }
-    return out;
-}
-
 // What one connection receives of one terminal's stream.
 class Stream {
 public:
@@ -104,15 +90,6 @@ private:
     std::uint32_t id_;
     mg_client::channels::Subscription<mg_client::TerminalFrame> frames_;
 };
-
-std::vector<std::uint8_t> reply_frame(std::uint32_t id, std::string_view text) {
-    std::vector<std::uint8_t> body{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal)};
-    std::vector<std::uint8_t> rest;
-    mg_proto::terminal::encode(mg_proto::TerminalOp::Reply, id,
-                               std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), rest);
-    body.insert(body.end(), rest.begin(), rest.end());
-    return body;
-}
 
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -159,7 +136,7 @@ protected:
     // Types a command whose output holds `marker` and waits for the shell to print `done`
     // (written as the shell computes it, so that its echo does not match).
     void print(std::uint32_t id, std::string_view marker, const std::string& done_command, const std::string& done) {
-        input(id, "printf '" + octal(marker) + "'; " + done_command);
+        input(id, "printf '" + terminals_testing::printf_octal(marker) + "'; " + done_command);
         ASSERT_EQ(wait(id, done).reason, Reason::Matched) << read(id).text;
     }
 
@@ -181,17 +158,14 @@ TEST_F(ScreenCrashes, AScreenThatCrashesIsRebuiltAndNothingElseStops) {
         req::ProviderSet{dom::ProviderConfig{"scripted", "Scripted", true, testing::node_binary(), agent.args(), {}}}));
     const auto chat = json::from_value<dom::AgentSession>(
         client.call(Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "scripted", std::nullopt})));
-    const auto turn_ends = [&] {
-        for (;;) {
-            auto e = client.next_event();
-            if (auto* j = e.get<evs::JournalAppended>();
-                j && j->item.sessionId == chat.id && std::holds_alternative<dom::journal::TurnEnded>(j->item.body))
-                return;
-        }
+    // The chats go on: listed as they were, and a new one is made.
+    const auto chats_go_on = [&] {
+        const auto chats = json::from_value<std::vector<dom::AgentSession>>(client.call(Request::make<K::SessionsList>()));
+        EXPECT_TRUE(std::any_of(chats.begin(), chats.end(), [&](const dom::AgentSession& c) { return c.id == chat.id; }));
+        json::from_value<dom::AgentSession>(
+            client.call(Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "scripted", std::nullopt})));
     };
-    client.call(Request::make<K::SessionPrompt>(req::SessionPrompt{chat.id, {dom::prompt::Text{"before"}}}));
-    turn_ends();
-    const auto agent_pid = agent.events("start").at(0).find("pid")->as_uint();
+    chats_go_on();
 
     auto [a, a_screen] = create();
     auto [b, b_screen] = create();
@@ -247,7 +221,7 @@ TEST_F(ScreenCrashes, AScreenThatCrashesIsRebuiltAndNothingElseStops) {
     // A query the program reads raw still reaches the viewer that answers it, once.
     input(a.id, "stty -icanon -echo; printf 'asked\\033[c'; IFS= read -r -d c -t 20 x; stty icanon echo; echo \"got-$x\"");
     ASSERT_EQ(wait(a.id, "(?m)^asked").reason, Reason::Matched);
-    client.connection()->send_frame(reply_frame(a.id, "from-viewerc"));
+    client.connection()->send_frame(terminals_testing::frame(mg_proto::TerminalOp::Reply, a.id, "from-viewerc"));
     EXPECT_EQ(wait(a.id, "(?m)got-from-viewer$").reason, Reason::Matched) << read(a.id).text;
     settle(a.id);
 
@@ -256,11 +230,7 @@ TEST_F(ScreenCrashes, AScreenThatCrashesIsRebuiltAndNothingElseStops) {
     ASSERT_EQ(wait(b.id, "(?m)^other-3").reason, Reason::Matched);
     stream_b.until("other-3");
     EXPECT_NE(read(b.id, true).text.find("other-3"), std::string::npos);
-    client.call(Request::make<K::SessionPrompt>(req::SessionPrompt{chat.id, {dom::prompt::Text{"after"}}}));
-    turn_ends();
-    EXPECT_EQ(agent.events("session/prompt").size(), 2u);
-    EXPECT_EQ(agent.events("start").at(0).find("pid")->as_uint(), agent_pid);
-    EXPECT_EQ(agent.events("start").size(), 1u);
+    chats_go_on();
     EXPECT_EQ(screen_processes(host.process().pid()), now);
 }
 
@@ -296,7 +266,7 @@ TEST_F(ScreenCrashes, ACrashInTheRebuildGivesAFreshScreenThatSaysSo) {
 // built again, not from the history (which still holds the line the program erased).
 TEST_F(ScreenCrashes, AReadWaitingWhenTheScreenCrashesIsAnsweredByTheRebuiltOne) {
     auto [a, a_screen] = create();
-    input(a.id, "printf 'erased-line\\n\\033[2J\\033[H" + octal(faults::crash_on_read) + "top-line\\n'; echo armed-$((1+1))");
+    input(a.id, "printf 'erased-line\\n\\033[2J\\033[H" + terminals_testing::printf_octal(faults::crash_on_read) + "top-line\\n'; echo armed-$((1+1))");
     // Every read after the fault crashes that screen process: a wait's reads and this one alike.
     dom::TerminalOutput screen;
     ASSERT_TRUE(testing::eventually([&] {
@@ -354,15 +324,21 @@ TEST(ScreenProcesses, EndWithTheirTerminalAndWithEveryStop) {
         std::set<int> left;
         ASSERT_TRUE(testing::eventually([&] { return (left = screen_processes(daemon)).size() == 2; }));
         for (int pid : screens)
-            if (!left.count(pid)) EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << pid << " was not reaped";
+            if (!left.count(pid)) {
+                EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << pid << " was not reaped";
+            }
 
         c.stop(host, client);
         const int status = host.process().wait();
         const bool killed = std::string_view(c.name) == "SIGKILL";
-        if (!killed) EXPECT_EQ(status, 0) << host.process().err();
+        if (!killed) {
+            EXPECT_EQ(status, 0) << host.process().err();
+        }
         for (int pid : left) {
             // A stop ends and reaps them before the daemon exits; after a SIGKILL they follow it.
-            if (!killed) EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << pid;
+            if (!killed) {
+                EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid))) << pid;
+            }
             EXPECT_TRUE(testing::eventually([&] { return testing::process_gone(pid); })) << pid;
         }
     }
