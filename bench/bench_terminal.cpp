@@ -11,6 +11,8 @@
 // falls behind shows there, while a slower rate with no waits is the kernel's own PTY path. The
 // time from its last write to the marker at the reader shows bytes held on the way.
 // Then the same for lines of 8000 characters, each wrapping over many rows of the terminal.
+// Last, how long an agent's read of the screen takes while such output streams: a second client
+// reads the screen over and over during turns of base64 lines (its median and 99th percentile).
 //
 // The producer runs on one core, the same on both sides: the kernel's side of the PTY runs in
 // the producer, at the speed of the virtual core the scheduler gives it (the same loop takes 8
@@ -28,13 +30,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "host_bench.hpp"
@@ -234,7 +239,9 @@ struct Meter {
 // command in one terminal: each turn types the command and times its output.
 class ThroughDaemon {
 public:
-    ThroughDaemon() : daemon_("terminal"), pool_(2), conn_(connect(pool_, daemon_.url(), 1, daemon_.token()).at(0)) {
+    ThroughDaemon()
+        : daemon_("terminal"), pool_(2), conns_(connect(pool_, daemon_.url(), 2, daemon_.token())), conn_(conns_.at(0)),
+          reader_(conns_.at(1)) {
         terminal_ = mg_proto::json::from_value<mg_proto::domain::Terminal>(call(
             Request::make<K::TerminalCreate>(req::TerminalCreate{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 120, 40})));
         call(Request::make<K::TerminalWait>(req::TerminalWait{terminal_.id, 0, std::nullopt, std::nullopt, true, 30, false}));
@@ -283,6 +290,15 @@ public:
         return f;
     }
 
+    // One read of the visible screen by the second client, in ms.
+    double screen_read_ms() {
+        const auto start = Clock::now();
+        wait(boost::asio::co_spawn(
+            pool_, reader_->request_value(Request::make<K::TerminalRead>(req::TerminalRead{terminal_.id, std::nullopt, 0, true})),
+            boost::asio::use_future));
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+
 private:
     mg_proto::json::Value call(const Request& r) {
         return wait(boost::asio::co_spawn(pool_, conn_->request_value(r), boost::asio::use_future));
@@ -290,7 +306,9 @@ private:
 
     Daemon daemon_;
     boost::asio::thread_pool pool_;
+    std::vector<ConnectionPtr> conns_;
     ConnectionPtr conn_;
+    ConnectionPtr reader_;
     mg_proto::domain::Terminal terminal_;
     std::optional<mg_client::channels::Subscription<mg_client::TerminalFrame>> frames_;
 };
@@ -382,6 +400,38 @@ Turns take_turns(ThroughDaemon& through, std::size_t width, int count) {
     return t;
 }
 
+// Reads of the screen, one after the other, during `count` turns of base64 lines; each in ms.
+std::vector<double> screen_reads_while_streaming(ThroughDaemon& through, int count) {
+    std::vector<double> reads;
+    for (int i = 0; i < count; ++i) {
+        std::atomic<bool> streaming{true};
+        std::vector<double> turn_reads;
+        std::exception_ptr failed;
+        std::thread reader([&] {
+            try {
+                while (streaming.load()) turn_reads.push_back(through.screen_read_ms());
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        try {
+            through.turn(base64_width);
+        } catch (...) {
+            streaming.store(false);
+            reader.join();
+            throw;
+        }
+        streaming.store(false);
+        reader.join();
+        if (failed) std::rethrow_exception(failed);
+        producer_report();
+        reads.insert(reads.end(), turn_reads.begin(), turn_reads.end());
+    }
+    return reads;
+}
+
+constexpr int read_turns = 40;
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -393,6 +443,7 @@ int main(int argc, char** argv) {
         ThroughDaemon through;
         auto base64 = take_turns(through, base64_width, runs);
         auto wide = take_turns(through, wide_width, wide_runs);
+        auto reads = screen_reads_while_streaming(through, read_turns);
         const double streamed = quantile(base64.streams, 0.5), raw = quantile(base64.raws, 0.5);
         const double wide_streamed = quantile(wide.streams, 0.5), wide_raw = quantile(wide.raws, 0.5);
         std::printf("terminal_bytes %.0f bytes\n", base64.bytes);
@@ -407,6 +458,9 @@ int main(int argc, char** argv) {
         std::printf("terminal_wide_lines_mib_per_s %.1f MiB/s\n", wide_streamed);
         std::printf("terminal_wide_lines_raw_mib_per_s %.1f MiB/s\n", wide_raw);
         std::printf("terminal_wide_lines_ratio %.3f\n", wide_streamed / wide_raw);
+        std::printf("terminal_screen_reads_streaming %zu reads\n", reads.size());
+        std::printf("terminal_screen_read_streaming_p50_ms %.2f ms\n", quantile(reads, 0.5));
+        std::printf("terminal_screen_read_streaming_p99_ms %.2f ms\n", quantile(reads, 0.99));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_terminal: %s\n", e.what());

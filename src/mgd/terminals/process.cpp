@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -43,6 +44,9 @@ constexpr std::size_t slice_bytes = 256 * 1024;
 // While more output comes, the reader wakes a waiting taker once this much waits (a wake-up
 // costs the reader more than a read); before it waits for output itself, at once.
 constexpr std::size_t wake_bytes = 32 * 1024;
+// How long a read waits for the screen's process, a rebuild of it included; past it the read
+// answers from the history.
+constexpr auto screen_answer_bound = std::chrono::seconds(5);
 
 // One read. A query starts with ESC or CSI, perhaps in the chunk before: only such a chunk is
 // looked at for one, and only then is the terminal's mode asked (a syscall), the mode at that
@@ -140,7 +144,11 @@ std::string last_lines(const std::string& text, std::uint32_t n) {
 TerminalProcess::TerminalProcess(dom::Terminal record, os::UniqueFd master, pid_t pid_)
     : pid(pid_ > 0 ? std::optional<pid_t>(pid_) : std::nullopt), terminal_(std::move(record)),
       master_(std::move(master)), input_bell_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      scrollback_(terminal_.rows, terminal_.cols) {
+      scrollback_(terminal_.id, terminal_.rows, terminal_.cols,
+                  [this](const std::function<void(std::vector<std::uint8_t>)>& use) {
+                      std::lock_guard lock(scrollback_mutex_);
+                      use(scrollback_.bytes.copy());
+                  }) {
     // Non-blocking from the start: a write finds a full PTY without waiting on it.
     if (const int flags = ::fcntl(master_.get(), F_GETFL); flags >= 0)
         ::fcntl(master_.get(), F_SETFL, flags | O_NONBLOCK);
@@ -151,6 +159,8 @@ TerminalProcess::TerminalProcess(dom::Terminal record, os::UniqueFd master, pid_
 
 TerminalProcess::~TerminalProcess() {
     give_input_room(held_.size());
+    // Its thread rebuilds from the history: ended before anything it reads goes.
+    scrollback_.screen.stop();
     output_.close();
     std::lock_guard lock(killer_mutex_);
     if (pid && exited_ && !reaped_) {
@@ -277,12 +287,14 @@ void TerminalProcess::resize(std::uint16_t cols, std::uint16_t rows) {
     }
     {
         std::lock_guard lock(scrollback_mutex_);
-        scrollback_.parser.resize(rows, cols);
+        scrollback_.screen.resize(rows, cols);
     }
 }
 
 void TerminalProcess::kill() {
     end_input();
+    // Nobody reads a closed terminal's screen.
+    scrollback_.screen.stop();
     std::lock_guard lock(killer_mutex_);
     if (!pid || reaped_)
         return;
@@ -323,15 +335,27 @@ std::pair<Chunk, ChunkSubscription> TerminalProcess::subscribe(std::shared_ptr<m
     return {scrollback_.bytes.copy(), output_.subscribe(std::move(bell))};
 }
 
-bool TerminalProcess::application_cursor() {
-    std::lock_guard lock(scrollback_mutex_);
-    return scrollback_.parser.application_cursor();
+std::optional<ScreenHost::State> TerminalProcess::screen_state(std::uint64_t ticket) {
+    auto state = scrollback_.screen.wait(ticket, screen_answer_bound);
+    if (!state) log()->warn("terminal screen gave no answer id={}", record().id);
+    return state;
 }
 
-void TerminalProcess::take(std::span<const std::uint8_t> bytes) {
-    scrollback_.bytes.append(bytes);
-    scrollback_.total += bytes.size();
-    scrollback_.parser.feed(bytes);
+bool TerminalProcess::application_cursor() {
+    std::uint64_t ticket;
+    {
+        std::lock_guard lock(scrollback_mutex_);
+        ticket = scrollback_.screen.ask(false);
+    }
+    const auto state = screen_state(ticket);
+    return state && state->application_cursor;
+}
+
+void TerminalProcess::take(const std::shared_ptr<const Chunk>& bytes) {
+    scrollback_.bytes.append(*bytes);
+    scrollback_.total += bytes->size();
+    scrollback_.queries.take(*bytes);
+    scrollback_.screen.feed(bytes);
 }
 
 void TerminalProcess::start(std::weak_ptr<app::App> app, std::shared_ptr<TerminalProcess> self) {
@@ -340,6 +364,7 @@ void TerminalProcess::start(std::weak_ptr<app::App> app, std::shared_ptr<Termina
         std::lock_guard lock(writer_mutex_);
         self_ = self;
     }
+    scrollback_.screen.start();
     std::thread([self, app] { self->status_loop(app); }).detach();
     std::thread([self, app] { self->read_loop(app); }).detach();
 }
@@ -365,11 +390,9 @@ void TerminalProcess::read_loop(std::weak_ptr<app::App> weak_app) {
         for (auto it = chunks.begin(); it != chunks.end();) {
             std::lock_guard lock(scrollback_mutex_);
             for (std::size_t taken = 0; it != chunks.end() && taken < slice_bytes; ++it) {
-                const auto& bytes = *it->bytes;
-                taken += bytes.size();
-                take(bytes);
-                // Plain output is left unparsed until it is read.
-                if (it->look && scrollback_.parser.take_queried() && it->raw) {
+                taken += it->bytes->size();
+                take(it->bytes);
+                if (it->look && scrollback_.queries.take_queried() && it->raw) {
                     const auto now = Clock::now();
                     if (now - scrollback_.asked > answer_window)
                         scrollback_.owed = 0;
@@ -526,25 +549,38 @@ bool TerminalProcess::at_prompt() {
 dom::TerminalOutput TerminalProcess::output_after(const OutputRequest& request,
                                                   std::optional<dom::TerminalWaitReason> reason) {
     dom::TerminalOutput out;
-    std::string history;
+    std::uint64_t ticket;
     {
+        // Asked under the lock: the answer is the screen after exactly the output up to `offset`.
+        std::lock_guard lock(scrollback_mutex_);
+        ticket = scrollback_.screen.ask(request.screen);
+        out.offset = scrollback_.total;
+    }
+    auto state = screen_state(ticket);
+    out.alternateScreen = state && state->alternate;
+    std::string history;
+    const auto history_after = [&](std::uint64_t after) {
         std::lock_guard lock(scrollback_mutex_);
         auto& s = scrollback_;
-        out.alternateScreen = s.parser.alternate();
-        if (request.screen || out.alternateScreen) {
-            out.text = s.parser.text();
-            out.screen = true;
+        const std::uint64_t first = s.total - s.bytes.size();
+        const std::uint64_t skip = after > first ? after - first : 0;
+        if (skip < s.bytes.size()) history = s.bytes.text(static_cast<std::size_t>(skip));
+        return s.total;
+    };
+    if (request.screen || out.alternateScreen) {
+        out.screen = true;
+        if (state && state->text) {
+            out.text = std::move(*state->text);
         } else {
-            const std::uint64_t first = s.total - s.bytes.size();
-            const std::uint64_t skip = request.after > first ? request.after - first : 0;
-            if (skip < s.bytes.size())
-                history = s.bytes.text(static_cast<std::size_t>(skip));
+            // No screen to ask: its last rows as the history draws them.
+            history_after(0);
+            out.text = last_lines(terminals::terminal_text::render(history), std::max<std::uint16_t>(record().rows, 1));
         }
-        out.offset = s.total;
+    } else {
+        out.offset = history_after(request.after);
+        // Rendered after the lock: the reader goes on taking output meanwhile.
+        if (!history.empty()) out.text = terminals::terminal_text::render(history);
     }
-    // Rendered after the lock: the reader goes on taking output meanwhile.
-    if (!history.empty())
-        out.text = terminals::terminal_text::render(history);
     if (request.lines)
         out.text = last_lines(out.text, *request.lines);
     out.atPrompt = at_prompt();

@@ -23,7 +23,8 @@
 #include "mgd/os/unique_fd.hpp"
 #include "mgd/terminals/held_input.hpp"
 #include "mgd/terminals/history.hpp"
-#include "mgd/terminals/screen.hpp"
+#include "mgd/terminals/query_watch.hpp"
+#include "mgd/terminals/screen_host.hpp"
 
 namespace mgd::app {
 class App;
@@ -50,9 +51,12 @@ struct InputRefused : std::runtime_error {
 };
 
 struct Scrollback {
-    Scrollback(std::uint16_t rows, std::uint16_t cols) : parser(rows, cols) {}
+    Scrollback(std::uint32_t id, std::uint16_t rows, std::uint16_t cols, ScreenHost::History history)
+        : screen(id, rows, cols, std::move(history)) {}
     History bytes{history_bytes};
-    Screen parser;
+    // After the history, which it rebuilds from: it goes first.
+    ScreenHost screen;
+    QueryWatch queries;
     std::uint64_t total = 0; // bytes ever read: the offset just after the newest byte
     Clock::time_point last_output = Clock::now();
     // Output chunks read with queries in them while the program read raw, each owed one answer,
@@ -164,7 +168,9 @@ private:
     // Writes what the PTY takes now without waiting; the count written.
     std::size_t write_now(const std::uint8_t* data, std::size_t size);
     // Into the history and the screen; the taker calls it holding the scrollback lock.
-    void take(std::span<const std::uint8_t> bytes);
+    void take(const std::shared_ptr<const Chunk>& bytes);
+    // The screen's answer to a read asked under the scrollback lock; none when it gave none in time.
+    std::optional<ScreenHost::State> screen_state(std::uint64_t ticket);
     // Waits for the shell's exit without reaping it, so its pid and session stay reserved until
     // kill() or the destructor lets go of them.
     int wait_exit();

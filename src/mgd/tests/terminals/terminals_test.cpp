@@ -3,6 +3,7 @@
 #include "../acp/agent.hpp"
 #include "../rpc/client.hpp"
 #include "../server/raw.hpp"
+#include "terminal_bytes.hpp"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -142,14 +143,6 @@ private:
     std::unique_ptr<terminals::Screen> screen_;
 };
 
-std::vector<std::uint8_t> frame(mg_proto::TerminalOp op, std::uint32_t id, std::string_view text) {
-    std::vector<std::uint8_t> body{static_cast<std::uint8_t>(mg_proto::FrameKind::Terminal)};
-    std::vector<std::uint8_t> rest;
-    mg_proto::terminal::encode(op, id, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), rest);
-    body.insert(body.end(), rest.begin(), rest.end());
-    return body;
-}
-
 TEST_F(Terminals, AClientSeesTheScreenTheHostKeepsIncludingTheAlternateScreen) {
     auto t = create();
     EXPECT_EQ(t.id, 1u);
@@ -273,17 +266,7 @@ TEST_F(Terminals, ASettingRequestCutAtEveryByteReachesNoEmulator) {
     settle(t.id);
     Viewer a(client, t.id, false);
     const std::string query = "\x1bP$qzz\x1b\\";
-    const auto octal = [](std::string_view part) {
-        std::string out;
-        for (const char c : part) {
-            const auto b = static_cast<unsigned char>(c);
-            out += '\\';
-            out += static_cast<char>('0' + (b >> 6));
-            out += static_cast<char>('0' + ((b >> 3) & 7));
-            out += static_cast<char>('0' + (b & 7));
-        }
-        return out;
-    };
+    const auto octal = printf_octal;
     for (std::size_t cut = 0; cut <= query.size(); ++cut) {
         const std::string mark = "cut" + std::to_string(cut);
         input(t.id, "printf '" + mark + "-a" + octal(query.substr(0, cut)) + "'; sleep 0.2; printf '" +
