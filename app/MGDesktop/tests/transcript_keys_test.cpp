@@ -218,8 +218,10 @@ TEST_F(TranscriptKeys, AMouseSelectionGivesTheKeysBackOnceItsGestureIsOver) {
                 auto* reply = qobject_cast<QQuickItem*>(
                     findItemNamed(qobject_cast<QQuickItem*>(menu->property("contentItem").value<QObject*>()), "selection-reply"));
                 ASSERT_NE(reply, nullptr) << label;
-                ASSERT_TRUE(spinUntil([&] { return reply->isVisible() && reply->width() > 0; }, 5s)) << label;
-                clickAt(reply);
+                ASSERT_TRUE(spinUntil([&] { return reply->isVisible() && reply->property("enabled").toBool(); }, 5s))
+                    << label << ": nothing to reply to";
+                // As a click on the entry does, wherever the menu was placed.
+                QMetaObject::invokeMethod(reply, "triggered");
                 auto* sheet = awaitItem("reply-sheet");
                 ASSERT_TRUE(sheet && spinUntil([&] { return sheet->property("opened").toBool(); }, 10s)) << label << ": no sheet";
                 if (end == End::replyCancelled) QMetaObject::invokeMethod(find("reply-cancel"), "clicked");
