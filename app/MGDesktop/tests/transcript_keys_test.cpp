@@ -4,6 +4,8 @@
 // there, and Space opens nothing again.
 #include <functional>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -159,6 +161,81 @@ TEST_F(TranscriptKeys, TheForkPreviewOfASentPromptGivesTheKeysBackToTheComposer)
         EXPECT_EQ(composer_->text(), expected) << label;
         EXPECT_FALSE(popup->property("visible").toBool()) << label << ": Space opened it again";
     }
+}
+
+// A selection made with the mouse gives the text the keys, for its copy. Once the gesture is
+// over (Ctrl+C, Escape, or a reply to it cancelled in its sheet) they go back to the composer,
+// where the person was writing: the next letters land there. In a prompt's text, and (copy and
+// Escape) across a reply's blocks.
+TEST_F(TranscriptKeys, AMouseSelectionGivesTheKeysBackOnceItsGestureIsOver) {
+    enum class End { copy, escape, replyCancelled, replyEscaped };
+    const std::pair<End, const char*> ends[] = {
+        {End::copy, "copy"}, {End::escape, "escape"}, {End::replyCancelled, "reply cancelled"}, {End::replyEscaped, "reply escaped"}};
+    QString expected;
+    for (const char* text : {"user-message-text", "assistant-message"})
+        for (const auto& [end, endName] : ends) {
+            // A reply's right click may open its fork menu: its reply is the prompt text's case.
+            if (std::string(text) == "assistant-message" && end != End::copy && end != End::escape) continue;
+            const auto label = std::string(text) + ", " + endName;
+            field_->forceActiveFocus();
+            ASSERT_TRUE(spinUntil([&] { return field_->hasActiveFocus(); }, 5s)) << label;
+            QQuickItem* row = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (row = shown(text)) != nullptr; }, 10s)) << label;
+            // The selectable text itself: the row's, or the first of a reply's blocks.
+            std::function<QQuickItem*(QQuickItem*)> selectable = [&](QQuickItem* i) -> QQuickItem* {
+                if (i->property("chosenText").isValid() && i->isVisible() && i->width() > 0) return i;
+                for (auto* c : i->childItems())
+                    if (auto* found = selectable(c)) return found;
+                return nullptr;
+            };
+            auto* item = selectable(row);
+            ASSERT_NE(item, nullptr) << label;
+            const double y = item->height() / 2;
+            const QPoint from = item->mapToScene(QPointF(2, y)).toPoint();
+            const QPoint to = item->mapToScene(QPointF(std::min(item->width() - 2, 110.0), y)).toPoint();
+            QTest::mousePress(window_, Qt::LeftButton, {}, from);
+            for (int i = 1; i <= 6; ++i) QTest::mouseMove(window_, from + (to - from) * i / 6);
+            QTest::mouseRelease(window_, Qt::LeftButton, {}, to);
+            ASSERT_FALSE(field_->hasActiveFocus()) << label << ": the selection holds the keys for its copy";
+            switch (end) {
+            case End::copy:
+                QGuiApplication::clipboard()->clear();
+                QTest::keyClick(window_, Qt::Key_C, Qt::ControlModifier);
+                EXPECT_FALSE(QGuiApplication::clipboard()->text().isEmpty()) << label << ": nothing copied";
+                break;
+            case End::escape: QTest::keyClick(window_, Qt::Key_Escape); break;
+            case End::replyCancelled:
+            case End::replyEscaped: {
+                QTest::mouseClick(window_, Qt::RightButton, {}, from + (to - from) / 2);
+                QObject* menu = nullptr;
+                ASSERT_TRUE(spinUntil([&] {
+                    auto named = window_->contentItem()->findChildren<QObject*>("selection-menu");
+                    named << find("selection-menu");
+                    for (auto* p : named)
+                        if (p && p->property("opened").toBool()) menu = p;
+                    return menu != nullptr;
+                }, 10s)) << label << ": no menu";
+                auto* reply = qobject_cast<QQuickItem*>(
+                    findItemNamed(qobject_cast<QQuickItem*>(menu->property("contentItem").value<QObject*>()), "selection-reply"));
+                ASSERT_NE(reply, nullptr) << label;
+                ASSERT_TRUE(spinUntil([&] { return reply->isVisible() && reply->property("enabled").toBool(); }, 5s))
+                    << label << ": nothing to reply to";
+                // As a click on the entry does, wherever the menu was placed.
+                QMetaObject::invokeMethod(reply, "triggered");
+                auto* sheet = awaitItem("reply-sheet");
+                ASSERT_TRUE(sheet && spinUntil([&] { return sheet->property("opened").toBool(); }, 10s)) << label << ": no sheet";
+                if (end == End::replyCancelled) QMetaObject::invokeMethod(find("reply-cancel"), "clicked");
+                else QTest::keyClick(window_, Qt::Key_Escape);
+                ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 10s)) << label << ": the sheet stays";
+                break;
+            }
+            }
+            EXPECT_TRUE(spinUntil([&] { return field_->hasActiveFocus(); }, 5s)) << label << ": the keys went to " << focusedName(window_);
+            QTest::keyClick(window_, 'q');
+            QTest::keyClick(window_, 'w');
+            expected += QStringLiteral("qw");
+            EXPECT_EQ(composer_->text().toStdString(), expected.toStdString()) << label;
+        }
 }
 
 // The media viewer, opened by a click on a reply's picture, gives the keys back to the composer

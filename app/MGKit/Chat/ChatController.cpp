@@ -51,7 +51,6 @@ void ChatController::setDrafts(ComposerDrafts* drafts) {
 void ChatController::rebind() {
     for (auto& c : watches_) disconnect(c);
     watches_.clear();
-    seenDraft_.reset();
     if (!fixedComposer_) {
         composer_ = nullptr;
         if (host_ && !sessionId_.empty()) {
@@ -67,7 +66,6 @@ void ChatController::rebind() {
     chips_->bind(composer_, this);
     if (host_) {
         auto changed = [this] {
-            syncDraft();
             suggestions_->setCommands(commands());
             chips_->refresh();
             emit stateChanged();
@@ -76,32 +74,15 @@ void ChatController::rebind() {
         watches_.push_back(connect(host_, &HostModel::friendsChanged, this, changed));
         watches_.push_back(connect(host_, &HostModel::sessionCommandsChanged, this, changed));
         watches_.push_back(connect(host_, &HostModel::panelsChanged, this, changed));
-        wasConnected_ = host_->isConnected();
-        watches_.push_back(connect(host_, &HostModel::stateChanged, this, [this] {
-            const bool now = host_ && host_->isConnected();
-            if (now && !wasConnected_ && composer_) composer_->hostReconnected();
-            wasConnected_ = now;
-        }));
     }
     if (composer_) {
         auto changed = [this] { emit stateChanged(); };
         watches_.push_back(connect(composer_, &ComposerModel::stateChanged, this, changed));
         watches_.push_back(connect(composer_, &ComposerModel::textChanged, this, changed));
     }
-    syncDraft();
     suggestions_->setCommands(commands());
     chips_->refresh();
     emit stateChanged();
-}
-
-// The chat's stored draft reaches the composer when the controller binds and whenever it changes.
-void ChatController::syncDraft() {
-    if (!composer_ || isFriendChat()) return;
-    auto s = session();
-    if (!s) return;
-    if (seenDraft_ && *seenDraft_ == s->draft) return;
-    seenDraft_ = s->draft;
-    composer_->receive(s->draft);
 }
 
 // ---- derived state ----

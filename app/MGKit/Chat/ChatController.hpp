@@ -5,8 +5,8 @@
 // reports puts the failure's text into the composer's error, the others drop it.
 //
 // The view sets `host`, `sessionId` and, in a window, `drafts` (the window's composers); without
-// drafts the controller keeps a directory of its own. The controller also keeps the composer and
-// the chat's stored draft in step and clears the composer's error when the host reconnects.
+// drafts the controller keeps a directory of its own. The chat's stored draft, the saves and the
+// error cleared on reconnection are the composer's own business: they go on with no view bound.
 
 #include <cstdint>
 #include <functional>
@@ -142,7 +142,6 @@ signals:
 
 private:
     void rebind();
-    void syncDraft();
     void sendToFriend();
     QCoro::Task<void> runSend(QString text, ComposerModel::Uploads attachments, std::vector<SelectionReply> replies);
     QCoro::Task<void> runFriendSend(QString text);
@@ -160,8 +159,6 @@ private:
     SuggestionListModel* suggestions_;
     ComposerChipsModel* chips_;
     std::vector<QMetaObject::Connection> watches_;
-    std::optional<std::optional<ChatDraft>> seenDraft_;
-    bool wasConnected_ = false;
 };
 
 } // namespace mgkit

@@ -28,8 +28,7 @@ void ComposerModel::draftChanged() {
     auto* h = host();
     if (isFocused_ && h && h->onTyping) h->onTyping();
     pendingSave_.reset();
-    // A friend's chat lives on the friend's host: this host has no draft to keep for it.
-    if (!h || !destination_->sessionId || h->friendChat(*destination_->sessionId) || !isDirty()) return;
+    if (!keepsDraft() || !isDirty()) return;
     QPointer<ComposerModel> self(this);
     pendingSave_ = clock_.after(saveDelay, [self] {
         if (self) self->saveDraft();
@@ -62,7 +61,7 @@ QCoro::Task<void> ComposerModel::runSave(std::shared_ptr<SaveRun> previous, std:
     QPointer<ComposerModel> self(this);
     co_await waitFor(previous); // saves reach the host in the order they were started
     QPointer<HostModel> h = self ? self->host() : nullptr;
-    if (!self || !h || !destination_->sessionId || h->friendChat(*destination_->sessionId) || !isDirty()) {
+    if (!self || !h || !keepsDraft() || !isDirty()) {
         mine->finish();
         co_return;
     }
@@ -89,26 +88,45 @@ QCoro::Task<void> ComposerModel::runSave(std::shared_ptr<SaveRun> previous, std:
     mine->finish();
 }
 
+bool ComposerModel::keepsDraft() const {
+    auto* h = host();
+    // A friend's chat lives on the friend's host: this host has no draft to keep for it.
+    return h && destination_->sessionId && destination_->keepsDraft && !h->friendChat(*destination_->sessionId);
+}
+
 void ComposerModel::watchHost() {
     auto* h = host();
-    if (!h || !destination_->sessionId) return;
-    // The chat's record shows every draft the host took, in the order it took them: the saves
-    // come back here whether or not a view of the chat is bound.
-    connect(h, &HostModel::sessionsChanged, this, [this] {
+    if (!h || !destination_->sessionId || !destination_->keepsDraft) return;
+    // The chat's record shows every draft the host took, in the order it took them. They are
+    // heard here, not by a view: what the chat's typing and its saves meet while no view shows it
+    // (a prompt given back, a save of ours shown back) is merged when it comes.
+    connect(h, &HostModel::sessionsChanged, this, &ComposerModel::hearChat);
+    wasConnected_ = h->isConnected();
+    connect(h, &HostModel::stateChanged, this, [this] {
+        const bool now = host() && host()->isConnected();
+        // What travelled on a lost connection is not shown back on it; the next snapshot tells.
+        if (!now) travelling_.clear();
+        else if (!wasConnected_) hostReconnected();
+        wasConnected_ = now;
+    });
+    hearChat();
+}
+
+void ComposerModel::hearChat() {
+    if (!keepsDraft()) return;
+    const auto& chats = host()->sessions();
+    const auto at = chats.find(*destination_->sessionId);
+    if (at == chats.end()) return;
+    const auto& shown = at->second.draft;
+    if (heard_ && *heard_ == shown) {
+        // Unchanged, yet a save of ours that wrote what the host already held is shown back by it.
         if (travelling_.empty()) return;
-        auto* h = host();
-        if (!h) return;
-        const auto& chats = h->sessions();
-        const auto at = chats.find(*destination_->sessionId);
-        if (at == chats.end()) return;
-        const auto& shown = at->second.draft;
         if (!shown) confirmSave(std::nullopt);
         else if (shown->author == localAuthor()) confirmSave(message(*shown));
-    });
-    // What travelled on a lost connection is not shown back on it; the next snapshot tells.
-    connect(h, &HostModel::stateChanged, this, [this] {
-        if (host() && !host()->isConnected()) travelling_.clear();
-    });
+        return;
+    }
+    heard_ = shown;
+    receive(shown);
 }
 
 bool ComposerModel::confirmSave(const std::optional<ChatDraft>& shown) {
@@ -128,7 +146,7 @@ QCoro::Task<void> ComposerModel::draftSaved() { co_await waitFor(save_); }
 
 void ComposerModel::hostReconnected() {
     setError(std::nullopt);
-    if (saveFailed_ && host() && destination_->sessionId && isDirty()) {
+    if (saveFailed_ && keepsDraft() && isDirty()) {
         saveFailed_ = false;
         flushDraft();
     }
@@ -138,6 +156,7 @@ void ComposerModel::receive(const std::optional<ChatDraft>& received) {
     const auto incoming = received ? std::optional(message(*received)) : std::nullopt;
     if (received && received->author == localAuthor()) { // our own save coming back
         confirmSave(incoming);
+        hostHeld_ = incoming;
         return;
     }
     // No draft: maybe our own save of none coming back.
@@ -149,16 +168,20 @@ void ComposerModel::receive(const std::optional<ChatDraft>& received) {
         hostHeld_ = incoming;
         return;
     }
-    if (incoming == syncedDraft_) return;
     // Prompts the host could not send come back as its own draft: they join what is being
     // written, saved or not, and even over a save of ours that overwrote them on the host.
     if (received && received->author == mg_proto::domain::daemon_draft_author) {
-        mergeRestored(*incoming);
+        if (incoming != syncedDraft_) mergeRestored(*incoming);
         return;
     }
+    // The host holds it now, whoever wrote it: a prompt given back later ends with it. (A sent
+    // prompt clears the draft the host held, so a draft heard before the send is no longer there.)
+    hostHeld_ = incoming;
+    if (incoming == syncedDraft_) return;
     // Written before our last save reached the host: the host holds ours now.
     if (!travelling_.empty()) return;
-    if (isFocused_ && isDirty()) return; // the user's text wins; its own save follows
+    // The user's text wins while written or waiting for its save, shown or not; the save follows.
+    if ((isFocused_ || pendingSave_) && isDirty()) return;
     pendingSave_.reset();
     syncedDraft_ = incoming;
     hostHeld_ = incoming;

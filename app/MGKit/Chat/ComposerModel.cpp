@@ -259,8 +259,17 @@ void ComposerModel::saveReplyDraft() {
 
 void ComposerModel::cancelReplyDraft() { setReplyDraft(nullptr); }
 
+namespace {
+// A reply's composer uploads to its chat; the chat's draft is its chat composer's alone.
+std::optional<UploadDestination> replyDestination(std::optional<UploadDestination> destination) {
+    if (destination) destination->keepsDraft = false;
+    return destination;
+}
+} // namespace
+
 ReplyDraft::ReplyDraft(QUuid id, QString quote, std::optional<UploadDestination> destination, Clock& clock)
-    : id_(id), quote_(std::move(quote)), composer_(std::make_unique<ComposerModel>(std::move(destination), clock)) {}
+    : id_(id), quote_(std::move(quote)),
+      composer_(std::make_unique<ComposerModel>(replyDestination(std::move(destination)), clock)) {}
 
 std::shared_ptr<ReplyDraft> ReplyDraft::editing(const SelectionReply& reply, std::optional<UploadDestination> destination,
                                                 Clock& clock) {

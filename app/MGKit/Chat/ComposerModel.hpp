@@ -37,10 +37,12 @@ namespace mgkit {
 class HostModel;
 class ReplyDraft;
 
-// Where a composer's uploads and draft go; no chat id for a chat that does not exist yet.
+// Where a composer's uploads and draft go; no chat id for a chat that does not exist yet. A reply's
+// composer uploads to its chat but keeps no draft there: the chat's composer does.
 struct UploadDestination {
     QPointer<HostModel> host;
     std::optional<std::string> sessionId;
+    bool keepsDraft = true;
 };
 
 // A placeholder for a dropped or pasted item whose file is still being written.
@@ -208,10 +210,13 @@ public:
     QCoro::Task<void> flushDraft();
     // Waits for the save started last, if any.
     QCoro::Task<void> draftSaved();
-    // The chat's draft as the host holds it.
+    // The chat's draft as the host holds it. A chat's composer hears every change of it itself,
+    // shown or not, so a prompt given back while no view shows the chat joins its typing.
     void receive(const std::optional<ChatDraft>& draft);
     // The host is connected again: the error goes, and a draft whose save failed is saved again.
     void hostReconnected();
+    // Whether this composer keeps its chat's draft on the host (a chat's, not a reply's).
+    bool keepsDraft() const;
     const std::optional<ChatDraft>& syncedDraft() const noexcept { return syncedDraft_; }
     bool hasPendingSave() const noexcept { return pendingSave_ != nullptr; }
     static constexpr Clock::Duration saveDelay{400};
@@ -264,6 +269,8 @@ private:
     // A draft of none only matches the oldest save still travelling.
     bool confirmSave(const std::optional<ChatDraft>& shown);
     void watchHost();
+    // The chat's record changed: its draft goes to receive() when it is not the one heard last.
+    void hearChat();
     void setHighlight(int highlight);
     std::optional<SlashCommandQuery> slashQuery() const;
     // The mention being typed and where its "@" stands in the text.
@@ -293,6 +300,8 @@ private:
     std::deque<SentSave> travelling_;
     std::uint64_t saves_ = 0;
     std::optional<ChatDraft> hostHeld_; // the draft last seen held by the host, message form
+    std::optional<std::optional<ChatDraft>> heard_; // the chat record's draft last received
+    bool wasConnected_ = false;
     std::optional<ChatDraft> seenDraft_; // the draft last reported to draftChanged()
     int suggestionHighlight_ = 0;
     std::optional<QString> dismissedSuggestionWord_;

@@ -16,6 +16,9 @@ Item {
     signal submit()
 
     implicitHeight: keys.fieldHeight(edit.contentHeight, lineHeight.height, field.Window.height)
+    // Another chat's composer (a screen that keeps its view and shows the next chat): its text
+    // and its own cursor, not the cursor the old text left.
+    onComposerChanged: edit.show(field.composer)
     implicitWidth: 400
 
     TextMetrics { id: lineHeight; font: edit.font; text: "Xg" }
@@ -59,33 +62,46 @@ Item {
             font.pixelSize: 14
             Accessible.name: field.prompt
             Accessible.role: Accessible.EditableText
-            text: field.composer ? field.composer.text : ""
+            // Not bound: the composer's text comes in through show() and onTextChanged below, so
+            // the cursor the replaced text leaves is never reported to a composer as the person's.
             property bool syncing: false
-            property bool placed: false
             onTextChanged: if (field.composer && !syncing && field.composer.text !== text) field.composer.text = text
             onSelectionStartChanged: report()
             onSelectionEndChanged: report()
             onCursorPositionChanged: report()
             onCursorRectangleChanged: scroller.ensureVisible(cursorRectangle)
+            // Whether the composer's text is shown: not before the edit is complete, whose
+            // completion would put its cursor back at the start. A view around may hand it the
+            // keys first (its own completion comes in any order): then it shows it at once, so
+            // the cursor reported is the composer's own.
+            property bool ready: false
             onActiveFocusChanged: {
-                place();
+                if (activeFocus && !ready) {
+                    ready = true;
+                    show(field.composer);
+                }
                 keys.focused = activeFocus;
                 report();
             }
-            Component.onCompleted: place()
+            Component.onCompleted: if (!ready) {
+                ready = true;
+                show(field.composer);
+            }
             function report() {
                 if (!syncing) keys.selectionMoved(selectionStart, selectionEnd);
             }
-            // A field made for a composer that holds text (a chat shown again) starts where the
-            // typing was, or after the text, not at its start.
-            function place() {
-                if (placed || !field.composer) return;
-                placed = true;
-                const c = field.composer;
-                syncing = true;
-                if (c.hasSelection) select(Math.min(c.selectionStart, length), Math.min(c.selectionEnd, length));
-                else cursorPosition = length;
-                syncing = false;
+            // The composer's text with its cursor where the typing was (a chat shown again), or
+            // after the text when it keeps none.
+            // Left to the interpreter (its argument has no type): Qt 6.4's compiled form of it
+            // destroys one string twice.
+            function show(c) {
+                if (!edit.ready) return;
+                edit.syncing = true;
+                if (!c) edit.clear();
+                else if (edit.text !== c.text) edit.text = c.text;
+                if (c && c.hasSelection) edit.select(Math.min(c.selectionStart, edit.length), Math.min(c.selectionEnd, edit.length));
+                else edit.cursorPosition = edit.length;
+                edit.syncing = false;
             }
             // Ctrl+Return is this field's own send key, ahead of any window shortcut on it (an
             // open question card's Submit).
@@ -103,6 +119,9 @@ Item {
             }
             Connections {
                 target: field.composer
+                function onTextChanged() {
+                    if (field.composer.text !== edit.text) edit.show(field.composer);
+                }
                 function onSelectionChanged() {
                     const c = field.composer;
                     if (!c.hasSelection || (c.selectionStart === edit.selectionStart && c.selectionEnd === edit.selectionEnd)) return;

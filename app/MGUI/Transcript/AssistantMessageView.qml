@@ -24,11 +24,26 @@ Item {
         if (event.matches(StandardKey.Copy) && messageSelection.hasSelection) {
             TranscriptUi.copySelection(messageSelection.selectedText);
             event.accepted = true;
+            view.keysBack();
         } else if (event.matches(StandardKey.SelectAll)) {
             messageSelection.selectAll();
             event.accepted = true;
+        } else if (event.key === Qt.Key_Escape && view.keysBeforeSelection !== null) {
+            event.accepted = true;
+            view.keysBack();
         }
     }
+    // A press that selects gives the reply the keys, for Ctrl+C and Ctrl+A. Where they were
+    // before it, they go back once the selection's gesture is over: a copy, Escape, a menu or
+    // the reply sheet closed.
+    property Item keysBeforeSelection: null
+    function keysBack() {
+        const to = view.keysBeforeSelection;
+        view.keysBeforeSelection = null;
+        if (to && view.activeFocus) to.forceActiveFocus();
+    }
+    // Given back here by a popup or sheet that closed (a reply written or cancelled): on they go.
+    onActiveFocusChanged: if (activeFocus && !selecting.pressed && keysBeforeSelection !== null) keysBack()
 
     MessageSelection {
         id: messageSelection
@@ -47,6 +62,7 @@ Item {
         property bool moved: false
         onPressed: (mouse) => {
             moved = false;
+            view.keysBeforeSelection = TranscriptUi.keysBeforePress(view);
             view.forceActiveFocus();
             messageSelection.press(mouse.x, mouse.y);
         }
@@ -102,7 +118,7 @@ Item {
         acceptedButtons: Qt.RightButton
         enabled: view.canFork
         property Item keysBefore: null
-        onPressedChanged: if (pressed) keysBefore = view.Window.activeFocusItem
+        onPressedChanged: if (pressed) keysBefore = TranscriptUi.keysBeforePress(view) ?? view.Window.activeFocusItem
         onTapped: (point) => {
             forkMenu.active = true;
             (forkMenu.item as PlainMenu).popupAfterPress(keysBefore, view.Window.activeFocusItem, point.position);

@@ -43,8 +43,29 @@ TextEdit {
         if (event.matches(StandardKey.Copy) && edit.chosenText !== "") {
             TranscriptUi.copySelection(edit.chosenText);
             event.accepted = true;
+            edit.keysBack();
+        } else if (event.key === Qt.Key_Escape && edit.keysBeforeSelection !== null) {
+            event.accepted = true;
+            edit.keysBack();
         }
     }
+    // A press that selects gives the text the keys, for Ctrl+C. Where they were before it, they
+    // go back once the selection's gesture is over: a copy, Escape, its menu or the reply sheet
+    // closed. Inside a message's selection the message does this.
+    property Item keysBeforeSelection: null
+    function keysBack() {
+        const to = edit.keysBeforeSelection;
+        edit.keysBeforeSelection = null;
+        if (to && edit.activeFocus) to.forceActiveFocus();
+    }
+    PointHandler {
+        id: selectingPress
+        acceptedButtons: Qt.LeftButton
+        enabled: edit.selectByMouse
+        onActiveChanged: if (active) edit.keysBeforeSelection = TranscriptUi.keysBeforePress(edit)
+    }
+    // Given back here by a popup or sheet that closed (a reply written or cancelled): on they go.
+    onActiveFocusChanged: if (activeFocus && !selectingPress.active && keysBeforeSelection !== null) keysBack()
     readonly property bool replies: edit.transcript !== null && edit.transcript.canReply
     // The covers take the colour the text stands on, tints of its row included.
     function startFading() {
@@ -68,7 +89,7 @@ TextEdit {
         gesturePolicy: TapHandler.WithinBounds
         // Handlers see the press before the text takes the keys for it.
         property Item keysBefore: null
-        onPressedChanged: if (pressed) keysBefore = edit.Window.activeFocusItem
+        onPressedChanged: if (pressed) keysBefore = TranscriptUi.keysBeforePress(edit) ?? edit.Window.activeFocusItem
         onTapped: (point) => {
             menu.wanted = true;
             (menu.item as PlainMenu).popupAfterPress(keysBefore, edit.Window.activeFocusItem, point.position);

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQuickWindow>
 
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Transcript/DurationText.hpp"
@@ -83,6 +84,15 @@ void TranscriptUi::copy(const QString& text) const {
 }
 
 void TranscriptUi::textSelected(QQuickItem* text) const { MessageSelection::textSelected(text); }
+
+QQuickItem* TranscriptUi::keysBeforePress(QQuickItem* pressed) const {
+    auto* window = pressed ? pressed->window() : nullptr;
+    auto* focus = window ? window->activeFocusItem() : nullptr;
+    if (!focus) return nullptr;
+    if (auto* before = focus->property("keysBeforeSelection").value<QQuickItem*>()) return before;
+    // A second drag in the text that holds them keeps where they were before the first.
+    return focus == pressed ? nullptr : focus;
+}
 
 void TranscriptUi::copySelection(const QString& selection) const {
     if (selection.isEmpty()) return;

@@ -51,6 +51,9 @@ public:
     Q_INVOKABLE QString plainSelection(const QString& selection) const;
     // A text outside a message selected something: every other shown selection goes.
     Q_INVOKABLE void textSelected(QQuickItem* text) const;
+    // Where the keys were before a press on `pressed`: the window's focus, or, when a selection
+    // made by a press there holds them (its `keysBeforeSelection`), where they were before that.
+    Q_INVOKABLE QQuickItem* keysBeforePress(QQuickItem* pressed) const;
     // Opens a link of agent or host text after a click; false (and nothing opened) for any link
     // that is not http, https or mailto.
     Q_INVOKABLE bool openLink(const QString& link) const;
