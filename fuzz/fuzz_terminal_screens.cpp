@@ -11,11 +11,12 @@
 // after it resize (libvterm drops NUL bytes anyway), a NUL and 0xff switch to the other screen.
 // A size byte b gives 1 + b % 40 rows or 1 + b % 100 columns.
 //
-// With the first byte's top bit set, the rest is read as a program instead (`generated`): each
+// With the first byte from 0x80 to 0xbf, the rest is read as a program instead (`generated`): each
 // byte picks a kind of thing a program writes (text of every class of character as valid UTF-8:
 // ASCII, wide, emoji with modifiers and joiners, combining marks of every block that has them,
 // Hangul jamo, any code point; cursor moves, margins, the alternate screen, insert mode, lines
 // of double width, repeats) or a resize, down to one column, and the bytes after it which one.
+// From 0xc0 on, the rest chooses words of the emulator's whole vocabulary (`mg_fuzz::Vocabulary`).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,14 +31,11 @@
 #include "MGKit/Terminal/TerminalScreen.hpp"
 #include "mgd/terminals/screen.hpp"
 #include "proto/tests/support/every_character.hpp"
+#include "terminal_vocabulary.hpp"
 
 namespace {
 
-struct Step {
-    std::string output; // fed before the resize or the switch
-    int rows = 0, cols = 0; // 0 at the end or for a switch
-    bool other_screen = false;
-};
+using mg_fuzz::Step;
 
 // Turns the alternate screen on and off by turns.
 const std::string& switch_bytes(bool& alternate) {
@@ -95,6 +93,8 @@ void daemon_screens(int rows, int cols, const std::vector<Step>& steps, bool com
             (void)single.alternate(); // parses it
         }
         check_daemon_reads(batch, single);
+        (void)batch.take_queried();
+        (void)single.take_queried();
         if (step.other_screen) {
             const auto& bytes = switch_bytes(alternate);
             batch.feed(bytes_of(bytes));
@@ -124,9 +124,21 @@ void check_cursor(const mgkit::TerminalScreen& s) {
 
 // Every text the app's view takes from its screen: the rows, the runs it paints and a cell; the
 // scrollback (thousands of rows) only at the end.
-void check_app_reads(const mgkit::TerminalScreen& s, bool scrollback = false) {
+void check_app_reads(mgkit::TerminalScreen& s, bool scrollback = false) {
     check_cursor(s);
     check_utf16("app screen", s.text());
+    check_utf16("app title", s.title());
+    if (const auto damage = s.takeDamage(); damage && (damage->first < 0 || damage->second >= s.rows() || damage->first > damage->second)) {
+        std::fprintf(stderr, "damage %d..%d on %d rows\n", damage->first, damage->second, s.rows());
+        std::abort();
+    }
+    for (int row = 0; row < s.rows(); ++row)
+        for (const auto& [first, last] : s.hyperlinkColumns(row))
+            if (first < 0 || last >= s.cols() || first > last) {
+                std::fprintf(stderr, "a link over columns %d..%d of %d\n", first, last, s.cols());
+                std::abort();
+            }
+    if (const auto link = s.hyperlinkAt(s.cursor())) check_utf16("app link", *link);
     if (scrollback && s.scrollbackSize() > 0)
         check_utf16("app scrollback", s.text({-s.scrollbackSize(), 0}, {-1, s.cols() - 1}));
     std::vector<mgkit::TerminalRun> runs;
@@ -184,11 +196,9 @@ constexpr Block emoji_blocks[] = {{0x1f300, 0x1f5ff}, {0x1f600, 0x1f64f}, {0x1f6
 constexpr Block jamo_blocks[] = {{0x1100, 0x115f}, {0x1160, 0x11a7}, {0x11a8, 0x11ff}, {0xa960, 0xa97f}, {0xd7b0, 0xd7ff}};
 
 // Reads the program's bytes, each taken from the input in turn (0 past its end).
-class Program {
+class Program : public mg_fuzz::Choices {
 public:
-    Program(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
-    bool done() const { return p_ >= end_; }
-    std::uint8_t next() { return p_ < end_ ? *p_++ : 0; }
+    using Choices::Choices;
     // Two bytes, high first, into [0, n).
     std::uint32_t wide(std::size_t n) {
         const std::uint32_t high = next();
@@ -202,10 +212,6 @@ public:
         const Block& b = blocks[next() % N];
         return b.first + wide(b.last - b.first + 1);
     }
-
-private:
-    const std::uint8_t* p_;
-    const std::uint8_t* end_;
 };
 
 std::vector<Step> generated(Program program, int rows, int cols) {
@@ -289,13 +295,7 @@ std::vector<Step> generated(Program program, int rows, int cols) {
             break;
         }
         case 19: // another read: what came so far reaches the screens apart from what follows
-            if (program.next() % 3 == 0) {
-                steps.back().other_screen = true;
-            } else {
-                steps.back().rows = rows;
-                steps.back().cols = cols;
-            }
-            steps.emplace_back();
+            mg_fuzz::end_step(steps, program.next() % 3 == 0, rows, cols);
             break;
         }
     }
@@ -307,7 +307,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const int rows = rows_of(data[0]), cols = cols_of(data[1]);
     std::vector<Step> steps(1);
-    if (data[0] & 0x80) steps = generated(Program(data + 2, size - 2), rows, cols);
+    if (data[0] >= 0xc0) steps = mg_fuzz::Vocabulary(mg_fuzz::Choices(data + 2, size - 2), rows, cols).steps();
+    else if (data[0] & 0x80) steps = generated(Program(data + 2, size - 2), rows, cols);
     for (std::size_t i = 2; i < size && !(data[0] & 0x80); ++i) {
         if (data[i] != 0) {
             steps.back().output += static_cast<char>(data[i]);

@@ -1,5 +1,7 @@
 #include "MGKit/Terminal/TerminalHyperlinks.hpp"
 
+#include <algorithm>
+
 namespace mgkit {
 
 void TerminalHyperlinks::sequence(const QByteArray& body, Place at, int cols, const TextOf& textOf) {
@@ -43,8 +45,9 @@ std::vector<std::pair<int, int>> TerminalHyperlinks::columns(std::int64_t line, 
     for (const auto& s : spans_) {
         if (line < s.from.line || line > s.to.line) continue;
         if (textOf(s.from, s.to) != s.text) continue;
+        // A link written on a wider screen ends at its last column now.
         const int first = line == s.from.line ? s.from.col : 0;
-        const int last = line == s.to.line ? s.to.col : cols - 1;
+        const int last = std::min(line == s.to.line ? s.to.col : cols - 1, cols - 1);
         if (first <= last) out.emplace_back(first, last);
     }
     return out;

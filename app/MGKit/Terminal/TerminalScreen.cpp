@@ -508,18 +508,18 @@ void TerminalScreen::Plain::csiFinal(unsigned char b) {
     if (b != 'h' && b != 'l') return;
     const bool set = b == 'h';
     if (privateMode) read.remove_prefix(1);
-    while (!read.empty()) {
-        const auto semicolon = read.find(';');
-        const auto field = read.substr(0, semicolon);
-        read.remove_prefix(semicolon == std::string_view::npos ? read.size() : semicolon + 1);
-        bool ok = false;
-        const int mode = QByteArray::fromRawData(field.data(), qsizetype(field.size())).toInt(&ok);
-        if (!ok) continue;
-        if (!privateMode && mode == 4) insert = set;
-        if (privateMode && mode == 69) sideMargins = set;
-        if (privateMode && mode == 6) origin = origin || set;
-        if (privateMode && !set && (mode == 1049 || mode == 1047 || mode == 47)) unsure = unsure || designated;
+    // libvterm sets and resets the first mode of a list only, and none after another leader or
+    // with intermediates; parameters cut at the limit leave the mode unknown.
+    if (read.find_first_not_of("0123456789:;") != std::string_view::npos) return;
+    if (paramsSize == paramsLimit) {
+        unsure = true;
+        return;
     }
+    const long mode = mg_proto::vterm_first_parameter(read);
+    if (!privateMode && mode == 4) insert = set;
+    if (privateMode && mode == 69) sideMargins = set;
+    if (privateMode && mode == 6) origin = origin || set;
+    if (privateMode && !set && (mode == 1049 || mode == 1047 || mode == 47)) unsure = unsure || designated;
 }
 
 void TerminalScreen::penToEngine() {

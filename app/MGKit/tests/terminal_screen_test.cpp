@@ -7,6 +7,7 @@
 
 #include "MGKit/Terminal/TerminalLinks.hpp"
 #include "MGKit/Terminal/TerminalScreen.hpp"
+#include "proto/tests/support/terminal_modes.hpp"
 
 namespace mgkit {
 namespace { namespace MG_UNITY_ID {
@@ -456,6 +457,34 @@ TEST(TerminalScreen, ASmallerScreenKeepsNoMarginOrSavedCursorPastItsEdges) {
         EXPECT_EQ(held->rowText(4), "x") << how;
         EXPECT_EQ(held->cursor().col, 0) << how;
     }
+}
+
+// Every mode libvterm keeps, at the edges of the screen, then the screen made smaller down to one
+// cell in every order against the alternate screens: the cursor stays on the screen, erases and
+// writes on every row land there (a line of double width that origin mode kept from being made
+// single on one column put the cursor before the first column).
+TEST(TerminalScreen, EveryModeSurvivesEveryResizeDownToOneCell) {
+    for (const bool fast : {true, false})
+        for (const auto& c : mg_testing::mode_cases()) {
+            TerminalScreen s(c.rows, c.cols);
+            s.setFastPaths(fast);
+            const auto where = c.name + (fast ? "" : ", the engine alone");
+            auto check = [&] {
+                (void)s.text();
+                const auto at = s.cursor();
+                return at.row >= 0 && at.row < s.rows() && at.col >= 0 && at.col < s.cols();
+            };
+            for (const auto& step : c.steps) {
+                s.feed(QByteArray(step.output.data(), qsizetype(step.output.size())));
+                ASSERT_TRUE(check()) << where;
+                if (step.rows == 0) continue;
+                s.resize(step.rows, step.cols);
+                ASSERT_TRUE(check()) << where;
+            }
+            ASSERT_EQ(s.rows(), c.final_rows) << where;
+            for (int row = 0; row < c.final_rows; ++row)
+                ASSERT_TRUE(s.rowText(row).startsWith('x')) << where << ":\n" << s.text().toStdString();
+        }
 }
 
 // Erased and scrolled-in cells take the pen's background, not its other attributes.

@@ -96,8 +96,10 @@ void Screen::Tracker::take(std::uint8_t b) {
             intermediate = hash = false;
         } else if (b == 0x18 || b == 0x1a) {
             state = State::ground;
-        } else if (b >= 0x20 && params.size() < 64) {
-            params.push_back(static_cast<char>(b)); // a control inside acts at once
+        } else if (b >= 0x20) {
+            // A control inside acts at once.
+            if (params.size() < 64) params.push_back(static_cast<char>(b));
+            else params_cut = true;
         }
         return;
     case State::string:
@@ -118,6 +120,7 @@ void Screen::Tracker::after_escape(std::uint8_t b) {
     if (b == '[') {
         state = State::csi;
         params.clear();
+        params_cut = false;
     } else if (b == ']' || b == 'P') {
         state = State::string; // libvterm reads only these as strings
     } else if (b == 'c' && !intermediate) {
@@ -143,31 +146,38 @@ void Screen::Tracker::after_escape(std::uint8_t b) {
 }
 
 void Screen::Tracker::finish(std::uint8_t final) {
-    if (final == 'r' && (params.empty() || std::isdigit(static_cast<unsigned char>(params[0])) || params[0] == ';')) {
+    // libvterm reads a mode or a region only from parameters alone (no leader but the '?' of a
+    // mode, no intermediates).
+    if (params_cut) {
+        // Not known: taken as a region and no wraps, which shorten nothing (and side margins
+        // that may be on, as double lines may be).
+        if (final == 'r') partial_region = true;
+        if (final == 'h' || final == 'l') {
+            double_lines = true;
+            autowrap = false;
+        }
+        return;
+    }
+    const bool plain = params.find_first_not_of("0123456789:;") == std::string::npos;
+    if (final == 'r' && plain) {
         // DECSTBM: no numbers (or zeros) is the whole screen.
-        int top = 0, bottom = 0;
-        const auto semi = params.find(';');
-        top = std::atoi(params.substr(0, semi).c_str());
-        if (semi != std::string::npos) bottom = std::atoi(params.substr(semi + 1).c_str());
-        region_top = top;
-        region_bottom = bottom;
+        // libvterm parts parameters at a ':' too.
+        const auto semi = params.find_first_of(";:");
+        const long top = std::max(mg_proto::vterm_first_parameter(params), 0L);
+        const long bottom = semi == std::string::npos ? 0 : std::max(mg_proto::vterm_first_parameter(std::string_view(params).substr(semi + 1)), 0L);
+        region_top = static_cast<int>(top);
+        region_bottom = static_cast<int>(bottom);
         partial_region = top > 1 || bottom > 0;
     } else if (final == 'p' && (params.find('!') != std::string::npos || params.find('"') != std::string::npos)) {
         // A soft reset (or a conformance level, which makes one): whether lines wrap after it is
         // left unknown, and wrapping is not counted on.
         autowrap = false;
     } else if ((final == 'h' || final == 'l') && params.starts_with('?')) {
-        // DECLRMM (69): left and right margins.
-        std::string_view rest(params);
-        rest.remove_prefix(1);
-        while (!rest.empty()) {
-            const auto semi = rest.find(';');
-            const auto mode = rest.substr(0, semi);
-            if (mode == "69") side_margins = final == 'h';
-            if (mode == "7") autowrap = final == 'h';
-            if (semi == std::string_view::npos) break;
-            rest.remove_prefix(semi + 1);
-        }
+        // DECLRMM (69): left and right margins; DECAWM (7). libvterm takes the first mode only.
+        const long mode = mg_proto::vterm_first_parameter(std::string_view(params).substr(1));
+        if (params.find_first_not_of("0123456789:;", 1) != std::string::npos) return;
+        if (mode == 69) side_margins = final == 'h';
+        if (mode == 7) autowrap = final == 'h';
     }
 }
 
@@ -383,6 +393,7 @@ void Screen::resize(std::uint16_t rows, std::uint16_t cols) {
     input_.engine_settled();
     tracker_.state = Tracker::State::ground;
     tracker_.params.clear();
+    tracker_.params_cut = false;
     tracker_.partial_region = false;
 }
 

@@ -66,13 +66,14 @@ private:
         enum class State : std::uint8_t { ground, escape, csi, string, string_escape };
         State state = State::ground;
         std::string params;      // of the control sequence being read
+        bool params_cut = false;  // it had more than are kept
         bool intermediate = false; // the escape being read has intermediates
         bool partial_region = false; // a top and bottom margin were set
         int region_top = 0, region_bottom = 0;
         bool side_margins = false; // left and right margins are in use
         bool autowrap = true;      // known to be on: a line wider than the screen goes on below
         bool hash = false;         // the escape being read has a '#' among its intermediates
-        bool double_lines = false; // a line of double width or height was asked for since a reset
+        bool double_lines = false; // a line of double width or height was asked for since a reset (or a mode not known)
         int utf8_needed = 0;
         void take(std::uint8_t byte);
         void after_escape(std::uint8_t byte);

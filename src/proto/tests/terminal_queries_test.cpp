@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mg_proto/terminal_queries.hpp"
@@ -48,6 +49,28 @@ TEST(TerminalQueryFilter, ASequencePastTheLimitIsDroppedAndTheTextAfterItPasses)
     mg_proto::TerminalQueryFilter f;
     const std::string garbage = "\x1b[" + std::string(mg_proto::TerminalQueryFilter::sequence_limit * 4, '1') + "m";
     EXPECT_EQ(f.take(garbage + "after"), "after");
+}
+
+// libvterm keeps a left margin past the last column on the right edge, where no column is, and
+// puts the cursor there in origin mode: such a margin is dropped, any other passes.
+TEST(TerminalQueryFilter, ALeftMarginPastTheLastColumnIsDropped) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\x1b[11s", ""},
+        {"\x1b[11;12s", ""},
+        {"\x1b[00000011:3s", ""},
+        {"\x1b[99999999999999999999s", ""},
+        {"\x1b[10s", "\x1b[10s"},
+        {"\x1b[2;11s", "\x1b[2;11s"},
+        {"\x1b[s", "\x1b[s"},
+        {"\x1b[?11s", "\x1b[?11s"}, // not a margin
+        {"\x1b[11 s", "\x1b[11 s"},
+    };
+    for (const auto& [output, expected] : cases) {
+        mg_proto::TerminalQueryFilter f;
+        EXPECT_EQ(f.take(output + "a"), output + "a") << "width not known: " << output;
+        f.set_columns(10);
+        EXPECT_EQ(f.take(output + "a"), expected + "a") << output;
+    }
 }
 
 // The screens mend every character but ASCII to U+FFFD on a single column before this filter;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "mgd/terminals/screen.hpp"
+#include "proto/tests/support/every_character.hpp"
+#include "proto/tests/support/terminal_modes.hpp"
 
 namespace mgd::terminals_testing {
 namespace {
@@ -37,6 +39,11 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
         {"left and right margins", "\x1b[?69h\x1b[5;20s" + lines(0, 200)},
         {"a soft reset", "\x1b[3;8r\x1b[!p" + lines(0, 200)},
         {"a full reset", "\x1b[3;8r\x1b" "c" + lines(0, 200)},
+        // libvterm parts parameters at a colon too, and sets only the first mode of a list.
+        {"a scroll region parted by a colon", "\x1b[1:8r" + lines(0, 200)},
+        {"a scroll region after many zeros", "\x1b[" + std::string(80, '0') + "1;8r" + lines(0, 200)},
+        {"no autowrap, then a list that names it second", "\x1b[?7l\x1b[?25;7h" + std::string(300, 'w') + "\r\n" + lines(0, 200)},
+        {"a region with an intermediate", "\x1b[3;8r\x1b[1 r" + lines(0, 200)},
         {"colours before the lines", "\x1b[41;33mred\x1b[0m\r\n\x1b[44m" + lines(0, 200)},
         {"lines wider than the screen", [&] {
              std::string s;
@@ -194,6 +201,33 @@ TEST(TerminalScreen, ASmallerScreenKeepsNoMarginOrSavedCursorPastItsEdges) {
         s.resize(c.smaller_rows, c.smaller_cols);
         s.feed(bytes(c.after));
         EXPECT_EQ(s.text(), c.expected) << c.name;
+    }
+}
+
+// Every mode libvterm keeps, at the edges of the screen, then the screen made smaller down to one
+// cell in every order against the alternate screens: erases and writes on every row land there,
+// and every read is UTF-8 (libvterm wrote through a missing cell on a line of double width that
+// origin mode kept from being made single on one column).
+TEST(TerminalScreen, EveryModeSurvivesEveryResizeDownToOneCell) {
+    for (const auto& c : mg_testing::mode_cases()) {
+        terminals::Screen s(static_cast<std::uint16_t>(c.rows), static_cast<std::uint16_t>(c.cols));
+        for (const auto& step : c.steps) {
+            s.feed(bytes(step.output));
+            ASSERT_TRUE(mg_testing::strict_utf8(s.text())) << c.name;
+            if (step.rows == 0) continue;
+            s.resize(static_cast<std::uint16_t>(step.rows), static_cast<std::uint16_t>(step.cols));
+            ASSERT_TRUE(mg_testing::strict_utf8(s.text())) << c.name;
+        }
+        const auto text = s.text();
+        std::vector<std::string> rows;
+        for (std::size_t at = 0;;) {
+            const auto end = text.find('\n', at);
+            rows.push_back(text.substr(at, end - at));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.final_rows)) << c.name << ":\n" << text;
+        for (const auto& row : rows) ASSERT_TRUE(row.starts_with('x')) << c.name << ":\n" << text;
     }
 }
 

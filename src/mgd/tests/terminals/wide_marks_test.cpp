@@ -89,6 +89,10 @@ TEST(TerminalScreenCharacters, AWideMarkTooWideForTheScreenJoinsTheCharacterBefo
         // Split across two reads, and cut inside the mark.
         {2, "A\xe3\x80", "A\xe3\x80\xaf", "\xaf"},
         {4, "A\xe3\x80\xaa\xe3\x80\xab\xe3\x80\xac", "A\xe3\x80\xaa\xe3\x80\xab\xe3\x80\xac"},
+        // A form longer than needed is U+FFFD to libvterm, one column wide (not the control or
+        // DEL it spells, which take none).
+        {4, "\xc1\xbf\xe3\x80\xad\xe3\x80\xad\xe3\x80\xad", "\xef\xbf\xbd\xe3\x80\xad\xe3\x80\xad\xe3\x80\xad"},
+        {4, "\xe0\x80\x80\xe3\x80\xad\xe3\x80\xad", "\xef\xbf\xbd\xe3\x80\xad\xe3\x80\xad"},
         // In a title the mark is no text: it passes as it is.
         {2, "\x1b]0;A\xe3\x80\xaf\x07" "B", "B"},
     };

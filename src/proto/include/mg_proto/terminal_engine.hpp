@@ -301,7 +301,12 @@ struct VtermCursorLook {
 // turned left and right margins on (DECLRMM).
 //
 // On a single column every line becomes of single width: libvterm gives a line of double width
-// no column there (the query filter keeps new ones out).
+// no column there (the query filter keeps new ones out), and a cursor put on one stands before
+// the first column. The lines go by DECLRMM, which libvterm takes as making every line of
+// single width at once, whatever the cursor, the margins and origin mode (a line put single
+// row by row through cursor moves stays double where origin mode keeps the moves in the scroll
+// region). libvterm keeps one set of line widths for both screens, so this covers the screen not
+// shown too.
 template <class Write>
 void settle_smaller(VTermState* state, int rows, int cols, VtermCursorLook look, bool side_margins, Write&& write) {
     VTermPos cursor;
@@ -321,17 +326,8 @@ void settle_smaller(VTermState* state, int rows, int cols, VtermCursorLook look,
         for (const char c : bytes) *p++ = c;
     };
     if (cols == 1) {
-        // DECSWL, which libvterm takes only without side margins.
-        put("\x1b[?69l");
-        write(out, static_cast<std::size_t>(p - out));
-        for (int row = 0; row < rows; ++row) {
-            p = out;
-            move(row, 0);
-            put("\x1b#5");
-            write(out, static_cast<std::size_t>(p - out));
-        }
-        p = out;
-        if (side_margins) put("\x1b[?69h");
+        put("\x1b[?69h");
+        if (!side_margins) put("\x1b[?69l");
     }
     // Both margins the whole screen, then the saved cursor restored, to see where it is (this
     // also takes its pen and look, given back below).

@@ -17,12 +17,25 @@
 // The output is any byte container with `+= char` and `append(const char*, size)`: the
 // daemon's std::string and the app's QByteArray alike.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 namespace mg_proto {
+
+// The first parameter of a control sequence's parameter bytes (after its leader), as libvterm
+// reads it: digits up to a ';' or ':', -1 when there are none. libvterm sets and resets only the
+// first mode of a list.
+constexpr long vterm_first_parameter(std::string_view params) noexcept {
+    long v = -1;
+    for (const char c : params) {
+        if (c < '0' || c > '9') break;
+        v = std::min<long>((v < 0 ? 0 : v) * 10 + (c - '0'), 1L << 30);
+    }
+    return v;
+}
 
 class TerminalQueryFilter {
 public:
@@ -58,6 +71,13 @@ public:
     void set_single_column(bool on) {
         if (on && !single_column_ && state_ == State::csi) held_ = narrowed(held_);
         single_column_ = on;
+    }
+
+    // The screen's width: a left margin (DECSLRM) past its last column is dropped, as libvterm
+    // takes one on the right edge, where no column is, and puts the cursor there in origin mode.
+    void set_columns(int cols) {
+        columns_ = cols;
+        set_single_column(cols == 1);
     }
 
     // The engine was brought out of any sequence by bytes of the screen's own (a resize): a
@@ -209,7 +229,7 @@ private:
             } else if (is_final(c)) {
                 const bool mode_request = dollar_ && c == 'p';
                 const bool blind_repeat = c == 'b' && !repeatable_;
-                if (state_ == State::csi && !mode_request && !blind_repeat) {
+                if (state_ == State::csi && !mode_request && !blind_repeat && !(c == 's' && margin_past_edge())) {
                     out.append(held_.data(), held_.size());
                     out += c;
                 } else {
@@ -252,6 +272,12 @@ private:
         }
     }
 
+    // The control sequence held is DECSLRM's parameters with a left margin past the last column.
+    bool margin_past_edge() const {
+        const std::string_view params = std::string_view(held_).substr(held_.find('[') + 1);
+        return params.find_first_not_of("0123456789;:") == std::string_view::npos && vterm_first_parameter(params) > columns_;
+    }
+
     // `bytes` with each character but ASCII (a lead byte and its continuations) as U+FFFD.
     static std::string narrowed(std::string_view bytes) {
         std::string out;
@@ -285,6 +311,7 @@ private:
     bool dollar_ = false;
     int separators_ = 0;
     bool single_column_ = false;
+    long columns_ = 1L << 30;
     bool repeatable_ = false; // the last character takes a column
     bool lone_escape_ = false; // the engine was left inside an escape, a control sequence or a string
 };

@@ -77,6 +77,7 @@ public:
             std::uint32_t c = length == 1 ? 0xFFFD : b & (0x7fu >> length);
             std::size_t k = 1;
             for (; k < length && i + k < out.size(); ++k) c = c << 6 | (static_cast<unsigned char>(out[i + k]) & 0x3fu);
+            c = engine_character(c, length);
             if (wide_mark(c)) {
                 if (glyph_width() + 2 > cols_) {
                     nuls_.push_back(i);
@@ -108,6 +109,15 @@ private:
     // libvterm's parser states (parser.c), as far as they tell text from the rest.
     enum class State : std::uint8_t { normal, escape, csi_leader, csi_args, csi_intermediate, string, string_escape };
     static constexpr int kept = 16;
+
+    // What libvterm's decoder makes of a character of `length` bytes: a longer form than needed,
+    // a surrogate, U+FFFE and U+FFFF are U+FFFD (one column, where an overlong control or DEL
+    // would be taken for no width).
+    static constexpr std::uint32_t engine_character(std::uint32_t c, std::size_t length) noexcept {
+        const std::size_t needed = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : c < 0x200000 ? 4 : c < 0x4000000 ? 5 : 6;
+        if (needed < length || (c >= 0xd800 && c <= 0xdfff) || c == 0xfffe || c == 0xffff) return 0xFFFD;
+        return c;
+    }
 
     void end_glyph() noexcept {
         width_ = 0;
@@ -277,7 +287,7 @@ public:
     }
 
     void set_columns(int cols) {
-        queries_.set_single_column(cols == 1);
+        queries_.set_columns(cols);
         utf8_.set_single_column(cols == 1);
         marks_.set_columns(cols);
     }
