@@ -221,10 +221,12 @@ int pair(const core::RunArgs& args, const core::PairCommand& cmd) {
 int main_impl(int argc, char** argv) {
     // Freed JSON documents would otherwise go back to the kernel on every request. The bound
     // holds for each thread's arena, whose free top only a free in it gives back, and some
-    // twenty threads run requests: past it, a large reply or screen goes back as it is freed.
+    // twenty threads run requests. A block of 4 MiB and more (a paste, its frame and its socket
+    // buffer, a large reply) is mapped on its own and goes back as it is freed: in an arena it
+    // would stay behind any small block allocated after it, for every one of those threads.
     // The request pool gives back the free memory left inside the arenas once requests end.
     ::mallopt(M_TRIM_THRESHOLD, 32 << 20);
-    ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
 
     raise_open_files_limit();
     logging::install();
