@@ -8,6 +8,9 @@ void AppModel::openChat(const mgkit::AgentSession& chat, const std::string& host
     // Copied first: each switch below may rebuild the lists the caller took the chat from.
     const auto id = chat.id;
     const auto workspaceId = chat.workspaceId;
+    // Opened without a position, the chat shows as it is: a reveal its last view left unfinished
+    // is not carried into this opening.
+    if (!seq) reveal_->clear(id);
     if (!workspaceId) {
         showChats();
         setSelectedFreeTerminal(std::nullopt);
