@@ -270,6 +270,13 @@ TEST_F(Stops, TheEmojiProgramEndsWithTheDaemon) {
     // The program waits on a child of its own, so the pids noted are the program's and its child's.
     auto child = slow_program(slow, "hold", "");
     const fs::path program = slow / "pick-emoji";
+    const auto write_program = [&](const Holding& holding) {
+        std::ofstream(program) << "#!/bin/sh\n" << holding.program(child) << "\nprintf '\\360\\237\\232\\200\\n'\n";
+        fs::permissions(program, fs::perms::owner_all);
+    };
+    // Written before the project comes: its first pick starts with it, and a pick that found no
+    // program could take the request below for its own.
+    write_program(holdings().front());
     host = std::make_unique<Host>(std::vector<std::string>{"--emoji-cli", program.string()});
     client = std::make_unique<Client>(*host, host->token());
     fs::create_directories(dir.path() / "qzx");
@@ -279,8 +286,7 @@ TEST_F(Stops, TheEmojiProgramEndsWithTheDaemon) {
     for (const auto& holding : holdings())
     for (const auto& s : stops()) {
         SCOPED_TRACE(std::string(s.name) + ", the program waiting on " + holding.name);
-        std::ofstream(program) << "#!/bin/sh\n" << holding.program(child) << "\nprintf '\\360\\237\\232\\200\\n'\n";
-        fs::permissions(program, fs::perms::owner_all);
+        write_program(holding);
         client->call(Request::make<K::ProjectAutoEmoji>(req::ProjectRef{project.id}));
         ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
             << "the emoji program never ran";
