@@ -302,20 +302,10 @@ void GroupList::stop_all(std::chrono::milliseconds grace) {
 }
 
 void SessionList::add(pid_t leader) {
-    {
-        std::lock_guard lock(mutex_);
-        sweep();
-        if (!stopped_) {
-            running_.insert(leader);
-            exit_watch::add_tool_session(leader);
-            return;
-        }
-    }
-    // Started after the stop named its sessions (a request between two of its git runs): no
-    // pass of the stop would end it, and what it waits on (a filter's gate) would hold the stop.
-    logging::get("mgd::os")->info("a program started after the stop began is ended pid={}", leader);
-    ::kill(leader, SIGKILL);
-    kill_sessions({leader});
+    std::lock_guard lock(mutex_);
+    sweep();
+    running_.insert(leader);
+    exit_watch::add_tool_session(leader);
 }
 
 void SessionList::release(pid_t leader) {
@@ -333,7 +323,6 @@ void SessionList::stop_all(std::chrono::milliseconds grace) {
     {
         std::lock_guard lock(mutex_);
         ++stopping_;
-        stopped_ = true;
         sessions.insert(running_.begin(), running_.end());
         sessions.insert(released_.begin(), released_.end());
     }

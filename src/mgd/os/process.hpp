@@ -104,8 +104,7 @@ public:
     // The leader has ended and what its runner waited on is done: it is reaped here, now or once
     // its session is empty. Its status must have been read (waitid with WNOWAIT).
     void release(pid_t leader);
-    // Stops every listed session (stop_groups); leaders released meanwhile are reaped after, and
-    // a leader added from then on is killed with its session as it comes.
+    // Stops every listed session (stop_groups); leaders released meanwhile are reaped after.
     void stop_all(std::chrono::milliseconds grace);
     // Listed sessions, their leaders running or not.
     std::size_t size();
@@ -119,8 +118,6 @@ private:
     std::set<pid_t> running_;
     std::set<pid_t> released_;
     int stopping_ = 0;
-    // Once a stop began, what is added is ended at once.
-    bool stopped_ = false;
 };
 
 // The programs the daemon runs to their end (git, the `unity` tool, forge tools, the emoji

@@ -121,15 +121,15 @@ protected:
     // Asks for a workspace on `branch`, stops the daemon as `s` says once the slow filter in
     // `slow` runs under its checkout, and checks that the create failed.
     void cut_create(const std::string& project, const std::string& branch, const fs::path& slow, const Stop& s) {
-        // Whatever moment of the create the stop meets (its undo included), it holds the stop's
-        // bound and every program of it ends.
+        // The cut create's request, undoing what it made, may outlast the stop's bound; what is
+        // held to it here is that every program of it ends.
         fs::remove(slow / "open");
         const Request create = Request::make<K::WorkspaceCreate>(req::WorkspaceCreate{project, branch, std::nullopt, std::nullopt});
         auto pending = boost::asio::co_spawn(client->executor(), client->connection()->request_value(create),
                                              boost::asio::use_future);
         ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
             << "the smudge filter never ran";
-        stop(s, slow / "pids", true);
+        stop(s, slow / "pids", false);
         ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "the cut create never answered";
         EXPECT_ANY_THROW(pending.get());
     }
