@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <set>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -19,22 +21,31 @@ namespace mgd::os::exit_watch {
 
 namespace {
 
-enum class WatchOp : std::int32_t { AddGroup = 1, RemoveGroup, AddSession, RemoveSession, AddToolSession, RemoveToolSession };
+enum class WatchOp : std::int32_t {
+    AddGroup = 1,
+    RemoveGroup,
+    AddSession,
+    RemoveSession,
+    AddToolSession,
+    RemoveToolSession,
+    ToolStarting,
+    ToolStarted
+};
 
 // One datagram each: a sequenced packet socket keeps them whole and in order, and every one the
 // daemon sent is read before the end of the socket.
 struct WatchMessage {
     WatchOp op;
-    std::int32_t pid;
+    std::int32_t pid; // a token, for a starting tool
 };
 
 std::atomic<int> watch_daemon_end{-1};
 
-void tell_watcher(WatchOp op, pid_t pid) {
+void tell_watcher(WatchOp op, std::int32_t pid) {
     int fd = watch_daemon_end.load(std::memory_order_acquire);
-    if (fd < 0 || pid <= 0)
+    if (fd < 0 || pid == 0)
         return;
-    WatchMessage m{op, static_cast<std::int32_t>(pid)};
+    WatchMessage m{op, pid};
     // A watcher that is gone can do nothing more; the daemon goes on without it.
     while (::send(fd, &m, sizeof m, MSG_NOSIGNAL) < 0 && errno == EINTR) {
     }
@@ -75,6 +86,7 @@ void keep_only_watch_socket(int socket) {
     ::prctl(PR_SET_NAME, "mgd-exit-watch", 0, 0, 0);
     keep_only_watch_socket(socket);
     std::set<pid_t> groups, sessions, tools;
+    std::set<std::int32_t> starting;
     for (;;) {
         WatchMessage m{};
         ssize_t n = ::recv(socket, &m, sizeof m, 0);
@@ -89,7 +101,19 @@ void keep_only_watch_socket(int socket) {
         case WatchOp::RemoveSession: sessions.erase(m.pid); break;
         case WatchOp::AddToolSession: tools.insert(m.pid); break;
         case WatchOp::RemoveToolSession: tools.erase(m.pid); break;
+        case WatchOp::ToolStarting: starting.insert(m.pid); break;
+        case WatchOp::ToolStarted: starting.erase(m.pid); break;
         }
+    }
+    // Tools the daemon started but had not named yet when it died.
+    if (!starting.empty()) {
+        std::set<std::string> entries;
+        for (std::int32_t token : starting)
+            entries.insert(tool_start_entry(static_cast<std::uint32_t>(token)));
+        const pid_t own = ::getsid(0); // the daemon's session, which the tools left
+        for (pid_t session : process::sessions_carrying(entries))
+            if (session > 1 && session != own)
+                tools.insert(session);
     }
     end_watched(groups, sessions, tools, grace);
     ::_exit(0);
@@ -118,11 +142,31 @@ void start(std::chrono::milliseconds grace) {
     watch_daemon_end.store(ends[0], std::memory_order_release);
 }
 
-void add_group(pid_t group) { tell_watcher(WatchOp::AddGroup, group); }
-void remove_group(pid_t group) { tell_watcher(WatchOp::RemoveGroup, group); }
-void add_session(pid_t leader) { tell_watcher(WatchOp::AddSession, leader); }
-void remove_session(pid_t leader) { tell_watcher(WatchOp::RemoveSession, leader); }
-void add_tool_session(pid_t leader) { tell_watcher(WatchOp::AddToolSession, leader); }
-void remove_tool_session(pid_t leader) { tell_watcher(WatchOp::RemoveToolSession, leader); }
+void add_group(pid_t group) {
+    if (group > 0) tell_watcher(WatchOp::AddGroup, group);
+}
+void remove_group(pid_t group) {
+    if (group > 0) tell_watcher(WatchOp::RemoveGroup, group);
+}
+void add_session(pid_t leader) {
+    if (leader > 0) tell_watcher(WatchOp::AddSession, leader);
+}
+void remove_session(pid_t leader) {
+    if (leader > 0) tell_watcher(WatchOp::RemoveSession, leader);
+}
+void add_tool_session(pid_t leader) {
+    if (leader > 0) tell_watcher(WatchOp::AddToolSession, leader);
+}
+void remove_tool_session(pid_t leader) {
+    if (leader > 0) tell_watcher(WatchOp::RemoveToolSession, leader);
+}
+void tool_starting(std::uint32_t token) { tell_watcher(WatchOp::ToolStarting, static_cast<std::int32_t>(token)); }
+void tool_started(std::uint32_t token) { tell_watcher(WatchOp::ToolStarted, static_cast<std::int32_t>(token)); }
+
+std::string tool_start_entry(std::uint32_t token) {
+    char text[32];
+    std::snprintf(text, sizeof text, "MGD_TOOL_START=%08x", token);
+    return text;
+}
 
 } // namespace mgd::os::exit_watch

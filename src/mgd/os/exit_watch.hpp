@@ -6,6 +6,8 @@
 // of the socket tells it that the daemon is gone.
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <sys/types.h>
 
 namespace mgd::os::exit_watch {
@@ -27,5 +29,12 @@ void remove_session(pid_t leader);
 // `grace`. The daemon keeps the leader unreaped, and so the id the session's, while it is listed.
 void add_tool_session(pid_t leader);
 void remove_tool_session(pid_t leader);
+// A tool about to start that carries `token` in its environment (tool_start_entry): should the
+// daemon die before it tells add_tool_session, the watcher finds the tool's session by it.
+void tool_starting(std::uint32_t token);
+// Its session was told, or it did not start.
+void tool_started(std::uint32_t token);
+// The environment entry of a starting tool's token.
+std::string tool_start_entry(std::uint32_t token);
 
 } // namespace mgd::os::exit_watch

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <fcntl.h>
 #include <signal.h>
@@ -270,6 +271,21 @@ void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace, std
     kill_sessions(sessions);
 }
 
+std::set<pid_t> sessions_carrying(const std::set<std::string>& entries) {
+    std::set<pid_t> found;
+    each_proc_stat([&](pid_t pid, const ProcStatIds& ids) {
+        if (ids.state == 'Z' || ids.state == 'X')
+            return;
+        std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+        for (std::string entry; std::getline(environ, entry, '\0');)
+            if (entries.count(entry)) {
+                found.insert(static_cast<pid_t>(ids.session));
+                return;
+            }
+    });
+    return found;
+}
+
 void kill_sessions(const std::set<pid_t>& sessions) {
     // Until a pass finds nothing: a process may fork between the scan and its signal.
     for (int pass = 0; pass < 200 && signal_sessions(sessions, SIGKILL) > 0; ++pass)
@@ -301,11 +317,41 @@ void GroupList::stop_all(std::chrono::milliseconds grace) {
     groups_.clear();
 }
 
-void SessionList::add(pid_t leader) {
-    std::lock_guard lock(mutex_);
-    sweep();
-    running_.insert(leader);
+SessionList::Starting SessionList::starting() {
+    static std::mutex mutex;
+    static std::mt19937 random{std::random_device{}()};
+    Starting s;
+    {
+        std::lock_guard lock(mutex);
+        while (s.token == 0) s.token = static_cast<std::uint32_t>(random());
+    }
+    s.entry = exit_watch::tool_start_entry(s.token);
+    exit_watch::tool_starting(s.token);
+    return s;
+}
+
+void SessionList::add(pid_t leader, const Starting& starting) {
+    // The watch first, before a lock or a scan. The leader's id cannot have been a released
+    // one's still on the watch's list, which leaves it before it is reaped.
     exit_watch::add_tool_session(leader);
+    exit_watch::tool_started(starting.token);
+    if (leader <= 0)
+        return;
+    std::chrono::milliseconds grace{};
+    {
+        std::lock_guard lock(mutex_);
+        sweep();
+        running_.insert(leader);
+        if (!stop_grace_)
+            return;
+        grace = *stop_grace_;
+    }
+    // Started once a stop had named its sessions (a request between two of its programs): no
+    // pass of that stop ends it, and what it waits on (a filter's gate) would hold the stop. It
+    // gets what they got, on its runner's own thread: SIGTERM, so that git can undo what it began,
+    // then SIGKILL after the grace.
+    logging::get("mgd::os")->info("a program started after the stop began is stopped pid={}", leader);
+    stop_groups({}, grace, {leader});
 }
 
 void SessionList::release(pid_t leader) {
@@ -323,6 +369,7 @@ void SessionList::stop_all(std::chrono::milliseconds grace) {
     {
         std::lock_guard lock(mutex_);
         ++stopping_;
+        stop_grace_ = stop_grace_ ? std::min(*stop_grace_, grace) : grace;
         sessions.insert(running_.begin(), running_.end());
         sessions.insert(released_.begin(), released_.end());
     }

@@ -4,6 +4,7 @@
 // environment less its secrets unless it is given one of its own.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <map>
@@ -74,6 +75,9 @@ std::size_t signal_sessions(const std::set<pid_t>& sessions, int signal);
 // SIGKILL to every process of each session, until none is left. Blocks.
 void kill_sessions(const std::set<pid_t>& sessions);
 
+// The sessions of the processes whose environment holds one of `entries` ("NAME=VALUE").
+std::set<pid_t> sessions_carrying(const std::set<std::string>& entries);
+
 // SIGTERM to every process group and every process of each session, then SIGKILL to what is
 // left of them once `grace` has passed (sooner when all are gone). Blocks.
 void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace, std::set<pid_t> sessions = {});
@@ -100,11 +104,20 @@ private:
 // leader once the session is empty (checked as sessions come and go) or at stop_all.
 class SessionList {
 public:
-    void add(pid_t leader);
+    // A program about to start on the list: the entry its environment carries, by which the exit
+    // watch finds its session should the daemon die between the start and add().
+    struct Starting {
+        std::uint32_t token = 0;
+        std::string entry;
+    };
+    static Starting starting();
+    // The program of `starting` started as `leader` (pid 0: it did not start).
+    void add(pid_t leader, const Starting& starting);
     // The leader has ended and what its runner waited on is done: it is reaped here, now or once
     // its session is empty. Its status must have been read (waitid with WNOWAIT).
     void release(pid_t leader);
-    // Stops every listed session (stop_groups); leaders released meanwhile are reaped after.
+    // Stops every listed session (stop_groups); leaders released meanwhile are reaped after. A
+    // leader added from then on is stopped as it comes, in add(), with the same grace.
     void stop_all(std::chrono::milliseconds grace);
     // Listed sessions, their leaders running or not.
     std::size_t size();
@@ -118,6 +131,8 @@ private:
     std::set<pid_t> running_;
     std::set<pid_t> released_;
     int stopping_ = 0;
+    // Set by the first stop, for good: the daemon is ending.
+    std::optional<std::chrono::milliseconds> stop_grace_;
 };
 
 // The programs the daemon runs to their end (git, the `unity` tool, forge tools, the emoji

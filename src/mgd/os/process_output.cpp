@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <csignal>
 #include <system_error>
 
@@ -79,6 +81,34 @@ int status_of_ended(pid_t pid) {
     return wait_status(info);
 }
 
+// Tests hold the thread that started the program this names (its file name) between the start
+// and the listing, to kill the daemon there.
+bool held_after_start(const std::string& program) {
+    static const std::string held = [] {
+        const char* v = std::getenv("MG_TEST_HOLD_TOOL_START");
+        return std::string(v ? v : "");
+    }();
+    return !held.empty() && std::filesystem::path(program).filename() == held;
+}
+
+// Starts a program on `listed`, carrying the entry the exit watch can find it by before add().
+pid_t start_listed(Launch& launch, SessionList& listed) {
+    auto starting = SessionList::starting();
+    if (!launch.environment) launch.environment = child_environment_texts();
+    launch.environment->push_back(starting.entry);
+    pid_t pid = 0;
+    try {
+        pid = start(launch);
+    } catch (...) {
+        listed.add(0, starting);
+        throw;
+    }
+    while (held_after_start(launch.program))
+        ::pause();
+    listed.add(pid, starting);
+    return pid;
+}
+
 } // namespace
 
 Output run_captured(const std::vector<std::string>& argv, SessionList* listed) {
@@ -97,9 +127,7 @@ Output run_captured(const std::vector<std::string>& argv, SessionList* listed) {
     launch.out = out_w.fd;
     launch.err = err_w.fd;
     launch.own_session = listed != nullptr;
-    pid_t pid = start(launch);
-    if (listed)
-        listed->add(pid);
+    pid_t pid = listed ? start_listed(launch, *listed) : start(launch);
     out_w.close();
     err_w.close();
 
@@ -148,8 +176,7 @@ Output run_limited(Launch launch, std::chrono::milliseconds limit, SessionList* 
     launch.out = out.write.get();
     launch.err = err.write.get();
     launch.own_session = true;
-    pid_t pid = start(launch);
-    if (listed) listed->add(pid);
+    pid_t pid = listed ? start_listed(launch, *listed) : start(launch);
     out.write.close();
     err.write.close();
     // The ended leader stays unreaped until its output is done: a child of it that holds the

@@ -85,30 +85,85 @@ std::optional<std::string> registered_branch(const fs::path& repository, const f
     return found->branch;
 }
 
+// The folder git keeps for the create's worktree (its HEAD, index and lock): the one locked with
+// the create's own reason, found whatever a cut add or a cut removal left of either.
+std::optional<fs::path> admin_of(const Create& create) {
+    if (create.lock.empty()) return std::nullopt;
+    const fs::path common(git::blocking::git(create.repository, {"rev-parse", "--path-format=absolute", "--git-common-dir"}));
+    std::error_code ec;
+    for (fs::directory_iterator it(common / "worktrees", ec), end; !ec && it != end; it.increment(ec)) {
+        std::ifstream in(it->path() / "locked", std::ios::binary);
+        if (!in) continue;
+        std::string reason{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+        if (reason == create.lock) return it->path();
+    }
+    return std::nullopt;
+}
+
+// Whether the folder holds nothing but the `.git` file git writes first.
+bool only_git_file(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() != ".git" || !it->is_regular_file(ec)) return false;
+    return !ec;
+}
+
+std::vector<std::string> nul_separated(const std::string& out) {
+    std::vector<std::string> items;
+    for (std::size_t at = 0; at < out.size();) {
+        auto end = std::min(out.find('\0', at), out.size());
+        if (end > at) items.emplace_back(out, at, end - at);
+        at = end + 1;
+    }
+    return items;
+}
+
 // The first path in the create's worktree that the create did not make as it is: a file its HEAD
 // does not hold, a change to one it does, or a change staged. Files of HEAD that are missing (a
-// checkout cut short) or there before git read its index (the clones) are the create's.
-std::optional<std::string> path_not_made(const Create& create) {
-    auto files = git::blocking::head_files(create.folder);
+// checkout cut short) or there before git read its index (the clones) are the create's. Read
+// through the worktree's git folder `admin`: a cut removal may have taken the folder's `.git`.
+std::optional<std::string> path_not_made(const Create& create, const fs::path& admin) {
+    if (only_git_file(create.folder)) return std::nullopt; // cut before its HEAD was set, or emptied
+    const git::Args through{"--git-dir=" + admin.string(), "--work-tree=" + create.folder.string()};
+    auto with = [&](std::initializer_list<std::string> args) {
+        auto all = through;
+        all.insert(all.end(), args);
+        return git::blocking::git_with_codes(create.folder, all, {});
+    };
+    auto files = nul_separated(with({"ls-tree", "-r", "-z", "--name-only", "--full-tree", "HEAD"}));
     const std::set<std::string> held(files.begin(), files.end());
-    std::string out = git::blocking::git_with_codes(
-        create.folder,
-        {"--no-optional-locks", "status", "--porcelain=v1", "-z", "--untracked-files=all", "--ignored=matching", "--no-renames"},
-        {});
-    std::size_t at = 0;
-    while (at + 3 <= out.size()) {
-        auto end = out.find('\0', at);
-        if (end == std::string::npos) end = out.size();
-        std::string_view entry(out.data() + at, end - at);
-        at = end + 1;
+    std::string out = with({"--no-optional-locks", "status", "--porcelain=v1", "-z", "--untracked-files=all",
+                            "--ignored=matching", "--no-renames"});
+    for (const auto& entry : nul_separated(out)) {
         if (entry.size() < 4) continue;
         const char staged = entry[0], worktree = entry[1];
-        std::string path(entry.substr(3));
+        std::string path = entry.substr(3);
         const bool unindexed = (staged == '?' && worktree == '?') || (staged == '!' && worktree == '!');
         if (unindexed ? !held.count(path) : (worktree != ' ' && worktree != 'D') || (staged != ' ' && staged != 'D'))
             return path;
     }
     return std::nullopt;
+}
+
+// Removes the create's worktree, what is in it having been checked: by git when git lists it,
+// else (an add cut before it wrote the worktree's record whole) its `.git` file, its then empty
+// folder and its git folder.
+void remove_worktree(const Create& create, const fs::path& admin, bool listed) {
+    std::error_code ec;
+    if (listed) {
+        // Git checks a folder it removes by its `.git`, which a cut removal may have taken first.
+        if (lstat_exists(create.folder) && !lstat_exists(create.folder / ".git")) {
+            fs::remove_all(create.folder, ec);
+            if (ec) throw fs::filesystem_error("removing a worktree's folder failed", create.folder, ec);
+        }
+        git::blocking::git(create.repository, {"worktree", "remove", "--force", "--force", "--", git::path_text(create.folder)});
+        return;
+    }
+    fs::remove(create.folder / ".git", ec);
+    if (fs::is_directory(create.folder, ec) && fs::is_empty(create.folder, ec)) fs::remove(create.folder, ec);
+    fs::remove_all(admin, ec);
+    if (ec) throw fs::filesystem_error("removing a worktree's git folder failed", admin, ec);
 }
 
 void unlock_if_ours(const Create& create) {
@@ -173,6 +228,73 @@ void drop_note(const fs::path& note) {
 
 } // namespace
 
+namespace {
+
+enum class Outcome { cleared, kept, failed };
+
+// clear() without the claim: begin() clears a note that a start could not, under its own claim.
+Outcome undo(app::App& app, const Create& create) {
+    try {
+        if (recorded(app, create.folder)) {
+            unlock_if_ours(create); // recorded, then cut before its note went
+        } else {
+            auto found = registered_at(create.repository, create.folder);
+            const bool missing = !lstat_exists(create.folder);
+            if (auto admin = admin_of(create)) {
+                // Locked with the create's own reason: its worktree, at whatever moment it was cut.
+                if (!missing) {
+                    if (auto other = path_not_made(create, *admin)) {
+                        log()->warn("the worktree a stopped create left holds what the create did not make; left alone "
+                                    "path={} file={}",
+                                    create.folder.string(), *other);
+                        return Outcome::kept;
+                    }
+                }
+                remove_worktree(create, *admin, found.has_value());
+                log()->info("removed a worktree a stopped create left path={}", create.folder.string());
+            } else if (found && missing && !found->lock && found->branch == create.branch) {
+                // Its lock went first in a cut removal: a record of a folder that is gone, with
+                // nothing in it to keep, as git's own prune would take.
+                git::blocking::git(create.repository,
+                                   {"worktree", "remove", "--force", "--force", "--", git::path_text(create.folder)});
+                log()->info("removed the record of a worktree a stopped create left, its folder gone path={}",
+                            create.folder.string());
+            } else if (found && found->branch == create.branch) {
+                log()->warn("the worktree at the folder of a stopped create is not the one it made (a person's); left "
+                            "alone path={}",
+                            create.folder.string());
+                return Outcome::kept;
+            } else if (found) {
+                log()->warn("a worktree on another branch is at the folder of a stopped create; left alone path={}",
+                            create.folder.string());
+                return Outcome::kept;
+            } else {
+                // Git makes the folder before it registers the worktree; only an empty one is ours.
+                std::error_code ec;
+                if (fs::is_directory(create.folder, ec) && fs::is_empty(create.folder, ec))
+                    fs::remove(create.folder, ec);
+                else if (!missing)
+                    log()->warn("the folder of a stopped create holds files; left alone path={}", create.folder.string());
+            }
+            if (!create.branch_existed && git::blocking::branch_exists(create.repository, create.branch) &&
+                !registered_branch(create.repository, create.folder)) {
+                if (has_commits_of_its_own(create.repository, create.branch))
+                    log()->warn("the branch of a stopped create holds commits of its own; kept branch={}", create.branch);
+                else
+                    git::blocking::git(create.repository, {"branch", "-D", "--", create.branch});
+            }
+            if (registered_branch(create.repository, create.folder)) return Outcome::kept;
+        }
+        drop_note(create.note);
+        return Outcome::cleared;
+    } catch (const std::exception& e) {
+        log()->warn("undoing a stopped worktree create failed path={} error={}", create.folder.string(), e.what());
+        return Outcome::failed;
+    }
+}
+
+} // namespace
+
 std::optional<Create> begin(app::App& app, const fs::path& repository, const fs::path& folder, std::string branch) {
     if (lstat_exists(folder)) return std::nullopt;
     const bool existed = git::blocking::branch_exists(repository, branch);
@@ -189,9 +311,19 @@ std::optional<Create> begin(app::App& app, const fs::path& repository, const fs:
             throw std::runtime_error(fmt::format("'{}' already exists", git::path_text(folder)));
     }
     try {
-        // Made exclusively; a note no create of this process holds is one a start failed to drop.
+        // Made exclusively; a note no create of this process holds is one whose undo a start
+        // could not finish: what it names is undone first, as its lock still tells its worktree.
         int fd = ::open(c.note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) {
+            std::optional<Create> earlier;
+            try {
+                earlier = read_note(c.note);
+            } catch (const std::exception&) {
+            }
+            if (earlier && undo(app, *earlier) == Outcome::failed)
+                throw std::runtime_error(fmt::format("what a stopped create left at '{}' could not be undone; the host's "
+                                                     "log says why",
+                                                     git::path_text(folder)));
             drop_note(c.note);
             fd = ::open(c.note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         }
@@ -227,54 +359,7 @@ bool clear(app::App& app, const Create& create) {
         const fs::path& note;
         ~LetGo() { let_go_of(note); }
     } let_go{create.note};
-    try {
-        if (recorded(app, create.folder)) {
-            unlock_if_ours(create); // recorded, then cut before its note went
-        } else {
-            auto found = registered_at(create.repository, create.folder);
-            auto branch = found ? std::optional<std::string>(found->branch) : std::nullopt;
-            if (branch && *branch == create.branch && (create.lock.empty() || found->lock != create.lock)) {
-                log()->warn("the worktree at the folder of a stopped create is not the one it made (a person's); left "
-                            "alone path={}",
-                            create.folder.string());
-                return false;
-            } else if (branch && *branch == create.branch) {
-                if (auto other = path_not_made(create)) {
-                    log()->warn("the worktree a stopped create left holds what the create did not make; left alone "
-                                "path={} file={}",
-                                create.folder.string(), *other);
-                    return false;
-                }
-                git::blocking::git(create.repository,
-                                   {"worktree", "remove", "--force", "--force", "--", git::path_text(create.folder)});
-                log()->info("removed a worktree a stopped create left path={}", create.folder.string());
-            } else if (branch) {
-                log()->warn("a worktree on another branch is at the folder of a stopped create; left alone path={}",
-                            create.folder.string());
-                return false;
-            } else {
-                // Git makes the folder before it registers the worktree; only an empty one is ours.
-                std::error_code ec;
-                if (fs::is_directory(create.folder, ec) && fs::is_empty(create.folder, ec))
-                    fs::remove(create.folder, ec);
-                else if (lstat_exists(create.folder))
-                    log()->warn("the folder of a stopped create holds files; left alone path={}", create.folder.string());
-            }
-            if (!create.branch_existed && git::blocking::branch_exists(create.repository, create.branch) &&
-                !registered_branch(create.repository, create.folder)) {
-                if (has_commits_of_its_own(create.repository, create.branch))
-                    log()->warn("the branch of a stopped create holds commits of its own; kept branch={}", create.branch);
-                else
-                    git::blocking::git(create.repository, {"branch", "-D", "--", create.branch});
-            }
-            if (registered_branch(create.repository, create.folder)) return false;
-        }
-        drop_note(create.note);
-        return true;
-    } catch (const std::exception& e) {
-        log()->warn("undoing a stopped worktree create failed path={} error={}", create.folder.string(), e.what());
-        return false;
-    }
+    return undo(app, create) == Outcome::cleared;
 }
 
 void clear_left_over(app::App& app) {
@@ -293,8 +378,9 @@ void clear_left_over(app::App& app) {
         } catch (const std::exception& e) {
             log()->warn("unreadable worktree create note path={} error={}", note.string(), e.what());
         }
-        // A note that names nothing readable was cut short before its git started.
-        if (!create || !clear(app, *create)) drop_note(note);
+        // A note that names nothing readable was cut short before its git started. One whose
+        // undo failed stays for the next start, or for the next create of its folder.
+        if (!create || undo(app, *create) == Outcome::kept) drop_note(note);
     }
 }
 

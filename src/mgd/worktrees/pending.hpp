@@ -25,23 +25,26 @@ struct Create {
     std::string lock;            // the reason the create's worktree is locked with; none in older notes
 };
 
-// Writes the note of a create about to start. None when the folder is there already (git refuses
-// it; nothing of this create can be left behind). Throws "'{folder}' already exists" while another
-// create of that folder runs, and when the note cannot be written.
+// Writes the note of a create about to start, undoing first what an earlier note of that folder
+// names. None when the folder is there already (git refuses it; nothing of this create can be
+// left behind). Throws "'{folder}' already exists" while another create of that folder runs, and
+// when the earlier note's undo fails or the note cannot be written.
 std::optional<Create> begin(app::App& app, const std::filesystem::path& repository, const std::filesystem::path& folder,
                             std::string branch);
 // The create finished and is recorded: its note goes. Never throws.
 void finished(const Create& create);
 // The create is over but its note stays for the next start (its folder could not be undone).
 void let_go(const Create& create);
-// Undoes what git made of the create: its worktree when git has it registered at that folder on
-// that branch with the create's lock and it holds nothing but files of its HEAD, unchanged; an
-// empty folder it left; and the branch when the create made it and nothing of the branch's own
-// was committed on it. A worktree that is not the create's, or holds anything else, is kept and
-// the log says why. True when nothing of it is left and the note is gone. Blocking; never throws.
+// Undoes what git made of the create: its worktree, the one locked with the create's own reason
+// whatever a cut add or removal left of it, when it holds nothing but files of its HEAD,
+// unchanged; git's record of it when its folder is gone and the lock went first; an empty folder
+// it left; and the branch when the create made it and nothing of the branch's own was committed
+// on it. A worktree that is not the create's, or holds anything else, is kept and the log says
+// why. True when nothing of it is left and the note is gone. Blocking; never throws.
 bool clear(app::App& app, const Create& create);
 // At start-up: clears every note left (above) whose folder no workspace record names, and drops
-// each note. Blocking; failures are logged.
+// each note but one whose undo failed, left for the next start or create. Blocking; failures are
+// logged.
 void clear_left_over(app::App& app);
 
 } // namespace mgd::worktrees::pending

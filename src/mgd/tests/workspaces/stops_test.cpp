@@ -113,7 +113,8 @@ protected:
             // A child whose parent had ended notes init's pid as its parent's.
             if (pid <= 1) continue;
             EXPECT_TRUE(testing::eventually([&] { return testing::process_gone(pid); }, stop_bound))
-                << "process " << pid << " outlived the daemon by " << stop_bound.count() << " s";
+                << "process " << pid << " outlived the daemon by " << stop_bound.count()
+                << " s: " << read_file(fs::path("/proc") / std::to_string(pid) / "cmdline");
         }
         slowest = std::max(slowest, std::chrono::steady_clock::now() - ended);
         fs::remove(pids);
@@ -121,17 +122,29 @@ protected:
     // Asks for a workspace on `branch`, stops the daemon as `s` says once the slow filter in
     // `slow` runs under its checkout, and checks that the create failed.
     void cut_create(const std::string& project, const std::string& branch, const fs::path& slow, const Stop& s) {
-        // The cut create's request, undoing what it made, may outlast the stop's bound; what is
-        // held to it here is that every program of it ends.
+        // Whatever moment of the create the stop meets (its undo included), it holds the stop's
+        // bound and every program of it ends.
+        // The pids of an earlier create's filter would make the stop come before this one's runs.
         fs::remove(slow / "open");
+        fs::remove(slow / "pids");
         const Request create = Request::make<K::WorkspaceCreate>(req::WorkspaceCreate{project, branch, std::nullopt, std::nullopt});
         auto pending = boost::asio::co_spawn(client->executor(), client->connection()->request_value(create),
                                              boost::asio::use_future);
         ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
             << "the smudge filter never ran";
-        stop(s, slow / "pids", false);
+        stop(s, slow / "pids", true);
         ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "the cut create never answered";
         EXPECT_ANY_THROW(pending.get());
+    }
+    // A repository whose held.txt goes through the slow smudge filter in `slow`, and a daemon.
+    fs::path held_repo(const fs::path& slow) {
+        auto filter = slow_program(slow, "smudge", "exec cat");
+        auto repo = make_repo(dir.path(), "app", {{"README.md", "hello\n"}, {".gitattributes", "held.txt filter=slow\n"},
+                                                   {"held.txt", "held content\n"}});
+        git(repo, {"config", "filter.slow.smudge", filter.string()});
+        host = std::make_unique<Host>();
+        client = std::make_unique<Client>(*host, host->token());
+        return repo;
     }
     void restart() {
         client.reset();
@@ -212,12 +225,7 @@ TEST_F(Stops, GitAndItsFilterEndWithTheDaemonAndTheCutCreateIsClearedAtTheNextSt
 // it, and its log says why.
 TEST_F(Stops, TheNextStartKeepsACutCreatesFolderThatAPersonChanged) {
     const fs::path slow = dir.path() / "slow";
-    auto filter = slow_program(slow, "smudge", "exec cat");
-    auto repo = make_repo(dir.path(), "app", {{"README.md", "hello\n"}, {".gitattributes", "held.txt filter=slow\n"},
-                                               {"held.txt", "held content\n"}});
-    git(repo, {"config", "filter.slow.smudge", filter.string()});
-    host = std::make_unique<Host>();
-    client = std::make_unique<Client>(*host, host->token());
+    const fs::path repo = held_repo(slow);
     auto project = add_project(*client, repo);
 
     struct Change {
@@ -261,6 +269,118 @@ TEST_F(Stops, TheNextStartKeepsACutCreatesFolderThatAPersonChanged) {
         restart();
         EXPECT_EQ(read_file(folder / "notes.txt"), "mine\n");
     }
+}
+
+// A daemon killed after it started a program and before it named the program's session to its
+// exit watch (a test holds it there): the program ends with it all the same.
+TEST_F(Stops, AProgramStartedAsTheDaemonDiedEndsWithIt) {
+    const fs::path slow = dir.path() / "slow";
+    auto program = slow_program(slow, "pick-emoji", "printf '\\360\\237\\232\\200\\n'");
+    host = std::make_unique<Host>(std::vector<std::string>{"--emoji-cli", program.string()},
+                                  std::vector<std::string>{"MG_TEST_HOLD_TOOL_START=pick-emoji"});
+    client = std::make_unique<Client>(*host, host->token());
+    fs::create_directories(dir.path() / "qzx");
+    client->call(Request::make<K::ProjectAdd>(req::ProjectAdd{(dir.path() / "qzx").string()}));
+    ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
+        << "the emoji program never ran";
+    stop(stops()[2], slow / "pids");
+}
+
+// The git folder of the worktree a cut create locked with its own reason.
+fs::path locked_git_folder(const fs::path& repo) {
+    std::error_code ec;
+    for (fs::directory_iterator it(repo / ".git" / "worktrees", ec), end; !ec && it != end; it.increment(ec))
+        if (read_file(it->path() / "locked").starts_with("mgd create ")) return it->path();
+    return {};
+}
+
+void remove_all_but_git_file(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != ".git") fs::remove_all(entry.path());
+}
+
+// Git was ended at some moment of adding the worktree or of removing it again (the create's own
+// undo, cut in turn): each state either git leaves is cleared at the next start, whatever is left
+// of the folder, its `.git` file and git's record of it, and the same create then succeeds; a
+// file a person put in what is left is kept.
+TEST_F(Stops, TheNextStartClearsACutCreateAtEveryMomentOfGitsAddAndRemove) {
+    const fs::path slow = dir.path() / "slow";
+    const fs::path repo = held_repo(slow);
+    auto project = add_project(*client, repo);
+
+    struct Moment {
+        const char* name;
+        // Turns what the cut create left (its worktree recorded and locked) into what git leaves
+        // when it is ended at this moment.
+        std::function<void(const fs::path& folder, const fs::path& record)> make;
+    };
+    const std::vector<Moment> moments{
+        {"during the checkout", [](const fs::path&, const fs::path&) {}},
+        {"adding: before the worktree's HEAD was set",
+         [](const fs::path& folder, const fs::path& record) {
+             remove_all_but_git_file(folder);
+             write_file(record / "HEAD", std::string(40, '0') + "\n");
+         }},
+        {"adding: before git's record of it was whole",
+         [](const fs::path& folder, const fs::path& record) {
+             remove_all_but_git_file(folder);
+             for (const char* name : {"gitdir", "commondir", "HEAD", "index"}) fs::remove(record / name);
+         }},
+        {"adding: before the folder's .git file",
+         [](const fs::path& folder, const fs::path& record) {
+             fs::remove_all(folder);
+             fs::create_directories(folder);
+             for (const char* name : {"gitdir", "commondir", "HEAD", "index"}) fs::remove(record / name);
+         }},
+        {"removing: the folder half gone, its .git file first",
+         [](const fs::path& folder, const fs::path&) {
+             remove_all_but_git_file(folder);
+             write_file(folder / "README.md", "hello\n");
+             fs::remove(folder / ".git");
+         }},
+        {"removing: the folder gone, the record left", [](const fs::path& folder, const fs::path&) { fs::remove_all(folder); }},
+        {"removing: the folder gone, then the record's lock",
+         [](const fs::path& folder, const fs::path& record) {
+             fs::remove_all(folder);
+             fs::remove(record / "locked");
+         }},
+    };
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+        const auto& moment = moments[i];
+        SCOPED_TRACE(moment.name);
+        const std::string branch = "moment-" + std::to_string(i);
+        const fs::path folder = repo.parent_path() / "app.worktrees" / branch;
+        cut_create(project.id, branch, slow, stops()[2]);
+        if (HasFatalFailure()) return;
+        const fs::path record = locked_git_folder(repo);
+        ASSERT_FALSE(record.empty()) << "the cut create left no locked worktree";
+        moment.make(folder, record);
+        restart();
+
+        EXPECT_FALSE(fs::exists(folder)) << folder;
+        EXPECT_FALSE(fs::exists(record)) << record;
+        EXPECT_EQ(git(repo, {"branch", "--list", branch}), "");
+        EXPECT_EQ(git(repo, {"worktree", "list", "--porcelain"}).find(branch), std::string::npos);
+        EXPECT_EQ(notes_left(), 0u);
+        write_file(slow / "open", "");
+        auto ws = create_workspace(*client, project.id, branch);
+        EXPECT_EQ(read_file(folder / "held.txt"), "held content\n");
+    }
+
+    // What a person put beside the files a cut removal left stays, and so does git's record.
+    const fs::path folder = repo.parent_path() / "app.worktrees" / "moment-kept";
+    cut_create(project.id, "moment-kept", slow, stops()[2]);
+    ASSERT_FALSE(HasFatalFailure());
+    remove_all_but_git_file(folder);
+    write_file(folder / "notes.txt", "mine\n");
+    fs::remove(folder / ".git");
+    restart();
+    EXPECT_EQ(read_file(folder / "notes.txt"), "mine\n");
+    EXPECT_NE(git(repo, {"worktree", "list", "--porcelain"}).find("branch refs/heads/moment-kept"), std::string::npos);
+    EXPECT_TRUE(testing::eventually(
+        [&] { return host->process().err().find("holds what the create did not make") != std::string::npos; }))
+        << host->process().err();
+    EXPECT_EQ(notes_left(), 0u);
 }
 
 // A pick the stop cut short may have stored the keywords' answer before the daemon ended, so each
