@@ -63,7 +63,7 @@ std::shared_ptr<Queue> install(app::App& app, asio::any_io_executor ex) {
     app.projects.request_emoji = [queue](const std::string& project_id) {
         {
             std::lock_guard lock(queue->mutex);
-            queue->queued.insert(project_id);
+            ++queue->queued[project_id];
             queue->requested = true;
         }
         queue->bell->ring();
@@ -73,7 +73,7 @@ std::shared_ptr<Queue> install(app::App& app, asio::any_io_executor ex) {
 
 std::optional<dom::Project> next_pending(app::App& app, Queue& queue) {
     const bool allowed = app::host_settings::get(app).pickProjectEmojis;
-    std::set<std::string> queued;
+    std::map<std::string, std::uint64_t> queued;
     {
         std::lock_guard lock(queue.mutex);
         queued = queue.queued;
@@ -119,6 +119,12 @@ asio::awaitable<std::optional<std::string>> pick(std::string program, std::strin
 
 namespace {
 
+std::uint64_t requests_of(Queue& queue, const std::string& project_id) {
+    std::lock_guard lock(queue.mutex);
+    auto it = queue.queued.find(project_id);
+    return it == queue.queued.end() ? 0 : it->second;
+}
+
 // Waits until a request came, a project was stored or the host settings changed; false once
 // nothing can wake the picker.
 asio::awaitable<bool> wake_up(Queue& queue, core::events::Subscription& events) {
@@ -152,12 +158,20 @@ asio::awaitable<void> run(std::shared_ptr<app::App> app, std::shared_ptr<Queue> 
     for (;;) {
         try {
             while (auto project = next_pending(*app, *queue)) {
+                const auto requests_before = requests_of(*queue, project->id);
                 auto emoji = co_await pick(app->args.emoji_cli, project->name);
+                // A request that came while the program ran asked about the project as it is
+                // now: the answer about it as it was is dropped, and the project picked again.
+                bool asked_again = false;
                 {
                     std::lock_guard lock(queue->mutex);
-                    queue->queued.erase(project->id);
+                    auto it = queue->queued.find(project->id);
+                    asked_again = it != queue->queued.end() && it->second != requests_before;
+                    if (!asked_again && it != queue->queued.end())
+                        queue->queued.erase(it);
                 }
-                store_pick(*app, project->id, emoji);
+                if (!asked_again)
+                    store_pick(*app, project->id, emoji);
                 pause.expires_after(pause_between);
                 co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
             }

@@ -3,10 +3,11 @@
 // asking the Claude program (`--emoji-cli`) for one that fits the folder name and falling back to
 // the keyword table. The user's own choice is never overwritten.
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,9 @@ namespace mgd::project_emojis {
 struct Queue {
     explicit Queue(boost::asio::any_io_executor ex) : bell(std::make_shared<mg_client::channels::Doorbell>(ex)) {}
     std::mutex mutex;
-    // Projects queued explicitly: picked even while the host does not pick on its own.
-    std::set<std::string> queued;
+    // Projects queued explicitly, each with how many requests it got: picked even while the host
+    // does not pick on its own. A pick consumes only the requests that came before it began.
+    std::map<std::string, std::uint64_t> queued;
     bool requested = false; // under `mutex`: a request came since the picker last looked
     // Keeps one ring while the picker is busy, so a wake-up is never lost. The host's events
     // ring it too: a stored project (an added one among them) wakes the picker.

@@ -1,5 +1,7 @@
 // The project emoji picker against the real daemon, with a script in place of the Claude program.
 #include "fixture.hpp"
+#include "../acp/agent.hpp"
+#include "../workspaces/slow_program.hpp"
 
 #include <chrono>
 #include <fstream>
@@ -136,6 +138,54 @@ TEST_F(Emojis, TurningTheSettingOnPicksForProjectsAlreadyWaiting) {
     client.call(Request::make<K::HostSettingsSet>(req::HostSettingsSet{settings}));
     EXPECT_EQ(picked(waiting.id).emoji, "🚀");
     EXPECT_EQ(stored(waiting.id).emojiSource, dom::EmojiSource::Host);
+}
+
+// A request that comes while the project's pick runs asks about the project as it is then: the
+// pick that began before it stores nothing, and the project is picked again. The program reads
+// its answer as it starts, then waits on the gate; each run notes its pids once.
+TEST(EmojiRequests, ARequestDuringAPickIsAnsweredByANewPick) {
+    TempDir dir;
+    const fs::path slow = dir.path() / "slow";
+    const auto hold = workspaces_testing::slow_program(slow, "hold", "");
+    const fs::path answer = dir.path() / "answer";
+    const fs::path program = dir.path() / "pick-emoji";
+    std::ofstream(program) << "#!/bin/sh\nanswer=$(cat " << workspaces_testing::quote(answer.string()) << ")\n"
+                           << workspaces_testing::quote(hold.string()) << "\nprintf '%s\\n' \"$answer\"\n";
+    fs::permissions(program, fs::perms::owner_all);
+    std::ofstream(answer) << "\xf0\x9f\x9a\x80\n"; // 🚀
+    const auto runs = [&] { return workspaces_testing::pids_in(slow / "pids").size() / 2; };
+    const auto let_one_on = [&] { std::ofstream(slow / "gate") << "\n"; };
+
+    // Written before the project comes, so its first pick is the one the request meets.
+    Host host{{"--emoji-cli", program.string()}};
+    Client client{host, host.token()};
+    fs::create_directories(dir.path() / "qzx");
+    const auto project =
+        json::from_value<dom::Project>(client.call(Request::make<K::ProjectAdd>(req::ProjectAdd{(dir.path() / "qzx").string()})));
+    ASSERT_TRUE(testing::eventually([&] { return runs() == 1; }, std::chrono::seconds(30))) << "the first pick never ran";
+
+    std::ofstream(answer) << "\xf0\x9f\xa6\x8e\n"; // 🦎
+    client.call(Request::make<K::ProjectAutoEmoji>(req::ProjectRef{project.id}));
+    let_one_on();
+    ASSERT_TRUE(testing::eventually([&] { return runs() == 2; }, std::chrono::seconds(30)))
+        << "the project was not picked again\n" << host.process().err();
+    let_one_on();
+    for (;;) {
+        auto e = client.next_event();
+        if (e.name() != "projectChanged")
+            continue;
+        auto p = json::from_value<dom::Project>(e.data());
+        if (p.id != project.id || p.emojiSource == dom::EmojiSource::Pending)
+            continue;
+        EXPECT_EQ(p.emoji, "🦎") << "the pick that began before the request was stored";
+        break;
+    }
+    // The stale answer stays out of the store too, and nothing asks a third time.
+    const auto listed = json::from_value<std::vector<dom::Project>>(client.call(Request::make<K::ProjectsList>()));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].emoji, "🦎");
+    EXPECT_EQ(listed[0].emojiSource, dom::EmojiSource::Host);
+    EXPECT_EQ(runs(), 2u);
 }
 
 TEST(KeywordEmoji, PiecesOfTheNameMatchWholeKeywords) {
