@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -85,10 +86,13 @@ public:
         env_.insert(env_.end(), env.begin(), env.end());
         start();
     }
-    // Ends the daemon with `sig` and starts a new one on the same folders; its exit status.
-    int restart(int sig) {
+    // Ends the daemon with `sig`, runs `while_stopped` and starts a new one on the same folders;
+    // its exit status.
+    int restart(int sig, const std::function<void()>& while_stopped = {}) {
         process_->signal(sig);
         int status = process_->wait();
+        if (while_stopped)
+            while_stopped();
         start();
         return status;
     }

@@ -3,6 +3,7 @@
 // delete, and the inbox.
 #include "../chats/fixture.hpp"
 #include "../workspaces/repo.hpp"
+#include "../workspaces/slow_program.hpp"
 
 #include <signal.h>
 
@@ -568,6 +569,74 @@ TEST_F(Schedules, ACheckEndsWithTheDaemonAndTakesItsFolderAlong) {
     EXPECT_FALSE(fs::exists(check.state));
     // The request went with the connection.
     EXPECT_EQ(asked.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
+// A run whose checkout the stop cuts is the stop's doing, not the schedule's: it stores no error
+// and leaves the due time as it was, so a run started by its due time runs at the next start. A
+// run asked for is answered with the failure, and the stop waits for that answer; a run of the
+// schedules' own task ends with the daemon. The checkouts wait on a smudge filter that holds
+// until the test lets it on.
+TEST_F(Schedules, ARunTheStopCutStoresNoErrorAndADueOneRunsAtTheNextStart) {
+    const fs::path slow = src.path() / "slow";
+    const auto filter = slow_program(slow, "smudge", "exec cat");
+    const auto held = make_repo(src.path(), "held", {{"README.md", "hello\n"}, {".gitattributes", "held.txt filter=slow\n"},
+                                                      {"held.txt", "held content\n"}});
+    git(held, {"config", "filter.slow.smudge", filter.string()});
+    auto s = settings("Asked");
+    s.projectId = add_project(client, held).id;
+    const auto asked = create(s);
+    s.name = "Due";
+    const auto due = create(s);
+    ASSERT_TRUE(asked.nextRunAt && due.nextRunAt);
+    const auto checked_at_stop = [&](const sch::Schedule& made, std::optional<std::int64_t> next) {
+        const auto cut = stored(made.id);
+        EXPECT_FALSE(cut.lastError) << made.settings.name << ": " << *cut.lastError;
+        EXPECT_FALSE(cut.lastRunSessionId) << made.settings.name;
+        EXPECT_EQ(cut.nextRunAt, next) << made.settings.name;
+    };
+    const auto filter_ran = [&] { return !pids_in(slow / "pids").empty(); };
+
+    // Asked for: the stop waits for the request, whose start sees the stop.
+    const auto run = Request::make<K::ScheduleRunNow>(req::ScheduleRunNow{asked.id, false});
+    auto pending = boost::asio::co_spawn(client.executor(), client.connection()->request_value(run), boost::asio::use_future);
+    ASSERT_TRUE(testing::eventually(filter_ran, std::chrono::seconds(60))) << "the asked run's checkout never reached the filter";
+    // Due a minute ago: the next start's first pass starts it.
+    const std::int64_t due_at = store::now() - 60'000;
+    std::string stopped_log;
+    host.restart(SIGTERM, [&] {
+        stopped_log = host.process().err();
+        checked_at_stop(asked, asked.nextRunAt);
+        checked_at_stop(due, due.nextRunAt);
+        auto db = host_store(host);
+        auto now_due = db.require<sch::Schedule>(store::Table::Schedules, due.id);
+        now_due.nextRunAt = due_at;
+        db.put(store::Table::Schedules, now_due.id, now_due);
+        fs::remove(slow / "pids");
+    });
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the cut run was never answered";
+    EXPECT_ANY_THROW(pending.get());
+    EXPECT_NE(stopped_log.find("scheduled run cut by the host's stop schedule=Asked"), std::string::npos) << stopped_log;
+    EXPECT_EQ(stopped_log.find("scheduled run failed to start"), std::string::npos) << stopped_log;
+
+    ASSERT_TRUE(testing::eventually(filter_ran, std::chrono::seconds(60))) << "the due run's checkout never reached the filter";
+    host.restart(SIGTERM, [&] {
+        checked_at_stop(due, due_at);
+        checked_at_stop(asked, asked.nextRunAt);
+        write_file(slow / "open", "");
+    });
+
+    ASSERT_TRUE(testing::eventually([&] { return stored(due.id).lastRunSessionId.has_value(); }, std::chrono::seconds(60)))
+        << "the cut run did not run at the next start";
+    const auto ran = stored(due.id);
+    EXPECT_FALSE(ran.lastError);
+    ASSERT_TRUE(ran.nextRunAt);
+    EXPECT_GT(*ran.nextRunAt, store::now());
+    auto db = host_store(host);
+    const auto chat = db.require<dom::AgentSession>(store::Table::Sessions, *ran.lastRunSessionId);
+    const auto ws = db.require<dom::Workspace>(store::Table::Workspaces, *chat.workspaceId);
+    EXPECT_EQ(read_file(fs::path(ws.worktreePath) / "held.txt"), "held content\n");
+    // The asked run is not due: nothing runs it again.
+    EXPECT_FALSE(stored(asked.id).lastRunSessionId);
 }
 
 TEST_F(Schedules, AnInboxMessagePastItsBoundIsRefused) {
