@@ -1,11 +1,11 @@
 // However the daemon stops (SIGTERM, daemonShutdown, SIGKILL), the programs it runs to their end
-// end with it: git and the smudge filter git runs under a workspace's checkout, and the emoji
-// picker's program, and so do their children, in a process group of their own or holding the
-// output of a program that has ended; a SIGTERM is not held up by them. A stop that cut a create
-// short leaves nothing in the way: the next start clears the half-made worktree and its new
-// branch, and the same create then succeeds, while folders and worktrees a person made are left
-// alone. The slow programs wait on a FIFO the test
-// holds closed, after writing their own pid and their parent's.
+// end with it: git and the smudge filter git runs under a workspace's checkout, the emoji
+// picker's program, gh and the login check, and so do their children, in a process group of their
+// own or holding the output of a program that has ended; a SIGTERM is not held up by them. A stop
+// that cut a create short leaves nothing in the way: the next start clears the half-made worktree
+// and its new branch, and the same create then succeeds, while folders and worktrees a person
+// made are left alone. The slow programs wait on a FIFO the test holds closed, after writing their
+// own pid and their parent's.
 #include "repo.hpp"
 #include "slow_program.hpp"
 #include "../acp/agent.hpp"
@@ -14,6 +14,9 @@
 
 #include <functional>
 #include <set>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 
 namespace mgd::workspaces_testing {
 namespace {
@@ -106,9 +109,10 @@ protected:
         client = std::make_unique<Client>(*host, host->token());
         return repo;
     }
-    void restart() {
+    // Starts the daemon again, running `while_stopped` before; the daemon may have ended already.
+    void restart(const std::function<void()>& while_stopped = {}) {
         client.reset();
-        host->restart(SIGKILL);
+        host->restart(SIGKILL, while_stopped);
         client = std::make_unique<Client>(*host, host->token());
     }
     std::size_t notes_left() {
@@ -343,35 +347,94 @@ TEST_F(Stops, TheNextStartClearsACutCreateAtEveryMomentOfGitsAddAndRemove) {
     EXPECT_EQ(notes_left(), 0u);
 }
 
+// A program of the daemon's own tools, run to its end in a session of its own: the option that
+// names it, what it prints once let on, what the daemon needs before it runs it (once, after the
+// first start), and what makes it run; the login check runs at every start besides.
+struct StoppedTool {
+    const char* name;
+    const char* option;
+    const char* answer;
+    std::function<void(Host&, Client&)> prepare;
+    std::function<void(Client&)> ask;
+};
+
 // A pick the stop cut short may have stored the keywords' answer before the daemon ended, so each
-// start asks again for the project, as a person would with "pick for me".
-TEST_F(Stops, TheEmojiProgramEndsWithTheDaemon) {
+// row asks again for the project, as a person would with "pick for me"; the lookup of a
+// workspace's pull request waits on gh; the accounts' list asks for a login check.
+TEST_F(Stops, TheToolsProgramsEndWithTheDaemon) {
     const fs::path slow = dir.path() / "slow";
     // The program waits on a child of its own, so the pids noted are the program's and its child's.
     auto child = slow_program(slow, "hold", "");
-    const fs::path program = slow / "pick-emoji";
-    const auto write_program = [&](const Holding& holding) {
-        std::ofstream(program) << "#!/bin/sh\n" << holding.program(child) << "\nprintf '\\360\\237\\232\\200\\n'\n";
+    const fs::path program = slow / "tool";
+    const auto write_program = [&](const StoppedTool& tool, const Holding& holding) {
+        std::ofstream(program) << "#!/bin/sh\n" << holding.program(child) << "\nprintf '%s\\n' " << quote(tool.answer) << "\n";
         fs::permissions(program, fs::perms::owner_all);
     };
-    // Written before the project comes: its first pick starts with it, and a pick that found no
-    // program could take the request below for its own.
-    write_program(holdings().front());
-    host = std::make_unique<Host>(std::vector<std::string>{"--emoji-cli", program.string()});
-    client = std::make_unique<Client>(*host, host->token());
-    fs::create_directories(dir.path() / "qzx");
-    const auto project = mg_proto::json::from_value<dom::Project>(
-        client->call(Request::make<K::ProjectAdd>(req::ProjectAdd{(dir.path() / "qzx").string()})));
-
+    std::string emoji_project;
+    const std::vector<StoppedTool> tools{
+        {"the emoji picker's program", "--emoji-cli", "\xf0\x9f\x9a\x80",
+         [&](Host&, Client& c) {
+             fs::create_directories(dir.path() / "qzx");
+             emoji_project = mg_proto::json::from_value<dom::Project>(
+                 c.call(Request::make<K::ProjectAdd>(req::ProjectAdd{(dir.path() / "qzx").string()}))).id;
+         },
+         [&](Client& c) { c.call(Request::make<K::ProjectAutoEmoji>(req::ProjectRef{emoji_project})); }},
+        {"gh", "--gh-cli", "[]",
+         [&](Host& h, Client&) {
+             // Put in the store, old enough that the daemon's own checks leave it to the request.
+             auto repo = make_repo(dir.path(), "forge", {{"README.md", "hello\n"}});
+             git(repo, {"remote", "add", "origin", "git@github.com:acme/app.git"});
+             const fs::path worktree = dir.path() / "forge.worktrees" / "feature";
+             git(repo, {"worktree", "add", "-q", "-b", "feature", worktree.string()});
+             auto p = git_project(repo, "forge");
+             dom::Workspace w;
+             w.id = "forge-ws";
+             w.projectId = p.id;
+             w.branch = "feature";
+             w.worktreePath = worktree.string();
+             w.lastActivityAt = store::now() - 3 * 86'400'000;
+             auto db = host_store(h);
+             db.put(store::Table::Projects, p.id, p);
+             db.put(store::Table::Workspaces, w.id, w);
+         },
+         [](Client& c) {
+             // Answered only once gh ends; the stop fails it. The request lives as long as its call.
+             auto lookup = std::make_shared<Request>(
+                 Request::make<K::WorkspacePullRequest>(req::WorkspacePullRequest{"forge-ws", true}));
+             auto ask = [](std::shared_ptr<mg_client::Connection> to,
+                           std::shared_ptr<Request> r) -> boost::asio::awaitable<void> { co_await to->request_value(*r); };
+             boost::asio::co_spawn(c.executor(), ask(c.connection(), lookup), boost::asio::detached);
+         }},
+        {"the login check", "--claude-cli", "{\"loggedIn\": false}", [](Host&, Client&) {},
+         [](Client& c) { c.call(Request::make<K::ClaudeAccountsList>()); }},
+    };
+    struct Row {
+        const Holding* holding;
+        const Stop* stop;
+    };
+    std::vector<Row> rows;
     for (const auto& holding : holdings())
-    for (const auto& s : stops()) {
-        SCOPED_TRACE(std::string(s.name) + ", the program waiting on " + holding.name);
-        write_program(holding);
-        client->call(Request::make<K::ProjectAutoEmoji>(req::ProjectRef{project.id}));
-        ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
-            << "the emoji program never ran";
-        stop(s, slow / "pids");
-        restart();
+        for (const auto& s : stops()) rows.push_back({&holding, &s});
+
+    for (const auto& tool : tools) {
+        // Written before each start: a pick or a login check that starts with the daemon runs the
+        // row's program, never the last row's.
+        write_program(tool, *rows.front().holding);
+        host = std::make_unique<Host>(std::vector<std::string>{tool.option, program.string()});
+        client = std::make_unique<Client>(*host, host->token());
+        tool.prepare(*host, *client);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(std::string(tool.name) + ", " + rows[i].stop->name + ", the program waiting on " +
+                         rows[i].holding->name);
+            tool.ask(*client);
+            ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
+                << "the program never ran";
+            stop(*rows[i].stop, slow / "pids");
+            if (i + 1 < rows.size()) restart([&] { write_program(tool, *rows[i + 1].holding); });
+        }
+        if (HasFailure()) std::cerr << tool.name << ": daemon log:\n" << host->process().err();
+        client.reset();
+        host.reset();
     }
     std::cout << "slowest end of a program after the daemon's: "
               << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms\n";
