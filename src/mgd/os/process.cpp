@@ -376,10 +376,12 @@ void SessionList::stop_all(std::chrono::milliseconds grace) {
     stop_groups({}, grace, sessions);
     std::lock_guard lock(mutex_);
     --stopping_;
-    // Those still running are released by their runners, which find them off the list.
-    for (pid_t leader : running_)
-        exit_watch::remove_tool_session(leader);
-    running_.clear();
+    // Those it stopped and still running are released by their runners, which find them off the
+    // list. One listed since is its runner's to stop (add()) and stays on the watch until it is
+    // released: the daemon may end before that stop is done.
+    for (pid_t leader : sessions)
+        if (running_.erase(leader))
+            exit_watch::remove_tool_session(leader);
     sweep();
 }
 

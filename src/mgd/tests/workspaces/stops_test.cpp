@@ -12,6 +12,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -49,6 +50,20 @@ const std::vector<Stop>& stops() {
     return all;
 }
 
+// The live processes running a program of `folder`, as "pid command" lines.
+std::string programs_in(const fs::path& folder) {
+    std::string found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos || testing::process_gone(std::stoi(name)))
+            continue;
+        std::string command = read_file(entry.path() / "cmdline");
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        if (command.find(folder.string() + "/") != std::string::npos) found += name + " " + command + "\n";
+    }
+    return found;
+}
+
 class Stops : public ::testing::Test {
 protected:
     ~Stops() override {
@@ -80,6 +95,9 @@ protected:
                 << " s: " << read_file(fs::path("/proc") / std::to_string(pid) / "cmdline");
         }
         slowest = std::max(slowest, std::chrono::steady_clock::now() - ended);
+        // Nor did one it started after the pids were read (a request's, during the stop).
+        EXPECT_TRUE(testing::eventually([&] { return programs_in(pids.parent_path()).empty(); }, stop_bound))
+            << "still running: " << programs_in(pids.parent_path());
         fs::remove(pids);
     }
     // Asks for a workspace on `branch`, stops the daemon as `s` says once the slow filter in
