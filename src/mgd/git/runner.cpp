@@ -279,6 +279,16 @@ static std::mutex& worktree_adding(const fs::path& repository) {
     return by_repository[repository.lexically_normal()];
 }
 
+std::optional<std::string> new_branch_start(const fs::path& repository, std::string_view branch, std::string_view base) {
+    try {
+        auto tracked = remote_branch(repository, branch);
+        return git(repository, {"rev-parse", "--verify", "--quiet", "--end-of-options",
+                                (tracked ? *tracked : std::string(base)) + "^{commit}"});
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 NewWorktree add_worktree(const fs::path& repository, std::string_view branch, std::string_view base, bool checkout,
                          std::string_view lock) {
     NewWorktree made{worktree_path(repository, branch), false};

@@ -107,6 +107,10 @@ std::vector<std::string> head_files(const std::filesystem::path& dir);
 // deleted again. A `lock` reason keeps the worktree locked with it from git's first step on.
 NewWorktree add_worktree(const std::filesystem::path& repository, std::string_view branch, std::string_view base,
                          bool checkout, std::string_view lock = {});
+// The commit add_worktree would make a new `branch` at (the remote branch's, else `base`'s);
+// none when it does not resolve.
+std::optional<std::string> new_branch_start(const std::filesystem::path& repository, std::string_view branch,
+                                            std::string_view base);
 // Undoes add_worktree: the worktree (folder and registration) goes, and the branch too when the
 // worktree made it. Failures are logged; nothing is thrown.
 void discard_worktree(const std::filesystem::path& repository, const NewWorktree& worktree, std::string_view branch);

@@ -77,7 +77,7 @@ boost::asio::awaitable<dom::Workspace> run_worktree(app::App& app, const sch::Sc
     auto workspace = projects::new_workspace(project.id, candidate, added.folder, false, dom::WorkspaceStatus::Review);
     workspace.scheduleId = schedule.id;
     app.save_workspace(workspace);
-    worktrees::recorded(added);
+    co_await worktrees::recorded(added);
     worktrees::clone_folders_in_background(app.shared_from_this(), project, workspace, added.clone_mode);
     co_return workspace;
 }

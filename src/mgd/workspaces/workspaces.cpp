@@ -60,7 +60,7 @@ asio::awaitable<dom::Workspace> create_workspace(std::shared_ptr<app::App> app, 
         co_await os::offload::run(std::move(undo));
         std::rethrow_exception(unsaved);
     }
-    worktrees::recorded(added);
+    co_await worktrees::recorded(added);
     app->pull_requests.request(ws.id);
     worktrees::clone_folders_in_background(app, project, ws, added.clone_mode);
     co_return ws;

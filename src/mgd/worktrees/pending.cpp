@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -119,31 +120,113 @@ std::vector<std::string> nul_separated(const std::string& out) {
     return items;
 }
 
+struct HeadEntry {
+    std::string mode;
+    std::string blob;
+};
+
+// HEAD's files of a worktree read through `through`, by path, from `ls-tree -r -z --full-tree`.
+std::map<std::string, HeadEntry> head_entries(const std::string& listing) {
+    std::map<std::string, HeadEntry> entries;
+    for (const auto& line : nul_separated(listing)) {
+        // "<mode> <type> <object>\t<path>"
+        const auto tab = line.find('\t');
+        const auto first = line.find(' ');
+        const auto second = first == std::string::npos ? first : line.find(' ', first + 1);
+        if (tab == std::string::npos || second == std::string::npos || second > tab) continue;
+        entries.emplace(line.substr(tab + 1), HeadEntry{line.substr(0, first), line.substr(second + 1, tab - second - 1)});
+    }
+    return entries;
+}
+
 // The first path in the create's worktree that the create did not make as it is: a file its HEAD
-// does not hold, a change to one it does, or a change staged. Files of HEAD that are missing (a
-// checkout cut short) or there before git read its index (the clones) are the create's. Read
-// through the worktree's git folder `admin`: a cut removal may have taken the folder's `.git`.
+// does not hold, one whose bytes are not HEAD's (git's index may not have been written, so a file
+// is judged by its content, never by its name), a change to one the index holds, or a change
+// staged. Files of HEAD that are missing (a checkout cut short) are the create's. Read through
+// the worktree's git folder `admin`: a cut removal may have taken the folder's `.git`.
 std::optional<std::string> path_not_made(const Create& create, const fs::path& admin) {
     if (only_git_file(create.folder)) return std::nullopt; // cut before its HEAD was set, or emptied
     const git::Args through{"--git-dir=" + admin.string(), "--work-tree=" + create.folder.string()};
-    auto with = [&](std::initializer_list<std::string> args) {
+    auto with = [&](const git::Args& args) {
         auto all = through;
-        all.insert(all.end(), args);
+        all.insert(all.end(), args.begin(), args.end());
         return git::blocking::git_with_codes(create.folder, all, {});
     };
-    auto files = nul_separated(with({"ls-tree", "-r", "-z", "--name-only", "--full-tree", "HEAD"}));
-    const std::set<std::string> held(files.begin(), files.end());
+    const auto held = head_entries(with({"ls-tree", "-r", "-z", "--full-tree", "HEAD"}));
     std::string out = with({"--no-optional-locks", "status", "--porcelain=v1", "-z", "--untracked-files=all",
                             "--ignored=matching", "--no-renames"});
+    // Unindexed files HEAD holds, compared after the listing by their content.
+    std::vector<std::string> unindexed_files;
     for (const auto& entry : nul_separated(out)) {
         if (entry.size() < 4) continue;
         const char staged = entry[0], worktree = entry[1];
         std::string path = entry.substr(3);
         const bool unindexed = (staged == '?' && worktree == '?') || (staged == '!' && worktree == '!');
-        if (unindexed ? !held.count(path) : (worktree != ' ' && worktree != 'D') || (staged != ' ' && staged != 'D'))
+        if (!unindexed) {
+            if ((worktree != ' ' && worktree != 'D') || (staged != ' ' && staged != 'D')) return path;
+            continue;
+        }
+        auto it = held.find(path);
+        if (it == held.end()) return path;
+        std::error_code ec;
+        const auto type = fs::symlink_status(create.folder / path, ec).type();
+        if (it->second.mode == "120000") {
+            // A link's blob is its target.
+            if (type != fs::file_type::symlink) return path;
+            const auto target = fs::read_symlink(create.folder / path, ec);
+            if (ec || with({"cat-file", "blob", it->second.blob}) != target.native()) return path;
+        } else if (type != fs::file_type::regular || it->second.mode.rfind("100", 0) != 0) {
             return path;
+        } else {
+            unindexed_files.push_back(std::move(path));
+        }
+    }
+    // Hashed as they are, no filter run: a file is the create's only when it is HEAD's blob.
+    constexpr std::size_t per_run = 256;
+    for (std::size_t at = 0; at < unindexed_files.size(); at += per_run) {
+        git::Args hash{"hash-object", "--no-filters", "--"};
+        const auto end = std::min(unindexed_files.size(), at + per_run);
+        for (std::size_t i = at; i < end; ++i) hash.push_back((create.folder / unindexed_files[i]).string());
+        std::istringstream ids(with(hash));
+        std::string id;
+        for (std::size_t i = at; i < end; ++i)
+            if (!std::getline(ids, id) || id != held.at(unindexed_files[i]).blob) return unindexed_files[i];
     }
     return std::nullopt;
+}
+
+// A commit of the create's worktree that only its HEAD or HEAD's log reaches (one made on a
+// detached HEAD, or left behind by a reset): no branch, remote branch or tag holds it, and
+// removing the worktree would lose it.
+std::optional<std::string> commit_only_there(const Create& create, const fs::path& admin) {
+    std::set<std::string> ids;
+    auto take = [&](std::string id) {
+        if (id.size() >= 40 && id.find_first_not_of("0123456789abcdef") == std::string::npos &&
+            id.find_first_not_of('0') != std::string::npos)
+            ids.insert(std::move(id));
+    };
+    {
+        std::ifstream in(admin / "HEAD");
+        std::string head;
+        std::getline(in, head);
+        take(head); // a detached HEAD; one on a branch is read through the branch
+    }
+    std::ifstream log_of_head(admin / "logs" / "HEAD");
+    for (std::string line; std::getline(log_of_head, line);) {
+        // "<old> <new> <who> <when>\t<message>"
+        std::istringstream fields(line);
+        std::string before, after;
+        fields >> before >> after;
+        take(std::move(before));
+        take(std::move(after));
+    }
+    if (ids.empty()) return std::nullopt;
+    git::Args args{"rev-list", "--max-count=1", "--ignore-missing"};
+    args.insert(args.end(), ids.begin(), ids.end());
+    args.insert(args.end(), {"--not", "--branches", "--remotes", "--tags"});
+    std::string own = git::blocking::git(create.repository, args);
+    if (own.empty()) return std::nullopt;
+    return own;
 }
 
 // Removes the create's worktree, what is in it having been checked: by git when git lists it,
@@ -166,14 +249,24 @@ void remove_worktree(const Create& create, const fs::path& admin, bool listed) {
     if (ec) throw fs::filesystem_error("removing a worktree's git folder failed", admin, ec);
 }
 
-void unlock_if_ours(const Create& create) {
-    if (create.lock.empty()) return;
+// Takes the create's own lock off its worktree: from its git folder `admin` when that was found
+// by the lock (a cut add or removal may have left git unable to find the worktree by its
+// folder), else by git when git lists the worktree with that lock. False when a lock of the
+// create's is left (a stop ended git).
+bool unlock_if_ours(const Create& create, const std::optional<fs::path>& admin = std::nullopt) {
+    if (create.lock.empty()) return true;
     try {
-        auto found = registered_at(create.repository, create.folder);
-        if (found && found->lock == create.lock)
+        if (admin) {
+            std::error_code ec;
+            fs::remove(*admin / "locked", ec);
+            if (ec) throw fs::filesystem_error("unlocking a worktree's git folder failed", *admin, ec);
+        } else if (auto found = registered_at(create.repository, create.folder); found && found->lock == create.lock) {
             git::blocking::git(create.repository, {"worktree", "unlock", "--", git::path_text(create.folder)});
+        }
+        return true;
     } catch (const std::exception& e) {
         log()->warn("unlocking a new worktree failed path={} error={}", create.folder.string(), e.what());
+        return false;
     }
 }
 
@@ -201,11 +294,13 @@ std::optional<Create> read_note(const fs::path& note) {
     const auto* branch = v.find("branch");
     const auto* existed = v.find("branchExisted");
     const auto* lock = v.find("lock");
+    const auto* start = v.find("start");
     if (!repository || !repository->is_string() || !folder || !folder->is_string() || !branch ||
         !branch->is_string() || !existed || !existed->is_bool())
         return std::nullopt;
     Create c{repository->as_string(), folder->as_string(), branch->as_string(), existed->as_bool(), note, {}};
     if (lock && lock->is_string()) c.lock = lock->as_string();
+    if (start && start->is_string()) c.start = start->as_string();
     return c;
 }
 
@@ -232,22 +327,77 @@ namespace {
 
 enum class Outcome { cleared, kept, failed };
 
+struct Undone {
+    Outcome outcome;
+    std::string why = {}; // of a failed undo, in words for the person
+};
+
+// The folder other than the create's where git has `branch` checked out, if any.
+std::optional<fs::path> checked_out_elsewhere(const Create& create) {
+    std::string out = git::blocking::git_with_codes(create.repository, {"worktree", "list", "--porcelain", "-z"}, {});
+    const fs::path ours = normal(create.folder);
+    std::optional<fs::path> at;
+    for (const auto& field : nul_separated(out)) {
+        if (field.starts_with("worktree ")) at = fs::path(field.substr(9));
+        else if (at && field == "branch refs/heads/" + create.branch && normal(*at) != ours) return at;
+    }
+    return std::nullopt;
+}
+
+// Deletes the branch the create made, and only that one: still where the create started it, with
+// nothing of its own. A branch of that name made again since (a person's) is left alone.
+Undone delete_branch_made(const Create& create) {
+    if (create.branch_existed || !git::blocking::branch_exists(create.repository, create.branch) ||
+        registered_branch(create.repository, create.folder))
+        return {Outcome::cleared};
+    const std::string tip = git::blocking::git(create.repository, {"rev-parse", "--verify", "refs/heads/" + create.branch});
+    if (create.start.empty() || tip != create.start) {
+        log()->warn("the branch of a stopped create is not where the create started it; kept branch={}", create.branch);
+        return {Outcome::cleared};
+    }
+    if (has_commits_of_its_own(create.repository, create.branch)) {
+        log()->warn("the branch of a stopped create holds commits of its own; kept branch={}", create.branch);
+        return {Outcome::cleared};
+    }
+    if (auto other = checked_out_elsewhere(create)) {
+        log()->warn("the branch of a stopped create is checked out elsewhere; kept branch={} path={}", create.branch,
+                    other->string());
+        return {Outcome::failed, fmt::format("its branch '{}' is checked out at '{}'", create.branch, git::path_text(*other))};
+    }
+    git::blocking::git(create.repository, {"branch", "-D", "--", create.branch});
+    return {Outcome::cleared};
+}
+
+// What a kept worktree of the create's holds is the person's: it is handed back unlocked, or the
+// note stays until it is.
+Undone kept_unlocked(const Create& create, const fs::path& admin) {
+    if (!unlock_if_ours(create, admin)) return {Outcome::failed};
+    return {Outcome::kept};
+}
+
 // clear() without the claim: begin() clears a note that a start could not, under its own claim.
-Outcome undo(app::App& app, const Create& create) {
+Undone undo(app::App& app, const Create& create) {
     try {
         if (recorded(app, create.folder)) {
-            unlock_if_ours(create); // recorded, then cut before its note went
+            // Recorded, then cut before its lock and note went.
+            if (!unlock_if_ours(create)) return {Outcome::failed};
         } else {
             auto found = registered_at(create.repository, create.folder);
             const bool missing = !lstat_exists(create.folder);
             if (auto admin = admin_of(create)) {
                 // Locked with the create's own reason: its worktree, at whatever moment it was cut.
+                if (auto commit = commit_only_there(create, *admin)) {
+                    log()->warn("the worktree a stopped create left holds a commit no branch holds; left alone path={} "
+                                "commit={}",
+                                create.folder.string(), *commit);
+                    return kept_unlocked(create, *admin);
+                }
                 if (!missing) {
                     if (auto other = path_not_made(create, *admin)) {
                         log()->warn("the worktree a stopped create left holds what the create did not make; left alone "
                                     "path={} file={}",
                                     create.folder.string(), *other);
-                        return Outcome::kept;
+                        return kept_unlocked(create, *admin);
                     }
                 }
                 remove_worktree(create, *admin, found.has_value());
@@ -263,11 +413,11 @@ Outcome undo(app::App& app, const Create& create) {
                 log()->warn("the worktree at the folder of a stopped create is not the one it made (a person's); left "
                             "alone path={}",
                             create.folder.string());
-                return Outcome::kept;
+                return {Outcome::kept};
             } else if (found) {
                 log()->warn("a worktree on another branch is at the folder of a stopped create; left alone path={}",
                             create.folder.string());
-                return Outcome::kept;
+                return {Outcome::kept};
             } else {
                 // Git makes the folder before it registers the worktree; only an empty one is ours.
                 std::error_code ec;
@@ -276,29 +426,25 @@ Outcome undo(app::App& app, const Create& create) {
                 else if (!missing)
                     log()->warn("the folder of a stopped create holds files; left alone path={}", create.folder.string());
             }
-            if (!create.branch_existed && git::blocking::branch_exists(create.repository, create.branch) &&
-                !registered_branch(create.repository, create.folder)) {
-                if (has_commits_of_its_own(create.repository, create.branch))
-                    log()->warn("the branch of a stopped create holds commits of its own; kept branch={}", create.branch);
-                else
-                    git::blocking::git(create.repository, {"branch", "-D", "--", create.branch});
-            }
-            if (registered_branch(create.repository, create.folder)) return Outcome::kept;
+            if (auto branch = delete_branch_made(create); branch.outcome != Outcome::cleared) return branch;
+            if (registered_branch(create.repository, create.folder)) return {Outcome::kept};
         }
         drop_note(create.note);
-        return Outcome::cleared;
+        return {Outcome::cleared};
     } catch (const std::exception& e) {
         log()->warn("undoing a stopped worktree create failed path={} error={}", create.folder.string(), e.what());
-        return Outcome::failed;
+        return {Outcome::failed};
     }
 }
 
 } // namespace
 
-std::optional<Create> begin(app::App& app, const fs::path& repository, const fs::path& folder, std::string branch) {
+std::optional<Create> begin(app::App& app, const fs::path& repository, const fs::path& folder, std::string branch,
+                            std::string_view base) {
     if (lstat_exists(folder)) return std::nullopt;
     const bool existed = git::blocking::branch_exists(repository, branch);
-    Create c{repository, folder, std::move(branch), existed, {}, {}};
+    Create c{repository, folder, std::move(branch), existed, {}, {}, {}};
+    if (!existed) c.start = git::blocking::new_branch_start(repository, c.branch, base).value_or("");
     {
         std::random_device random;
         c.lock = fmt::format("mgd create {:08x}{:08x}", random(), random());
@@ -320,10 +466,15 @@ std::optional<Create> begin(app::App& app, const fs::path& repository, const fs:
                 earlier = read_note(c.note);
             } catch (const std::exception&) {
             }
-            if (earlier && undo(app, *earlier) == Outcome::failed)
-                throw std::runtime_error(fmt::format("what a stopped create left at '{}' could not be undone; the host's "
-                                                     "log says why",
-                                                     git::path_text(folder)));
+            if (earlier) {
+                if (auto undone = undo(app, *earlier); undone.outcome == Outcome::failed)
+                    throw std::runtime_error(
+                        undone.why.empty()
+                            ? fmt::format("what a stopped create left at '{}' could not be undone; the host's log says why",
+                                          git::path_text(folder))
+                            : fmt::format("what a stopped create left at '{}' could not be undone: {}", git::path_text(folder),
+                                          undone.why));
+            }
             drop_note(c.note);
             fd = ::open(c.note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         }
@@ -332,7 +483,8 @@ std::optional<Create> begin(app::App& app, const fs::path& repository, const fs:
                                                        {"folder", json::Value(git::path_text(c.folder))},
                                                        {"branch", json::Value(c.branch)},
                                                        {"branchExisted", json::Value(c.branch_existed)},
-                                                       {"lock", json::Value(c.lock)}}));
+                                                       {"lock", json::Value(c.lock)},
+                                                       {"start", json::Value(c.start)}}));
         if (auto ec = os::descriptors::write_all(fd, text)) {
             ::close(fd);
             drop_note(c.note);
@@ -347,8 +499,8 @@ std::optional<Create> begin(app::App& app, const fs::path& repository, const fs:
 }
 
 void finished(const Create& create) {
-    unlock_if_ours(create);
-    drop_note(create.note);
+    // Its note goes only with its lock: the next start unlocks a recorded worktree it finds noted.
+    if (unlock_if_ours(create)) drop_note(create.note);
     let_go_of(create.note);
 }
 
@@ -359,7 +511,7 @@ bool clear(app::App& app, const Create& create) {
         const fs::path& note;
         ~LetGo() { let_go_of(note); }
     } let_go{create.note};
-    return undo(app, create) == Outcome::cleared;
+    return undo(app, create).outcome == Outcome::cleared;
 }
 
 void clear_left_over(app::App& app) {
@@ -380,7 +532,7 @@ void clear_left_over(app::App& app) {
         }
         // A note that names nothing readable was cut short before its git started. One whose
         // undo failed stays for the next start, or for the next create of its folder.
-        if (!create || undo(app, *create) == Outcome::kept) drop_note(note);
+        if (!create || undo(app, *create).outcome == Outcome::kept) drop_note(note);
     }
 }
 

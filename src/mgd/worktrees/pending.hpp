@@ -1,10 +1,11 @@
 #pragma once
 // Worktree creates that a stop may cut short. Before git starts on a new worktree, a note in the
-// data folder names its folder and branch; the note goes once a workspace record points at the
-// worktree, or once a failed create has undone itself. A note found at start-up names a create
-// that neither finished nor was undone: what git had made of it goes, and only that. The create's
-// worktree is locked with a reason of its own until the create is recorded, which tells it from a
-// worktree a person made at that folder meanwhile.
+// data folder names its folder, its branch and where a new branch starts; the note goes once a
+// workspace record points at the worktree and its lock is gone, or once a failed create has
+// undone itself. A note found at start-up names a create that neither finished nor was undone:
+// what git had made of it goes, and only that. The create's worktree is locked with a reason of
+// its own until the create is recorded, which tells it from a worktree a person made at that
+// folder meanwhile; the lock never outlives the note.
 
 #include <filesystem>
 #include <optional>
@@ -23,24 +24,28 @@ struct Create {
     bool branch_existed = false; // a branch that was there before is never deleted
     std::filesystem::path note;  // the note's own file
     std::string lock;            // the reason the create's worktree is locked with; none in older notes
+    std::string start;           // the commit a branch the create makes starts at; none in older notes
 };
 
-// Writes the note of a create about to start, undoing first what an earlier note of that folder
-// names. None when the folder is there already (git refuses it; nothing of this create can be
-// left behind). Throws "'{folder}' already exists" while another create of that folder runs, and
-// when the earlier note's undo fails or the note cannot be written.
+// Writes the note of a create about to start from `base`, undoing first what an earlier note of
+// that folder names. None when the folder is there already (git refuses it; nothing of this
+// create can be left behind). Throws "'{folder}' already exists" while another create of that
+// folder runs, and, saying why, when the earlier note's undo fails or the note cannot be written.
 std::optional<Create> begin(app::App& app, const std::filesystem::path& repository, const std::filesystem::path& folder,
-                            std::string branch);
-// The create finished and is recorded: its note goes. Never throws.
+                            std::string branch, std::string_view base);
+// The create finished and is recorded: its worktree is unlocked and its note goes; when the
+// unlock fails (a stop ended its git) the note stays, for the next start to unlock. Blocking;
+// never throws.
 void finished(const Create& create);
 // The create is over but its note stays for the next start (its folder could not be undone).
 void let_go(const Create& create);
 // Undoes what git made of the create: its worktree, the one locked with the create's own reason
-// whatever a cut add or removal left of it, when it holds nothing but files of its HEAD,
-// unchanged; git's record of it when its folder is gone and the lock went first; an empty folder
-// it left; and the branch when the create made it and nothing of the branch's own was committed
-// on it. A worktree that is not the create's, or holds anything else, is kept and the log says
-// why. True when nothing of it is left and the note is gone. Blocking; never throws.
+// whatever a cut add or removal left of it, when it holds nothing but files byte for byte its
+// HEAD's and no commit that only its HEAD or HEAD's log reaches; git's record of it when its
+// folder is gone and the lock went first; an empty folder it left; and the branch when the create
+// made it and it still points at the create's start. A worktree that is not the create's, or holds
+// anything else, is kept and the log says why; one of the create's is handed back unlocked. True
+// when nothing of it is left and the note is gone. Blocking; never throws.
 bool clear(app::App& app, const Create& create);
 // At start-up: clears every note left (above) whose folder no workspace record names, and drops
 // each note but one whose undo failed, left for the next start or create. Blocking; failures are

@@ -203,7 +203,7 @@ Added add_noted(app::App& app, const dom::Project& project, std::string_view bra
 Added add_blocking(app::App& app, const dom::Project& project, std::string_view branch, std::string_view base) {
     // Noted before git starts: a stop during a long checkout ends git, and the next start undoes
     // what it had made.
-    auto note = pending::begin(app, project.repoPath, git::worktree_path(project.repoPath, branch), std::string(branch));
+    auto note = pending::begin(app, project.repoPath, git::worktree_path(project.repoPath, branch), std::string(branch), base);
     try {
         auto added = add_noted(app, project, branch, base, note ? std::string_view(note->lock) : std::string_view());
         added.pending = std::move(note);
@@ -222,8 +222,10 @@ void discard(const dom::Project& project, std::string_view branch, const Added& 
     else pending::finished(*added.pending);
 }
 
-void recorded(const Added& added) {
-    if (added.pending) pending::finished(*added.pending);
+boost::asio::awaitable<void> recorded(const Added& added) {
+    if (!added.pending) co_return;
+    auto finish = [&added] { pending::finished(*added.pending); };
+    co_await os::offload::run(std::move(finish));
 }
 
 boost::asio::awaitable<Added> add(app::App& app, dom::Project project, std::string branch, std::string base) {

@@ -42,8 +42,9 @@ boost::asio::awaitable<Added> add(app::App& app, mg_proto::domain::Project proje
 Added add_blocking(app::App& app, const mg_proto::domain::Project& project, std::string_view branch, std::string_view base);
 // Undoes `add` for a caller whose next step failed; failures are logged, not thrown.
 void discard(const mg_proto::domain::Project& project, std::string_view branch, const Added& added);
-// The workspace of the worktree is stored: a stop no longer leaves the worktree without one.
-void recorded(const Added& added);
+// The workspace of the worktree is stored: a stop no longer leaves the worktree without one. Its
+// lock goes on the blocking pool (a stop's end of that git leaves the note for the next start).
+boost::asio::awaitable<void> recorded(const Added& added);
 
 // Whether clones from the repository's volume into `target` work; throws when the repository's
 // common git folder cannot be found.

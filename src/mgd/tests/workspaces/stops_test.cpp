@@ -203,22 +203,70 @@ TEST_F(Stops, GitAndItsFilterEndWithTheDaemonAndTheCutCreateIsClearedAtTheNextSt
               << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms\n";
 }
 
+// Whether git lists the worktree at `folder` as locked.
+bool locked(const fs::path& repo, const fs::path& folder) {
+    const std::string listing = git(repo, {"worktree", "list", "--porcelain"});
+    const auto at = listing.find("worktree " + folder.string() + "\n");
+    if (at == std::string::npos) return false;
+    const auto end = listing.find("\n\n", at);
+    return listing.substr(at, end == std::string::npos ? std::string::npos : end - at).find("\nlocked") != std::string::npos;
+}
+
 // What a person did at a cut create's folder before the next start: that start takes nothing of
-// it, and its log says why.
+// it, hands the worktree back unlocked, and its log says why. A file counts as the create's only
+// when its bytes are HEAD's, whatever git's index says; a commit only the worktree's HEAD or its
+// log reaches is kept with it.
 TEST_F(Stops, TheNextStartKeepsACutCreatesFolderThatAPersonChanged) {
     const fs::path slow = dir.path() / "slow";
     const fs::path repo = held_repo(slow);
     auto project = add_project(*client, repo);
 
+    // A commit of the person's, made in the leftover once its checkout is let through.
+    const auto commit_in = [&](const fs::path& folder) {
+        write_file(slow / "open", "");
+        git(folder, {"reset", "-q", "--hard"});
+        write_file(folder / "notes.txt", "mine\n");
+        git(folder, {"add", "notes.txt"});
+        git(folder, {"commit", "-q", "-m", "mine"});
+        return git(folder, {"rev-parse", "HEAD"});
+    };
+    std::string commit; // the row's commit, when it makes one
     struct Change {
         const char* name;
         std::function<void(const fs::path& folder, const std::string& branch)> make;
         const char* logged;
+        bool locked_before; // the create's own lock is on what the person changed
     };
     const std::vector<Change> changes{
         {"a file a person wrote into it",
          [](const fs::path& folder, const std::string&) { write_file(folder / "notes.txt", "mine\n"); },
-         "holds what the create did not make"},
+         "holds what the create did not make", true},
+        {"a file of HEAD a person rewrote, git's index not yet written",
+         [](const fs::path& folder, const std::string&) {
+             fs::remove(fs::path(git(folder, {"rev-parse", "--absolute-git-dir"})) / "index");
+             write_file(folder / "README.md", "mine\n");
+         },
+         "holds what the create did not make", true},
+        {"a file of HEAD a person wrote into a leftover cut before its files",
+         [](const fs::path& folder, const std::string&) {
+             fs::remove(fs::path(git(folder, {"rev-parse", "--absolute-git-dir"})) / "index");
+             for (const auto& entry : fs::directory_iterator(folder))
+                 if (entry.path().filename() != ".git") fs::remove_all(entry.path());
+             write_file(folder / "README.md", "mine\n");
+         },
+         "holds what the create did not make", true},
+        {"a commit on a detached HEAD",
+         [&](const fs::path& folder, const std::string&) {
+             git(folder, {"checkout", "-q", "--detach"});
+             commit = commit_in(folder);
+         },
+         "holds a commit no branch holds", true},
+        {"a commit only HEAD's log holds",
+         [&](const fs::path& folder, const std::string&) {
+             commit = commit_in(folder);
+             git(folder, {"reset", "-q", "--hard", "HEAD~1"});
+         },
+         "holds a commit no branch holds", true},
         {"a worktree a person made there on that branch",
          [&](const fs::path& folder, const std::string& branch) {
              git(repo, {"worktree", "remove", "--force", "--force", folder.string()});
@@ -228,29 +276,147 @@ TEST_F(Stops, TheNextStartKeepsACutCreatesFolderThatAPersonChanged) {
              git(folder, {"add", "notes.txt"});
              git(folder, {"commit", "-q", "-m", "mine"});
          },
-         "not the one it made"},
+         "not the one it made", false},
     };
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const auto& change = changes[i];
         SCOPED_TRACE(change.name);
         const std::string branch = "cut-" + std::to_string(i);
         const fs::path folder = repo.parent_path() / "app.worktrees" / branch;
+        const fs::path readme = folder / "README.md";
+        commit.clear();
         cut_create(project.id, branch, slow, stops()[2]);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(fs::exists(folder / ".git")) << "the cut create left no worktree";
+        const std::string readme_before = read_file(readme);
         change.make(folder, branch);
+        const std::string notes = read_file(folder / "notes.txt"), readme_made = read_file(readme);
+        EXPECT_EQ(locked(repo, folder), change.locked_before);
         restart();
 
-        EXPECT_EQ(read_file(folder / "notes.txt"), "mine\n");
-        EXPECT_NE(git(repo, {"worktree", "list", "--porcelain"}).find("branch refs/heads/" + branch), std::string::npos);
+        EXPECT_TRUE(fs::exists(folder / ".git"));
+        EXPECT_EQ(read_file(folder / "notes.txt"), notes);
+        if (readme_made != readme_before) {
+            EXPECT_EQ(read_file(readme), "mine\n");
+        }
+        if (!commit.empty()) {
+            EXPECT_NE(git(folder, {"log", "-g", "--format=%H"}).find(commit), std::string::npos);
+        }
+        EXPECT_NE(git(repo, {"worktree", "list", "--porcelain"}).find("worktree " + folder.string()), std::string::npos);
         EXPECT_NE(git(repo, {"branch", "--list", branch}), "");
         EXPECT_EQ(notes_left(), 0u);
         EXPECT_TRUE(testing::eventually([&] { return host->process().err().find(change.logged) != std::string::npos; }))
             << host->process().err();
+        // What is kept is the person's: unlocked, so that git's own removal takes it.
+        EXPECT_FALSE(locked(repo, folder)) << git(repo, {"worktree", "list", "--porcelain"});
         // The note is gone, and the next start leaves the folder alone too.
         restart();
-        EXPECT_EQ(read_file(folder / "notes.txt"), "mine\n");
+        EXPECT_EQ(read_file(folder / "notes.txt"), notes);
+        EXPECT_TRUE(fs::exists(folder / ".git"));
+        fs::remove(slow / "open");
     }
+}
+
+// The create's last git, the unlock of its recorded worktree, held on the daemon's PATH: the
+// create's own connection is answered meanwhile, a stop during it ends the daemon within its
+// bound, and the lock never outlives the create: the note stays until the next start has
+// unlocked the worktree.
+TEST_F(Stops, AStopDuringTheUnlockOfARecordedCreateLeavesNoLock) {
+    const fs::path slow = dir.path() / "slow";
+    slow_program(slow, "hold", "");
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "git") << "#!/bin/sh\n"
+                               << "case \" $* \" in *' worktree unlock '*)\n"
+                               << "  echo \"$$ $PPID\" >> " << quote((slow / "pids").string()) << "\n"
+                               << "  [ -e " << quote((slow / "open").string()) << " ] || read _ < "
+                               << quote((slow / "gate").string()) << " ;;\n"
+                               << "esac\n"
+                               << "exec /usr/bin/git \"$@\"\n";
+    fs::permissions(bin / "git", fs::perms::owner_all);
+    // Read by the daemon's interactive login shell, whose PATH the daemon takes.
+    const fs::path shell_start = dir.path() / "shell-start";
+    std::ofstream(shell_start) << "PATH=" << quote(bin.string()) << ":\"$PATH\"\nexport PATH\n";
+    auto repo = make_repo(dir.path(), "app");
+    host = std::make_unique<Host>(std::vector<std::string>{}, std::vector<std::string>{"ENV=" + shell_start.string()});
+    client = std::make_unique<Client>(*host, host->token());
+    auto project = add_project(*client, repo);
+
+    for (const auto* s : {&stops()[0], &stops()[1]}) {
+        SCOPED_TRACE(s->name);
+        const std::string branch = std::string("unlock-") + s->name;
+        const fs::path folder = repo.parent_path() / "app.worktrees" / branch;
+        // The last start's unlock noted its pids too.
+        fs::remove(slow / "open");
+        fs::remove(slow / "pids");
+        const Request create = Request::make<K::WorkspaceCreate>(req::WorkspaceCreate{project.id, branch, std::nullopt, std::nullopt});
+        auto created = boost::asio::co_spawn(client->executor(), client->connection()->request_value(create),
+                                             boost::asio::use_future);
+        ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
+            << "the unlock never ran";
+        // The same connection's next request is not held behind the unlock's git.
+        const Request list = Request::make<K::WorkspacesList>();
+        auto listed = boost::asio::co_spawn(client->executor(), client->connection()->request_value(list),
+                                            boost::asio::use_future);
+        ASSERT_EQ(listed.wait_for(30s), std::future_status::ready) << "the list waited on the unlock";
+        EXPECT_NE(mg_proto::json::to_text(listed.get()).find(branch), std::string::npos);
+        EXPECT_TRUE(locked(repo, folder));
+        stop(*s, slow / "pids");
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(created.wait_for(10s), std::future_status::ready) << "the create never answered";
+        restart([&] { write_file(slow / "open", ""); });
+
+        // The next start unlocked the recorded worktree, and only then let its note go.
+        EXPECT_FALSE(locked(repo, folder)) << git(repo, {"worktree", "list", "--porcelain"});
+        EXPECT_EQ(notes_left(), 0u);
+        EXPECT_TRUE(fs::exists(folder / "README.md"));
+        git(repo, {"worktree", "remove", folder.string()});
+    }
+}
+
+// A branch a person made with a cut create's name after its own undo had deleted the create's
+// (the note left, as a stop cut that undo) is the person's: the next start keeps it. And a branch
+// the person checked out elsewhere holds the undo up with words that say so.
+TEST_F(Stops, TheNextStartDeletesOnlyTheBranchTheCutCreateMade) {
+    const fs::path slow = dir.path() / "slow";
+    const fs::path repo = held_repo(slow);
+    write_file(repo / "second.txt", "second\n");
+    git(repo, {"add", "second.txt"});
+    git(repo, {"commit", "-q", "-m", "second"});
+    auto project = add_project(*client, repo);
+    const auto undone_by_git = [&](const fs::path& folder, const std::string& branch) {
+        git(repo, {"worktree", "remove", "--force", "--force", folder.string()});
+        git(repo, {"branch", "-D", branch});
+    };
+
+    // Made again at another commit.
+    const fs::path folder = repo.parent_path() / "app.worktrees" / "again";
+    cut_create(project.id, "again", slow, stops()[2]);
+    ASSERT_FALSE(HasFatalFailure());
+    undone_by_git(folder, "again");
+    git(repo, {"branch", "again", "main~1"});
+    const std::string tip = git(repo, {"rev-parse", "again"});
+    restart();
+    EXPECT_EQ(git(repo, {"rev-parse", "again"}), tip);
+    EXPECT_EQ(notes_left(), 0u);
+    EXPECT_TRUE(testing::eventually(
+        [&] { return host->process().err().find("not where the create started it") != std::string::npos; }))
+        << host->process().err();
+
+    // Checked out by the person at another folder.
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    cut_create(project.id, "taken", slow, stops()[2]);
+    ASSERT_FALSE(HasFatalFailure());
+    git(repo, {"worktree", "remove", "--force", "--force", (repo.parent_path() / "app.worktrees" / "taken").string()});
+    write_file(slow / "open", "");
+    git(repo, {"worktree", "add", "-q", elsewhere.string(), "taken"});
+    restart();
+    const std::string refused = client->failure(
+        Request::make<K::WorkspaceCreate>(req::WorkspaceCreate{project.id, "taken", std::nullopt, std::nullopt}));
+    EXPECT_NE(refused.find("could not be undone: its branch 'taken' is checked out at '" + elsewhere.string() + "'"),
+              std::string::npos)
+        << refused;
+    EXPECT_NE(git(repo, {"branch", "--list", "taken"}), "");
 }
 
 // A daemon killed after it started a program and before it named the program's session to its
@@ -349,7 +515,7 @@ TEST_F(Stops, TheNextStartClearsACutCreateAtEveryMomentOfGitsAddAndRemove) {
         EXPECT_EQ(read_file(folder / "held.txt"), "held content\n");
     }
 
-    // What a person put beside the files a cut removal left stays, and so does git's record.
+    // What a person put beside the files a cut removal left stays, and so does git's record, unlocked.
     const fs::path folder = repo.parent_path() / "app.worktrees" / "moment-kept";
     cut_create(project.id, "moment-kept", slow, stops()[2]);
     ASSERT_FALSE(HasFatalFailure());
@@ -359,6 +525,7 @@ TEST_F(Stops, TheNextStartClearsACutCreateAtEveryMomentOfGitsAddAndRemove) {
     restart();
     EXPECT_EQ(read_file(folder / "notes.txt"), "mine\n");
     EXPECT_NE(git(repo, {"worktree", "list", "--porcelain"}).find("branch refs/heads/moment-kept"), std::string::npos);
+    EXPECT_FALSE(locked(repo, folder)) << git(repo, {"worktree", "list", "--porcelain"});
     EXPECT_TRUE(testing::eventually(
         [&] { return host->process().err().find("holds what the create did not make") != std::string::npos; }))
         << host->process().err();
