@@ -17,6 +17,7 @@
 #include "mgd/project_emojis/keywords.hpp"
 #include "mgd/projects/emoji.hpp"
 #include "mgd/pull_requests/cli.hpp"
+#include "mgd/server/request_pool.hpp"
 
 namespace mgd::project_emojis {
 
@@ -160,6 +161,10 @@ asio::awaitable<void> run(std::shared_ptr<app::App> app, std::shared_ptr<Queue> 
             while (auto project = next_pending(*app, *queue)) {
                 const auto requests_before = requests_of(*queue, project->id);
                 auto emoji = co_await pick(app->args.emoji_cli, project->name);
+                // A pick the stop cut short says nothing of the project: it stays pending, for
+                // the next start to pick.
+                if (server::request_pool(*app).refusing())
+                    co_return;
                 // A request that came while the program ran asked about the project as it is
                 // now: the answer about it as it was is dropped, and the project picked again.
                 bool asked_again = false;

@@ -434,6 +434,37 @@ TEST_F(Stops, AProgramStartedAsTheDaemonDiedEndsWithIt) {
     stop(stops()[2], slow / "pids");
 }
 
+// An emoji pick that a stop cuts short stores nothing, not even the keywords' answer: the
+// project stays pending and the next start picks it with the program's answer.
+TEST_F(Stops, ACutEmojiPickStoresNothingAndRunsAgainAtTheNextStart) {
+    const fs::path slow = dir.path() / "slow";
+    auto program = slow_program(slow, "pick-emoji", "printf '\\360\\237\\232\\200\\n'");
+    host = std::make_unique<Host>(std::vector<std::string>{"--emoji-cli", program.string()});
+    client = std::make_unique<Client>(*host, host->token());
+    // A name the keywords know, so that a fallback would show.
+    fs::create_directories(dir.path() / "android");
+    const auto id = mg_proto::json::from_value<dom::Project>(
+                        client->call(Request::make<K::ProjectAdd>(req::ProjectAdd{(dir.path() / "android").string()})))
+                        .id;
+    const auto stored = [&] { return host_store(*host).get<dom::Project>(store::Table::Projects, id); };
+    for (int round = 0; round < 4; ++round) {
+        const auto& s = stops()[round % 2];
+        SCOPED_TRACE(std::string(s.name) + ", round " + std::to_string(round));
+        if (round > 0) client->call(Request::make<K::ProjectAutoEmoji>(req::ProjectRef{id}));
+        ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
+            << "the emoji program never ran";
+        stop(s, slow / "pids");
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(stored()->emojiSource, dom::EmojiSource::Pending) << stored()->emoji.value_or("(none)");
+        restart([&] { write_file(slow / "open", ""); });
+        EXPECT_TRUE(testing::eventually([&] { return stored()->emojiSource == dom::EmojiSource::Host; }))
+            << "never picked again";
+        EXPECT_EQ(stored()->emoji.value_or("(none)"), "\xf0\x9f\x9a\x80");
+        fs::remove(slow / "open");
+        fs::remove(slow / "pids");
+    }
+}
+
 // The git folder of the worktree a cut create locked with its own reason.
 fs::path locked_git_folder(const fs::path& repo) {
     std::error_code ec;
