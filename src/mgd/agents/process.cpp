@@ -154,8 +154,17 @@ Process::Process(asio::any_io_executor executor, const ProcessSpec& spec, std::c
     launch.err = err.write;
     // Its own process group, so that stopping it reaches everything it started.
     launch.own_group = true;
-    pid_t pid = os::process::start(launch);
-    process_groups::add(pid);
+    auto starting = process_groups::starting();
+    launch.environment->push_back(starting.entry);
+    pid_t pid = 0;
+    try {
+        pid = os::process::start(launch);
+    } catch (...) {
+        process_groups::add(0, starting);
+        throw;
+    }
+    os::process::hold_after_start(launch.program);
+    process_groups::add(pid, starting);
     pid_ = pid;
     state_->pid = pid;
     state_->reaped->pid = pid;

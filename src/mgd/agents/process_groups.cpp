@@ -1,7 +1,5 @@
 #include "mgd/agents/process_groups.hpp"
 
-#include "mgd/os/process.hpp"
-
 namespace mgd::agents::process_groups {
 
 namespace {
@@ -13,7 +11,8 @@ os::process::GroupList& listed() {
 
 } // namespace
 
-void add(pid_t group) { listed().add(group); }
+os::process::Starting starting() { return os::process::starting(); }
+void add(pid_t group, const os::process::Starting& starting) { listed().add(group, starting); }
 void remove(pid_t group) { listed().remove(group); }
 void stop_all(std::chrono::milliseconds grace) { listed().stop_all(grace); }
 

@@ -6,9 +6,15 @@
 #include <chrono>
 #include <sys/types.h>
 
+#include "mgd/os/process.hpp"
+
 namespace mgd::agents::process_groups {
 
-void add(pid_t group);
+// An agent about to start: its environment carries the entry (os::process::starting), by which
+// the exit watch finds its group should the daemon die before add().
+os::process::Starting starting();
+// The agent of `starting` started as `group` (0: it did not start).
+void add(pid_t group, const os::process::Starting& starting);
 void remove(pid_t group);
 
 // SIGTERM to every listed group, then SIGKILL to each that still has a member once `grace` has

@@ -105,15 +105,19 @@ void keep_only_watch_socket(int socket) {
         case WatchOp::ToolStarted: starting.erase(m.pid); break;
         }
     }
-    // Tools the daemon started but had not named yet when it died.
+    // Tools and agents the daemon started but had not named yet when it died: a tool in a
+    // session of its own, an agent in a group of its own in the daemon's session.
     if (!starting.empty()) {
         std::set<std::string> entries;
         for (std::int32_t token : starting)
             entries.insert(tool_start_entry(static_cast<std::uint32_t>(token)));
-        const pid_t own = ::getsid(0); // the daemon's session, which the tools left
-        for (pid_t session : process::sessions_carrying(entries))
-            if (session > 1 && session != own)
+        const pid_t own_session = ::getsid(0), own_group = ::getpgrp();
+        for (auto [session, group] : process::carrying(entries)) {
+            if (session > 1 && session != own_session)
                 tools.insert(session);
+            else if (group > 1 && group != own_group)
+                groups.insert(group);
+        }
     }
     end_watched(groups, sessions, tools, grace);
     ::_exit(0);

@@ -29,8 +29,9 @@ void remove_session(pid_t leader);
 // `grace`. The daemon keeps the leader unreaped, and so the id the session's, while it is listed.
 void add_tool_session(pid_t leader);
 void remove_tool_session(pid_t leader);
-// A tool about to start that carries `token` in its environment (tool_start_entry): should the
-// daemon die before it tells add_tool_session, the watcher finds the tool's session by it.
+// A tool (or an agent) about to start that carries `token` in its environment
+// (tool_start_entry): should the daemon die before it tells add_tool_session (add_group), the
+// watcher finds the tool's session (the agent's group) by it.
 void tool_starting(std::uint32_t token);
 // Its session was told, or it did not start.
 void tool_started(std::uint32_t token);

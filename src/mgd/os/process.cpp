@@ -170,6 +170,7 @@ namespace {
 
 struct ProcStatIds {
     char state = '?';
+    long group = 0;
     long session = 0;
 };
 
@@ -188,7 +189,7 @@ std::optional<ProcStatIds> proc_stat_ids(std::istream& stat) {
     long ppid = 0, pgrp = 0, session = 0;
     if (!(rest >> state >> ppid >> pgrp >> session) || state.empty())
         return std::nullopt;
-    return ProcStatIds{state[0], session};
+    return ProcStatIds{state[0], pgrp, session};
 }
 
 // Calls `seen(pid, ids)` for every process in /proc whose stat can be read.
@@ -271,15 +272,15 @@ void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace, std
     kill_sessions(sessions);
 }
 
-std::set<pid_t> sessions_carrying(const std::set<std::string>& entries) {
-    std::set<pid_t> found;
+std::set<std::pair<pid_t, pid_t>> carrying(const std::set<std::string>& entries) {
+    std::set<std::pair<pid_t, pid_t>> found;
     each_proc_stat([&](pid_t pid, const ProcStatIds& ids) {
         if (ids.state == 'Z' || ids.state == 'X')
             return;
         std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
         for (std::string entry; std::getline(environ, entry, '\0');)
             if (entries.count(entry)) {
-                found.insert(static_cast<pid_t>(ids.session));
+                found.emplace(static_cast<pid_t>(ids.session), static_cast<pid_t>(ids.group));
                 return;
             }
     });
@@ -292,10 +293,14 @@ void kill_sessions(const std::set<pid_t>& sessions) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void GroupList::add(pid_t group) {
+void GroupList::add(pid_t group, const Starting& starting) {
+    // The watch first: it ends the group should the daemon die from here on.
+    exit_watch::add_group(group);
+    exit_watch::tool_started(starting.token);
+    if (group <= 0)
+        return;
     std::lock_guard lock(mutex_);
     groups_.insert(group);
-    exit_watch::add_group(group);
 }
 
 void GroupList::remove(pid_t group) {
@@ -317,7 +322,7 @@ void GroupList::stop_all(std::chrono::milliseconds grace) {
     groups_.clear();
 }
 
-SessionList::Starting SessionList::starting() {
+Starting starting() {
     static std::mutex mutex;
     static std::mt19937 random{std::random_device{}()};
     Starting s;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <signal.h>
 #include <sys/types.h>
 #include <vector>
@@ -75,8 +76,21 @@ std::size_t signal_sessions(const std::set<pid_t>& sessions, int signal);
 // SIGKILL to every process of each session, until none is left. Blocks.
 void kill_sessions(const std::set<pid_t>& sessions);
 
-// The sessions of the processes whose environment holds one of `entries` ("NAME=VALUE").
-std::set<pid_t> sessions_carrying(const std::set<std::string>& entries);
+// The session and the process group of each process whose environment holds one of `entries`
+// ("NAME=VALUE").
+std::set<std::pair<pid_t, pid_t>> carrying(const std::set<std::string>& entries);
+
+// A program about to start: the entry its environment carries, by which the exit watch finds
+// it (its session, or its group in the daemon's session) should the daemon die between the start
+// and the listing of it.
+struct Starting {
+    std::uint32_t token = 0;
+    std::string entry;
+};
+Starting starting();
+// Tests hold the thread that started the program this names (its file name, in
+// $MG_TEST_HOLD_TOOL_START) between the start and the listing, to kill the daemon there.
+void hold_after_start(const std::string& program);
 
 // SIGTERM to every process group and every process of each session, then SIGKILL to what is
 // left of them once `grace` has passed (sooner when all are gone). Blocks.
@@ -86,7 +100,8 @@ void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace, std
 // exit watch does when the daemon dies first.
 class GroupList {
 public:
-    void add(pid_t group);
+    // The group led by the program of `starting`, started as `group` (0: it did not start).
+    void add(pid_t group, const Starting& starting);
     // Before the group's leader is reaped, so that its id cannot have gone to another process.
     void remove(pid_t group);
     // stop_groups on every listed group; the list is empty then. Blocks.
@@ -106,11 +121,8 @@ class SessionList {
 public:
     // A program about to start on the list: the entry its environment carries, by which the exit
     // watch finds its session should the daemon die between the start and add().
-    struct Starting {
-        std::uint32_t token = 0;
-        std::string entry;
-    };
-    static Starting starting();
+    using Starting = process::Starting;
+    static Starting starting() { return process::starting(); }
     // The program of `starting` started as `leader` (pid 0: it did not start).
     void add(pid_t leader, const Starting& starting);
     // The leader has ended and what its runner waited on is done: it is reaped here, now or once

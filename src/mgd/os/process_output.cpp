@@ -81,16 +81,6 @@ int status_of_ended(pid_t pid) {
     return wait_status(info);
 }
 
-// Tests hold the thread that started the program this names (its file name) between the start
-// and the listing, to kill the daemon there.
-bool held_after_start(const std::string& program) {
-    static const std::string held = [] {
-        const char* v = std::getenv("MG_TEST_HOLD_TOOL_START");
-        return std::string(v ? v : "");
-    }();
-    return !held.empty() && std::filesystem::path(program).filename() == held;
-}
-
 // Starts a program on `listed`, carrying the entry the exit watch can find it by before add().
 pid_t start_listed(Launch& launch, SessionList& listed) {
     auto starting = SessionList::starting();
@@ -103,13 +93,21 @@ pid_t start_listed(Launch& launch, SessionList& listed) {
         listed.add(0, starting);
         throw;
     }
-    while (held_after_start(launch.program))
-        ::pause();
+    hold_after_start(launch.program);
     listed.add(pid, starting);
     return pid;
 }
 
 } // namespace
+
+void hold_after_start(const std::string& program) {
+    static const std::string held = [] {
+        const char* v = std::getenv("MG_TEST_HOLD_TOOL_START");
+        return std::string(v ? v : "");
+    }();
+    while (!held.empty() && std::filesystem::path(program).filename() == held)
+        ::pause();
+}
 
 Output run_captured(const std::vector<std::string>& argv, SessionList* listed) {
     Fd out_r, out_w, err_r, err_w;

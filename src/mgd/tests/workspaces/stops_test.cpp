@@ -9,6 +9,7 @@
 #include "repo.hpp"
 #include "slow_program.hpp"
 #include "../acp/agent.hpp"
+#include "mg_proto/domain/provider.hpp"
 
 #include <signal.h>
 
@@ -463,6 +464,29 @@ TEST_F(Stops, ACutEmojiPickStoresNothingAndRunsAgainAtTheNextStart) {
         fs::remove(slow / "open");
         fs::remove(slow / "pids");
     }
+}
+
+// A daemon killed after it started a chat's agent and before it named the agent's process group
+// to its exit watch (a test holds it there): the agent, which never reads its input and so never
+// sees the daemon's end, ends with it all the same, and so does a child of it.
+TEST_F(Stops, AnAgentStartedAsTheDaemonDiedEndsWithIt) {
+    const fs::path slow = dir.path() / "slow";
+    auto child = slow_program(slow, "hold", "");
+    const fs::path agent = slow / "held-agent";
+    std::ofstream(agent) << "#!/bin/sh\n" << quote(child.string()) << " &\n" << "exec " << quote(child.string()) << "\n";
+    fs::permissions(agent, fs::perms::owner_all);
+    host = std::make_unique<Host>(std::vector<std::string>{},
+                                  std::vector<std::string>{"MG_TEST_HOLD_TOOL_START=held-agent"});
+    client = std::make_unique<Client>(*host, host->token());
+    client->call(Request::make<K::ProviderSet>(
+        req::ProviderSet{dom::ProviderConfig{"held", "Held", true, agent.string(), std::vector<std::string>{}, {}}}));
+    // Answered only once the agent is on the list; the request lives as long as its call.
+    const Request create = Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "held", std::nullopt});
+    auto chat = boost::asio::co_spawn(client->executor(), client->connection()->request_value(create),
+                                      boost::asio::use_future);
+    ASSERT_TRUE(testing::eventually([&] { return pids_in(slow / "pids").size() >= 4; }, std::chrono::seconds(30)))
+        << "the agent never ran";
+    stop(stops()[2], slow / "pids");
 }
 
 // The git folder of the worktree a cut create locked with its own reason.
