@@ -4,9 +4,12 @@
 // the benchmark would wait without a word.
 
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +21,27 @@ namespace agent_check {
 
 // The agent's exit status when it has loaded its packages and finds no script to play.
 inline constexpr int no_script_status = 64;
+
+// Whether the child `pid` exits by `deadline`; reaped then, its wait status in `status`.
+inline bool exited_by(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
+    const int exit_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (exit_fd >= 0) {
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{exit_fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
+            if (ready < 0 && errno == EINTR) continue;
+            ::close(exit_fd);
+            if (ready <= 0) return false;
+            break;
+        }
+    }
+    // Blocking: the child has exited (or, without a pidfd, is waited for as long as it takes).
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return true;
+}
 
 // Why `node script` cannot start the agent, or "" when it can: the agent is run with no script,
 // so that it loads everything it needs and then stops at once.
@@ -60,8 +84,10 @@ inline std::string why_it_cannot_start(const std::string& node, const std::files
             output.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(out[0]);
+    // A process that closed its output has not always exited yet (on a busy machine it often has
+    // not): its exit is waited for, within what is left of the bound.
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (!exited_by(pid, deadline, status)) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         return "the agent did not stop within 30 s when started without a script";

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "agent_check.hpp"
+#include "ended_at_exit.hpp"
 #include "MGDesktop/App/AppModel.hpp"
 #include "app_bench.hpp"
 #include "mgd/tests/support/beside_program.hpp"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<AppModel> model;
     const double cold = startMs(env, model);
     const pid_t daemon = model->daemon().lastPairing()->pid;
+    ended_at_exit::end(daemon);
     double warm = 1e18;
     for (int round = 0; round < 5; ++round) {
         model.reset();

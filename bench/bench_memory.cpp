@@ -117,6 +117,8 @@ void chats_memory() {
 } // namespace
 
 int main() {
+    // Before any daemon is measured: a benchmark that cannot run its chats stops at once.
+    agent_check::require_agent(agent_bench::node(), agent_bench::agent_script());
     Daemon daemon("memory");
     asio::thread_pool pool(2);
 

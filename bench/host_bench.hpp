@@ -13,6 +13,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,12 +43,31 @@ T wait(std::future<T> f) {
     return f.get();
 }
 
+// The daemons running now. A benchmark that ends early with std::exit runs no destructor of its
+// own objects, only those of static ones: this one ends each daemon still running then.
+class LiveDaemons {
+public:
+    static LiveDaemons& all() {
+        static LiveDaemons live;
+        return live;
+    }
+    void add(std::unique_ptr<mgd::testing::MgdProcess>* process) { processes_.insert(process); }
+    void remove(std::unique_ptr<mgd::testing::MgdProcess>* process) { processes_.erase(process); }
+    ~LiveDaemons() {
+        for (auto* process : processes_) process->reset();
+    }
+
+private:
+    std::set<std::unique_ptr<mgd::testing::MgdProcess>*> processes_;
+};
+
 class Daemon {
 public:
     explicit Daemon(const std::string& name, std::vector<std::string> args = mgd::testing::serve_args)
         : root_(fs::temp_directory_path() / ("mgd-bench-" + name + "-" + std::to_string(::getpid()))) {
         fs::remove_all(root_);
         fs::create_directories(root_ / "home");
+        LiveDaemons::all().add(&process_);
         process_ = std::make_unique<mgd::testing::MgdProcess>(
             root_ / "data", std::move(args), root_, "mgd",
             std::vector<std::string>{"HOME=" + (root_ / "home").string()});
@@ -60,6 +80,7 @@ public:
     }
     ~Daemon() {
         process_.reset();
+        LiveDaemons::all().remove(&process_);
         std::error_code ec;
         fs::remove_all(root_, ec);
     }

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "ended_at_exit.hpp"
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
@@ -70,7 +71,9 @@ inline pid_t startApp(mgdesktop::AppModel& model) {
     }
     auto* host = model.hosts()->host("local");
     view_bench::spin([&] { return host->isConnected() && host->info().has_value(); }, 30000);
-    return model.daemon().lastPairing()->pid;
+    const pid_t daemon = model.daemon().lastPairing()->pid;
+    ended_at_exit::end(daemon);
+    return daemon;
 }
 
 // The scripted test agent as the host's provider "scripted", playing the script's turns.
