@@ -359,11 +359,19 @@ TEST_F(Stops, AStopDuringTheUnlockOfARecordedCreateLeavesNoLock) {
         const Request list = Request::make<K::WorkspacesList>();
         auto listed = boost::asio::co_spawn(client->executor(), client->connection()->request_value(list),
                                             boost::asio::use_future);
+        const auto asked = std::chrono::steady_clock::now();
         ASSERT_EQ(listed.wait_for(30s), std::future_status::ready) << "the list waited on the unlock";
+        std::cout << s->name << ": the list answered during the held unlock in "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count()
+                  << " ms\n";
         EXPECT_NE(mg_proto::json::to_text(listed.get()).find(branch), std::string::npos);
         EXPECT_TRUE(locked(repo, folder));
+        const auto stopped = std::chrono::steady_clock::now();
         stop(*s, slow / "pids");
         if (HasFatalFailure()) return;
+        std::cout << s->name << ": the daemon and the unlock's git ended "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopped).count()
+                  << " ms after the stop was asked\n";
         EXPECT_EQ(created.wait_for(10s), std::future_status::ready) << "the create never answered";
         restart([&] { write_file(slow / "open", ""); });
 
