@@ -34,8 +34,8 @@ namespace link = terminal_link;
 using EmulatorClock = std::chrono::steady_clock;
 
 // A process that takes nothing and sends nothing for this long while output waits for it is
-// stuck, and is ended.
-constexpr auto stuckAfter = std::chrono::seconds(3);
+// stuck, and is ended (a screen of hostile output on a loaded machine can take seconds).
+constexpr auto stuckAfter = std::chrono::seconds(10);
 constexpr int stuckCheckMs = 250;
 // The largest update: every line of the scrollback and a screen of 1000 by 500 cells.
 constexpr std::size_t updateLimit = 256 * 1024 * 1024;
@@ -337,14 +337,16 @@ bool TerminalEmulator::readSome() {
         if (inbox_.size() - pos < sizeof h + h.size) break;
         const std::string_view body(inbox_.data() + pos + sizeof h, h.size);
         pos += sizeof h + h.size;
-        std::lock_guard lock(mutex_);
         if (h.kind == link::Kind::reply) {
+            std::lock_guard lock(mutex_);
             taken_.replies.emplace_back(body.data(), qsizetype(body.size()));
         } else {
+            // Read without the lock, which the GUI thread takes to feed.
             auto update = link::decodeUpdate(body);
             if (!update) return false;
             if (rebuilding_ && update->parsed >= rebuildSize_) rebuilding_ = false;
             if (!rebuilding_) failures_ = 0;
+            std::lock_guard lock(mutex_);
             taken_.updates.push_back(std::move(*update));
         }
         arrived = true;

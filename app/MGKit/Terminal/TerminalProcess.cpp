@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MGKit/Terminal/TerminalLink.hpp"
@@ -23,9 +24,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t readSize = 256 * 1024;
 // Updates come at most this often while output streams, a few to a frame.
 constexpr auto updateEvery = std::chrono::milliseconds(8);
-// Lines that scrolled off go with an update at most this often while output keeps coming, and
-// with the first once it stops: a stream of megabytes need not travel twice.
+// Lines that scrolled off go with an update at most this often while output keeps coming (the
+// last of them, as many as the scrollback holds), and with the first once it stops: a stream of
+// megabytes need not travel twice.
 constexpr auto pushedEvery = std::chrono::milliseconds(100);
+// Output has stopped once none came for this long.
+constexpr auto quietAfter = std::chrono::milliseconds(10);
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -86,6 +90,8 @@ private:
         screen_->onBell = [this] { ++bells_; };
         fresh_ = true;
         dirty_ = true;
+        // The app drops an update of the screen before, untaken.
+        inFlight_ = false;
         parsed_ = 0;
         pushedSent_ = 0;
         modes_ = 0;
@@ -143,6 +149,7 @@ private:
         screen_->feed(QByteArray::fromRawData(bytes, qsizetype(n)), seeding_);
         parsed_ += n;
         dirty_ = true;
+        lastOutput_ = Clock::now();
     }
 
     bool sendUpdate() {
@@ -154,15 +161,17 @@ private:
         if (head.modes) modes_ = head.modes;
         else head.modes = modes_;
         const auto now = Clock::now();
-        pollfd p{fd_, POLLIN, 0};
-        const bool idle = ::poll(&p, 1, 0) == 0;
+        const bool idle = now - lastOutput_ >= quietAfter;
         int pushed = 0;
         if (head.fresh || idle || now - lastPushedSent_ >= pushedEvery) {
             pushed = int(std::min<std::int64_t>(screen_->linesPushed() - pushedSent_, TerminalScreen::scrollbackLimit));
             pushedSent_ = screen_->linesPushed();
             lastPushedSent_ = now;
         }
-        const auto body = link::encodeUpdate(head, *screen_, pushed, screen_->takeDamage());
+        auto damage = screen_->takeDamage();
+        // A new screen is sent whole: the app's rows are those of the screen before.
+        if (head.fresh) damage = std::pair(0, screen_->rows() - 1);
+        const auto body = link::encodeUpdate(head, *screen_, pushed, damage);
         dirty_ = pushedSent_ != screen_->linesPushed();
         inFlight_ = true;
         lastSent_ = now;
@@ -199,6 +208,7 @@ private:
     std::int64_t pushedSent_ = 0;
     Clock::time_point lastSent_{};
     Clock::time_point lastPushedSent_{};
+    Clock::time_point lastOutput_{};
     std::string tail_;
 };
 

@@ -759,7 +759,10 @@ TEST_F(Road, ATerminalsEmulatorCrashCostsThatScreenOnly) {
     mgkit::testing::spinFor(1s);
     type("echo pen-$((2*3))");
     press(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return view->screenText().contains("\npen-6"); }, 30s)) << view->screenText().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return view->screenText().contains("\npen-6"); }, 30s))
+        << view->screenText().toStdString() << " fed " << bridge->emulator().fedSinceReset() << " shown " << bridge->screen().parsed()
+        << " crashes " << bridge->emulator().crashes() << " frames " << bridge->framesFed() << " focus " << view->hasActiveFocus()
+        << " refusal " << bridge->refusal().toStdString() << " attached " << bridge->isAttached();
 
     // The other terminal lost nothing and still runs.
     ASSERT_TRUE(click(chipName(second->tab)));
