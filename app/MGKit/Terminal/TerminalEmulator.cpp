@@ -122,6 +122,7 @@ void TerminalEmulator::feed(const QByteArray& bytes, bool replaying) {
         historySize_ = 0;
     }
     history_.push_back(bytes);
+    ++historyPushed_;
     historySize_ += std::size_t(bytes.size());
     while (historySize_ > historyLimit && history_.size() > 1) {
         historySize_ -= std::size_t(history_.front().size());
@@ -189,15 +190,23 @@ void TerminalEmulator::renew(Renewal how) {
     taken_.updates.clear();
     queueLocked(Message{link::sizeMessage(link::Kind::reset, rows_, cols_), {}, 0});
     if (how == Renewal::fresh) {
-        history_.clear();
-        history_.push_back(QByteArray(resetNote.data(), qsizetype(resetNote.size())) + "\r\n");
-        historySize_ = std::size_t(history_.back().size());
-        queueLocked(Message{headOf(link::Kind::output, historySize_), history_.back(), historySize_});
+        // What the failed rebuild read goes; output that came while it ran is still to show.
+        while (!history_.empty() && historyPushed_ - history_.size() < rebuildUpTo_) {
+            historySize_ -= std::size_t(history_.front().size());
+            history_.pop_front();
+        }
+        history_.push_front(QByteArray(resetNote.data(), qsizetype(resetNote.size())) + "\r\n");
+        historySize_ += std::size_t(history_.front().size());
+        ++historyPushed_;
+        rebuildUpTo_ = 0;
+        for (const auto& chunk : history_)
+            queueLocked(Message{headOf(link::Kind::output, std::size_t(chunk.size())), chunk, std::size_t(chunk.size())});
         rebuilding_ = false;
     } else {
         for (const auto& chunk : history_)
             queueLocked(Message{headOf(link::Kind::replay, std::size_t(chunk.size())), chunk, std::size_t(chunk.size())});
         rebuildSize_ = historySize_;
+        rebuildUpTo_ = historyPushed_;
         rebuilding_ = true;
     }
     fed_ = historySize_;

@@ -7,7 +7,7 @@
 //
 // A process that dies is started again and rebuilt from the output this object holds (the last
 // `historyLimit` bytes since the last snapshot); one that dies in the rebuild is replaced by an
-// empty screen with a line that says so. More than `behindLimit` of output waiting starts the
+// empty screen with a line that says so, then the output that came while the rebuild ran. More than `behindLimit` of output waiting starts the
 // screen over from the held output, too. The process ends with `stop` (and this object), killed
 // and reaped, and with the thread that started it (PR_SET_PDEATHSIG), the app's death among that.
 
@@ -88,6 +88,8 @@ private:
     std::size_t written_ = 0; // of the queue's first message
     std::deque<QByteArray> history_;
     std::size_t historySize_ = 0;
+    std::uint64_t historyPushed_ = 0; // chunks ever held
+    std::uint64_t rebuildUpTo_ = 0;   // the chunks before this one are what the last rebuild read
     std::uint64_t fed_ = 0;
     bool behind_ = false;
     bool stopping_ = false;
