@@ -1,11 +1,13 @@
 // The terminal view fed 10 MiB of output with colours and cursor moves, and 10 MiB of plain
-// lines (a build log under `cat`), offscreen: how fast the emulator takes each in, and how long
-// painting a frame of the screen takes while it is fed.
+// lines (a build log under `cat`), offscreen: how fast the emulator (in its own process) takes
+// each in until the view shows the last of it, and how long painting a frame of the screen takes
+// while it is fed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -48,30 +50,44 @@ struct Figures {
 template <class Output>
 Figures feedTenMiB(mgui::TerminalView* view, Output output) {
     constexpr qsizetype total = 10 * 1024 * 1024;
+    // At most this much on its way to the emulator, as a host's stream keeps it.
+    constexpr std::uint64_t ahead = 1024 * 1024;
+    auto* bridge = view->bridge();
     QImage frame(1200, 800, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> frameMs;
+    auto paintFrame = [&] {
+        const auto paintStart = std::chrono::steady_clock::now();
+        QPainter p(&frame);
+        view->paint(&p);
+        p.end();
+        frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - paintStart).count());
+    };
+    // The emulator's updates come in; a frame is painted every 16 ms or so, as a 60 Hz screen
+    // would see a fast stream.
+    auto lastFrame = std::chrono::steady_clock::now();
+    auto turn = [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (std::chrono::steady_clock::now() - lastFrame >= std::chrono::milliseconds(16)) {
+            lastFrame = std::chrono::steady_clock::now();
+            paintFrame();
+        }
+    };
     qsizetype fed = 0;
     int n = 0;
-    double feedSeconds = 0;
+    const auto start = std::chrono::steady_clock::now();
     while (fed < total) {
         const auto chunk = output(n++);
-        const auto start = std::chrono::steady_clock::now();
-        view->bridge()->feed(mgkit::TerminalFrame{mgkit::TerminalFrame::Op::Output, 1, chunk});
-        feedSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bridge->feed(mgkit::TerminalFrame{mgkit::TerminalFrame::Op::Output, 1, chunk});
         fed += chunk.size();
-        // One frame for every 64 KiB or so, as a 60 Hz screen would see a fast stream.
-        if (n % 16 == 0) {
-            const auto paintStart = std::chrono::steady_clock::now();
-            QPainter p(&frame);
-            view->paint(&p);
-            p.end();
-            frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - paintStart).count());
-        }
+        while (bridge->emulator().fedSinceReset() > bridge->screen().parsed() + ahead) turn();
     }
+    // Until everything fed is shown.
+    while (!bridge->settled()) turn();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::sort(frameMs.begin(), frameMs.end());
     Figures f;
     f.frameP99 = frameMs.empty() ? 0 : frameMs[std::min(frameMs.size() - 1, frameMs.size() * 99 / 100)];
-    f.mibPerSecond = double(fed) / (1024.0 * 1024.0) / feedSeconds;
+    f.mibPerSecond = double(fed) / (1024.0 * 1024.0) / seconds;
     return f;
 }
 

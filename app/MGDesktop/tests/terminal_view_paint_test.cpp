@@ -34,6 +34,8 @@ TEST(TerminalViewPaint, RepaintingTheDamagedRowsMatchesAWholePaint) {
     auto* view = qobject_cast<mgui::TerminalView*>(root.get());
     ASSERT_TRUE(view && view->bridge()) << component.errorString().toStdString();
     view->bridge()->resize(10, 40);
+    // The damage is read here, not by the view.
+    QObject::disconnect(view->bridge(), nullptr, view, nullptr);
     auto& screen = view->bridge()->screen();
     const QSize size(qRound(view->width()), qRound(view->height()));
     auto whole = [&] {
@@ -57,7 +59,8 @@ TEST(TerminalViewPaint, RepaintingTheDamagedRowsMatchesAWholePaint) {
         {"the screen cleared", "\x1b[2J\x1b[H$ "},
     };
     for (const auto& step : steps) {
-        screen.feed(step.output);
+        view->bridge()->feed(mgkit::TerminalFrame{mgkit::TerminalFrame::Op::Output, 1, step.output});
+        ASSERT_TRUE(mgkit::testing::spinUntil([&] { return view->bridge()->settled(); })) << step.name;
         if (auto rows = screen.takeDamage()) {
             const qreal ch = view->cellSize().height();
             QPainter p(&kept);

@@ -52,13 +52,27 @@ struct TerminalBridge::Inbox {
 };
 
 TerminalBridge::TerminalBridge(HostModel* host, std::uint32_t terminalId, int rows, int cols, QObject* parent)
-    : QObject(parent), host_(host), terminalId_(terminalId), screen_(rows, cols) {
+    : QObject(parent), host_(host), terminalId_(terminalId), screen_(rows, cols),
+      emulator_(rows, cols, [this] { QMetaObject::invokeMethod(this, [this] { takeScreen(); }, Qt::QueuedConnection); }) {
     screen_.onInput = [this](const QByteArray& bytes) { sendInput(bytes); };
-    screen_.onReply = [this](const QByteArray& bytes) { sendReply(bytes); };
-    screen_.onBell = [this] { emit bell(); };
+    emulator_.start();
 }
 
-TerminalBridge::~TerminalBridge() { detach(); }
+TerminalBridge::~TerminalBridge() {
+    detach();
+    emulator_.stop();
+}
+
+// What the emulator sent since the last time: its answers go to the host, its screen to the view.
+void TerminalBridge::takeScreen() {
+    auto taken = emulator_.take();
+    for (const auto& reply : taken.replies) sendReply(reply);
+    if (taken.updates.empty()) return;
+    std::uint32_t bells = 0;
+    for (auto& update : taken.updates) bells += screen_.apply(std::move(update));
+    if (bells > 0) emit bell();
+    emit screenChanged();
+}
 
 void TerminalBridge::attach() {
     if (inbox_ || !host_) return;
@@ -89,7 +103,7 @@ void TerminalBridge::drain() {
     QByteArray run;
     auto flush = [&] {
         if (run.isEmpty()) return;
-        screen_.feed(run);
+        emulator_.feed(run, false);
         run.clear();
     };
     for (auto& f : frames) {
@@ -99,7 +113,7 @@ void TerminalBridge::drain() {
         }
         if (f.op == TerminalFrame::Op::Snapshot) {
             flush();
-            screen_.feed(f.payload, true);
+            emulator_.feed(f.payload, true);
         } else if (run.isEmpty()) {
             run = std::move(f.payload);
         } else {
@@ -108,7 +122,6 @@ void TerminalBridge::drain() {
         ++framesFed_;
     }
     flush();
-    emit screenChanged();
 }
 
 void TerminalBridge::feed(const TerminalFrame& frame) {
@@ -116,9 +129,8 @@ void TerminalBridge::feed(const TerminalFrame& frame) {
         setRefusal(QString::fromUtf8(frame.payload));
         return;
     }
-    screen_.feed(frame.payload, frame.op == TerminalFrame::Op::Snapshot);
+    emulator_.feed(frame.payload, frame.op == TerminalFrame::Op::Snapshot);
     ++framesFed_;
-    emit screenChanged();
 }
 
 void TerminalBridge::sendInput(const QByteArray& bytes) {
@@ -160,6 +172,7 @@ void TerminalBridge::resize(int rows, int cols) {
     if (rows < 1 || cols < 1) return;
     if (rows == screen_.rows() && cols == screen_.cols()) return;
     screen_.resize(rows, cols);
+    emulator_.resize(rows, cols);
     emit screenChanged();
     sendSize();
 }

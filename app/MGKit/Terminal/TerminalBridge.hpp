@@ -1,7 +1,8 @@
 #pragma once
 // The glue between one terminal view and its host: attaching hands the host connection a frame
-// handler that only queues, and the queue is fed into the view's emulator on the GUI thread in
-// arrival order (a snapshot's query answers dropped, an output's sent back as replies). Keys,
+// handler that only queues, and the queue is handed on the GUI thread, in arrival order, to the
+// terminal's emulator in its own process (a snapshot's query answers dropped, an output's sent
+// back as replies); the view reads the emulator's screen from the mirror of it kept here. Keys,
 // pastes and clicks go back as input frames, a click first claims the terminal, and a size change
 // resizes the host's terminal. Every host call here ignores its failure: without a connection
 // typed keys are lost and the screen keeps what it shows. Input the terminal could not take (too
@@ -19,7 +20,8 @@
 
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Model/TerminalViewer.hpp"
-#include "MGKit/Terminal/TerminalScreen.hpp"
+#include "MGKit/Terminal/TerminalEmulator.hpp"
+#include "MGKit/Terminal/TerminalMirror.hpp"
 
 namespace mgkit {
 
@@ -33,8 +35,11 @@ public:
     HostModel* host() const { return host_; }
     std::uint32_t terminalId() const noexcept { return terminalId_; }
     const TerminalViewer& viewer() const noexcept { return viewer_; }
-    TerminalScreen& screen() noexcept { return screen_; }
-    const TerminalScreen& screen() const noexcept { return screen_; }
+    TerminalMirror& screen() noexcept { return screen_; }
+    const TerminalMirror& screen() const noexcept { return screen_; }
+    // Everything fed is on the screen shown.
+    bool settled() const { return screen_.parsed() == emulator_.fedSinceReset(); }
+    const TerminalEmulator& emulator() const noexcept { return emulator_; }
     bool isAttached() const noexcept { return inbox_ != nullptr; }
 
     void attach();
@@ -43,7 +48,8 @@ public:
     void resize(int rows, int cols);
     // Makes the sender the terminal's driver (an empty input frame).
     void claim();
-    // Feeds one frame as the host sent it (a snapshot's query answers dropped).
+    // Feeds one frame as the host sent it (a snapshot's query answers dropped); it shows once the
+    // emulator read it.
     void feed(const TerminalFrame& frame);
     // How many frames were fed since the bridge was made.
     std::uint64_t framesFed() const noexcept { return framesFed_; }
@@ -53,13 +59,14 @@ public:
 
 signals:
     void refusalChanged();
-    // After a batch of frames was fed.
+    // The screen shown changed.
     void screenChanged();
     void bell();
 
 private:
     struct Inbox;
     void drain();
+    void takeScreen();
     void sendInput(const QByteArray& bytes);
     void sendReply(const QByteArray& bytes);
     void sendSize();
@@ -68,10 +75,12 @@ private:
     QPointer<HostModel> host_;
     std::uint32_t terminalId_;
     TerminalViewer viewer_;
-    TerminalScreen screen_;
+    TerminalMirror screen_;
     std::shared_ptr<Inbox> inbox_;
     std::uint64_t framesFed_ = 0;
     QString refusal_;
+    // Last: its thread, which wakes this bridge, ends before anything else here goes.
+    TerminalEmulator emulator_;
 };
 
 } // namespace mgkit

@@ -678,6 +678,26 @@ void TerminalScreen::feed(const QByteArray& bytes, bool replaying) {
     if (!replaying && !answers.isEmpty() && onReply) onReply(answers);
 }
 
+std::optional<std::uint32_t> TerminalScreen::inputModes() {
+    if (plain_.state != Plain::State::ground || plain_.utf8Needed != 0) return std::nullopt;
+    // The engine keeps its modes to itself; it answers mode requests (DECRQM) with them.
+    static constexpr std::pair<int, std::uint32_t> asked[] = {
+        {1, TerminalInputModes::applicationCursor}, {1000, TerminalInputModes::mouseClick},
+        {1002, TerminalInputModes::mouseDrag},      {1003, TerminalInputModes::mouseMove},
+        {1005, TerminalInputModes::mouseUtf8},      {1006, TerminalInputModes::mouseSgr},
+        {1015, TerminalInputModes::mouseRxvt},      {2004, TerminalInputModes::bracketedPaste},
+    };
+    pending_.clear();
+    static constexpr char questions[] = "\x1b[?1$p\x1b[?1000$p\x1b[?1002$p\x1b[?1003$p\x1b[?1005$p\x1b[?1006$p"
+                                        "\x1b[?1015$p\x1b[?2004$p";
+    vterm_input_write(vt_, questions, sizeof questions - 1);
+    std::uint32_t modes = 0;
+    for (const auto& [mode, bit] : asked)
+        if (pending_.contains("[?" + QByteArray::number(mode) + ";1$y")) modes |= bit;
+    pending_.clear();
+    return modes;
+}
+
 void TerminalScreen::flushInput() {
     QByteArray bytes;
     bytes.swap(pending_);

@@ -38,6 +38,18 @@ namespace mgkit {
 
 struct TerminalEnginePen;
 
+// The modes that change what keys, pastes and clicks send.
+namespace TerminalInputModes {
+inline constexpr std::uint32_t applicationCursor = 1u << 0; // DECCKM
+inline constexpr std::uint32_t mouseClick = 1u << 1;        // 1000
+inline constexpr std::uint32_t mouseDrag = 1u << 2;         // 1002
+inline constexpr std::uint32_t mouseMove = 1u << 3;         // 1003
+inline constexpr std::uint32_t mouseUtf8 = 1u << 4;         // 1005
+inline constexpr std::uint32_t mouseSgr = 1u << 5;          // 1006
+inline constexpr std::uint32_t mouseRxvt = 1u << 6;         // 1015
+inline constexpr std::uint32_t bracketedPaste = 1u << 7;    // 2004
+} // namespace TerminalInputModes
+
 struct TerminalCell {
     QString text; // empty for a blank or for the right half of a wide character
     std::uint32_t fg = 0; // 0xRRGGBB
@@ -120,6 +132,8 @@ public:
     // joined with line feeds, each row's trailing blanks dropped.
     QString text(Pos from, Pos to) const;
     int scrollbackSize() const noexcept { return int(scrollback_.size()); }
+    // Lines ever scrolled off the top, the ones the scrollback no longer holds among them.
+    std::int64_t linesPushed() const noexcept { return pushed_; }
     // The visible rows [first, last] whose cells changed since the last call (a scroll or a
     // resize counts as every row), or none when nothing changed. The painter repaints only these.
     std::optional<std::pair<int, int>> takeDamage();
@@ -134,6 +148,9 @@ public:
     // The program asked for mouse reports.
     bool reportsMouse() const noexcept { return mouseMode_ != 0; }
     bool altScreen() const noexcept { return altScreen_; }
+    // The modes keys, pastes and clicks are encoded by (`TerminalInputModes` bits), as the engine
+    // reports them; none while the output stopped inside a sequence, which a question would cut.
+    std::optional<std::uint32_t> inputModes();
 
     // Input: each call hands its bytes to `onInput` at once.
     void type(const QString& text, Modifiers mods = {});

@@ -16,8 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <QClipboard>
+#include <QScopeGuard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -34,6 +36,7 @@
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Workspace/ChangesPanelModel.hpp"
 #include "MGKit/Workspace/WorkspaceTabTexts.hpp"
+#include "MGUI/Controls/TerminalView.hpp"
 #include "agent_support.hpp"
 #include "desktop_support.hpp"
 #include "git_support.hpp"
@@ -124,6 +127,19 @@ protected:
             return host_ && host_->isConnected() && host_->info().has_value();
         }, 60s)) << app_->startupError().toStdString();
         box_.adopt(app_->daemon().lastPairing()->pid);
+    }
+    // A git project added through the sheet, which opens its workspace.
+    void addProject() {
+        const auto repo = gitRepository(box_.path() + "/gecko");
+        ASSERT_TRUE(click("add-project-button"));
+        auto* pathField = shown("project-path-field");
+        ASSERT_NE(pathField, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return pathField->hasActiveFocus(); }, 5s));
+        type(repo);
+        press(Qt::Key_Return);
+        ASSERT_NE(shown("workspace-row-main"), nullptr);
+        ASSERT_TRUE(spinUntil([&] { return host_->workspaces().size() == 1u; }));
+        ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "workspace"; }));
     }
     // A panel made as the agent's tool makes it: its scope (JSON), owner chat and children (JSON).
     void makePanel(const std::string& scope, const std::string& owner, const std::string& children) {
@@ -682,6 +698,121 @@ TEST_F(Road, APanelOpenedForTheFirstTimeStandsInPlaceFromItsFirstFrame) {
     ASSERT_EQ(frames.back().rows.size(), 3u) << describeFrames(frames);
     EXPECT_NEAR(frames.back().rows.at("panel-row-/greeting") - frames.back().panel, 20, 0.5) << describeFrames(frames);
     shot("road-17-panel");
+}
+
+
+// A terminal's emulator crashes for real (the test's marker in the program's output makes it
+// raise SIGSEGV): the app, its window and the other terminal go on, and the crashed screen shows
+// again, rebuilt from the output the app holds, the line printed after the crash below it. A
+// pen of six flags and two RGB colours, which libvterm took badly, costs no more.
+TEST_F(Road, ATerminalsEmulatorCrashCostsThatScreenOnly) {
+    qputenv("MG_TEST_TERMINAL_FAULTS", "1");
+    const auto unset = qScopeGuard([] { qunsetenv("MG_TEST_TERMINAL_FAULTS"); });
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(addProject());
+    const auto workspace = host_->workspaces().begin()->second;
+
+    // Two terminal tabs, each running a command.
+    struct Opened {
+        WorkspaceTab tab;
+        mgui::TerminalView* view;
+    };
+    auto openTerminal = [&](std::size_t count, const QString& command, const QString& shows) -> std::optional<Opened> {
+        if (!click("new-tab-menu") || !click("new-tab-terminal")) return std::nullopt;
+        if (!spinUntil([&] { return host_->terminalsIn(workspace.id).size() == count; })) return std::nullopt;
+        const auto tab = WorkspaceTab::terminal(host_->terminalsIn(workspace.id).back().id);
+        if (!spinUntil([&] { return screen() && screen()->storedLayout().selected == tab; })) return std::nullopt;
+        auto* view = qobject_cast<mgui::TerminalView*>(shown("terminal-screen"));
+        if (!view || !spinUntil([&] { return view->hasActiveFocus(); })) return std::nullopt;
+        type(command);
+        press(Qt::Key_Return);
+        if (!spinUntil([&] { return view->screenText().contains(shows); }, 30s)) return std::nullopt;
+        return Opened{tab, view};
+    };
+    const auto first = openTerminal(1, "echo before-$((6*7))", "\nbefore-42");
+    ASSERT_TRUE(first);
+    const auto firstId = first->view->bridge()->terminalId();
+    const auto second = openTerminal(2, "echo second-$((1+1))", "\nsecond-2");
+    ASSERT_TRUE(second);
+    const auto secondId = second->view->bridge()->terminalId();
+    EXPECT_EQ(second->view->bridge()->emulator().starts(), 1u);
+
+    // Back to the first; its program prints the marker, then a line.
+    ASSERT_TRUE(click(chipName(first->tab)));
+    auto* view = qobject_cast<mgui::TerminalView*>(shown("terminal-screen"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return view->hasActiveFocus() && view->bridge()->terminalId() == firstId; }));
+    auto* bridge = view->bridge();
+    const auto startsBefore = bridge->emulator().starts();
+    type("printf '\\033]mg-test;crash\\007'; echo after-$((7*6))");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return bridge->emulator().crashes() == 1u; }, 30s));
+    ASSERT_TRUE(spinUntil([&] { return view->screenText().contains("\nafter-42"); }, 30s)) << view->screenText().toStdString();
+    EXPECT_TRUE(view->screenText().contains("\nbefore-42")) << view->screenText().toStdString();
+    EXPECT_EQ(bridge->emulator().starts(), startsBefore + 1);
+    shot("road-crash-rebuilt");
+
+    // The pen: whatever the emulator makes of it (it may crash again, and in the rebuild, which
+    // leaves a fresh screen with a line saying so), the app lives and the terminal goes on.
+    type("printf '\\033[1;3;4;5;7;9m\\033[38;2;10;20;30m\\033[48;2;40;50;60mPEN\\033[Hx\\033[0m'");
+    press(Qt::Key_Return);
+    mgkit::testing::spinFor(1s);
+    type("echo pen-$((2*3))");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return view->screenText().contains("\npen-6"); }, 30s))
+        << view->screenText().toStdString() << " fed " << bridge->emulator().fedSinceReset() << " shown " << bridge->screen().parsed()
+        << " crashes " << bridge->emulator().crashes() << " frames " << bridge->framesFed() << " focus " << view->hasActiveFocus()
+        << " refusal " << bridge->refusal().toStdString() << " attached " << bridge->isAttached();
+
+    // The other terminal lost nothing and still runs.
+    ASSERT_TRUE(click(chipName(second->tab)));
+    auto* other = qobject_cast<mgui::TerminalView*>(shown("terminal-screen"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return other->hasActiveFocus() && other->bridge()->terminalId() == secondId; }));
+    type("echo still-$((3*3))");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return other->screenText().contains("\nstill-9"); }, 30s)) << other->screenText().toStdString();
+    EXPECT_TRUE(other->screenText().contains("\nsecond-2"));
+    EXPECT_EQ(other->bridge()->emulator().crashes(), 0u);
+    shot("road-crash-other");
+}
+
+// Outside CI: MG_TERMINAL_SOAK names a command that writes random terminal output (for a
+// seconds of MG_TERMINAL_SOAK_SECONDS, 600 by default) run in a terminal tab while the window is
+// resized to every kind of size; the app lives, and the terminal then still runs what is typed.
+TEST_F(Road, ATerminalTakesRandomOutputWhileTheWindowIsResized) {
+    const auto command = qEnvironmentVariable("MG_TERMINAL_SOAK");
+    if (command.isEmpty()) GTEST_SKIP() << "MG_TERMINAL_SOAK is not set";
+    const int seconds = qEnvironmentVariableIntValue("MG_TERMINAL_SOAK_SECONDS") > 0 ? qEnvironmentVariableIntValue("MG_TERMINAL_SOAK_SECONDS") : 600;
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(addProject());
+    const auto workspace = host_->workspaces().begin()->second;
+    ASSERT_TRUE(click("new-tab-menu"));
+    ASSERT_TRUE(click("new-tab-terminal"));
+    ASSERT_TRUE(spinUntil([&] { return host_->terminalsIn(workspace.id).size() == 1u; }));
+    auto* view = qobject_cast<mgui::TerminalView*>(shown("terminal-screen"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return view->hasActiveFocus(); }));
+    type(command);
+    press(Qt::Key_Return);
+    const QSize sizes[] = {{1200, 800}, {640, 400}, {300, 200}, {1500, 900}, {420, 700}, {1000, 260}, {200, 150}, {900, 600}};
+    const auto start = std::chrono::steady_clock::now();
+    std::uint64_t bytes = 0, last = 0;
+    for (int i = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds); ++i) {
+        window_->resize(sizes[i % std::size(sizes)]);
+        mgkit::testing::spinFor(std::chrono::milliseconds(150 + 97 * (i % 7)));
+        const auto fed = view->bridge()->emulator().fedSinceReset();
+        bytes += fed >= last ? fed - last : fed;
+        last = fed;
+    }
+    window_->resize(1200, 800);
+    QTest::keyClick(window_, Qt::Key_C, Qt::ControlModifier);
+    type("printf '\\033c'; echo alive-$((5*5))");
+    press(Qt::Key_Return);
+    EXPECT_TRUE(spinUntil([&] { return view->screenText().contains("alive-25"); }, 60s)) << view->screenText().toStdString();
+    std::printf("terminal_soak_seconds %d s\nterminal_soak_mib %.1f MiB\nterminal_soak_emulator_crashes %llu\n", seconds,
+                double(bytes) / 1048576.0, static_cast<unsigned long long>(view->bridge()->emulator().crashes()));
+    shot("road-soak");
 }
 
 } // namespace

@@ -1,0 +1,94 @@
+#pragma once
+// What the app and a terminal's emulator process say to each other over their socket: each
+// message a header and its body. The app sends output, sizes, resets and the word that it took
+// the last update; the emulator answers queries in the output (replies) at once and sends what
+// changed on its screen (updates), one at a time, the next only once the app took the last.
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+#include "MGKit/Terminal/TerminalScreen.hpp"
+
+namespace mgkit::terminal_link {
+
+// The hidden first argument that starts the app again as a terminal's emulator, then the app's
+// pid and, for the tests of what a crash costs, `faultsArgument`.
+inline constexpr std::string_view argument = "--mg-terminal-emulator";
+inline constexpr std::string_view faultsArgument = "--test-faults";
+
+enum class Kind : std::uint8_t {
+    output = 1, // program output
+    replay,     // output the screen is rebuilt from: its queries are not answered
+    resize,     // rows, cols
+    reset,      // rows, cols: a new, empty screen
+    taken,      // the app took the last update
+    reply,      // (from the emulator) answers to the program's queries
+    update,     // (from the emulator) what changed
+};
+
+struct Header {
+    Kind kind;
+    std::uint8_t pad[3] = {};
+    std::uint32_t size = 0; // of the body
+};
+static_assert(sizeof(Header) == 8);
+
+struct Size {
+    std::uint16_t rows = 1;
+    std::uint16_t cols = 1;
+};
+
+std::string message(Kind kind, std::string_view body);
+std::string sizeMessage(Kind kind, int rows, int cols);
+
+// One row as the app keeps it: its cells and the hyperlinks over them.
+struct Row {
+    struct Link {
+        int first = 0;
+        int last = 0;
+        QString uri;
+    };
+    std::vector<TerminalCell> cells;
+    std::vector<Link> links;
+};
+
+struct Update {
+    bool fresh = false;         // the first since a reset: the app's scrollback starts over
+    std::uint64_t parsed = 0;   // output bytes read since the reset
+    int rows = 1;
+    int cols = 1;
+    TerminalScreen::Pos cursor;
+    bool cursorVisible = true;
+    bool altScreen = false;
+    bool mouse = false;
+    std::optional<std::uint32_t> modes; // unknown while the output stopped inside a sequence
+    std::uint32_t bells = 0;
+    QString title;
+    std::vector<Row> pushed;    // lines that scrolled off, oldest first
+    int firstDamaged = -1;      // the first row of `damaged`
+    std::vector<Row> damaged;
+};
+
+// The update's body, from the emulator's screen: `pushed` lines from the scrollback (newest
+// last), the damaged rows.
+std::string encodeUpdate(const Update& head, TerminalScreen& screen, int pushed, std::optional<std::pair<int, int>> damage);
+// Nothing when the body is not one (the emulator is then taken for broken).
+std::optional<Update> decodeUpdate(std::string_view body);
+
+// Output that makes an emulator process crash, looked for only when it was started with
+// `faultsArgument`, which the app gives it only while its environment has `faultsVariable` set to 1.
+namespace test_faults {
+inline constexpr const char* faultsVariable = "MG_TEST_TERMINAL_FAULTS";
+// Crashes as it is fed, not when the screen is rebuilt from output that holds it.
+inline constexpr std::string_view crash = "\x1b]mg-test;crash\x07";
+// Crashes each time it is fed, in a rebuild too.
+inline constexpr std::string_view crashAlways = "\x1b]mg-test;crash-always\x07";
+} // namespace test_faults
+
+} // namespace mgkit::terminal_link
