@@ -1,8 +1,8 @@
 // What the app costs at rest, in the real main window on an X display (software GL where there
 // is no GPU, the scene graph's default threaded loop), against the real daemon: the processor
 // time of this process's threads over 20 s on the first-run screen with its flowing waves (all
-// threads, and the scene graph's render thread alone), with the window hidden, and on a
-// workspace screen with a finished chat open.
+// threads, and the scene graph's render thread alone), with the window hidden, on a workspace
+// screen with a finished chat open, and with a long chat open whose earlier turns wait above.
 #include <signal.h>
 #include <unistd.h>
 
@@ -142,12 +142,47 @@ int main(int argc, char** argv) {
     rest(3000);
     const auto [workspaceCores, workspaceRender] = idleCores();
 
+    // A long chat at rest: more turns than its first page shows, so the earlier ones wait above.
+    std::string turns = R"({"turns":[)", paragraph;
+    for (int i = 0; i < 12; ++i) paragraph += "The build is green and the notes are written down, line by line. ";
+    constexpr int longTurns = 36;
+    for (int i = 0; i < longTurns; ++i)
+        turns += std::string(i ? "," : "") + R"([{"text":"Reply )" + std::to_string(i) + ": " + paragraph + R"("}])";
+    turns += "]}";
+    saveScriptedAgent(*host, dir.path() + "/script.json", turns.c_str());
+    const auto longChat = awaitTask(host->createSession(workspace, "scripted", std::nullopt)).id;
+    for (int i = 0; i < longTurns; ++i) {
+        const auto before = host->sessions().at(longChat).lastActivityAt;
+        awaitVoid(host->prompt(longChat, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Turn " + std::to_string(i)}}}));
+        if (!spin([&] {
+                const auto& s = host->sessions().at(longChat);
+                return s.activity == mg_proto::domain::AgentActivity::Idle && s.lastActivityAt != before;
+            }, 30000)) {
+            std::fprintf(stderr, "turn %d of the long chat did not end\n", i);
+            return 1;
+        }
+    }
+    if (auto* screen = screenOf(*window, workspace)) screen->select(QStringLiteral("session:") + QString::fromStdString(longChat));
+    const bool longShown = spin([&] {
+        auto* screen = screenItemOf(*window, workspace);
+        auto* earlier = screen ? findNamed(screen, QStringLiteral("earlier-messages")) : nullptr;
+        return earlier && earlier->isVisible();
+    }, 20000);
+    if (!longShown) {
+        std::fprintf(stderr, "the long chat did not show with earlier messages\n");
+        return 1;
+    }
+    rest(3000);
+    const auto [longChatCores, longChatRender] = idleCores();
+
     ::kill(daemon, SIGTERM);
     std::printf("app_idle_waves_cpu_cores %.3f cores\n", waves);
     std::printf("app_idle_waves_render_thread_cores %.3f cores\n", wavesRender);
     std::printf("app_idle_hidden_cpu_cores %.3f cores\n", hidden);
     std::printf("app_idle_workspace_cpu_cores %.3f cores\n", workspaceCores);
     std::printf("app_idle_workspace_render_thread_cores %.3f cores\n", workspaceRender);
+    std::printf("app_idle_long_chat_cores %.3f cores\n", longChatCores);
+    std::printf("app_idle_long_chat_render_thread_cores %.3f cores\n", longChatRender);
     (void)hiddenRender;
     return 0;
 }

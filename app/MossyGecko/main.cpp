@@ -83,7 +83,15 @@ int main(int argc, char** argv) {
     request.chatId = parser.value(chat);
     request.sample = parser.isSet(sample);
     request.url = parser.value(address);
-    request.hostilePort = parser.value(hostile).toUShort();
+    if (parser.isSet(hostile)) {
+        bool isNumber = false;
+        const uint port = parser.value(hostile).toUInt(&isNumber);
+        if (!isNumber || port == 0 || port > 65535) {
+            std::fprintf(stderr, "The port \u201c%s\u201d is not a number from 1 to 65535.\n", qPrintable(parser.value(hostile)));
+            return 2;
+        }
+        request.hostilePort = quint16(port);
+    }
     if (parser.isSet(size)) {
         const auto parts = parser.value(size).split(QLatin1Char('x'));
         const int w = parts.size() == 2 ? parts[0].toInt() : 0;
@@ -104,6 +112,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "The option --%s works only with --screenshot FILE.\n", qPrintable(option->names().constFirst()));
                 return 2;
             }
+    // The hostile set is a set of sample data: without the samples it would show nothing of it.
+    if (parser.isSet(hostile) && !parser.isSet(sample)) {
+        std::fprintf(stderr, "The option --hostile works only with --sample.\n");
+        return 2;
+    }
 
     // One app per user and data folder: a second start hands its links over and quits.
     const QStringList links = parser.positionalArguments();

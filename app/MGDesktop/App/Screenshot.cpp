@@ -1,7 +1,10 @@
 #include "MGDesktop/App/Screenshot.hpp"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -12,6 +15,8 @@
 
 #include "MGDesktop/App/AppModel.hpp"
 #include "MGDesktop/App/AppSettings.hpp"
+#include "MGDesktop/App/DaemonController.hpp"
+#include "MGDesktop/App/LocalPairing.hpp"
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGKit/Samples/HostileSample.hpp"
 
@@ -44,7 +49,19 @@ QString screenshotRequestError(const ScreenshotRequest& request) {
         .arg(request.view, windowViewNames().join(QStringLiteral(", ")));
 }
 
-QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, ScreenshotRequest request) {
+namespace {
+
+// A daemon the screenshot's own start launched ends with the run: a look at a screen leaves
+// nothing running behind it. One that was running already is left as it was.
+QCoro::Task<void> stopLaunchedDaemon(QPointer<AppModel> app, std::optional<LocalPairing> before) {
+    if (!app || !app->daemon().lastPairing()) co_return;
+    const pid_t pid = app->daemon().lastPairing()->pid;
+    if (before && before->pid == pid) co_return;
+    if (pid <= 0 || ::kill(pid, SIGTERM) != 0) co_return;
+    if (!co_await app->daemon().waitUntilGone(pid)) complain(QStringLiteral("The daemon this screenshot started did not end."));
+}
+
+QCoro::Task<int> grabScreenshot(AppModel& app, QQmlApplicationEngine& engine, ScreenshotRequest request) {
     if (auto error = screenshotRequestError(request); !error.isEmpty()) {
         complain(error);
         co_return 2;
@@ -114,6 +131,18 @@ QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
         co_return 1;
     }
     co_return 0;
+}
+
+} // namespace
+
+QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, ScreenshotRequest request) {
+    // The samples start no daemon; otherwise the one running before, if any, is the person's.
+    std::optional<LocalPairing> before;
+    if (!request.sample) before = app.daemon().liveFile();
+    const bool sample = request.sample;
+    const int status = co_await grabScreenshot(app, engine, std::move(request));
+    if (!sample) co_await stopLaunchedDaemon(&app, before);
+    co_return status;
 }
 
 void exitOnceRunning(int status) {

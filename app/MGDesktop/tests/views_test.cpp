@@ -219,7 +219,8 @@ TEST(PairingLinks, NeverAddTheLocalHostAndShowBothKeysWhenOneChanges) {
 namespace mgdesktop::testing {
 namespace {
 
-// The hidden --screenshot option renders a named view to a PNG and exits.
+// The hidden --screenshot option renders a named view to a PNG and exits, ending the daemon its
+// start launched.
 TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
     DaemonSandbox box;
     struct Case {
@@ -245,7 +246,10 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
         app.start(MOSSYGECKO_BINARY, QStringList{"--screenshot", file, "--view", c.view} + c.extra);
         ASSERT_TRUE(app.waitForFinished(120000));
         const auto errors = QString::fromUtf8(app.readAllStandardError());
-        if (auto p = LocalPairing::read(box.data() + "/local-pairing.json")) box.adopt(p->pid);
+        if (auto p = LocalPairing::read(box.data() + "/local-pairing.json")) {
+            box.adopt(p->pid);
+            EXPECT_FALSE(DaemonController::processExists(p->pid)) << "the daemon the screenshot started outlived it";
+        }
         if (!c.width) {
             EXPECT_NE(app.exitCode(), 0);
             EXPECT_TRUE(errors.contains(QString::fromUtf8(c.error) + windowViewNames().join(", ") + ".")) << errors.toStdString();
@@ -260,7 +264,7 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
 }
 
 // A wrong screenshot option is refused like any wrong option, with or without --screenshot, and
-// one given without it says so: the program says why and ends before it starts a daemon or
+// one given without what it needs says so: the program says why and ends before it starts a daemon or
 // opens a window.
 TEST(Screenshot, AWrongOrAStrayScreenshotOptionEndsTheProgramBeforeAnythingStarts) {
     const QString names = windowViewNames().join(", ") + ".";
@@ -277,6 +281,9 @@ TEST(Screenshot, AWrongOrAStrayScreenshotOptionEndsTheProgramBeforeAnythingStart
         {{"--size", "wide"}, "The size \u201cwide\u201d is not WIDTHxHEIGHT."},
         {{"--size", "800x600"}, "The option --size works only with --screenshot FILE."},
         {{"--nosuch"}, "Unknown option 'nosuch'."},
+        {{"--screenshot", "never.png", "--sample", "--hostile", "abc"}, "The port \u201cabc\u201d is not a number from 1 to 65535."},
+        {{"--screenshot", "never.png", "--sample", "--hostile", "70000"}, "The port \u201c70000\u201d is not a number from 1 to 65535."},
+        {{"--screenshot", "never.png", "--hostile", "8080"}, "The option --hostile works only with --sample."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

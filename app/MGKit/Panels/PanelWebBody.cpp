@@ -49,6 +49,9 @@ void PanelWebBody::finish() {
         std::lock_guard lock(mutex_);
         finished_ = true;
     }
+    // The web engine's loader hears only readyRead: one that read the last bytes just before
+    // the end was marked waits for another, and would wait for good without this one.
+    announce(&QIODevice::readyRead);
     announce(&QIODevice::readChannelFinished);
 }
 

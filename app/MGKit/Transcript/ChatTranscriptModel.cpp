@@ -322,7 +322,10 @@ void ChatTranscriptModel::insertRows(std::span<const ChatEntry> entries, std::si
         if (estimates) {
             auto e = estimates->find(r.route.view);
             if (e == estimates->end()) e = estimates->find(EntryView::nothing);
-            if (e != estimates->end()) r.estimatedHeight = e->second;
+            if (e != estimates->end()) {
+                r.estimatedHeight = e->second;
+                parking_.estimated(r.entry.rowId(), r.estimatedHeight);
+            }
         }
         fresh.push_back(std::move(r));
     }

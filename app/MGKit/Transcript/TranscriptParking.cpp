@@ -45,6 +45,8 @@ std::optional<std::size_t> TranscriptParking::update(std::vector<std::string> ro
             allChanged_ = true;
             if (!parked_.empty())
                 std::erase_if(parked_, [&](const std::string& id) { return !places_.contains(id); });
+            if (!estimates_.empty())
+                std::erase_if(estimates_, [&](const auto& e) { return !places_.contains(e.first); });
         }
         placeRows(prepended);
         placesMoved_ = true;
@@ -62,12 +64,16 @@ void TranscriptParking::placeRows(std::optional<std::size_t> prepended) {
     if (!prepended) {
         heightAt_.clear();
         parkedAt_.clear();
+        estimateAt_.clear();
     }
     heightAt_.insert(heightAt_.begin(), fresh, unmeasured);
     parkedAt_.insert(parkedAt_.begin(), fresh, 0);
+    estimateAt_.insert(estimateAt_.begin(), fresh, 0.0);
     for (std::size_t i = 0; i < fresh; ++i) {
         if (auto h = heights_.find(ids[i]); h != heights_.end()) heightAt_[i] = h->second;
         parkedAt_[i] = parked_.contains(ids[i]) ? 1 : 0;
+        if (!estimates_.empty())
+            if (auto e = estimates_.find(ids[i]); e != estimates_.end()) estimateAt_[i] = e->second;
     }
 }
 
@@ -145,7 +151,12 @@ bool TranscriptParking::parkAroundView() {
     const auto& ids = places_.ids();
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const double h = heightAt_[i];
-        if (std::isnan(h)) continue;
+        // A row not measured yet stands at its estimate: skipped, every row below an arriving
+        // page was judged a page too high, and those in view were parked.
+        if (std::isnan(h)) {
+            y += estimateAt_[i];
+            continue;
+        }
         const double from = y, to = y + h;
         if (parkedAt_[i]) {
             if (to >= keepFrom && from <= keepTo) {
@@ -184,6 +195,15 @@ void TranscriptParking::measured(const std::string& rowId, double height) {
         placesMoved_ = true;
     }
     measuredSincePass_.insert(rowId);
+}
+
+void TranscriptParking::estimated(const std::string& rowId, double height) {
+    if (!std::isfinite(height) || height < 0) return;
+    estimates_[rowId] = height;
+    if (auto at = places_.of(rowId); at && estimateAt_[*at] != height) {
+        estimateAt_[*at] = height;
+        placesMoved_ = true;
+    }
 }
 
 const double* TranscriptParking::heldHeight(const std::string& rowId) const {

@@ -29,6 +29,9 @@ public:
     // The same with the rows of the last update.
     void update(Mode mode);
     void measured(const std::string& rowId, double height);
+    // What a row not yet measured stands at in the view (an earlier page's row, at the estimate
+    // of its kind): a pass places the rows below it by that, not as if it had no height.
+    void estimated(const std::string& rowId, double height);
     const double* heldHeight(const std::string& rowId) const;
     // Forgets every measurement and unparks everything without holding; true when anything was
     // parked or held.
@@ -92,6 +95,8 @@ private:
     // so a pass over every row looks none of them up.
     std::vector<double> heightAt_;
     std::vector<char> parkedAt_;
+    Heights estimates_;
+    std::vector<double> estimateAt_; // 0 without one
     void placeRows(std::optional<std::size_t> prepended);
     Mode mode_ = Mode::off;
     double visibleTop_ = 0;

@@ -243,5 +243,76 @@ TEST(PanelWebBody, OnlyAnEndedAndEmptiedBodyIsAtItsEnd) {
     EXPECT_EQ(body.read(&byte, 1), -1);
 }
 
+// Reads a body as Qt WebEngine's loader does: it hears readyRead only, queued to its own object;
+// a pass reads until a read finds nothing, asks atEnd after each read, and then waits for the
+// next readyRead.
+class ReadyReadLoader : public QObject {
+public:
+    explicit ReadyReadLoader(PanelWebBody& body) : body_(body) {
+        connect(&body_, &QIODevice::readyRead, this, &ReadyReadLoader::pass, Qt::QueuedConnection);
+    }
+    void pass() {
+        if (done_ || failed_) return;
+        char buffer[7];
+        for (;;) {
+            const qint64 n = body_.read(buffer, sizeof buffer);
+            if (n > 0) got_.append(buffer, n);
+            if (body_.atEnd()) {
+                done_ = true;
+                return;
+            }
+            if (n == 0) return;
+            if (n < 0) {
+                failed_ = true;
+                return;
+            }
+        }
+    }
+    bool done() const { return done_; }
+    bool failed() const { return failed_; }
+    const QByteArray& got() const { return got_; }
+
+private:
+    PanelWebBody& body_;
+    QByteArray got_;
+    bool done_ = false, failed_ = false;
+};
+
+// Every order of append, end and read that a request meets ends with the whole body read and
+// the end found: the last bytes read just before the end is marked, an end with nothing ever
+// appended, an end before any read, reads before any byte. Steps: 'a' appends a piece, 'e' ends
+// the body, 'r' is a pass the loader makes by itself, 'q' delivers the signals that wait.
+TEST(PanelWebBody, ALoaderThatHearsOnlyReadyReadFindsTheEndInEveryOrder) {
+    const char* orders[] = {
+        "eq",       // an empty file
+        "aqeq",     // the last bytes read, then the end
+        "aeq",      // the end before the first read
+        "raqeq",    // a read before any byte
+        "aqaqeq",   // two pieces, each read before the end
+        "aqraeq",   // a pass that finds nothing, then a piece and the end at once
+        "aaqrerq",  // the end while nothing is queued for the loader
+        "aqrqe",    // the end after every signal was delivered
+    };
+    for (const char* order : orders) {
+        SCOPED_TRACE(order);
+        PanelWebBody body;
+        ReadyReadLoader loader(body);
+        std::uint64_t appended = 0;
+        for (const char* step = order; *step; ++step) switch (*step) {
+            case 'a':
+                body.append(numbered(appended, 10));
+                appended += 10;
+                break;
+            case 'e': body.finish(); break;
+            case 'r': loader.pass(); break;
+            case 'q': QCoreApplication::sendPostedEvents(&loader); break;
+            }
+        QCoreApplication::sendPostedEvents(&loader);
+        EXPECT_TRUE(loader.done()) << "the loader waits for good";
+        EXPECT_FALSE(loader.failed());
+        EXPECT_TRUE(loader.got() == numbered(0, qint64(appended)));
+    }
+}
+
 } } // namespace
 } // namespace mgkit

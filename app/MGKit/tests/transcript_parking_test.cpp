@@ -464,9 +464,34 @@ struct ParkedView {
             const auto id = prefix + std::to_string(i);
             fresh.push_back(id);
             truth[id] = 40 + (i * 37) % 160;
+            // What the model tells of an earlier page's rows: the view stands them at it.
+            if (before) p.estimated(id, estimate);
         }
         ids.insert(before ? ids.begin() : ids.end(), fresh.begin(), fresh.end());
         p.update(ids, TranscriptParking::Mode::view);
+    }
+    // 150 rows, read from the end up by wheel steps, as a reader gets to the middle: rows far off
+    // are parked.
+    void readUpFromTheEnd(int steps) {
+        addRows(150, "r", false);
+        frame();
+        scrollTo(contentHeight());
+        settle();
+        for (int i = 0; i < steps; ++i) {
+            scrollTo(top - 100);
+            frame();
+        }
+    }
+    // Parked rows that stand in the viewport itself, where the rows truly stand.
+    std::string parkedInViewport() const {
+        std::string out;
+        double y = rowsTop;
+        for (const auto& id : ids) {
+            const double h = heightOf(id);
+            if (p.parked().contains(id) && y + h > top && y < top + v()) out += id + " at " + std::to_string(int(y - top)) + "\n";
+            y += h;
+        }
+        return out;
     }
     // Parked rows that touch the keep window where the rows truly stand.
     std::string parkedInWindow() const {
@@ -531,15 +556,7 @@ TEST(TranscriptParking, NoParkedRowTouchesTheKeepWindowOnceAScrollSettles) {
     };
     for (const auto& g : gestures) {
         ParkedView s(500);
-        s.addRows(150, "r", false);
-        s.frame();
-        // From the end up to the middle, as a reader gets there: rows far off are parked.
-        s.scrollTo(s.contentHeight());
-        s.settle();
-        for (int i = 0; i < 60; ++i) {
-            s.scrollTo(s.top - 100);
-            s.frame();
-        }
+        s.readUpFromTheEnd(60);
         s.settle();
         ASSERT_FALSE(s.p.parked().empty()) << g.what;
         ASSERT_EQ(s.parkedInWindow(), "") << g.what << " (before)";
@@ -547,6 +564,38 @@ TEST(TranscriptParking, NoParkedRowTouchesTheKeepWindowOnceAScrollSettles) {
         s.settle();
         EXPECT_EQ(s.parkedInWindow(), "") << g.what;
         EXPECT_FALSE(s.p.isSettleDue()) << g.what;
+    }
+}
+
+// An earlier page coming in while the reader reads near the top moves the viewport by the
+// page's estimate before any of its rows is built: at that moment, at every frame while the
+// page's rows are built, and at every wheel step after, no row in the viewport is parked.
+TEST(TranscriptParking, NoRowInTheViewportIsParkedAtAnyMomentOfAnEarlierPage) {
+    for (const int pages : {1, 2}) {
+        SCOPED_TRACE(pages);
+        ParkedView s(500);
+        s.readUpFromTheEnd(80);
+        ASSERT_FALSE(s.p.parked().empty());
+        for (int page = 0; page < pages; ++page) {
+            const std::string prefix = page == 0 ? "e" : "f";
+            s.scrollTo(0);
+            s.frame();
+            ASSERT_EQ(s.parkedInViewport(), "") << "at the top";
+            s.addRows(60, prefix, true);
+            s.scrollTo(s.top + 60 * s.estimate);
+            EXPECT_EQ(s.parkedInViewport(), "") << "as the page came in";
+            for (int f = 0; f < 4; ++f) {
+                s.frame();
+                EXPECT_EQ(s.parkedInViewport(), "") << "frame " << f;
+            }
+            for (int i = 0; i < 12; ++i) {
+                s.scrollTo(s.top + 60);
+                EXPECT_EQ(s.parkedInViewport(), "") << "wheel step " << i;
+                s.frame();
+            }
+        }
+        s.settle();
+        EXPECT_EQ(s.parkedInWindow(), "");
     }
 }
 

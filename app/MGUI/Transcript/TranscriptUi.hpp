@@ -64,6 +64,11 @@ public:
     // The running time from a start in epoch milliseconds to now.
     Q_INVOKABLE QString elapsed(double startedAtMs, double nowMs) const;
     Q_INVOKABLE double nowMs() const;
+    // Whether any of a span of content (its top and height) lies inside a viewport: an endless
+    // motion scrolled out of it draws frames for nobody.
+    Q_INVOKABLE bool inViewport(double top, double height, double viewTop, double viewHeight) const {
+        return height > 0 && viewHeight > 0 && top < viewTop + viewHeight && top + height > viewTop;
+    }
     // A question option's mark: a box for several choices, a circle for one.
     Q_INVOKABLE QString optionSymbol(bool isSelected, bool isMultiple) const;
     // The colour the item stands on, tints of its row included; `fallback` under them.

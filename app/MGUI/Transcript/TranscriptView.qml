@@ -180,7 +180,7 @@ Item {
                     BusyIndicator {
                         objectName: "earlier-messages"
                         visible: chatModel.hasEarlier
-                        running: visible
+                        running: visible && TranscriptUi.inViewport(stack.y + entries.y + y, height, flick.contentY, flick.height)
                         anchors.horizontalCenter: parent.horizontalCenter
                         implicitWidth: 24
                         implicitHeight: 24

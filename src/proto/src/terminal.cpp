@@ -30,20 +30,32 @@ std::optional<TerminalFrame> decode(std::span<const std::uint8_t> body) noexcept
     return TerminalFrame{static_cast<TerminalOp>(body[0]), id, body.subspan(header_size)};
 }
 
-std::string size_text(std::size_t bytes) {
+namespace {
+
+// The size in tenths of its unit, to the nearest or rounded up.
+std::string size_in_tenths(std::size_t bytes, bool up) {
     if (bytes == 1) return "1 byte";
     if (bytes < 1024) return std::to_string(bytes) + " bytes";
     char out[32];
     const bool mib = bytes >= (1u << 20);
-    // Rounded up: a size just past a bound never reads as the bound itself.
     const std::size_t unit = mib ? 1u << 20 : 1u << 10;
-    const auto tenths = (bytes * 10 + unit - 1) / unit;
+    const auto tenths = (bytes * 10 + (up ? unit - 1 : unit / 2)) / unit;
     std::snprintf(out, sizeof out, "%zu.%zu %s", tenths / 10, tenths % 10, mib ? "MiB" : "KiB");
     return out;
 }
 
+// A size past a bound never reads as the bound itself: rounded up where the nearest would.
+std::string size_past(std::size_t bytes, std::size_t bound) {
+    const auto nearest = size_in_tenths(bytes, false);
+    return bytes > bound && nearest == size_in_tenths(bound, false) ? size_in_tenths(bytes, true) : nearest;
+}
+
+} // namespace
+
+std::string size_text(std::size_t bytes) { return size_in_tenths(bytes, false); }
+
 std::string refusal_text(std::size_t bytes, std::size_t held) {
-    std::string text = "The terminal could not take this input of " + size_text(bytes) + ": ";
+    std::string text = "The terminal could not take this input of " + size_past(bytes, input_limit) + ": ";
     if (bytes > input_limit || held == 0) return text + "it takes at most " + size_text(input_limit) + " at a time.";
     return text + size_text(held) + " of earlier input still waits to go in, and it holds at most " +
            size_text(input_limit) + ".";

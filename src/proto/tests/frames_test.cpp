@@ -85,12 +85,15 @@ TEST(TerminalFrame, EncodeWritesOpIdLittleEndianAndPayload) {
     EXPECT_EQ(plaintext, (Bytes{0x02, 0x03, 0x01, 0x00, 0x00, 0x00, 'x'}));
 }
 
-TEST(TerminalRefusal, SizesReadRoundedUpAroundEveryUnit) {
+TEST(TerminalRefusal, SizesReadToTheNearestTenthAroundEveryUnit) {
     const std::pair<std::size_t, const char*> cases[] = {
         {0, "0 bytes"},           {1, "1 byte"},           {1023, "1023 bytes"},
-        {1024, "1.0 KiB"},        {1025, "1.1 KiB"},       {(1u << 20) - 1, "1024.0 KiB"},
-        {1u << 20, "1.0 MiB"},    {5u << 20, "5.0 MiB"},   {terminal::input_limit, "16.0 MiB"},
-        {terminal::input_limit + 1, "16.1 MiB"},
+        {1024, "1.0 KiB"},        {1025, "1.0 KiB"},       {1126, "1.1 KiB"},
+        {(1u << 20) - 1, "1024.0 KiB"},                    {1u << 20, "1.0 MiB"},
+        {5u << 20, "5.0 MiB"},    {terminal::input_limit, "16.0 MiB"},
+        {terminal::input_limit + 1, "16.0 MiB"},
+        // 17 MiB pasted into a shell: the paste's brackets add a dozen bytes.
+        {(17u << 20) + 12, "17.0 MiB"},
     };
     for (const auto& [bytes, words] : cases) EXPECT_EQ(terminal::size_text(bytes), words) << bytes;
 }
@@ -99,6 +102,8 @@ TEST(TerminalRefusal, SaysTheSizeAndThatTheTerminalCouldNotTakeIt) {
     EXPECT_EQ(terminal::refusal_text(terminal::input_limit + 1, 0),
               "The terminal could not take this input of 16.1 MiB: it takes at most 16.0 MiB at a time.");
     // Too big on its own: what waits does not matter.
+    EXPECT_EQ(terminal::refusal_text((17u << 20) + 12, 0),
+              "The terminal could not take this input of 17.0 MiB: it takes at most 16.0 MiB at a time.");
     EXPECT_EQ(terminal::refusal_text(20u << 20, 3u << 20),
               "The terminal could not take this input of 20.0 MiB: it takes at most 16.0 MiB at a time.");
     EXPECT_EQ(terminal::refusal_text(1u << 20, 15u << 20),

@@ -9,7 +9,8 @@
 // "Thought for", the composer's settings change the chat's mode, Open terminal on a terminal ask
 // opens the chat's terminal, a file picked in the attach button's chooser goes with the next
 // prompt, and Fork from here opens the new chat. A fourth: a panel opened from its chip is drawn
-// in place from its first frame, a table above a button included.
+// in place from its first frame, a table above a button included. A fifth, in the threaded render
+// loop: a long chat at rest turns no spinner it does not show.
 // MG_ROAD_SHOTS=DIR saves the key screens there.
 #include <cmath>
 #include <filesystem>
@@ -813,6 +814,60 @@ TEST_F(Road, ATerminalTakesRandomOutputWhileTheWindowIsResized) {
     std::printf("terminal_soak_seconds %d s\nterminal_soak_mib %.1f MiB\nterminal_soak_emulator_crashes %llu\n", seconds,
                 double(bytes) / 1048576.0, static_cast<unsigned long long>(view->bridge()->emulator().crashes()));
     shot("road-soak");
+// A long chat, opened fresh at its end and at rest: the earlier messages' spinner, far above the
+// viewport, does not turn (it kept the window drawing frames for nobody).
+class ThreadedRoad : public Road {};
+
+TEST_F(ThreadedRoad, ALongChatAtRestTurnsNoSpinnerFarAboveTheViewport) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    window_->resize(1100, 640);
+    // More turns than a page holds, each a sentence, a finished tool call and a closing sentence.
+    std::string turns, paragraph;
+    for (int i = 0; i < 12; ++i) paragraph += "The notes are written down, line by line, and checked twice. ";
+    constexpr int turnCount = 36;
+    for (int i = 0; i < turnCount; ++i) {
+        const auto n = std::to_string(i);
+        turns += std::string(i ? "," : "") + R"([{"text": "Looking at part )" + n + R"(."},)" +
+                 R"({"toolCall": {"toolCallId": "t)" + n + R"(", "title": "Read part )" + n + R"(", "kind": "read", "status": "completed"}},)" +
+                 R"({"text": "Part )" + n + " is done. " + paragraph + R"("}])";
+    }
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": [)" + turns + "]}"));
+    const auto repo = gitRepository(box_.path() + "/gecko");
+    await(host_->addProject(repo.toStdString()));
+    ASSERT_TRUE(spinUntil([&] { return host_->workspaces().size() == 1; }));
+    const auto workspace = host_->workspaces().begin()->second;
+    const auto chatId = await(host_->createSession(workspace.id, "scripted", std::nullopt)).id;
+    for (int i = 0; i < turnCount; ++i) {
+        const auto before = host_->sessions().at(chatId).lastActivityAt;
+        await(host_->prompt(chatId, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Go on with part " + std::to_string(i)}}}));
+        ASSERT_TRUE(spinUntil([&] {
+            const auto& s = host_->sessions().at(chatId);
+            return s.activity == mgkit::AgentActivity::Idle && s.lastActivityAt != before;
+        }, 30s)) << "turn " << i << " did not end";
+    }
+    // Opened as a person comes back to it: in a fresh app, not grown turn by turn in this one.
+    closeWindow();
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    window_->resize(1100, 640);
+    ASSERT_TRUE(click("workspace-row-main"));
+    const auto chat = WorkspaceTab::session(chatId);
+    ASSERT_TRUE(spinUntil([&] { return screen() != nullptr; }));
+    screen()->select(QStringLiteral("session:") + QString::fromStdString(chatId));
+    mgkit::ChatTranscriptModel* model = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        model = transcriptOf(chat);
+        return model && !model->isLoading() && model->hasEarlier() && !model->pacer().isStepping();
+    }, 30s)) << (model ? model->rowCount() : -1) << " rows";
+    auto* flick = shown("chat-transcript");
+    ASSERT_NE(flick, nullptr);
+    std::vector<QQuickItem*> spinners;
+    collect(flick, "earlier-messages", spinners);
+    ASSERT_EQ(spinners.size(), 1u);
+    auto* spinner = spinners.front();
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinUntil([&] { return !spinner->property("running").toBool(); }, 10s))
+        << "the spinner far above the viewport turns at rest";
+    shot("road-18-long-chat");
 }
 
 } // namespace

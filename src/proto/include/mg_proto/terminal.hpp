@@ -43,7 +43,8 @@ inline constexpr std::size_t input_limit = 16u << 20;
 // The words a person reads when a terminal could not take `bytes` of input while `held` bytes of
 // earlier input still waited to go in.
 std::string refusal_text(std::size_t bytes, std::size_t held);
-// A size in bytes as people read it, rounded up: "512 bytes", "3.5 KiB", "16.0 MiB".
+// A size in bytes as people read it, to the nearest tenth: "512 bytes", "3.5 KiB", "16.0 MiB"; a
+// refusal rounds a size just past the limit up, so it never reads as the limit itself.
 std::string size_text(std::size_t bytes);
 
 } // namespace terminal
