@@ -65,6 +65,10 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     });
     lastRoute_ = routeState();
     lastNavigation_ = navigationState();
+    // Quitting (the menu, Ctrl+Q, the last window closed) saves the typing that waits, for about
+    // a second at most, before the program ends.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { drafts_->saveBeforeEnd(std::chrono::seconds(1)); });
 }
 
 AppModel::~AppModel() { daemon_.cancel(); }

@@ -53,6 +53,8 @@ Item {
                 ListView {
                     id: list
                     objectName: "free-chat-list"
+                    // Clicked, a row shows its chat: the keys go on to its composer.
+                    readonly property bool givesKeysHome: true
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     clip: true

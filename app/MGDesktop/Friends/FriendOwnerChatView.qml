@@ -28,6 +28,7 @@ ColumnLayout {
         id: controller
         host: chat.host
         sessionId: page.sessionId
+        drafts: page.appModel.drafts
     }
 
     FriendsPageHeader {

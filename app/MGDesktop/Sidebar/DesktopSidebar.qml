@@ -166,6 +166,8 @@ Item {
             ListView {
                 id: lanes
                 objectName: "sidebar-lanes"
+                // Clicked, a row shows its screen: the keys go on to where it types.
+                readonly property bool givesKeysHome: true
                 anchors.fill: parent
                 visible: !(sideModel.search && sideModel.search.isActive)
                 clip: true

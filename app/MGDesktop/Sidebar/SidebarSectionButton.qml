@@ -15,6 +15,8 @@ Button {
     // A copy that only measures its form's width.
     property bool measuring: false
     objectName: "sidebar-" + section.id + (measuring ? "-measure" : "")
+    // Clicked, it shows its section: the keys go on to where that section types.
+    readonly property bool givesKeysHome: true
     flat: !section.selected
     highlighted: section.selected
     leftPadding: layout.name === "compact" ? 4 : 8

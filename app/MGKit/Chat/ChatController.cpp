@@ -83,6 +83,9 @@ void ChatController::rebind() {
     suggestions_->setCommands(commands());
     chips_->refresh();
     emit stateChanged();
+    // Bound before the window's composers came: a chat's typing has one composer, and a stand-in
+    // left behind would hear the chat and save over it. Gone once no binding holds it.
+    if (drafts_ && ownDrafts_) ownDrafts_.release()->deleteLater();
 }
 
 // ---- derived state ----

@@ -5,7 +5,8 @@
 // reports puts the failure's text into the composer's error, the others drop it.
 //
 // The view sets `host`, `sessionId` and, in a window, `drafts` (the window's composers); without
-// drafts the controller keeps a directory of its own. The chat's stored draft, the saves and the
+// drafts the controller keeps a directory of its own, dropped once the window's come (a chat's
+// typing has one composer: a stand-in would hear the chat and save too). The chat's stored draft, the saves and the
 // error cleared on reconnection are the composer's own business: they go on with no view bound.
 
 #include <cstdint>

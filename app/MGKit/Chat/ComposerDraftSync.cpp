@@ -180,8 +180,10 @@ void ComposerModel::receive(const std::optional<ChatDraft>& received) {
     if (incoming == syncedDraft_) return;
     // Written before our last save reached the host: the host holds ours now.
     if (!travelling_.empty()) return;
-    // The user's text wins while written or waiting for its save, shown or not; the save follows.
-    if ((isFocused_ || pendingSave_) && isDirty()) return;
+    // Typing the host does not have yet wins, shown or not, whatever state its save is in:
+    // written, waiting for its save, or failed and waiting for the host (a reconnection's
+    // snapshot comes before the connection is said to be back); the save follows.
+    if ((isFocused_ || pendingSave_ || saveFailed_) && isDirty()) return;
     pendingSave_.reset();
     syncedDraft_ = incoming;
     hostHeld_ = incoming;

@@ -1,5 +1,8 @@
 #include "MGKit/Chat/ComposerDrafts.hpp"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include "MGKit/Directory/HostDirectory.hpp"
 #include "MGKit/Model/HostModel.hpp"
 
@@ -47,6 +50,38 @@ QCoro::Task<void> ComposerDrafts::leaveWorkspace(std::vector<QPointer<ComposerMo
     } catch (const std::exception&) {
         // Leaving is a courtesy to the host; nothing to show.
     }
+}
+
+namespace {
+
+struct Ending {
+    bool done = false;
+    QPointer<QEventLoop> loop;
+};
+
+QCoro::Task<void> awaitAll(std::vector<QCoro::Task<void>> saves, std::shared_ptr<Ending> ending) {
+    for (auto& s : saves) co_await std::move(s);
+    ending->done = true;
+    if (ending->loop) ending->loop->quit();
+}
+
+} // namespace
+
+void ComposerDrafts::saveBeforeEnd(std::chrono::milliseconds bound) {
+    std::vector<QCoro::Task<void>> saves;
+    for (auto& [id, c] : composers_) {
+        if (!c->keepsDraft()) continue;
+        // A save already on its way is awaited; the next one starts after it either way.
+        if (c->hasPendingSave() || c->isDirty()) saves.push_back(c->flushDraft());
+        else saves.push_back(c->draftSaved());
+    }
+    auto ending = std::make_shared<Ending>();
+    awaitAll(std::move(saves), ending);
+    if (ending->done) return;
+    QEventLoop loop;
+    ending->loop = &loop;
+    QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace mgkit

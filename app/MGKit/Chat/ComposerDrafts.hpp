@@ -3,6 +3,7 @@
 // chat's text, staged uploads and replies. Leaving a chat, a run or a workspace saves the drafts
 // of the chats left behind at once; the composers stay.
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,9 @@ public:
     void leave(const FreeChatSelection& chat);
     // Saves the drafts of the workspace's chats one after the other, then tells the host.
     void leave(const WorkspaceSelection& workspace, const HostDirectory& directory);
+    // The app ends: every draft not yet on its host (a save delayed, travelling or failed) is
+    // saved, waiting at most `bound` for the hosts, so the typing of the last moment is kept.
+    void saveBeforeEnd(std::chrono::milliseconds bound);
     QCoro::Task<void> leaveWorkspace(std::vector<QPointer<ComposerModel>> composers, QPointer<HostModel> host,
                                      std::string workspaceId);
 

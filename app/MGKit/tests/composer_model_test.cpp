@@ -505,6 +505,34 @@ TEST(ComposerDraftReceive, WhoWroteADraftAndWhetherTheUserIsWritingDecide) {
     for (const auto& u : all) c.removeAttachment(u);
 }
 
+// Typing whose save failed while the host was away (saved at once as the person left the chat),
+// not focused and no save waiting: the snapshot of the host coming back, applied before the
+// connection is said to be back, holds another device's draft. The typing is not on the host
+// yet and stays, to be saved.
+TEST(ComposerDraftReceive, TypingWhoseSaveFailedStaysOverTheSnapshotOfTheHostComingBack) {
+    ManualClock clock;
+    HostModel host(offlineRecord(), mg_crypto::KeyPair::generate(), "mgkit test");
+    auto snapshot = [&](std::optional<ChatDraft> draft) {
+        HostSnapshot s;
+        AgentSession chat;
+        chat.id = "chat";
+        chat.draft = std::move(draft);
+        s.sessions = {chat};
+        host.restore(s, ConnectionState::disconnected("away"));
+    };
+    snapshot(std::nullopt);
+    ComposerModel m(UploadDestination{&host, "chat"}, clock);
+    m.setFocused(true);
+    m.setText("typed while away");
+    m.setFocused(false);
+    await(m.flushDraft());
+    ASSERT_TRUE(m.isDirty()) << "the save failed";
+    ASSERT_FALSE(m.hasPendingSave());
+    snapshot(drafted("from the phone", "device-2"));
+    EXPECT_EQ(m.text(), "typed while away");
+    EXPECT_TRUE(m.isDirty());
+}
+
 TEST(ComposerDraftReceive, ARefusedPromptThatTheHostAlsoGivesBackComesBackOnce) {
     const QString prompt = "Plant the seeds";
     struct Case {

@@ -204,5 +204,16 @@ Item {
         }
     }
 
-    Component.onCompleted: text.editor.forceActiveFocus()
+    // Shown, the chat's text takes the keys and is where they come home after every move and
+    // close; clicked into, it is the chat written in (another pane's composer may show too).
+    // Once made: a field given the keys before its composer's text and cursor would report its
+    // empty cursor to it.
+    property bool made: false
+    readonly property bool shownInWindow: made && visible && Window.window !== null
+    onShownInWindowChanged: if (shownInWindow) KeysHome.offer(text.editor)
+    Connections {
+        target: text.editor
+        function onActiveFocusChanged() { if (text.editor.activeFocus) KeysHome.offer(text.editor); }
+    }
+    Component.onCompleted: made = true
 }

@@ -169,5 +169,10 @@ Item {
 
     // Only when it shows: a screen made with a chat's tab open shows that chat, whose composer
     // takes the keys.
-    Component.onCompleted: if (visible) field.editor.forceActiveFocus()
+    // Once made: a field given the keys before its composer's text and cursor would report its
+    // empty cursor to it.
+    property bool made: false
+    readonly property bool shownInWindow: made && visible && Window.window !== null
+    onShownInWindowChanged: if (shownInWindow) KeysHome.offer(field.editor)
+    Component.onCompleted: made = true
 }

@@ -12,58 +12,15 @@
 // in place from its first frame, a table above a button included. A fifth, in the threaded render
 // loop: a long chat at rest turns no spinner it does not show.
 // MG_ROAD_SHOTS=DIR saves the key screens there.
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
 #include <optional>
 
-#include <QClipboard>
 #include <QScopeGuard>
-#include <QGuiApplication>
-#include <QImage>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
-#include <QTimer>
 
-#include <gtest/gtest.h>
-
-#include "MGDesktop/App/AppModel.hpp"
-#include "MGDesktop/App/WindowViews.hpp"
-#include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
-#include "MGKit/Transcript/ChatTranscriptModel.hpp"
-#include "MGKit/Workspace/ChangesPanelModel.hpp"
-#include "MGKit/Workspace/WorkspaceTabTexts.hpp"
 #include "MGUI/Controls/TerminalView.hpp"
-#include "agent_support.hpp"
-#include "desktop_support.hpp"
-#include "git_support.hpp"
-#include "mg_crypto/keys.hpp"
-#include "mgd/tests/rpc/client.hpp"
+#include "road/road_fixture.hpp"
 
 namespace mgdesktop::testing {
 namespace {
-
-namespace fs = std::filesystem;
-using mgkit::WorkspaceTab;
-
-// Every item of the tree under `item` whose object name is `name`, popups' included (they live
-// in the window's overlay, which is under its root item).
-void collect(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& out) {
-    if (!item) return;
-    if (item->objectName() == name) out.push_back(item);
-    for (auto* child : item->childItems()) collect(child, name, out);
-}
-
-// Whether the item and every item above it shows, at full opacity (menus fade in).
-bool onScreen(const QQuickItem* item) {
-    for (auto* i = item; i; i = i->parentItem())
-        if (!i->isVisible() || i->opacity() < 1) return false;
-    return item->width() > 0 && item->height() > 0;
-}
 
 // The scripted agent's one turn: a word, a file write it asks permission for, a closing word.
 std::string agentTurn(const fs::path& file) {
@@ -80,197 +37,6 @@ std::string agentTurn(const fs::path& file) {
         {"toolUpdate": {"toolCallId": "w1", "status": "completed"}},
         {"text": "I wrote notes.txt with two notes."}]]})";
 }
-
-class Road : public ::testing::Test {
-protected:
-    void TearDown() override {
-        closeWindow();
-        box_.stopAll();
-    }
-
-    // The scripted agent's script: what it plays, turn by turn.
-    fs::path agentScriptFile() const { return box_.path().toStdString() + "/agent.json"; }
-    // The scripted agent installed on the host, playing `turns`.
-    void installScriptedAgent(const std::string& turns) {
-        std::ofstream(agentScriptFile()) << turns;
-        const auto log = box_.path().toStdString() + "/agent.log";
-        await(host_->saveProvider(mgkit::ProviderConfig{
-            "scripted", "Scripted", true, mgkit::testing::node(),
-            std::vector<std::string>{mgkit::testing::agentScript().string(), agentScriptFile().string(), log}, {}}));
-        ASSERT_TRUE(spinUntil([&] {
-            auto a = host_->agents();
-            return std::any_of(a.begin(), a.end(), [](const auto& x) { return x.id == "scripted"; });
-        }));
-    }
-
-    // The app as the program starts it: the model, the main window, then the start.
-    void openWindow() {
-        AppEnvironment e;
-        e.env = box_.environment();
-        e.settingsFile = box_.path() + "/settings.ini";
-        e.appVersion = QStringLiteral(MG_APP_VERSION);
-        e.identity = identity_;
-        e.clientName = "road test";
-        app_ = std::make_unique<AppModel>(e);
-        engine_ = std::make_unique<QQmlApplicationEngine>();
-        prepareEngine(*engine_);
-        engine_->setInitialProperties({{"appModel", QVariant::fromValue(app_.get())}});
-        engine_->load(mainWindowUrl());
-        ASSERT_FALSE(engine_->rootObjects().isEmpty());
-        window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().constFirst());
-        ASSERT_NE(window_, nullptr);
-        app_->startLater();
-        window_->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
-        host_ = nullptr;
-        ASSERT_TRUE(spinUntil([&] {
-            host_ = app_->hosts()->host("local");
-            return host_ && host_->isConnected() && host_->info().has_value();
-        }, 60s)) << app_->startupError().toStdString();
-        box_.adopt(app_->daemon().lastPairing()->pid);
-    }
-    // A git project added through the sheet, which opens its workspace.
-    void addProject() {
-        const auto repo = gitRepository(box_.path() + "/gecko");
-        ASSERT_TRUE(click("add-project-button"));
-        auto* pathField = shown("project-path-field");
-        ASSERT_NE(pathField, nullptr);
-        ASSERT_TRUE(spinUntil([&] { return pathField->hasActiveFocus(); }, 5s));
-        type(repo);
-        press(Qt::Key_Return);
-        ASSERT_NE(shown("workspace-row-main"), nullptr);
-        ASSERT_TRUE(spinUntil([&] { return host_->workspaces().size() == 1u; }));
-        ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "workspace"; }));
-    }
-    // A panel made as the agent's tool makes it: its scope (JSON), owner chat and children (JSON).
-    void makePanel(const std::string& scope, const std::string& owner, const std::string& children) {
-        const auto& pairing = *app_->daemon().lastPairing();
-        mgd::rpc_testing::Client agent("ws://127.0.0.1:" + std::to_string(pairing.port) + "/", pairing.token);
-        const auto request = R"({"method":"panelCreate","params":{"panel":{"scope":)" + scope + R"(,"ownerSessionId":")" + owner +
-                             R"(","title":"Release","purpose":"p","body":{"type":"column","id":"root","children":)" + children + "}}}}";
-        agent.call(mg_proto::messages::read_nested_request(mg_proto::json::parse(request), mg_proto::json::ReadContext{}));
-    }
-    void closeWindow() {
-        if (window_) window_->close();
-        window_ = nullptr;
-        engine_.reset();
-        app_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-
-    // The first item of that name that shows, once one does.
-    QQuickItem* shown(const QString& name, std::chrono::milliseconds limit = 20s) {
-        QQuickItem* found = nullptr;
-        spinUntil([&] {
-            std::vector<QQuickItem*> all;
-            collect(window_->contentItem(), name, all);
-            auto it = std::find_if(all.begin(), all.end(), onScreen);
-            found = it == all.end() ? nullptr : *it;
-            return found != nullptr;
-        }, limit);
-        return found;
-    }
-    QStringList textsOf(const QString& name) const {
-        std::vector<QQuickItem*> all;
-        collect(window_->contentItem(), name, all);
-        QStringList out;
-        for (auto* i : all) out << i->property("text").toString();
-        return out;
-    }
-    bool showsText(const QString& name, const QString& part) const {
-        return textsOf(name).join("\n").contains(part);
-    }
-    // A mouse click in the middle of the item of that name, once it stays put: rows that arrive
-    // move what is above them, menus and cards slide in.
-    bool click(const QString& name) {
-        auto* item = shown(name);
-        if (!item) return false;
-        auto centre = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
-        // Still only once a frame has been drawn between looks: a popup that just opened is laid out at
-        // its first polish, which a loaded machine can hold back past a few event loops.
-        int frames = 0;
-        const auto counting = QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [&] { ++frames; });
-        const auto drawn = [&] {
-            const int seen = frames;
-            window_->update();
-            return spinUntil([&] { return frames > seen; }, 2s);
-        };
-        QPoint at = centre();
-        const bool still = spinUntil([&] {
-            const auto before = std::exchange(at, centre());
-            drawn();
-            return before == at && at == centre() && onScreen(item);
-        }, 10s);
-        QObject::disconnect(counting);
-        if (!still) return false;
-        QTest::mouseMove(window_, at);
-        QTest::mouseClick(window_, Qt::LeftButton, {}, at);
-        return true;
-    }
-    void type(const QString& text) {
-        for (char c : text.toLatin1()) QTest::keyClick(window_, c);
-    }
-    void press(Qt::Key key) { QTest::keyClick(window_, key); }
-    void shot(const char* name) {
-        const auto dir = qEnvironmentVariable("MG_ROAD_SHOTS");
-        if (!dir.isEmpty()) window_->grabWindow().save(dir + "/" + name + ".png");
-    }
-
-    WorkspaceScreenModel* screen() {
-        auto* item = shown("workspace-screen");
-        return item ? item->property("model").value<WorkspaceScreenModel*>() : nullptr;
-    }
-    QString chipName(const WorkspaceTab& tab) const { return "tab-" + mgkit::title(*host_, tab); }
-    // The tabs of every pane in order, by the names of their chips.
-    QStringList chipNames() {
-        QStringList out;
-        if (auto* s = screen(); s && s->storedLayout().panes)
-            for (const auto& tab : s->storedLayout().panes->tabs()) out << chipName(tab);
-        return out;
-    }
-    // The transcript model of the chat's view, when one shows it.
-    mgkit::ChatTranscriptModel* transcriptOf(const WorkspaceTab& chat) const {
-        mgkit::ChatTranscriptModel* found = nullptr;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            for (auto* m : item->findChildren<mgkit::ChatTranscriptModel*>(Qt::FindDirectChildrenOnly))
-                if (m->sessionId() == chat.name() && onScreen(item)) found = m;
-            for (auto* c : item->childItems()) walk(c);
-        };
-        walk(window_->contentItem());
-        return found;
-    }
-    // The rows of the chat shown, once it has settled: its turn over, every row paged in.
-    std::vector<std::string> settledRows(const WorkspaceTab& chat) {
-        mgkit::ChatTranscriptModel* model = nullptr;
-        spinUntil([&] {
-            model = transcriptOf(chat);
-            const auto s = host_->sessions().find(chat.name());
-            return model && model->sessionId() == chat.name() && !model->isLoading() && !model->hasEarlier() &&
-                   !model->pacer().isStepping() && s != host_->sessions().end() && s->second.activity == mgkit::AgentActivity::Idle;
-        }, 30s);
-        std::vector<std::string> out;
-        if (model)
-            for (const auto& r : model->rows()) out.push_back(r.entry.rowId());
-        return out;
-    }
-    static std::string joined(const std::vector<std::string>& v) {
-        std::string out;
-        for (const auto& s : v) out += s + " ";
-        return out;
-    }
-    std::string agentLog() const {
-        std::ifstream in(box_.path().toStdString() + "/agent.log");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    DaemonSandbox box_;
-    mg_crypto::KeyPair identity_ = mg_crypto::KeyPair::generate();
-    std::unique_ptr<AppModel> app_;
-    std::unique_ptr<QQmlApplicationEngine> engine_;
-    QQuickWindow* window_ = nullptr;
-    mgkit::HostModel* host_ = nullptr;
-};
 
 TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) {
     ASSERT_NO_FATAL_FAILURE(openWindow());
@@ -394,21 +160,8 @@ TEST_F(Road, AddAProjectChatApproveReviewTheChangeRunACommandAndFindItAllAgain) 
     // that chat's tab with the matched entry marked, and the rows come back.
     ASSERT_TRUE(click("sidebar-search-field"));
     type("two notes");
-    const QString found = "search-result-chat:local/" + QString::fromStdString(chat.name()) + "/";
-    QString hit;
-    ASSERT_TRUE(spinUntil([&] {
-        std::function<bool(QQuickItem*)> walk = [&](QQuickItem* item) {
-            const auto name = item->objectName();
-            if (name.startsWith(found) && !name.endsWith("/title") && !name.endsWith("-button") && onScreen(item)) {
-                hit = name;
-                return true;
-            }
-            for (auto* c : item->childItems())
-                if (walk(c)) return true;
-            return false;
-        };
-        return walk(window_->contentItem());
-    }, 30s));
+    const QString hit = searchHit(chat);
+    ASSERT_FALSE(hit.isEmpty());
     shot("road-8-search");
     ASSERT_TRUE(click(hit));
     ASSERT_TRUE(spinUntil([&] { return screen() && screen()->storedLayout().selected == chat; }));
@@ -869,6 +622,7 @@ TEST_F(ThreadedRoad, ALongChatAtRestTurnsNoSpinnerFarAboveTheViewport) {
         << "the spinner far above the viewport turns at rest";
     shot("road-18-long-chat");
 }
+
 
 } // namespace
 } // namespace mgdesktop::testing

@@ -1,0 +1,246 @@
+// Where the keys land and what becomes of the typing, in the real main window against the real
+// mgd and the scripted agent: after every move a person makes the keys are in the composer of
+// the chat shown; a chat's typing has one composer, whose saves alone reach the host; quitting
+// saves the typing of the last moment.
+#include <set>
+
+#include <QQuickItem>
+#include <QTimer>
+
+#include "MGKit/Chat/ComposerDrafts.hpp"
+#include "road/road_fixture.hpp"
+
+namespace mgdesktop::testing {
+namespace {
+
+class Keys : public Road {
+protected:
+    // A workspace of a fresh project, shown from its sidebar row.
+    std::string openWorkspace() {
+        const auto repo = gitRepository(box_.path() + "/gecko");
+        await(host_->addProject(repo.toStdString()));
+        EXPECT_TRUE(spinUntil([&] { return host_->workspaces().size() == 1; }));
+        EXPECT_TRUE(click("workspace-row-main"));
+        EXPECT_NE(shown("new-chat-composer"), nullptr);
+        return host_->workspaces().begin()->second.id;
+    }
+    // A chat of the scripted agent from the tab bar's menu, shown as the selected tab.
+    WorkspaceTab newChatTab(const std::string& workspace) {
+        const auto before = host_->sessionsIn(workspace).size();
+        EXPECT_TRUE(click("new-tab-menu"));
+        EXPECT_TRUE(click("new-tab-agent-scripted"));
+        EXPECT_TRUE(spinUntil([&] { return host_->sessionsIn(workspace).size() == before + 1; }));
+        auto sessions = host_->sessionsIn(workspace);
+        std::string id;
+        for (const auto& s : sessions)
+            if (!known_.contains(s.id)) id = s.id;
+        known_.insert(id);
+        const auto tab = WorkspaceTab::session(id);
+        EXPECT_TRUE(spinUntil([&] { return screen() && screen()->storedLayout().selected == tab; }));
+        return tab;
+    }
+    // The chat whose composer holds the keys; empty when they are elsewhere.
+    std::string keysChat() const {
+        auto* focus = window_->activeFocusItem();
+        if (!focus || focus->objectName() != "composer-field") return {};
+        for (auto* i = focus; i; i = i->parentItem())
+            if (i->inherits("ComposerView_QMLTYPE_0") || (i->property("controller").isValid() && i->property("composer").isValid()))
+                return i->property("sessionId").toString().toStdString();
+        return {};
+    }
+    mgkit::ComposerModel* composerOf(const WorkspaceTab& chat) const { return app_->drafts()->existing(chat.name()); }
+    const std::optional<mgkit::ChatDraft>& hostDraft(const WorkspaceTab& chat) const {
+        return host_->sessions().at(chat.name()).draft;
+    }
+    // The first paragraph of the chat's agent reply that shows.
+    QQuickItem* replyParagraph() {
+        QQuickItem* found = nullptr;
+        spinUntil([&] {
+            std::vector<QQuickItem*> all;
+            collect(window_->contentItem(), "assistant-message", all);
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+                if (!found && i->inherits("QQuickTextEdit") && onScreen(i) && !i->property("text").toString().isEmpty()) found = i;
+                for (auto* c : i->childItems()) walk(c);
+            };
+            for (auto* message : all) walk(message);
+            return found != nullptr;
+        }, 30s);
+        return found;
+    }
+    std::set<std::string> known_;
+};
+
+QPoint at(QQuickItem* item, QPointF p) { return item->mapToScene(p).toPoint(); }
+
+// One table: each move, then letters typed; they land in the composer of the chat shown.
+TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": [[{"text": "A plain answer to quote from."}]]})"));
+    const auto workspace = openWorkspace();
+    const auto first = newChatTab(workspace);
+    ASSERT_TRUE(spinUntil([&] { return keysChat() == first.name(); }, 20s)) << "a new chat";
+    type("hello");
+    press(Qt::Key_Return);
+    auto* para = replyParagraph();
+    shot("keys-first-reply");
+    ASSERT_NE(para, nullptr) << composerOf(first)->text().toStdString() << " / " << keysChat();
+    const auto second = newChatTab(workspace);
+
+    auto reply = [&](const std::function<void()>& close) {
+        return [this, close] {
+            auto* text = replyParagraph();
+            ASSERT_NE(text, nullptr);
+            const double y = text->height() / 2;
+            QTest::mousePress(window_, Qt::LeftButton, {}, at(text, {1, y}));
+            QTest::mouseMove(window_, at(text, {text->width() / 2, y}));
+            QTest::mouseMove(window_, at(text, {text->width() - 2, y}));
+            QTest::mouseRelease(window_, Qt::LeftButton, {}, at(text, {text->width() - 2, y}));
+            QTest::mouseClick(window_, Qt::RightButton, {}, at(text, {5, y}));
+            ASSERT_TRUE(click("selection-reply"));
+            ASSERT_NE(shown("reply-draft-view"), nullptr);
+            shot("keys-reply-open");
+            close();
+            ASSERT_TRUE(spinUntil([&] { return shown("reply-draft-view", 0s) == nullptr; }, 10s));
+        };
+    };
+    // A chat outside the workspace, for the Chats section.
+    const auto free = await(host_->createSession(std::nullopt, "scripted", std::nullopt)).id;
+    auto selected = [this]() -> std::string {
+        const auto* s = screen();
+        return s && s->storedLayout().selected ? s->storedLayout().selected->name() : std::string();
+    };
+    auto tab = [](const WorkspaceTab& t) { return [t] { return t.name(); }; };
+    auto freeRow = [&] {
+        ASSERT_TRUE(click("sidebar-chats"));
+        ASSERT_TRUE(click("free-chat-row"));
+    };
+    auto toSearchHit = [&] {
+        ASSERT_TRUE(click("sidebar-search-field"));
+        type("plain answer");
+        const QString hit = searchHit(first);
+        ASSERT_FALSE(hit.isEmpty());
+        ASSERT_TRUE(click(hit));
+    };
+    WorkspaceTab third = first;
+    struct Move {
+        const char* name;
+        std::function<void()> make;
+        std::function<std::string()> lands;
+    };
+    const Move moves[] = {
+        {"the other chat's tab chip", [&] { ASSERT_TRUE(click(chipName(first))); }, tab(first)},
+        {"the same chip clicked again", [&] { ASSERT_TRUE(click(chipName(first))); }, tab(first)},
+        {"the workspace's row while it shows", [&] { ASSERT_TRUE(click("workspace-row-main")); }, tab(first)},
+        {"the inbox, then the workspace's row", [&] {
+             ASSERT_TRUE(click("sidebar-inbox"));
+             ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "inbox"; }));
+             ASSERT_TRUE(click("workspace-row-main"));
+         }, tab(first)},
+        {"a reply on the agent's text closed by Escape", reply([&] { press(Qt::Key_Escape); }), tab(first)},
+        {"a reply on the agent's text closed by Cancel", reply([&] { ASSERT_TRUE(click("reply-cancel")); }), tab(first)},
+        {"a reply on the agent's text saved", reply([&] {
+             type("why");
+             ASSERT_TRUE(click("reply-save"));
+         }), tab(first)},
+        {"the second chat's tab chip", [&] { ASSERT_TRUE(click(chipName(second))); }, tab(second)},
+        {"the Chats button, then a chat's row", freeRow, [&] { return free; }},
+        {"the Chats button while in Chats, then the row", freeRow, [&] { return free; }},
+        {"back", [&] { ASSERT_TRUE(click("navigate-back")); }, tab(second)},
+        {"forward", [&] { ASSERT_TRUE(click("navigate-forward")); }, [&] { return free; }},
+        {"a search result", toSearchHit, tab(first)},
+        {"a new chat from the tab bar's menu", [&] { third = newChatTab(workspace); }, [&] { return third.name(); }},
+        {"its tab closed", [&] {
+             // Its own chip: the other new chat's has the same title.
+             std::vector<QQuickItem*> chips;
+             collect(window_->contentItem(), chipName(third), chips);
+             auto mine = std::find_if(chips.begin(), chips.end(), [&](QQuickItem* c) {
+                 return c->property("tabId").toString().contains(QString::fromStdString(third.name()));
+             });
+             ASSERT_NE(mine, chips.end());
+             std::vector<QQuickItem*> closes;
+             collect(*mine, "close-tab-" + mgkit::title(*host_, third), closes);
+             ASSERT_EQ(closes.size(), 1u);
+             const auto middle = at(closes[0], {closes[0]->width() / 2, closes[0]->height() / 2});
+             QTest::mouseMove(window_, middle);
+             ASSERT_TRUE(spinUntil([&] { return onScreen(closes[0]); }));
+             QTest::mouseClick(window_, Qt::LeftButton, {}, middle);
+             const bool closed = spinUntil([&] { return selected() != third.name(); });
+             shot("keys-tab-closed");
+             ASSERT_TRUE(closed);
+         }, selected},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        ASSERT_NO_FATAL_FAILURE(move.make());
+        EXPECT_TRUE(spinUntil([&] { return keysChat() == move.lands(); }, 10s))
+            << "the keys are on " << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing")
+            << " of " << keysChat() << ", not " << move.lands();
+        auto* composer = app_->drafts()->existing(move.lands());
+        ASSERT_NE(composer, nullptr);
+        const auto before = composer->text();
+        type("kq");
+        EXPECT_EQ(composer->text().toStdString(), (before + "kq").toStdString());
+        composer->setText(before);
+    }
+}
+
+// A prompt the agent refuses comes back in front of the typing saved meanwhile; what reaches the
+// host is only what the field shows: no second composer of the chat writes the prompt alone.
+TEST_F(Keys, APromptGivenBackIsSavedWithTheTypingByTheChatsOneComposer) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    const auto refuse = fs::path(box_.path().toStdString()) / "refuse";
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"newSession": {"waitFile": ")" + refuse.string() +
+                                                 R"(", "error": {"code": -32000, "message": "Authentication required"}}, "turns": []})"));
+    const auto workspace = openWorkspace();
+    const auto chat = newChatTab(workspace);
+    ASSERT_TRUE(spinUntil([&] { return keysChat() == chat.name(); }, 20s));
+    auto* composer = composerOf(chat);
+    ASSERT_NE(composer, nullptr);
+    type("second try");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !composer->text().startsWith("second"); }, 20s));
+    type("abcdef");
+    shot("keys-given-back-typed");
+    ASSERT_TRUE(spinUntil([&] { return hostDraft(chat) && hostDraft(chat)->text == "abcdef"; }, 20s))
+        << composer->text().toStdString() << " / " << (hostDraft(chat) ? hostDraft(chat)->text : std::string("none")) << " / " << keysChat();
+
+    std::vector<std::string> written;
+    const auto watch = QObject::connect(host_, &mgkit::HostModel::sessionsChanged, window_, [&] {
+        const auto& d = hostDraft(chat);
+        const auto text = d ? d->text : std::string();
+        if (written.empty() || written.back() != text) written.push_back(text);
+    });
+    std::ofstream(refuse).close();
+    ASSERT_TRUE(spinUntil([&] { return composer->text() == "second try\n\nabcdef"; }, 60s)) << composer->text().toStdString();
+    type("g");
+    const std::string expected = "second try\n\nabcdefg";
+    ASSERT_TRUE(spinUntil([&] { return hostDraft(chat) && hostDraft(chat)->text == expected; }, 20s));
+    QObject::disconnect(watch);
+    for (const auto& w : written)
+        EXPECT_TRUE(w == "abcdef" || w.starts_with("second try\n\nabcdef")) << "the host was written \"" << w << "\"";
+    EXPECT_EQ(composer->text().toStdString(), expected);
+}
+
+// Ctrl+Q at once after the last letters: the app ends only once the host has them, and a fresh
+// app finds them as the chat's draft.
+TEST_F(Keys, TypingJustBeforeQuittingIsTheChatsDraftAfterARestart) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": []})"));
+    const auto workspace = openWorkspace();
+    const auto chat = newChatTab(workspace);
+    ASSERT_TRUE(spinUntil([&] { return keysChat() == chat.name(); }, 20s));
+    type("the last words");
+    ASSERT_TRUE(composerOf(chat)->hasPendingSave());
+    // The program's own loop, which the quit ends.
+    QTimer::singleShot(0, window_, [&] { QTest::keyClick(window_, Qt::Key_Q, Qt::ControlModifier); });
+    QCoreApplication::exec();
+
+    closeWindow();
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().contains(chat.name()); }));
+    ASSERT_TRUE(hostDraft(chat).has_value()) << "the typing is lost";
+    EXPECT_EQ(hostDraft(chat)->text, "the last words");
+}
+
+} // namespace
+} // namespace mgdesktop::testing

@@ -1,0 +1,188 @@
+#include "MGUI/Controls/KeysHome.hpp"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickWindow>
+#include <QTimer>
+
+namespace mgui {
+
+bool KeysRest::stays() const {
+    // A popup or sheet holds the keys while it shows; they settle once it closed.
+    if (popupOpen) return true;
+    if (!focusShown) return false;
+    if (focusTakesTyping) return true;
+    // Walked to by Tab or the arrows: the keyboard's own way round the window.
+    if (last == Input::navigationKey) return true;
+    // A press that selects text gives it the keys, for the copy; a press inside a popup (its
+    // Cancel, its entry) is not such a press.
+    if (focusHoldsSelection) return last == Input::mouse && !pressInPopup;
+    return !focusGivesKeysHome;
+}
+
+KeysRest::Input KeysRest::inputOf(int key) {
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Space:
+    case Qt::Key_Menu:
+    case Qt::Key_F10:
+        return Input::navigationKey;
+    default:
+        return Input::otherKey;
+    }
+}
+
+namespace {
+
+bool holdsSelection(const QQuickItem* item) {
+    if (item->property("keysBeforeSelection").isValid()) return true;
+    const auto readOnly = item->property("readOnly");
+    return readOnly.isValid() && readOnly.toBool() && (item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput"));
+}
+
+bool givesKeysHome(const QQuickItem* item) {
+    for (auto* i = item; i; i = i->parentItem())
+        if (i->property("givesKeysHome").toBool()) return true;
+    return false;
+}
+
+bool shown(const QQuickItem* item) { return item && item->window() && item->isVisible() && item->isEnabled(); }
+
+} // namespace
+
+bool takesTyping(const QQuickItem* item) {
+    if (!item) return false;
+    if (item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput")) return !item->property("readOnly").toBool();
+    if (item->property("takesKeys").toBool()) return true;
+    for (auto* i = item; i; i = i->parentItem())
+        if (i->inherits("mgui::TerminalView") || i->inherits("QQuickWebEngineView")) return true;
+    return false;
+}
+
+WindowKeys::WindowKeys(QQuickWindow* window) : QObject(window), window_(window) {
+    setObjectName(QStringLiteral("window-keys"));
+    window->installEventFilter(this);
+    connect(window, &QQuickWindow::activeFocusItemChanged, this, &WindowKeys::settleLater);
+}
+
+WindowKeys* WindowKeys::of(QQuickWindow* window) {
+    if (!window) return nullptr;
+    if (auto* keys = window->findChild<WindowKeys*>(QString(), Qt::FindDirectChildrenOnly)) return keys;
+    return new WindowKeys(window);
+}
+
+void WindowKeys::offer(QQuickItem* field) {
+    if (!field) return;
+    std::erase_if(offers_, [field](const auto& o) { return !o || o == field; });
+    offers_.emplace_back(field);
+    // Shown by the keyboard's own walk (the sidebar's arrows), the keys stay on that walk.
+    if (last_ != KeysRest::Input::navigationKey) {
+        claim_ = field;
+        // At once as well: what comes in the same event (the click's own focus) is set right
+        // when the keys settle.
+        if (shown(field) && !popupOpen()) field->forceActiveFocus(Qt::OtherFocusReason);
+    }
+    settleLater();
+}
+
+QQuickItem* WindowKeys::home() const {
+    for (auto it = offers_.rbegin(); it != offers_.rend(); ++it)
+        if (shown(*it)) return *it;
+    return nullptr;
+}
+
+void WindowKeys::settleLater() {
+    if (scheduled_) return;
+    scheduled_ = true;
+    // After the event that moved them is done with: its own focus changes come first.
+    QTimer::singleShot(0, this, [this] {
+        scheduled_ = false;
+        settle();
+    });
+}
+
+bool WindowKeys::popupOpen() const {
+    auto* content = window_->contentItem();
+    if (!content) return false;
+    // The overlay stands in the window's content item.
+    for (auto* child : content->childItems()) {
+        if (!child->inherits("QQuickOverlay") || !child->isVisible()) continue;
+        for (auto* item : child->childItems()) {
+            if (!item->isVisible()) continue;
+            // Tool tips show beside the keys; they never hold them.
+            auto* popup = item->parent();
+            if (popup && popup->inherits("QQuickToolTip")) continue;
+            if (item->inherits("QQuickPopupItem")) return true;
+        }
+    }
+    return false;
+}
+
+void WindowKeys::settle() {
+    auto* focus = window_->activeFocusItem();
+    if (focus == window_->contentItem()) focus = nullptr;
+    const bool popup = popupOpen();
+    if (!popup && claim_) {
+        auto claim = std::exchange(claim_, nullptr);
+        if (shown(claim)) {
+            if (focus != claim) claim->forceActiveFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    KeysRest rest;
+    rest.popupOpen = popup;
+    rest.focusShown = shown(focus);
+    rest.focusTakesTyping = takesTyping(focus);
+    rest.focusHoldsSelection = focus && holdsSelection(focus);
+    rest.focusGivesKeysHome = givesKeysHome(focus);
+    rest.last = last_;
+    rest.pressInPopup = pressInPopup_;
+    if (rest.stays()) return;
+    if (auto* to = home(); to && to != focus) to->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            last_ = KeysRest::Input::mouse;
+            pressInPopup_ = popupOpen();
+            break;
+        case QEvent::MouseButtonRelease:
+            last_ = KeysRest::Input::mouse;
+            // A click that took no keys may still have moved the screen under them.
+            settleLater();
+            break;
+        case QEvent::KeyPress:
+            last_ = KeysRest::inputOf(static_cast<QKeyEvent*>(event)->key());
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KeysHome::offer(QQuickItem* field) const {
+    if (auto* keys = field ? WindowKeys::of(field->window()) : nullptr) keys->offer(field);
+}
+
+void KeysHome::settle(QQuickItem* item) const {
+    if (auto* keys = item ? WindowKeys::of(item->window()) : nullptr) keys->settleLater();
+}
+
+QQuickItem* KeysHome::homeOf(QQuickItem* item) const {
+    auto* keys = item ? WindowKeys::of(item->window()) : nullptr;
+    return keys ? keys->home() : nullptr;
+}
+
+} // namespace mgui
