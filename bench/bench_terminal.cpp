@@ -12,7 +12,9 @@
 // time from its last write to the marker at the reader shows bytes held on the way.
 // Then the same for lines of 8000 characters, each wrapping over many rows of the terminal.
 // Last, how long an agent's read of the screen takes while such output streams: a second client
-// reads the screen over and over during turns of base64 lines (its median and 99th percentile).
+// reads the screen over and over during turns of base64 lines (its median and 99th percentile);
+// and the same while a program writes coloured lines with wide characters as fast as it can,
+// faster than the terminal's screen parses them.
 //
 // The producer runs on one core, the same on both sides: the kernel's side of the PTY runs in
 // the producer, at the speed of the virtual core the scheduler gives it (the same loop takes 8
@@ -290,6 +292,24 @@ public:
         return f;
     }
 
+    // A program that writes coloured lines of wide characters as fast as it can for `seconds`;
+    // back once its marker came. A client that lags behind such a flood gets a snapshot.
+    void flood(int seconds) {
+        const std::string line = "\\033[1;31mcoloured \\346\\274\\242\\345\\255\\227 wide \\033[42;30mline\\033[0m "
+                                 "\\343\\201\\213\\343\\201\\252 \\033[38;5;208mmore\\033[0m";
+        call(Request::make<K::TerminalInput>(req::TerminalInput{
+            terminal_.id, "timeout " + std::to_string(seconds) + " yes \"$(printf '" + line + "')\"; printf '__DO''NE__\\n'",
+            true}));
+        Finder finder;
+        for (bool done = false; !done;) {
+            auto r = wait(boost::asio::co_spawn(pool_, frames_->receive(), boost::asio::use_future));
+            if (r.status == mg_client::channels::Received<mg_client::TerminalFrame>::Status::Lagged) continue;
+            if (!r.item) throw std::runtime_error("terminal frames ended");
+            if (r.item->op == mg_proto::TerminalOp::Snapshot) finder = {};
+            done = finder.feed(r.item->payload.data(), r.item->payload.size());
+        }
+    }
+
     // One read of the visible screen by the second client, in ms.
     double screen_read_ms() {
         const auto start = Clock::now();
@@ -400,37 +420,40 @@ Turns take_turns(ThroughDaemon& through, std::size_t width, int count) {
     return t;
 }
 
-// Reads of the screen, one after the other, during `count` turns of base64 lines; each in ms.
-std::vector<double> screen_reads_while_streaming(ThroughDaemon& through, int count) {
+// Reads of the screen, one after the other, during `count` runs of `run`; each in ms.
+template <class Run>
+std::vector<double> screen_reads_during(ThroughDaemon& through, int count, Run run) {
     std::vector<double> reads;
     for (int i = 0; i < count; ++i) {
-        std::atomic<bool> streaming{true};
+        std::atomic<bool> running{true};
         std::vector<double> turn_reads;
         std::exception_ptr failed;
         std::thread reader([&] {
             try {
-                while (streaming.load()) turn_reads.push_back(through.screen_read_ms());
+                while (running.load()) turn_reads.push_back(through.screen_read_ms());
             } catch (...) {
                 failed = std::current_exception();
             }
         });
         try {
-            through.turn(base64_width);
+            run();
         } catch (...) {
-            streaming.store(false);
+            running.store(false);
             reader.join();
             throw;
         }
-        streaming.store(false);
+        running.store(false);
         reader.join();
         if (failed) std::rethrow_exception(failed);
-        producer_report();
         reads.insert(reads.end(), turn_reads.begin(), turn_reads.end());
     }
     return reads;
 }
 
 constexpr int read_turns = 40;
+
+constexpr int flood_turns = 3;
+constexpr int flood_seconds = 8;
 
 } // namespace
 
@@ -443,7 +466,12 @@ int main(int argc, char** argv) {
         ThroughDaemon through;
         auto base64 = take_turns(through, base64_width, runs);
         auto wide = take_turns(through, wide_width, wide_runs);
-        auto reads = screen_reads_while_streaming(through, read_turns);
+        // Turns of base64 lines, then floods.
+        auto reads = screen_reads_during(through, read_turns, [&] {
+            through.turn(base64_width);
+            producer_report();
+        });
+        auto flood_reads = screen_reads_during(through, flood_turns, [&] { through.flood(flood_seconds); });
         const double streamed = quantile(base64.streams, 0.5), raw = quantile(base64.raws, 0.5);
         const double wide_streamed = quantile(wide.streams, 0.5), wide_raw = quantile(wide.raws, 0.5);
         std::printf("terminal_bytes %.0f bytes\n", base64.bytes);
@@ -461,6 +489,9 @@ int main(int argc, char** argv) {
         std::printf("terminal_screen_reads_streaming %zu reads\n", reads.size());
         std::printf("terminal_screen_read_streaming_p50_ms %.2f ms\n", quantile(reads, 0.5));
         std::printf("terminal_screen_read_streaming_p99_ms %.2f ms\n", quantile(reads, 0.99));
+        std::printf("terminal_screen_reads_flood %zu reads\n", flood_reads.size());
+        std::printf("terminal_screen_read_flood_p50_ms %.2f ms\n", quantile(flood_reads, 0.5));
+        std::printf("terminal_screen_read_flood_p99_ms %.2f ms\n", quantile(flood_reads, 0.99));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_terminal: %s\n", e.what());

@@ -91,6 +91,8 @@ public:
     const std::string& token() const { return token_; }
     const std::string& host_id() const { return host_id_; }
     pid_t pid() const { return process_->pid(); }
+    // Its log and its end, for the benchmarks that read or wait for them.
+    mgd::testing::MgdProcess& process() { return *process_; }
 
 private:
     fs::path root_;

@@ -7,7 +7,8 @@
 // one past, huge, more than libvterm keeps), the ones libvterm acts on weighted up (cursor
 // moves, erases, ICH/DCH/IL/DL/ECH/SU/SD, REP, margins, SGR, cursor shapes, reports), every
 // mode it sets and resets (IRM, LNM, DECCKM, DECOM, DECAWM, DECLRMM, DECCOLM, DECSCNM, the
-// alternate screens 47/1047/1049, 1048, mouse and paste modes), OSC and DCS strings ended
+// alternate screens 47/1047/1049, 1048, mouse and paste modes), pens of many attributes in
+// every colour form, single and locking shifts to designated sets, OSC and DCS strings ended
 // every way or not at all, text of every width (ASCII, wide, emoji with modifiers and
 // joiners, combining marks, the marks libvterm counts wide, jamo, any code point) and broken
 // UTF-8, and, between them, reads, writes cut at any byte, switches of screen and resizes to
@@ -243,6 +244,67 @@ private:
         csi(body + "m");
     }
 
+    // A pen of many attributes at once, as programs that colour their output set it: several
+    // flags in one SGR, colours in their own, perhaps saved or restored (a restore with nothing
+    // saved gives the pen RGB black), often followed by a resize, as a screen writes the pen back
+    // then.
+    void pen() {
+        static const char* const flags[] = {"1", "2", "3", "4", "4:3", "4:2", "21", "5", "7", "8", "9", "11", "19", "53"};
+        std::string body;
+        for (int n = 1 + static_cast<int>(in_.below(9)), i = 0; i < n; ++i) {
+            if (i) body += ';';
+            body += in_.pick(flags);
+        }
+        csi(body + "m");
+        for (const char* base : {"38", "48"}) {
+            switch (in_.below(4)) {
+            case 0:
+            case 1: {
+                std::string rgb = std::string(base) + ";2";
+                for (int k = 0; k < 3; ++k) rgb += ";" + std::to_string(in_.next());
+                csi(rgb + "m");
+                break;
+            }
+            case 2: csi(std::string(base) + ";5;" + std::to_string(in_.next()) + "m"); break;
+            default: break;
+            }
+        }
+        switch (in_.below(6)) {
+        case 0: out() += "\x1b" "8"; break;
+        case 1: out() += "\x1b" "7"; break;
+        case 2: csi(in_.next() % 2 ? "?1048l" : "?1048h"); break;
+        default: break;
+        }
+        if (in_.next() % 2) out() += "x\x1b[H";
+        if (in_.next() % 2) resize();
+    }
+
+    // A single shift, or a locking one, to a set perhaps designated just before, then a
+    // character (of no width as often as not) and marks after it, as many as half the columns
+    // and one more, on a screen of a few columns as often as not, on its last row at times (where
+    // a glyph wider than the row leaves the grid).
+    void shift() {
+        static const char* const designations[] = {"(0", "(B", "(A", ")0", "*0", "*B", "*A", "+0", "+B", "+A", "*<", "+%5"};
+        static const char* const shifts[] = {"N", "O", "N", "O", "n", "o", "|", "}", "~"};
+        static constexpr Block no_width[] = {{0x300, 0x36f}, {0x200b, 0x200f}, {0xfe00, 0xfe0f}, {0x1160, 0x11ff}, {0x20d0, 0x20f0}};
+        if (in_.next() % 2) {
+            steps_.back().rows = rows_ = 1 + static_cast<int>(in_.below(4));
+            steps_.back().cols = cols_ = 1 + static_cast<int>(in_.below(4));
+            steps_.emplace_back();
+        }
+        if (in_.next() % 2) csi("99;1H");
+        if (in_.next() % 4) out() += std::string("\x1b") + in_.pick(designations);
+        switch (in_.below(5)) {
+        case 0: out() += in_.next() % 2 ? '\x0e' : '\x0f'; break;
+        default: out() += std::string("\x1b") + in_.pick(shifts); break;
+        }
+        if (in_.next() % 4 == 0) known_sequence();
+        if (in_.next() % 2) character(from(no_width, std::size(no_width)));
+        else text_character();
+        for (int n = static_cast<int>(in_.below(static_cast<std::uint32_t>(cols_ / 2 + 2))); n > 0; --n)
+            character(in_.next() % 2 ? 0x302a + in_.below(6) : 0x3099 + in_.below(2));
+    }
+
     void terminator() {
         static const char* const ends[] = {"\x07", "\x1b\\", "\x1b\\", "\x07", "", "\x18", "\x1a", "\x1b[", "\x1b", "\xc2\x9c"};
         out() += in_.pick(ends);
@@ -312,7 +374,7 @@ private:
             while (!in_.done()) in_.next();
             return;
         }
-        switch (in_.below(24)) {
+        switch (in_.below(26)) {
         case 0:
         case 1: {
             const int n = 1 + static_cast<int>(in_.below(16));
@@ -340,6 +402,8 @@ private:
         case 20: resize(); break;
         case 21: read(); break;
         case 22: cut_next(); break;
+        case 23: pen(); break;
+        case 24: shift(); break;
         default: out() += "\r\n"; break;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "MGKit/Terminal/TerminalLinks.hpp"
 #include "MGKit/Terminal/TerminalScreen.hpp"
+#include "proto/tests/support/terminal_engine_limits.hpp"
 #include "proto/tests/support/terminal_modes.hpp"
 
 namespace mgkit {
@@ -459,6 +460,29 @@ TEST(TerminalScreen, ASmallerScreenKeepsNoMarginOrSavedCursorPastItsEdges) {
     }
 }
 
+// Runs a case of `terminal_modes.hpp` with the fast paths on or off: the cursor stays on the
+// screen and every row starts with its "x".
+void runModeCase(const mg_testing::ModeCase& c, bool fast) {
+    TerminalScreen s(c.rows, c.cols);
+    s.setFastPaths(fast);
+    const auto where = c.name + (fast ? "" : ", the engine alone");
+    auto check = [&] {
+        (void)s.text();
+        const auto at = s.cursor();
+        return at.row >= 0 && at.row < s.rows() && at.col >= 0 && at.col < s.cols();
+    };
+    for (const auto& step : c.steps) {
+        s.feed(QByteArray(step.output.data(), qsizetype(step.output.size())));
+        ASSERT_TRUE(check()) << where;
+        if (step.rows == 0) continue;
+        s.resize(step.rows, step.cols);
+        ASSERT_TRUE(check()) << where;
+    }
+    ASSERT_EQ(s.rows(), c.final_rows) << where;
+    for (int row = 0; row < c.final_rows; ++row)
+        ASSERT_TRUE(s.rowText(row).startsWith('x')) << where << ":\n" << s.text().toStdString();
+}
+
 // Every mode libvterm keeps, at the edges of the screen, then the screen made smaller down to one
 // cell in every order against the alternate screens: the cursor stays on the screen, erases and
 // writes on every row land there (a line of double width that origin mode kept from being made
@@ -466,24 +490,19 @@ TEST(TerminalScreen, ASmallerScreenKeepsNoMarginOrSavedCursorPastItsEdges) {
 TEST(TerminalScreen, EveryModeSurvivesEveryResizeDownToOneCell) {
     for (const bool fast : {true, false})
         for (const auto& c : mg_testing::mode_cases()) {
-            TerminalScreen s(c.rows, c.cols);
-            s.setFastPaths(fast);
-            const auto where = c.name + (fast ? "" : ", the engine alone");
-            auto check = [&] {
-                (void)s.text();
-                const auto at = s.cursor();
-                return at.row >= 0 && at.row < s.rows() && at.col >= 0 && at.col < s.cols();
-            };
-            for (const auto& step : c.steps) {
-                s.feed(QByteArray(step.output.data(), qsizetype(step.output.size())));
-                ASSERT_TRUE(check()) << where;
-                if (step.rows == 0) continue;
-                s.resize(step.rows, step.cols);
-                ASSERT_TRUE(check()) << where;
-            }
-            ASSERT_EQ(s.rows(), c.final_rows) << where;
-            for (int row = 0; row < c.final_rows; ++row)
-                ASSERT_TRUE(s.rowText(row).startsWith('x')) << where << ":\n" << s.text().toStdString();
+            runModeCase(c, fast);
+            if (HasFatalFailure()) return;
+        }
+}
+
+// The pen the screen hands the engine before a sequence or a resize goes in SGRs libvterm keeps
+// whole (it wrote a 17th parameter over its parser), and a single shift puts the next character
+// in a stretch of its own, which marks after it could make wider than the screen.
+TEST(TerminalScreen, WhatTheScreenWritesAroundTheEngineStaysInItsBounds) {
+    for (const bool fast : {true, false})
+        for (const auto& c : mg_testing::engine_limit_cases()) {
+            runModeCase(c, fast);
+            if (HasFatalFailure()) return;
         }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 
 #include "mg_proto/domain/session.hpp"
@@ -10,6 +11,7 @@
 #include "mgd/app/app.hpp"
 #include "mgd/os/env.hpp"
 #include "mgd/os/home_paths.hpp"
+#include "mgd/os/process.hpp"
 #include "mgd/terminals/pty.hpp"
 
 namespace mgd::terminals {
@@ -108,6 +110,18 @@ void TerminalManager::close_all() {
         std::lock_guard lock(mutex_);
         all.swap(terminals_);
     }
+    // Every screen and every shell is told to end before any is waited for: one after another,
+    // each screen's end and each scan for a shell's session cost a stop with hundreds of
+    // terminals seconds.
+    std::set<pid_t> sessions;
+    std::vector<TerminalProcess*> signalled;
+    for (auto& [id, p] : all)
+        if (const auto leader = p->begin_kill()) {
+            sessions.insert(*leader);
+            signalled.push_back(p.get());
+        }
+    os::process::kill_sessions(sessions);
+    for (auto* p : signalled) p->session_killed();
     for (auto& [id, p] : all) p->kill();
 }
 

@@ -291,6 +291,20 @@ void TerminalProcess::resize(std::uint16_t cols, std::uint16_t rows) {
     }
 }
 
+std::optional<pid_t> TerminalProcess::begin_kill() {
+    end_input();
+    scrollback_.screen.request_stop();
+    std::lock_guard lock(killer_mutex_);
+    if (!pid || reaped_ || killed_)
+        return std::nullopt;
+    return pid;
+}
+
+void TerminalProcess::session_killed() {
+    std::lock_guard lock(killer_mutex_);
+    killed_ = true;
+}
+
 void TerminalProcess::kill() {
     end_input();
     // Nobody reads a closed terminal's screen.

@@ -139,6 +139,11 @@ public:
     // Kills the shell and everything in its session, and drops the input it still held; a second
     // call, or one after the exit, does nothing harmful.
     void kill();
+    // The first half of `kill` for a stop of many: input ends and the screen is told to end; the
+    // shell's session leader, to be killed with the others', unless it is gone already.
+    std::optional<pid_t> begin_kill();
+    // The sessions of `begin_kill` were killed together.
+    void session_killed();
 
     // The history and a new receiver, taken together so every chunk is in exactly one of them.
     std::pair<Chunk, ChunkSubscription> subscribe(std::shared_ptr<mg_client::channels::Doorbell> bell);

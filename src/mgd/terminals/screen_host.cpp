@@ -33,6 +33,13 @@ auto host_log() { return logging::get("mgd::terminals"); }
 // Output waiting for the screen past which it is dropped and the screen rebuilt from the
 // history instead: that holds no more than this, and catching up would cost more.
 constexpr std::size_t behind_limit = 2 * 1024 * 1024;
+// Output waiting at the end of the queue past which a read goes ahead of it: a screen process
+// parses this much in a few milliseconds.
+constexpr std::size_t read_ahead_limit = 128 * 1024;
+// What of the history a screen that fell behind starts over from: the last screenfuls, many
+// times over for the largest screens, so the output skipped is none a screen could show.
+constexpr std::size_t behind_seed_bytes = 256 * 1024;
+constexpr std::size_t behind_seed_per_cell = 32;
 // A screen process that takes nothing and answers nothing for this long while something waits
 // for it is stuck, and is ended.
 constexpr auto stuck_after = std::chrono::seconds(3);
@@ -89,13 +96,17 @@ void ScreenHost::start() {
     }
 }
 
-void ScreenHost::stop() {
+void ScreenHost::request_stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     answered_.notify_all();
     wake();
+}
+
+void ScreenHost::stop() {
+    request_stop();
     std::lock_guard lock(stop_mutex_);
     if (thread_.joinable()) thread_.join();
 }
@@ -148,10 +159,29 @@ std::uint64_t ScreenHost::ask(bool text) {
     std::lock_guard lock(mutex_);
     const auto ticket = ++next_ticket_;
     pending_[ticket] = Pending{text, std::nullopt};
-    if (!behind_ && !stopping_)
-        queue_locked(Message{link::message(link::Kind::read, link::Read{ticket, text ? std::uint8_t(1) : std::uint8_t(0)}),
-                             nullptr, 0});
+    if (behind_ || stopping_) return ticket; // the renewal queues it
+    Message read{link::message(link::Kind::read, link::Read{ticket, text ? std::uint8_t(1) : std::uint8_t(0)}), nullptr, 0};
+    if (queued_output_ <= read_ahead_limit) {
+        queue_locked(std::move(read));
+        return ticket;
+    }
+    // Only the thread moves messages within the queue, between its writes.
+    ahead_.push_back(std::move(read));
+    if (sleeping_) {
+        sleeping_ = false;
+        wake();
+    }
     return ticket;
+}
+
+void ScreenHost::place_reads_ahead_locked() {
+    if (ahead_.empty()) return;
+    // Past the message half written and whatever is not output: a resize, a reset, a rebuild.
+    auto at = queue_.end();
+    const auto first = written_ > 0 ? std::next(queue_.begin()) : queue_.begin();
+    while (at != first && std::prev(at)->output > 0) --at;
+    queue_.insert(at, std::make_move_iterator(ahead_.begin()), std::make_move_iterator(ahead_.end()));
+    ahead_.clear();
 }
 
 std::optional<ScreenHost::State> ScreenHost::wait(std::uint64_t ticket, std::chrono::milliseconds bound) {
@@ -178,6 +208,7 @@ void ScreenHost::renew(Renewal how) {
         std::optional<Message> in_flight;
         if (same_process && written_ > 0 && !queue_.empty()) in_flight = std::move(queue_.front());
         queue_.clear();
+        ahead_.clear();
         queued_output_ = 0;
         if (in_flight) {
             queue_.push_back(std::move(*in_flight));
@@ -185,7 +216,13 @@ void ScreenHost::renew(Renewal how) {
             written_ = 0;
         }
         behind_ = false;
+        // The same process answers the reads waiting with the screen it has, at once.
+        if (same_process) queue_reads_locked();
         queue_locked(Message{size_message(link::Kind::reset, rows_, cols_), nullptr, 0});
+        if (history && same_process) {
+            const std::size_t keep = std::max(behind_seed_bytes, std::size_t(rows_) * cols_ * behind_seed_per_cell);
+            if (history->size() > keep) history->erase(history->begin(), history->end() - static_cast<std::ptrdiff_t>(keep));
+        }
         if (history) {
             const auto h = link::header(link::Kind::seed, history->size());
             queue_locked(Message{std::string(reinterpret_cast<const char*>(&h), sizeof h),
@@ -200,7 +237,7 @@ void ScreenHost::renew(Renewal how) {
                                  std::make_shared<const std::vector<std::uint8_t>>(note.begin(), note.end()), 0});
             sync_ticket_ = 0;
         }
-        queue_reads_locked();
+        if (!same_process) queue_reads_locked();
     };
     if (how == Renewal::fresh) {
         std::lock_guard lock(mutex_);
@@ -377,6 +414,7 @@ void ScreenHost::run() {
             std::lock_guard lock(mutex_);
             if (stopping_) break;
             behind = behind_;
+            place_reads_ahead_locked();
             output = !queue_.empty();
             for (const auto& [ticket, read] : pending_) waiting = waiting || !read.answer;
             sleeping_ = !output && !behind;

@@ -2,13 +2,16 @@
 // A terminal's screen, kept in a process of its own (this program started again as a screen
 // process, `screen_process`), so that a crash of the emulator costs only that screen. Output and
 // resizes go to it in order over a socket without the caller waiting; a read is a round trip,
-// answered with the state after all output sent before it.
+// answered with the state after all output sent before it, unless more output waits for the
+// screen than it parses in a moment: then the read goes ahead of that output and is answered
+// with the screen as it stands, so that a flood of output never holds reads back.
 //
 // A thread of the host's own ("mgd-term-screen") starts the process, writes to it and reads its
-// answers. When the process dies (or hangs, or falls further behind than the history holds), it
-// starts another and rebuilds the screen from the terminal's output history; should that crash
-// too, the next one starts empty with a line that says so. Reads waiting meanwhile are answered
-// by the new one. The process ends with its host: a stop kills and reaps it, and it ends by
+// answers. When the process dies (or hangs), it starts another and rebuilds the screen from the
+// terminal's output history; should that crash too, the next one starts empty with a line that
+// says so. Reads waiting meanwhile are answered by the new one. When it falls further behind
+// than the history holds, the same process answers the reads waiting with the screen it has,
+// then starts over from the history's last screenfuls: the output it skips it could never show. The process ends with its host: a stop kills and reaps it, and it ends by
 // itself at the end of its socket or when the host's thread ends (the daemon's death among them).
 
 #include <sys/types.h>
@@ -56,6 +59,9 @@ public:
     void start();
     // Ends the process and the thread; reads still waiting get no answer. A second call does nothing.
     void stop();
+    // Tells the thread to end the process and itself, without waiting: a stop of many screens
+    // asks them all first, and they end together.
+    void request_stop();
 
     // In output order, under the history's lock; none of them waits for the screen.
     void feed(Output bytes);
@@ -90,6 +96,8 @@ private:
     void renew(Renewal how);
     void queue_reads_locked();
     void queue_locked(Message m);
+    // Puts the reads that go ahead of waiting output where that output starts.
+    void place_reads_ahead_locked();
     // Writes what waits, as far as the socket takes it; false when the process is gone.
     bool write_some();
     // Takes the answers that came; false at the end of the socket.
@@ -102,6 +110,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable answered_;
     std::deque<Message> queue_;
+    std::vector<Message> ahead_; // reads to go before the output at the end of `queue_`
     std::size_t queued_output_ = 0; // bytes of output in `queue_`
     std::size_t written_ = 0;       // of the front message, by the thread
     bool behind_ = false;           // output was dropped: the screen is to be rebuilt

@@ -4,6 +4,7 @@
 // and answers reads. Its screen processes end with the terminal and with every stop.
 #include "../acp/agent.hpp"
 #include "../rpc/client.hpp"
+#include "screen_processes.hpp"
 #include "terminal_bytes.hpp"
 
 #include <signal.h>
@@ -43,26 +44,7 @@ using namespace std::chrono_literals;
 
 const std::string reset_note(terminals::ScreenHost::reset_note);
 
-// The screen processes a daemon runs, by pid.
-std::set<int> screen_processes(int daemon) {
-    std::set<int> out;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat;
-        if (!std::getline(in, stat)) continue;
-        const auto open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        char state = 0;
-        int parent = 0;
-        rest >> state >> parent;
-        if (parent == daemon && state != 'Z' && stat.substr(open + 1, close - open - 1) == "mgd-screen")
-            out.insert(std::stoi(name));
-    }
-    return out;
-}
+using terminals_testing::screen_processes;
 
 // What one connection receives of one terminal's stream.
 class Stream {

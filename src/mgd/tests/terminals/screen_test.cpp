@@ -9,6 +9,7 @@
 
 #include "mgd/terminals/screen.hpp"
 #include "proto/tests/support/every_character.hpp"
+#include "proto/tests/support/terminal_engine_limits.hpp"
 #include "proto/tests/support/terminal_modes.hpp"
 
 namespace mgd::terminals_testing {
@@ -204,30 +205,50 @@ TEST(TerminalScreen, ASmallerScreenKeepsNoMarginOrSavedCursorPastItsEdges) {
     }
 }
 
+namespace {
+
+// Runs a case of `terminal_modes.hpp`: every read is UTF-8 and every row starts with its "x".
+void run_mode_case(const mg_testing::ModeCase& c) {
+    terminals::Screen s(static_cast<std::uint16_t>(c.rows), static_cast<std::uint16_t>(c.cols));
+    for (const auto& step : c.steps) {
+        s.feed(bytes(step.output));
+        ASSERT_TRUE(mg_testing::strict_utf8(s.text())) << c.name;
+        if (step.rows == 0) continue;
+        s.resize(static_cast<std::uint16_t>(step.rows), static_cast<std::uint16_t>(step.cols));
+        ASSERT_TRUE(mg_testing::strict_utf8(s.text())) << c.name;
+    }
+    const auto text = s.text();
+    std::vector<std::string> rows;
+    for (std::size_t at = 0;;) {
+        const auto end = text.find('\n', at);
+        rows.push_back(text.substr(at, end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.final_rows)) << c.name << ":\n" << text;
+    for (const auto& row : rows) ASSERT_TRUE(row.starts_with('x')) << c.name << ":\n" << text;
+}
+
+}
+
 // Every mode libvterm keeps, at the edges of the screen, then the screen made smaller down to one
 // cell in every order against the alternate screens: erases and writes on every row land there,
 // and every read is UTF-8 (libvterm wrote through a missing cell on a line of double width that
 // origin mode kept from being made single on one column).
 TEST(TerminalScreen, EveryModeSurvivesEveryResizeDownToOneCell) {
     for (const auto& c : mg_testing::mode_cases()) {
-        terminals::Screen s(static_cast<std::uint16_t>(c.rows), static_cast<std::uint16_t>(c.cols));
-        for (const auto& step : c.steps) {
-            s.feed(bytes(step.output));
-            ASSERT_TRUE(mg_testing::strict_utf8(s.text())) << c.name;
-            if (step.rows == 0) continue;
-            s.resize(static_cast<std::uint16_t>(step.rows), static_cast<std::uint16_t>(step.cols));
-            ASSERT_TRUE(mg_testing::strict_utf8(s.text())) << c.name;
-        }
-        const auto text = s.text();
-        std::vector<std::string> rows;
-        for (std::size_t at = 0;;) {
-            const auto end = text.find('\n', at);
-            rows.push_back(text.substr(at, end - at));
-            if (end == std::string::npos) break;
-            at = end + 1;
-        }
-        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.final_rows)) << c.name << ":\n" << text;
-        for (const auto& row : rows) ASSERT_TRUE(row.starts_with('x')) << c.name << ":\n" << text;
+        run_mode_case(c);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The pen the screen gives back after a resize goes in SGRs libvterm keeps whole (it wrote a
+// 17th parameter over its parser), and a single shift puts the next character in a stretch of its
+// own, which marks after it could make wider than the screen.
+TEST(TerminalScreen, WhatTheScreenWritesAroundTheEngineStaysInItsBounds) {
+    for (const auto& c : mg_testing::engine_limit_cases()) {
+        run_mode_case(c);
+        if (HasFatalFailure()) return;
     }
 }
 

@@ -218,52 +218,70 @@ struct VtermPen {
         return p;
     }
 
-    // An SGR that gives the engine this pen, whatever its pen was: at most `sgr_limit` bytes
-    // written to `out`, their count returned.
+    // SGRs that give the engine this pen, whatever its pen was: at most `sgr_limit` bytes
+    // written to `out`, their count returned. libvterm 0.1.4 keeps 16 parameters of a sequence
+    // and writes the 17th over its own parser (a pen of every flag in two RGB colours takes 19),
+    // so the parameters go in as many SGRs as it takes to keep each within that.
     static constexpr int sgr_limit = 96;
+    static constexpr int sgr_parameters = 16;
     int write_sgr(char* out) const {
         char* const start = out;
-        *out++ = '\x1b';
-        *out++ = '[';
-        *out++ = '0';
+        int count = 0;
+        // A group of `n` parameters, whose first is `first`, stays in one SGR.
+        auto group = [&](int n, unsigned first) {
+            if (count > 0 && count + n > sgr_parameters) {
+                *out++ = 'm';
+                count = 0;
+            }
+            if (count == 0) {
+                *out++ = '\x1b';
+                *out++ = '[';
+            } else {
+                *out++ = ';';
+            }
+            count += n;
+            out = write_decimal(out, first);
+        };
+        group(1, 0);
         auto flag = [&](bool on, unsigned code) {
-            if (!on) return;
-            *out++ = ';';
-            out = write_decimal(out, code);
+            if (on) group(1, code);
         };
         flag(bold, 1);
         flag(italic, 3);
         flag(underline == VTERM_UNDERLINE_SINGLE, 4);
         flag(underline == VTERM_UNDERLINE_DOUBLE, 21);
         if (underline == VTERM_UNDERLINE_CURLY) {
-            for (const char c : {';', '4', ':', '3'}) *out++ = c;
+            group(2, 4);
+            for (const char c : {':', '3'}) *out++ = c;
         }
         flag(blink, 5);
         flag(reverse, 7);
         flag(strike, 9);
         flag(font > 0 && font < 10, 10 + static_cast<unsigned>(font));
         // A reset gives the default colours.
-        if (!VTERM_COLOR_IS_DEFAULT_FG(&fg)) out = colour(out, fg, false);
-        if (!VTERM_COLOR_IS_DEFAULT_BG(&bg)) out = colour(out, bg, true);
+        if (!VTERM_COLOR_IS_DEFAULT_FG(&fg)) colour(group, out, fg, false);
+        if (!VTERM_COLOR_IS_DEFAULT_BG(&bg)) colour(group, out, bg, true);
         *out++ = 'm';
         return static_cast<int>(out - start);
     }
 
 private:
-    static char* colour(char* out, const VTermColor& c, bool background) {
-        *out++ = ';';
-        out = write_decimal(out, background ? 48 : 38);
+    template <class Group>
+    static void colour(Group& group, char*& out, const VTermColor& c, bool background) {
+        const unsigned code = background ? 48 : 38;
         if (VTERM_COLOR_IS_INDEXED(&c)) {
+            group(3, code);
             for (const char k : {';', '5', ';'}) *out++ = k;
-            return write_decimal(out, c.indexed.idx);
+            out = write_decimal(out, c.indexed.idx);
+            return;
         }
+        group(5, code);
         *out++ = ';';
         *out++ = '2';
         for (const unsigned v : {c.rgb.red, c.rgb.green, c.rgb.blue}) {
             *out++ = ';';
             out = write_decimal(out, v);
         }
-        return out;
     }
 };
 

@@ -3,6 +3,7 @@
 // libvterm: characters mended whole (`VtermUtf8`), queries taken out (`TerminalQueryFilter`),
 // then glyphs no row can hold kept apart (`VtermWideMarks`).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,12 @@ namespace mg_proto {
 //
 // It counts as if every stretch went on as far as the text does: a screen that writes one in
 // pieces only makes the glyphs narrower.
+//
+// A single shift (SS2, SS3) puts the next character in a stretch of its own, decoded by the set
+// it shifts to. From a set of 94 (a designation of DEC graphics, UK or ASCII) a character of
+// several bytes is its first byte as one of that set, and each byte after it is a U+FFFD of a
+// column, which the marks after it join; from UTF-8 it stands alone, and marks after it join it
+// without a column. So after a shifted character the glyph counts as at least a column wide.
 class VtermWideMarks {
 public:
     // One of the marks libvterm 0.1.4 takes as combining and two columns wide.
@@ -65,6 +72,7 @@ public:
                 i = printable_end(out, i + 1);
                 width_ = 1;
                 unsure_ = 0;
+                single_shift_ = false;
                 continue;
             }
             if (b < 0x80 || state_ != State::normal) {
@@ -87,6 +95,10 @@ public:
             } else {
                 if (unsure_ == kept) glyph_width();
                 unsure_list_[unsure_++] = c;
+            }
+            if (single_shift_) {
+                width_ = std::max(glyph_width(), 1);
+                single_shift_ = false;
             }
             i += k;
         }
@@ -212,6 +224,8 @@ private:
             if (b == 0x50 || b == 0x5d) state_ = State::string;
             else if (b == 0x5b) state_ = State::csi_leader;
             else if (b >= 0x30 && b < 0x7f) state_ = State::normal;
+            // SS2 and SS3; after an intermediate they are no shift, but counting one is safe.
+            if (b == 0x4e || b == 0x4f) single_shift_ = true;
             return;
         case State::csi_leader:
             if (b >= 0x3c && b <= 0x3f) return;
@@ -230,6 +244,7 @@ private:
         case State::normal:
             width_ = 1; // printable ASCII
             unsure_ = 0;
+            single_shift_ = false;
             return;
         }
     }
@@ -263,6 +278,8 @@ private:
     };
 
     State state_ = State::normal;
+    // A single shift waits for the character it applies to; it outlasts controls and sequences.
+    bool single_shift_ = false;
     int cols_ = 80;
     int width_ = 0; // of the glyph being built, as far as it is known
     // Characters after it whose widths are not looked up yet.
