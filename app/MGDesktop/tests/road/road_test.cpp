@@ -567,6 +567,8 @@ TEST_F(Road, ATerminalTakesRandomOutputWhileTheWindowIsResized) {
     std::printf("terminal_soak_seconds %d s\nterminal_soak_mib %.1f MiB\nterminal_soak_emulator_crashes %llu\n", seconds,
                 double(bytes) / 1048576.0, static_cast<unsigned long long>(view->bridge()->emulator().crashes()));
     shot("road-soak");
+}
+
 // A long chat, opened fresh at its end and at rest: the earlier messages' spinner, far above the
 // viewport, does not turn (it kept the window drawing frames for nobody).
 class ThreadedRoad : public Road {};
@@ -622,7 +624,6 @@ TEST_F(ThreadedRoad, ALongChatAtRestTurnsNoSpinnerFarAboveTheViewport) {
         << "the spinner far above the viewport turns at rest";
     shot("road-18-long-chat");
 }
-
 
 } // namespace
 } // namespace mgdesktop::testing
