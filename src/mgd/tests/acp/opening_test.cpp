@@ -174,7 +174,10 @@ TEST_F(Opening, AFriendsReadOnlyChatStartsInPlanModeWithLittleEnvironment) {
     EXPECT_FALSE(state.context) << "a friend's chat gets no context block";
     json::Value env = agent.env(); // kept: the loop walks its members
     for (const auto& m : env.as_object()) {
-        static const std::set<std::string> allowed{"PATH", "HOME", "USER", "LANG", "TERM", "TMPDIR", "CLAUDE_CONFIG_DIR"};
+        // MGD_TOOL_START: a random token of the daemon's own, by which its exit watch ends the agent
+        // should the daemon die before it names the agent's group; it tells nothing of the host.
+        static const std::set<std::string> allowed{"PATH", "HOME", "USER", "LANG", "TERM", "TMPDIR", "CLAUDE_CONFIG_DIR",
+                                                   "MGD_TOOL_START"};
         EXPECT_TRUE(allowed.count(m.key)) << m.key;
     }
     EXPECT_EQ(*agent.env().find("CLAUDE_CONFIG_DIR"), json::Value("/accounts/2"));
