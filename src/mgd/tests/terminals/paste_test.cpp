@@ -124,9 +124,9 @@ TEST_F(Pastes, AWholePasteReachesAProgramThatReadsAndOnePastTheBoundIsRefusedInW
                 }
                 // What waits counts against a program that reads nothing: the size, and that the
                 // terminal could not take it.
-                EXPECT_NE(words.find("The terminal could not take this input of " +
-                                     mg_proto::terminal::size_text(c.pastes[i]) + ": "),
-                          std::string::npos)
+                // Its size as the refusal reads it: one just past the bound is rounded up.
+                const auto refusal = mg_proto::terminal::refusal_text(c.pastes[i], 0);
+                EXPECT_NE(words.find(refusal.substr(0, refusal.find(": ") + 2)), std::string::npos)
                     << words;
                 EXPECT_EQ(words.find("program"), std::string::npos) << words;
                 if (deaf_refusal) {
