@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHostInfo>
 
 #include "MGDesktop/Navigation/NavigationHistoryController.hpp"
@@ -69,6 +70,7 @@ AppModel::AppModel(AppEnvironment environment, QObject* parent)
     // a second at most, before the program ends.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { drafts_->saveBeforeEnd(std::chrono::seconds(1)); });
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) caretRest_ = std::make_unique<mgui::CaretRest>();
 }
 
 AppModel::~AppModel() { daemon_.cancel(); }

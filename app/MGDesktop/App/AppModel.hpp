@@ -33,6 +33,7 @@
 #include "MGDesktop/Settings/MacSetting.hpp"
 #include "MGKit/Chat/ComposerDrafts.hpp"
 #include "MGKit/Transcript/TranscriptReveal.hpp"
+#include "MGUI/Controls/CaretRest.hpp"
 #include "MGUI/Notifications/AgentNotifier.hpp"
 
 namespace mgdesktop {
@@ -135,6 +136,8 @@ public:
     // options), and the setting flashes where it lives. An id of no setting does nothing.
     Q_INVOKABLE void openSetting(const QString& settingId);
     DaemonController& daemon() noexcept { return daemon_; }
+    // Null without a GUI application.
+    mgui::CaretRest* caretRest() noexcept { return caretRest_.get(); }
     NavigationHistoryModel& history() noexcept { return history_; }
     void setTimings(AppTimings t) { timings_ = t; }
     const AppEnvironment& environment() const noexcept { return env_; }
@@ -360,6 +363,7 @@ private:
     NavigationState lastNavigation_;
     std::optional<std::chrono::steady_clock::time_point> startedAt_;
     std::unique_ptr<mgui::AgentNotifier> notifier_;
+    std::unique_ptr<mgui::CaretRest> caretRest_;
 };
 
 } // namespace mgdesktop

@@ -10,12 +10,14 @@
 // opens the chat's terminal, a file picked in the attach button's chooser goes with the next
 // prompt, and Fork from here opens the new chat. A fourth: a panel opened from its chip is drawn
 // in place from its first frame, a table above a button included. A fifth, in the threaded render
-// loop: a long chat at rest turns no spinner it does not show.
+// loop: a long chat at rest turns no spinner it does not show, and stops its caret blinking.
 // MG_ROAD_SHOTS=DIR saves the key screens there.
 #include <optional>
 
 #include <QScopeGuard>
+#include <QStyleHints>
 
+#include "MGKit/Chat/ComposerDrafts.hpp"
 #include "MGUI/Controls/TerminalView.hpp"
 #include "road/road_fixture.hpp"
 
@@ -623,6 +625,54 @@ TEST_F(ThreadedRoad, ALongChatAtRestTurnsNoSpinnerFarAboveTheViewport) {
     EXPECT_TRUE(spinUntil([&] { return !spinner->property("running").toBool(); }, 10s))
         << "the spinner far above the viewport turns at rest";
     shot("road-18-long-chat");
+}
+
+// A finished chat at rest draws nothing, its caret included: once the person has left the keys
+// alone for a while the composer's caret stops blinking, and the next key blinks it again.
+TEST_F(ThreadedRoad, AChatAtRestStopsTheComposersCaretBlinkingUntilTheNextKey) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": [[{"text": "Done."}]]})"));
+    const auto repo = gitRepository(box_.path() + "/gecko");
+    await(host_->addProject(repo.toStdString()));
+    ASSERT_TRUE(spinUntil([&] { return host_->workspaces().size() == 1; }));
+    const auto workspace = host_->workspaces().begin()->second;
+    const auto chatId = await(host_->createSession(workspace.id, "scripted", std::nullopt)).id;
+    await(host_->prompt(chatId, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"look"}}}));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& s = host_->sessions().at(chatId);
+        return s.activity == mgkit::AgentActivity::Idle && s.lastActivityAt > 0;
+    }, 30s));
+    ASSERT_TRUE(click("workspace-row-main"));
+    ASSERT_TRUE(spinUntil([&] { return screen() != nullptr; }));
+    screen()->select(QStringLiteral("session:") + QString::fromStdString(chatId));
+    ASSERT_TRUE(spinUntil([&] {
+        auto* focus = window_->activeFocusItem();
+        return focus && focus->objectName() == "composer-field" && onScreen(focus);
+    }, 20s));
+    ASSERT_NE(app_->caretRest(), nullptr);
+    ASSERT_GT(QGuiApplication::styleHints()->cursorFlashTime(), 0) << "the platform's caret does not blink";
+    app_->caretRest()->setRestAfter(1s);
+    // Counted on the render thread.
+    const auto swapped = std::make_shared<std::atomic<int>>(0);
+    QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [swapped] { ++*swapped; }, Qt::DirectConnection);
+    const auto framesOver = [&](std::chrono::milliseconds span) {
+        const int before = *swapped;
+        QTest::qWait(int(span.count()));
+        return *swapped - before;
+    };
+    // Quiet for a second and a half, within a while for the reply's last steps to settle.
+    int seen = -1;
+    EXPECT_TRUE(spinUntil([&] { return (seen = framesOver(1500ms)) == 0; }, 30s))
+        << seen << " frames in the last second and a half at rest";
+    EXPECT_TRUE(app_->caretRest()->resting());
+    // A key: the letter shows, and the caret blinks again.
+    type("k");
+    ASSERT_TRUE(spinUntil([&] {
+        auto* composer = app_->drafts()->existing(chatId);
+        return composer && composer->text() == "k";
+    }, 10s));
+    EXPECT_FALSE(app_->caretRest()->resting());
+    EXPECT_GE(framesOver(2000ms), 2) << "the caret does not blink after the key";
 }
 
 } // namespace
