@@ -98,7 +98,7 @@ std::vector<std::string> arguments(std::string_view project_name) {
             "--setting-sources", "user", std::move(prompt)};
 }
 
-asio::awaitable<std::optional<std::string>> pick(std::string program, std::string project_name) {
+asio::awaitable<Pick> pick(std::string program, std::string project_name) {
     std::string error;
     try {
         auto folder = std::filesystem::temp_directory_path();
@@ -107,15 +107,14 @@ asio::awaitable<std::optional<std::string>> pick(std::string program, std::strin
             co_await pull_requests::run_cli(program, std::move(folder), std::move(args), program_time_limit);
         std::string answer = git::trim(output);
         if (is_none(answer))
-            co_return std::nullopt;
+            co_return Pick{};
         if (projects::is_single_emoji(answer))
-            co_return answer;
+            co_return Pick{answer, {}};
         error = "not a single emoji: " + answer;
     } catch (const std::exception& e) {
         error = e.what();
     }
-    log()->info("Claude picked no emoji; using name keywords project={} error={}", project_name, error);
-    co_return keyword_emoji(project_name);
+    co_return Pick{keyword_emoji(project_name), error};
 }
 
 namespace {
@@ -160,11 +159,14 @@ asio::awaitable<void> run(std::shared_ptr<app::App> app, std::shared_ptr<Queue> 
         try {
             while (auto project = next_pending(*app, *queue)) {
                 const auto requests_before = requests_of(*queue, project->id);
-                auto emoji = co_await pick(app->args.emoji_cli, project->name);
+                auto picked = co_await pick(app->args.emoji_cli, project->name);
                 // A pick the stop cut short says nothing of the project: it stays pending, for
                 // the next start to pick.
                 if (server::request_pool(*app).refusing())
                     co_return;
+                if (!picked.error.empty())
+                    log()->info("Claude picked no emoji; using name keywords project={} error={}", project->name,
+                                picked.error);
                 // A request that came while the program ran asked about the project as it is
                 // now: the answer about it as it was is dropped, and the project picked again.
                 bool asked_again = false;
@@ -176,7 +178,7 @@ asio::awaitable<void> run(std::shared_ptr<app::App> app, std::shared_ptr<Queue> 
                         queue->queued.erase(it);
                 }
                 if (!asked_again)
-                    store_pick(*app, project->id, emoji);
+                    store_pick(*app, project->id, picked.emoji);
                 pause.expires_after(pause_between);
                 co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
             }

@@ -50,7 +50,11 @@ std::optional<mg_proto::domain::Project> next_pending(app::App& app, Queue& queu
 std::vector<std::string> arguments(std::string_view project_name);
 
 // The emoji for a project's name: the program's answer when it is one emoji, none when it says
-// "none", else the keyword table's.
-boost::asio::awaitable<std::optional<std::string>> pick(std::string program, std::string project_name);
+// "none", else the keyword table's, with why the program's answer was not taken.
+struct Pick {
+    std::optional<std::string> emoji;
+    std::string error; // empty when the program answered
+};
+boost::asio::awaitable<Pick> pick(std::string program, std::string project_name);
 
 } // namespace mgd::project_emojis

@@ -465,6 +465,7 @@ TEST_F(Stops, ACutEmojiPickStoresNothingAndRunsAgainAtTheNextStart) {
         stop(s, slow / "pids");
         if (HasFatalFailure()) return;
         EXPECT_EQ(stored()->emojiSource, dom::EmojiSource::Pending) << stored()->emoji.value_or("(none)");
+        EXPECT_EQ(host->process().err().find("using name keywords"), std::string::npos) << "a cut pick says it used the keywords";
         restart([&] { write_file(slow / "open", ""); });
         EXPECT_TRUE(testing::eventually([&] { return stored()->emojiSource == dom::EmojiSource::Host; }))
             << "never picked again";
