@@ -1,4 +1,5 @@
 #include "MGKit/Terminal/TerminalMirror.hpp"
+#include "MGKit/Terminal/TerminalText.hpp"
 
 #include <algorithm>
 
@@ -168,26 +169,17 @@ QString TerminalMirror::slice(int row, int first, int last) const {
         if (t.isEmpty()) out += QLatin1Char(' ');
         else out += t;
     }
-    qsizetype keep = out.size();
-    while (keep > 0 && out.at(keep - 1).isSpace()) --keep;
-    out.truncate(keep);
-    return out;
+    return terminal_text::trimmedRight(out);
 }
 
 QString TerminalMirror::rowText(int row) const { return slice(row, 0, cols_ - 1); }
 
 QString TerminalMirror::text() const {
-    QStringList rows;
-    for (int r = 0; r < rows_; ++r) rows << rowText(r);
-    return rows.join(QLatin1Char('\n'));
+    return terminal_text::screen(rows_, cols_, [this](int r, int f, int l) { return slice(r, f, l); });
 }
 
 QString TerminalMirror::text(Pos from, Pos to) const {
-    if (to.row < from.row || (to.row == from.row && to.col < from.col)) std::swap(from, to);
-    QStringList lines;
-    for (int r = from.row; r <= to.row; ++r)
-        lines << slice(r, r == from.row ? from.col : 0, r == to.row ? to.col : cols_ - 1);
-    return lines.join(QLatin1Char('\n'));
+    return terminal_text::span(from, to, cols_, [this](int r, int f, int l) { return slice(r, f, l); });
 }
 
 std::optional<QString> TerminalMirror::hyperlinkAt(Pos cell) const {

@@ -1,4 +1,5 @@
 #include "MGKit/Terminal/TerminalScreen.hpp"
+#include "MGKit/Terminal/TerminalText.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -79,13 +80,6 @@ VTermKey vtermKey(TerminalScreen::Key k) {
     case K::pageDown: return VTERM_KEY_PAGEDOWN;
     }
     return VTERM_KEY_NONE;
-}
-
-QString trimmedRight(QString s) {
-    auto n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace()) --n;
-    s.truncate(n);
-    return s;
 }
 
 } // namespace
@@ -849,23 +843,17 @@ QString TerminalScreen::slice(int row, int first, int last) const {
                 out += QString::fromUcs4(&u, 1);
         }
     }
-    return trimmedRight(out);
+    return terminal_text::trimmedRight(out);
 }
 
 QString TerminalScreen::rowText(int row) const { return slice(row, 0, cols_ - 1); }
 
 QString TerminalScreen::text() const {
-    QStringList rows;
-    for (int r = 0; r < rows_; ++r) rows << rowText(r);
-    return rows.join(QLatin1Char('\n'));
+    return terminal_text::screen(rows_, cols_, [this](int r, int f, int l) { return slice(r, f, l); });
 }
 
 QString TerminalScreen::text(Pos from, Pos to) const {
-    if (to.row < from.row || (to.row == from.row && to.col < from.col)) std::swap(from, to);
-    QStringList lines;
-    for (int r = from.row; r <= to.row; ++r)
-        lines << slice(r, r == from.row ? from.col : 0, r == to.row ? to.col : cols_ - 1);
-    return lines.join(QLatin1Char('\n'));
+    return terminal_text::span(from, to, cols_, [this](int r, int f, int l) { return slice(r, f, l); });
 }
 
 void TerminalScreen::type(const QString& text, Modifiers mods) {
