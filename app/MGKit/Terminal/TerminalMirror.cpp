@@ -82,20 +82,9 @@ void TerminalMirror::resize(int rows, int cols) {
     damage(0, rows_ - 1);
 }
 
-void TerminalMirror::damage(int first, int last) {
-    first = std::max(first, 0);
-    last = std::min(last, rows_ - 1);
-    if (last < first) return;
-    damageFirst_ = damageFirst_ < 0 ? first : std::min(damageFirst_, first);
-    damageLast_ = std::max(damageLast_, last);
-}
+void TerminalMirror::damage(int first, int last) { damage_.add(first, last, rows_); }
 
-std::optional<std::pair<int, int>> TerminalMirror::takeDamage() {
-    if (damageFirst_ < 0) return std::nullopt;
-    const std::pair rows(damageFirst_, std::min(damageLast_, rows_ - 1));
-    damageFirst_ = damageLast_ = -1;
-    return rows;
-}
+std::optional<std::pair<int, int>> TerminalMirror::takeDamage() { return damage_.take(rows_); }
 
 const TerminalMirror::Row* TerminalMirror::line(int row) const {
     if (row < 0) {

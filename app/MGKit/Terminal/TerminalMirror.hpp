@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "MGKit/Terminal/TerminalDamage.hpp"
 #include "MGKit/Terminal/TerminalLink.hpp"
 #include "MGKit/Terminal/TerminalScreen.hpp"
 
@@ -83,8 +84,7 @@ private:
     QString title_;
     std::uint64_t parsed_ = 0;
     std::uint32_t modes_ = 0;
-    int damageFirst_ = -1;
-    int damageLast_ = -1;
+    TerminalDamage damage_;
     TerminalScreen encoder_;
 };
 

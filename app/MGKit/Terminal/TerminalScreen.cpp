@@ -361,20 +361,9 @@ void TerminalScreen::resizeGrid(Grid& g, int rows, int cols) {
     for (auto& line : g) line.resize(std::size_t(cols), b);
 }
 
-void TerminalScreen::damage(int first, int last) {
-    first = std::max(first, 0);
-    last = std::min(last, rows_ - 1);
-    if (last < first) return;
-    damageFirst_ = damageFirst_ < 0 ? first : std::min(damageFirst_, first);
-    damageLast_ = std::max(damageLast_, last);
-}
+void TerminalScreen::damage(int first, int last) { damage_.add(first, last, rows_); }
 
-std::optional<std::pair<int, int>> TerminalScreen::takeDamage() {
-    if (damageFirst_ < 0) return std::nullopt;
-    const std::pair rows(damageFirst_, std::min(damageLast_, rows_ - 1));
-    damageFirst_ = damageLast_ = -1;
-    return rows;
-}
+std::optional<std::pair<int, int>> TerminalScreen::takeDamage() { return damage_.take(rows_); }
 
 QString TerminalScreen::spanText(TerminalHyperlinks::Place from, TerminalHyperlinks::Place to) const {
     return text(Pos{int(from.line - pushed_), from.col}, Pos{int(to.line - pushed_), to.col});

@@ -26,6 +26,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "MGKit/Terminal/TerminalDamage.hpp"
 #include "MGKit/Terminal/TerminalHyperlinks.hpp"
 #include "MGKit/Terminal/TerminalTheme.hpp"
 #include "mg_proto/terminal_engine.hpp"
@@ -263,8 +264,7 @@ private:
     // Lines that scrolled off, newest first; a full scrollback hands its oldest line's storage
     // to the row that comes in, so a fast stream allocates nothing.
     std::deque<Line> scrollback_;
-    int damageFirst_ = -1;
-    int damageLast_ = -1;
+    TerminalDamage damage_;
     void damage(int first, int last);
     Pos cursor_;
     bool cursorVisible_ = true;
