@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "MGKit/Chat/ComposerDrafts.hpp"
+#include "MGUI/Controls/KeysHome.hpp"
 #include "road/road_fixture.hpp"
 
 namespace mgdesktop::testing {
@@ -75,7 +76,10 @@ QPoint at(QQuickItem* item, QPointF p) { return item->mapToScene(p).toPoint(); }
 // One table: each move, then letters typed; they land in the composer of the chat shown.
 TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
     ASSERT_NO_FATAL_FAILURE(openWindow());
-    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": [[{"text": "A plain answer to quote from."}]]})"));
+    // Modes, for the chat's settings button.
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"newSession": {"sessionId": "s-1", "modes": {"currentModeId": "ask",
+        "availableModes": [{"id": "ask", "name": "Ask"}, {"id": "code", "name": "Code"}]}},
+        "turns": [[{"text": "A plain answer to quote from."}]]})"));
     const auto workspace = openWorkspace();
     const auto first = newChatTab(workspace);
     ASSERT_TRUE(spinUntil([&] { return keysChat() == first.name(); }, 20s)) << "a new chat";
@@ -86,16 +90,20 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
     ASSERT_NE(para, nullptr) << composerOf(first)->text().toStdString() << " / " << keysChat();
     const auto second = newChatTab(workspace);
 
+    // The agent's text selected and its menu opened on the selection.
+    auto selectionMenu = [&] {
+        auto* text = replyParagraph();
+        ASSERT_NE(text, nullptr);
+        const double y = text->height() / 2;
+        QTest::mousePress(window_, Qt::LeftButton, {}, at(text, {1, y}));
+        QTest::mouseMove(window_, at(text, {text->width() / 2, y}));
+        QTest::mouseMove(window_, at(text, {text->width() - 2, y}));
+        QTest::mouseRelease(window_, Qt::LeftButton, {}, at(text, {text->width() - 2, y}));
+        QTest::mouseClick(window_, Qt::RightButton, {}, at(text, {5, y}));
+    };
     auto reply = [&](const std::function<void()>& close) {
-        return [this, close] {
-            auto* text = replyParagraph();
-            ASSERT_NE(text, nullptr);
-            const double y = text->height() / 2;
-            QTest::mousePress(window_, Qt::LeftButton, {}, at(text, {1, y}));
-            QTest::mouseMove(window_, at(text, {text->width() / 2, y}));
-            QTest::mouseMove(window_, at(text, {text->width() - 2, y}));
-            QTest::mouseRelease(window_, Qt::LeftButton, {}, at(text, {text->width() - 2, y}));
-            QTest::mouseClick(window_, Qt::RightButton, {}, at(text, {5, y}));
+        return [this, close, selectionMenu] {
+            ASSERT_NO_FATAL_FAILURE(selectionMenu());
             ASSERT_TRUE(click("selection-reply"));
             ASSERT_NE(shown("reply-draft-view"), nullptr);
             shot("keys-reply-open");
@@ -103,6 +111,27 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
             ASSERT_TRUE(spinUntil([&] { return shown("reply-draft-view", 0s) == nullptr; }, 10s));
         };
     };
+    // A menu, popup or sheet opened, then closed: gone from the overlay.
+    auto closing = [this](const std::function<void()>& open, const std::function<void()>& close) {
+        return [this, open, close] {
+            ASSERT_NO_FATAL_FAILURE(open());
+            ASSERT_TRUE(spinUntil([&] { return popupShown(); }, 10s));
+            ASSERT_NO_FATAL_FAILURE(close());
+            ASSERT_TRUE(spinUntil([&] { return !popupShown(); }, 10s));
+        };
+    };
+    auto left = [this](const QString& name) { return [this, name] { ASSERT_TRUE(click(name)); }; };
+    auto right = [this](const QString& name) { return [this, name] { ASSERT_TRUE(click(name, Qt::RightButton)); }; };
+    auto then = [](const std::function<void()>& a, const std::function<void()>& b) {
+        return [a, b] {
+            ASSERT_NO_FATAL_FAILURE(a());
+            ASSERT_NO_FATAL_FAILURE(b());
+        };
+    };
+    const auto escape = [this] { press(Qt::Key_Escape); };
+    // A press on the window's title, which takes no keys.
+    const auto outside = left("toolbar-title");
+    const auto newWorkspaceSheet = [this] { QTest::keyClick(window_, Qt::Key_N, Qt::ControlModifier); };
     // A chat outside the workspace, for the Chats section.
     const auto free = await(host_->createSession(std::nullopt, "scripted", std::nullopt)).id;
     auto selected = [this]() -> std::string {
@@ -142,6 +171,34 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
              type("why");
              ASSERT_TRUE(click("reply-save"));
          }), tab(first)},
+        {"the selection's menu closed by Escape", closing(selectionMenu, escape), tab(first)},
+        {"the selection's menu closed by a click outside", closing(selectionMenu, outside), tab(first)},
+        {"the chip's menu closed by Escape", closing(right(chipName(first)), escape), tab(first)},
+        {"the chip's menu closed by a click outside", closing(right(chipName(first)), outside), tab(first)},
+        {"the new-tab menu closed by Escape", closing(left("new-tab-menu"), escape), tab(first)},
+        {"the new-tab menu closed by a click outside", closing(left("new-tab-menu"), outside), tab(first)},
+        {"the workspace row's menu closed by Escape", closing(right("workspace-row-main"), escape), tab(first)},
+        {"the workspace row's menu closed by a click outside", closing(right("workspace-row-main"), outside), tab(first)},
+        {"the back button's menu closed by Escape", closing(right("navigate-back"), escape), tab(first)},
+        {"the chat's settings closed by Escape", closing(left("session-settings"), escape), tab(first)},
+        {"the chat's settings closed by a click outside", closing(left("session-settings"), outside), tab(first)},
+        {"the File menu closed by Escape", closing(left("menu-bar-title-File"), escape), tab(first)},
+        {"the File menu closed by a click outside", closing(left("menu-bar-title-File"), outside), tab(first)},
+        {"the new workspace sheet closed by Escape", closing(newWorkspaceSheet, escape), tab(first)},
+        {"the new workspace sheet closed by Cancel", closing(newWorkspaceSheet, left("new-workspace-cancel")), tab(first)},
+        {"the project's rename closed by Escape", closing(then(right("sidebar-group-gecko"), left("rename-project")), escape), tab(first)},
+        {"the project's rename closed by Cancel",
+         closing(then(right("sidebar-group-gecko"), left("rename-project")), left("sidebar-prompt-cancel")), tab(first)},
+        {"the project's rename confirmed",
+         closing(then(right("sidebar-group-gecko"), left("rename-project")), left("sidebar-prompt-confirm")), tab(first)},
+        {"the project's emoji closed by Escape", closing(then(right("sidebar-group-gecko"), left("change-project-emoji")), escape),
+         tab(first)},
+        {"the project's emoji closed by a click outside",
+         closing(then(right("sidebar-group-gecko"), left("change-project-emoji")), outside), tab(first)},
+        {"the reply's chip opened, closed by Escape", closing(left("reply-chip"), escape), tab(first)},
+        {"the reply's chip removed", left("reply-chip-remove"), tab(first)},
+        {"the add project sheet closed by Escape", closing(left("add-project-button"), escape), tab(first)},
+        {"the add project sheet closed by Cancel", closing(left("add-project-button"), left("add-project-cancel")), tab(first)},
         {"the second chat's tab chip", [&] { ASSERT_TRUE(click(chipName(second))); }, tab(second)},
         {"the Chats button, then a chat's row", freeRow, [&] { return free; }},
         {"the Chats button while in Chats, then the row", freeRow, [&] { return free; }},
@@ -168,13 +225,25 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
              shot("keys-tab-closed");
              ASSERT_TRUE(closed);
          }, selected},
+        {"the archived chats closed by Escape", closing(left("archived-chats"), escape), selected},
+        {"the archived chats closed by a click outside", closing(left("archived-chats"), outside), selected},
     };
     for (const auto& move : moves) {
         SCOPED_TRACE(move.name);
-        ASSERT_NO_FATAL_FAILURE(move.make());
-        EXPECT_TRUE(spinUntil([&] { return keysChat() == move.lands(); }, 10s))
-            << "the keys are on " << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing")
-            << " of " << keysChat() << ", not " << move.lands();
+        EXPECT_NO_FATAL_FAILURE(move.make());
+        const bool landed = spinUntil([&] { return keysChat() == move.lands(); }, 10s);
+        EXPECT_TRUE(landed) << "the keys are on "
+                            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing")
+                            << " of " << keysChat() << ", not " << move.lands();
+        if (!landed) {
+            // The next move starts from the composer, as it would after a click in it.
+            for (int i = 0; i < 3 && popupShown(); ++i) {
+                press(Qt::Key_Escape);
+                spinUntil([&] { return !popupShown(); }, 2s);
+            }
+            if (auto* home = mgui::WindowKeys::of(window_)->home()) home->forceActiveFocus();
+            continue;
+        }
         auto* composer = app_->drafts()->existing(move.lands());
         ASSERT_NE(composer, nullptr);
         const auto before = composer->text();
