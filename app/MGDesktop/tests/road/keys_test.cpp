@@ -68,6 +68,15 @@ protected:
         }, 30s);
         return found;
     }
+    // The chat's own chip: new chats of one agent share a title.
+    QQuickItem* chipOf(const WorkspaceTab& chat) {
+        std::vector<QQuickItem*> chips;
+        collect(window_->contentItem(), chipName(chat), chips);
+        auto mine = std::find_if(chips.begin(), chips.end(), [&](QQuickItem* c) {
+            return c->property("tabId").toString().contains(QString::fromStdString(chat.name()));
+        });
+        return mine == chips.end() ? nullptr : *mine;
+    }
     std::set<std::string> known_;
 };
 
@@ -207,15 +216,10 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
         {"a search result", toSearchHit, tab(first)},
         {"a new chat from the tab bar's menu", [&] { third = newChatTab(workspace); }, [&] { return third.name(); }},
         {"its tab closed", [&] {
-             // Its own chip: the other new chat's has the same title.
-             std::vector<QQuickItem*> chips;
-             collect(window_->contentItem(), chipName(third), chips);
-             auto mine = std::find_if(chips.begin(), chips.end(), [&](QQuickItem* c) {
-                 return c->property("tabId").toString().contains(QString::fromStdString(third.name()));
-             });
-             ASSERT_NE(mine, chips.end());
+             auto* mine = chipOf(third);
+             ASSERT_NE(mine, nullptr);
              std::vector<QQuickItem*> closes;
-             collect(*mine, "close-tab-" + mgkit::title(*host_, third), closes);
+             collect(mine, "close-tab-" + mgkit::title(*host_, third), closes);
              ASSERT_EQ(closes.size(), 1u);
              const auto middle = at(closes[0], {closes[0]->width() / 2, closes[0]->height() / 2});
              QTest::mouseMove(window_, middle);
@@ -227,6 +231,14 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
          }, selected},
         {"the archived chats closed by Escape", closing(left("archived-chats"), escape), selected},
         {"the archived chats closed by a click outside", closing(left("archived-chats"), outside), selected},
+        {"another new chat", [&] { third = newChatTab(workspace); }, [&] { return third.name(); }},
+        {"its chip's Archive Chat", [&] {
+             auto* mine = chipOf(third);
+             ASSERT_NE(mine, nullptr);
+             QTest::mouseClick(window_, Qt::RightButton, {}, at(mine, {mine->width() / 2, mine->height() / 2}));
+             ASSERT_TRUE(click("chat-archive"));
+             ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(third.name()).archived && selected() != third.name(); }));
+         }, selected},
     };
     for (const auto& move : moves) {
         SCOPED_TRACE(move.name);
