@@ -6,6 +6,7 @@
 #include <QQuickItem>
 
 #include "road/road_fixture.hpp"
+#include "view_support.hpp"
 
 namespace mgdesktop::testing {
 namespace {
@@ -54,8 +55,13 @@ TEST_F(Menus, AnEntryThatRemovesItsOwnRowRunsOnceAndLeavesNoErrorNorMenu) {
     ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": []})"));
     const auto chat = await(host_->createSession(std::nullopt, "scripted", std::nullopt)).id;
     for (const char* title : {"First", "Second", "Third"}) sendToInbox(chat, title);
-    ASSERT_TRUE(click("sidebar-inbox"));
-    ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "inbox"; }));
+    // A schedule's run, whose message opens the run.
+    const auto project = await(host_->addProject(gitRepository(box_.path() + "/gecko").toStdString()));
+    const auto schedule = await(host_->createSchedule(scriptedSchedule("Nightly", project.id, mg_proto::schedule::NewWorktreeTarget{},
+                                                                       mg_proto::schedule::DailyFrequency{"03:00", {}})));
+    const auto run = await(host_->runScheduleNow(schedule.id, true));
+    ASSERT_TRUE(run.has_value());
+    sendToInbox(run->id, "Ran");
     auto rows = [&] {
         std::vector<QQuickItem*> out;
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
@@ -65,7 +71,8 @@ TEST_F(Menus, AnEntryThatRemovesItsOwnRowRunsOnceAndLeavesNoErrorNorMenu) {
         walk(window_->contentItem());
         return out;
     };
-    ASSERT_TRUE(spinUntil([&] { return rows().size() == 3; }, 20s));
+    ASSERT_TRUE(click("sidebar-inbox"));
+    ASSERT_TRUE(spinUntil([&] { return rows().size() == 4; }, 20s));
     const auto messages = [&] { return app_->hosts()->directory().inboxItems().size(); };
     const auto all = messages();
 
@@ -73,20 +80,28 @@ TEST_F(Menus, AnEntryThatRemovesItsOwnRowRunsOnceAndLeavesNoErrorNorMenu) {
         const char* name;
         std::function<QString()> row;     // the row the menu opens on
         const char* entry;                // the entry chosen
+        const char* title;                // as it reads
         std::function<bool()> done;       // what the action did, once
     };
+    // The inbox shown again, and its first row once it stands.
+    const auto inboxFront = [&] {
+        EXPECT_TRUE(click("sidebar-inbox"));
+        EXPECT_TRUE(spinUntil([&] { return app_->detailRoute() == "inbox" && !rows().empty(); }));
+        return rows().empty() ? QString() : rows().front()->objectName();
+    };
     const Entry entries[] = {
-        {"the inbox's Delete", [&] { return rows().front()->objectName(); }, "inbox-delete",
-         [&] { return messages() == all - 1; }},
-        {"the inbox's Open Chat", [&] { return rows().front()->objectName(); }, "inbox-open",
-         [&] { return app_->detailRoute() != "inbox"; }},
-        {"the Chats list's Archive", [&] { return QStringLiteral("free-chat-row"); }, "free-chat-archive",
+        {"the inbox's Open Run", inboxFront, "inbox-open", "Open Run", [&] { return app_->showsSchedules(); }},
+        {"the inbox's Delete", inboxFront, "inbox-delete", "Delete", [&] { return messages() == all - 1; }},
+        {"the inbox's Open Chat", inboxFront, "inbox-open", "Open Chat", [&] { return app_->detailRoute() != "inbox"; }},
+        {"the Chats list's Archive", [&] { return QStringLiteral("free-chat-row"); }, "free-chat-archive", "Archive",
          [&] { return host_->sessions().at(chat).archived; }},
     };
     for (const auto& e : entries) {
         SCOPED_TRACE(e.name);
         ASSERT_TRUE(click(e.row(), Qt::RightButton));
-        ASSERT_NE(shown(e.entry), nullptr);
+        auto* entry = shown(e.entry);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->property("text").toString().toStdString(), e.title);
         shot(e.entry);
         ASSERT_TRUE(click(e.entry));
         ASSERT_TRUE(spinUntil(e.done, 20s));
