@@ -68,6 +68,22 @@ protected:
         }, 30s);
         return found;
     }
+    // The chat's tab closed by its chip's close button, which shows under the pointer.
+    void closeTab(const WorkspaceTab& chat) {
+        auto* mine = chipOf(chat);
+        ASSERT_NE(mine, nullptr);
+        std::vector<QQuickItem*> closes;
+        collect(mine, "close-tab-" + mgkit::title(*host_, chat), closes);
+        ASSERT_EQ(closes.size(), 1u);
+        const auto middle = closes[0]->mapToScene(QPointF(closes[0]->width() / 2, closes[0]->height() / 2)).toPoint();
+        QTest::mouseMove(window_, middle);
+        ASSERT_TRUE(spinUntil([&] { return onScreen(closes[0]); }));
+        QTest::mouseClick(window_, Qt::LeftButton, {}, middle);
+        ASSERT_TRUE(spinUntil([&] {
+            const auto* s = screen();
+            return s && !(s->storedLayout().selected && s->storedLayout().selected->name() == chat.name());
+        }));
+    }
     // The chat's own chip: new chats of one agent share a title.
     QQuickItem* chipOf(const WorkspaceTab& chat) {
         std::vector<QQuickItem*> chips;
@@ -148,6 +164,8 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
         return s && s->storedLayout().selected ? s->storedLayout().selected->name() : std::string();
     };
     auto tab = [](const WorkspaceTab& t) { return [t] { return t.name(); }; };
+    // A screen's own field rather than a chat's composer.
+    const auto newChat = [] { return std::string("new-chat-field"); };
     auto freeRow = [&] {
         ASSERT_TRUE(click("sidebar-chats"));
         ASSERT_TRUE(click("free-chat-row"));
@@ -216,18 +234,8 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
         {"a search result", toSearchHit, tab(first)},
         {"a new chat from the tab bar's menu", [&] { third = newChatTab(workspace); }, [&] { return third.name(); }},
         {"its tab closed", [&] {
-             auto* mine = chipOf(third);
-             ASSERT_NE(mine, nullptr);
-             std::vector<QQuickItem*> closes;
-             collect(mine, "close-tab-" + mgkit::title(*host_, third), closes);
-             ASSERT_EQ(closes.size(), 1u);
-             const auto middle = at(closes[0], {closes[0]->width() / 2, closes[0]->height() / 2});
-             QTest::mouseMove(window_, middle);
-             ASSERT_TRUE(spinUntil([&] { return onScreen(closes[0]); }));
-             QTest::mouseClick(window_, Qt::LeftButton, {}, middle);
-             const bool closed = spinUntil([&] { return selected() != third.name(); });
+             ASSERT_NO_FATAL_FAILURE(closeTab(third));
              shot("keys-tab-closed");
-             ASSERT_TRUE(closed);
          }, selected},
         {"the archived chats closed by Escape", closing(left("archived-chats"), escape), selected},
         {"the archived chats closed by a click outside", closing(left("archived-chats"), outside), selected},
@@ -239,11 +247,26 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
              ASSERT_TRUE(click("chat-archive"));
              ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(third.name()).archived && selected() != third.name(); }));
          }, selected},
+        // The workspace without a chat: the new chat's field is where typing goes.
+        {"the last tabs closed", [&] {
+             ASSERT_NO_FATAL_FAILURE(closeTab(first));
+             ASSERT_NO_FATAL_FAILURE(closeTab(second));
+             ASSERT_NE(shown("new-chat-composer"), nullptr);
+             shot("keys-no-chat");
+         }, newChat},
+        {"the new chat's agent picker closed by Escape", closing(left("new-chat-agent-picker"), escape), newChat},
+        {"the new chat's agent picker closed by a click outside", closing(left("new-chat-agent-picker"), outside), newChat},
+        {"an agent chosen in the new chat's picker", closing(left("new-chat-agent-picker"), left("new-chat-agent-scripted")), newChat},
+        {"the add project sheet closed by Escape beside the new chat", closing(left("add-project-button"), escape), newChat},
     };
     for (const auto& move : moves) {
         SCOPED_TRACE(move.name);
         EXPECT_NO_FATAL_FAILURE(move.make());
-        const bool landed = spinUntil([&] { return keysChat() == move.lands(); }, 10s);
+        auto field = [&]() -> QQuickItem* {
+            auto* focus = window_->activeFocusItem();
+            return focus && focus->objectName().toStdString() == move.lands() ? focus : nullptr;
+        };
+        const bool landed = spinUntil([&] { return keysChat() == move.lands() || field(); }, 10s);
         EXPECT_TRUE(landed) << "the keys are on "
                             << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing")
                             << " of " << keysChat() << ", not " << move.lands();
@@ -254,6 +277,12 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
                 spinUntil([&] { return !popupShown(); }, 2s);
             }
             if (auto* home = mgui::WindowKeys::of(window_)->home()) home->forceActiveFocus();
+            continue;
+        }
+        if (auto* f = field()) {
+            const auto before = f->property("text").toString();
+            type("kq");
+            EXPECT_EQ(f->property("text").toString().toStdString(), (before + "kq").toStdString());
             continue;
         }
         auto* composer = app_->drafts()->existing(move.lands());
