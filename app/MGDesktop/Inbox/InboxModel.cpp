@@ -205,7 +205,7 @@ QVariantList InboxModel::menu(int row) const {
     const auto* item = itemAt(row);
     if (!item) return {};
     QVariantList out;
-    if (item->chat()) out << entry(QStringLiteral("openChat"), item->openTitle(), QStringLiteral("arrow.forward.circle"));
+    if (item->chat()) out << entry(QStringLiteral("openChat"), item->openTitle(), QStringLiteral("arrow.forward.circle"), false, QStringLiteral("inbox-open"));
     if (item->message.read)
         out << entry(QStringLiteral("markUnread"), mgkit::InboxText::markUnread, QStringLiteral("envelope.badge"), false,
                      QStringLiteral("inbox-mark-unread"));
@@ -213,7 +213,7 @@ QVariantList InboxModel::menu(int row) const {
         out << entry(QStringLiteral("markRead"), mgkit::InboxText::markRead, QStringLiteral("envelope.open"), false,
                      QStringLiteral("inbox-mark-read"));
     out << QVariantMap{{"separator", true}};
-    out << entry(QStringLiteral("delete"), mgkit::InboxText::deleteMessage, QStringLiteral("trash"), true);
+    out << entry(QStringLiteral("delete"), mgkit::InboxText::deleteMessage, QStringLiteral("trash"), true, QStringLiteral("inbox-delete"));
     return out;
 }
 

@@ -63,6 +63,7 @@ SheetDialog {
     }
     footer: DialogButtonBox {
         PlainButton {
+            objectName: "add-project-cancel"
             text: "Cancel"
             Accessible.name: text
             onClicked: sheet.reject()

@@ -86,6 +86,7 @@ SheetDialog {
     }
     footer: DialogButtonBox {
         PlainButton {
+            objectName: "new-workspace-cancel"
             text: "Cancel"
             onClicked: sheet.reject()
         }

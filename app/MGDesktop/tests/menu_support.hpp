@@ -21,7 +21,9 @@ inline QStringList drawnMenu(QQuickItem* on, const std::function<void()>& open, 
     QStringList drawn;
     open();
     QObject* menu = nullptr;
-    if (!spinUntil([&] { return (menu = on->findChild<QObject*>("context-menu")) && menu->property("opened").toBool(); }, 5s))
+    // The menu stands in the window's overlay, not under the item it opened on.
+    auto* window = on->window();
+    if (!spinUntil([&] { return (menu = window->findChild<QObject*>("context-menu")) && menu->property("opened").toBool(); }, 5s))
         return drawn;
     if (!shot.isEmpty()) {
         QTest::qWait(150);
@@ -42,7 +44,7 @@ inline QStringList drawnMenu(QQuickItem* on, const std::function<void()>& open, 
                      (entry->property("destructive").toBool() ? QStringLiteral(" destructive") : QString());
     }
     QMetaObject::invokeMethod(menu, "close");
-    spinUntil([&] { return on->findChild<QObject*>("context-menu") == nullptr; }, 5s);
+    spinUntil([&] { return window->findChild<QObject*>("context-menu") == nullptr; }, 5s);
     return drawn;
 }
 

@@ -823,7 +823,8 @@ TEST_F(WorkspaceScreen, ATabMadeFromTheOtherPanesMenuOpensInThatPane) {
         QQuickItem* found = nullptr;
         spinUntil([&] {
             found = nullptr;
-            auto* menu = plus->findChild<QObject*>("context-menu");
+            // The menu stands in the window's overlay.
+            auto* menu = window_->findChild<QObject*>("context-menu");
             for (int i = 0; menu && i < menu->property("count").toInt() && !found; ++i) {
                 QQuickItem* at = nullptr;
                 QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, at), Q_ARG(int, i));

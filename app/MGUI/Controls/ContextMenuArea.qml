@@ -13,6 +13,9 @@ MouseArea {
     id: area
     property var entries: function() { return []; }
     signal chosen(var entry)
+    // The menu shown, and the entry picked in it until it has closed.
+    property Menu openMenu: null
+    property var picked: null
     anchors.fill: parent
     acceptedButtons: Qt.LeftButton | Qt.RightButton
 
@@ -60,17 +63,31 @@ MouseArea {
         return h;
     }
     // Opens the menu of these entries at the anchor (a rectangle in this area's coordinates;
-    // a point is an empty one), kept inside the window; the shown menu is returned.
+    // a point is an empty one), kept inside the window; the shown menu is returned. The menu
+    // stands in the window's overlay, not in this area: an entry may remove the row the area is
+    // on, and the menu outlives it. The chosen entry is given once the menu has closed, while
+    // the area still stands, and the menu goes then.
     function showAt(list, anchor) {
-        var menu = menuComponent.createObject(area, { objectName: "context-menu" });
+        if (area.openMenu) area.openMenu.dismiss();
+        var overlay = area.Overlay.overlay;
+        var menu = menuComponent.createObject(overlay || area, { objectName: "context-menu", owner: area });
         area.fill(menu, list);
-        menu.closed.connect(function() { Qt.callLater(function() { menu.destroy(); }); });
+        area.openMenu = menu;
+        menu.closed.connect(function() {
+            var owner = menu.owner;
+            menu.destroy();
+            if (!owner) return;
+            var entry = owner.picked;
+            owner.picked = null;
+            if (owner.openMenu === menu) owner.openMenu = null;
+            if (entry) owner.chosen(entry);
+        });
         var win = area.Window.window;
         var scene = area.mapToItem(null, anchor.x, anchor.y);
         var bounds = win ? Qt.rect(0, 0, win.width, win.height) : Qt.rect(scene.x, scene.y, 10000, 10000);
         var at = PopupPlacer.menu(Qt.rect(scene.x, scene.y, anchor.width, anchor.height),
                                   Qt.size(menu.width, area.menuHeight(menu)), bounds);
-        var local = area.mapFromItem(null, at.x, at.y);
+        var local = overlay ? at : area.mapFromItem(null, at.x, at.y);
         menu.popup(local.x, local.y);
         return menu;
     }
@@ -83,6 +100,9 @@ MouseArea {
         var p = item.mapToItem(area, 0, 0);
         return area.showAt(list, Qt.rect(p.x, p.y, item.width, item.height));
     }
+
+    // Its row gone with the menu still open: the menu closes, choosing nothing.
+    Component.onDestruction: if (area.openMenu) area.openMenu.dismiss()
 
     onPressed: (mouse) => {
         var list = area.entries();
@@ -99,6 +119,8 @@ MouseArea {
             // Whether the menu holding this one keeps room for check marks: its opener item,
             // made by the delegate, lines up with the others.
             property bool openerChecks: false
+            // The area that opened it; null once that area is gone.
+            property Item owner: null
             delegate: itemComponent
         }
     }
@@ -113,7 +135,7 @@ MouseArea {
             symbolColumn: true
             destructive: menuItem.entry ? menuItem.entry.destructive === true : false
             shortcut: menuItem.entry && menuItem.entry.shortcut ? menuItem.entry.shortcut : ""
-            onTriggered: if (!subMenu) area.chosen(entry)
+            onTriggered: if (!subMenu) area.picked = entry
         }
     }
     Component {

@@ -12,6 +12,7 @@ bool KeysRest::stays() const {
     if (popupOpen) return true;
     if (!focusShown) return false;
     if (focusTakesTyping) return true;
+    if (popupClosedFromPointer) return false;
     // Walked to by Tab or the arrows: the keyboard's own way round the window.
     if (last == Input::navigationKey) return true;
     // A press that selects text gives it the keys, for the copy; a press inside a popup (its
@@ -57,6 +58,12 @@ bool givesKeysHome(const QQuickItem* item) {
 
 bool shown(const QQuickItem* item) { return item && item->window() && item->isVisible() && item->isEnabled(); }
 
+bool inPopup(const QQuickItem* item) {
+    for (auto* i = item; i; i = i->parentItem())
+        if (i->inherits("QQuickPopupItem")) return true;
+    return false;
+}
+
 } // namespace
 
 bool takesTyping(const QQuickItem* item) {
@@ -71,7 +78,10 @@ bool takesTyping(const QQuickItem* item) {
 WindowKeys::WindowKeys(QQuickWindow* window) : QObject(window), window_(window) {
     setObjectName(QStringLiteral("window-keys"));
     window->installEventFilter(this);
-    connect(window, &QQuickWindow::activeFocusItemChanged, this, &WindowKeys::settleLater);
+    connect(window, &QQuickWindow::activeFocusItemChanged, this, [this] {
+        if (auto* focus = window_->activeFocusItem(); focus && !inPopup(focus)) outside_ = focus;
+        settleLater();
+    });
 }
 
 WindowKeys* WindowKeys::of(QQuickWindow* window) {
@@ -110,12 +120,18 @@ void WindowKeys::settleLater() {
     });
 }
 
-bool WindowKeys::popupOpen() const {
+bool WindowKeys::popupOpen() {
     auto* content = window_->contentItem();
     if (!content) return false;
     // The overlay stands in the window's content item.
     for (auto* child : content->childItems()) {
-        if (!child->inherits("QQuickOverlay") || !child->isVisible()) continue;
+        if (!child->inherits("QQuickOverlay")) continue;
+        // A popup that shows or hides without moving the keys still makes them settle.
+        if (overlay_ != child) {
+            overlay_ = child;
+            connect(child, &QQuickItem::visibleChildrenChanged, this, &WindowKeys::settleLater);
+        }
+        if (!child->isVisible()) continue;
         for (auto* item : child->childItems()) {
             if (!item->isVisible()) continue;
             // Tool tips show beside the keys; they never hold them.
@@ -131,6 +147,10 @@ void WindowKeys::settle() {
     auto* focus = window_->activeFocusItem();
     if (focus == window_->contentItem()) focus = nullptr;
     const bool popup = popupOpen();
+    const bool closed = popupWasOpen_ && !popup;
+    // Opened by a click on what had the keys, which Qt gives them back to at the close.
+    if (popup && !popupWasOpen_) opener_ = last_ == KeysRest::Input::mouse ? outside_ : nullptr;
+    popupWasOpen_ = popup;
     if (!popup && claim_) {
         auto claim = std::exchange(claim_, nullptr);
         if (shown(claim)) {
@@ -146,6 +166,7 @@ void WindowKeys::settle() {
     rest.focusGivesKeysHome = givesKeysHome(focus);
     rest.last = last_;
     rest.pressInPopup = pressInPopup_;
+    rest.popupClosedFromPointer = closed && opener_ && focus == opener_;
     if (rest.stays()) return;
     if (auto* to = home(); to && to != focus) to->forceActiveFocus(Qt::OtherFocusReason);
 }

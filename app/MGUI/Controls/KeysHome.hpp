@@ -28,6 +28,9 @@ struct KeysRest {
     bool focusGivesKeysHome = false;  // a place clicked only to move (a sidebar list)
     Input last = Input::none;
     bool pressInPopup = false;    // the last mouse press went to a popup
+    // A popup or sheet opened by a click has just closed, and the keys went back to the control
+    // clicked to open it, which was only the way to it. One opened by a key leaves them there.
+    bool popupClosedFromPointer = false;
     // Whether the keys stay where they are.
     bool stays() const;
     static Input inputOf(int key);
@@ -48,7 +51,7 @@ protected:
 
 private:
     void settle();
-    bool popupOpen() const;
+    bool popupOpen();
 
     QQuickWindow* window_;
     std::vector<QPointer<QQuickItem>> offers_;
@@ -56,6 +59,11 @@ private:
     QPointer<QQuickItem> claim_;
     KeysRest::Input last_ = KeysRest::Input::none;
     bool pressInPopup_ = false;
+    bool popupWasOpen_ = false;
+    // Where the keys were last outside every popup, and so when a popup opened by a click did.
+    QPointer<QQuickItem> outside_;
+    QPointer<QQuickItem> opener_;
+    QPointer<QQuickItem> overlay_;
     bool scheduled_ = false;
 };
 

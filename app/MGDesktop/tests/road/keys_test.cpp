@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "MGKit/Chat/ComposerDrafts.hpp"
+#include "MGUI/Controls/KeysHome.hpp"
 #include "road/road_fixture.hpp"
 
 namespace mgdesktop::testing {
@@ -67,6 +68,31 @@ protected:
         }, 30s);
         return found;
     }
+    // The chat's tab closed by its chip's close button, which shows under the pointer.
+    void closeTab(const WorkspaceTab& chat) {
+        auto* mine = chipOf(chat);
+        ASSERT_NE(mine, nullptr);
+        std::vector<QQuickItem*> closes;
+        collect(mine, "close-tab-" + mgkit::title(*host_, chat), closes);
+        ASSERT_EQ(closes.size(), 1u);
+        const auto middle = closes[0]->mapToScene(QPointF(closes[0]->width() / 2, closes[0]->height() / 2)).toPoint();
+        QTest::mouseMove(window_, middle);
+        ASSERT_TRUE(spinUntil([&] { return onScreen(closes[0]); }));
+        QTest::mouseClick(window_, Qt::LeftButton, {}, middle);
+        ASSERT_TRUE(spinUntil([&] {
+            const auto* s = screen();
+            return s && !(s->storedLayout().selected && s->storedLayout().selected->name() == chat.name());
+        }));
+    }
+    // The chat's own chip: new chats of one agent share a title.
+    QQuickItem* chipOf(const WorkspaceTab& chat) {
+        std::vector<QQuickItem*> chips;
+        collect(window_->contentItem(), chipName(chat), chips);
+        auto mine = std::find_if(chips.begin(), chips.end(), [&](QQuickItem* c) {
+            return c->property("tabId").toString().contains(QString::fromStdString(chat.name()));
+        });
+        return mine == chips.end() ? nullptr : *mine;
+    }
     std::set<std::string> known_;
 };
 
@@ -75,7 +101,10 @@ QPoint at(QQuickItem* item, QPointF p) { return item->mapToScene(p).toPoint(); }
 // One table: each move, then letters typed; they land in the composer of the chat shown.
 TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
     ASSERT_NO_FATAL_FAILURE(openWindow());
-    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": [[{"text": "A plain answer to quote from."}]]})"));
+    // Modes, for the chat's settings button.
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"newSession": {"sessionId": "s-1", "modes": {"currentModeId": "ask",
+        "availableModes": [{"id": "ask", "name": "Ask"}, {"id": "code", "name": "Code"}]}},
+        "turns": [[{"text": "A plain answer to quote from."}]]})"));
     const auto workspace = openWorkspace();
     const auto first = newChatTab(workspace);
     ASSERT_TRUE(spinUntil([&] { return keysChat() == first.name(); }, 20s)) << "a new chat";
@@ -86,16 +115,20 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
     ASSERT_NE(para, nullptr) << composerOf(first)->text().toStdString() << " / " << keysChat();
     const auto second = newChatTab(workspace);
 
+    // The agent's text selected and its menu opened on the selection.
+    auto selectionMenu = [&] {
+        auto* text = replyParagraph();
+        ASSERT_NE(text, nullptr);
+        const double y = text->height() / 2;
+        QTest::mousePress(window_, Qt::LeftButton, {}, at(text, {1, y}));
+        QTest::mouseMove(window_, at(text, {text->width() / 2, y}));
+        QTest::mouseMove(window_, at(text, {text->width() - 2, y}));
+        QTest::mouseRelease(window_, Qt::LeftButton, {}, at(text, {text->width() - 2, y}));
+        QTest::mouseClick(window_, Qt::RightButton, {}, at(text, {5, y}));
+    };
     auto reply = [&](const std::function<void()>& close) {
-        return [this, close] {
-            auto* text = replyParagraph();
-            ASSERT_NE(text, nullptr);
-            const double y = text->height() / 2;
-            QTest::mousePress(window_, Qt::LeftButton, {}, at(text, {1, y}));
-            QTest::mouseMove(window_, at(text, {text->width() / 2, y}));
-            QTest::mouseMove(window_, at(text, {text->width() - 2, y}));
-            QTest::mouseRelease(window_, Qt::LeftButton, {}, at(text, {text->width() - 2, y}));
-            QTest::mouseClick(window_, Qt::RightButton, {}, at(text, {5, y}));
+        return [this, close, selectionMenu] {
+            ASSERT_NO_FATAL_FAILURE(selectionMenu());
             ASSERT_TRUE(click("selection-reply"));
             ASSERT_NE(shown("reply-draft-view"), nullptr);
             shot("keys-reply-open");
@@ -103,6 +136,27 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
             ASSERT_TRUE(spinUntil([&] { return shown("reply-draft-view", 0s) == nullptr; }, 10s));
         };
     };
+    // A menu, popup or sheet opened, then closed: gone from the overlay.
+    auto closing = [this](const std::function<void()>& open, const std::function<void()>& close) {
+        return [this, open, close] {
+            ASSERT_NO_FATAL_FAILURE(open());
+            ASSERT_TRUE(spinUntil([&] { return popupShown(); }, 10s));
+            ASSERT_NO_FATAL_FAILURE(close());
+            ASSERT_TRUE(spinUntil([&] { return !popupShown(); }, 10s));
+        };
+    };
+    auto left = [this](const QString& name) { return [this, name] { ASSERT_TRUE(click(name)); }; };
+    auto right = [this](const QString& name) { return [this, name] { ASSERT_TRUE(click(name, Qt::RightButton)); }; };
+    auto then = [](const std::function<void()>& a, const std::function<void()>& b) {
+        return [a, b] {
+            ASSERT_NO_FATAL_FAILURE(a());
+            ASSERT_NO_FATAL_FAILURE(b());
+        };
+    };
+    const auto escape = [this] { press(Qt::Key_Escape); };
+    // A press on the window's title, which takes no keys.
+    const auto outside = left("toolbar-title");
+    const auto newWorkspaceSheet = [this] { QTest::keyClick(window_, Qt::Key_N, Qt::ControlModifier); };
     // A chat outside the workspace, for the Chats section.
     const auto free = await(host_->createSession(std::nullopt, "scripted", std::nullopt)).id;
     auto selected = [this]() -> std::string {
@@ -110,6 +164,8 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
         return s && s->storedLayout().selected ? s->storedLayout().selected->name() : std::string();
     };
     auto tab = [](const WorkspaceTab& t) { return [t] { return t.name(); }; };
+    // A screen's own field rather than a chat's composer.
+    const auto newChat = [] { return std::string("new-chat-field"); };
     auto freeRow = [&] {
         ASSERT_TRUE(click("sidebar-chats"));
         ASSERT_TRUE(click("free-chat-row"));
@@ -142,6 +198,34 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
              type("why");
              ASSERT_TRUE(click("reply-save"));
          }), tab(first)},
+        {"the selection's menu closed by Escape", closing(selectionMenu, escape), tab(first)},
+        {"the selection's menu closed by a click outside", closing(selectionMenu, outside), tab(first)},
+        {"the chip's menu closed by Escape", closing(right(chipName(first)), escape), tab(first)},
+        {"the chip's menu closed by a click outside", closing(right(chipName(first)), outside), tab(first)},
+        {"the new-tab menu closed by Escape", closing(left("new-tab-menu"), escape), tab(first)},
+        {"the new-tab menu closed by a click outside", closing(left("new-tab-menu"), outside), tab(first)},
+        {"the workspace row's menu closed by Escape", closing(right("workspace-row-main"), escape), tab(first)},
+        {"the workspace row's menu closed by a click outside", closing(right("workspace-row-main"), outside), tab(first)},
+        {"the back button's menu closed by Escape", closing(right("navigate-back"), escape), tab(first)},
+        {"the chat's settings closed by Escape", closing(left("session-settings"), escape), tab(first)},
+        {"the chat's settings closed by a click outside", closing(left("session-settings"), outside), tab(first)},
+        {"the File menu closed by Escape", closing(left("menu-bar-title-File"), escape), tab(first)},
+        {"the File menu closed by a click outside", closing(left("menu-bar-title-File"), outside), tab(first)},
+        {"the new workspace sheet closed by Escape", closing(newWorkspaceSheet, escape), tab(first)},
+        {"the new workspace sheet closed by Cancel", closing(newWorkspaceSheet, left("new-workspace-cancel")), tab(first)},
+        {"the project's rename closed by Escape", closing(then(right("sidebar-group-gecko"), left("rename-project")), escape), tab(first)},
+        {"the project's rename closed by Cancel",
+         closing(then(right("sidebar-group-gecko"), left("rename-project")), left("sidebar-prompt-cancel")), tab(first)},
+        {"the project's rename confirmed",
+         closing(then(right("sidebar-group-gecko"), left("rename-project")), left("sidebar-prompt-confirm")), tab(first)},
+        {"the project's emoji closed by Escape", closing(then(right("sidebar-group-gecko"), left("change-project-emoji")), escape),
+         tab(first)},
+        {"the project's emoji closed by a click outside",
+         closing(then(right("sidebar-group-gecko"), left("change-project-emoji")), outside), tab(first)},
+        {"the reply's chip opened, closed by Escape", closing(left("reply-chip"), escape), tab(first)},
+        {"the reply's chip removed", left("reply-chip-remove"), tab(first)},
+        {"the add project sheet closed by Escape", closing(left("add-project-button"), escape), tab(first)},
+        {"the add project sheet closed by Cancel", closing(left("add-project-button"), left("add-project-cancel")), tab(first)},
         {"the second chat's tab chip", [&] { ASSERT_TRUE(click(chipName(second))); }, tab(second)},
         {"the Chats button, then a chat's row", freeRow, [&] { return free; }},
         {"the Chats button while in Chats, then the row", freeRow, [&] { return free; }},
@@ -150,31 +234,57 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
         {"a search result", toSearchHit, tab(first)},
         {"a new chat from the tab bar's menu", [&] { third = newChatTab(workspace); }, [&] { return third.name(); }},
         {"its tab closed", [&] {
-             // Its own chip: the other new chat's has the same title.
-             std::vector<QQuickItem*> chips;
-             collect(window_->contentItem(), chipName(third), chips);
-             auto mine = std::find_if(chips.begin(), chips.end(), [&](QQuickItem* c) {
-                 return c->property("tabId").toString().contains(QString::fromStdString(third.name()));
-             });
-             ASSERT_NE(mine, chips.end());
-             std::vector<QQuickItem*> closes;
-             collect(*mine, "close-tab-" + mgkit::title(*host_, third), closes);
-             ASSERT_EQ(closes.size(), 1u);
-             const auto middle = at(closes[0], {closes[0]->width() / 2, closes[0]->height() / 2});
-             QTest::mouseMove(window_, middle);
-             ASSERT_TRUE(spinUntil([&] { return onScreen(closes[0]); }));
-             QTest::mouseClick(window_, Qt::LeftButton, {}, middle);
-             const bool closed = spinUntil([&] { return selected() != third.name(); });
+             ASSERT_NO_FATAL_FAILURE(closeTab(third));
              shot("keys-tab-closed");
-             ASSERT_TRUE(closed);
          }, selected},
+        {"the archived chats closed by Escape", closing(left("archived-chats"), escape), selected},
+        {"the archived chats closed by a click outside", closing(left("archived-chats"), outside), selected},
+        {"another new chat", [&] { third = newChatTab(workspace); }, [&] { return third.name(); }},
+        {"its chip's Archive Chat", [&] {
+             auto* mine = chipOf(third);
+             ASSERT_NE(mine, nullptr);
+             QTest::mouseClick(window_, Qt::RightButton, {}, at(mine, {mine->width() / 2, mine->height() / 2}));
+             ASSERT_TRUE(click("chat-archive"));
+             ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(third.name()).archived && selected() != third.name(); }));
+         }, selected},
+        // The workspace without a chat: the new chat's field is where typing goes.
+        {"the last tabs closed", [&] {
+             ASSERT_NO_FATAL_FAILURE(closeTab(first));
+             ASSERT_NO_FATAL_FAILURE(closeTab(second));
+             ASSERT_NE(shown("new-chat-composer"), nullptr);
+             shot("keys-no-chat");
+         }, newChat},
+        {"the new chat's agent picker closed by Escape", closing(left("new-chat-agent-picker"), escape), newChat},
+        {"the new chat's agent picker closed by a click outside", closing(left("new-chat-agent-picker"), outside), newChat},
+        {"an agent chosen in the new chat's picker", closing(left("new-chat-agent-picker"), left("new-chat-agent-scripted")), newChat},
+        {"the add project sheet closed by Escape beside the new chat", closing(left("add-project-button"), escape), newChat},
     };
     for (const auto& move : moves) {
         SCOPED_TRACE(move.name);
-        ASSERT_NO_FATAL_FAILURE(move.make());
-        EXPECT_TRUE(spinUntil([&] { return keysChat() == move.lands(); }, 10s))
-            << "the keys are on " << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing")
-            << " of " << keysChat() << ", not " << move.lands();
+        EXPECT_NO_FATAL_FAILURE(move.make());
+        auto field = [&]() -> QQuickItem* {
+            auto* focus = window_->activeFocusItem();
+            return focus && focus->objectName().toStdString() == move.lands() ? focus : nullptr;
+        };
+        const bool landed = spinUntil([&] { return keysChat() == move.lands() || field(); }, 10s);
+        EXPECT_TRUE(landed) << "the keys are on "
+                            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing")
+                            << " of " << keysChat() << ", not " << move.lands();
+        if (!landed) {
+            // The next move starts from the composer, as it would after a click in it.
+            for (int i = 0; i < 3 && popupShown(); ++i) {
+                press(Qt::Key_Escape);
+                spinUntil([&] { return !popupShown(); }, 2s);
+            }
+            if (auto* home = mgui::WindowKeys::of(window_)->home()) home->forceActiveFocus();
+            continue;
+        }
+        if (auto* f = field()) {
+            const auto before = f->property("text").toString();
+            type("kq");
+            EXPECT_EQ(f->property("text").toString().toStdString(), (before + "kq").toStdString());
+            continue;
+        }
         auto* composer = app_->drafts()->existing(move.lands());
         ASSERT_NE(composer, nullptr);
         const auto before = composer->text();

@@ -153,7 +153,7 @@ protected:
     }
     // A mouse click in the middle of the item of that name, once it stays put: rows that arrive
     // move what is above them, menus and cards slide in.
-    bool click(const QString& name) {
+    bool click(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
         auto* item = shown(name);
         if (!item) return false;
         auto centre = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
@@ -175,8 +175,18 @@ protected:
         QObject::disconnect(counting);
         if (!still) return false;
         QTest::mouseMove(window_, at);
-        QTest::mouseClick(window_, Qt::LeftButton, {}, at);
+        QTest::mouseClick(window_, button, {}, at);
         return true;
+    }
+    // Whether a menu, popup or sheet shows (tool tips aside): the overlay holds them all.
+    bool popupShown() const {
+        for (auto* child : window_->contentItem()->childItems()) {
+            if (!child->inherits("QQuickOverlay") || !child->isVisible()) continue;
+            for (auto* item : child->childItems())
+                if (item->isVisible() && item->inherits("QQuickPopupItem") && !(item->parent() && item->parent()->inherits("QQuickToolTip")))
+                    return true;
+        }
+        return false;
     }
     void type(const QString& text) {
         for (char c : text.toLatin1()) QTest::keyClick(window_, c);
