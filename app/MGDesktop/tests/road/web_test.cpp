@@ -240,7 +240,7 @@ TEST_F(WebRoad, FetchesThatThePageStopsReadingOrCancelsEndAndTheNextComeWhole) {
 }
 
 // Outside CI: MG_ROAD_WEB_SOAK=N fetches of files of random sizes up to 20 MiB, in random orders,
-// up to eight at once. Prints the run's figures.
+// up to eight at once, a few cancelled or left unread a while. Prints the run's figures.
 TEST_F(WebRoad, ManyFetchesOfRandomSizesAllEnd) {
     const int fetches = qEnvironmentVariableIntValue("MG_ROAD_WEB_SOAK");
     if (fetches <= 0) GTEST_SKIP() << "a soak: MG_ROAD_WEB_SOAK=1000";
@@ -254,11 +254,23 @@ TEST_F(WebRoad, ManyFetchesOfRandomSizesAllEnd) {
     std::uniform_int_distribution<int> file(0, int(sizes.size()) - 1), together(1, 8);
     for (int left = fetches; left > 0;) {
         std::vector<Fetch> b;
-        for (int n = std::min(left, together(random)); n > 0; --n) b.push_back(file(random));
+        // One in twenty cancelled by the page within half a second, one in fifty while the page
+        // stops reading for up to a second.
+        for (int n = std::min(left, together(random)); n > 0; --n) {
+            const int f = file(random), roll = int(random() % 100);
+            b.push_back(roll < 5 ? Fetch(f, 0, int(random() % 500)) : roll < 7 ? Fetch(f, int(random() % 1000), -1) : Fetch(f));
+        }
         left -= int(b.size());
         batches.push_back(b);
     }
     const auto result = run(sizes, batches, 120s);
+    int cancels = 0, holds = 0;
+    for (const auto& b : batches)
+        for (const auto& f : b) {
+            cancels += f.abortMs >= 0;
+            holds += f.holdMs > 0;
+        }
+    std::printf("web_soak_cancels %d\nweb_soak_unread_pauses %d\n", cancels, holds);
     const auto read = readPerFile(result.title);
     int exact = 0;
     for (const auto& [f, bytes] : expected_) exact += read.count(f) && read.at(f) == bytes;
