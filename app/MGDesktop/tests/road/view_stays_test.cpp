@@ -11,26 +11,24 @@ namespace {
 
 class ViewStays : public ThreadedRoad {
 protected:
-    static constexpr int turnCount = 30;
     static constexpr auto watched = 3s;
 
-    // A free chat of 30 short turns, a rare word in the third, played through; then a fresh app
-    // on the same daemon showing the inbox, so the chat's view is made when it opens. Its newest
-    // page of 15 turns is shorter than two viewports of this window: read at its bottom, the
-    // view is near enough to its top for the earlier page to come in.
-    std::string longFreeChatInAFreshApp() {
+    // A free chat of `turns` short turns, a rare word in one, played through; then a fresh app on
+    // the same daemon, its window `height` tall, showing the inbox: the chat's view is made when
+    // it opens. A page of 15 such turns is shorter than two viewports of a window 1000 tall.
+    std::string longFreeChatInAFreshApp(int turns, int wordTurn, int height) {
         std::string id;
         [&] {
             ASSERT_NO_FATAL_FAILURE(openWindow());
-            std::string turns;
-            for (int i = 0; i < turnCount; ++i)
-                turns += std::string(i ? "," : "") + R"([{"text": "Part )" + std::to_string(i) + (i == 2 ? " marigold" : "") + R"( is done."}])";
-            ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": [)" + turns + "]}"));
+            std::string script;
+            for (int i = 0; i < turns; ++i)
+                script += std::string(i ? "," : "") + R"([{"text": "Part )" + std::to_string(i) + (i == wordTurn ? " marigold" : "") + R"( is done."}])";
+            ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": [)" + script + "]}"));
             id = await(host_->createSession(std::nullopt, "scripted", std::nullopt)).id;
-            ASSERT_NO_FATAL_FAILURE(playTurns(id, turnCount));
+            ASSERT_NO_FATAL_FAILURE(playTurns(id, turns));
             closeWindow();
             ASSERT_NO_FATAL_FAILURE(openWindow());
-            window_->resize(1100, 1000);
+            window_->resize(1100, height);
             ASSERT_TRUE(click("sidebar-inbox"));
             ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "inbox"; }));
         }();
@@ -71,8 +69,9 @@ protected:
     }
 };
 
+// Read at its bottom, the newest page stands near enough to its top for the earlier one to come.
 TEST_F(ViewStays, ALongChatOpenedFromTheChatsListStaysAtItsLatestRow) {
-    const auto id = longFreeChatInAFreshApp();
+    const auto id = longFreeChatInAFreshApp(30, 2, 1000);
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(click("sidebar-chats"));
     ASSERT_TRUE(click("free-chat-row"));
@@ -107,8 +106,10 @@ TEST_F(ViewStays, ALongChatOpenedFromTheChatsListStaysAtItsLatestRow) {
     shot("view-stays-fresh-chat");
 }
 
+// The hit seven turns below the top of the page that holds it: centred, the view stands near that
+// top, and the earlier page comes in once the reveal settled.
 TEST_F(ViewStays, ASearchHitsEntryStaysInView) {
-    const auto id = longFreeChatInAFreshApp();
+    const auto id = longFreeChatInAFreshApp(60, 22, 640);
     ASSERT_FALSE(id.empty());
     const auto chat = WorkspaceTab::session(id);
     ASSERT_TRUE(click("sidebar-search-field"));
@@ -129,6 +130,7 @@ TEST_F(ViewStays, ASearchHitsEntryStaysInView) {
         const auto at = revealed.empty() ? std::nullopt : inViewport(flick, revealed);
         return at && at->first >= 0 && at->second <= flick->height();
     }, 30s)) << "revealed " << revealed;
+    const auto revealedIn = model->rows().size();
     const auto faults = faultyFrames([&]() -> std::string {
         const auto at = inViewport(flick, revealed);
         if (!at) return "the entry is not built";
@@ -136,7 +138,7 @@ TEST_F(ViewStays, ASearchHitsEntryStaysInView) {
             return "the entry stands at " + std::to_string(at->first) + " to " + std::to_string(at->second) + " of " +
                    std::to_string(flick->height());
         return {};
-    }, [&] { return !model->scrollState().isRevealSettling && !model->scrollState().earlierAnchorId; });
+    }, [&] { return !model->scrollState().isRevealSettling && model->rows().size() > revealedIn && !model->scrollState().earlierAnchorId; });
     EXPECT_TRUE(faults.empty()) << described(faults);
     shot("view-stays-search-hit");
 }
