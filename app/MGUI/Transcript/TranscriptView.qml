@@ -156,8 +156,9 @@ Item {
             if (chatModel.isPinnedToBottom) transcriptView.toEnd();
             // At once, so that the row an earlier page goes in above is back in its place in
             // the frame that grew the content: a frame drawn before the report showed the rows
-            // moved down by the page.
-            else chatModel.holdEarlierAnchor();
+            // moved down by the page. Not while a flick moves the view: the write would end the
+            // flick, whose phase change rebuilds the rows inside this change of their height.
+            else if (!flick.moving) chatModel.holdEarlierAnchor();
             reportLater.running = true;
         }
         onDraggingChanged: chatModel.setScrollPhase(transcriptView.phase())
