@@ -799,7 +799,9 @@ TEST_F(TranscriptCardsTest, AnEarlierPagesRowsAreBuiltOverTheNextFramesWhileTheF
             heightsAtInsert.push_back(row ? row->height() : -1);
         }
     });
+    const auto top = [&] { return first->mapToItem(flick, QPointF(0, 0)).y(); };
     flick->setProperty("contentY", 0);
+    const double stood = top();
     ASSERT_TRUE(mgkit::testing::spinUntil([&] { return inserted > 0; }, 5s));
     EXPECT_EQ(inserted, 30);
     EXPECT_EQ(std::count(builtAtInsert.begin(), builtAtInsert.end(), true), 0);
@@ -808,7 +810,7 @@ TEST_F(TranscriptCardsTest, AnEarlierPagesRowsAreBuiltOverTheNextFramesWhileTheF
     for (double h : heightsAtInsert) EXPECT_TRUE(h < 0 || h > 20) << h;
     for (std::size_t i = 0; i < 30; ++i) EXPECT_GT(model->rows()[i].estimatedHeight, 20) << i;
     // Built over the next frames, then at their own heights together; the old first row is
-    // still at the top.
+    // still where it stood.
     ASSERT_TRUE(mgkit::testing::spinUntil([&] {
         for (int i = 0; i < 30; ++i) {
             auto* row = qobject_cast<QQuickItem*>(
@@ -820,10 +822,9 @@ TEST_F(TranscriptCardsTest, AnEarlierPagesRowsAreBuiltOverTheNextFramesWhileTheF
     }, 5s));
     // The view follows the rows' new heights once its scroll settles, which on a busy machine
     // comes frames after the last row is built.
-    const auto top = [&] { return first->mapToItem(flick, QPointF(0, 0)).y(); };
-    mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling && std::abs(top()) <= 1; }, 5s);
+    mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling && std::abs(top() - stood) <= 1; }, 5s);
     EXPECT_FALSE(model->scrollState().isSettling);
-    EXPECT_NEAR(top(), 0, 1);
+    EXPECT_NEAR(top(), stood, 1);
 }
 
 // However the transcript is scrolled (wheel bursts fast and slow, a jump of the scroll bar, the

@@ -217,6 +217,9 @@ public:
     Q_INVOKABLE void setViewportWidth(qreal width);
     // A row's view tells it through the row's state (`measuredHeight`).
     void rowMeasured(const QString& rowId, qreal height);
+    // While an earlier page's rows go in, asks the view to put the row they go in above back
+    // where it stood; nothing else changes, so the view may ask as its content grows.
+    Q_INVOKABLE void holdEarlierAnchor();
     Q_INVOKABLE void jumpToLatest();
     Q_INVOKABLE void unpin();
     Q_INVOKABLE void mediaOpened(const QString& sourceId);
@@ -269,7 +272,8 @@ signals:
     void stateChanged();
     void motionChanged();
     void rowsTopChanged();
-    void scrollRequested(const QString& rowId, int anchor);
+    // `offset`: how far below the viewport's top the row's top stands (for `AnchorTop`).
+    void scrollRequested(const QString& rowId, int anchor, qreal offset = 0);
     void openSubagentRequested(const QString& subagentId);
     void forked(const QString& sessionId);
     void replyRequested(const QString& quote);
@@ -368,6 +372,9 @@ private:
     // The position a taken request is bringing into view, until it settled: a view that goes
     // away before then hands the request back for the view that replaces it.
     std::optional<std::int64_t> revealingSeq_;
+    // A request taken before the chat's newest page arrived waits for it: judged against no
+    // journal at all, the position read as held and not shown, and the request was dropped.
+    bool revealWaitsForJournal_ = false;
     std::string sessionId_;
     std::vector<QMetaObject::Connection> hostConnections_;
     bool begun_ = false;
@@ -441,6 +448,8 @@ private:
     std::shared_ptr<void> releaseTimer_;
     std::shared_ptr<void> parkingSettleTimer_;
     std::shared_ptr<void> anchorTimer_;
+    // Where the earlier page's anchor row stood below the viewport's top when the page came.
+    double earlierAnchorOffset_ = 0;
     std::shared_ptr<void> retryTimer_;
 };
 

@@ -80,6 +80,7 @@ void ChatTranscriptModel::end() {
         });
     for (auto& c : hostConnections_) disconnect(c);
     hostConnections_.clear();
+    revealWaitsForJournal_ = false;
     takeUpTimer_.reset();
     buildTimer_.reset();
     settleTimer_.reset();
@@ -129,6 +130,7 @@ void ChatTranscriptModel::attachHost() {
 void ChatTranscriptModel::journalChanged() {
     takeUpWaiting_ = true;
     if (!takeUpTimer_) takeUpJournal();
+    if (revealWaitsForJournal_ && revealingSeq_ && host_ && host_->journals().contains(sessionId_)) show(*revealingSeq_);
 }
 
 void ChatTranscriptModel::takeUpJournal() {
@@ -199,6 +201,8 @@ void ChatTranscriptModel::consumeReveal() {
 void ChatTranscriptModel::show(std::int64_t seq) {
     if (!begun_ || !host_) return;
     revealingSeq_ = seq;
+    revealWaitsForJournal_ = !host_->journals().contains(sessionId_);
+    if (revealWaitsForJournal_) return;
     if (host_->holdsJournal(sessionId_, seq)) {
         const auto entries = ChatTranscript::entries(hostJournal());
         showIn(seq, entries);
@@ -311,6 +315,9 @@ void ChatTranscriptModel::continueEarlier(std::size_t oldCount, std::optional<st
     const auto page = TranscriptWindow::page(all, state_.pages, state_.pageStartId);
     if (page.size() > oldCount) {
         state_.earlierAnchorId = std::move(oldFirstId);
+        // The old first row is held where it stands in the viewport, not brought to its top:
+        // a short page read at its bottom jumped up by the distance to its first row.
+        earlierAnchorOffset_ = visibleTop_ ? parking_.rowsTop() - *visibleTop_ : 0;
         anchorTimer_ = after(anchorHold, [this] {
             anchorTimer_.reset();
             state_.earlierAnchorId.reset();

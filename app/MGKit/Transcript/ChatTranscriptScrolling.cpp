@@ -46,7 +46,7 @@ void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, q
         contentHeight_ = contentHeight;
         if (state_.earlierAnchorId) {
             state_.isNearTop = false;
-            emit scrollRequested(QString::fromStdString(*state_.earlierAnchorId), AnchorTop);
+            holdEarlierAnchor();
         } else if (state_.isRevealSettling && state_.revealedRowId) {
             emit scrollRequested(QString::fromStdString(*state_.revealedRowId), AnchorCenter);
         } else if ((state_.isSettling || state_.isAtBottom) && !state_.isPinnedToBottom()) {
@@ -100,6 +100,10 @@ void ChatTranscriptModel::settleParkingLater() {
         if (parking_.settle()) noteParkingChange();
         settleParkingLater();
     });
+}
+
+void ChatTranscriptModel::holdEarlierAnchor() {
+    if (state_.earlierAnchorId) emit scrollRequested(QString::fromStdString(*state_.earlierAnchorId), AnchorTop, earlierAnchorOffset_);
 }
 
 void ChatTranscriptModel::jumpToLatest() {

@@ -129,6 +129,33 @@ TEST_F(TranscriptModel, EarlierEntriesArePagedInNearTheTopAndHeldInPlace) {
     EXPECT_FALSE(model.hasEarlier());
 }
 
+// The old first row stays where it stood in the viewport, whatever its distance from the top:
+// brought to the top, a short page read at its bottom jumped up by that distance.
+TEST_F(TranscriptModel, AnEarlierPageHoldsTheOldFirstRowWhereItStood) {
+    for (const double top : {0.0, 100.0, 450.0}) {
+        SCOPED_TRACE(top);
+        model.setSessionId("");
+        open(modelTurns(40));
+        clock.advance(2s);
+        ASSERT_EQ(model.rows().size(), 30u);
+        model.setRowsTop(40);
+        scrollTo(2000);
+        QSignalSpy scrolls(&model, &ChatTranscriptModel::scrollRequested);
+        scrollTo(top);
+        ASSERT_EQ(model.rows().size(), 60u);
+        EXPECT_TRUE(model.scrollState().earlierAnchorId);
+        scrollTo(top, 9000);
+        ASSERT_FALSE(scrolls.isEmpty());
+        const auto& last = scrolls.back();
+        EXPECT_EQ(last.at(0).toString(), "user-51");
+        EXPECT_EQ(last.at(1).toInt(), ChatTranscriptModel::AnchorTop);
+        ASSERT_EQ(last.size(), 3);
+        EXPECT_EQ(last.at(2).toDouble(), 40 - top);
+        clock.advance(500ms);
+        EXPECT_FALSE(model.scrollState().earlierAnchorId);
+    }
+}
+
 TEST_F(TranscriptModel, RowsOfAnEarlierPageStandAtTheMeanHeightOfTheirKindUntilBuilt) {
     open(modelTurns(40));
     clock.advance(2s);
@@ -235,6 +262,25 @@ TEST_F(TranscriptModel, RevealRequestsBringTheirRowIntoViewAndUnknownOnesDoNothi
     reveal.request("c1", std::string("sub-1"));
     ASSERT_EQ(subagents.size(), 1);
     EXPECT_EQ(subagents.front().at(0).toString(), "sub-1");
+}
+
+// A search hit opens a chat whose journal the host does not hold yet: the request waits for its
+// newest page instead of being judged against no entries and dropped.
+TEST_F(TranscriptModel, ARevealTakenBeforeTheJournalArrivesIsShownWhenItDoes) {
+    TranscriptReveal reveal;
+    reveal.request("c1", std::int64_t(5));
+    model.setReveal(&reveal);
+    model.setHost(&host);
+    model.setSessionId("c1");
+    EXPECT_TRUE(reveal.pending().empty());
+    EXPECT_TRUE(model.isLoading());
+    QSignalSpy scrolls(&model, &ChatTranscriptModel::scrollRequested);
+    host.setJournal(JournalPage{modelTurns(40), false, {}}, "c1");
+    EXPECT_EQ(model.revealedRowIdText(), "user-5");
+    ASSERT_FALSE(scrolls.isEmpty());
+    EXPECT_EQ(scrolls.back().at(0).toString(), "user-5");
+    EXPECT_EQ(scrolls.back().at(1).toInt(), ChatTranscriptModel::AnchorCenter);
+    EXPECT_FALSE(model.isAtBottom());
 }
 
 TEST_F(TranscriptModel, AChatCreatedHerePacesItsRowsAndTheHostJournalIsTakenUpTenTimesASecond) {

@@ -60,7 +60,7 @@ Item {
         canReply: transcriptView.canReply
         naturalHeight: entries.height + trailing.height
         rowsTop: stack.y + entries.y + rowsSlot.y
-        onScrollRequested: (rowId, anchor) => transcriptView.scrollTo(rowId, anchor)
+        onScrollRequested: (rowId, anchor, offset) => transcriptView.scrollTo(rowId, anchor, offset)
         onOpenSubagentRequested: (subagentId) => tray.tray.open(subagentId)
     }
 
@@ -88,7 +88,7 @@ Item {
         if (pressing.active) return;
         flick.contentY = Math.max(0, flick.contentHeight - flick.height);
     }
-    function scrollTo(rowId, anchor) {
+    function scrollTo(rowId, anchor, offset) {
         if (rowId === "transcript-bottom") {
             transcriptView.toEnd();
             return;
@@ -96,8 +96,12 @@ Item {
         const i = chatModel.indexOfRow(rowId);
         const item = i >= 0 ? rowStack.itemAt(i) : null;
         if (!item) return;
-        const y = item.mapToItem(content, 0, 0).y;
-        let target = y;
+        // From the stack's top as its bindings will place it: asked while the content grows,
+        // the stack may not have moved yet.
+        const stackHeight = heldStackHeight >= 0 ? Math.max(heldStackHeight, chatModel.stackHeight) : chatModel.stackHeight;
+        const stackY = heldStackY >= 0 ? heldStackY : content.height - transcriptView.padding - stackHeight;
+        const y = stackY + item.mapToItem(stack, 0, 0).y;
+        let target = y - (offset || 0);
         if (anchor === ChatTranscriptModel.AnchorCenter) target = y + item.height / 2 - flick.height / 2;
         else if (anchor === ChatTranscriptModel.AnchorBottom) target = y + item.height - flick.height;
         flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height));
@@ -150,6 +154,11 @@ Item {
         onWidthChanged: chatModel.setViewportWidth(width)
         onContentHeightChanged: {
             if (chatModel.isPinnedToBottom) transcriptView.toEnd();
+            // At once, so that the row an earlier page goes in above is back in its place in
+            // the frame that grew the content: a frame drawn before the report showed the rows
+            // moved down by the page. Not while a flick moves the view: the write would end the
+            // flick, whose phase change rebuilds the rows inside this change of their height.
+            else if (!flick.moving) chatModel.holdEarlierAnchor();
             reportLater.running = true;
         }
         onDraggingChanged: chatModel.setScrollPhase(transcriptView.phase())

@@ -271,4 +271,33 @@ protected:
     mgkit::HostModel* host_ = nullptr;
 };
 
+// In the scene graph's threaded render loop, where frames and the GUI thread's work cross.
+class ThreadedRoad : public Road {
+protected:
+    // The scripted agent's turns of a long chat: each a sentence, a finished tool call and a
+    // closing paragraph.
+    static std::string longChatScript(int count) {
+        std::string turns, paragraph;
+        for (int i = 0; i < 12; ++i) paragraph += "The notes are written down, line by line, and checked twice. ";
+        for (int i = 0; i < count; ++i) {
+            const auto n = std::to_string(i);
+            turns += std::string(i ? "," : "") + R"([{"text": "Looking at part )" + n + R"(."},)" +
+                     R"({"toolCall": {"toolCallId": "t)" + n + R"(", "title": "Read part )" + n + R"(", "kind": "read", "status": "completed"}},)" +
+                     R"({"text": "Part )" + n + " is done. " + paragraph + R"("}])";
+        }
+        return R"({"turns": [)" + turns + "]}";
+    }
+    // The chat's agent through `count` turns, one prompt after the other.
+    void playTurns(const std::string& chatId, int count) {
+        for (int i = 0; i < count; ++i) {
+            const auto before = host_->sessions().at(chatId).lastActivityAt;
+            await(host_->prompt(chatId, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Go on with part " + std::to_string(i)}}}));
+            ASSERT_TRUE(spinUntil([&] {
+                const auto& s = host_->sessions().at(chatId);
+                return s.activity == mgkit::AgentActivity::Idle && s.lastActivityAt != before;
+            }, 30s)) << "turn " << i << " did not end";
+        }
+    }
+};
+
 } // namespace mgdesktop::testing

@@ -573,35 +573,18 @@ TEST_F(Road, ATerminalTakesRandomOutputWhileTheWindowIsResized) {
 
 // A long chat, opened fresh at its end and at rest: the earlier messages' spinner, far above the
 // viewport, does not turn (it kept the window drawing frames for nobody).
-class ThreadedRoad : public Road {};
-
 TEST_F(ThreadedRoad, ALongChatAtRestTurnsNoSpinnerFarAboveTheViewport) {
     ASSERT_NO_FATAL_FAILURE(openWindow());
     window_->resize(1100, 640);
-    // More turns than a page holds, each a sentence, a finished tool call and a closing sentence.
-    std::string turns, paragraph;
-    for (int i = 0; i < 12; ++i) paragraph += "The notes are written down, line by line, and checked twice. ";
+    // More turns than a page holds.
     constexpr int turnCount = 36;
-    for (int i = 0; i < turnCount; ++i) {
-        const auto n = std::to_string(i);
-        turns += std::string(i ? "," : "") + R"([{"text": "Looking at part )" + n + R"(."},)" +
-                 R"({"toolCall": {"toolCallId": "t)" + n + R"(", "title": "Read part )" + n + R"(", "kind": "read", "status": "completed"}},)" +
-                 R"({"text": "Part )" + n + " is done. " + paragraph + R"("}])";
-    }
-    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": [)" + turns + "]}"));
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(longChatScript(turnCount)));
     const auto repo = gitRepository(box_.path() + "/gecko");
     await(host_->addProject(repo.toStdString()));
     ASSERT_TRUE(spinUntil([&] { return host_->workspaces().size() == 1; }));
     const auto workspace = host_->workspaces().begin()->second;
     const auto chatId = await(host_->createSession(workspace.id, "scripted", std::nullopt)).id;
-    for (int i = 0; i < turnCount; ++i) {
-        const auto before = host_->sessions().at(chatId).lastActivityAt;
-        await(host_->prompt(chatId, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Go on with part " + std::to_string(i)}}}));
-        ASSERT_TRUE(spinUntil([&] {
-            const auto& s = host_->sessions().at(chatId);
-            return s.activity == mgkit::AgentActivity::Idle && s.lastActivityAt != before;
-        }, 30s)) << "turn " << i << " did not end";
-    }
+    ASSERT_NO_FATAL_FAILURE(playTurns(chatId, turnCount));
     // Opened as a person comes back to it: in a fresh app, not grown turn by turn in this one.
     closeWindow();
     ASSERT_NO_FATAL_FAILURE(openWindow());
