@@ -131,6 +131,13 @@ bool TranscriptParking::isSettleDue() const noexcept {
 
 bool TranscriptParking::settle() { return isSettleDue() && parkAroundView(); }
 
+void TranscriptParking::hold(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    // What was not parked while held is judged again.
+    if (!held) placesMoved_ = true;
+}
+
 void TranscriptParking::setRowsTop(double top) {
     if (!std::isfinite(top) || top == rowsTop_) return;
     rowsTop_ = top;
@@ -163,7 +170,7 @@ bool TranscriptParking::parkAroundView() {
                 unpark(ids[i], i);
                 changed = true;
             }
-        } else if (from > farTo || to < farFrom) {
+        } else if (!held_ && (from > farTo || to < farFrom)) {
             // Parked only when found far away twice with the same height: a row still growing
             // (streamed text) or just measured stays built.
             auto before = passHeights_.find(ids[i]);
@@ -215,6 +222,13 @@ const double* TranscriptParking::heldHeight(const std::string& rowId) const {
 bool TranscriptParking::reset() {
     const bool any = !parked_.empty() || !holding_.empty();
     if (any) allChanged_ = true;
+    // Until measured again, a row counts at the height it had: counted as nothing, the rows
+    // below every row not yet measured again were judged too high and parked where they showed.
+    for (std::size_t i = 0; i < heightAt_.size(); ++i)
+        if (!std::isnan(heightAt_[i])) {
+            estimateAt_[i] = heightAt_[i];
+            estimates_[places_.ids()[i]] = heightAt_[i];
+        }
     parked_.clear();
     holding_.clear();
     heights_.clear();
