@@ -1,4 +1,5 @@
 #include "MGKit/Transcript/TranscriptParking.hpp"
+#include "MGKit/Transcript/TranscriptScrolling.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,8 @@ void TranscriptParking::parkAboveEnd() {
 
 bool TranscriptParking::scrolled(double visibleTop) {
     visibleTop_ = visibleTop;
-    if (mode_ == Mode::view && std::abs(visibleTop - passTop_) >= 0.5 * viewportHeight) return parkAroundView();
+    if (mode_ == Mode::view && (std::abs(visibleTop - passTop_) >= 0.5 * viewportHeight || (nearFirstRow(visibleTop) && !nearFirstRow(passTop_))))
+        return parkAroundView();
     return false;
 }
 
@@ -124,6 +126,10 @@ bool TranscriptParking::scrolled(double visibleTop) {
 // here yet: the pass of that moment judges every row against a viewport where it is not. Once
 // the page's rows are measured, the settling judges them again; waiting for half a viewport more
 // of scrolling left the rows in view parked.
+bool TranscriptParking::nearFirstRow(double top) const noexcept {
+    return top - rowsTop_ < TranscriptScrollState::nearTopDistance;
+}
+
 bool TranscriptParking::isSettleDue() const noexcept {
     return mode_ == Mode::view && viewportHeight > 0 &&
            (visibleTop_ != passTop_ || placesMoved_ || viewportHeight != passViewport_);
@@ -151,7 +157,9 @@ bool TranscriptParking::parkAroundView() {
     passTop_ = top;
     passViewport_ = v;
     placesMoved_ = false;
-    const double keepFrom = top - v, keepTo = top + 2 * v;
+    // Near the first row every row above is kept: an earlier page coming in there has the view
+    // hold the first row at its top, which brings the rows above into view at once.
+    const double keepFrom = nearFirstRow(top) ? -std::numeric_limits<double>::infinity() : top - v, keepTo = top + 2 * v;
     const double farFrom = top - 3 * v, farTo = top + 4 * v;
     bool changed = false;
     double y = rowsTop_;

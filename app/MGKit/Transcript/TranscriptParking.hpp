@@ -84,6 +84,7 @@ private:
     void unpark(const std::string& rowId, std::size_t at);
     void parkAboveEnd();
     bool parkAroundView();
+    bool nearFirstRow(double top) const noexcept;
 
     RowSet parked_;
     RowSet wereParked_;
