@@ -764,6 +764,10 @@ TEST_F(ThreadedRoad, NoFrameShowsAParkedRowInTheViewportAsEarlierPagesComeIn) {
     ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chatId_).activity == mgkit::AgentActivity::Working; }));
     ASSERT_NO_FATAL_FAILURE(readBack(1, false, true));
     EXPECT_EQ(host_->sessions().at(chatId_).activity, mgkit::AgentActivity::Working) << "the turn ended before the page came in";
+    // Once more from the end, as the jump to the latest row takes the reader there.
+    ASSERT_TRUE(click("jump-to-latest"));
+    ASSERT_TRUE(spinUntil([&] { return model->isPinnedToBottom(); }));
+    ASSERT_NO_FATAL_FAILURE(readBack(1, false, true));
     EXPECT_EQ(seen.seen(), "") << "while the chat streamed";
     EXPECT_GT(seen.frames(), 100);
     shot("road-19-read-back");
