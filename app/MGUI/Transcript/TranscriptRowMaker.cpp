@@ -293,10 +293,9 @@ QQmlContext* TranscriptRowMaker::creationContext() const {
     return delegate_->creationContext() ? delegate_->creationContext() : qmlContext(&stack_);
 }
 
-// Named, so what a frame shows blank can be told from a row still being built.
+// Marked, so what a frame shows blank can be told from a row still being built.
 void TranscriptRowMaker::markParked(QQuickItem* item) {
-    static const QString name = QStringLiteral("parked-row");
-    item->setObjectName(name);
+    item->setProperty("parked", true);
     parked_.insert(item);
 }
 

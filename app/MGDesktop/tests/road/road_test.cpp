@@ -683,9 +683,9 @@ private:
         const QRectF view(0, 0, flick_->width(), flick_->height());
         int inView = 0;
         std::string where;
-        // The stack's rows are its children: the parked ones stand as bare items of that name.
+        // The stack's rows are its children: the parked ones stand as bare items marked so.
         for (auto* row : stack_->childItems()) {
-            if (row->objectName() != QLatin1String("parked-row") || !row->isVisible() || row->height() <= 0) continue;
+            if (!row->property("parked").toBool() || !row->isVisible() || row->height() <= 0) continue;
             const auto r = row->mapRectToItem(flick_, QRectF(0, 0, row->width(), row->height()));
             if (r.bottom() <= view.top() || r.top() >= view.bottom()) continue;
             ++inView;
