@@ -548,7 +548,14 @@ void ChatTranscriptModel::build() {
         if (before && *before > 0 && !rows_.empty() && rows_.size() + *before == entries.size() &&
             rows_.front().entry.rowId() == entries[*before].rowId() && rows_.back().entry.rowId() == entries.back().rowId())
             prepended = *before;
+        if (before && *before > 0) {
+            heightBeforePage_ = contentHeight_.value_or(-1);
+            pageLaidOut_ = false;
+        }
     }
+    // Parking waits while the page comes in: its rows move every row below them at once here,
+    // the view's scroll position only once it has laid them out and kept its place.
+    parking_.hold(state_.earlierAnchorId.has_value() || heightBeforePage_.has_value());
     if (!releaseKey_ || releaseKey_->first != mode) restartRelease();
     settleParkingLater();
 

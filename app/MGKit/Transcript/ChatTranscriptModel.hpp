@@ -425,6 +425,10 @@ private:
     qreal stackHeight_ = 0;
     std::optional<ScrollSpot> spot_;
     std::optional<double> visibleTop_;
+    // The content height the view had when an earlier page's rows came, until the view has
+    // reported the page laid out and then its place after it (`layOut` once the first is seen).
+    std::optional<double> heightBeforePage_;
+    bool pageLaidOut_ = false;
     std::optional<double> contentHeight_;
     std::optional<double> viewportWidth_;
     int parkingChanges_ = 0;

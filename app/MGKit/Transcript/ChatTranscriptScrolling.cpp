@@ -1,6 +1,7 @@
 // What the transcript view reports about its scrolling, and how the model answers: bottom
 // tracking, parking around the viewport, and keeping the viewport in place as content changes.
 #include <cmath>
+#include <utility>
 
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 
@@ -31,6 +32,11 @@ void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, q
     const auto spot = ScrollSpot::of(contentY, contentY + viewportHeight - bottomInset, contentHeight);
     if (spot_) state_.spotChanged(*spot_, spot);
     spot_ = spot;
+    // The view laid out an earlier page (its height changed) and then told where that left it.
+    if (heightBeforePage_ && contentHeight != *heightBeforePage_) {
+        if (std::exchange(pageLaidOut_, true)) heightBeforePage_.reset();
+        parking_.hold(state_.earlierAnchorId.has_value() || heightBeforePage_.has_value());
+    }
     // Visible top.
     const double top = contentY + topInset;
     if (visibleTop_ != top) {

@@ -1,4 +1,5 @@
 #include "MGKit/Transcript/TranscriptParking.hpp"
+#include "MGKit/Transcript/TranscriptScrolling.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +117,8 @@ void TranscriptParking::parkAboveEnd() {
 
 bool TranscriptParking::scrolled(double visibleTop) {
     visibleTop_ = visibleTop;
-    if (mode_ == Mode::view && std::abs(visibleTop - passTop_) >= 0.5 * viewportHeight) return parkAroundView();
+    if (mode_ == Mode::view && (std::abs(visibleTop - passTop_) >= 0.5 * viewportHeight || (nearFirstRow(visibleTop) && !nearFirstRow(passTop_))))
+        return parkAroundView();
     return false;
 }
 
@@ -124,12 +126,23 @@ bool TranscriptParking::scrolled(double visibleTop) {
 // here yet: the pass of that moment judges every row against a viewport where it is not. Once
 // the page's rows are measured, the settling judges them again; waiting for half a viewport more
 // of scrolling left the rows in view parked.
+bool TranscriptParking::nearFirstRow(double top) const noexcept {
+    return top - rowsTop_ < TranscriptScrollState::nearTopDistance;
+}
+
 bool TranscriptParking::isSettleDue() const noexcept {
     return mode_ == Mode::view && viewportHeight > 0 &&
            (visibleTop_ != passTop_ || placesMoved_ || viewportHeight != passViewport_);
 }
 
 bool TranscriptParking::settle() { return isSettleDue() && parkAroundView(); }
+
+void TranscriptParking::hold(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    // What was not parked while held is judged again.
+    if (!held) placesMoved_ = true;
+}
 
 void TranscriptParking::setRowsTop(double top) {
     if (!std::isfinite(top) || top == rowsTop_) return;
@@ -144,7 +157,9 @@ bool TranscriptParking::parkAroundView() {
     passTop_ = top;
     passViewport_ = v;
     placesMoved_ = false;
-    const double keepFrom = top - v, keepTo = top + 2 * v;
+    // Near the first row every row above is kept: an earlier page coming in there has the view
+    // hold the first row at its top, which brings the rows above into view at once.
+    const double keepFrom = nearFirstRow(top) ? -std::numeric_limits<double>::infinity() : top - v, keepTo = top + 2 * v;
     const double farFrom = top - 3 * v, farTo = top + 4 * v;
     bool changed = false;
     double y = rowsTop_;
@@ -163,7 +178,7 @@ bool TranscriptParking::parkAroundView() {
                 unpark(ids[i], i);
                 changed = true;
             }
-        } else if (from > farTo || to < farFrom) {
+        } else if (!held_ && (from > farTo || to < farFrom)) {
             // Parked only when found far away twice with the same height: a row still growing
             // (streamed text) or just measured stays built.
             auto before = passHeights_.find(ids[i]);
@@ -215,6 +230,13 @@ const double* TranscriptParking::heldHeight(const std::string& rowId) const {
 bool TranscriptParking::reset() {
     const bool any = !parked_.empty() || !holding_.empty();
     if (any) allChanged_ = true;
+    // Until measured again, a row counts at the height it had: counted as nothing, the rows
+    // below every row not yet measured again were judged too high and parked where they showed.
+    for (std::size_t i = 0; i < heightAt_.size(); ++i)
+        if (!std::isnan(heightAt_[i])) {
+            estimateAt_[i] = heightAt_[i];
+            estimates_[places_.ids()[i]] = heightAt_[i];
+        }
     parked_.clear();
     holding_.clear();
     heights_.clear();

@@ -45,6 +45,10 @@ public:
     bool settle();
     // Whether `settle()` has anything to judge.
     bool isSettleDue() const noexcept;
+    // While held (an earlier page coming in, until the view has stood its rows and followed the
+    // row it holds at the top), the view pass parks nothing: the page's rows move every row below
+    // them before the view's scroll position does, so a pass then judges rows in view as far.
+    void hold(bool held);
     // Where the first row stands in the scroll positions' coordinates (what stands above the rows).
     void setRowsTop(double top);
     double rowsTop() const noexcept { return rowsTop_; }
@@ -80,6 +84,7 @@ private:
     void unpark(const std::string& rowId, std::size_t at);
     void parkAboveEnd();
     bool parkAroundView();
+    bool nearFirstRow(double top) const noexcept;
 
     RowSet parked_;
     RowSet wereParked_;
@@ -106,6 +111,7 @@ private:
     // Rows came, went or took other heights since the last view pass: where each stands moved,
     // so the last pass's judgement of them no longer holds.
     bool placesMoved_ = true;
+    bool held_ = false;
 };
 
 } // namespace mgkit

@@ -599,5 +599,27 @@ TEST(TranscriptParking, NoRowInTheViewportIsParkedAtAnyMomentOfAnEarlierPage) {
     }
 }
 
+// Read back from the end to just below the first row, where an earlier page comes in and the
+// view then holds the first row at its top in one move: the rows above, parked while far, are
+// built before that move, so the frame it comes in shows them.
+TEST(TranscriptParking, NearTheFirstRowEveryRowAboveTheViewportIsBuiltForTheEarlierPage) {
+    ParkedView s(500);
+    s.readUpFromTheEnd(10);
+    ASSERT_FALSE(s.p.parked().empty());
+    while (s.top > s.rowsTop + 550) {
+        s.scrollTo(s.top - 100);
+        s.frame();
+    }
+    std::string parkedAbove;
+    double y = s.rowsTop;
+    for (const auto& id : s.ids) {
+        if (y >= s.top) break;
+        if (s.p.parked().contains(id)) parkedAbove += id + " ";
+        y += s.heightOf(id);
+    }
+    EXPECT_EQ(parkedAbove, "") << "at " << s.top - s.rowsTop << " below the first row";
+}
+
 }} // namespace MG_UNITY_ID
+
 } // namespace mgkit

@@ -146,7 +146,7 @@ void TranscriptRowMaker::make(int first, int last) {
         // The first row is built at once: it tells which roles the delegate takes.
         if (state && rolesKnown_ && state->isParked()) {
             item = bareItem(state->parkedHeight());
-            parked_.insert(item);
+            markParked(item);
         } else if (estimate >= 0 && rolesKnown_) {
             item = bareItem(estimate);
             later.emplace_back(item, row);
@@ -247,12 +247,12 @@ void TranscriptRowMaker::park(std::size_t at, QQuickItem* item, double height) {
         incubator->clear();
         std::erase_if(incubators_, [&](const auto& i) { return i.get() == incubator; });
         item->setHeight(height);
-        parked_.insert(item);
+        markParked(item);
         return;
     }
     auto* bare = bareItem(height);
     handOver(item, bare);
-    parked_.insert(bare);
+    markParked(bare);
     stack_.replaced(at, bare);
     reap(item);
 }
@@ -291,6 +291,12 @@ void TranscriptRowMaker::reap(QQuickItem* item) {
 
 QQmlContext* TranscriptRowMaker::creationContext() const {
     return delegate_->creationContext() ? delegate_->creationContext() : qmlContext(&stack_);
+}
+
+// Marked, so what a frame shows blank can be told from a row still being built.
+void TranscriptRowMaker::markParked(QQuickItem* item) {
+    item->setProperty("parked", true);
+    parked_.insert(item);
 }
 
 QQuickItem* TranscriptRowMaker::bareItem(double height) {

@@ -80,6 +80,7 @@ private:
     void sweep();
     void park(std::size_t at, QQuickItem* item, double height);
     void unpark(std::size_t at, QQuickItem* standIn);
+    void markParked(QQuickItem* item);
     void startBuild(QQuickItem* standIn, int row);
     void handOver(QQuickItem* from, QQuickItem* to);
     void reap(QQuickItem* item);

@@ -298,6 +298,52 @@ protected:
             }, 30s)) << "turn " << i << " did not end";
         }
     }
+    // A chat of `turnCount` turns, each a few sentences and finished tool calls between them,
+    // opened as a person comes back to it: in a fresh app, at its end, with earlier pages to come.
+    mgkit::ChatTranscriptModel* openLongChat(int turnCount, int toolsPerTurn) {
+        openWindow();
+        if (HasFatalFailure()) return nullptr;
+        window_->resize(1100, 640);
+        std::string turns, paragraph;
+        for (int i = 0; i < 12; ++i) paragraph += "The notes are written down, line by line, and checked twice. ";
+        for (int i = 0; i < turnCount; ++i) {
+            const auto n = std::to_string(i);
+            turns += std::string(i ? "," : "") + R"([{"text": "Looking at part )" + n + R"(."},)";
+            for (int t = 0; t < toolsPerTurn; ++t) {
+                const auto id = n + "-" + std::to_string(t);
+                turns += R"({"toolCall": {"toolCallId": "t)" + id + R"(", "title": "Read part )" + id +
+                         R"(", "kind": "read", "status": "completed"}},)";
+                if (t + 1 < toolsPerTurn) turns += R"({"text": "Part )" + id + " reads well. " + paragraph.substr(0, 120 * (t + 1)) + R"("},)";
+            }
+            turns += R"({"text": "Part )" + n + " is done. " + paragraph + R"("}])";
+        }
+        // One turn more, for the chat to stream while it is read back: a word every 25 ms,
+        // longer than the reading takes.
+        turns += R"(,[{"text": "Writing it all up."}, {"stamps": 3000, "every": 25}])";
+        installScriptedAgent(R"({"turns": [)" + turns + "]}");
+        if (HasFatalFailure()) return nullptr;
+        const auto repo = gitRepository(box_.path() + "/gecko");
+        await(host_->addProject(repo.toStdString()));
+        if (!spinUntil([&] { return host_->workspaces().size() == 1; })) return nullptr;
+        const auto workspace = host_->workspaces().begin()->second;
+        chatId_ = await(host_->createSession(workspace.id, "scripted", std::nullopt)).id;
+        playTurns(chatId_, turnCount);
+        if (HasFatalFailure()) return nullptr;
+        closeWindow();
+        openWindow();
+        if (HasFatalFailure()) return nullptr;
+        window_->resize(1100, 640);
+        if (!click("workspace-row-main") || !spinUntil([&] { return screen() != nullptr; })) return nullptr;
+        screen()->select(QStringLiteral("session:") + QString::fromStdString(chatId_));
+        mgkit::ChatTranscriptModel* model = nullptr;
+        const bool settled = spinUntil([&] {
+            model = transcriptOf(WorkspaceTab::session(chatId_));
+            return model && !model->isLoading() && model->hasEarlier() && !model->pacer().isStepping();
+        }, 30s);
+        EXPECT_TRUE(settled) << (model ? model->rowCount() : -1) << " rows";
+        return settled ? model : nullptr;
+    }
+    std::string chatId_;
 };
 
 } // namespace mgdesktop::testing

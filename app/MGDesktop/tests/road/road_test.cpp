@@ -10,12 +10,16 @@
 // opens the chat's terminal, a file picked in the attach button's chooser goes with the next
 // prompt, and Fork from here opens the new chat. A fourth: a panel opened from its chip is drawn
 // in place from its first frame, a table above a button included. A fifth, in the threaded render
-// loop: a long chat at rest turns no spinner it does not show, and stops its caret blinking.
+// loop: a long chat at rest turns no spinner it does not show and stops its caret blinking, and
+// read back with the wheel it shows no parked row in any frame.
 // MG_ROAD_SHOTS=DIR saves the key screens there.
+#include <mutex>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QStyleHints>
+#include <QWheelEvent>
 
 #include "MGKit/Chat/ComposerDrafts.hpp"
 #include "MGUI/Controls/TerminalView.hpp"
@@ -574,30 +578,8 @@ TEST_F(Road, ATerminalTakesRandomOutputWhileTheWindowIsResized) {
 // A long chat, opened fresh at its end and at rest: the earlier messages' spinner, far above the
 // viewport, does not turn (it kept the window drawing frames for nobody).
 TEST_F(ThreadedRoad, ALongChatAtRestTurnsNoSpinnerFarAboveTheViewport) {
-    ASSERT_NO_FATAL_FAILURE(openWindow());
-    window_->resize(1100, 640);
-    // More turns than a page holds.
-    constexpr int turnCount = 36;
-    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(longChatScript(turnCount)));
-    const auto repo = gitRepository(box_.path() + "/gecko");
-    await(host_->addProject(repo.toStdString()));
-    ASSERT_TRUE(spinUntil([&] { return host_->workspaces().size() == 1; }));
-    const auto workspace = host_->workspaces().begin()->second;
-    const auto chatId = await(host_->createSession(workspace.id, "scripted", std::nullopt)).id;
-    ASSERT_NO_FATAL_FAILURE(playTurns(chatId, turnCount));
-    // Opened as a person comes back to it: in a fresh app, not grown turn by turn in this one.
-    closeWindow();
-    ASSERT_NO_FATAL_FAILURE(openWindow());
-    window_->resize(1100, 640);
-    ASSERT_TRUE(click("workspace-row-main"));
-    const auto chat = WorkspaceTab::session(chatId);
-    ASSERT_TRUE(spinUntil([&] { return screen() != nullptr; }));
-    screen()->select(QStringLiteral("session:") + QString::fromStdString(chatId));
-    mgkit::ChatTranscriptModel* model = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        model = transcriptOf(chat);
-        return model && !model->isLoading() && model->hasEarlier() && !model->pacer().isStepping();
-    }, 30s)) << (model ? model->rowCount() : -1) << " rows";
+    auto* model = openLongChat(36, 1);
+    ASSERT_NE(model, nullptr);
     auto* flick = shown("chat-transcript");
     ASSERT_NE(flick, nullptr);
     std::vector<QQuickItem*> spinners;
@@ -656,6 +638,132 @@ TEST_F(ThreadedRoad, AChatAtRestStopsTheComposersCaretBlinkingUntilTheNextKey) {
     }, 10s));
     EXPECT_FALSE(app_->caretRest()->resting());
     EXPECT_GE(framesOver(2000ms), 2) << "the caret does not blink after the key";
+}
+
+// What each frame shows of the transcript: read at the frame's sync, where the GUI thread waits
+// for the render thread, so it is that frame's scene and not one the GUI thread moved on from.
+// Counts the frames that stood a parked row's stand-in (drawn blank) inside the viewport.
+class ParkedRowsSeen {
+public:
+    explicit ParkedRowsSeen(QQuickWindow* window, QQuickItem* flick) : flick_(flick) {
+        std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+            if (std::string_view(item->metaObject()->className()) == "mgui::TranscriptRowStack") return item;
+            for (auto* c : item->childItems())
+                if (auto* found = find(c)) return found;
+            return nullptr;
+        };
+        stack_ = find(flick);
+        EXPECT_NE(stack_, nullptr);
+        connection_ = QObject::connect(window, &QQuickWindow::beforeSynchronizing, &context_, [this] { look(); },
+                                       Qt::DirectConnection);
+    }
+    ~ParkedRowsSeen() { QObject::disconnect(connection_); }
+    int frames() const {
+        std::lock_guard lock(mutex_);
+        return frames_;
+    }
+    // The frames that showed a parked row, and the first of them.
+    std::string seen() const {
+        std::lock_guard lock(mutex_);
+        if (blankFrames_ == 0) return {};
+        return std::to_string(blankFrames_) + " of " + std::to_string(frames_) + " frames, at most " + std::to_string(most_) +
+               " rows; first: " + first_;
+    }
+
+private:
+    void look() {
+        if (!stack_) return;
+        const QRectF view(0, 0, flick_->width(), flick_->height());
+        int inView = 0;
+        std::string where;
+        // The stack's rows are its children: the parked ones stand as bare items marked so.
+        for (auto* row : stack_->childItems()) {
+            if (!row->property("parked").toBool() || !row->isVisible() || row->height() <= 0) continue;
+            const auto r = row->mapRectToItem(flick_, QRectF(0, 0, row->width(), row->height()));
+            if (r.bottom() <= view.top() || r.top() >= view.bottom()) continue;
+            ++inView;
+            where += " y " + std::to_string(int(r.top())) + " h " + std::to_string(int(r.height())) + ";";
+        }
+        if (inView > 0) {
+            where += " (contentY " + std::to_string(int(flick_->property("contentY").toDouble())) + " of " +
+                     std::to_string(int(flick_->property("contentHeight").toDouble())) + ")";
+        }
+        std::lock_guard lock(mutex_);
+        ++frames_;
+        if (inView == 0) return;
+        if (blankFrames_++ == 0) first_ = "frame " + std::to_string(frames_) + ":" + where;
+        most_ = std::max(most_, inView);
+    }
+
+    QQuickItem* flick_;
+    QQuickItem* stack_ = nullptr;
+    QObject context_;
+    QMetaObject::Connection connection_;
+    mutable std::mutex mutex_;
+    int frames_ = 0, blankFrames_ = 0, most_ = 0;
+    std::string first_;
+};
+
+// Read back through a long chat with the wheel, earlier pages coming in: no frame stands a
+// parked row in the viewport, whether the wheel alone turns, the window is resized while a
+// page comes in, or the chat streams a turn meanwhile (read back from the end its prompt took
+// the view to).
+TEST_F(ThreadedRoad, NoFrameShowsAParkedRowInTheViewportAsEarlierPagesComeIn) {
+    auto* model = openLongChat(54, 2);
+    ASSERT_NE(model, nullptr);
+    auto* flick = shown("chat-transcript");
+    ASSERT_NE(flick, nullptr);
+    ParkedRowsSeen seen(window_, flick);
+    const QSize sizes[] = {{1100, 640}, {900, 760}, {1250, 560}};
+    int resizes = 0;
+    // The wheel turned up, two notches a step as a quick hand turns it, until `pages` earlier pages
+    // came in.
+    QElapsedTimer clock;
+    clock.start();
+    // Paused, the page asked for, just below the first row: the view then holds the first row at
+    // its top, which brings what was above the viewport into it.
+    auto readBack = [&](int pages, bool resizing, bool pausesNearTheTop = false) {
+        for (int page = 0; page < pages; ++page) {
+            ASSERT_TRUE(model->hasEarlier()) << "the chat has no page left";
+            const int rows = model->rowCount();
+            // Past the page's coming in, on through a screenful of it.
+            int after = -1;
+            const bool read = spinUntil([&] {
+                const QPointF at = flick->mapToScene(QPointF(flick->width() / 2, flick->height() / 2));
+                QWheelEvent wheel(at, window_->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                // Stamped as the display stamps it: the view's scroll speed is the wheel's over time.
+                wheel.setTimestamp(ulong(clock.elapsed()));
+                if (!(pausesNearTheTop && after < 0 && flick->property("contentY").toDouble() < 500))
+                    QCoreApplication::sendEvent(window_, &wheel);
+                // Resized while the page comes in: from the viewport's last screenfuls to a few
+                // steps after the page's rows came.
+                if (resizing && (after < 0 ? flick->property("contentY").toDouble() < 2 * flick->height() : after < 6))
+                    window_->resize(sizes[++resizes % std::size(sizes)]);
+                mgkit::testing::spinFor(16ms);
+                if (after < 0 && model->rowCount() > rows) after = 0;
+                return after >= 0 && ++after > 20;
+            }, 60s);
+            ASSERT_TRUE(read) << "page " << page << " did not come in: " << model->rowCount() << " rows";
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(readBack(2, false));
+    EXPECT_EQ(seen.seen(), "") << "the wheel alone";
+    ASSERT_NO_FATAL_FAILURE(readBack(1, true));
+    window_->resize(sizes[0]);
+    EXPECT_GT(resizes, 0);
+    EXPECT_EQ(seen.seen(), "") << "resized while a page came in";
+    await(host_->prompt(chatId_, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Write it up"}}}));
+    ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chatId_).activity == mgkit::AgentActivity::Working; }));
+    ASSERT_NO_FATAL_FAILURE(readBack(1, false, true));
+    EXPECT_EQ(host_->sessions().at(chatId_).activity, mgkit::AgentActivity::Working) << "the turn ended before the page came in";
+    // Once more from the end, as the jump to the latest row takes the reader there.
+    ASSERT_TRUE(click("jump-to-latest"));
+    ASSERT_TRUE(spinUntil([&] { return model->isPinnedToBottom(); }));
+    ASSERT_NO_FATAL_FAILURE(readBack(1, false, true));
+    EXPECT_EQ(seen.seen(), "") << "while the chat streamed";
+    EXPECT_GT(seen.frames(), 100);
+    shot("road-19-read-back");
 }
 
 } // namespace
