@@ -430,7 +430,7 @@ void ChatTranscriptModel::refresh() {
     refreshing_ = true;
     // A prompt queued or taken in moves the view to the bottom, where the queue shows.
     const int queued = queuedPromptCount();
-    if (queuedCount_ && *queuedCount_ != queued) emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom);
+    if (queuedCount_ && *queuedCount_ != queued) emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom, 0);
     queuedCount_ = queued;
     int guard = 0;
     do {

@@ -273,7 +273,7 @@ signals:
     void motionChanged();
     void rowsTopChanged();
     // `offset`: how far below the viewport's top the row's top stands (for `AnchorTop`).
-    void scrollRequested(const QString& rowId, int anchor, qreal offset = 0);
+    void scrollRequested(const QString& rowId, int anchor, qreal offset);
     void openSubagentRequested(const QString& subagentId);
     void forked(const QString& sessionId);
     void replyRequested(const QString& quote);

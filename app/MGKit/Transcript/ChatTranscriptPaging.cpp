@@ -60,7 +60,7 @@ void ChatTranscriptModel::begin() {
     // A chat not held yet shows "Loading chat…" until its newest page arrives.
     if (!host_->journals().contains(sessionId_)) host_->loadJournal(sessionId_);
     if (state_.isSettling) {
-        emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom);
+        emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom, 0);
         settleTimer_ = after(settleDuration, [this] {
             settleTimer_.reset();
             state_.isSettling = false;
@@ -148,7 +148,7 @@ void ChatTranscriptModel::takeUpJournal() {
     // A new prompt at the end scrolls to the bottom, also when the user had scrolled up.
     if (!nowJ.empty() && std::optional(nowJ.back().seq) != lastBefore &&
         std::holds_alternative<mg_proto::domain::journal::UserPrompt>(nowJ.back().body))
-        emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom);
+        emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom, 0);
     refresh();
     takeUpTimer_ = after(journalPoll, [this] { takeUpJournal(); });
 }
@@ -247,7 +247,7 @@ void ChatTranscriptModel::showIn(std::int64_t seq, std::span<const ChatEntry> en
     state_.revealedRowId = rowId;
     state_.isRevealSettling = true;
     refresh();
-    emit scrollRequested(QString::fromStdString(rowId), AnchorCenter);
+    emit scrollRequested(QString::fromStdString(rowId), AnchorCenter, 0);
     const int generation = ++revealGeneration_;
     revealTimer_ = after(revealSettleDuration, [this, generation] {
         if (generation != revealGeneration_) return;

@@ -54,9 +54,9 @@ void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, q
             state_.isNearTop = false;
             holdEarlierAnchor();
         } else if (state_.isRevealSettling && state_.revealedRowId) {
-            emit scrollRequested(QString::fromStdString(*state_.revealedRowId), AnchorCenter);
+            emit scrollRequested(QString::fromStdString(*state_.revealedRowId), AnchorCenter, 0);
         } else if ((state_.isSettling || state_.isAtBottom) && !state_.isPinnedToBottom()) {
-            emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom);
+            emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom, 0);
         }
     }
     if (parkingChanged) {
@@ -115,7 +115,7 @@ void ChatTranscriptModel::holdEarlierAnchor() {
 void ChatTranscriptModel::jumpToLatest() {
     state_.isAtBottom = true;
     refresh();
-    emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom);
+    emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom, 0);
 }
 
 void ChatTranscriptModel::unpin() {
