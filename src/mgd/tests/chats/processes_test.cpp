@@ -86,10 +86,18 @@ TEST_F(Processes, MessagesAreJournaledInTheOrderTheAgentWroteThem) {
                        }),
                        json::Value(json::Array{}),
                    })}});
-    agent(script);
+    auto& a = agent(script);
     auto chat = create("scripted");
     prompt(chat.id, "first");
     prompt(chat.id, "second");
+    // Both prompts reach the agent before it answers the first (a prompt's answer comes before the
+    // daemon has sent it on): the text written after that answer is the second's.
+    ASSERT_TRUE(eventually([&] {
+        std::size_t sent = 0;
+        for (const auto& e : a.events("received"))
+            sent += json::to_text(e).find("session/prompt") != std::string::npos;
+        return sent == 2;
+    }));
     std::ofstream(go) << "go";
     follow([&] { return turns_ended(chat.id) == 2; });
     EXPECT_EQ(outline(journals[chat.id]),
