@@ -625,12 +625,13 @@ TEST_F(Schedules, ARunTheStopCutStoresNoErrorAndADueOneRunsAtTheNextStart) {
         write_file(slow / "open", "");
     });
 
-    ASSERT_TRUE(testing::eventually([&] { return stored(due.id).lastRunSessionId.has_value(); }, std::chrono::seconds(60)))
-        << "the cut run did not run at the next start";
+    // The run is recorded as it starts, its next time once the pass is through with it.
+    ASSERT_TRUE(testing::eventually([&] {
+        const auto s = stored(due.id);
+        return s.lastRunSessionId && s.nextRunAt && *s.nextRunAt > store::now();
+    }, std::chrono::seconds(60))) << "the cut run did not run at the next start, or its next time is not ahead";
     const auto ran = stored(due.id);
     EXPECT_FALSE(ran.lastError);
-    ASSERT_TRUE(ran.nextRunAt);
-    EXPECT_GT(*ran.nextRunAt, store::now());
     auto db = host_store(host);
     const auto chat = db.require<dom::AgentSession>(store::Table::Sessions, *ran.lastRunSessionId);
     const auto ws = db.require<dom::Workspace>(store::Table::Workspaces, *chat.workspaceId);
