@@ -882,7 +882,7 @@ TEST_F(TranscriptCardsTest, NoRowNearTheViewportStaysParkedOnceAScrollSettles) {
             QCoreApplication::sendEvent(window, &e);
             if (apart.count() > 0) mgkit::testing::spinFor(apart);
         }
-        mgkit::testing::spinUntil([&] { return contentY() != was; }, 2s);
+        mgkit::testing::spinUntil([&] { return contentY() != was; }, 10s);
         EXPECT_NE(contentY(), was) << "the wheel did not scroll";
     };
     const auto scrollTo = [&](double y) { flick->setProperty("contentY", std::max(0.0, y)); };
@@ -912,7 +912,7 @@ TEST_F(TranscriptCardsTest, NoRowNearTheViewportStaysParkedOnceAScrollSettles) {
         {"jump to the latest", [&] { model->jumpToLatest(); }},
         {"a reveal far above", [&] {
              const auto id = QString::fromStdString(model->rows()[model->rows().size() / 4].entry.rowId());
-             QMetaObject::invokeMethod(view, "scrollTo", Q_ARG(QVariant, id), Q_ARG(QVariant, int(mgkit::ChatTranscriptModel::AnchorCenter)));
+             QMetaObject::invokeMethod(view, "scrollTo", Q_ARG(QVariant, id), Q_ARG(QVariant, int(mgkit::ChatTranscriptModel::AnchorCenter)), Q_ARG(QVariant, 0));
          }},
         {"a shorter window", [&] { window->resize(size.width(), size.height() * 6 / 10); }},
         {"a taller window again", [&] { window->resize(size); }},

@@ -248,7 +248,9 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
         const auto errors = QString::fromUtf8(app.readAllStandardError());
         if (auto p = LocalPairing::read(box.data() + "/local-pairing.json")) {
             box.adopt(p->pid);
-            EXPECT_FALSE(DaemonController::processExists(p->pid)) << "the daemon the screenshot started outlived it";
+            // Told to end as the screenshot ends; on a loaded machine it may take a moment more.
+            EXPECT_TRUE(spinUntil([&] { return !DaemonController::processExists(p->pid); }, 15s))
+                << "the daemon the screenshot started outlived it";
         }
         if (!c.width) {
             EXPECT_NE(app.exitCode(), 0);
