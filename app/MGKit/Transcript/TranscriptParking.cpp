@@ -115,6 +115,11 @@ void TranscriptParking::parkAboveEnd() {
     }
 }
 
+// Within the distance at which an earlier page is asked for.
+bool TranscriptParking::nearFirstRow(double top) const noexcept {
+    return top - rowsTop_ < TranscriptScrollState::nearTopDistance;
+}
+
 bool TranscriptParking::scrolled(double visibleTop) {
     visibleTop_ = visibleTop;
     if (mode_ == Mode::view && (std::abs(visibleTop - passTop_) >= 0.5 * viewportHeight || (nearFirstRow(visibleTop) && !nearFirstRow(passTop_))))
@@ -126,10 +131,6 @@ bool TranscriptParking::scrolled(double visibleTop) {
 // here yet: the pass of that moment judges every row against a viewport where it is not. Once
 // the page's rows are measured, the settling judges them again; waiting for half a viewport more
 // of scrolling left the rows in view parked.
-bool TranscriptParking::nearFirstRow(double top) const noexcept {
-    return top - rowsTop_ < TranscriptScrollState::nearTopDistance;
-}
-
 bool TranscriptParking::isSettleDue() const noexcept {
     return mode_ == Mode::view && viewportHeight > 0 &&
            (visibleTop_ != passTop_ || placesMoved_ || viewportHeight != passViewport_);
@@ -157,8 +158,8 @@ bool TranscriptParking::parkAroundView() {
     passTop_ = top;
     passViewport_ = v;
     placesMoved_ = false;
-    // Near the first row every row above is kept: an earlier page coming in there has the view
-    // hold the first row at its top, which brings the rows above into view at once.
+    // Near the first row every row above is kept: the earlier page asked for there comes in
+    // above, and a move up meets those rows before any pass could build them.
     const double keepFrom = nearFirstRow(top) ? -std::numeric_limits<double>::infinity() : top - v, keepTo = top + 2 * v;
     const double farFrom = top - 3 * v, farTo = top + 4 * v;
     bool changed = false;
