@@ -315,7 +315,8 @@ NewWorktree add_worktree(const fs::path& repository, std::string_view branch, st
         std::lock_guard adding(worktree_adding(repository));
         git(repository, args);
     } catch (const std::exception&) {
-        if (made.new_branch) {
+        // A locked worktree's caller has noted the create, and its undo deletes the branch.
+        if (made.new_branch && lock.empty()) {
             try {
                 git(repository, {"branch", "-D", "--", std::string(branch)});
             } catch (const std::exception& e) {

@@ -104,7 +104,8 @@ std::vector<std::string> head_files(const std::filesystem::path& dir);
 // A worktree at worktree_path(repository, branch): the existing local branch; else a new branch
 // tracking the remote branch of that name (origin first); else a new branch at `base`.
 // `checkout` false leaves the files unwritten. A branch made for a worktree git then refused is
-// deleted again. A `lock` reason keeps the worktree locked with it from git's first step on.
+// deleted again, unless a `lock` reason is given: that keeps the worktree locked with it from
+// git's first step on, and leaves what a refused add made to the caller's undo.
 NewWorktree add_worktree(const std::filesystem::path& repository, std::string_view branch, std::string_view base,
                          bool checkout, std::string_view lock = {});
 // The commit add_worktree would make a new `branch` at (the remote branch's, else `base`'s);

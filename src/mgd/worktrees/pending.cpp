@@ -139,60 +139,147 @@ std::map<std::string, HeadEntry> head_entries(const std::string& listing) {
     return entries;
 }
 
+using Git = std::function<std::string(const git::Args&)>;
+
+std::string file_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The name a copy-on-write probe of the folder takes (`.mg-clone-probe-<pid>-<n>`, at its top).
+bool probe_name(const std::string& path) {
+    constexpr std::string_view prefix = ".mg-clone-probe-";
+    return path.starts_with(prefix) && path.size() > prefix.size() &&
+           path.find_first_not_of("0123456789-", prefix.size()) == std::string::npos;
+}
+
+// The first of `paths` (files of `folder`) that the create did not write as it is: a file `held`
+// does not list, a link whose target is not its blob, a file whose bytes are neither its blob nor
+// a start of it (git and the copies write a file in place, so a cut leaves the first part of it)
+// or whose executable bit is not its mode's. A probe of copy-on-write clones is a start of the
+// common `HEAD` file. Blobs are read through `with`, files hashed as they are, no filter run.
+std::optional<std::string> first_not_written(const Git& with, const fs::path& folder, const fs::path& common,
+                                             const std::map<std::string, HeadEntry>& held,
+                                             const std::vector<std::string>& paths) {
+    const auto start_of = [](const std::string& part, const std::string& whole) {
+        return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+    };
+    std::vector<std::string> files;
+    for (const auto& path : paths) {
+        std::error_code ec;
+        const auto status = fs::symlink_status(folder / path, ec);
+        auto it = held.find(path);
+        if (it == held.end()) {
+            if (probe_name(path) && status.type() == fs::file_type::regular &&
+                start_of(file_bytes(folder / path), file_bytes(common / "HEAD")))
+                continue;
+            return path;
+        }
+        if (it->second.mode == "120000") {
+            // A link's blob is its target.
+            if (status.type() != fs::file_type::symlink) return path;
+            const auto target = fs::read_symlink(folder / path, ec);
+            if (ec || with({"cat-file", "blob", it->second.blob}) != target.native()) return path;
+            continue;
+        }
+        if (status.type() != fs::file_type::regular || it->second.mode.rfind("100", 0) != 0) return path;
+        const bool executable = (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
+        if (executable != (it->second.mode == "100755")) return path;
+        files.push_back(path);
+    }
+    constexpr std::size_t per_run = 256;
+    for (std::size_t at = 0; at < files.size(); at += per_run) {
+        git::Args hash{"hash-object", "--no-filters", "--"};
+        const auto end = std::min(files.size(), at + per_run);
+        for (std::size_t i = at; i < end; ++i) hash.push_back((folder / files[i]).string());
+        std::istringstream ids(with(hash));
+        std::string id;
+        for (std::size_t i = at; i < end; ++i) {
+            const auto& blob = held.at(files[i]).blob;
+            if (!std::getline(ids, id)) return files[i];
+            if (id != blob && !start_of(file_bytes(folder / files[i]), with({"cat-file", "blob", blob})))
+                return files[i];
+        }
+    }
+    return std::nullopt;
+}
+
 // The first path in the create's worktree that the create did not make as it is: a file its HEAD
-// does not hold, one whose bytes are not HEAD's (git's index may not have been written, so a file
-// is judged by its content, never by its name), a change to one the index holds, or a change
-// staged. Files of HEAD that are missing (a checkout cut short) are the create's. Read through
-// the worktree's git folder `admin`: a cut removal may have taken the folder's `.git`.
+// does not hold, one whose bytes are not HEAD's nor a start of them (git's index may not have
+// been written, so a file is judged by its content, never by its name), a change to one the index
+// holds that is not such a write, or a change staged. Files of HEAD that are missing (a checkout
+// cut short) are the create's. With no HEAD yet (an add cut before it set one) every file is
+// another's. Read through the worktree's git folder `admin`: a cut removal may have taken the
+// folder's `.git`.
 std::optional<std::string> path_not_made(const Create& create, const fs::path& admin) {
     if (only_git_file(create.folder)) return std::nullopt; // cut before its HEAD was set, or emptied
     const git::Args through{"--git-dir=" + admin.string(), "--work-tree=" + create.folder.string()};
-    auto with = [&](const git::Args& args) {
+    const Git with = [&](const git::Args& args) {
         auto all = through;
         all.insert(all.end(), args.begin(), args.end());
         return git::blocking::git_with_codes(create.folder, all, {});
     };
-    const auto held = head_entries(with({"ls-tree", "-r", "-z", "--full-tree", "HEAD"}));
+    std::map<std::string, HeadEntry> held;
+    try {
+        held = head_entries(with({"ls-tree", "-r", "-z", "--full-tree", "HEAD"}));
+    } catch (const git::GitError& e) {
+        if (!e.exit_code()) throw; // ended by a signal: no answer
+        std::error_code ec;
+        for (fs::directory_iterator it(create.folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename() != ".git") return it->path().filename().string();
+        return std::nullopt;
+    }
     std::string out = with({"--no-optional-locks", "status", "--porcelain=v1", "-z", "--untracked-files=all",
                             "--ignored=matching", "--no-renames"});
-    // Unindexed files HEAD holds, compared after the listing by their content.
-    std::vector<std::string> unindexed_files;
+    // Files judged by their content after the listing: unindexed ones, and ones the index holds
+    // whose bytes differ from it.
+    std::vector<std::string> files;
     for (const auto& entry : nul_separated(out)) {
         if (entry.size() < 4) continue;
         const char staged = entry[0], worktree = entry[1];
         std::string path = entry.substr(3);
         const bool unindexed = (staged == '?' && worktree == '?') || (staged == '!' && worktree == '!');
         if (!unindexed) {
-            if ((worktree != ' ' && worktree != 'D') || (staged != ' ' && staged != 'D')) return path;
+            if (staged == ' ' && worktree == 'M') files.push_back(std::move(path));
+            else if ((worktree != ' ' && worktree != 'D') || (staged != ' ' && staged != 'D')) return path;
             continue;
         }
-        auto it = held.find(path);
-        if (it == held.end()) return path;
-        std::error_code ec;
-        const auto type = fs::symlink_status(create.folder / path, ec).type();
-        if (it->second.mode == "120000") {
-            // A link's blob is its target.
-            if (type != fs::file_type::symlink) return path;
-            const auto target = fs::read_symlink(create.folder / path, ec);
-            if (ec || with({"cat-file", "blob", it->second.blob}) != target.native()) return path;
-        } else if (type != fs::file_type::regular || it->second.mode.rfind("100", 0) != 0) {
-            return path;
-        } else {
-            unindexed_files.push_back(std::move(path));
+        files.push_back(std::move(path));
+    }
+    return first_not_written(with, create.folder, admin.parent_path().parent_path(), held, files);
+}
+
+// Whether the folder of the create, which git neither lists nor keeps a git folder of, holds only
+// what a cut `git worktree add` of it leaves when git removed its own git folder first: files of
+// the commit it checks out (or their starts) and a `.git` file naming a git folder of this
+// repository's that is gone.
+bool only_a_cut_adds(const Create& create) {
+    std::string commit = create.branch_existed ? "refs/heads/" + create.branch : create.start;
+    if (commit.empty()) return false;
+    const fs::path common(git::blocking::git(create.repository, {"rev-parse", "--path-format=absolute", "--git-common-dir"}));
+    const Git with = [&](const git::Args& args) { return git::blocking::git_with_codes(create.repository, args, {}); };
+    std::map<std::string, HeadEntry> held;
+    try {
+        held = head_entries(with({"ls-tree", "-r", "-z", "--full-tree", commit}));
+    } catch (const git::GitError& e) {
+        if (!e.exit_code()) throw;
+        return false;
+    }
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(create.folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto type = it->symlink_status(ec).type();
+        const auto path = it->path().lexically_relative(create.folder).generic_string();
+        if (path == ".git") {
+            std::string text = file_bytes(it->path());
+            if (type != fs::file_type::regular || !text.starts_with("gitdir: ")) return false;
+            const fs::path named(git::trim(text.substr(8)));
+            if (normal(named.parent_path()) != normal(common / "worktrees") || lstat_exists(named)) return false;
+        } else if (type != fs::file_type::directory) {
+            files.push_back(path);
         }
     }
-    // Hashed as they are, no filter run: a file is the create's only when it is HEAD's blob.
-    constexpr std::size_t per_run = 256;
-    for (std::size_t at = 0; at < unindexed_files.size(); at += per_run) {
-        git::Args hash{"hash-object", "--no-filters", "--"};
-        const auto end = std::min(unindexed_files.size(), at + per_run);
-        for (std::size_t i = at; i < end; ++i) hash.push_back((create.folder / unindexed_files[i]).string());
-        std::istringstream ids(with(hash));
-        std::string id;
-        for (std::size_t i = at; i < end; ++i)
-            if (!std::getline(ids, id) || id != held.at(unindexed_files[i]).blob) return unindexed_files[i];
-    }
-    return std::nullopt;
+    return !ec && !first_not_written(with, create.folder, common, held, files);
 }
 
 // A commit of the create's worktree that only its HEAD or HEAD's log reaches (one made on a
@@ -229,9 +316,9 @@ std::optional<std::string> commit_only_there(const Create& create, const fs::pat
     return own;
 }
 
-// Removes the create's worktree, what is in it having been checked: by git when git lists it,
-// else (an add cut before it wrote the worktree's record whole) its `.git` file, its then empty
-// folder and its git folder.
+// Removes the create's worktree, what is in it having been checked: by git when git lists it and
+// takes it, else (an add cut before it wrote the worktree's record whole) its `.git` file, its
+// then empty folder and its git folder.
 void remove_worktree(const Create& create, const fs::path& admin, bool listed) {
     std::error_code ec;
     if (listed) {
@@ -240,8 +327,18 @@ void remove_worktree(const Create& create, const fs::path& admin, bool listed) {
             fs::remove_all(create.folder, ec);
             if (ec) throw fs::filesystem_error("removing a worktree's folder failed", create.folder, ec);
         }
-        git::blocking::git(create.repository, {"worktree", "remove", "--force", "--force", "--", git::path_text(create.folder)});
-        return;
+        try {
+            git::blocking::git(create.repository, {"worktree", "remove", "--force", "--force", "--", git::path_text(create.folder)});
+            return;
+        } catch (const git::GitError& e) {
+            // Git refuses a worktree whose git folder a cut add left half written; what is in the
+            // folder has been checked, so it goes as a whole.
+            if (!e.exit_code()) throw;
+            log()->info("git could not remove a stopped create's worktree; removing it by hand path={} error={}",
+                        create.folder.string(), e.what());
+            fs::remove_all(create.folder, ec);
+            if (ec) throw fs::filesystem_error("removing a worktree's folder failed", create.folder, ec);
+        }
     }
     fs::remove(create.folder / ".git", ec);
     if (fs::is_directory(create.folder, ec) && fs::is_empty(create.folder, ec)) fs::remove(create.folder, ec);
@@ -293,15 +390,47 @@ std::optional<Create> read_note(const fs::path& note) {
     const auto* folder = v.find("folder");
     const auto* branch = v.find("branch");
     const auto* existed = v.find("branchExisted");
-    const auto* lock = v.find("lock");
-    const auto* start = v.find("start");
     if (!repository || !repository->is_string() || !folder || !folder->is_string() || !branch ||
         !branch->is_string() || !existed || !existed->is_bool())
         return std::nullopt;
     Create c{repository->as_string(), folder->as_string(), branch->as_string(), existed->as_bool(), note, {}};
-    if (lock && lock->is_string()) c.lock = lock->as_string();
-    if (start && start->is_string()) c.start = start->as_string();
+    if (const auto* lock = v.find("lock"); lock && lock->is_string()) c.lock = lock->as_string();
+    if (const auto* start = v.find("start"); start && start->is_string()) c.start = start->as_string();
+    const auto flag = [&](const char* name) {
+        const auto* value = v.find(name);
+        return value && value->is_bool() && value->as_bool();
+    };
+    c.worktree_undone = flag("worktreeUndone");
+    c.branch_deleted = flag("branchDeleted");
     return c;
+}
+
+std::string note_text(const Create& c) {
+    return json::to_text(json::Value::object({{"repository", json::Value(git::path_text(c.repository))},
+                                              {"folder", json::Value(git::path_text(c.folder))},
+                                              {"branch", json::Value(c.branch)},
+                                              {"branchExisted", json::Value(c.branch_existed)},
+                                              {"lock", json::Value(c.lock)},
+                                              {"start", json::Value(c.start)},
+                                              {"worktreeUndone", json::Value(c.worktree_undone)},
+                                              {"branchDeleted", json::Value(c.branch_deleted)}}));
+}
+
+// A note's rewrite is written beside it and renamed over it: a cut leaves the one or the other.
+constexpr std::string_view rewrite_suffix = ".next";
+
+// Notes a step of the undo as done.
+void note_done(Create& c, bool Create::* step) {
+    if (c.*step) return;
+    c.*step = true;
+    const fs::path next = c.note.native() + std::string(rewrite_suffix);
+    int fd = ::open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "writing " + next.string());
+    auto ec = os::descriptors::write_all(fd, note_text(c));
+    if (!ec && ::fsync(fd) != 0) ec = std::error_code(errno, std::generic_category());
+    ::close(fd);
+    if (!ec) fs::rename(next, c.note, ec);
+    if (ec) throw std::system_error(ec, "writing " + c.note.string());
 }
 
 // The notes of the creates running in this process. A second create of a folder is refused while
@@ -345,9 +474,10 @@ std::optional<fs::path> checked_out_elsewhere(const Create& create) {
 }
 
 // Deletes the branch the create made, and only that one: still where the create started it, with
-// nothing of its own. A branch of that name made again since (a person's) is left alone.
-Undone delete_branch_made(const Create& create) {
-    if (create.branch_existed || !git::blocking::branch_exists(create.repository, create.branch) ||
+// nothing of its own, and not deleted by an earlier undo. A branch of that name made again since
+// (a person's) is left alone.
+Undone delete_branch_made(Create& create) {
+    if (create.branch_existed || create.branch_deleted || !git::blocking::branch_exists(create.repository, create.branch) ||
         registered_branch(create.repository, create.folder))
         return {Outcome::cleared};
     const std::string tip = git::blocking::git(create.repository, {"rev-parse", "--verify", "refs/heads/" + create.branch});
@@ -365,6 +495,7 @@ Undone delete_branch_made(const Create& create) {
         return {Outcome::failed, fmt::format("its branch '{}' is checked out at '{}'", create.branch, git::path_text(*other))};
     }
     git::blocking::git(create.repository, {"branch", "-D", "--", create.branch});
+    note_done(create, &Create::branch_deleted);
     return {Outcome::cleared};
 }
 
@@ -375,56 +506,70 @@ Undone kept_unlocked(const Create& create, const fs::path& admin) {
     return {Outcome::kept};
 }
 
+// Takes what git made of the create's worktree, or says why it is kept.
+std::optional<Undone> undo_worktree(const Create& create) {
+    auto found = registered_at(create.repository, create.folder);
+    const bool missing = !lstat_exists(create.folder);
+    if (auto admin = admin_of(create)) {
+        // Locked with the create's own reason: its worktree, at whatever moment it was cut.
+        if (auto commit = commit_only_there(create, *admin)) {
+            log()->warn("the worktree a stopped create left holds a commit no branch holds; left alone path={} "
+                        "commit={}",
+                        create.folder.string(), *commit);
+            return kept_unlocked(create, *admin);
+        }
+        if (!missing) {
+            if (auto other = path_not_made(create, *admin)) {
+                log()->warn("the worktree a stopped create left holds what the create did not make; left alone "
+                            "path={} file={}",
+                            create.folder.string(), *other);
+                return kept_unlocked(create, *admin);
+            }
+        }
+        remove_worktree(create, *admin, found.has_value());
+        log()->info("removed a worktree a stopped create left path={}", create.folder.string());
+    } else if (found && missing && !found->lock && found->branch == create.branch) {
+        // Its lock went first in a cut removal: a record of a folder that is gone, with
+        // nothing in it to keep, as git's own prune would take.
+        git::blocking::git(create.repository, {"worktree", "remove", "--force", "--force", "--", git::path_text(create.folder)});
+        log()->info("removed the record of a worktree a stopped create left, its folder gone path={}",
+                    create.folder.string());
+    } else if (found && found->branch == create.branch) {
+        log()->warn("the worktree at the folder of a stopped create is not the one it made (a person's); left "
+                    "alone path={}",
+                    create.folder.string());
+        return Undone{Outcome::kept};
+    } else if (found) {
+        log()->warn("a worktree on another branch is at the folder of a stopped create; left alone path={}",
+                    create.folder.string());
+        return Undone{Outcome::kept};
+    } else if (!missing) {
+        // Git makes the folder before it registers the worktree; only an empty one is ours, or
+        // what git's own cleanup of a cut add left of it.
+        std::error_code ec;
+        if (fs::is_directory(create.folder, ec) && fs::is_empty(create.folder, ec)) {
+            fs::remove(create.folder, ec);
+        } else if (fs::is_directory(create.folder, ec) && only_a_cut_adds(create)) {
+            fs::remove_all(create.folder, ec);
+            if (ec) throw fs::filesystem_error("removing a worktree's folder failed", create.folder, ec);
+            log()->info("removed what a stopped create's git left of its folder path={}", create.folder.string());
+        } else {
+            log()->warn("the folder of a stopped create holds files; left alone path={}", create.folder.string());
+        }
+    }
+    return std::nullopt;
+}
+
 // clear() without the claim: begin() clears a note that a start could not, under its own claim.
-Undone undo(app::App& app, const Create& create) {
+Undone undo(app::App& app, Create create) {
     try {
         if (recorded(app, create.folder)) {
             // Recorded, then cut before its lock and note went.
             if (!unlock_if_ours(create)) return {Outcome::failed};
         } else {
-            auto found = registered_at(create.repository, create.folder);
-            const bool missing = !lstat_exists(create.folder);
-            if (auto admin = admin_of(create)) {
-                // Locked with the create's own reason: its worktree, at whatever moment it was cut.
-                if (auto commit = commit_only_there(create, *admin)) {
-                    log()->warn("the worktree a stopped create left holds a commit no branch holds; left alone path={} "
-                                "commit={}",
-                                create.folder.string(), *commit);
-                    return kept_unlocked(create, *admin);
-                }
-                if (!missing) {
-                    if (auto other = path_not_made(create, *admin)) {
-                        log()->warn("the worktree a stopped create left holds what the create did not make; left alone "
-                                    "path={} file={}",
-                                    create.folder.string(), *other);
-                        return kept_unlocked(create, *admin);
-                    }
-                }
-                remove_worktree(create, *admin, found.has_value());
-                log()->info("removed a worktree a stopped create left path={}", create.folder.string());
-            } else if (found && missing && !found->lock && found->branch == create.branch) {
-                // Its lock went first in a cut removal: a record of a folder that is gone, with
-                // nothing in it to keep, as git's own prune would take.
-                git::blocking::git(create.repository,
-                                   {"worktree", "remove", "--force", "--force", "--", git::path_text(create.folder)});
-                log()->info("removed the record of a worktree a stopped create left, its folder gone path={}",
-                            create.folder.string());
-            } else if (found && found->branch == create.branch) {
-                log()->warn("the worktree at the folder of a stopped create is not the one it made (a person's); left "
-                            "alone path={}",
-                            create.folder.string());
-                return {Outcome::kept};
-            } else if (found) {
-                log()->warn("a worktree on another branch is at the folder of a stopped create; left alone path={}",
-                            create.folder.string());
-                return {Outcome::kept};
-            } else {
-                // Git makes the folder before it registers the worktree; only an empty one is ours.
-                std::error_code ec;
-                if (fs::is_directory(create.folder, ec) && fs::is_empty(create.folder, ec))
-                    fs::remove(create.folder, ec);
-                else if (!missing)
-                    log()->warn("the folder of a stopped create holds files; left alone path={}", create.folder.string());
+            if (!create.worktree_undone) {
+                if (auto kept = undo_worktree(create)) return *kept;
+                note_done(create, &Create::worktree_undone);
             }
             if (auto branch = delete_branch_made(create); branch.outcome != Outcome::cleared) return branch;
             if (registered_branch(create.repository, create.folder)) return {Outcome::kept};
@@ -432,7 +577,12 @@ Undone undo(app::App& app, const Create& create) {
         drop_note(create.note);
         return {Outcome::cleared};
     } catch (const std::exception& e) {
-        log()->warn("undoing a stopped worktree create failed path={} error={}", create.folder.string(), e.what());
+        // A stop ends the git of an undo that runs as the daemon stops; the note is still there.
+        if (const auto* ended = dynamic_cast<const git::GitError*>(&e); ended && !ended->exit_code())
+            log()->info("the undo of a stopped worktree create was cut short; the next start finishes it path={} error={}",
+                        create.folder.string(), e.what());
+        else
+            log()->warn("undoing a stopped worktree create failed path={} error={}", create.folder.string(), e.what());
         return {Outcome::failed};
     }
 }
@@ -441,14 +591,7 @@ Undone undo(app::App& app, const Create& create) {
 
 std::optional<Create> begin(app::App& app, const fs::path& repository, const fs::path& folder, std::string branch,
                             std::string_view base) {
-    if (lstat_exists(folder)) return std::nullopt;
-    const bool existed = git::blocking::branch_exists(repository, branch);
-    Create c{repository, folder, std::move(branch), existed, {}, {}, {}};
-    if (!existed) c.start = git::blocking::new_branch_start(repository, c.branch, base).value_or("");
-    {
-        std::random_device random;
-        c.lock = fmt::format("mgd create {:08x}{:08x}", random(), random());
-    }
+    Create c{repository, folder, std::move(branch), false, {}, {}, {}};
     fs::create_directories(notes_dir(app));
     c.note = notes_dir(app) / fmt::format("{:016x}.json", std::hash<std::string>{}(normal(folder).string()));
     {
@@ -457,10 +600,9 @@ std::optional<Create> begin(app::App& app, const fs::path& repository, const fs:
             throw std::runtime_error(fmt::format("'{}' already exists", git::path_text(folder)));
     }
     try {
-        // Made exclusively; a note no create of this process holds is one whose undo a start
-        // could not finish: what it names is undone first, as its lock still tells its worktree.
-        int fd = ::open(c.note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST) {
+        // A note no create of this process holds is one whose undo a start could not finish:
+        // what it names is undone first, as its lock still tells its worktree.
+        if (lstat_exists(c.note)) {
             std::optional<Create> earlier;
             try {
                 earlier = read_note(c.note);
@@ -476,16 +618,26 @@ std::optional<Create> begin(app::App& app, const fs::path& repository, const fs:
                                           undone.why));
             }
             drop_note(c.note);
-            fd = ::open(c.note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         }
+        if (lstat_exists(folder)) {
+            // Git takes an empty folder, and refuses one of its worktrees in words of its own.
+            std::error_code ec;
+            if ((fs::is_directory(folder, ec) && fs::is_empty(folder, ec)) || registered_at(repository, folder)) {
+                let_go_of(c.note);
+                return std::nullopt;
+            }
+            throw std::runtime_error(fmt::format("'{}' already exists: move or delete that folder (with git worktree "
+                                                 "remove when it is a worktree), or choose another branch name",
+                                                 git::path_text(folder)));
+        }
+        c.branch_existed = git::blocking::branch_exists(repository, c.branch);
+        if (!c.branch_existed) c.start = git::blocking::new_branch_start(repository, c.branch, base).value_or("");
+        std::random_device random;
+        c.lock = fmt::format("mgd create {:08x}{:08x}", random(), random());
+        // Made exclusively: another process's create of the folder would have made it first.
+        int fd = ::open(c.note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) throw std::system_error(errno, std::generic_category(), "writing " + c.note.string());
-        auto text = json::to_text(json::Value::object({{"repository", json::Value(git::path_text(c.repository))},
-                                                       {"folder", json::Value(git::path_text(c.folder))},
-                                                       {"branch", json::Value(c.branch)},
-                                                       {"branchExisted", json::Value(c.branch_existed)},
-                                                       {"lock", json::Value(c.lock)},
-                                                       {"start", json::Value(c.start)}}));
-        if (auto ec = os::descriptors::write_all(fd, text)) {
+        if (auto ec = os::descriptors::write_all(fd, note_text(c))) {
             ::close(fd);
             drop_note(c.note);
             throw std::system_error(ec, "writing " + c.note.string());
@@ -521,7 +673,9 @@ void clear_left_over(app::App& app) {
     std::vector<fs::path> notes;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        notes.push_back(it->path());
+        // A rewrite cut before its rename: the note it was to replace is still whole.
+        if (it->path().native().ends_with(rewrite_suffix)) drop_note(it->path());
+        else notes.push_back(it->path());
     }
     for (const auto& note : notes) {
         std::optional<Create> create;

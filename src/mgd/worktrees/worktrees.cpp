@@ -192,8 +192,9 @@ Added add_noted(app::App& app, const dom::Project& project, std::string_view bra
     try {
         return {made.folder, fill(project, made.folder), made.new_branch, std::nullopt};
     } catch (...) {
-        // A half-filled worktree is worth nothing; its branch goes too when it was made here.
-        git::blocking::discard_worktree(repo, made, branch);
+        // A half-filled worktree is worth nothing; its branch goes too when it was made here. A
+        // noted create's undo takes both, noting each step.
+        if (lock.empty()) git::blocking::discard_worktree(repo, made, branch);
         throw;
     }
 }

@@ -14,8 +14,12 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
+#include <thread>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -173,6 +177,9 @@ TEST_F(Stops, GitAndItsFilterEndWithTheDaemonAndTheCutCreateIsClearedAtTheNextSt
         const std::string branch = "slow-" + std::to_string(k) + "-" + s.name;
         cut_create(project.id, branch, slow, s);
         if (HasFatalFailure()) return;
+        // An undo the stop cut short is no failure: the next start finishes it.
+        EXPECT_EQ(host->process().err().find("undoing a stopped worktree create failed"), std::string::npos)
+            << host->process().err();
         restart();
 
         // The next start cleared the half-made worktree and the branch the create made.
@@ -428,6 +435,63 @@ TEST_F(Stops, TheNextStartDeletesOnlyTheBranchTheCutCreateMade) {
     EXPECT_NE(git(repo, {"branch", "--list", "taken"}), "");
 }
 
+// A create whose checkout fails undoes itself; a SIGKILL after its undo deleted the branch the
+// create made, before the undo was through, then a person makes a branch of that name at the
+// same commit: the next start keeps it, since the undo noted the step it had done.
+TEST_F(Stops, TheNextStartKeepsABranchMadeAgainAfterACutUndoDeletedItsOwn) {
+    const fs::path slow = dir.path() / "slow";
+    slow_program(slow, "hold", "");
+    const fs::path deleted = dir.path() / "deleted";
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directories(bin);
+    // The daemon's first worktree listing after a branch was deleted waits on the gate.
+    std::ofstream(bin / "git") << "#!/bin/sh\n"
+                               << "case \" $* \" in *' worktree list '*)\n"
+                               << "  if [ -e " << quote(deleted.string()) << " ]; then\n"
+                               << "    echo \"$$ $PPID\" >> " << quote((slow / "pids").string()) << "\n"
+                               << "    read _ < " << quote((slow / "gate").string()) << "\n"
+                               << "  fi ;;\n"
+                               << "*' branch -D '*) /usr/bin/git \"$@\" && : > " << quote(deleted.string()) << "; exit $? ;;\n"
+                               << "esac\n"
+                               << "exec /usr/bin/git \"$@\"\n";
+    fs::permissions(bin / "git", fs::perms::owner_all);
+    const fs::path shell_start = dir.path() / "shell-start";
+    std::ofstream(shell_start) << "PATH=" << quote(bin.string()) << ":\"$PATH\"\nexport PATH\n";
+    // A checkout that fails: the filter git must run exits with an error.
+    auto repo = make_repo(dir.path(), "app", {{"README.md", "hello\n"}, {".gitattributes", "held.txt filter=broken\n"},
+                                               {"held.txt", "held content\n"}});
+    git(repo, {"config", "filter.broken.smudge", "false"});
+    git(repo, {"config", "filter.broken.required", "true"});
+    host = std::make_unique<Host>(std::vector<std::string>{}, std::vector<std::string>{"ENV=" + shell_start.string()});
+    client = std::make_unique<Client>(*host, host->token());
+    auto project = add_project(*client, repo);
+    // Git's own checkout, which runs the filter (copies of the main checkout's files would not).
+    dom::HostSettings settings;
+    settings.cloneWorkspaces = false;
+    client->call(Request::make<K::HostSettingsSet>(req::HostSettingsSet{settings}));
+    const std::string start = git(repo, {"rev-parse", "main"});
+
+    const Request create = Request::make<K::WorkspaceCreate>(req::WorkspaceCreate{project.id, "again", std::nullopt, std::nullopt});
+    auto pending = boost::asio::co_spawn(client->executor(), client->connection()->request_value(create),
+                                         boost::asio::use_future);
+    ASSERT_TRUE(testing::eventually([&] { return !pids_in(slow / "pids").empty(); }, std::chrono::seconds(30)))
+        << "the undo never deleted the branch";
+    EXPECT_EQ(git(repo, {"branch", "--list", "again"}), "");
+    EXPECT_EQ(notes_left(), 1u);
+    stop(stops()[2], slow / "pids");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "the cut create never answered";
+    EXPECT_ANY_THROW(pending.get());
+    git(repo, {"branch", "again", start});
+    git(repo, {"config", "branch.again.description", "mine"});
+    restart([&] { fs::remove(deleted); });
+
+    EXPECT_EQ(git(repo, {"rev-parse", "again"}), start);
+    EXPECT_EQ(git(repo, {"config", "branch.again.description"}), "mine");
+    EXPECT_EQ(notes_left(), 0u);
+    EXPECT_FALSE(fs::exists(repo.parent_path() / "app.worktrees" / "again"));
+}
+
 // A daemon killed after it started a program and before it named the program's session to its
 // exit watch (a test holds it there): the program ends with it all the same.
 TEST_F(Stops, AProgramStartedAsTheDaemonDiedEndsWithIt) {
@@ -556,6 +620,25 @@ TEST_F(Stops, TheNextStartClearsACutCreateAtEveryMomentOfGitsAddAndRemove) {
              fs::remove_all(folder);
              fs::remove(record / "locked");
          }},
+        {"during the checkout: files cut short in their writing",
+         [](const fs::path& folder, const fs::path&) {
+             write_file(folder / "README.md", "hel");
+             write_file(folder / "held.txt", "");
+         }},
+        {"during the checkout: an empty file, git's index not yet written",
+         [](const fs::path& folder, const fs::path& record) {
+             fs::remove(record / "index");
+             write_file(folder / "held.txt", "");
+         }},
+        {"filling: the probe of copy-on-write clones cut short",
+         [](const fs::path& folder, const fs::path&) { write_file(folder / ".mg-clone-probe-4242-0", "ref: refs/he"); }},
+        {"adding: git took its own record, the folder and its .git file left",
+         [](const fs::path&, const fs::path& record) { fs::remove_all(record); }},
+        {"adding: git took its own record and the folder's .git file",
+         [](const fs::path& folder, const fs::path& record) {
+             fs::remove_all(record);
+             fs::remove(folder / ".git");
+         }},
     };
     for (std::size_t i = 0; i < moments.size(); ++i) {
         const auto& moment = moments[i];
@@ -594,6 +677,205 @@ TEST_F(Stops, TheNextStartClearsACutCreateAtEveryMomentOfGitsAddAndRemove) {
         [&] { return host->process().err().find("holds what the create did not make") != std::string::npos; }))
         << host->process().err();
     EXPECT_EQ(notes_left(), 0u);
+
+    // A person's file in what a cut add left: kept, with no lock of the create's left, and the
+    // next create of that name is refused in words that name the folder: git's for a worktree it
+    // lists, else words that say what to do.
+    const std::vector<Moment> kept{
+        {"adding: before the worktree's HEAD was set",
+         [](const fs::path& folder, const fs::path& record) {
+             remove_all_but_git_file(folder);
+             write_file(record / "HEAD", std::string(40, '0') + "\n");
+         }},
+        {"adding: git took its own record", [](const fs::path&, const fs::path& record) { fs::remove_all(record); }},
+    };
+    const char* const what_to_do =
+        ": move or delete that folder (with git worktree remove when it is a worktree), or choose another branch name";
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(std::string("a person's file, ") + kept[i].name);
+        const std::string branch = "kept-" + std::to_string(i);
+        const fs::path folder = repo.parent_path() / "app.worktrees" / branch;
+        cut_create(project.id, branch, slow, stops()[2]);
+        if (HasFatalFailure()) return;
+        kept[i].make(folder, locked_git_folder(repo));
+        write_file(folder / "notes.txt", "mine\n");
+        restart();
+        EXPECT_EQ(read_file(folder / "notes.txt"), "mine\n");
+        EXPECT_EQ(locked_git_folder(repo), fs::path()) << "a lock of the create's is left";
+        EXPECT_EQ(notes_left(), 0u);
+        EXPECT_TRUE(testing::eventually([&] { return host->process().err().find("left alone") != std::string::npos; }))
+            << host->process().err();
+        EXPECT_EQ(host->process().err().find("undoing a stopped worktree create failed"), std::string::npos)
+            << host->process().err();
+        const std::string refused = client->failure(
+            Request::make<K::WorkspaceCreate>(req::WorkspaceCreate{project.id, branch, std::nullopt, std::nullopt}));
+        EXPECT_NE(refused.find("'" + folder.string() + "' already exists"), std::string::npos) << refused;
+        if (i == 1) {
+            EXPECT_EQ(refused, "'" + folder.string() + "' already exists" + what_to_do);
+        }
+        EXPECT_EQ(read_file(folder / "notes.txt"), "mine\n");
+        fs::remove(slow / "open");
+    }
+}
+
+// The pids of `root` and of every live process below it.
+std::set<pid_t> process_tree(pid_t root) {
+    std::map<pid_t, std::vector<pid_t>> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "pid (command) state ppid ...": the command may hold spaces and parentheses.
+        const std::string stat = read_file(entry.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        if (rest >> state >> parent) children[parent].push_back(std::stoi(name));
+    }
+    std::set<pid_t> tree{root};
+    std::vector<pid_t> next{root};
+    while (!next.empty()) {
+        const pid_t at = next.back();
+        next.pop_back();
+        for (pid_t child : children[at])
+            if (tree.insert(child).second) next.push_back(child);
+    }
+    return tree;
+}
+
+// A power cut: the daemon and everything it runs stop where they are, all at once, and end so;
+// no process cleans up after itself or after another. The pids it ended.
+std::set<pid_t> power_cut(pid_t daemon) {
+    std::set<pid_t> frozen;
+    for (bool more = true; more;) {
+        more = false;
+        for (pid_t pid : process_tree(daemon))
+            if (frozen.insert(pid).second) {
+                ::kill(pid, SIGSTOP);
+                more = true;
+            }
+    }
+    for (pid_t pid : frozen) ::kill(pid, SIGKILL);
+    return frozen;
+}
+
+// Creates cut at random moments, not only where a program holds them, by every kind of stop and
+// in both ways of filling a worktree, nobody changing anything meanwhile: the next start leaves
+// nothing of the cut create in the way and no lock of it, and the same create then succeeds (or
+// had succeeded, and its worktree is whole). MG_CUT_CREATES sets how many cuts, MG_CUT_SEED the
+// seed; a failure names both and the moment.
+TEST_F(Stops, ACreateCutAtARandomMomentLeavesNothingInTheWayOfTheNext) {
+    const char* many = std::getenv("MG_CUT_CREATES");
+    const int cuts = many ? std::max(1, std::atoi(many)) : 30;
+    const char* seeded = std::getenv("MG_CUT_SEED");
+    const unsigned seed = seeded ? static_cast<unsigned>(std::strtoul(seeded, nullptr, 10)) : std::random_device{}();
+    std::cout << "cuts " << cuts << ", seed " << seed << "\n";
+    std::mt19937 random(seed);
+
+    // Enough files, and big enough ones, that a cut meets git and the copies writing them.
+    std::vector<std::pair<std::string, std::string>> files{{"README.md", "hello\n"}};
+    for (int i = 0; i < 120; ++i)
+        files.emplace_back("src/d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt",
+                           std::string(300 + 211 * i, char('a' + i % 26)) + "\n");
+    files.emplace_back("big.bin", std::string(2 << 20, 'b'));
+    auto repo = make_repo(dir.path(), "app", files);
+    sh(repo, "ln -s README.md link && printf '#!/bin/sh\\n' > run.sh && chmod +x run.sh && git add -A && "
+             "git -c user.name=Test -c user.email=test@example.com commit -q -m more");
+    host = std::make_unique<Host>();
+    client = std::make_unique<Client>(*host, host->token());
+    auto project = add_project(*client, repo);
+
+    struct Cut {
+        const char* name;
+        std::function<std::set<pid_t>(Host&)> cut; // the pids that must end with the daemon
+    };
+    const std::vector<Cut> kinds{
+        {"SIGTERM",
+         [](Host& h) {
+             auto tree = process_tree(h.process().pid());
+             h.process().signal(SIGTERM);
+             return tree;
+         }},
+        {"SIGKILL",
+         [](Host& h) {
+             auto tree = process_tree(h.process().pid());
+             h.process().signal(SIGKILL);
+             return tree;
+         }},
+        {"a power cut", [](Host& h) { return power_cut(h.process().pid()); }},
+    };
+    const auto fill_by = [&](bool copies) {
+        dom::HostSettings settings;
+        settings.cloneWorkspaces = copies;
+        client->call(Request::make<K::HostSettingsSet>(req::HostSettingsSet{settings}));
+    };
+    const auto whole = [&](const fs::path& folder) {
+        EXPECT_EQ(git(folder, {"status", "--porcelain", "--untracked-files=all", "--ignored"}), "");
+        EXPECT_EQ(fs::file_size(folder / "big.bin"), std::size_t(2 << 20));
+        EXPECT_FALSE(locked(repo, folder)) << git(repo, {"worktree", "list", "--porcelain"});
+    };
+
+    // How long a create takes in each mode: the cuts fall within it.
+    std::chrono::microseconds takes[2];
+    for (int copies = 0; copies < 2; ++copies) {
+        fill_by(copies == 1);
+        const auto started = std::chrono::steady_clock::now();
+        whole(create_workspace(*client, project.id, "whole-" + std::to_string(copies)).worktreePath);
+        takes[copies] = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        std::cout << (copies ? "copies" : "git's checkout") << ": a create takes " << takes[copies].count() << " us\n";
+    }
+
+    int recorded_before = 0;
+    for (int n = 0; n < cuts; ++n) {
+        const bool copies = n % 2 == 1;
+        const auto& kind = kinds[(n / 2) % kinds.size()];
+        const auto at = std::chrono::microseconds(
+            std::uniform_int_distribution<std::int64_t>(0, takes[copies].count() * 6 / 5)(random));
+        const std::string branch = "cut-" + std::to_string(n);
+        const fs::path folder = repo.parent_path() / "app.worktrees" / branch;
+        SCOPED_TRACE("cut " + std::to_string(n) + " (seed " + std::to_string(seed) + "): " + kind.name + " " +
+                     std::to_string(at.count()) + " us into a create by " + (copies ? "copies" : "git's checkout"));
+        fill_by(copies);
+        const Request create = Request::make<K::WorkspaceCreate>(req::WorkspaceCreate{project.id, branch, std::nullopt, std::nullopt});
+        auto pending = boost::asio::co_spawn(client->executor(), client->connection()->request_value(create),
+                                             boost::asio::use_future);
+        // The moment is what is under test; nothing is waited for.
+        std::this_thread::sleep_for(at);
+        const auto ended = kind.cut(*host);
+        ASSERT_TRUE(testing::eventually([&] { return !host->process().running(); }, std::chrono::seconds(30)))
+            << "the daemon did not end";
+        ASSERT_TRUE(testing::eventually(
+            [&] { return std::all_of(ended.begin(), ended.end(), [](pid_t pid) { return testing::process_gone(pid); }); },
+            std::chrono::seconds(30)))
+            << "a program of the daemon outlived it";
+        ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "the cut create never answered";
+        try {
+            pending.get();
+        } catch (const std::exception&) {
+        }
+        restart();
+
+        EXPECT_EQ(locked_git_folder(repo), fs::path()) << "a lock of the create's is left";
+        EXPECT_EQ(notes_left(), 0u);
+        const std::string log = host->process().err();
+        EXPECT_EQ(log.find("left alone"), std::string::npos) << log;
+        EXPECT_EQ(log.find("undoing a stopped worktree create failed"), std::string::npos) << log;
+        const auto listed = list_workspaces(*client);
+        if (std::any_of(listed.begin(), listed.end(), [&](const dom::Workspace& ws) { return ws.branch == branch; })) {
+            ++recorded_before;
+        } else {
+            try {
+                EXPECT_EQ(fs::path(create_workspace(*client, project.id, branch).worktreePath), folder);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the next create failed: " << e.what() << "\nthe start's log:\n" << log;
+                continue;
+            }
+        }
+        whole(folder);
+        if (HasFailure()) return;
+    }
+    std::cout << cuts << " cuts, " << recorded_before << " after the create was recorded\n";
 }
 
 // A program of the daemon's own tools, run to its end in a session of its own: the option that
