@@ -444,10 +444,13 @@ TEST_F(Stops, TheNextStartKeepsABranchMadeAgainAfterACutUndoDeletedItsOwn) {
     const fs::path deleted = dir.path() / "deleted";
     const fs::path bin = dir.path() / "bin";
     fs::create_directories(bin);
-    // The daemon's first worktree listing after a branch was deleted waits on the gate.
+    // The daemon's first worktree listing after a branch was deleted waits on the gate, once.
+    const fs::path held = dir.path() / "held";
     std::ofstream(bin / "git") << "#!/bin/sh\n"
                                << "case \" $* \" in *' worktree list '*)\n"
-                               << "  if [ -e " << quote(deleted.string()) << " ]; then\n"
+                               << "  if [ -e " << quote(deleted.string()) << " ] && [ ! -e " << quote(held.string())
+                               << " ]; then\n"
+                               << "    : > " << quote(held.string()) << "\n"
                                << "    echo \"$$ $PPID\" >> " << quote((slow / "pids").string()) << "\n"
                                << "    read _ < " << quote((slow / "gate").string()) << "\n"
                                << "  fi ;;\n"
@@ -484,7 +487,7 @@ TEST_F(Stops, TheNextStartKeepsABranchMadeAgainAfterACutUndoDeletedItsOwn) {
     EXPECT_ANY_THROW(pending.get());
     git(repo, {"branch", "again", start});
     git(repo, {"config", "branch.again.description", "mine"});
-    restart([&] { fs::remove(deleted); });
+    restart();
 
     EXPECT_EQ(git(repo, {"rev-parse", "again"}), start);
     EXPECT_EQ(git(repo, {"config", "branch.again.description"}), "mine");
