@@ -829,6 +829,14 @@ TEST_F(Stops, ACreateCutAtARandomMomentLeavesNothingInTheWayOfTheNext) {
         std::cout << (copies ? "copies" : "git's checkout") << ": a create takes " << takes[copies].count() << " us\n";
     }
 
+    // What the stopped daemon and the next start did, by cut, for the counts at the end.
+    const std::vector<std::string> deeds{"was cut short; the next start finishes it",
+                                         "removed a worktree a stopped create left",
+                                         "removed the record of a worktree a stopped create left",
+                                         "removed what a stopped create's git left of its folder",
+                                         "git could not remove a stopped create's worktree",
+                                         "unlocking a new worktree failed"};
+    std::map<std::string, int> done;
     int recorded_before = 0;
     for (int n = 0; n < cuts; ++n) {
         const bool copies = n % 2 == 1;
@@ -857,7 +865,10 @@ TEST_F(Stops, ACreateCutAtARandomMomentLeavesNothingInTheWayOfTheNext) {
             pending.get();
         } catch (const std::exception&) {
         }
+        const std::string cut_log = host->process().err();
         restart();
+        for (const auto& deed : deeds)
+            if ((cut_log + host->process().err()).find(deed) != std::string::npos) ++done[deed];
 
         EXPECT_EQ(locked_git_folder(repo), fs::path()) << "a lock of the create's is left";
         EXPECT_EQ(notes_left(), 0u);
@@ -879,6 +890,7 @@ TEST_F(Stops, ACreateCutAtARandomMomentLeavesNothingInTheWayOfTheNext) {
         if (HasFailure()) return;
     }
     std::cout << cuts << " cuts, " << recorded_before << " after the create was recorded\n";
+    for (const auto& [deed, times] : done) std::cout << "  " << times << " cuts: " << deed << "\n";
 }
 
 // A program of the daemon's own tools, run to its end in a session of its own: the option that
