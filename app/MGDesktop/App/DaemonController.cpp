@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,7 +100,23 @@ bool DaemonController::processExists(pid_t pid) {
     // A daemon this process launched stays a zombie until reaped; reaping it here is what tells
     // a dead child from a live one.
     if (::waitpid(pid, &status, WNOHANG) == pid) return false;
-    return ::kill(pid, 0) == 0;
+    if (::kill(pid, 0) != 0) return false;
+    // One whose launcher ended first waits as a zombie for whoever adopted it, which may reap
+    // it late: it has ended all the same.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    // "pid (name) state ...": the name may hold anything, so the state follows the last ')'.
+    const auto close = line.lastIndexOf(')');
+    if (close < 0 || close + 2 >= line.size()) return true;
+    const char state = line.at(close + 2);
+    return state != 'Z' && state != 'X';
+}
+
+std::vector<pid_t> DaemonController::stopLaunching() {
+    std::lock_guard lock(guard_->mutex);
+    guard_->launchStopped = true;
+    return guard_->launched;
 }
 
 bool DaemonController::portAcceptsConnections(int port) {
@@ -215,8 +232,16 @@ QCoro::Task<LocalPairing> DaemonController::ensureRunning(std::shared_ptr<Guard>
         Outcome out;
         try {
             // An app that went while the job waited for a thread starts no daemon after it.
-            if (guard->cancelled.load()) throw mgkit::Error(QStringLiteral("The start of mgd was cancelled."));
-            out.pairing = copy.awaitLaunched(copy.launch(), guard->cancelled);
+            pid_t pid = 0;
+            {
+                // Under the lock, so that once launching stops every daemon launched is known.
+                std::lock_guard lock(guard->mutex);
+                if (guard->cancelled.load() || guard->launchStopped)
+                    throw mgkit::Error(QStringLiteral("The start of mgd was cancelled."));
+                pid = copy.launch();
+                guard->launched.push_back(pid);
+            }
+            out.pairing = copy.awaitLaunched(pid, guard->cancelled);
         } catch (...) {
             out.error = std::current_exception();
         }

@@ -14,8 +14,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -95,6 +97,9 @@ public:
 
     // Ends any wait that runs (at destruction of the owner).
     void cancel() { guard_->cancelled.store(true); }
+    // From now on this controller launches no daemon (a start asks in vain); returns the pids
+    // of those it launched.
+    std::vector<pid_t> stopLaunching();
 
 private:
     // What a running wait holds instead of the controller, which may go while the pool works:
@@ -102,6 +107,9 @@ private:
     struct Guard {
         DaemonController* owner = nullptr; // GUI thread only
         std::atomic<bool> cancelled{false};
+        std::mutex mutex; // launches against stopLaunching()
+        bool launchStopped = false;
+        std::vector<pid_t> launched;
     };
     static QCoro::Task<LocalPairing> ensureRunning(std::shared_ptr<Guard> guard);
     static QCoro::Task<bool> waitUntilGone(std::shared_ptr<Guard> guard, pid_t pid, std::chrono::milliseconds limit);

@@ -52,13 +52,16 @@ QString screenshotRequestError(const ScreenshotRequest& request) {
 namespace {
 
 // A daemon the screenshot's own start launched ends with the run: a look at a screen leaves
-// nothing running behind it. One that was running already is left as it was.
-QCoro::Task<void> stopLaunchedDaemon(QPointer<AppModel> app, std::optional<LocalPairing> before) {
-    if (!app || !app->daemon().lastPairing()) co_return;
-    const pid_t pid = app->daemon().lastPairing()->pid;
-    if (before && before->pid == pid) co_return;
-    if (pid <= 0 || ::kill(pid, SIGTERM) != 0) co_return;
-    if (!co_await app->daemon().waitUntilGone(pid)) complain(QStringLiteral("The daemon this screenshot started did not end."));
+// nothing running behind it. One that was running already is left as it was. Launching stops
+// first: the connection this drops would otherwise have the app start the daemon again, and a
+// start still under way could launch one after the run.
+QCoro::Task<void> stopLaunchedDaemons(QPointer<AppModel> app) {
+    if (!app) co_return;
+    for (const pid_t pid : app->daemon().stopLaunching()) {
+        if (pid <= 0 || ::kill(pid, SIGTERM) != 0) continue;
+        if (!co_await app->daemon().waitUntilGone(pid)) complain(QStringLiteral("The daemon this screenshot started did not end."));
+        if (!app) co_return;
+    }
 }
 
 QCoro::Task<int> grabScreenshot(AppModel& app, QQmlApplicationEngine& engine, ScreenshotRequest request) {
@@ -136,12 +139,8 @@ QCoro::Task<int> grabScreenshot(AppModel& app, QQmlApplicationEngine& engine, Sc
 } // namespace
 
 QCoro::Task<int> takeScreenshot(AppModel& app, QQmlApplicationEngine& engine, ScreenshotRequest request) {
-    // The samples start no daemon; otherwise the one running before, if any, is the person's.
-    std::optional<LocalPairing> before;
-    if (!request.sample) before = app.daemon().liveFile();
-    const bool sample = request.sample;
     const int status = co_await grabScreenshot(app, engine, std::move(request));
-    if (!sample) co_await stopLaunchedDaemon(&app, before);
+    co_await stopLaunchedDaemons(&app);
     co_return status;
 }
 

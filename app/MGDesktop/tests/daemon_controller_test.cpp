@@ -1,9 +1,11 @@
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,37 @@ TEST(DaemonController, AControllerGoneWhileItsStartWaitsIsNotTouchedAgain) {
         daemon.reset();
         EXPECT_FALSE(wait.get());
     }
+}
+
+// A daemon whose launcher ended before it waits as a zombie of whoever adopted it, reaped or
+// not: it has ended. Here the zombie is a child of a process that never reaps.
+TEST(DaemonController, AZombieThatIsNotOursCountsAsGone) {
+    QProcess holder;
+    holder.start("/bin/sh", {"-c", "true & echo $!; exec sleep 60"});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    const pid_t zombie = pid_t(QString::fromLatin1(holder.readLine()).trimmed().toInt());
+    ASSERT_GT(zombie, 0);
+    ASSERT_TRUE(spinUntil([&] { return readAll(QStringLiteral("/proc/%1/stat").arg(zombie)).find(") Z ") != std::string::npos; }, 30s));
+    EXPECT_FALSE(DaemonController::processExists(zombie));
+    EXPECT_TRUE(DaemonController::processExists(pid_t(holder.processId())));
+    holder.kill();
+    holder.waitForFinished();
+}
+
+// Once launching stops, a start launches nothing, and the daemons launched before are named.
+TEST(DaemonController, LaunchesNothingOnceLaunchingStopsAndNamesWhatItLaunched) {
+    DaemonSandbox box;
+    DaemonController daemon(box.environment());
+    auto first = await(daemon.ensureRunning());
+    box.adopt(first.pid);
+    ASSERT_EQ(::kill(first.pid, SIGTERM), 0);
+    ASSERT_TRUE(await(daemon.waitUntilGone(first.pid)));
+
+    EXPECT_EQ(daemon.stopLaunching(), std::vector<pid_t>{first.pid});
+    EXPECT_EQ(mgkit::testing::failureOf(daemon.ensureRunning()), "The start of mgd was cancelled.");
+    const auto file = LocalPairing::read(daemon.pairingPath());
+    EXPECT_TRUE(!file || file->pid == first.pid) << "another daemon was launched";
+    EXPECT_EQ(daemon.stopLaunching(), std::vector<pid_t>{first.pid});
 }
 
 TEST(LocalPairing, ReadsOnlyCompleteTypedFiles) {

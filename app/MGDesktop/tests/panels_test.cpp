@@ -793,8 +793,13 @@ TEST_F(LivePanels, AFieldInARowKeepsItsFocusWhileAPersonTypesAndSendsAllOfIt) {
         return std::get<pnl::PanelNode::TextField>(row.children[0].value).value == "abc";
     }, 10s));
     ASSERT_TRUE(spinUntil([&] { return agentLog().find("abc") != std::string::npos; }, 20s)) << agentLog();
-    // The host's new record changes the row in place: the same field, emptied once sent.
-    ASSERT_TRUE(spinUntil([&] { return find("panel-sent-answer") && find("panel-sent-answer")->property("visible").toBool(); }, 5s));
+    // The host's new record changes the row in place: the same field, emptied once sent. The
+    // record's event and the reply that empties the field are two messages; on a busy machine
+    // frames may pass between them.
+    ASSERT_TRUE(spinUntil([&] {
+        return find("panel-sent-answer") && find("panel-sent-answer")->property("visible").toBool() && field &&
+               field->property("text").toString().isEmpty();
+    }, 10s)) << (field ? field->property("text").toString().toStdString() : "(the field is gone)");
     EXPECT_EQ(find("panel-field-answer"), field.data());
     EXPECT_EQ(field->property("text").toString(), "");
 

@@ -65,6 +65,14 @@ protected:
         snapshot_.journals["S"] = std::move(items);
         apply();
     }
+    // The long chat open and settled: its window, view, model and the list that scrolls.
+    struct Shown {
+        QQuickWindow* window = nullptr;
+        QQuickItem* view = nullptr;
+        mgkit::ChatTranscriptModel* model = nullptr;
+        QQuickItem* flick = nullptr;
+    };
+    void openLongChat(Shown& out);
     std::unique_ptr<QQmlApplicationEngine> engine_;
 };
 
@@ -761,6 +769,44 @@ TEST_F(TranscriptCardsTest, AShortPromptsBubbleIsAsTallAsItsLines) {
     EXPECT_LT(bubble->height(), 120);
 }
 
+// One notch of a mouse wheel over the middle of `flick`; the list measures the wheel's speed by
+// the events' times, which `stamp` gives.
+void wheelNotch(QQuickWindow* window, QQuickItem* flick, int delta, qint64 stamp) {
+    const QPointF over = flick->mapToScene(QPointF(flick->width() / 2, flick->height() / 2));
+    QWheelEvent e(over, window->mapToGlobal(over), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    e.setTimestamp(quint64(stamp));
+    QCoreApplication::sendEvent(window, &e);
+}
+
+// A hundred turns of a prompt and an answer of a few paragraphs: pages of them to come in above,
+// more than the gestures of a test bring in.
+std::vector<mgkit::JournalItem> longChat() {
+    std::vector<mgkit::JournalItem> items;
+    std::int64_t seq = 0;
+    for (int turn = 0; turn < 100; ++turn) {
+        items.push_back(prompt(++seq, "Row " + std::to_string(turn)));
+        std::string answer = "An answer to row " + std::to_string(turn) + ".";
+        for (int line = 0; line < 2 + turn % 4; ++line) answer += "\n\nAnd a paragraph more, line " + std::to_string(line) + ".";
+        items.push_back(mgkit::testing::chunk(++seq, answer));
+        items.push_back(mgkit::testing::turnEnded(++seq));
+    }
+    return items;
+}
+
+void TranscriptCardsTest::openLongChat(Shown& out) {
+    journal(longChat());
+    auto* root = open("S");
+    ASSERT_NE(root, nullptr);
+    out.window = qobject_cast<QQuickWindow*>(root);
+    out.view = qobject_cast<QQuickItem*>(awaitItem("transcript-view"));
+    ASSERT_TRUE(out.window && out.view);
+    out.model = out.view->property("model").value<mgkit::ChatTranscriptModel*>();
+    out.flick = qobject_cast<QQuickItem*>(find("chat-transcript"));
+    ASSERT_TRUE(out.model && out.flick);
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return out.model->count() > 0 && !out.model->scrollState().isSettling; }, 10s));
+}
+
 // Scrolled to the top, an earlier page goes in above the first row without its rows being built
 // in that frame: they stand at the mean height of the rows of their kind and are made and built
 // over the next frames, while the row that was first stays where it was on screen.
@@ -832,26 +878,11 @@ TEST_F(TranscriptCardsTest, AnEarlierPagesRowsAreBuiltOverTheNextFramesWhileTheF
 // top), once the scroll settles no parked row touches the window of one screen above to two
 // below the top of the viewport: no blank stretch is left where rows should be.
 TEST_F(TranscriptCardsTest, NoRowNearTheViewportStaysParkedOnceAScrollSettles) {
-    std::vector<mgkit::JournalItem> items;
-    std::int64_t seq = 0;
-    for (int turn = 0; turn < 80; ++turn) {
-        items.push_back(prompt(++seq, "Row " + std::to_string(turn)));
-        std::string answer = "An answer to row " + std::to_string(turn) + ".";
-        for (int line = 0; line < 2 + turn % 4; ++line) answer += "\n\nAnd a paragraph more, line " + std::to_string(line) + ".";
-        items.push_back(mgkit::testing::chunk(++seq, answer));
-        items.push_back(mgkit::testing::turnEnded(++seq));
-    }
-    journal(std::move(items));
-    auto* root = open("S");
-    ASSERT_NE(root, nullptr);
-    auto* window = qobject_cast<QQuickWindow*>(root);
-    auto* view = awaitItem("transcript-view");
-    ASSERT_TRUE(window && view);
-    auto* model = view->property("model").value<mgkit::ChatTranscriptModel*>();
-    auto* flick = qobject_cast<QQuickItem*>(find("chat-transcript"));
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    auto [window, view, model, flick] = shown;
     auto* stack = view->findChild<mgui::TranscriptRowStack*>();
-    ASSERT_TRUE(model && flick && stack);
-    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return model->count() > 0 && !model->scrollState().isSettling; }, 10s));
+    ASSERT_TRUE(stack);
 
     const auto parkedInWindow = [&] {
         std::string out;
@@ -872,18 +903,17 @@ TEST_F(TranscriptCardsTest, NoRowNearTheViewportStaysParkedOnceAScrollSettles) {
     qint64 stamp = 1000;
     const auto wheel = [&](int steps, int delta, std::chrono::milliseconds apart) {
         const double was = contentY();
-        const QPointF over = flick->mapToScene(QPointF(flick->width() / 2, flick->height() / 2));
         for (int i = 0; i < steps; ++i) {
-            QWheelEvent e(over, window->mapToGlobal(over), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-            // The list measures the wheel's speed by the events' times.
             stamp += std::max<qint64>(16, apart.count());
-            e.setTimestamp(quint64(stamp));
-            QCoreApplication::sendEvent(window, &e);
+            wheelNotch(window, flick, delta, stamp);
             if (apart.count() > 0) mgkit::testing::spinFor(apart);
         }
         mgkit::testing::spinUntil([&] { return contentY() != was; }, 10s);
-        EXPECT_NE(contentY(), was) << "the wheel did not scroll";
+        EXPECT_NE(contentY(), was) << "the wheel did not scroll; originY " << flick->property("originY").toDouble()
+                                   << ", contentHeight " << flick->property("contentHeight").toDouble() << ", height "
+                                   << flick->height() << ", atYBeginning " << flick->property("atYBeginning").toBool()
+                                   << ", moving " << flick->property("moving").toBool() << ", settling "
+                                   << model->scrollState().isSettling << ", last stamp " << stamp;
     };
     const auto scrollTo = [&](double y) { flick->setProperty("contentY", std::max(0.0, y)); };
     const QSize size = window->size();
@@ -920,6 +950,7 @@ TEST_F(TranscriptCardsTest, NoRowNearTheViewportStaysParkedOnceAScrollSettles) {
     };
     bool parkedAny = false;
     for (const auto& g : gestures) {
+        SCOPED_TRACE(g.what);
         g.run();
         parkedAny = parkedAny || !model->parking().parked().empty();
         // Settled: the scroll's own motions and the rows' heights are done with; what is left
@@ -929,6 +960,32 @@ TEST_F(TranscriptCardsTest, NoRowNearTheViewportStaysParkedOnceAScrollSettles) {
     }
     EXPECT_TRUE(parkedAny) << "no row was ever parked: the gestures did not reach far enough";
     EXPECT_GT(model->count(), 150) << "no earlier page came in";
+}
+
+// A wheel turned while an earlier page that just came in above is still being built moves the
+// view, and the page's hold on the row that was first does not bring it back: the person's
+// scroll ends that hold as a drag does.
+TEST_F(TranscriptCardsTest, AWheelJustAfterAnEarlierPageCameInScrollsAndStays) {
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    auto [window, view, model, flick] = shown;
+    const auto contentY = [&] { return flick->property("contentY").toDouble(); };
+
+    const int before = model->count();
+    flick->setProperty("contentY", 0);
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return model->count() > before && model->scrollState().earlierAnchorId; }, 10s));
+    // The row that was first, held where it stood while the page's rows are built above it.
+    auto* row = qobject_cast<QQuickItem*>(find("transcript-row-" + QString::fromStdString(*model->scrollState().earlierAnchorId)));
+    ASSERT_NE(row, nullptr);
+    const auto rowY = [&] { return row->mapToItem(flick, QPointF(0, 0)).y(); };
+    const double stood = rowY();
+    qint64 stamp = 1000;
+    for (int i = 0; i < 4; ++i) wheelNotch(window, flick, 120, stamp += 16);
+    // The wheel's motion, the page's rows built, the hold's time out: then it stands.
+    mgkit::testing::spinUntil([&] { return !flick->property("moving").toBool() && !model->scrollState().isSettling; }, 10s);
+    mgkit::testing::spinUntil([&] { return !model->scrollState().earlierAnchorId && !flick->property("moving").toBool(); }, 10s);
+    // Scrolled up: the row went down the screen with the rows above it.
+    EXPECT_GT(rowY(), stood + 150) << "the wheel's scroll was undone: the row stood at " << stood << ", contentY " << contentY();
 }
 
 } // namespace

@@ -250,7 +250,7 @@ TEST(Screenshot, WritesAPngOfEachViewAndRefusesAnUnknownName) {
             box.adopt(p->pid);
             // Told to end as the screenshot ends; on a loaded machine it may take a moment more.
             EXPECT_TRUE(spinUntil([&] { return !DaemonController::processExists(p->pid); }, 15s))
-                << "the daemon the screenshot started outlived it";
+                << "the daemon the screenshot started outlived it: " << errors.toStdString();
         }
         if (!c.width) {
             EXPECT_NE(app.exitCode(), 0);

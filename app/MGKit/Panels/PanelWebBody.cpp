@@ -22,7 +22,7 @@ qint64 PanelWebBody::bytesAvailable() const {
 bool PanelWebBody::atEnd() const {
     if (QIODevice::bytesAvailable() > 0) return false;
     std::lock_guard lock(mutex_);
-    return finished_ && unread_ == 0;
+    return finished_ && !failed_ && unread_ == 0;
 }
 
 std::uint64_t PanelWebBody::unread() const {
@@ -55,8 +55,22 @@ void PanelWebBody::finish() {
     announce(&QIODevice::readChannelFinished);
 }
 
+void PanelWebBody::fail() {
+    {
+        std::lock_guard lock(mutex_);
+        failed_ = true;
+        pieces_.clear();
+        frontRead_ = 0;
+        unread_ = 0;
+    }
+    // A reader that waits for bytes hears of it as of any news of the body.
+    announce(&QIODevice::readyRead);
+    announce(&QIODevice::readChannelFinished);
+}
+
 qint64 PanelWebBody::readData(char* data, qint64 max) {
     std::lock_guard lock(mutex_);
+    if (failed_) return -1;
     if (unread_ == 0) return finished_ ? -1 : 0;
     qint64 copied = 0;
     while (copied < max && !pieces_.empty()) {

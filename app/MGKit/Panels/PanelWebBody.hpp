@@ -34,6 +34,9 @@ public:
     void append(QByteArray bytes);
     // Nothing more comes: once what waits is read, the body is at its end (readChannelFinished).
     void finish();
+    // The reply broke off: what waits is dropped, and the reader's next read fails without the
+    // body reaching its end, so that a cut body is never taken for a whole one.
+    void fail();
     // The bytes appended that the reader has not taken yet.
     std::uint64_t unread() const;
 
@@ -49,6 +52,7 @@ private:
     qint64 frontRead_ = 0; // of the first piece
     std::uint64_t unread_ = 0;
     bool finished_ = false;
+    bool failed_ = false;
     const Seams seams_;
 };
 

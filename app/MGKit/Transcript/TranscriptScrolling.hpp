@@ -66,9 +66,11 @@ struct TranscriptScrollState {
         return hasEarlier && isNearTop && !earlierAnchorId && !builtScreenfuls && !isSettling && !isRevealSettling;
     }
 
-    // The scroll phase changed; the user's first drag ends every automatic positioning.
+    // The scroll phase changed; the user's first drag ends every automatic positioning, and
+    // any scroll of theirs (a wheel's motion too) the hold on the row an earlier page came above.
     void phaseChanged(ScrollPhase phase) {
         isUserScrolling = phase != ScrollPhase::idle;
+        if (isUserScrolling) earlierAnchorId.reset();
         if (phase == ScrollPhase::interacting) {
             isSettling = false;
             isRevealSettling = false;

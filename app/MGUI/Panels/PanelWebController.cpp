@@ -71,6 +71,9 @@ QCoro::Task<void> answer(Failed failed, QPointer<mgkit::HostModel> host,
         if (guardBody) guardBody->finish();
         co_return;
     }
+    // Once the reply has gone out the engine only reads the body: the failure must reach it
+    // there, or the request waits for bytes that never come.
+    if (guardBody) guardBody->fail();
     job->fail(QWebEngineUrlRequestJob::RequestFailed);
     failed(url, failure);
 }

@@ -6,6 +6,8 @@
 #include <random>
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include "MGKit/Panels/PanelWebStream.hpp"
 #include "MGUI/Panels/PanelWebController.hpp"
@@ -237,6 +239,146 @@ TEST_F(WebRoad, FetchesThatThePageStopsReadingOrCancelsEndAndTheNextComeWhole) {
     web = openPanel();
     ASSERT_TRUE(web);
     ASSERT_NO_FATAL_FAILURE(expectEveryFileExact(wait(web, 90s)));
+}
+
+// The page of the cut test: each round (begun by the test) fetches the big file while the
+// connection is cut, waits until the host answers again (a small file read whole), then fetches
+// the big file again. The title says each round's outcome.
+std::string cutPage(const std::string& big, const std::string& small, const std::string& smallBytes) {
+    return R"(<!doctype html><html><head><link rel="icon" href="data:,"></head><body><pre id=out>ready</pre><script>
+let round = 0, first = "none", second = "none", waits = 0;
+const report = (state) => { document.title = document.getElementById("out").textContent =
+  state + " round=" + round + " first=" + first + " second=" + second + " waits=" + waits; };
+const hash = (buffer) => {
+  const b = new Uint8Array(buffer);
+  let h = 0x811c9dc5;
+  for (let i = 0; i < b.length; i++) h = Math.imul(h ^ b[i], 16777619);
+  return (h >>> 0).toString(16);
+};
+const read = async (name, hold) => {
+  if (hold > 0) setTimeout(() => { for (const until = performance.now() + hold; performance.now() < until;); }, 100);
+  try {
+    const r = await fetch(name);
+    if (!r.ok) return "status-" + r.status;
+    const b = await r.arrayBuffer();
+    return b.byteLength + ":" + hash(b);
+  } catch (e) {
+    return "failed";
+  }
+};
+window.go = async (hold) => {
+  ++round; first = second = "none"; waits = 0;
+  report("cutting");
+  first = await read(")" + big + R"(", hold);
+  report("waiting");
+  for (;;) {
+    if (await read(")" + small + R"(", 0) === ")" + smallBytes + R"(") break;
+    ++waits;
+    report("waiting");
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  second = await read(")" + big + R"(", 0);
+  report("done");
+};
+report("ready");
+</script></body></html>)";
+}
+
+// The app's connections to its host cut at many moments of a fetch of the page (as `ss -K`
+// cuts them): at the probe, at a piece's read before it goes out, while a piece comes, while the
+// reply waits for the page to read: every fetch ends, whole or failed, and once the host answers
+// again the same file comes whole.
+TEST_F(WebRoad, AFetchWhoseConnectionIsCutEndsAndTheNextAfterTheReconnectionComesWhole) {
+    ASSERT_NO_FATAL_FAILURE(openWorkspace());
+    ASSERT_EQ(std::system("command -v ss >/dev/null"), 0) << "the cuts need ss (iproute2)";
+    const std::vector<std::uint64_t> sizes{23, (mgkit::panelWebUnread + 3 * mgkit::panelWebPiece) + 1};
+    serve(sizes, {});
+    const std::string small = files_[0], big = files_[1];
+    const auto site = fs::path(repo_) / "site";
+    std::ofstream(site / "index.html")
+        << cutPage(big, small, expected_[QString::fromStdString(small)].toStdString());
+    auto web = openPanel();
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(spinUntil([&] { return web && web->title().startsWith("ready"); }, 60s)) << (web ? web->title().toStdString() : "");
+    QPointer<QObject> page = shown("web-panel")->property("page").value<QObject*>();
+    ASSERT_TRUE(page);
+
+    // The cut: every connection of this process to the host's port, as the kernel ends them.
+    const int port = app_->daemon().lastPairing()->port;
+    const std::string cut = "ss -K dst 127.0.0.1 dport = :" + std::to_string(port) + " >/dev/null 2>&1";
+    // The page's reads of the host are counted as they go out (the connection's debug line).
+    static std::function<void()> onRead;
+    QLoggingCategory::setFilterRules(QStringLiteral("orvel.mossy.gecko.connection.debug=true"));
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtDebugMsg && text.startsWith("request ") && text.endsWith(" panelWebRead")) {
+            if (onRead) onRead();
+            return;
+        }
+        if (type == QtDebugMsg && qstrcmp(context.category, "orvel.mossy.gecko.connection") == 0) return;
+        if (previous) previous(type, context, text);
+    });
+    const auto restore = qScopeGuard([] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        onRead = nullptr;
+    });
+
+    struct Moment {
+        const char* what;
+        int read;      // the read of the round at which it cuts: 1 is the probe
+        int laterMs;   // -1: at once, before the read goes out; else that long after
+        int holdMs;    // the page stops reading for this long from 0.1 s on
+        bool quiet;    // instead: once no read has gone out for a while
+    };
+    const Moment moments[] = {
+        {"at the probe, before it goes out", 1, -1, 0, false},
+        {"while the probe is out", 1, 5, 0, false},
+        {"at the first piece's read", 2, -1, 0, false},
+        {"while the first piece comes", 2, 20, 0, false},
+        {"between pieces", 4, -1, 0, false},
+        {"while a later piece comes", 5, 40, 0, false},
+        {"while the reply waits for the page to read", 0, 0, 4000, true},
+    };
+    const auto bigBytes = expected_[QString::fromStdString(big)];
+    int round = 0;
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.what);
+        const QString thisRound = QStringLiteral(" round=%1 ").arg(++round);
+        int reads = 0;
+        bool armed = true;
+        QTimer quiet;
+        quiet.setSingleShot(true);
+        quiet.setInterval(800);
+        QObject::connect(&quiet, &QTimer::timeout, [&] {
+            if (!armed) return;
+            armed = false;
+            std::system(cut.c_str());
+        });
+        onRead = [&] {
+            ++reads;
+            if (!armed) return;
+            if (m.quiet) {
+                if (reads >= 2) quiet.start();
+                return;
+            }
+            if (reads != m.read) return;
+            armed = false;
+            if (m.laterMs < 0) std::system(cut.c_str());
+            else QTimer::singleShot(m.laterMs, [&] { std::system(cut.c_str()); });
+        };
+        ASSERT_TRUE(spinUntil([&] { return host_->isConnected(); }, 60s));
+        ASSERT_TRUE(page && QMetaObject::invokeMethod(page, "runJavaScript", Q_ARG(QString, QStringLiteral("go(%1)").arg(m.holdMs))));
+        ASSERT_TRUE(spinUntil([&] { return web && web->title().contains(thisRound); }, 30s));
+        const auto result = wait(web, 60s);
+        onRead = nullptr;
+        ASSERT_TRUE(result.title.startsWith("done")) << "a fetch did not end: " << result.title.toStdString();
+        EXPECT_FALSE(armed) << "no cut came: " << reads << " reads";
+        const auto second = result.title.section(" second=", 1).section(' ', 0, 0);
+        EXPECT_EQ(second, bigBytes) << result.title.toStdString();
+        const auto first = result.title.section(" first=", 1).section(' ', 0, 0);
+        EXPECT_TRUE(first == "failed" || first == bigBytes) << result.title.toStdString();
+    }
 }
 
 // Outside CI: MG_ROAD_WEB_SOAK=N fetches of files of random sizes up to 20 MiB, in random orders,

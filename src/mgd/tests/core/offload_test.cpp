@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -79,6 +80,43 @@ TEST(Offload, CarriesTheFunctionsExceptionAndMoveOnlyValues) {
     // The pending run holds work on the caller's context: run() returns only after the end.
     io.run();
     EXPECT_EQ(f.get(), "caught no such thing;7");
+}
+
+// A context that ends while a run it awaits is still on the pool waits for that run to hand its
+// result back: the run writes to its caller's context until then.
+TEST(Offload, ACallersContextEndsOnlyOnceItsRunsAreThrough) {
+    std::promise<void> release, started;
+    auto held = release.get_future().share();
+    auto caller = std::make_unique<asio::thread_pool>(1);
+    auto task = [&started, held]() -> asio::awaitable<int> {
+        auto job = [&started, held] {
+            started.set_value();
+            held.wait();
+            return 1;
+        };
+        co_return co_await offload::run(std::move(job));
+    };
+    asio::co_spawn(*caller, task(), asio::detached);
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+    std::thread ender([&] {
+        caller.reset();
+        std::lock_guard lock(mutex);
+        ended = true;
+        changed.notify_all();
+    });
+    {
+        // Its end must not come while the run is held; this waits for what should not happen.
+        std::unique_lock lock(mutex);
+        EXPECT_FALSE(changed.wait_for(lock, std::chrono::seconds(2), [&] { return ended; }))
+            << "the caller's context ended before the run it awaited was through";
+    }
+    release.set_value();
+    ender.join();
+    EXPECT_TRUE(ended);
 }
 
 // Functions that each wait until `expected` of them have started.
