@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QTimer>
 
+#include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
 #include "MGKit/Chat/ComposerDrafts.hpp"
 #include "MGUI/Controls/KeysHome.hpp"
 #include "road/road_fixture.hpp"
@@ -337,11 +338,16 @@ TEST_F(Keys, AfterAWorkspaceRowTheArrowsMoveTheListAndTheLettersGoToTheScreenSho
     const auto project = host_->workspaces().at(workspace).projectId;
     const auto other = await(host_->createWorkspace(project, "second", std::nullopt)).id;
     ASSERT_NE(shown("workspace-row-second"), nullptr);
-    // The arrow from one row to the other, as the lanes order them now.
-    auto arrow = [&](const QString& from, const QString& to) {
-        auto* a = shown(from);
-        auto* b = shown(to);
-        return a && b && b->mapToScene({0, 0}).y() > a->mapToScene({0, 0}).y() ? Qt::Key_Down : Qt::Key_Up;
+    // The arrow from one workspace's row to the other's, as the lanes order them now.
+    auto* sidebar = shown("desktop-sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    auto* lines = sidebar->property("model").value<DesktopSidebarModel*>()->lines();
+    auto arrow = [&](const std::string& from, const std::string& to) {
+        auto at = [&](const std::string& id) {
+            const auto& rows = lines->rows();
+            return std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.itemId == "local/" + id; }) - rows.begin();
+        };
+        return at(to) > at(from) ? Qt::Key_Down : Qt::Key_Up;
     };
     auto selected = [&] { return app_->selectionWorkspaceId().toStdString(); };
     auto homeIs = [&](const QString& name) { return spinUntil([&] { return home() && home()->objectName() == name && onScreen(home()); }, 20s); };
@@ -376,8 +382,11 @@ TEST_F(Keys, AfterAWorkspaceRowTheArrowsMoveTheListAndTheLettersGoToTheScreenSho
         // The letters took the keys to the composer; a click on the row gives the list the arrows.
         ASSERT_TRUE(click("workspace-row-main"));
         ASSERT_TRUE(spinUntil([&] { return listHasKeys(); }, 5s));
-        press(arrow("workspace-row-main", "workspace-row-second"));
-        ASSERT_TRUE(spinUntil([&] { return selected() == other; }, 10s)) << "the arrow did not move the selection";
+        const auto down = arrow(workspace, other);
+        press(down);
+        ASSERT_TRUE(spinUntil([&] { return selected() == other; }, 10s)) << "the arrow did not move the selection: "
+            << (down == Qt::Key_Down ? "down" : "up") << " selected " << selected() << " main " << workspace << " keys on "
+            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
         ASSERT_TRUE(homeIs("new-chat-field"));
         EXPECT_TRUE(listHasKeys());
         type("cd");
@@ -385,7 +394,7 @@ TEST_F(Keys, AfterAWorkspaceRowTheArrowsMoveTheListAndTheLettersGoToTheScreenSho
         EXPECT_EQ(field->property("text").toString().toStdString(), "cd");
         field->setProperty("text", QString());
         ASSERT_TRUE(click("workspace-row-second"));
-        press(arrow("workspace-row-second", "workspace-row-main"));
+        press(arrow(other, workspace));
         ASSERT_TRUE(spinUntil([&] { return selected() == workspace && chatOf(home()) == chat.name(); }, 20s));
         EXPECT_TRUE(listHasKeys());
         type("ef");
