@@ -24,11 +24,15 @@ Popup {
     // The keys go to the sheet, so Escape cancels it.
     focus: true
     onClosed: if (sheet.model !== null) sheet.cancelled()
+    // Opened, its first field takes the keys.
+    onOpened: if (body.item) body.item.firstField.forceActiveFocus()
 
     Loader {
+        id: body
         anchors.fill: parent
         active: sheet.model !== null
         sourceComponent: ColumnLayout {
+            readonly property Item firstField: form.firstField
             spacing: 0
             PlainLabel {
                 objectName: "schedule-editor-title"

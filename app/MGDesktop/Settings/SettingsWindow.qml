@@ -20,6 +20,8 @@ ApplicationWindow {
     minimumHeight: 420
     visible: appModel.settingsVisible
     onClosing: appModel.settingsVisible = false
+    // Opened, the search takes the keys and is where they come home.
+    onVisibleChanged: if (visible) KeysHome.offer(searchField)
 
     // The desktop's close shortcut (Ctrl+W), wherever the keys are in the window.
     Shortcut {

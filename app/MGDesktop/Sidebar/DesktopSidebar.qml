@@ -66,7 +66,10 @@ Item {
                         onTextEdited: sideModel.search.query = text
                         Keys.onUpPressed: sideModel.search.moveHighlight(-1)
                         Keys.onDownPressed: sideModel.search.moveHighlight(1)
-                        Keys.onReturnPressed: sideModel.openHighlighted()
+                        Keys.onReturnPressed: {
+                            sideModel.openHighlighted();
+                            KeysHome.leave(searchField);
+                        }
                         Keys.onEscapePressed: sideModel.search.clear()
                     }
                     ShortcutHint {
@@ -166,8 +169,9 @@ Item {
             ListView {
                 id: lanes
                 objectName: "sidebar-lanes"
-                // Clicked, a row shows its screen: the keys go on to where it types.
-                readonly property bool givesKeysHome: true
+                // Clicked, a row shows its screen and the list keeps the arrows: the letters
+                // typed here go on to where that screen types.
+                readonly property bool typesHome: true
                 anchors.fill: parent
                 visible: !(sideModel.search && sideModel.search.isActive)
                 clip: true
@@ -236,7 +240,10 @@ Item {
                 anchors.fill: parent
                 visible: sideModel.search !== null && sideModel.search.isActive
                 search: sideModel.search
-                onResultClicked: (resultId) => sideModel.selectResult(resultId, true)
+                onResultClicked: (resultId) => {
+                    sideModel.selectResult(resultId, true);
+                    KeysHome.leave(searchField);
+                }
                 menuEntries: (subject) => sideModel.menuOf(subject)
                 onMenuChosen: (subject, entry, anchor) => root.menuChosen(subject, entry, anchor)
             }

@@ -13,6 +13,12 @@ Item {
     property url webViewSource: browser.engineAvailable ? Qt.resolvedUrl("BrowserWebView.qml") : ""
     readonly property BrowserPanelModel model: browser
     signal save(string address)
+    // Shown, the page is where the keys come home; the address until there is a page.
+    readonly property bool shownInWindow: visible && Window.window !== null
+    onShownInWindowChanged: offerKeys()
+    function offerKeys() {
+        if (shownInWindow) KeysHome.offer(page.item ? page.item : address);
+    }
 
     BrowserPanelModel {
         id: browser
@@ -41,6 +47,7 @@ Item {
                 onClicked: browser.reload()
             }
             PlainTextField {
+                id: address
                 objectName: "browser-address"
                 Layout.fillWidth: true
                 text: browser.address
@@ -69,6 +76,7 @@ Item {
                     browser.hasWebView = true;
                     // The saved address was asked for before the page was there.
                     if (browser.pageUrl !== "") item.load(browser.pageUrl);
+                    panel.offerKeys();
                 }
             }
             PlainLabel {

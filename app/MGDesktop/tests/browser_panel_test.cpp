@@ -5,10 +5,12 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "MGDesktop/App/WindowViews.hpp"
+#include "MGUI/Controls/KeysHome.hpp"
 #include "MGKit/Workspace/BrowserPanelModel.hpp"
 #include "desktop_support.hpp"
 #include "view_support.hpp"
@@ -121,34 +123,44 @@ Item {
 }
 )";
 
-TEST(BrowserPanelView, TypedAddressesLoadInThePageAndItsLandingsAreSaved) {
+// The panel in a window of its own, on the stand-in page.
+struct PanelWindow {
     QTemporaryDir dir;
-    QFile page(dir.filePath("StandInPage.qml"));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write(standInPage);
-    page.close();
-
     QQmlApplicationEngine engine;
-    prepareEngine(engine);
-    engine.setInitialProperties({{"pageSource", QUrl::fromLocalFile(page.fileName())}});
-    engine.loadData(R"(
-        import QtQuick
-        import MossyGecko.Desktop
-        Window {
-            id: win
-            width: 700; height: 500; visible: true
-            required property url pageSource
-            property var saves: []
-            BrowserPanelView {
-                objectName: "panel"
-                anchors.fill: parent
-                url: "http://127.0.0.1:3000/"
-                webViewSource: win.pageSource
-                onSave: (address) => win.saves = win.saves.concat([address])
-            }
-        })");
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto* root = engine.rootObjects().constFirst();
+    QObject* root = nullptr;
+    void open() {
+        QFile page(dir.filePath("StandInPage.qml"));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write(standInPage);
+        page.close();
+        prepareEngine(engine);
+        engine.setInitialProperties({{"pageSource", QUrl::fromLocalFile(page.fileName())}});
+        engine.loadData(R"(
+            import QtQuick
+            import MossyGecko.Desktop
+            Window {
+                id: win
+                width: 700; height: 500; visible: true
+                required property url pageSource
+                property var saves: []
+                BrowserPanelView {
+                    objectName: "panel"
+                    anchors.fill: parent
+                    url: "http://127.0.0.1:3000/"
+                    webViewSource: win.pageSource
+                    onSave: (address) => win.saves = win.saves.concat([address])
+                }
+            })");
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        root = engine.rootObjects().constFirst();
+    }
+};
+
+TEST(BrowserPanelView, TypedAddressesLoadInThePageAndItsLandingsAreSaved) {
+    PanelWindow panel;
+    ASSERT_NO_FATAL_FAILURE(panel.open());
+    auto& engine = panel.engine;
+    auto* root = panel.root;
     auto* standIn = findIn(engine, "stand-in-page");
     auto* field = findIn(engine, "browser-address");
     auto* back = findIn(engine, "browser-back");
@@ -181,6 +193,21 @@ TEST(BrowserPanelView, TypedAddressesLoadInThePageAndItsLandingsAreSaved) {
     QMetaObject::invokeMethod(field, "accepted");
     EXPECT_EQ(loads().size(), count);
     EXPECT_NE(findIn(engine, "panel")->property("model").value<BrowserPanelModel*>()->notice(), "");
+}
+
+// Shown, the page is where the window's keys come home: it holds them, not the address.
+TEST(BrowserPanelView, TheShownPageHoldsTheKeys) {
+    PanelWindow panel;
+    ASSERT_NO_FATAL_FAILURE(panel.open());
+    auto* window = qobject_cast<QQuickWindow*>(panel.root);
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* standIn = qobject_cast<QQuickItem*>(findIn(panel.engine, "stand-in-page"));
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_TRUE(mgkit::testing::spinUntil([&] { return standIn->hasActiveFocus(); }))
+        << "the keys are on " << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() : "nothing");
+    EXPECT_EQ(mgui::WindowKeys::of(window)->home(), standIn);
 }
 
 } // namespace

@@ -56,6 +56,13 @@ bool givesKeysHome(const QQuickItem* item) {
     return false;
 }
 
+// A list that moves by its own keys, whose letters go on home.
+bool inTypesHome(const QQuickItem* item) {
+    for (auto* i = item; i; i = i->parentItem())
+        if (i->property("typesHome").toBool()) return true;
+    return false;
+}
+
 bool shown(const QQuickItem* item) { return item && item->window() && item->isVisible() && item->isEnabled(); }
 
 bool inPopup(const QQuickItem* item) {
@@ -94,12 +101,14 @@ void WindowKeys::offer(QQuickItem* field) {
     if (!field) return;
     std::erase_if(offers_, [field](const auto& o) { return !o || o == field; });
     offers_.emplace_back(field);
-    // Shown by the keyboard's own walk (the sidebar's arrows), the keys stay on that walk.
-    if (last_ != KeysRest::Input::navigationKey) {
+    // Shown by the keyboard's own walk (the sidebar's arrows), or by a click on a list that
+    // keeps its arrows, the keys stay where they are; the field takes what is typed there.
+    const bool listClicked = last_ == KeysRest::Input::mouse && inTypesHome(window_->activeFocusItem());
+    if (last_ != KeysRest::Input::navigationKey && !listClicked) {
         claim_ = field;
         // At once as well: what comes in the same event (the click's own focus) is set right
         // when the keys settle.
-        if (shown(field) && !popupOpen()) field->forceActiveFocus(Qt::OtherFocusReason);
+        if (shown(field) && !popupOpen() && !held_) field->forceActiveFocus(Qt::OtherFocusReason);
     }
     settleLater();
 }
@@ -108,6 +117,11 @@ QQuickItem* WindowKeys::home() const {
     for (auto it = offers_.rbegin(); it != offers_.rend(); ++it)
         if (shown(*it)) return *it;
     return nullptr;
+}
+
+void WindowKeys::leave(QQuickItem* field) {
+    leaving_ = field;
+    settleLater();
 }
 
 void WindowKeys::settleLater() {
@@ -144,6 +158,8 @@ bool WindowKeys::popupOpen() {
 }
 
 void WindowKeys::settle() {
+    // The release settles them: a button that loses the keys mid-press drops its click.
+    if (held_) return;
     auto* focus = window_->activeFocusItem();
     if (focus == window_->contentItem()) focus = nullptr;
     const bool popup = popupOpen();
@@ -153,8 +169,18 @@ void WindowKeys::settle() {
     popupWasOpen_ = popup;
     if (!popup && claim_) {
         auto claim = std::exchange(claim_, nullptr);
-        if (shown(claim)) {
+        // A list clicked into keeps its arrows; the field takes its letters.
+        const bool listClicked = last_ == KeysRest::Input::mouse && inTypesHome(focus);
+        if (shown(claim) && !listClicked) {
+            leaving_ = nullptr;
             if (focus != claim) claim->forceActiveFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (!popup && leaving_) {
+        const bool left = std::exchange(leaving_, nullptr) == focus;
+        if (auto* to = home(); left && to && to != focus) {
+            to->forceActiveFocus(Qt::OtherFocusReason);
             return;
         }
     }
@@ -177,20 +203,42 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
             last_ = KeysRest::Input::mouse;
             pressInPopup_ = popupOpen();
+            held_ = true;
             break;
         case QEvent::MouseButtonRelease:
             last_ = KeysRest::Input::mouse;
+            held_ = static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
             // A click that took no keys may still have moved the screen under them.
             settleLater();
             break;
-        case QEvent::KeyPress:
-            last_ = KeysRest::inputOf(static_cast<QKeyEvent*>(event)->key());
+        case QEvent::FocusOut:
+            // The window left mid-press gets no release.
+            held_ = false;
             break;
+        case QEvent::KeyPress: {
+            const auto& key = *static_cast<QKeyEvent*>(event);
+            last_ = KeysRest::inputOf(key.key());
+            // Delivered to whatever has the keys once this returns: home, when the letter was
+            // typed on a list that keeps only its arrows.
+            if (typesHome(key)) {
+                last_ = KeysRest::Input::otherKey;
+                if (auto* to = home(); to && !popupOpen()) to->forceActiveFocus(Qt::OtherFocusReason);
+            }
+            break;
+        }
         default:
             break;
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool WindowKeys::typesHome(const QKeyEvent& key) const {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const auto text = key.text();
+    if (text.isEmpty() || !text.at(0).isPrint()) return false;
+    auto* focus = window_->activeFocusItem();
+    return focus && inTypesHome(focus) && !takesTyping(focus);
 }
 
 void KeysHome::offer(QQuickItem* field) const {
@@ -199,6 +247,10 @@ void KeysHome::offer(QQuickItem* field) const {
 
 void KeysHome::settle(QQuickItem* item) const {
     if (auto* keys = item ? WindowKeys::of(item->window()) : nullptr) keys->settleLater();
+}
+
+void KeysHome::leave(QQuickItem* field) const {
+    if (auto* keys = field ? WindowKeys::of(field->window()) : nullptr) keys->leave(field);
 }
 
 QQuickItem* KeysHome::homeOf(QQuickItem* item) const {

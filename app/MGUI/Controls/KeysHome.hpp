@@ -3,9 +3,11 @@
 // Screens offer the field typing is expected in as it comes on screen (the shown chat's
 // composer, a screen's first field); the newest offer still shown is home. Whenever the keys come
 // to rest, after a click, a popup or sheet closed, or a screen shown, they go home when they
-// are nowhere, on text the person is no longer selecting, or on a list clicked only to move
+// are nowhere, on text the person is no longer selecting, or on a control clicked only to move
 // (`givesKeysHome`); a field that takes typing, a place reached by the keyboard's own moves and
-// every other control keep them.
+// every other control keep them. A list that moves by its own keys (`typesHome`) keeps them
+// after a click too, and the letters typed there go on home. Nothing moves the keys while a
+// mouse button is held: a control losing them mid-press drops its click.
 
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+class QKeyEvent;
 class QQuickWindow;
 
 namespace mgui {
@@ -45,6 +48,8 @@ public:
     void offer(QQuickItem* field);
     QQuickItem* home() const;
     void settleLater();
+    // The field the keys are in is done with (a search opened its hit): they go home.
+    void leave(QQuickItem* field);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,6 +57,7 @@ protected:
 private:
     void settle();
     bool popupOpen();
+    bool typesHome(const QKeyEvent& key) const;
 
     QQuickWindow* window_;
     std::vector<QPointer<QQuickItem>> offers_;
@@ -59,6 +65,8 @@ private:
     QPointer<QQuickItem> claim_;
     KeysRest::Input last_ = KeysRest::Input::none;
     bool pressInPopup_ = false;
+    bool held_ = false;
+    QPointer<QQuickItem> leaving_;
     bool popupWasOpen_ = false;
     // Where the keys were last outside every popup, and so when a popup opened by a click did.
     QPointer<QQuickItem> outside_;
@@ -77,6 +85,8 @@ public:
     Q_INVOKABLE void offer(QQuickItem* field) const;
     // Something closed or moved near `item`: the keys settle in its window.
     Q_INVOKABLE void settle(QQuickItem* item) const;
+    // The field is done with: the keys go home from it.
+    Q_INVOKABLE void leave(QQuickItem* field) const;
     Q_INVOKABLE QQuickItem* homeOf(QQuickItem* item) const;
 };
 

@@ -31,6 +31,26 @@ Screen::Modifiers modifiers(Qt::KeyboardModifiers m) {
     return {m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::AltModifier), m.testFlag(Qt::ControlModifier)};
 }
 
+bool isModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::optional<Screen::Key> keyOf(int key) {
     using K = Screen::Key;
     switch (key) {
@@ -312,6 +332,11 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
         scrollOffset_ = std::clamp(scrollOffset_ + step, 0, screen.scrollbackSize());
         emit screenChanged();
         repaintAll();
+        return;
+    }
+    // A modifier pressed on its own sends nothing, so it leaves the scrollback where it is.
+    if (isModifierKey(event->key())) {
+        event->ignore();
         return;
     }
     if (scrollOffset_ != 0) {

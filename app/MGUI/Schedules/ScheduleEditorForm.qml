@@ -14,6 +14,9 @@ ColumnLayout {
     readonly property var texts: form.model.texts
     spacing: 16
 
+    // The field the keys go to as the form opens.
+    readonly property Item firstField: nameField
+
     Component.onCompleted: form.model.activate()
 
     ScheduleFormSection {
@@ -23,6 +26,7 @@ ColumnLayout {
             spacing: 12
             PlainLabel { title: form.texts.name }
             PlainTextField {
+                id: nameField
                 objectName: "schedule-name-field"
                 Accessible.name: form.texts.name
                 Layout.fillWidth: true

@@ -10,6 +10,8 @@ ToolButton {
     required property string workspaceId
     implicitWidth: 24
     implicitHeight: 24
+    // Clicked, it only flips: the keys go on to the composer beside it.
+    readonly property bool givesKeysHome: true
     Accessible.name: keep.title
     Accessible.description: keep.value
     ToolTip.text: keep.help

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QTimer>
 
+#include "MGDesktop/Sidebar/DesktopSidebarModel.hpp"
 #include "MGKit/Chat/ComposerDrafts.hpp"
 #include "MGUI/Controls/KeysHome.hpp"
 #include "road/road_fixture.hpp"
@@ -41,14 +42,22 @@ protected:
         return tab;
     }
     // The chat whose composer holds the keys; empty when they are elsewhere.
-    std::string keysChat() const {
-        auto* focus = window_->activeFocusItem();
-        if (!focus || focus->objectName() != "composer-field") return {};
-        for (auto* i = focus; i; i = i->parentItem())
+    std::string keysChat() const { return chatOf(window_->activeFocusItem()); }
+    // The chat whose composer field `field` is; empty for any other item.
+    static std::string chatOf(QQuickItem* field) {
+        if (!field || field->objectName() != "composer-field") return {};
+        for (auto* i = field; i; i = i->parentItem())
             if (i->inherits("ComposerView_QMLTYPE_0") || (i->property("controller").isValid() && i->property("composer").isValid()))
                 return i->property("sessionId").toString().toStdString();
         return {};
     }
+    // Whether the sidebar's list holds the keys.
+    bool listHasKeys() const {
+        for (auto* i = window_->activeFocusItem(); i; i = i->parentItem())
+            if (i->objectName() == "sidebar-lanes") return true;
+        return false;
+    }
+    QQuickItem* home() const { return mgui::WindowKeys::of(window_)->home(); }
     mgkit::ComposerModel* composerOf(const WorkspaceTab& chat) const { return app_->drafts()->existing(chat.name()); }
     const std::optional<mgkit::ChatDraft>& hostDraft(const WorkspaceTab& chat) const {
         return host_->sessions().at(chat.name()).draft;
@@ -182,16 +191,21 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
         const char* name;
         std::function<void()> make;
         std::function<std::string()> lands;
+        // A click on the sidebar's list, which keeps the arrows: the letters go on to `lands`.
+        bool list = false;
     };
     const Move moves[] = {
         {"the other chat's tab chip", [&] { ASSERT_TRUE(click(chipName(first))); }, tab(first)},
         {"the same chip clicked again", [&] { ASSERT_TRUE(click(chipName(first))); }, tab(first)},
-        {"the workspace's row while it shows", [&] { ASSERT_TRUE(click("workspace-row-main")); }, tab(first)},
+        {"the workspace's row while it shows", [&] { ASSERT_TRUE(click("workspace-row-main")); }, tab(first), true},
         {"the inbox, then the workspace's row", [&] {
              ASSERT_TRUE(click("sidebar-inbox"));
              ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "inbox"; }));
              ASSERT_TRUE(click("workspace-row-main"));
-         }, tab(first)},
+         }, tab(first), true},
+        {"the composer's keep-in-review flag", left("keep-in-review-button"), tab(first)},
+        {"the keep-in-review flag held as a hand holds it", [&] { ASSERT_TRUE(click("keep-in-review-button", Qt::LeftButton, 120ms)); },
+         tab(first)},
         {"a reply on the agent's text closed by Escape", reply([&] { press(Qt::Key_Escape); }), tab(first)},
         {"a reply on the agent's text closed by Cancel", reply([&] { ASSERT_TRUE(click("reply-cancel")); }), tab(first)},
         {"a reply on the agent's text saved", reply([&] {
@@ -266,7 +280,8 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
             auto* focus = window_->activeFocusItem();
             return focus && focus->objectName().toStdString() == move.lands() ? focus : nullptr;
         };
-        const bool landed = spinUntil([&] { return keysChat() == move.lands() || field(); }, 10s);
+        const bool landed = move.list ? spinUntil([&] { return listHasKeys() && chatOf(home()) == move.lands(); }, 10s)
+                                      : spinUntil([&] { return keysChat() == move.lands() || field(); }, 10s);
         EXPECT_TRUE(landed) << "the keys are on "
                             << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing")
                             << " of " << keysChat() << ", not " << move.lands();
@@ -292,6 +307,237 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
         EXPECT_EQ(composer->text().toStdString(), (before + "kq").toStdString());
         composer->setText(before);
     }
+}
+
+// A section button clicked as a hand clicks, the button held a moment while the window goes on:
+// from a workspace shown by its row, the Chats button shows the chats at the first click, every
+// time.
+TEST_F(Keys, TheChatsButtonShowsTheChatsAtTheFirstClickFromAWorkspaceRow) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": []})"));
+    const auto workspace = openWorkspace();
+    newChatTab(workspace);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("try " + std::to_string(i));
+        ASSERT_TRUE(click("workspace-row-main", Qt::LeftButton, 100ms));
+        ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "workspace"; }));
+        ASSERT_TRUE(click("sidebar-chats", Qt::LeftButton, 100ms));
+        EXPECT_TRUE(spinUntil([&] { return app_->detailRoute() == "chats"; }, 5s)) << "the route is " << app_->detailRoute().toStdString();
+    }
+}
+
+// After a click on a workspace's row the list has the arrows, which move the selection, and the
+// letters typed go to the composer of the chat shown, or the field of the workspace reached by
+// the arrows: none is lost.
+TEST_F(Keys, AfterAWorkspaceRowTheArrowsMoveTheListAndTheLettersGoToTheScreenShown) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": []})"));
+    const auto workspace = openWorkspace();
+    const auto chat = newChatTab(workspace);
+    ASSERT_TRUE(spinUntil([&] { return keysChat() == chat.name(); }, 20s));
+    const auto project = host_->workspaces().at(workspace).projectId;
+    const auto other = await(host_->createWorkspace(project, "second", std::nullopt)).id;
+    ASSERT_NE(shown("workspace-row-second"), nullptr);
+    // The arrow from one workspace's row to the other's, as the lanes order them now.
+    auto* sidebar = shown("desktop-sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    auto* lines = sidebar->property("model").value<DesktopSidebarModel*>()->lines();
+    auto arrow = [&](const std::string& from, const std::string& to) {
+        auto at = [&](const std::string& id) {
+            const auto& rows = lines->rows();
+            return std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.itemId == "local/" + id; }) - rows.begin();
+        };
+        return at(to) > at(from) ? Qt::Key_Down : Qt::Key_Up;
+    };
+    auto selected = [&] { return app_->selectionWorkspaceId().toStdString(); };
+    auto homeIs = [&](const QString& name) { return spinUntil([&] { return home() && home()->objectName() == name && onScreen(home()); }, 20s); };
+    struct Reach {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Reach reaches[] = {
+        {"the row while it shows", [&] { ASSERT_TRUE(click("workspace-row-main")); }},
+        {"the row from the inbox", [&] {
+             ASSERT_TRUE(click("sidebar-inbox"));
+             ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "inbox"; }));
+             ASSERT_TRUE(click("workspace-row-main"));
+         }},
+        {"the row from the other workspace", [&] {
+             ASSERT_TRUE(click("workspace-row-second"));
+             ASSERT_TRUE(spinUntil([&] { return selected() == other; }));
+             ASSERT_TRUE(click("workspace-row-main", Qt::LeftButton, 100ms));
+         }},
+    };
+    auto* composer = composerOf(chat);
+    ASSERT_NE(composer, nullptr);
+    for (const auto& reach : reaches) {
+        SCOPED_TRACE(reach.name);
+        composer->setText({});
+        ASSERT_NO_FATAL_FAILURE(reach.make());
+        ASSERT_TRUE(spinUntil([&] { return selected() == workspace && chatOf(home()) == chat.name(); }, 20s));
+        EXPECT_TRUE(spinUntil([&] { return listHasKeys(); }, 5s)) << "the keys are on "
+            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
+        type("ab");
+        EXPECT_EQ(composer->text().toStdString(), "ab");
+        // The letters took the keys to the composer; a click on the row gives the list the arrows.
+        ASSERT_TRUE(click("workspace-row-main"));
+        ASSERT_TRUE(spinUntil([&] { return listHasKeys(); }, 5s));
+        const auto down = arrow(workspace, other);
+        press(down);
+        ASSERT_TRUE(spinUntil([&] { return selected() == other; }, 10s)) << "the arrow did not move the selection: "
+            << (down == Qt::Key_Down ? "down" : "up") << " selected " << selected() << " main " << workspace << " keys on "
+            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
+        ASSERT_TRUE(homeIs("new-chat-field"));
+        EXPECT_TRUE(listHasKeys());
+        type("cd");
+        auto* field = home();
+        EXPECT_EQ(field->property("text").toString().toStdString(), "cd");
+        field->setProperty("text", QString());
+        ASSERT_TRUE(click("workspace-row-second"));
+        press(arrow(other, workspace));
+        ASSERT_TRUE(spinUntil([&] { return selected() == workspace && chatOf(home()) == chat.name(); }, 20s));
+        EXPECT_TRUE(listHasKeys());
+        type("ef");
+        EXPECT_EQ(composer->text().toStdString(), "abef");
+    }
+}
+
+// With a terminal tab shown, the keys go to the terminal after a click on the workspace's row
+// and after the new-tab menu closed by Escape: the letters reach the shell, and a Space opens
+// no menu.
+TEST_F(Keys, WithATerminalShownTheKeysGoToTheTerminal) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": []})"));
+    const auto workspace = openWorkspace();
+    ASSERT_TRUE(click("new-tab-menu"));
+    ASSERT_TRUE(click("new-tab-terminal"));
+    ASSERT_TRUE(spinUntil([&] { return host_->terminalsIn(workspace).size() == 1; }));
+    auto* terminal = shown("terminal-screen");
+    ASSERT_NE(terminal, nullptr);
+    auto screenText = [&] { return terminal->property("screenText").toString(); };
+    struct Move {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Move moves[] = {
+        {"the terminal shown", [] {}},
+        {"the workspace's row", [&] { ASSERT_TRUE(click("workspace-row-main")); }},
+        {"the workspace's row held as a hand holds it", [&] { ASSERT_TRUE(click("workspace-row-main", Qt::LeftButton, 100ms)); }},
+        {"the new-tab menu closed by Escape", [&] {
+             ASSERT_TRUE(click("new-tab-menu"));
+             ASSERT_TRUE(spinUntil([&] { return popupShown(); }, 10s));
+             press(Qt::Key_Escape);
+             ASSERT_TRUE(spinUntil([&] { return !popupShown(); }, 10s));
+         }},
+    };
+    int n = 0;
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        ASSERT_NO_FATAL_FAILURE(move.make());
+        EXPECT_TRUE(spinUntil([&] { return terminal->hasActiveFocus() || listHasKeys(); }, 10s)) << "the keys are on "
+            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
+        press(Qt::Key_Space);
+        EXPECT_FALSE(spinUntil([&] { return popupShown(); }, 500ms)) << "a Space opened a menu";
+        if (popupShown()) press(Qt::Key_Escape);
+        const auto word = "seen" + QString::number(n++ * 7);
+        type("echo " + word);
+        press(Qt::Key_Return);
+        EXPECT_TRUE(spinUntil([&] { return screenText().contains("\n" + word); }, 20s)) << screenText().toStdString();
+    }
+}
+
+// A free chat opened from the sidebar's search, by Return or a click, has the keys in its
+// composer, not in the emptied search field.
+TEST_F(Keys, AFreeChatOpenedFromTheSearchHasTheKeysInItsComposer) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": [[{"text": "A plain answer to find again."}]]})"));
+    openWorkspace();
+    // The chat found, and another free chat that does not match.
+    const auto free = await(host_->createSession(std::nullopt, "scripted", std::nullopt)).id;
+    const auto before = host_->sessions().at(free).lastActivityAt;
+    await(host_->prompt(free, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"hello"}}}));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& s = host_->sessions().at(free);
+        return s.activity == mgkit::AgentActivity::Idle && s.lastActivityAt != before;
+    }, 30s));
+    const auto another = await(host_->createSession(std::nullopt, "scripted", std::nullopt)).id;
+    struct Open {
+        const char* name;
+        std::function<void()> from;
+        std::function<void(const QString& hit)> make;
+    };
+    const auto fromWorkspace = [&] {
+        ASSERT_TRUE(click("workspace-row-main"));
+        ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "workspace"; }));
+    };
+    // The Chats section showing the other chat, whose composer is then the found one's.
+    const auto fromChats = [&] {
+        ASSERT_TRUE(click("sidebar-chats"));
+        app_->setSelectedFreeChat(FreeChatSelection{"local", another});
+        ASSERT_TRUE(spinUntil([&] { return keysChat() == another; }, 10s));
+    };
+    const auto enter = [&](const QString&) { press(Qt::Key_Return); };
+    const auto clickHit = [&](const QString& hit) { ASSERT_TRUE(click(hit)); };
+    const Open opens[] = {
+        {"Return in a workspace", fromWorkspace, enter},
+        {"a click in a workspace", fromWorkspace, clickHit},
+        {"Return beside another free chat", fromChats, enter},
+        {"a click beside another free chat", fromChats, clickHit},
+    };
+    for (const auto& open : opens) {
+        SCOPED_TRACE(open.name);
+        ASSERT_NO_FATAL_FAILURE(open.from());
+        ASSERT_TRUE(click("sidebar-search-field"));
+        type("plain answer");
+        const QString hit = searchHit(WorkspaceTab::session(free));
+        ASSERT_FALSE(hit.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(open.make(hit));
+        ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "chats"; }));
+        EXPECT_TRUE(spinUntil([&] { return keysChat() == free; }, 10s)) << "the keys are on "
+            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
+        auto* composer = app_->drafts()->existing(free);
+        ASSERT_NE(composer, nullptr);
+        composer->setText({});
+        type("kq");
+        EXPECT_EQ(composer->text().toStdString(), "kq");
+        composer->setText({});
+    }
+}
+
+// The settings window and the new schedule sheet open with their first field holding the keys.
+TEST_F(Keys, TheSettingsWindowAndTheNewScheduleSheetOpenWithTheKeysInTheirFirstField) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": []})"));
+    openWorkspace();
+    engine_->load(settingsWindowUrl());
+    auto* settings = qobject_cast<QQuickWindow*>(engine_->rootObjects().constLast());
+    ASSERT_TRUE(settings && settings != window_);
+    QTest::keyClick(window_, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return settings->isVisible(); }));
+    // A new window is given the keyboard by the desktop.
+    settings->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    EXPECT_TRUE(spinUntil([&] {
+        return settings->activeFocusItem() && settings->activeFocusItem()->objectName() == "settings-search";
+    }, 10s)) << "the keys are on " << (settings->activeFocusItem() ? settings->activeFocusItem()->objectName().toStdString() : "nothing");
+    for (char c : QByteArray("kq")) QTest::keyClick(settings, c);
+    std::vector<QQuickItem*> search;
+    collect(settings->contentItem(), "settings-search", search);
+    ASSERT_EQ(search.size(), 1u);
+    EXPECT_EQ(search[0]->property("text").toString().toStdString(), "kq");
+    settings->close();
+    ASSERT_TRUE(spinUntil([&] { return !settings->isVisible(); }));
+    window_->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+
+    ASSERT_TRUE(click("sidebar-schedules"));
+    ASSERT_TRUE(click("new-schedule-button"));
+    auto* name = shown("schedule-name-field");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return name->hasActiveFocus(); }, 10s)) << "the keys are on "
+        << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
+    type("kq");
+    EXPECT_EQ(name->property("text").toString().toStdString(), "kq");
 }
 
 // A prompt the agent refuses comes back in front of the typing saved meanwhile; what reaches the

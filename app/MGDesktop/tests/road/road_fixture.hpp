@@ -152,8 +152,9 @@ protected:
         return textsOf(name).join("\n").contains(part);
     }
     // A mouse click in the middle of the item of that name, once it stays put: rows that arrive
-    // move what is above them, menus and cards slide in.
-    bool click(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
+    // move what is above them, menus and cards slide in. Held for `hold`, as a hand holds the
+    // button, the window goes on with its work between the press and the release.
+    bool click(const QString& name, Qt::MouseButton button = Qt::LeftButton, std::chrono::milliseconds hold = {}) {
         auto* item = shown(name);
         if (!item) return false;
         auto centre = [&] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); };
@@ -175,7 +176,13 @@ protected:
         QObject::disconnect(counting);
         if (!still) return false;
         QTest::mouseMove(window_, at);
-        QTest::mouseClick(window_, button, {}, at);
+        if (hold.count() == 0) {
+            QTest::mouseClick(window_, button, {}, at);
+            return true;
+        }
+        QTest::mousePress(window_, button, {}, at);
+        QTest::qWait(int(hold.count()));
+        QTest::mouseRelease(window_, button, {}, at);
         return true;
     }
     // Whether a menu, popup or sheet shows (tool tips aside): the overlay holds them all.
