@@ -534,7 +534,12 @@ awaitable<void> request_task(std::shared_ptr<const Context> ctx, ConnectionPtr c
     auto reply = co_await answer(ctx, conn, std::move(envelope));
     auto next = slots->finished();
     conn->respond(std::move(reply));
-    if (next && !conn->ended()) start_request(ctx, conn, slots, std::move(*next));
+    if (!next) co_return;
+    // Spawned from here, the next request would start inside this frame (the strand runs it at
+    // once), and a run of parked requests that never wait would nest ever deeper until the stack
+    // overflows: it starts from the strand's queue instead, once this frame has returned to it.
+    co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    if (!conn->ended()) start_request(ctx, conn, slots, std::move(*next));
 }
 
 // ---- reader ----
