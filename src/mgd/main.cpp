@@ -289,6 +289,8 @@ int main_impl(int argc, char** argv) {
     auto grace = hurried.load() ? std::chrono::milliseconds::zero() : agents::Process::default_grace;
     os::process::tool_sessions().stop_all(grace);
     agents::process_groups::stop_all(grace);
+    // And what they started that went out of their reach (a server behind setsid).
+    os::process::stop_carriers(grace);
     // End here, before the runtime is torn down: connection tasks still pending in it must not
     // be destroyed after the objects they wait on.
     if (failure) {
