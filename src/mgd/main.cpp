@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/as_tuple.hpp>
@@ -164,8 +165,13 @@ asio::awaitable<void> run(core::RunArgs args, asio::any_io_executor pool) {
     // tasks still ran would have each chat journal its agent's death instead of being resumed.
     auto asked = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor,
                                                       asio::steady_timer::time_point::max());
-    app->hooks.stop = [asked](int code) {
-        asio::post(asked->get_executor(), [asked, code] {
+    // Touched on this coroutine's strand only.
+    auto stopping = std::make_shared<bool>(false);
+    app->hooks.stop = [asked, stopping](int code) {
+        asio::post(asked->get_executor(), [asked, stopping, code] {
+            // The first stop holds: one asked later changes neither its course nor its status.
+            if (std::exchange(*stopping, true))
+                return;
             exit_status.store(code);
             asked->cancel();
         });
@@ -183,6 +189,7 @@ asio::awaitable<void> run(core::RunArgs args, asio::any_io_executor pool) {
     auto outcome = co_await (server::serve(app, server, rpc::hooks()) || termination(signals, *asked));
     if (outcome.index() == 0)
         co_return;
+    *stopping = true;
     server->stop();
     // No request starts from here on, relayed ones included; ending the terminals, checks and
     // tools that those running wait on ends those waits.
