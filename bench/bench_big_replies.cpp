@@ -1,7 +1,7 @@
-// Resident size of the real mgd after big work is over: an inbox of 70 messages of 1 MiB listed
-// 24 times (and the median time of one listing), the memory a terminal keeps after 20 resizes to
-// 1000x500 and back, and after 150 resizes to sizes of every kind up to 1000x500. Each on a
-// daemon of its own; the size is read once it has stopped moving (the daemon gives freed memory
+// Resident size of the real mgd after big work is over: one request of 63 MiB, an inbox of 70
+// messages of 1 MiB listed 24 times (and the median time of one listing), the memory a terminal
+// keeps after 20 resizes to 1000x500 and back, and after 150 resizes to sizes of every kind up to
+// 1000x500. Each on a daemon of its own; the size is read once it has stopped moving (the daemon gives freed memory
 // back a while after its requests end).
 #include <cstdio>
 #include <random>
@@ -11,6 +11,7 @@
 
 #include "agent_bench.hpp"
 #include "host_bench.hpp"
+#include "mg_proto/domain/layout.hpp"
 #include "mg_proto/domain/terminal.hpp"
 #include "mg_proto/messages/request.hpp"
 
@@ -99,9 +100,36 @@ double terminal_varied_resizes_held() {
         std::chrono::seconds(10));
 }
 
+// The daemon's resident size (MiB) before and a few seconds after one request of 63 MiB (a layout
+// that large): what the message took goes back once it is done.
+std::pair<double, double> big_request_rss() {
+    Daemon d("big-request");
+    boost::asio::thread_pool pool(2);
+    auto c = connect(pool, d.url(), 1, d.token()).at(0);
+    call(pool, c, Request::make<K::HostInfo>());
+    const long before = steady_kib(d.pid());
+    {
+        const std::string big((63u << 20) - 4096, 'x');
+        try {
+            call(pool, c, Request::make<K::LayoutSet>(req::LayoutSet{mg_proto::domain::Layout{
+                              "workspace:big", mg_proto::json::Value::object({{"tabs", mg_proto::json::Value(big)}}),
+                              std::nullopt}}));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "the big request failed: %s\n", e.what());
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const long after = steady_kib(d.pid());
+    return {static_cast<double>(before) / 1024.0, static_cast<double>(after) / 1024.0};
+}
+
 } // namespace
 
 int main() {
+    const auto [before, after] = big_request_rss();
+    std::printf("mgd_rss_before_big_request_mib %.1f MiB\n", before);
+    std::printf("mgd_rss_after_big_request_mib %.1f MiB\n", after);
+    std::fflush(stdout);
     std::printf("daemon_inbox_70mib_listed_24x_rss_mib %.1f MiB\n", inbox_listed());
     std::fflush(stdout);
     std::printf("daemon_terminal_big_resizes_held_mib %.1f MiB\n", terminal_resizes_held());

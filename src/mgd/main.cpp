@@ -12,12 +12,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -124,9 +127,17 @@ constexpr std::chrono::seconds stop_bound{5};
 // A second signal came during the stop: what is left is ended without a grace.
 std::atomic<bool> hurried{false};
 
-asio::awaitable<std::string> termination(asio::signal_set& signals) {
-    int sig = co_await signals.async_wait(asio::use_awaitable);
-    co_return sig == SIGTERM ? "SIGTERM" : "SIGINT";
+// The status the process ends with: set by a stop asked from inside (a client's request, an
+// installed update).
+std::atomic<int> exit_status{0};
+
+// A signal, or a stop asked from inside, which cancels `asked`: what it was, for the log.
+asio::awaitable<std::string> termination(asio::signal_set& signals, asio::steady_timer& asked) {
+    using namespace asio::experimental::awaitable_operators;
+    auto ended = co_await (signals.async_wait(asio::use_awaitable) || asked.async_wait(asio::as_tuple(asio::use_awaitable)));
+    if (ended.index() == 1)
+        co_return "request exit=" + std::to_string(exit_status.load());
+    co_return std::get<0>(ended) == SIGTERM ? "SIGTERM" : "SIGINT";
 }
 
 asio::awaitable<void> run(core::RunArgs args, asio::any_io_executor pool) {
@@ -150,6 +161,21 @@ asio::awaitable<void> run(core::RunArgs args, asio::any_io_executor pool) {
     app->sessions.sleep_hooks.wake = [a = app.get()] { a->sleeper.wake(); };
     app->sessions.sleep_hooks.stopped = [a = app.get()](std::string_view chat_id) { a->sleeper.stopped(chat_id); };
     app->hooks.record_interrupted = agents::resume::record;
+    // Every stop takes the signal's road below: a stop that ended the agents while their chats'
+    // tasks still ran would have each chat journal its agent's death instead of being resumed.
+    auto asked = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor,
+                                                      asio::steady_timer::time_point::max());
+    // Touched on this coroutine's strand only.
+    auto stopping = std::make_shared<bool>(false);
+    app->hooks.stop = [asked, stopping](int code) {
+        asio::post(asked->get_executor(), [asked, stopping, code] {
+            // The first stop holds: one asked later changes neither its course nor its status.
+            if (std::exchange(*stopping, true))
+                return;
+            exit_status.store(code);
+            asked->cancel();
+        });
+    };
 
     auto resumable = recover(*app);
 
@@ -160,15 +186,20 @@ asio::awaitable<void> run(core::RunArgs args, asio::any_io_executor pool) {
 
     start_background_tasks(app, pool, std::move(resumable), server->hellos());
 
-    auto outcome = co_await (server::serve(app, server, rpc::hooks()) || termination(signals));
+    auto outcome = co_await (server::serve(app, server, rpc::hooks()) || termination(signals, *asked));
     if (outcome.index() == 0)
         co_return;
+    *stopping = true;
     server->stop();
     // No request starts from here on, relayed ones included; ending the terminals, checks and
     // tools that those running wait on ends those waits.
     auto& requests = server::request_pool(*app);
     requests.refuse();
-    log->info("shutting down signal={}", std::get<1>(outcome));
+    const auto& why = std::get<1>(outcome);
+    if (why.starts_with("SIG"))
+        log->info("shutting down signal={}", why);
+    else
+        log->info("shutting down on {}", why);
     // A second signal ends the daemon at once.
     auto again = std::make_shared<std::atomic<bool>>(false);
     signals.async_wait([again](const boost::system::error_code& ec, int) {
@@ -195,6 +226,8 @@ asio::awaitable<void> run(core::RunArgs args, asio::any_io_executor pool) {
         log->info("ending at once on a second signal");
         hurried.store(true);
     }
+    // What the agents streamed is stored before the process ends.
+    app->journal_writer.flush();
     // The hook logs what it recorded.
     try {
         if (app->hooks.record_interrupted)
@@ -263,6 +296,8 @@ int main_impl(int argc, char** argv) {
     auto grace = hurried.load() ? std::chrono::milliseconds::zero() : agents::Process::default_grace;
     os::process::tool_sessions().stop_all(grace);
     agents::process_groups::stop_all(grace);
+    // And what they started that went out of their reach (a server behind setsid).
+    os::process::stop_carriers(grace);
     // End here, before the runtime is torn down: connection tasks still pending in it must not
     // be destroyed after the objects they wait on.
     if (failure) {
@@ -273,7 +308,7 @@ int main_impl(int argc, char** argv) {
         }
         finish(1);
     }
-    finish(0);
+    finish(exit_status.load());
 }
 
 } // namespace

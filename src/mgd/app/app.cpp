@@ -1,16 +1,10 @@
 #include "mgd/app/app.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "mgd/agents/process.hpp" // exit() stops the agents with their grace
-#include "mgd/agents/process_groups.hpp" // exit() stops every agent process group
 #include "mgd/app/status.hpp"
 #include "mgd/logging/logging.hpp"
 #include "mgd/orchestration/orchestration.hpp" // hooks wired at opening, so every App has them
 #include "mgd/orchestrator_roles/roles.hpp" // hooks wired at opening, so every App has them
 #include "mgd/orchestrator_roles/rollover.hpp" // hooks wired at opening, so every App has them
-#include "mgd/os/process.hpp"
 #include "mgd/push/push.hpp" // the alert hook, wired at opening
 #include "mgd/relay_client/client.hpp" // the relay link is made with the App
 
@@ -184,20 +178,13 @@ dom::Workspace App::session_workspace(const dom::AgentSession& chat) {
 }
 
 void App::exit(int code) {
-    // What the agents streamed is stored before the process ends.
-    journal_writer.flush();
-    try {
-        if (hooks.record_interrupted)
-            hooks.record_interrupted(*this);
-    } catch (const std::exception& e) {
-        logging::get("mgd::app")->error("recording interrupted chats failed error={}", e.what());
-    }
-    terminals.close_all();
-    os::process::tool_sessions().stop_all(agents::Process::default_grace);
-    agents::process_groups::stop_all(agents::Process::default_grace);
-    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
-    std::fflush(nullptr);
-    std::_Exit(code);
+    // Ending the agents from here, with the runtime still running, would let each chat in a
+    // turn see its agent die and journal an error: the daemon's own stop ends them once nothing
+    // runs any more.
+    if (hooks.stop)
+        hooks.stop(code);
+    else
+        logging::get("mgd::app")->error("no stop to start exit={}", code);
 }
 
 } // namespace mgd::app

@@ -148,14 +148,17 @@ public:
     // The chat's workspace; "{title} is a free chat" for a chat outside every workspace.
     mg_proto::domain::Workspace session_workspace(const mg_proto::domain::AgentSession& chat);
 
-    // Records the interrupted chats, then ends the process with `code`.
-    [[noreturn]] void exit(int code);
+    // Ends the daemon as a SIGTERM does (the interrupted chats recorded, to resume at the next
+    // start), with `code` as its exit status; returns at once. Through hooks.stop.
+    void exit(int code);
 
     // Hooks the later subsystems set once, before serving (push notification, orchestrator
     // report, recording interrupted chats).
     struct Hooks {
         std::function<void(App&, const mg_proto::domain::AgentSession&, ChatAlertKind)> alert;
         std::function<void(App&)> record_interrupted;
+        // Starts the daemon's one stop, the one a signal starts, to end with the exit status given.
+        std::function<void(int)> stop;
         // The orchestrator-role note of a chat's system note; none for a chat without a role.
         std::function<std::optional<std::string>(App&, const mg_proto::domain::AgentSession&)> orchestrator_note;
     };

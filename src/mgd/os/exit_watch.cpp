@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <set>
 #include <string>
 #include <system_error>
@@ -27,16 +28,14 @@ enum class WatchOp : std::int32_t {
     AddSession,
     RemoveSession,
     AddToolSession,
-    RemoveToolSession,
-    ToolStarting,
-    ToolStarted
+    RemoveToolSession
 };
 
 // One datagram each: a sequenced packet socket keeps them whole and in order, and every one the
 // daemon sent is read before the end of the socket.
 struct WatchMessage {
     WatchOp op;
-    std::int32_t pid; // a token, for a starting tool
+    std::int32_t pid;
 };
 
 std::atomic<int> watch_daemon_end{-1};
@@ -86,7 +85,6 @@ void keep_only_watch_socket(int socket) {
     ::prctl(PR_SET_NAME, "mgd-exit-watch", 0, 0, 0);
     keep_only_watch_socket(socket);
     std::set<pid_t> groups, sessions, tools;
-    std::set<std::int32_t> starting;
     for (;;) {
         WatchMessage m{};
         ssize_t n = ::recv(socket, &m, sizeof m, 0);
@@ -101,24 +99,13 @@ void keep_only_watch_socket(int socket) {
         case WatchOp::RemoveSession: sessions.erase(m.pid); break;
         case WatchOp::AddToolSession: tools.insert(m.pid); break;
         case WatchOp::RemoveToolSession: tools.erase(m.pid); break;
-        case WatchOp::ToolStarting: starting.insert(m.pid); break;
-        case WatchOp::ToolStarted: starting.erase(m.pid); break;
         }
     }
-    // Tools and agents the daemon started but had not named yet when it died: a tool in a
-    // session of its own, an agent in a group of its own in the daemon's session.
-    if (!starting.empty()) {
-        std::set<std::string> entries;
-        for (std::int32_t token : starting)
-            entries.insert(tool_start_entry(static_cast<std::uint32_t>(token)));
-        const pid_t own_session = ::getsid(0), own_group = ::getpgrp();
-        for (auto [session, group] : process::carrying(entries)) {
-            if (session > 1 && session != own_session)
-                tools.insert(session);
-            else if (group > 1 && group != own_group)
-                groups.insert(group);
-        }
-    }
+    // What the daemon's tools and agents started, wherever it went, and those it had not named
+    // yet: each carries this start's entry.
+    auto carriers = process::where_carriers_run(start_entry_prefix());
+    groups.insert(carriers.groups.begin(), carriers.groups.end());
+    tools.insert(carriers.sessions.begin(), carriers.sessions.end());
     end_watched(groups, sessions, tools, grace);
     ::_exit(0);
 }
@@ -128,6 +115,7 @@ void keep_only_watch_socket(int socket) {
 void start(std::chrono::milliseconds grace) {
     if (watch_daemon_end.load() >= 0)
         return;
+    start_entry_prefix();
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
         throw std::system_error(errno, std::generic_category(), "starting the exit watch");
@@ -164,13 +152,21 @@ void add_tool_session(pid_t leader) {
 void remove_tool_session(pid_t leader) {
     if (leader > 0) tell_watcher(WatchOp::RemoveToolSession, leader);
 }
-void tool_starting(std::uint32_t token) { tell_watcher(WatchOp::ToolStarting, static_cast<std::int32_t>(token)); }
-void tool_started(std::uint32_t token) { tell_watcher(WatchOp::ToolStarted, static_cast<std::int32_t>(token)); }
+const std::string& start_entry_prefix() {
+    static const std::string prefix = [] {
+        std::random_device random;
+        const auto high = static_cast<std::uint64_t>(random()) << 32 | random();
+        char text[48];
+        std::snprintf(text, sizeof text, "MGD_TOOL_START=%016llx-", static_cast<unsigned long long>(high));
+        return std::string(text);
+    }();
+    return prefix;
+}
 
 std::string tool_start_entry(std::uint32_t token) {
-    char text[32];
-    std::snprintf(text, sizeof text, "MGD_TOOL_START=%08x", token);
-    return text;
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", token);
+    return start_entry_prefix() + text;
 }
 
 } // namespace mgd::os::exit_watch

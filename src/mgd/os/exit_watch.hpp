@@ -13,8 +13,8 @@
 namespace mgd::os::exit_watch {
 
 // Starts the watcher, which on the daemon's end sends SIGTERM to every listed group and tool
-// session, SIGKILL to what is left of them after `grace`, and SIGKILL to every process of a
-// listed shell session. Only while the process has a single thread; later calls do nothing. Throws std::system_error when it
+// session and to where each process carrying this start's entry runs, SIGKILL to what is left
+// of them after `grace`, and SIGKILL to every process of a listed shell session. Only while the process has a single thread; later calls do nothing. Throws std::system_error when it
 // cannot be started. Without it the calls below do nothing (tests' in-process daemons).
 void start(std::chrono::milliseconds grace);
 
@@ -29,13 +29,12 @@ void remove_session(pid_t leader);
 // `grace`. The daemon keeps the leader unreaped, and so the id the session's, while it is listed.
 void add_tool_session(pid_t leader);
 void remove_tool_session(pid_t leader);
-// A tool (or an agent) about to start that carries `token` in its environment
-// (tool_start_entry): should the daemon die before it tells add_tool_session (add_group), the
-// watcher finds the tool's session (the agent's group) by it.
-void tool_starting(std::uint32_t token);
-// Its session was told, or it did not start.
-void tool_started(std::uint32_t token);
-// The environment entry of a starting tool's token.
+// The environment entry of a tool (or an agent) the daemon starts: this daemon start's own part
+// (start_entry_prefix), then `token`. Should the daemon die, the watcher ends every process that
+// carries this start's part, wherever it went (a session of its own, through setsid).
 std::string tool_start_entry(std::uint32_t token);
+// The part of every entry of this daemon start, random for each: "MGD_TOOL_START=<hex>-". Made
+// by start(), before the watcher is forked, so that both have the same.
+const std::string& start_entry_prefix();
 
 } // namespace mgd::os::exit_watch

@@ -272,19 +272,33 @@ void stop_groups(std::vector<pid_t> groups, std::chrono::milliseconds grace, std
     kill_sessions(sessions);
 }
 
-std::set<std::pair<pid_t, pid_t>> carrying(const std::set<std::string>& entries) {
-    std::set<std::pair<pid_t, pid_t>> found;
+CarrierPlaces where_carriers_run(const std::string& prefix) {
+    CarrierPlaces found;
+    const pid_t own_session = ::getsid(0), own_group = ::getpgrp();
     each_proc_stat([&](pid_t pid, const ProcStatIds& ids) {
         if (ids.state == 'Z' || ids.state == 'X')
             return;
         std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
         for (std::string entry; std::getline(environ, entry, '\0');)
-            if (entries.count(entry)) {
-                found.emplace(static_cast<pid_t>(ids.session), static_cast<pid_t>(ids.group));
+            if (entry.starts_with(prefix)) {
+                const auto session = static_cast<pid_t>(ids.session), group = static_cast<pid_t>(ids.group);
+                if (session > 1 && session != own_session)
+                    found.sessions.insert(session);
+                else if (group > 1 && group != own_group)
+                    found.groups.insert(group);
                 return;
             }
     });
     return found;
+}
+
+void stop_carriers(std::chrono::milliseconds grace) {
+    auto places = where_carriers_run(exit_watch::start_entry_prefix());
+    if (places.groups.empty() && places.sessions.empty())
+        return;
+    logging::get("mgd::os")->info("ending what the daemon's programs left running groups={} sessions={}",
+                                  places.groups.size(), places.sessions.size());
+    stop_groups(std::vector<pid_t>(places.groups.begin(), places.groups.end()), grace, places.sessions);
 }
 
 void kill_sessions(const std::set<pid_t>& sessions) {
@@ -293,10 +307,9 @@ void kill_sessions(const std::set<pid_t>& sessions) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void GroupList::add(pid_t group, const Starting& starting) {
+void GroupList::add(pid_t group, const Starting&) {
     // The watch first: it ends the group should the daemon die from here on.
     exit_watch::add_group(group);
-    exit_watch::tool_started(starting.token);
     if (group <= 0)
         return;
     std::lock_guard lock(mutex_);
@@ -331,15 +344,13 @@ Starting starting() {
         while (s.token == 0) s.token = static_cast<std::uint32_t>(random());
     }
     s.entry = exit_watch::tool_start_entry(s.token);
-    exit_watch::tool_starting(s.token);
     return s;
 }
 
-void SessionList::add(pid_t leader, const Starting& starting) {
+void SessionList::add(pid_t leader, const Starting&) {
     // The watch first, before a lock or a scan. The leader's id cannot have been a released
     // one's still on the watch's list, which leaves it before it is reaped.
     exit_watch::add_tool_session(leader);
-    exit_watch::tool_started(starting.token);
     if (leader <= 0)
         return;
     std::chrono::milliseconds grace{};

@@ -76,13 +76,19 @@ std::size_t signal_sessions(const std::set<pid_t>& sessions, int signal);
 // SIGKILL to every process of each session, until none is left. Blocks.
 void kill_sessions(const std::set<pid_t>& sessions);
 
-// The session and the process group of each process whose environment holds one of `entries`
-// ("NAME=VALUE").
-std::set<std::pair<pid_t, pid_t>> carrying(const std::set<std::string>& entries);
+// Where the processes run whose environment holds an entry that starts with `prefix`: their
+// sessions other than the caller's, and the process groups other than the caller's within it.
+struct CarrierPlaces {
+    std::set<pid_t> groups, sessions;
+};
+CarrierPlaces where_carriers_run(const std::string& prefix);
+// Ends every process that carries this daemon start's entry, wherever it went (one that called
+// setsid is out of reach of its agent's group): stop_groups on where they run. Blocks.
+void stop_carriers(std::chrono::milliseconds grace);
 
-// A program about to start: the entry its environment carries, by which the exit watch finds
-// it (its session, or its group in the daemon's session) should the daemon die between the start
-// and the listing of it.
+// A program about to start: the entry its environment carries, and every process it starts
+// inherits, by which the stop and the exit watch find what the lists cannot name (a process that
+// moved to a session of its own, a program the daemon died before listing).
 struct Starting {
     std::uint32_t token = 0;
     std::string entry;

@@ -18,9 +18,7 @@
 #include "mgd/core/options.hpp"
 #include "mgd/imports/imports.hpp"
 #include "mgd/logging/logging.hpp"
-#include "mgd/schedule_checks/checks.hpp"
 #include "mgd/server/connections.hpp"
-#include "mgd/server/request_pool.hpp"
 
 namespace mgd::rpc::host {
 
@@ -38,9 +36,6 @@ asio::awaitable<void> exit_soon(std::shared_ptr<app::App> app) {
     asio::steady_timer timer(co_await asio::this_coro::executor, shutdown_delay);
     co_await timer.async_wait(asio::use_awaitable);
     logging::get("mgd::rpc")->info("shutting down on client request");
-    // What fails from here on failed by the stop (a scheduled run's start, for one).
-    server::request_pool(*app).refuse();
-    schedule_checks::stop_all();
     app->exit(0);
 }
 

@@ -226,6 +226,13 @@ struct Writer {
 constexpr std::size_t gather_bytes = 256 * 1024;
 // Terminal input past this gives its memory back once it went in.
 constexpr std::size_t large_terminal_input = 1u << 20;
+// What a connection's frame buffers keep between frames; a larger frame's goes once it is done,
+// or one message of megabytes would stay for the connection's life.
+constexpr std::size_t kept_frame_buffer = 1u << 20;
+
+void let_go_if_large(std::vector<std::uint8_t>& buffer) {
+    if (buffer.capacity() > kept_frame_buffer) std::vector<std::uint8_t>().swap(buffer);
+}
 // What sealing adds to a frame: the tag.
 constexpr std::size_t seal_overhead = 16;
 
@@ -272,6 +279,8 @@ awaitable<void> write_plain(Writer& w, Writer::Carried item) {
     w.sealer.seal(w.plain, w.sealed);
     co_await w.socket->send_binary(w.sealed);
     sent(w, item);
+    let_go_if_large(w.plain);
+    let_go_if_large(w.sealed);
 }
 
 // Writes (or gathers) one item; false when it ends the writing.
@@ -534,7 +543,12 @@ awaitable<void> request_task(std::shared_ptr<const Context> ctx, ConnectionPtr c
     auto reply = co_await answer(ctx, conn, std::move(envelope));
     auto next = slots->finished();
     conn->respond(std::move(reply));
-    if (next && !conn->ended()) start_request(ctx, conn, slots, std::move(*next));
+    if (!next) co_return;
+    // Spawned from here, the next request would start inside this frame (the strand runs it at
+    // once), and a run of parked requests that never wait would nest ever deeper until the stack
+    // overflows: it starts from the strand's queue instead, once this frame has returned to it.
+    co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    if (!conn->ended()) start_request(ctx, conn, slots, std::move(*next));
 }
 
 // ---- reader ----
@@ -546,6 +560,7 @@ awaitable<void> read_loop(std::shared_ptr<const Context> ctx, const std::shared_
     std::vector<std::uint8_t> plain;
     bool proven = false;
     for (;;) {
+        let_go_if_large(plain);
         auto frame = co_await socket->receive();
         if (!frame || std::holds_alternative<WireFrame::Close>(frame->value)) co_return;
         auto* binary = std::get_if<WireFrame::Binary>(&frame->value);

@@ -2,10 +2,13 @@
 // are recorded, over the real daemon with the scripted agent.
 #include "fixture.hpp"
 #include "../workspaces/repo.hpp"
+#include "../rpc/stops.hpp"
 
 #include <signal.h>
+#include <spawn.h>
 
 #include <fstream>
+#include <functional>
 
 #include "mg_proto/domain/terminal.hpp"
 
@@ -176,12 +179,69 @@ TEST_F(Processes, AKilledDaemonLeavesNoAgentOrShell) {
         EXPECT_TRUE(eventually([&] { return process_gone(pid); }, std::chrono::seconds(20))) << pid;
 }
 
-// A helper an agent leaves running in a session of its own (out of reach of the group stop)
-// holds none of the daemon's descriptors: the port is free for the next start.
+// A program started with `env` in a session of its own, as a person (or another daemon's agent)
+// starts one: its pid.
+int start_elsewhere(const std::vector<std::string>& env) {
+    std::vector<std::string> args{"setsid", "sleep", "600"};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto entries = env;
+    entries.push_back("PATH=/usr/bin:/bin");
+    for (auto& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    // Not a group leader, setsid makes its session in place: the pid is sleep's.
+    if (::posix_spawnp(&pid, "setsid", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
+}
+
+class EndingEveryStop : public Processes, public ::testing::WithParamInterface<rpc_testing::Stop> {};
+
+// Whatever an agent starts carries the daemon's entry, and goes with every stop of the daemon,
+// even from a session of its own where the agent's group stop does not reach; a program of the
+// person's, or one carrying another daemon start's entry, is left alone.
+TEST_P(EndingEveryStop, EndsWhatAnAgentStartedInASessionOfItsOwn) {
+    auto script = json::Value::object(
+        {{"turns", json::Value(json::Array{json::Value(json::Array{
+                       json::Value::object({{"spawn", json::Value(json::Array{"setsid", "sleep", "600"})}}),
+                       json::Value::object({{"text", "started"}}),
+                   })})}});
+    auto& a = agent(script);
+    Reaper reaper;
+    const int persons = start_elsewhere({});
+    const int others = start_elsewhere({"MGD_TOOL_START=0123456789abcdef-00000001"});
+    reaper.pids = {persons, others};
+    ASSERT_GT(persons, 0);
+    ASSERT_GT(others, 0);
+    auto chat = create("scripted");
+    prompt(chat.id, "go");
+    follow([&] { return turns_ended(chat.id) == 1; });
+    auto pids = spawned(a);
+    ASSERT_EQ(pids.size(), 1u);
+    reaper.pids.push_back(pids[0]);
+    ASSERT_TRUE(eventually([&] { return testing::slurp("/proc/" + std::to_string(pids[0]) + "/comm") == "sleep\n"; }));
+
+    GetParam().stop(host, client);
+    host.process().wait();
+    // The stop's grace, and then some for a loaded machine.
+    EXPECT_TRUE(eventually([&] { return process_gone(pids[0]); }, std::chrono::seconds(15))) << host.process().err();
+    EXPECT_FALSE(process_gone(persons));
+    EXPECT_FALSE(process_gone(others));
+}
+
+INSTANTIATE_TEST_SUITE_P(Processes, EndingEveryStop,
+                         ::testing::Values(rpc_testing::signal_stop("SIGTERM", SIGTERM), rpc_testing::shutdown_request(),
+                                            rpc_testing::signal_stop("SIGKILL", SIGKILL)),
+                         rpc_testing::stop_name);
+
+// A helper an agent leaves running in a session of its own, with the daemon's entry taken out of
+// its environment (out of reach of every stop), holds none of the daemon's descriptors: the port
+// is free for the next start.
 TEST_F(Processes, ALeftoverHelperDoesNotKeepThePort) {
     testing::ScriptedAgent a(scripts, json::parse("{}"), "leaving");
     auto pid_file = scripts / "helper.pid";
-    std::string command = "setsid sleep 60 </dev/null >/dev/null 2>&1 & echo $! > " +
+    std::string command = "env -u MGD_TOOL_START setsid sleep 60 </dev/null >/dev/null 2>&1 & echo $! > " +
                           workspaces_testing::quote(pid_file.string()) + "; exec " + node();
     for (const auto& arg : a.args())
         command += " " + workspaces_testing::quote(arg);

@@ -89,7 +89,11 @@ public:
     // Ends the daemon with `sig`, runs `while_stopped` and starts a new one on the same folders;
     // its exit status.
     int restart(int sig, const std::function<void()>& while_stopped = {}) {
-        process_->signal(sig);
+        return restart_after([&] { process_->signal(sig); }, while_stopped);
+    }
+    // As restart, the daemon ended by `stop` (a request, say) instead.
+    int restart_after(const std::function<void()>& stop, const std::function<void()>& while_stopped = {}) {
+        stop();
         int status = process_->wait();
         if (while_stopped)
             while_stopped();

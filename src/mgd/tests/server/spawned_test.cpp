@@ -15,6 +15,7 @@
 #include "mg_proto/domain/chat_search.hpp"
 #include "mg_proto/domain/layout.hpp"
 #include "mg_proto/domain/session.hpp"
+#include "mg_proto/friends/account.hpp"
 #include "mg_proto/messages/envelope.hpp"
 #include "mg_proto/messages/hello.hpp"
 #include "mg_proto/frames.hpp"
@@ -210,6 +211,61 @@ TEST(RealDaemon, APipeliningClientIsSlowedNeverRefused) {
     }
     EXPECT_TRUE(errors.empty()) << errors.size() << " refused, the first: " << errors.front();
     EXPECT_EQ(answered.size(), n);
+}
+
+// A burst of requests, each answered without waiting on anything, sent on one connection far past
+// the bound of those running and parked before any reply is read: a device's writes and a
+// friend's host's reads and refused writes alike. Each is answered exactly once, the host stays
+// up through every burst, and another client is served after each.
+TEST(RealDaemon, ABurstOfPipelinedRequestsIsAnsweredOnceEachAndTheHostStaysUp) {
+    TempDir dir;
+    const auto data = dir.path() / "data";
+    const auto bob = KeyPair::generate();
+    std::filesystem::create_directories(data);
+    {
+        store::Store seed(data / "mossygecko.sqlite");
+        mg_proto::friends::RelayFriends relay;
+        relay.account.handle = "alice";
+        relay.friends.push_back(mg_proto::friends::Friend{"bob", b64(bob), {}, 1});
+        seed.put(store::Table::Friends, "relay", relay);
+    }
+    Spawned d(data, dir.path());
+    auto bystander = d.connect(KeyPair::generate(), d.token());
+
+    struct Case {
+        const char* what;
+        bool from_friend;
+        std::function<Request(std::uint64_t)> request;
+    } cases[] = {
+        {"a device's layout writes", false, [](std::uint64_t id) { return layout_set("workspace:" + std::to_string(id % 7)); }},
+        {"a device's folder creates", false,
+         [](std::uint64_t id) {
+             return Request::make<K::FolderCreate>(req::FolderCreate{"f" + std::to_string(id), std::nullopt, std::nullopt});
+         }},
+        {"a friend's project lists", true, [](std::uint64_t) { return Request::make<K::PeerProjects>(); }},
+        {"a friend's refused writes", true, [](std::uint64_t id) { return layout_set("workspace:" + std::to_string(id)); }},
+    };
+    constexpr std::uint64_t n = 20000;
+    for (const auto& c : cases) {
+        RawSocket s(d.port());
+        if (c.from_friend)
+            s.admit(bob, std::nullopt);
+        else
+            s.admit(KeyPair::generate(), d.token());
+        for (std::uint64_t id = 1; id <= n; ++id) s.send_sealed(request_frame(id, c.request(id)));
+        std::vector<int> answers(n + 1, 0);
+        for (std::uint64_t got = 0; got < n;) {
+            auto m = message_of(s.read_opened());
+            if (m.find("type")->as_string() == "event") continue;
+            const auto id = m.find("id")->as_uint();
+            ASSERT_TRUE(id >= 1 && id <= n) << c.what << ": an answer to " << id;
+            ++answers[id];
+            ++got;
+        }
+        EXPECT_EQ(std::count(answers.begin() + 1, answers.end(), 1), static_cast<std::ptrdiff_t>(n)) << c.what;
+        ASSERT_TRUE(d.process().running()) << c.what << ": " << d.process().err();
+        EXPECT_NO_THROW(d.call(bystander, Request::make<K::HostInfo>())) << c.what;
+    }
 }
 
 // A daemon stopped by SIGTERM while connections have many requests waiting (on a terminal's output

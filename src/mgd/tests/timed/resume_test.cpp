@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "fixture.hpp"
+#include "../rpc/stops.hpp"
 #include "mgd/store/store.hpp"
 
 namespace mgd::chats_testing {
@@ -176,6 +177,47 @@ TEST_F(Resume, APromptTheAgentNeverTookReachesTheNextDaemonsAgent) {
     EXPECT_FALSE(record.pendingFork);
     EXPECT_FALSE(record.interruptedAt);
 }
+
+// Every way of stopping the daemon ends the chats in a turn as a SIGTERM does: recorded, no error
+// journaled by the stop, and resumed by the next daemon.
+class ResumingEveryStop : public Resume, public ::testing::WithParamInterface<rpc_testing::Stop> {};
+
+TEST_P(ResumingEveryStop, LeavesTheChatsInATurnToResume) {
+    // A child that ignores SIGTERM keeps each agent's group for the stop's grace after the agent
+    // itself has gone: time enough for a chat's task that still ran to see its agent die.
+    agent(R"({"initialize": {"agentCapabilities": {"loadSession": true}},
+        "turns": [[{"spawn": ["sh", "-c", "trap '' TERM; sleep 600"]}, {"text": "working on it"}, {"hang": true}]]})");
+    std::vector<dom::AgentSession> chats;
+    for (int i = 0; i < 3; ++i) {
+        chats.push_back(create("scripted"));
+        prompt(chats.back().id, "a long job");
+    }
+    for (const auto& chat : chats)
+        follow([&] { return !journals[chat.id].empty() && last_update_kind(chat.id) == "agent_message_chunk"; });
+    rescript(finishing);
+    std::string log;
+    EXPECT_EQ(host.restart_after([&] { GetParam().stop(host, client); }, [&] { log = host.process().err(); }), 0);
+    EXPECT_NE(log.find("recorded interrupted chats"), std::string::npos) << log;
+
+    Client again(host, host.token());
+    for (const auto& chat : chats) {
+        ASSERT_TRUE(testing::eventually([&] {
+            auto c = find(again, chat.id);
+            return c && c->activity == dom::AgentActivity::Idle && ended(journal(again, chat.id)) >= 1;
+        })) << host.process().err();
+        auto items = journal(again, chat.id);
+        EXPECT_EQ(error_texts(items), std::vector<std::string>{}) << chat.id;
+        auto said = notices(items);
+        EXPECT_NE(std::find(said.begin(), said.end(), "Continuing after a host restart."), said.end()) << chat.id;
+        EXPECT_TRUE(has_text(items, "picked up again")) << chat.id;
+        EXPECT_FALSE(find(again, chat.id).value().interruptedAt) << chat.id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resume, ResumingEveryStop,
+                         ::testing::Values(rpc_testing::signal_stop("SIGTERM", SIGTERM), rpc_testing::signal_stop("SIGINT", SIGINT),
+                                            rpc_testing::shutdown_request()),
+                         rpc_testing::stop_name);
 
 } // namespace
 } // namespace mgd::chats_testing

@@ -17,9 +17,11 @@
 #include <iostream>
 #include <thread>
 
+#include "../chats/fixture.hpp"
 #include "../rpc/client.hpp"
 #include "loopback_server.hpp"
 #include "mg_proto/domain/host.hpp"
+#include "mgd/store/store.hpp"
 #include "mgd/tests/support/beside_program.hpp"
 #include "tarball.hpp"
 
@@ -255,6 +257,38 @@ TEST(SelfUpdate, AnInstalledDaemonUpdatesItselfAndExitsForItsSupervisor) {
     EXPECT_TRUE(same_content(installed.root() / "host.previous/bin/mgd", MGD_BINARY));
     EXPECT_EQ(update_folders(installed.root()), std::vector<std::string>{});
     EXPECT_NE(installed.log().find("installed host update version=99.0"), std::string::npos);
+}
+
+// An update installed at once while a chat is in a turn ends the daemon as a SIGTERM does: the
+// chat is recorded as interrupted, to resume at the next start, and nothing of its agent's end is
+// journaled. A child that ignores SIGTERM keeps the agent's group for the stop's grace: time
+// enough for a chat's task that still ran to see its agent die.
+TEST(SelfUpdate, AnUpdatesRestartLeavesAChatInATurnToResume) {
+    ReleaseServer release;
+    // The copy runs away from the build's plugin folder, which a chat's first prompt reads.
+    const auto plugin_dir = (fs::path(MGD_BINARY).parent_path() / "../share/mossy.gecko/mossygecko-plugin").string();
+    testing::ScopedEnv plugin("MG_PLUGIN_DIR", plugin_dir.c_str());
+    InstalledHost installed(release.manifest_url());
+    Session session(installed.url(), installed.token());
+    after_start_check(session);
+    testing::TempDir scripts;
+    testing::ScriptedAgent agent(scripts, mg_proto::json::parse(R"({"turns": [[
+        {"spawn": ["sh", "-c", "trap '' TERM; sleep 600"]}, {"text": "working on it"}, {"hang": true}]]})"),
+                                 "scripted");
+    session.call(Request::make<K::ProviderSet>(
+        req::ProviderSet{dom::ProviderConfig{"scripted", "Scripted", true, chats_testing::node(), agent.args(), {}}}));
+    auto chat = mg_proto::json::from_value<dom::AgentSession>(
+        session.call(Request::make<K::SessionCreate>(req::SessionCreate{std::nullopt, "scripted", std::nullopt})));
+    session.call(Request::make<K::SessionPrompt>(req::SessionPrompt{chat.id, {dom::prompt::Text{"a long job"}}}));
+    ASSERT_TRUE(testing::eventually([&] { return agent.events("spawned").size() == 1; })) << installed.log();
+
+    session.update(Request::make<K::HostUpdateInstall>(req::HostUpdateInstall{true}));
+    EXPECT_EQ(installed.exit_status(), 75) << installed.log();
+    store::Store stored(installed.data() / "mossygecko.sqlite");
+    EXPECT_TRUE(stored.require<dom::AgentSession>(store::Table::Sessions, chat.id).interruptedAt) << installed.log();
+    EXPECT_EQ(chats_testing::error_texts(stored.journal_after(chat.id, 0)), std::vector<std::string>{})
+        << installed.log();
+    for (const auto& e : agent.events("spawned")) ::kill(static_cast<pid_t>(e.find("pid")->as_uint()), SIGKILL);
 }
 
 TEST(SelfUpdate, AFailedInstallIsReportedAndLeavesTheDaemonInPlace) {
