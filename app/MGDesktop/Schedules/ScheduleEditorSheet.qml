@@ -24,15 +24,16 @@ Popup {
     // The keys go to the sheet, so Escape cancels it.
     focus: true
     onClosed: if (sheet.model !== null) sheet.cancelled()
-    // Opened, its first field takes the keys.
-    onOpened: if (body.item) body.item.firstField.forceActiveFocus()
 
     Loader {
-        id: body
         anchors.fill: parent
         active: sheet.model !== null
         sourceComponent: ColumnLayout {
-            readonly property Item firstField: form.firstField
+            // Opened, its first field takes the keys.
+            Connections {
+                target: sheet
+                function onOpened() { form.firstField.forceActiveFocus() }
+            }
             spacing: 0
             PlainLabel {
                 objectName: "schedule-editor-title"
