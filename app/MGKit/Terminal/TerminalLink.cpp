@@ -129,19 +129,6 @@ bool readRow(Reader& r, Row& row) {
 
 } // namespace
 
-std::string message(Kind kind, std::string_view body) {
-    Header h{kind};
-    h.size = std::uint32_t(body.size());
-    std::string out(reinterpret_cast<const char*>(&h), sizeof h);
-    out += body;
-    return out;
-}
-
-std::string sizeMessage(Kind kind, int rows, int cols) {
-    const Size size{std::uint16_t(std::clamp(rows, 1, 0xffff)), std::uint16_t(std::clamp(cols, 1, 0xffff))};
-    return message(kind, std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
-}
-
 std::string encodeUpdate(const Update& u, TerminalScreen& screen, int pushed, std::optional<std::pair<int, int>> damage) {
     std::string out;
     Writer w(out);
