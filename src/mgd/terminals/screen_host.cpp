@@ -63,7 +63,7 @@ void ScreenHost::warn(Event event, int code, std::string_view error) {
 }
 
 ScreenHost::Message ScreenHost::read_message(std::uint64_t ticket, bool text) const {
-    return control(host_link::message(link::code(link::Kind::read), link::Read{ticket, text ? std::uint8_t(1) : std::uint8_t(0)}));
+    return control(host_link::fixed_message(link::code(link::Kind::read), link::Read{ticket, text ? std::uint8_t(1) : std::uint8_t(0)}));
 }
 
 void ScreenHost::feed(Output bytes) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace mg::terminal_host::link {
 
@@ -45,14 +46,16 @@ inline std::string message(std::uint8_t kind, std::string_view body) {
     return out;
 }
 
-// A message of a fixed body, whole.
+// A message of a fixed body (one of the link's structs), whole. Of another name than the one
+// above, so that a text never goes as the bytes of its object.
 template <class Body>
-std::string message(std::uint8_t kind, const Body& body) {
+std::string fixed_message(std::uint8_t kind, const Body& body) {
+    static_assert(std::is_trivially_copyable_v<Body>, "a fixed body is a plain struct");
     return message(kind, std::string_view(reinterpret_cast<const char*>(&body), sizeof body));
 }
 
 inline std::string size_message(Kind kind, int rows, int cols) {
-    return message(code(kind), Size{static_cast<std::uint16_t>(std::clamp(rows, 1, 0xffff)),
+    return fixed_message(code(kind), Size{static_cast<std::uint16_t>(std::clamp(rows, 1, 0xffff)),
                                     static_cast<std::uint16_t>(std::clamp(cols, 1, 0xffff))});
 }
 
