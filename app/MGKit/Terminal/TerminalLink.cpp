@@ -56,12 +56,6 @@ private:
 };
 
 enum : std::uint8_t { sameLook = 1, wide = 2 };
-enum : std::uint8_t { bold = 1, italic = 2, underline = 4, strike = 8, reverse = 16, defaultFg = 32, defaultBg = 64 };
-
-bool sameLookAs(const TerminalCell& a, const TerminalCell& b) {
-    return a.fg == b.fg && a.bg == b.bg && a.defaultFg == b.defaultFg && a.defaultBg == b.defaultBg && a.bold == b.bold &&
-           a.italic == b.italic && a.underline == b.underline && a.strike == b.strike && a.reverse == b.reverse;
-}
 
 void writeRow(Writer& w, const TerminalScreen& screen, int row) {
     const int cols = screen.cols();
@@ -69,7 +63,7 @@ void writeRow(Writer& w, const TerminalScreen& screen, int row) {
     TerminalCell last;
     for (int c = 0; c < cols; ++c) {
         const auto cell = screen.cell(row, c);
-        const bool same = c > 0 && sameLookAs(cell, last);
+        const bool same = c > 0 && terminal_look::alike(cell, last);
         // A cell holds at most six characters, each of one or two units.
         const auto units = std::min<qsizetype>(cell.text.size(), 255);
         w.put(std::uint8_t((same ? sameLook : 0) | (cell.width == 2 ? wide : 0)));
@@ -77,9 +71,8 @@ void writeRow(Writer& w, const TerminalScreen& screen, int row) {
         if (!same) {
             w.put(cell.fg);
             w.put(cell.bg);
-            w.put(std::uint8_t((cell.bold ? bold : 0) | (cell.italic ? italic : 0) | (cell.underline ? underline : 0) |
-                               (cell.strike ? strike : 0) | (cell.reverse ? reverse : 0) | (cell.defaultFg ? defaultFg : 0) |
-                               (cell.defaultBg ? defaultBg : 0)));
+            // Every bit of the look fits in one byte.
+            w.put(std::uint8_t(terminal_look::flags(cell)));
         }
         for (qsizetype i = 0; i < units; ++i) w.put(std::uint16_t(cell.text.at(i).unicode()));
         last = cell;
@@ -101,16 +94,9 @@ bool readRow(Reader& r, Row& row) {
         const auto flags = r.get<std::uint8_t>();
         const auto units = r.get<std::uint8_t>();
         if (!(flags & sameLook)) {
-            look.fg = r.get<std::uint32_t>();
-            look.bg = r.get<std::uint32_t>();
-            const auto a = r.get<std::uint8_t>();
-            look.bold = a & bold;
-            look.italic = a & italic;
-            look.underline = a & underline;
-            look.strike = a & strike;
-            look.reverse = a & reverse;
-            look.defaultFg = a & defaultFg;
-            look.defaultBg = a & defaultBg;
+            const auto fg = r.get<std::uint32_t>();
+            const auto bg = r.get<std::uint32_t>();
+            look = terminal_look::cell(fg, bg, r.get<std::uint8_t>());
         }
         cell = look;
         cell.width = (flags & wide) ? 2 : 1;
@@ -128,19 +114,6 @@ bool readRow(Reader& r, Row& row) {
 }
 
 } // namespace
-
-std::string message(Kind kind, std::string_view body) {
-    Header h{kind};
-    h.size = std::uint32_t(body.size());
-    std::string out(reinterpret_cast<const char*>(&h), sizeof h);
-    out += body;
-    return out;
-}
-
-std::string sizeMessage(Kind kind, int rows, int cols) {
-    const Size size{std::uint16_t(std::clamp(rows, 1, 0xffff)), std::uint16_t(std::clamp(cols, 1, 0xffff))};
-    return message(kind, std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
-}
 
 std::string encodeUpdate(const Update& u, TerminalScreen& screen, int pushed, std::optional<std::pair<int, int>> damage) {
     std::string out;

@@ -1,8 +1,8 @@
 #pragma once
-// What the app and a terminal's emulator process say to each other over their socket: each
-// message a header and its body. The app sends output, sizes, resets and the word that it took
-// the last update; the emulator answers queries in the output (replies) at once and sends what
-// changed on its screen (updates), one at a time, the next only once the app took the last.
+// What the app and a terminal's emulator process say to each other, beyond the link both
+// programs share (`mg/terminal_host/link.hpp`: output, replays, sizes, resets): the word that the
+// app took the last update; the emulator answers queries in the output (replies) at once and
+// sends what changed on its screen (updates), one at a time, the next only once the app took the last.
 
 #include <cstdint>
 #include <cstring>
@@ -14,38 +14,24 @@
 #include <QString>
 
 #include "MGKit/Terminal/TerminalScreen.hpp"
+#include "mg/terminal_host/child.hpp"
+#include "mg/terminal_host/link.hpp"
+#include "mg/terminal_host/server.hpp"
 
 namespace mgkit::terminal_link {
 
-// The hidden first argument that starts the app again as a terminal's emulator, then the app's
-// pid and, for the tests of what a crash costs, `faultsArgument`.
-inline constexpr std::string_view argument = "--mg-terminal-emulator";
-inline constexpr std::string_view faultsArgument = "--test-faults";
+namespace shared = mg::terminal_host::link;
 
+// An emulator process: the app started again with this hidden first argument.
+inline constexpr mg::terminal_host::Child child{"--mg-terminal-emulator", "--test-faults", "MG_TEST_TERMINAL_FAULTS", "mg-term-screen"};
+
+// The app's own kinds, beside output, replay, resize and reset.
 enum class Kind : std::uint8_t {
-    output = 1, // program output
-    replay,     // output the screen is rebuilt from: its queries are not answered
-    resize,     // rows, cols
-    reset,      // rows, cols: a new, empty screen
-    taken,      // the app took the last update
-    reply,      // (from the emulator) answers to the program's queries
-    update,     // (from the emulator) what changed
+    taken = shared::own_kinds, // the app took the last update
+    reply,                     // (from the emulator) answers to the program's queries
+    update,                    // (from the emulator) what changed
 };
-
-struct Header {
-    Kind kind;
-    std::uint8_t pad[3] = {};
-    std::uint32_t size = 0; // of the body
-};
-static_assert(sizeof(Header) == 8);
-
-struct Size {
-    std::uint16_t rows = 1;
-    std::uint16_t cols = 1;
-};
-
-std::string message(Kind kind, std::string_view body);
-std::string sizeMessage(Kind kind, int rows, int cols);
+constexpr std::uint8_t code(Kind kind) noexcept { return static_cast<std::uint8_t>(kind); }
 
 // One row as the app keeps it: its cells and the hyperlinks over them.
 struct Row {
@@ -81,14 +67,15 @@ std::string encodeUpdate(const Update& head, TerminalScreen& screen, int pushed,
 // Nothing when the body is not one (the emulator is then taken for broken).
 std::optional<Update> decodeUpdate(std::string_view body);
 
-// Output that makes an emulator process crash, looked for only when it was started with
-// `faultsArgument`, which the app gives it only while its environment has `faultsVariable` set to 1.
+// Output that makes an emulator process crash, looked for only when it was started with the
+// faults argument, which the app gives it only while its environment has `faultsVariable` set to 1.
 namespace test_faults {
-inline constexpr const char* faultsVariable = "MG_TEST_TERMINAL_FAULTS";
+inline constexpr const char* faultsVariable = child.faults_variable;
 // Crashes as it is fed, not when the screen is rebuilt from output that holds it.
 inline constexpr std::string_view crash = "\x1b]mg-test;crash\x07";
 // Crashes each time it is fed, in a rebuild too.
 inline constexpr std::string_view crashAlways = "\x1b]mg-test;crash-always\x07";
+inline constexpr mg::terminal_host::Faults markers{crash, crashAlways, {}};
 } // namespace test_faults
 
 } // namespace mgkit::terminal_link

@@ -9,11 +9,6 @@ namespace {
 
 namespace modes = TerminalInputModes;
 
-bool looksAlike(const TerminalCell& a, const TerminalCell& b) {
-    return a.fg == b.fg && a.bg == b.bg && a.defaultFg == b.defaultFg && a.defaultBg == b.defaultBg && a.bold == b.bold &&
-           a.italic == b.italic && a.underline == b.underline && a.strike == b.strike && a.reverse == b.reverse;
-}
-
 // The right half of a wide character: an empty cell after one of two columns.
 bool wideTail(const std::vector<TerminalCell>& cells, std::size_t c) {
     return c > 0 && cells[c].text.isEmpty() && cells[c - 1].width == 2;
@@ -105,46 +100,28 @@ TerminalCell TerminalMirror::cell(int row, int col) const {
 void TerminalMirror::runs(int row, std::span<const int> breaks, std::vector<TerminalRun>& out) const {
     const auto* l = line(row);
     const int kept = l ? std::min(cols_, int(l->cells.size())) : 0;
-    std::size_t used = 0;
-    auto next = breaks.begin();
-    int col = 0;
-    while (col < cols_) {
-        while (next != breaks.end() && *next <= col) ++next;
-        const int stop = next != breaks.end() ? std::min(*next, cols_) : cols_;
-        if (used == out.size()) out.emplace_back();
-        auto& run = out[used++];
-        run.col = col;
-        run.text.resize(0);
+    terminal_runs::split(cols_, kept, breaks, out, [&](TerminalRun& run, int col, int limit) {
+        const auto& cells = l->cells;
+        const auto& first = cells[std::size_t(col)];
+        run.look = first;
+        run.look.text.clear();
+        run.look.width = 1;
         int end = col;
-        if (col >= kept) {
-            run.look = {};
-            end = stop;
-            run.text.fill(QLatin1Char(' '), end - col);
-        } else {
-            const auto& cells = l->cells;
-            const auto& first = cells[std::size_t(col)];
-            run.look = first;
-            run.look.text.clear();
-            run.look.width = 1;
-            const int limit = std::min(stop, kept);
-            while (end < limit && (end == col || looksAlike(cells[std::size_t(end)], first))) {
-                const auto& c = cells[std::size_t(end)];
-                if (wideTail(cells, std::size_t(end))) {
-                    // A right half that starts a run stands in as a blank, so the run's text
-                    // keeps to its columns.
-                    if (end == col) run.text += QLatin1Char(' ');
-                } else if (c.text.isEmpty()) {
-                    run.text += QLatin1Char(' ');
-                } else {
-                    run.text += c.text;
-                }
-                ++end;
+        while (end < limit && (end == col || terminal_look::alike(cells[std::size_t(end)], first))) {
+            const auto& c = cells[std::size_t(end)];
+            if (wideTail(cells, std::size_t(end))) {
+                // A right half that starts a run stands in as a blank, so the run's text
+                // keeps to its columns.
+                if (end == col) run.text += QLatin1Char(' ');
+            } else if (c.text.isEmpty()) {
+                run.text += QLatin1Char(' ');
+            } else {
+                run.text += c.text;
             }
+            ++end;
         }
-        run.cells = end - col;
-        col = end;
-    }
-    out.resize(used);
+        return end;
+    });
 }
 
 QString TerminalMirror::slice(int row, int first, int last) const {
@@ -159,16 +136,6 @@ QString TerminalMirror::slice(int row, int first, int last) const {
         else out += t;
     }
     return terminal_text::trimmedRight(out);
-}
-
-QString TerminalMirror::rowText(int row) const { return slice(row, 0, cols_ - 1); }
-
-QString TerminalMirror::text() const {
-    return terminal_text::screen(rows_, cols_, [this](int r, int f, int l) { return slice(r, f, l); });
-}
-
-QString TerminalMirror::text(Pos from, Pos to) const {
-    return terminal_text::span(from, to, cols_, [this](int r, int f, int l) { return slice(r, f, l); });
 }
 
 std::optional<QString> TerminalMirror::hyperlinkAt(Pos cell) const {

@@ -22,10 +22,11 @@
 #include "MGKit/Terminal/TerminalDamage.hpp"
 #include "MGKit/Terminal/TerminalLink.hpp"
 #include "MGKit/Terminal/TerminalScreen.hpp"
+#include "MGKit/Terminal/TerminalText.hpp"
 
 namespace mgkit {
 
-class TerminalMirror {
+class TerminalMirror : public terminal_text::RowTexts<TerminalMirror, TerminalPos> {
 public:
     using Key = TerminalScreen::Key;
     using Modifiers = TerminalModifiers;
@@ -45,9 +46,7 @@ public:
     // As `TerminalScreen`'s of the same names.
     TerminalCell cell(int row, int col) const;
     void runs(int row, std::span<const int> breaks, std::vector<TerminalRun>& out) const;
-    QString rowText(int row) const;
-    QString text() const;
-    QString text(Pos from, Pos to) const;
+    // `rowText(row)`, `text()` and `text(from, to)` as `terminal_text::RowTexts` reads them.
     int scrollbackSize() const noexcept { return int(scrollback_.size()); }
     std::optional<std::pair<int, int>> takeDamage();
     std::optional<QString> hyperlinkAt(Pos cell) const;
@@ -68,6 +67,7 @@ public:
     std::function<void(const QByteArray&)> onInput;
 
 private:
+    friend class terminal_text::RowTexts<TerminalMirror, TerminalPos>;
     using Row = terminal_link::Row;
     const Row* line(int row) const;
     QString slice(int row, int first, int last) const;

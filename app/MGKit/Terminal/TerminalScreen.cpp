@@ -86,14 +86,15 @@ VTermKey vtermKey(TerminalScreen::Key k) {
 
 namespace {
 
+// The look's bits first, then what the screen keeps beside them.
 enum PenFlag : std::uint16_t {
-    defaultFg = 1 << 0,
-    defaultBg = 1 << 1,
-    bold = 1 << 2,
-    italic = 1 << 3,
-    underline = 1 << 4,
-    strike = 1 << 5,
-    reverse = 1 << 6,
+    defaultFg = terminal_look::defaultFg,
+    defaultBg = terminal_look::defaultBg,
+    bold = terminal_look::bold,
+    italic = terminal_look::italic,
+    underline = terminal_look::underline,
+    strike = terminal_look::strike,
+    reverse = terminal_look::reverse,
     blink = 1 << 7,
     protectedCell = 1 << 8,
 };
@@ -736,73 +737,41 @@ TerminalCell TerminalScreen::convert(const Line& line, int col) const {
     return out;
 }
 
-TerminalCell TerminalScreen::lookOf(const Pen& pen) {
-    TerminalCell out;
-    const auto f = pen.flags;
-    out.bold = f & bold;
-    out.italic = f & italic;
-    out.underline = f & underline;
-    out.strike = f & strike;
-    out.reverse = f & reverse;
-    out.defaultFg = f & defaultFg;
-    out.defaultBg = f & defaultBg;
-    out.fg = pen.fg;
-    out.bg = pen.bg;
-    return out;
-}
+TerminalCell TerminalScreen::lookOf(const Pen& pen) { return terminal_look::cell(pen.fg, pen.bg, pen.flags); }
 
 void TerminalScreen::runs(int row, std::span<const int> breaks, std::vector<TerminalRun>& out) const {
     // Only what is painted tells runs apart.
-    constexpr std::uint16_t drawn = defaultFg | defaultBg | bold | italic | underline | strike | reverse;
+    constexpr std::uint16_t drawn = terminal_look::drawn;
     auto sameLook = [](const Pen& a, const Pen& b) {
         return a.fg == b.fg && a.bg == b.bg && (a.flags & drawn) == (b.flags & drawn);
     };
     const auto* l = line(row);
     const int kept = l ? std::min(cols_, int(l->size())) : 0;
-    std::size_t used = 0;
-    auto next = breaks.begin();
-    int col = 0;
-    while (col < cols_) {
-        while (next != breaks.end() && *next <= col) ++next;
-        const int stop = next != breaks.end() ? std::min(*next, cols_) : cols_;
-        if (used == out.size()) out.emplace_back();
-        auto& run = out[used++];
-        run.col = col;
-        run.text.resize(0); // keeps the storage of an earlier row's run
+    terminal_runs::split(cols_, kept, breaks, out, [&](TerminalRun& run, int col, int limit) {
         int end = col;
-        if (col >= kept) {
-            // Past what the line holds: blanks in the default look.
-            run.look = {};
-            end = stop;
-            run.text.fill(QLatin1Char(' '), end - col);
-        } else {
-            const Pen pen = (*l)[std::size_t(col)].pen;
-            run.look = lookOf(pen);
-            const int limit = std::min(stop, kept);
-            while (end < limit && (end == col || sameLook((*l)[std::size_t(end)].pen, pen))) {
-                const auto* chars = (*l)[std::size_t(end)].chars;
-                if (chars[0] == 0 || (chars[0] == wideTail && end == col)) {
-                    // A right half that starts a run stands in as a blank, so the run's text
-                    // keeps to its columns.
-                    run.text += QLatin1Char(' ');
-                } else if (chars[0] != wideTail) {
-                    for (int i = 0; i < maxChars && chars[i] != 0; ++i) {
-                        const char32_t u = chars[i];
-                        if (QChar::requiresSurrogates(u)) {
-                            run.text += QChar(QChar::highSurrogate(u));
-                            run.text += QChar(QChar::lowSurrogate(u));
-                        } else {
-                            run.text += QChar(char16_t(u));
-                        }
+        const Pen pen = (*l)[std::size_t(col)].pen;
+        run.look = lookOf(pen);
+        while (end < limit && (end == col || sameLook((*l)[std::size_t(end)].pen, pen))) {
+            const auto* chars = (*l)[std::size_t(end)].chars;
+            if (chars[0] == 0 || (chars[0] == wideTail && end == col)) {
+                // A right half that starts a run stands in as a blank, so the run's text
+                // keeps to its columns.
+                run.text += QLatin1Char(' ');
+            } else if (chars[0] != wideTail) {
+                for (int i = 0; i < maxChars && chars[i] != 0; ++i) {
+                    const char32_t u = chars[i];
+                    if (QChar::requiresSurrogates(u)) {
+                        run.text += QChar(QChar::highSurrogate(u));
+                        run.text += QChar(QChar::lowSurrogate(u));
+                    } else {
+                        run.text += QChar(char16_t(u));
                     }
                 }
-                ++end;
             }
+            ++end;
         }
-        run.cells = end - col;
-        col = end;
-    }
-    out.resize(used);
+        return end;
+    });
 }
 
 TerminalCell TerminalScreen::cell(int row, int col) const {
@@ -833,16 +802,6 @@ QString TerminalScreen::slice(int row, int first, int last) const {
         }
     }
     return terminal_text::trimmedRight(out);
-}
-
-QString TerminalScreen::rowText(int row) const { return slice(row, 0, cols_ - 1); }
-
-QString TerminalScreen::text() const {
-    return terminal_text::screen(rows_, cols_, [this](int r, int f, int l) { return slice(r, f, l); });
-}
-
-QString TerminalScreen::text(Pos from, Pos to) const {
-    return terminal_text::span(from, to, cols_, [this](int r, int f, int l) { return slice(r, f, l); });
 }
 
 void TerminalScreen::type(const QString& text, Modifiers mods) {

@@ -11,6 +11,7 @@
 //
 // Not thread-safe; one owner on one thread.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -28,6 +29,7 @@
 
 #include "MGKit/Terminal/TerminalDamage.hpp"
 #include "MGKit/Terminal/TerminalHyperlinks.hpp"
+#include "MGKit/Terminal/TerminalText.hpp"
 #include "MGKit/Terminal/TerminalTheme.hpp"
 #include "mg_proto/terminal_engine.hpp"
 #include "mg_proto/vterm_feed.hpp"
@@ -66,6 +68,48 @@ struct TerminalCell {
     friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
 };
 
+// A cell's look as bits, as the screen keeps it and its emulator sends it to the app.
+namespace terminal_look {
+enum : std::uint16_t {
+    defaultFg = 1 << 0,
+    defaultBg = 1 << 1,
+    bold = 1 << 2,
+    italic = 1 << 3,
+    underline = 1 << 4,
+    strike = 1 << 5,
+    reverse = 1 << 6,
+    // What is painted: every bit above.
+    drawn = (1 << 7) - 1,
+};
+inline std::uint16_t flags(const TerminalCell& c) {
+    return std::uint16_t((c.defaultFg ? defaultFg : 0) | (c.defaultBg ? defaultBg : 0) | (c.bold ? bold : 0) |
+                         (c.italic ? italic : 0) | (c.underline ? underline : 0) | (c.strike ? strike : 0) |
+                         (c.reverse ? reverse : 0));
+}
+// A blank cell of that look.
+inline TerminalCell cell(std::uint32_t fg, std::uint32_t bg, std::uint16_t f) {
+    TerminalCell out;
+    out.bold = f & bold;
+    out.italic = f & italic;
+    out.underline = f & underline;
+    out.strike = f & strike;
+    out.reverse = f & reverse;
+    out.defaultFg = f & defaultFg;
+    out.defaultBg = f & defaultBg;
+    out.fg = fg;
+    out.bg = bg;
+    return out;
+}
+// Drawn alike, whatever they hold.
+inline bool alike(const TerminalCell& a, const TerminalCell& b) { return a.fg == b.fg && a.bg == b.bg && flags(a) == flags(b); }
+} // namespace terminal_look
+
+struct TerminalPos {
+    int row = 0;
+    int col = 0;
+    friend bool operator==(const TerminalPos&, const TerminalPos&) = default;
+};
+
 // A stretch of one row whose cells share a look, drawn at once: `text` covers its `cells` columns
 // from `col` (a blank as a space, a wide character once), `look` is that of its first cell
 // (without text).
@@ -75,6 +119,37 @@ struct TerminalRun {
     QString text;
     TerminalCell look;
 };
+
+namespace terminal_runs {
+// A row of `cols` columns, whose first `kept` hold cells, as runs into `out` (reusing its
+// storage): a run also ends before every column in `breaks` (ascending). `fill(run, col, limit)`
+// fills a run of held cells from `col`, at most up to `limit`, and returns where it ended.
+template <class Fill>
+void split(int cols, int kept, std::span<const int> breaks, std::vector<TerminalRun>& out, const Fill& fill) {
+    std::size_t used = 0;
+    auto next = breaks.begin();
+    int col = 0;
+    while (col < cols) {
+        while (next != breaks.end() && *next <= col) ++next;
+        const int stop = next != breaks.end() ? std::min(*next, cols) : cols;
+        if (used == out.size()) out.emplace_back();
+        auto& run = out[used++];
+        run.col = col;
+        run.text.resize(0); // keeps the storage of an earlier row's run
+        int end = stop;
+        if (col >= kept) {
+            // Past what the line holds: blanks in the default look.
+            run.look = {};
+            run.text.fill(QLatin1Char(' '), end - col);
+        } else {
+            end = fill(run, col, std::min(stop, kept));
+        }
+        run.cells = end - col;
+        col = end;
+    }
+    out.resize(used);
+}
+} // namespace terminal_runs
 
 struct TerminalPalette {
     std::array<std::uint32_t, 16> ansi = TerminalTheme::ansiColors;
@@ -88,15 +163,11 @@ struct TerminalModifiers {
     bool ctrl = false;
 };
 
-class TerminalScreen {
+class TerminalScreen : public terminal_text::RowTexts<TerminalScreen, TerminalPos> {
 public:
     enum class Key { enter, tab, backspace, escape, up, down, left, right, insert, del, home, end, pageUp, pageDown };
     using Modifiers = TerminalModifiers;
-    struct Pos {
-        int row = 0;
-        int col = 0;
-        friend bool operator==(const Pos&, const Pos&) = default;
-    };
+    using Pos = TerminalPos;
 
     static constexpr std::size_t scrollbackLimit = 5000;
 
@@ -125,13 +196,7 @@ public:
     // in `breaks` (ascending), where the caller draws something else (a selection, a link).
     // Fills `out`, reusing its storage.
     void runs(int row, std::span<const int> breaks, std::vector<TerminalRun>& out) const;
-    // The row's characters, trailing blanks dropped.
-    QString rowText(int row) const;
-    // The visible rows joined with line feeds.
-    QString text() const;
-    // Text from `from` to `to` (either order, both included, rows may be negative), rows
-    // joined with line feeds, each row's trailing blanks dropped.
-    QString text(Pos from, Pos to) const;
+    // `rowText(row)`, `text()` and `text(from, to)` as `terminal_text::RowTexts` reads them.
     int scrollbackSize() const noexcept { return int(scrollback_.size()); }
     // Lines ever scrolled off the top, the ones the scrollback no longer holds among them.
     std::int64_t linesPushed() const noexcept { return pushed_; }
@@ -234,6 +299,7 @@ private:
     qsizetype takeSgr(const char* bytes, const char* end);
     void takePen(const TerminalEnginePen& pen);
     void flushInput();
+    friend class terminal_text::RowTexts<TerminalScreen, TerminalPos>;
     QString slice(int row, int first, int last) const;
     const Line* line(int row) const;
     TerminalCell convert(const Line& line, int col) const;

@@ -1,6 +1,7 @@
 #pragma once
 // A screen's text from the slices of its rows: the whole screen, and the span between two cells.
-// The engine's screen and the app's mirror of it each slice their own cells.
+// The engine's screen and the app's mirror of it each slice their own cells, and read the same
+// texts out of them.
 
 #include <utility>
 
@@ -34,5 +35,25 @@ QString span(Pos from, Pos to, int cols, const Slice& slice) {
         out << slice(r, r == from.row ? from.col : 0, r == to.row ? to.col : cols - 1);
     return out.join(QLatin1Char('\n'));
 }
+
+// The texts a screen reads out of its rows, for a screen that slices them
+// (`slice(row, first, last)`, which this base may call) and tells its `rows()` and `cols()`.
+template <class Screen, class Pos>
+class RowTexts {
+public:
+    // The row's characters, trailing blanks dropped.
+    QString rowText(int row) const { return self().slice(row, 0, self().cols() - 1); }
+    // The visible rows joined with line feeds.
+    QString text() const { return screen(self().rows(), self().cols(), slicer()); }
+    // Text from `from` to `to` (either order, both included, rows may be negative), rows
+    // joined with line feeds, each row's trailing blanks dropped.
+    QString text(Pos from, Pos to) const { return span(from, to, self().cols(), slicer()); }
+
+private:
+    const Screen& self() const { return static_cast<const Screen&>(*this); }
+    auto slicer() const {
+        return [this](int r, int f, int l) { return self().slice(r, f, l); };
+    }
+};
 
 } // namespace mgkit::terminal_text
