@@ -920,6 +920,7 @@ TEST_F(TranscriptCardsTest, NoRowNearTheViewportStaysParkedOnceAScrollSettles) {
     };
     bool parkedAny = false;
     for (const auto& g : gestures) {
+        SCOPED_TRACE(g.what);
         g.run();
         parkedAny = parkedAny || !model->parking().parked().empty();
         // Settled: the scroll's own motions and the rows' heights are done with; what is left
