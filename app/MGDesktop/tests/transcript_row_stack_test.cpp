@@ -43,7 +43,7 @@ protected:
                         viewHeight: 300; cullMargin: 300
                         model: rowModel; estimateRole: "e"
                         delegate: Rectangle { required property string name; required property real h
-                            objectName: name; width: 300; height: h + (visible ? root.shownExtra : 0) + (root.tallAt >= 0 && rowStack.implicitHeight > root.tallAt ? 10 : 0)
+                            objectName: name; width: 300; property bool inView: false; height: h + (visible ? root.shownExtra : 0) + (root.tallAt >= 0 && rowStack.implicitHeight > root.tallAt ? 10 : 0)
                             property alias hovered: rowHover.hovered
                             HoverHandler { id: rowHover; cursorShape: Qt.PointingHandCursor } } }
                     HoverHandler { id: slotHover } }
@@ -281,12 +281,14 @@ TEST_F(TranscriptRowStackTest, RowsResizedByTheStacksOwnLayoutAreLaidOutToo) {
     }
 }
 
-// Rows coming in with an estimate are not made in that turn: they stand at the estimate, and are
-// made over the next frames with what changed meanwhile; one gone before it was made leaves
-// nothing, and one asked for is made at once.
+// Rows coming in with an estimate away from the viewport are not made in that turn: they stand at
+// the estimate, and are made over the next frames with what changed meanwhile; one gone before it
+// was made leaves nothing, and one asked for is made at once.
 TEST_F(TranscriptRowStackTest, RowsComingInWithAnEstimateStandAtItUntilMadeWithWhatChangedMeanwhile) {
     for (int i = 0; i < 20; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
     ASSERT_TRUE(laidOut(2000));
+    stack_->setProperty("viewTop", 1000); // the reader at r10
+    stack_->ensurePolished();
     const int made = int(stack_->childItems().size());
     for (int i = 0; i < 5; ++i) addEstimated(i, QStringLiteral("p%1").arg(i), 80, 50);
     stack_->ensurePolished();
@@ -306,6 +308,44 @@ TEST_F(TranscriptRowStackTest, RowsComingInWithAnEstimateStandAtItUntilMadeWithW
     // The stand-ins are gone with them.
     spinUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(int(stack_->childItems().size()), made + 4);
+}
+
+// Rows coming in with an estimate where the viewport meets them are made in the polish that lays
+// them out, at their own heights, and told so; the rows the viewport meets after that are made
+// too, the row the last frame showed at the viewport's top stays where it stood, and a row away
+// from the viewport still stands at its estimate.
+TEST_F(TranscriptRowStackTest, RowsTheViewportMeetsAreMadeInTheFrameThatShowsThem) {
+    for (int i = 0; i < 20; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(laidOut(2000));
+    const double r0 = row("r0")->y();
+    // The slot's top is the first row's: the viewport, at 0, meets what comes in above.
+    for (int i = 0; i < 6; ++i) addEstimated(i, QStringLiteral("p%1").arg(i), 80, 50);
+    for (int i = 0; i < 3; ++i) addEstimated(26 + i, QStringLiteral("s%1").arg(i), 80, 50);
+    stack_->ensurePolished();
+    for (int i = 0; i < 6; ++i) {
+        auto* made = row(QStringLiteral("p%1").arg(i));
+        ASSERT_NE(made, nullptr) << i;
+        EXPECT_TRUE(made->isVisible()) << i;
+        // All six met the viewport at their estimates.
+        EXPECT_TRUE(made->property("inView").toBool()) << i;
+        EXPECT_DOUBLE_EQ(slotY(QStringLiteral("p%1").arg(i)), 80.0 * i) << i;
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(row(QStringLiteral("s%1").arg(i)), nullptr) << "a row far below is made over the next frames";
+    EXPECT_DOUBLE_EQ(row("r0")->y(), r0);
+    EXPECT_FALSE(row("r5")->property("inView").toBool());
+    // A jump onto rows still at their estimates makes them before the frame is drawn.
+    for (int i = 0; i < 10; ++i) addEstimated(16, QStringLiteral("q%1").arg(i), 120, 10);
+    stack_->ensurePolished();
+    stack_->setProperty("viewTop", slotY("r9") + 100 + 20);
+    stack_->ensurePolished();
+    const double top = stack_->property("firstRowY").toDouble() + stack_->property("viewTop").toDouble();
+    int met = 0;
+    for (auto* r : stack_->childItems()) {
+        if (r->y() + r->height() <= top || r->y() >= top + 300 || r->height() <= 0) continue;
+        ++met;
+        EXPECT_FALSE(r->objectName().isEmpty()) << "a row the viewport meets is a stand-in at " << r->y() - top;
+    }
+    EXPECT_GE(met, 3);
 }
 
 // Each step moves the viewport or changes the rows; after it, exactly the rows near the viewport

@@ -51,6 +51,9 @@ Item {
     // own heights together, in one frame, while the view is still held on its old first row:
     // each row taking its height as it came moved every row below it, frame after frame.
     property bool standsAtEstimate: estimatedHeight >= 0
+    // Set by the stack once the row meets the viewport: its content is made at once, in the
+    // frame that shows it.
+    property bool inView: false
     property bool measured: false
     // Whether the row enters, opening from nothing while it fades in and rises: decided once,
     // when it is made, from the transcript's pacing (the stack hides a row before it is
@@ -172,8 +175,9 @@ Item {
         visible: !row.isParked
         // A row coming back from parking is held at its stored height, so its content can be
         // built over the next frames instead of all in the frame of the scroll step.
-        // Once started in slices, a build stays in slices (Loader ends it at once otherwise).
-        asynchronous: row.isParked || row.heldHeight >= 0 || row.keptHeight >= 0 || row.estimatedHeight >= 0 || status === Loader.Loading
+        // Once started in slices, a build stays in slices, until the row meets the viewport:
+        // Loader then ends it at once.
+        asynchronous: !row.inView && (row.isParked || row.heldHeight >= 0 || row.keptHeight >= 0 || row.estimatedHeight >= 0 || status === Loader.Loading)
         onStatusChanged: if (status === Loader.Ready) row.keptHeight = -1
         view: row.view
         details: row.details

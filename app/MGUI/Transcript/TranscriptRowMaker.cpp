@@ -372,6 +372,25 @@ QQuickItem* TranscriptRowMaker::itemAt(int index) {
     return stack_.rows_[std::size_t(index)];
 }
 
+bool TranscriptRowMaker::makeNow(std::size_t at) {
+    if (at >= stack_.rows_.size()) return false;
+    bool changed = false;
+    if (auto* incubator = pending_.value(stack_.rows_[at])) {
+        incubator->forceCompletion();
+        changed = true;
+    }
+    QQuickItem* item = stack_.rows_[at];
+    static const char* const inView = "inView";
+    // A bare item (a parked row, one that could not be built) has no such property.
+    if (tellsInView_ && !parked_.contains(item)) {
+        if (const auto told = item->property(inView); told.isValid() && !told.toBool()) {
+            item->setProperty(inView, true);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void TranscriptRowMaker::learnRoles(QObject* item) {
     if (rolesKnown_ || !model_) return;
     roles_.clear();
@@ -382,6 +401,7 @@ void TranscriptRowMaker::learnRoles(QObject* item) {
         if (meta->indexOfProperty(it.value().constData()) >= 0) roles_.push_back({it.key(), it.value()});
     }
     keepsHeight_ = meta->indexOfProperty("keptHeight") >= 0;
+    tellsInView_ = meta->indexOfProperty("inView") >= 0;
     rolesKnown_ = true;
 }
 

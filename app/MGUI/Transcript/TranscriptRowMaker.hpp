@@ -61,6 +61,9 @@ public:
     void stop();
 
     QQuickItem* itemAt(int index);
+    // The row at `at` meets the viewport: built now if it still was being built, and told so;
+    // whether anything changed.
+    bool makeNow(std::size_t at);
 
 private:
     class Incubator;
@@ -116,6 +119,8 @@ private:
     int state_ = -1;
     // Whether the delegate keeps a height a row let go from its hold stays at (`keptHeight`).
     bool keepsHeight_ = false;
+    // Whether the delegate is told it meets the viewport (`inView`).
+    bool tellsInView_ = false;
     // The state of each row's item (built, stand-in or parked).
     QHash<QQuickItem*, mgkit::TranscriptRowState*> states_;
     QHash<mgkit::TranscriptRowState*, QQuickItem*> itemOf_;

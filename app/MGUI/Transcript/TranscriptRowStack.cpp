@@ -162,13 +162,13 @@ void TranscriptRowStack::rowResized(QQuickItem* row) {
 }
 
 void TranscriptRowStack::updatePolish() {
-    // Rows that came or went are placed all again; a row that went may be among the resized.
-    // Heights changing while the rows are placed are laid out by the next polish, which they ask
-    // for: the list is taken first, so none of them is lost.
-    const bool all = std::exchange(dirty_, false);
-    resizing_.clear();
-    resizing_.swap(resized_);
-    if (all || (!resizing_.empty() && !layOutResized())) layOutAll();
+    layOut();
+    // Every row the viewport meets is drawn whole in this frame: one still being built is made
+    // now, and laid out with what it moves, until the rows in the viewport are all made. Left to
+    // the incubator, the viewport stood blank while a page scrolled in faster than it was built.
+    // The row kept in place is the one the last frame showed at the viewport's top, so the rows
+    // the person saw stay where they were.
+    for (std::size_t pass = 0; pass <= rows_.size() && makeInView(); ++pass) layOut();
     // Next time the row at the viewport's top stays put: what changes above it moves only the
     // rows above, what changes below only the rows below.
     anchor_ = nullptr;
@@ -182,6 +182,25 @@ void TranscriptRowStack::updatePolish() {
         anchorY_ = anchor_->y();
     }
     cull();
+}
+
+// Rows that came or went are placed all again; a row that went may be among the resized.
+// Heights changing while the rows are placed are laid out by the next pass, which they ask
+// for: the list is taken first, so none of them is lost.
+void TranscriptRowStack::layOut() {
+    const bool all = std::exchange(dirty_, false);
+    resizing_.clear();
+    resizing_.swap(resized_);
+    if (all || (!resizing_.empty() && !layOutResized())) layOutAll();
+}
+
+bool TranscriptRowStack::makeInView() {
+    if (viewHeight_ <= 0 || rows_.empty()) return false;
+    const qreal lo = top_ + viewTop_, hi = lo + viewHeight_;
+    auto it = std::partition_point(rows_.begin(), rows_.end(), [&](const QQuickItem* r) { return r->y() + r->height() <= lo; });
+    bool made = false;
+    for (; it != rows_.end() && (*it)->y() < hi; ++it) made = maker_->makeNow(std::size_t(it - rows_.begin())) || made;
+    return made;
 }
 
 void TranscriptRowStack::layOutAll() {

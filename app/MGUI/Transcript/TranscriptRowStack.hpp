@@ -42,7 +42,9 @@ class TranscriptRowStack : public QQuickItem {
     // A row's item; its required properties named as the model's roles are set from them.
     Q_PROPERTY(QQmlComponent* delegate READ delegate WRITE setDelegate NOTIFY delegateChanged)
     // A role holding a height, or below 0: a row coming in with one is built over the next
-    // frames and stands at that height until it is.
+    // frames and stands at that height until it is, or until the viewport meets it: a row in the
+    // viewport is made in the frame that shows it (the delegate's `inView`, when it has one, is
+    // set then, for it to make its own content at once).
     Q_PROPERTY(QString estimateRole READ estimateRole WRITE setEstimateRole NOTIFY modelChanged)
     // A role holding the row's `TranscriptRowState`: a parked row is a bare item of its parked
     // height until it unparks, then built again at once, to stand at that height while its
@@ -98,6 +100,9 @@ private:
     void watch(QQuickItem* row);
     void rowsChanged();
     void rowResized(QQuickItem* row);
+    void layOut();
+    // Makes the rows the viewport meets now; whether anything changed.
+    bool makeInView();
     void layOutAll();
     bool layOutResized();
     void placed(qreal top, qreal height);

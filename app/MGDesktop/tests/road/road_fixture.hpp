@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <string_view>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -42,6 +43,14 @@ inline void collect(QQuickItem* item, const QString& name, std::vector<QQuickIte
     if (!item) return;
     if (item->objectName() == name) out.push_back(item);
     for (auto* child : item->childItems()) collect(child, name, out);
+}
+
+// The transcript's row stack under `item`; null without one.
+inline QQuickItem* rowStackIn(QQuickItem* item) {
+    if (std::string_view(item->metaObject()->className()) == "mgui::TranscriptRowStack") return item;
+    for (auto* c : item->childItems())
+        if (auto* found = rowStackIn(c)) return found;
+    return nullptr;
 }
 
 // Whether the item and every item above it shows, at full opacity (menus fade in).

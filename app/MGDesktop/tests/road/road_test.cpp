@@ -646,13 +646,7 @@ TEST_F(ThreadedRoad, AChatAtRestStopsTheComposersCaretBlinkingUntilTheNextKey) {
 class ParkedRowsSeen {
 public:
     explicit ParkedRowsSeen(QQuickWindow* window, QQuickItem* flick) : flick_(flick) {
-        std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
-            if (std::string_view(item->metaObject()->className()) == "mgui::TranscriptRowStack") return item;
-            for (auto* c : item->childItems())
-                if (auto* found = find(c)) return found;
-            return nullptr;
-        };
-        stack_ = find(flick);
+        stack_ = rowStackIn(flick);
         EXPECT_NE(stack_, nullptr);
         connection_ = QObject::connect(window, &QQuickWindow::beforeSynchronizing, &context_, [this] { look(); },
                                        Qt::DirectConnection);
