@@ -186,7 +186,7 @@ Item {
                     id: entries
                     x: transcriptView.padding
                     width: stack.width - 2 * transcriptView.padding
-                    BusyIndicator {
+                    Spinner {
                         objectName: "earlier-messages"
                         visible: chatModel.hasEarlier
                         running: visible && TranscriptUi.inViewport(stack.y + entries.y + y, height, flick.contentY, flick.height)
