@@ -5,6 +5,7 @@
 // screen with a finished chat open, and with a long chat open whose earlier turns wait above;
 // then chats of short turns and of one long turn of texts and finished tool calls, at their end
 // and read back to their middle, each with the frames it swapped a second while nothing changed.
+// The chats are made in this app run; a chat opened in a fresh app is watched by the road tests.
 #include <signal.h>
 #include <unistd.h>
 
