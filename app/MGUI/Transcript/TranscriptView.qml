@@ -129,7 +129,7 @@ Item {
         visible: chatModel.isLoading
         anchors.centerIn: parent
         spacing: 8
-        BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
+        Spinner { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
         PlainLabel { title: TranscriptUi.loadingText; color: palette.placeholderText }
     }
     Flickable {
