@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QWheelEvent>
 
+#include "picture_steps.hpp"
 #include "road/road_fixture.hpp"
 
 namespace mgdesktop::testing {
@@ -42,8 +43,8 @@ protected:
     }
 };
 
-// Chats a person leaves open: short turns with earlier pages waiting above, and one long turn of
-// texts and finished tool calls, at its end and read back to its middle.
+// Chats a person leaves open: short turns with earlier pages waiting above, pictures the agent
+// sent, and one long turn of texts and finished tool calls, at its end and read back to its middle.
 TEST_F(RestFrames, ChatsOfEveryLengthAtRestSwapNoFrame) {
     ASSERT_NO_FATAL_FAILURE(openWindow());
     // Each chat's agent starts on the script as it is when the chat is made.
@@ -57,6 +58,11 @@ TEST_F(RestFrames, ChatsOfEveryLengthAtRestSwapNoFrame) {
     const auto workspace = host_->workspaces().begin()->second;
     const auto shortChat = await(host_->createSession(workspace.id, "scripted", std::nullopt)).id;
     ASSERT_NO_FATAL_FAILURE(playTurns(shortChat, shortTurns));
+    const auto pictures = pictureSteps(6, 40);
+    ASSERT_FALSE(pictures.empty());
+    ASSERT_NO_FATAL_FAILURE(installScriptedAgent(R"({"turns": [[)" + pictures + "]]}"));
+    const auto pictureChat = await(host_->createSession(workspace.id, "scripted", std::nullopt)).id;
+    ASSERT_NO_FATAL_FAILURE(playTurns(pictureChat, 1));
     std::string longTurn;
     for (int i = 0; i < 1500; ++i) {
         const auto n = std::to_string(i);
@@ -81,6 +87,10 @@ TEST_F(RestFrames, ChatsOfEveryLengthAtRestSwapNoFrame) {
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(model->hasEarlier());
     EXPECT_TRUE(comesToRest(frames)) << "the short turns at their end: " << frames << " frames in the last 2 s";
+
+    ASSERT_NE(show(pictureChat), nullptr);
+    EXPECT_NE(shown("attachment-image", 30s), nullptr);
+    EXPECT_TRUE(comesToRest(frames)) << "the pictures: " << frames << " frames in the last 2 s";
 
     model = show(longChat);
     ASSERT_NE(model, nullptr);
