@@ -1,25 +1,41 @@
 // What the app costs at rest, in the real main window on an X display (software GL where there
 // is no GPU, the scene graph's default threaded loop), against the real daemon: the processor
 // time of this process's threads over 20 s on the first-run screen with its flowing waves (all
-// threads, and the scene graph's render thread alone), with the window hidden, on a workspace
-// screen with a finished chat open, and with a long chat open whose earlier turns wait above.
+// threads, and the scene graph's render thread alone), with the window hidden, and on a
+// workspace screen with a finished chat open; then chats as a person comes back to them, made
+// first and opened in a fresh app over the same data folder and daemon: a long chat whose earlier
+// turns wait above, short turns, pictures, and one long turn of texts and finished tool calls at
+// its end and read back to its middle; each once the caret has rested, with its render thread's
+// share, the frames it swapped a second while nothing changed, and the ticks of each thread.
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <atomic>
+#include <memory>
+
+#include <QBuffer>
+#include <QColor>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "agent_check.hpp"
@@ -27,6 +43,7 @@
 #include "MGDesktop/App/WindowViews.hpp"
 #include "MGDesktop/Workspace/WorkspaceScreenModel.hpp"
 #include "MGKit/Model/HostModel.hpp"
+#include "MGUI/Controls/CaretRest.hpp"
 #include "app_bench.hpp"
 #include "mgd/tests/support/beside_program.hpp"
 #include "view_bench.hpp"
@@ -60,22 +77,46 @@ Ticks readTicks(const std::filesystem::path& stat) {
     return out;
 }
 
-// This process's ticks (its ended threads too) and those of its render threads.
+// This process's ticks (its ended threads too), those of its render threads, and each thread
+// name's.
 struct Sample {
     long long all = 0;
     long long render = 0;
+    std::map<std::string, long long> named;
 };
 Sample sample() {
-    Sample s{readTicks("/proc/self/stat").ticks, 0};
+    Sample s{readTicks("/proc/self/stat").ticks, 0, {}};
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         const auto t = readTicks(task.path() / "stat");
         if (t.name == "QSGRenderThread") s.render += t.ticks;
+        s.named[t.name] += t.ticks;
     }
     return s;
 }
 
-// Cores used while the event loop runs idle for the measured time: all threads, the render's.
-std::pair<double, double> idleCores() {
+// The threads that took processor time between two samples, the busiest first.
+std::string busiest(const Sample& before, const Sample& after) {
+    std::vector<std::pair<long long, std::string>> took;
+    for (const auto& [name, ticks] : after.named) {
+        const auto was = before.named.find(name);
+        const long long spent = ticks - (was == before.named.end() ? 0 : was->second);
+        if (spent > 0) took.emplace_back(spent, name);
+    }
+    std::sort(took.rbegin(), took.rend());
+    std::string out;
+    for (const auto& [ticks, name] : took) out += (out.empty() ? "" : ", ") + name + " " + std::to_string(ticks);
+    return out;
+}
+
+// While the event loop runs idle for the measured time: the cores of all threads and of the
+// render thread, and the frames the window swapped a second (counted on the render thread).
+struct Idle {
+    double cores = 0, render = 0, frames = 0;
+    std::string threads;
+};
+Idle idle(QQuickWindow& window) {
+    const auto swapped = std::make_shared<std::atomic<int>>(0);
+    const auto counting = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [swapped] { ++*swapped; }, Qt::DirectConnection);
     const auto before = sample();
     const auto t0 = std::chrono::steady_clock::now();
     QEventLoop loop;
@@ -83,8 +124,35 @@ std::pair<double, double> idleCores() {
     loop.exec();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const auto after = sample();
+    QObject::disconnect(counting);
     const double hz = double(::sysconf(_SC_CLK_TCK));
-    return {double(after.all - before.all) / hz / seconds, double(after.render - before.render) / hz / seconds};
+    return {double(after.all - before.all) / hz / seconds, double(after.render - before.render) / hz / seconds, double(*swapped) / seconds,
+            busiest(before, after)};
+}
+
+// The item of that name under `item` that shows.
+QQuickItem* shownNamed(QQuickItem* item, const QString& name) {
+    if (!item) return nullptr;
+    if (item->objectName() == name && item->isVisible()) return item;
+    for (auto* child : item->childItems())
+        if (auto* found = shownNamed(child, name)) return found;
+    return nullptr;
+}
+
+// The chat's agent through `count` turns, one prompt after the other.
+bool playTurns(mgkit::HostModel& host, const std::string& chat, int count) {
+    for (int i = 0; i < count; ++i) {
+        const auto before = host.sessions().at(chat).lastActivityAt;
+        awaitVoid(host.prompt(chat, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Turn " + std::to_string(i)}}}));
+        if (!spin([&] {
+                const auto& s = host.sessions().at(chat);
+                return s.activity == mg_proto::domain::AgentActivity::Idle && s.lastActivityAt != before;
+            }, 60000)) {
+            std::fprintf(stderr, "turn %d did not end\n", i);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -96,12 +164,12 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     const auto env = app_bench::sandboxedApp(dir);
-    mgdesktop::AppModel model(env);
-    const pid_t daemon = startApp(model);
-    auto* host = model.hosts()->host("local");
+    auto model = std::make_unique<mgdesktop::AppModel>(env);
+    const pid_t daemon = startApp(*model);
+    auto* host = model->hosts()->host("local");
 
-    QQmlApplicationEngine engine;
-    auto* window = loadMainWindow(engine, model);
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    auto* window = loadMainWindow(*engine, *model);
     window->show();
     // The first-run screen: no project yet, the card over the waves.
     if (!spin([&] { return findNamed(window->contentItem(), QStringLiteral("no-projects")) != nullptr && window->isExposed(); }, 30000)) {
@@ -109,11 +177,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     rest(3000);
-    const auto [waves, wavesRender] = idleCores();
+    const auto waves = idle(*window);
 
     window->hide();
     rest(2000);
-    const auto [hidden, hiddenRender] = idleCores();
+    const auto hidden = idle(*window);
     window->show();
     spin([&] { return window->isExposed(); }, 10000);
 
@@ -128,7 +196,7 @@ int main(int argc, char** argv) {
         const auto s = host->sessions().find(chat);
         return s != host->sessions().end() && s->second.activity == mg_proto::domain::AgentActivity::Idle && s->second.lastActivityAt > 0;
     }, 30000);
-    model.selectWorkspace(QStringLiteral("local"), QString::fromStdString(workspace));
+    model->selectWorkspace(QStringLiteral("local"), QString::fromStdString(workspace));
     spin([&] { return screenOf(*window, workspace) != nullptr; }, 20000);
     if (auto* screen = screenOf(*window, workspace)) screen->select(QStringLiteral("session:") + QString::fromStdString(chat));
     const bool shown = spin([&] {
@@ -140,49 +208,141 @@ int main(int argc, char** argv) {
         return 1;
     }
     rest(3000);
-    const auto [workspaceCores, workspaceRender] = idleCores();
+    const auto workspaceIdle = idle(*window);
 
-    // A long chat at rest: more turns than its first page shows, so the earlier ones wait above.
-    std::string turns = R"({"turns":[)", paragraph;
+    // The chats a person comes back to, made here; each agent starts on the script as it is when
+    // its chat is made.
+    const auto makeChat = [&](const std::string& script, int turns) {
+        saveScriptedAgent(*host, dir.path() + "/script.json", script.c_str());
+        const auto id = awaitTask(host->createSession(workspace, "scripted", std::nullopt)).id;
+        if (!playTurns(*host, id, turns)) std::exit(1);
+        return id;
+    };
+    // More turns of long replies than the first page shows, so the earlier ones wait above.
+    std::string longScript = R"({"turns":[)", paragraph;
     for (int i = 0; i < 12; ++i) paragraph += "The build is green and the notes are written down, line by line. ";
     constexpr int longTurns = 36;
     for (int i = 0; i < longTurns; ++i)
-        turns += std::string(i ? "," : "") + R"([{"text":"Reply )" + std::to_string(i) + ": " + paragraph + R"("}])";
-    turns += "]}";
-    saveScriptedAgent(*host, dir.path() + "/script.json", turns.c_str());
-    const auto longChat = awaitTask(host->createSession(workspace, "scripted", std::nullopt)).id;
-    for (int i = 0; i < longTurns; ++i) {
-        const auto before = host->sessions().at(longChat).lastActivityAt;
-        awaitVoid(host->prompt(longChat, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Turn " + std::to_string(i)}}}));
-        if (!spin([&] {
-                const auto& s = host->sessions().at(longChat);
-                return s.activity == mg_proto::domain::AgentActivity::Idle && s.lastActivityAt != before;
-            }, 30000)) {
-            std::fprintf(stderr, "turn %d of the long chat did not end\n", i);
-            return 1;
-        }
+        longScript += std::string(i ? "," : "") + R"([{"text":"Reply )" + std::to_string(i) + ": " + paragraph + R"("}])";
+    const auto longChat = makeChat(longScript + "]}", longTurns);
+    // 30 short turns, earlier pages above.
+    std::string shortScript = R"({"turns":[)";
+    for (int i = 0; i < 30; ++i) shortScript += std::string(i ? "," : "") + R"([{"text":"Part )" + std::to_string(i) + R"( is done."}])";
+    const auto shortChat = makeChat(shortScript + "]}", 30);
+    // One turn of 1,500 texts and 1,500 finished tool calls.
+    std::string toolScript = R"({"turns":[[)";
+    for (int i = 0; i < 1500; ++i) {
+        const auto n = std::to_string(i);
+        toolScript += std::string(i ? "," : "") + R"({"text":"Step )" + n + R"( reads well."},{"toolCall":{"toolCallId":"t)" + n +
+                      R"(","title":"Read part )" + n + R"(","kind":"read","status":"completed"}})";
     }
-    if (auto* screen = screenOf(*window, workspace)) screen->select(QStringLiteral("session:") + QString::fromStdString(longChat));
-    const bool longShown = spin([&] {
-        auto* screen = screenItemOf(*window, workspace);
-        auto* earlier = screen ? findNamed(screen, QStringLiteral("earlier-messages")) : nullptr;
-        return earlier && earlier->isVisible();
-    }, 20000);
-    if (!longShown) {
-        std::fprintf(stderr, "the long chat did not show with earlier messages\n");
+    const auto toolChat = makeChat(toolScript + "]]}", 1);
+    // Turns of pictures the agent sends, each under a line of text.
+    std::string pictureScript = R"({"turns":[)";
+    constexpr int pictureTurns = 8;
+    for (int t = 0; t < pictureTurns; ++t) {
+        pictureScript += std::string(t ? "," : "") + "[";
+        for (int i = 0; i < 3; ++i) {
+            QImage image(600, 400, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv((t * 3 + i) * 14, 160, 200));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            pictureScript += std::string(i ? "," : "") + R"({"text":"Picture )" + std::to_string(t * 3 + i) +
+                             R"(\n\n"},{"update":{"sessionUpdate":"agent_message_chunk","content":{"type":"image","mimeType":"image/png","data":")" +
+                             png.toBase64().toStdString() + R"("}}})";
+        }
+        pictureScript += "]";
+    }
+    const auto pictureChat = makeChat(pictureScript + "]}", pictureTurns);
+
+    // As a person comes back to them: a fresh app over the same data folder and daemon.
+    window->close();
+    engine.reset();
+    model.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    model = std::make_unique<mgdesktop::AppModel>(env);
+    startApp(*model);
+    engine = std::make_unique<QQmlApplicationEngine>();
+    window = loadMainWindow(*engine, *model);
+    window->show();
+    model->selectWorkspace(QStringLiteral("local"), QString::fromStdString(workspace));
+    if (!spin([&] { return window->isExposed() && screenOf(*window, workspace) != nullptr; }, 30000)) {
+        std::fprintf(stderr, "the fresh app did not show the workspace\n");
         return 1;
     }
-    rest(3000);
-    const auto [longChatCores, longChatRender] = idleCores();
+    // Once what was shown last settled and the caret rested, as a window a person left alone.
+    const auto settle = [&] {
+        rest(3000);
+        if (!spin([&] { return model->caretRest()->resting(); }, 60000)) {
+            std::fprintf(stderr, "the caret did not rest\n");
+            std::exit(1);
+        }
+        rest(1000);
+    };
+    // Each chat shown, once it shows the item of that name (its earlier messages waiting above, a
+    // picture drawn), then settled.
+    const auto showChat = [&](const std::string& id, const char* showing, const char* what) {
+        if (auto* screen = screenOf(*window, workspace)) screen->select(QStringLiteral("session:") + QString::fromStdString(id));
+        const bool ok = spin([&] {
+            auto* screen = screenItemOf(*window, workspace);
+            return screen && shownNamed(screen, QString::fromLatin1(showing)) != nullptr;
+        }, 30000);
+        if (!ok) {
+            std::fprintf(stderr, "%s did not show its %s\n", what, showing);
+            std::exit(1);
+        }
+        settle();
+    };
+    showChat(longChat, "earlier-messages", "the long chat");
+    const auto longChatIdle = idle(*window);
+    showChat(shortChat, "earlier-messages", "the chat of short turns");
+    const auto shortIdle = idle(*window);
+    showChat(pictureChat, "attachment-image", "the chat of pictures");
+    const auto pictureIdle = idle(*window);
+    showChat(toolChat, "earlier-messages", "the chat of one long turn");
+    const auto toolEndIdle = idle(*window);
+    // Read back with the wheel, 40 notches a step as a hand turns it, to the turn's middle.
+    auto* flick = shownNamed(screenItemOf(*window, workspace), QStringLiteral("chat-transcript"));
+    if (!flick) {
+        std::fprintf(stderr, "the long turn's transcript did not show\n");
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 40; ++i) {
+        const QPointF at = flick->mapToScene(QPointF(flick->width() / 2, flick->height() / 2));
+        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        wheel.setTimestamp(ulong(clock.elapsed()));
+        QCoreApplication::sendEvent(window, &wheel);
+        rest(40);
+    }
+    settle();
+    const double fromEnd = flick->property("contentHeight").toDouble() - flick->height() - flick->property("contentY").toDouble();
+    if (fromEnd < flick->height()) {
+        std::fprintf(stderr, "the wheel did not read the long turn back (%.0f px from its end)\n", fromEnd);
+        return 1;
+    }
+    const auto toolMiddleIdle = idle(*window);
 
     ::kill(daemon, SIGTERM);
-    std::printf("app_idle_waves_cpu_cores %.3f cores\n", waves);
-    std::printf("app_idle_waves_render_thread_cores %.3f cores\n", wavesRender);
-    std::printf("app_idle_hidden_cpu_cores %.3f cores\n", hidden);
-    std::printf("app_idle_workspace_cpu_cores %.3f cores\n", workspaceCores);
-    std::printf("app_idle_workspace_render_thread_cores %.3f cores\n", workspaceRender);
-    std::printf("app_idle_long_chat_cores %.3f cores\n", longChatCores);
-    std::printf("app_idle_long_chat_render_thread_cores %.3f cores\n", longChatRender);
-    (void)hiddenRender;
+    std::printf("app_idle_waves_cpu_cores %.3f cores\n", waves.cores);
+    std::printf("app_idle_waves_render_thread_cores %.3f cores\n", waves.render);
+    std::printf("app_idle_hidden_cpu_cores %.3f cores\n", hidden.cores);
+    std::printf("app_idle_workspace_cpu_cores %.3f cores\n", workspaceIdle.cores);
+    std::printf("app_idle_workspace_render_thread_cores %.3f cores\n", workspaceIdle.render);
+    const std::pair<const char*, const Idle*> chats[] = {{"long_chat", &longChatIdle},
+                                                         {"short_turns", &shortIdle},
+                                                         {"pictures", &pictureIdle},
+                                                         {"tool_turn_end", &toolEndIdle},
+                                                         {"tool_turn_middle", &toolMiddleIdle}};
+    for (const auto& [name, at] : chats) {
+        std::printf("app_idle_%s_cores %.3f cores\n", name, at->cores);
+        std::printf("app_idle_%s_render_thread_cores %.3f cores\n", name, at->render);
+        std::printf("app_idle_%s_frames_per_second %.1f frames/s\n", name, at->frames);
+        std::fprintf(stderr, "%s: ticks by thread: %s\n", name, at->threads.c_str());
+    }
     return 0;
 }

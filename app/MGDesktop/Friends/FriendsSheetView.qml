@@ -128,7 +128,7 @@ SheetDialog {
             objectName: "ask-friend-form"
             spacing: 6
             FriendsSectionHeader { text: sheetForm.texts.sharedHeader }
-            BusyIndicator {
+            Spinner {
                 visible: !sheetForm.projectsLoaded
                 running: visible
                 Layout.alignment: Qt.AlignHCenter

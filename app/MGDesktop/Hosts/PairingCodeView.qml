@@ -12,7 +12,7 @@ ColumnLayout {
     // Put before the identifiers where another copy of the view shares the window.
     property string identifierPrefix: ""
     spacing: 8
-    BusyIndicator { visible: root.model.isLoadingCode; running: visible }
+    Spinner { visible: root.model.isLoadingCode; running: visible }
     PlainLabel {
         objectName: root.identifierPrefix + "pairing-code-error"
         visible: root.model.codeError !== ""

@@ -297,7 +297,7 @@ Item {
                                 radius: 3.5
                                 color: "#ff3b30"
                             }
-                            BusyIndicator {
+                            Spinner {
                                 anchors.centerIn: parent
                                 visible: !modelData.failed
                                 running: visible

@@ -55,7 +55,7 @@ Item {
                 Accessible.name: "Address"
                 onAccepted: browser.open(text)
             }
-            BusyIndicator {
+            Spinner {
                 visible: browser.isLoading
                 running: visible
                 Layout.preferredWidth: 20

@@ -26,7 +26,7 @@ RowLayout {
         onClicked: group.controls.useEditor()
         contentItem: RowLayout {
             spacing: 6
-            BusyIndicator {
+            Spinner {
                 padding: 0
                 visible: group.controls.isBusy
                 running: visible

@@ -26,6 +26,7 @@
 #include "MGKit/Transcript/ChatTranscriptModel.hpp"
 #include "MGKit/Transcript/MediaFile.hpp"
 #include "agent_support.hpp"
+#include "picture_steps.hpp"
 #include "listener_support.hpp"
 #include "view_support.hpp"
 
@@ -574,18 +575,8 @@ TEST_F(TranscriptViewTest, ThoughtsGroupsAndTheAppsOwnCallsHaveTheirLooksAndRows
 // view scrolls up to them. The viewer then prepares thumbnails of the pages beside it.
 TEST_F(TranscriptViewTest, AChatOfManyPicturesFetchesOnlyWhatIsNearTheScreen) {
     constexpr int pictures = 60;
-    std::string steps;
-    for (int i = 0; i < pictures; ++i) {
-        QImage image(600, 400, QImage::Format_RGB32);
-        image.fill(QColor::fromHsv(i * 6, 160, 200));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(image.save(&buffer, "PNG"));
-        if (i) steps += ",";
-        steps += R"({"text": "Picture )" + std::to_string(i) + R"(\n\n"}, {"update": {"sessionUpdate": "agent_message_chunk",
-            "content": {"type": "image", "mimeType": "image/png", "data": ")" + png.toBase64().toStdString() + R"("}}})";
-    }
+    const auto steps = pictureSteps(pictures, 6);
+    ASSERT_FALSE(steps.empty());
     auto* host = localHost();
     ASSERT_NE(host, nullptr);
     scriptAgent(*host, R"({"turns": [[)" + steps + "]]}");

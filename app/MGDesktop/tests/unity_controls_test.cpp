@@ -154,7 +154,7 @@ protected:
     static bool busyShown(QQuickItem* editor) {
         std::vector<QQuickItem*> all;
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
-            if (QString(i->metaObject()->className()).contains("BusyIndicator")) all.push_back(i);
+            if (i->inherits("QQuickBusyIndicator")) all.push_back(i);
             for (auto* c : i->childItems()) walk(c);
         };
         walk(editor);

@@ -28,6 +28,6 @@ Rectangle {
             PlainLabel { title: chip.kind; font.pixelSize: 11 }
             PlainLabel { title: ComposerText.preparing; font.pixelSize: 10; color: chip.palette.placeholderText }
         }
-        BusyIndicator { width: 16; height: 16; running: true; anchors.verticalCenter: parent.verticalCenter }
+        Spinner { width: 16; height: 16; running: true; anchors.verticalCenter: parent.verticalCenter }
     }
 }

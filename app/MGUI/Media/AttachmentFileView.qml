@@ -19,7 +19,7 @@ Row {
         fetchesFile: false
     }
     Symbol { anchors.verticalCenter: parent.verticalCenter; name: "doc"; size: 14; color: palette.text }
-    BusyIndicator {
+    Spinner {
         anchors.verticalCenter: parent.verticalCenter
         visible: fileSource.isLoading
         running: visible

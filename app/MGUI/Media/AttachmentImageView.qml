@@ -68,7 +68,7 @@ Item {
         visible: picture.status !== Image.Ready
         color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
     }
-    BusyIndicator {
+    Spinner {
         anchors.centerIn: parent
         running: !view.failed && picture.status !== Image.Ready && (thumbnail.isLoading || source.isLoading)
         visible: running

@@ -76,7 +76,7 @@ Item {
         radius: 10
         color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
     }
-    BusyIndicator {
+    Spinner {
         anchors.centerIn: parent
         running: video.isLoading
         visible: running

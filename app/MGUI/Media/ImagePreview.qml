@@ -123,7 +123,7 @@ Item {
         onActivated: preview.animated(() => zoomState.fit())
     }
 
-    BusyIndicator {
+    Spinner {
         anchors.centerIn: parent
         running: image.status === Image.Loading
         visible: running

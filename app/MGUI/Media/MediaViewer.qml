@@ -51,7 +51,7 @@ Popup {
         focus: true
         Keys.onLeftPressed: if (viewer.model.hasPrevious) viewer.model.previous()
         Keys.onRightPressed: if (viewer.model.hasNext) viewer.model.next()
-        BusyIndicator { anchors.centerIn: parent; running: pageSource.isLoading; visible: running }
+        Spinner { anchors.centerIn: parent; running: pageSource.isLoading; visible: running }
         MediaLoadFailedView { anchors.centerIn: parent; visible: pageSource.failed; source: pageSource }
         ImagePreview {
             anchors.fill: parent

@@ -54,7 +54,7 @@ Button {
         }
     }
     // Over the hidden title while the press is on its way, so the button keeps its size.
-    BusyIndicator {
+    Spinner {
         anchors.centerIn: parent
         visible: button.sending
         running: visible

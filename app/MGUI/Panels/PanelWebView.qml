@@ -69,7 +69,7 @@ Item {
             elide: Text.ElideRight
             opacity: 0.65
         }
-        BusyIndicator {
+        Spinner {
             anchors.verticalCenter: parent.verticalCenter
             width: 16
             height: 16

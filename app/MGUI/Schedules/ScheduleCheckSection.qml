@@ -52,7 +52,7 @@ ScheduleFormSection {
             contentItem: Row {
                 spacing: 6
                 PlainLabel { anchors.verticalCenter: parent.verticalCenter; title: section.texts.testCheck }
-                BusyIndicator {
+                Spinner {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: section.model.isTestingCheck
                     running: visible

@@ -102,7 +102,7 @@ ListView {
                     onClicked: root.search.loadMore(row.sectionId)
                 }
             }
-            BusyIndicator {
+            Spinner {
                 visible: row.kind === "section" && row.isLoading
                 running: visible
                 Accessible.name: "Searching"

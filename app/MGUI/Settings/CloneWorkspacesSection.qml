@@ -23,7 +23,7 @@ ColumnLayout {
             enabled: !clone.reclaiming
             onClicked: clone.reclaim()
         }
-        BusyIndicator { visible: clone.reclaiming; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
+        Spinner { visible: clone.reclaiming; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
     }
     HostSettingError { error: clone.outcomeError; Layout.fillWidth: true }
     PlainLabel { objectName: "reclaim-summary"; visible: text !== ""; text: clone.summary; wrapMode: Text.Wrap; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }

@@ -57,7 +57,7 @@ ColumnLayout {
             objectName: "host-update-progress-row"
             visible: updates.progressKind === "spinner" || updates.progressKind === "text"
             spacing: 6
-            BusyIndicator { visible: updates.progressKind === "spinner"; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
+            Spinner { visible: updates.progressKind === "spinner"; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
             PlainLabel { objectName: "host-update-progress-text"; title: updates.progressText; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }
         }
         HostSettingError { objectName: "host-update-host-error"; error: updates.hostError; Layout.fillWidth: true }
@@ -69,7 +69,7 @@ ColumnLayout {
                 enabled: updates.canAct
                 onClicked: updates.check()
             }
-            BusyIndicator { visible: updates.checking; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
+            Spinner { visible: updates.checking; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
         }
         HostSettingError { objectName: "host-update-error"; error: updates.error; Layout.fillWidth: true }
         HostSettingRow {

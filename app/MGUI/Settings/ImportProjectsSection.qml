@@ -28,7 +28,7 @@ ColumnLayout {
                 onClicked: imports.importFrom(modelData.source)
             }
         }
-        BusyIndicator { visible: imports.importing; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
+        Spinner { visible: imports.importing; running: visible; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
     }
     HostSettingError { error: imports.outcomeError; Layout.fillWidth: true }
     PlainLabel { objectName: "import-summary"; visible: text !== ""; text: imports.summary; wrapMode: Text.Wrap; font.pixelSize: 11; opacity: 0.7; Layout.fillWidth: true }

@@ -54,7 +54,7 @@ Rectangle {
                     }
                     Item { Layout.fillWidth: true }
                     PlainLabel { title: detail.tray.detailElapsed; font.pixelSize: 11; font.family: "monospace" }
-                    BusyIndicator {
+                    Spinner {
                         visible: detail.tray.detailRunning
                         running: visible
                         implicitWidth: 16
@@ -100,7 +100,7 @@ Rectangle {
             header: ColumnLayout {
                 width: rows.width
                 spacing: 6
-                BusyIndicator {
+                Spinner {
                     objectName: "subagent-earlier"
                     visible: detail.tray.showsEarlier
                     running: visible

@@ -118,7 +118,7 @@ Rectangle {
                             font.family: "monospace"
                             color: palette.placeholderText
                         }
-                        BusyIndicator {
+                        Spinner {
                             anchors.verticalCenter: parent.verticalCenter
                             opacity: view.call.status === "spinner" ? 1 : 0
                             visible: opacity > 0

@@ -71,7 +71,7 @@ Column {
                 font.family: "monospace"
                 color: palette.placeholderText
             }
-            BusyIndicator {
+            Spinner {
                 anchors.verticalCenter: parent.verticalCenter
                 opacity: view.details.isRunning ? 1 : 0
                 visible: opacity > 0

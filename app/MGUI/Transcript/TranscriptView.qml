@@ -129,7 +129,7 @@ Item {
         visible: chatModel.isLoading
         anchors.centerIn: parent
         spacing: 8
-        BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
+        Spinner { anchors.horizontalCenter: parent.horizontalCenter; running: parent.visible }
         PlainLabel { title: TranscriptUi.loadingText; color: palette.placeholderText }
     }
     Flickable {
@@ -186,7 +186,7 @@ Item {
                     id: entries
                     x: transcriptView.padding
                     width: stack.width - 2 * transcriptView.padding
-                    BusyIndicator {
+                    Spinner {
                         objectName: "earlier-messages"
                         visible: chatModel.hasEarlier
                         running: visible && TranscriptUi.inViewport(stack.y + entries.y + y, height, flick.contentY, flick.height)

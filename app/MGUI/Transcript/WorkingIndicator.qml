@@ -16,7 +16,7 @@ Column {
     }
     Row {
         spacing: 8
-        BusyIndicator { width: 16; height: 16; running: indicator.visible }
+        Spinner { width: 16; height: 16; running: indicator.visible }
         PlainLabel {
             visible: !model.hasActivities
             title: model.workingText
