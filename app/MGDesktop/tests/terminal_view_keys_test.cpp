@@ -11,20 +11,16 @@
 #include <QQmlEngine>
 
 #include "MGUI/Controls/TerminalView.hpp"
+#include "terminal_view_support.hpp"
 #include "client_support.hpp"
 
 namespace mgdesktop::testing {
 namespace {
 
 TEST(TerminalViewKeys, ShiftPagesThroughTheWholeScrollbackAndAModifierAloneChangesNothing) {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData("import MossyGecko.UI\nTerminalView { width: 480; height: 240; terminalId: 1 }", QUrl());
-    std::unique_ptr<QObject> root(component.create());
-    auto* view = qobject_cast<mgui::TerminalView*>(root.get());
-    ASSERT_TRUE(view && view->bridge()) << component.errorString().toStdString();
-    view->bridge()->resize(10, 40);
+    LoneTerminalView lone(10, 40);
+    auto* view = lone.view;
+    ASSERT_TRUE(view && view->bridge()) << lone.error.toStdString();
     QByteArray lines;
     for (int i = 0; i < 60; ++i) lines += "line " + QByteArray::number(i) + "\r\n";
     view->bridge()->feed(mgkit::TerminalFrame{mgkit::TerminalFrame::Op::Output, 1, lines});

@@ -15,6 +15,7 @@
 
 #include "MGKit/Terminal/TerminalTheme.hpp"
 #include "MGUI/Controls/TerminalView.hpp"
+#include "terminal_view_support.hpp"
 #include "client_support.hpp"
 
 namespace mgdesktop::testing {
@@ -26,14 +27,9 @@ struct Step {
 };
 
 TEST(TerminalViewPaint, RepaintingTheDamagedRowsMatchesAWholePaint) {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData("import MossyGecko.UI\nTerminalView { width: 480; height: 240; terminalId: 1 }", QUrl());
-    std::unique_ptr<QObject> root(component.create());
-    auto* view = qobject_cast<mgui::TerminalView*>(root.get());
-    ASSERT_TRUE(view && view->bridge()) << component.errorString().toStdString();
-    view->bridge()->resize(10, 40);
+    LoneTerminalView lone(10, 40);
+    auto* view = lone.view;
+    ASSERT_TRUE(view && view->bridge()) << lone.error.toStdString();
     // The damage is read here, not by the view.
     QObject::disconnect(view->bridge(), nullptr, view, nullptr);
     auto& screen = view->bridge()->screen();
