@@ -3,6 +3,7 @@
 // moves instead); a row changing height above the viewport moves only the rows above it; rows
 // far from the viewport are hidden, except one holding the focus, and none while culling is off;
 // a parked row is a bare item of its height until it unparks.
+#include <algorithm>
 #include <functional>
 
 #include <QAbstractListModel>
@@ -35,6 +36,12 @@ protected:
                 property real tallAt: -1
                 // A row with an estimate `e` (at or above 0) is built over the next frames.
                 function add(at, name, h, e) { rowModel.insert(at, { name: name, h: h, e: e === undefined ? -1 : e }); }
+                // `n` rows at once, as a page comes in: `prefix`0 to `prefix`(n - 1).
+                function addPage(at, prefix, n, h, e) {
+                    let page = [];
+                    for (let i = 0; i < n; ++i) page.push({ name: prefix + i, h: h, e: e });
+                    rowModel.insert(at, page);
+                }
                 function resize(at, h) { rowModel.setProperty(at, "h", h); }
                 function remove(at) { rowModel.remove(at); }
                 ListModel { id: rowModel }
@@ -308,6 +315,43 @@ TEST_F(TranscriptRowStackTest, RowsComingInWithAnEstimateStandAtItUntilMadeWithW
     // The stand-ins are gone with them.
     spinUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(int(stack_->childItems().size()), made + 4);
+}
+
+// Rows coming in with an estimate away from the viewport are built nearest the viewport first: a
+// page above from its last row, one below from its first, the rows the scroll reaches first.
+TEST_F(TranscriptRowStackTest, RowsComingInWithAnEstimateAreBuiltNearestTheViewportFirst) {
+    auto* controller = engine_.incubationController();
+    ASSERT_NE(controller, nullptr);
+    for (int i = 0; i < 30; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(laidOut(3000));
+    stack_->setProperty("viewTop", 1000); // the reader at r10
+    stack_->ensurePolished();
+    struct Page {
+        int at;
+        const char* name;
+        bool above;
+    };
+    for (const auto& page : {Page{0, "a", true}, Page{38, "b", false}}) {
+        SCOPED_TRACE(page.name);
+        QMetaObject::invokeMethod(window_, "addPage", Q_ARG(QVariant, page.at), Q_ARG(QVariant, QString::fromLatin1(page.name)),
+                                  Q_ARG(QVariant, 8), Q_ARG(QVariant, 80), Q_ARG(QVariant, 50));
+        stack_->ensurePolished();
+        const auto built = [&] {
+            std::vector<int> out;
+            for (int i = 0; i < 8; ++i)
+                if (row(QStringLiteral("%1%2").arg(page.name).arg(i))) out.push_back(i);
+            return out;
+        };
+        ASSERT_TRUE(built().empty());
+        // A step at a time, until the first row is built.
+        for (int step = 0; step < 1000 && built().empty(); ++step) controller->incubateFor(0);
+        const auto first = built();
+        ASSERT_FALSE(first.empty());
+        const int nearest = page.above ? 7 : 0;
+        EXPECT_NE(std::find(first.begin(), first.end(), nearest), first.end()) << "built first: " << first.front();
+        ASSERT_TRUE(spinUntil([&] { return built().size() == 8; }, std::chrono::seconds(5)));
+        stack_->ensurePolished();
+    }
 }
 
 // Rows coming in with an estimate where the viewport meets them are made in the polish that lays

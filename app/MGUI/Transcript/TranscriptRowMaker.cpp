@@ -162,11 +162,18 @@ void TranscriptRowMaker::make(int first, int last) {
         }
         rows.push_back(item);
     }
+    // Nearest the viewport first: the engine goes on with the build started last (and with what
+    // a build starts, such as a row's content, before the builds queued before it). A page coming
+    // in above the viewport is scrolled into from its last row, one below from its first: built
+    // from the far end, the slices went to rows the view reached last, and those it reached
+    // first were made in the frame that showed them.
+    const bool above = at < stack_.firstInView();
     stack_.inserted(at, rows);
     // Started once every row is in its place: a build may end at once, without a controller.
-    // The last first: builds go in the order they were started, and rows coming in above the
-    // others are scrolled into from their last.
-    for (auto it = later.rbegin(); it != later.rend(); ++it) startBuild(it->first, it->second);
+    if (above)
+        for (const auto& [item, row] : later) startBuild(item, row);
+    else
+        for (auto it = later.rbegin(); it != later.rend(); ++it) startBuild(it->first, it->second);
 }
 
 // Some models name their roles only once they hold rows.

@@ -194,10 +194,16 @@ void TranscriptRowStack::layOut() {
     if (all || (!resizing_.empty() && !layOutResized())) layOutAll();
 }
 
+std::size_t TranscriptRowStack::firstInView() const {
+    const qreal lo = top_ + viewTop_;
+    return std::size_t(std::partition_point(rows_.begin(), rows_.end(), [&](const QQuickItem* r) { return r->y() + r->height() <= lo; }) -
+                       rows_.begin());
+}
+
 bool TranscriptRowStack::makeInView() {
     if (viewHeight_ <= 0 || rows_.empty()) return false;
-    const qreal lo = top_ + viewTop_, hi = lo + viewHeight_;
-    auto it = std::partition_point(rows_.begin(), rows_.end(), [&](const QQuickItem* r) { return r->y() + r->height() <= lo; });
+    const qreal hi = top_ + viewTop_ + viewHeight_;
+    auto it = rows_.begin() + std::ptrdiff_t(firstInView());
     bool made = false;
     for (; it != rows_.end() && (*it)->y() < hi; ++it) made = maker_->makeNow(std::size_t(it - rows_.begin())) || made;
     return made;

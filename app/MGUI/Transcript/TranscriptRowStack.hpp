@@ -101,6 +101,8 @@ private:
     void rowsChanged();
     void rowResized(QQuickItem* row);
     void layOut();
+    // The place of the first row the viewport meets (or of the first below it).
+    std::size_t firstInView() const;
     // Makes the rows the viewport meets now; whether anything changed.
     bool makeInView();
     void layOutAll();
