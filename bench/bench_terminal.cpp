@@ -14,7 +14,8 @@
 // Last, how long an agent's read of the screen takes while such output streams: a second client
 // reads the screen over and over during turns of base64 lines (its median and 99th percentile);
 // and the same while a program writes coloured lines with wide characters as fast as it can,
-// faster than the terminal's screen parses them.
+// faster than the terminal's screen parses them; and once more in a terminal of the largest size
+// the daemon allows, where each line scrolls the most cells.
 //
 // The producer runs on one core, the same on both sides: the kernel's side of the PTY runs in
 // the producer, at the speed of the virtual core the scheduler gives it (the same loop takes 8
@@ -241,11 +242,11 @@ struct Meter {
 // command in one terminal: each turn types the command and times its output.
 class ThroughDaemon {
 public:
-    ThroughDaemon()
+    explicit ThroughDaemon(std::uint16_t rows = 40, std::uint16_t cols = 120)
         : daemon_("terminal"), pool_(2), conns_(connect(pool_, daemon_.url(), 2, daemon_.token())), conn_(conns_.at(0)),
           reader_(conns_.at(1)) {
         terminal_ = mg_proto::json::from_value<mg_proto::domain::Terminal>(call(
-            Request::make<K::TerminalCreate>(req::TerminalCreate{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 120, 40})));
+            Request::make<K::TerminalCreate>(req::TerminalCreate{std::nullopt, std::nullopt, std::nullopt, std::nullopt, cols, rows})));
         call(Request::make<K::TerminalWait>(req::TerminalWait{terminal_.id, 0, std::nullopt, std::nullopt, true, 30, false}));
         // Its reader has read the prompt: it is there, and named.
         place_reader_of(daemon_.pid());
@@ -454,6 +455,9 @@ constexpr int read_turns = 40;
 
 constexpr int flood_turns = 3;
 constexpr int flood_seconds = 8;
+// The daemon's largest terminal.
+constexpr std::uint16_t largest_rows = 500;
+constexpr std::uint16_t largest_cols = 1000;
 
 } // namespace
 
@@ -472,6 +476,11 @@ int main(int argc, char** argv) {
             producer_report();
         });
         auto flood_reads = screen_reads_during(through, flood_turns, [&] { through.flood(flood_seconds); });
+        std::vector<double> largest_reads;
+        {
+            ThroughDaemon largest(largest_rows, largest_cols);
+            largest_reads = screen_reads_during(largest, flood_turns, [&] { largest.flood(flood_seconds); });
+        }
         const double streamed = quantile(base64.streams, 0.5), raw = quantile(base64.raws, 0.5);
         const double wide_streamed = quantile(wide.streams, 0.5), wide_raw = quantile(wide.raws, 0.5);
         std::printf("terminal_bytes %.0f bytes\n", base64.bytes);
@@ -492,6 +501,9 @@ int main(int argc, char** argv) {
         std::printf("terminal_screen_reads_flood %zu reads\n", flood_reads.size());
         std::printf("terminal_screen_read_flood_p50_ms %.2f ms\n", quantile(flood_reads, 0.5));
         std::printf("terminal_screen_read_flood_p99_ms %.2f ms\n", quantile(flood_reads, 0.99));
+        std::printf("terminal_screen_reads_flood_largest %zu reads\n", largest_reads.size());
+        std::printf("terminal_screen_read_flood_largest_p50_ms %.2f ms\n", quantile(largest_reads, 0.5));
+        std::printf("terminal_screen_read_flood_largest_p99_ms %.2f ms\n", quantile(largest_reads, 0.99));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_terminal: %s\n", e.what());

@@ -69,6 +69,36 @@ std::size_t wraps(const char* from, const char* to, std::size_t cols) {
     return n;
 }
 
+// The length of a colour sequence (SGR: ESC [, digits, ':' and ';', then 'm') at `at`, whole
+// in the buffer; 0 for anything else.
+std::size_t sgr_length(const std::string& bytes, std::size_t at) {
+    if (at + 2 >= bytes.size() || bytes[at] != 0x1b || bytes[at + 1] != '[') return 0;
+    for (std::size_t k = at + 2; k < bytes.size() && k - at < 64; ++k) {
+        const char c = bytes[k];
+        if (c == 'm') return k + 1 - at;
+        if ((c < '0' || c > '9') && c != ';' && c != ':') return 0;
+    }
+    return 0;
+}
+
+// The end of the run of lines starting at `from`: plain bytes, UTF-8 and colour sequences.
+std::size_t line_run_end(const std::string& bytes, std::size_t from) {
+    std::size_t i = from;
+    while (i < bytes.size()) {
+        const auto b = static_cast<std::uint8_t>(bytes[i]);
+        if (plain(b)) {
+            i = plain_end(bytes, i);
+        } else if (b >= 0x80) {
+            ++i;
+        } else if (const std::size_t n = sgr_length(bytes, i)) {
+            i += n;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
 } // namespace
 
 void Screen::Tracker::take(std::uint8_t b) {
@@ -255,9 +285,25 @@ void Screen::flush() const {
     static constexpr std::string_view from_top = "\x1b[2J\x1b[H";
     const std::string to_bottom = "\x1b[" + std::to_string(rows_) + ";1H";
     std::size_t fed = 0; // bytes before this went to the emulator (or were stood in for)
+    std::size_t no_lines_until = 0; // a run of lines that could not be shortened ends here
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto b = static_cast<std::uint8_t>(bytes[i]);
+        if (i >= no_lines_until && tracker_.state == Tracker::State::ground && tracker_.utf8_needed == 0 &&
+            (b >= 0x80 || (b == 0x1b && sgr_length(bytes, i) > 0))) {
+            const std::size_t end = line_run_end(bytes, i);
+            if (shorten_lines(bytes, i, end, fed)) {
+                // What of the run the tracker sees: UTF-8 and the colour sequences.
+                for (; i < end; ++i) {
+                    const std::size_t n = bytes[i] == 0x1b ? sgr_length(bytes, i) : 0;
+                    for (std::size_t k = 0; k < n; ++k) tracker_.take(static_cast<std::uint8_t>(bytes[i + k]));
+                    if (n > 0) i += n - 1;
+                    else if (!plain(static_cast<std::uint8_t>(bytes[i]))) tracker_.take(static_cast<std::uint8_t>(bytes[i]));
+                }
+                continue;
+            }
+            no_lines_until = end;
+        }
         if (tracker_.state != Tracker::State::ground || !plain(b)) {
             tracker_.take(b);
             ++i;
@@ -291,6 +337,83 @@ void Screen::flush() const {
         bytes.clear();
         pending_.swap(bytes);
     }
+}
+
+// A run of lines [i, end) with colours or UTF-8 in them (see `line_run_end`), each line ended by
+// CR LF. Once the cursor is on the bottom row at the start of a line, every line feed scrolls the
+// whole screen; instead the screen scrolls once by as many rows as the run has line feeds, and
+// the lines are drawn that many rows higher, where they move down rather than scroll. A line
+// that wraps moves once more, which scrolls at the bottom row either way, so each row comes out
+// where it would have. When that is a screenful or more, the lines that scroll off entirely are
+// left out (their colours still set the pen) and the rest is drawn from the top row of an erased
+// screen. Only the text is the same: the blanks of rows drawn so may carry another background
+// colour than they would have, which no read shows. False when the run is not such (the caller
+// parses it as it is); true when the run was taken, `fed` past what was handed to the emulator
+// or stood in for.
+bool Screen::shorten_lines(const std::string& bytes, std::size_t i, std::size_t end, std::size_t& fed) const {
+    const auto rows = static_cast<std::size_t>(rows_);
+    // In a single column a carriage return leaves a wrap pending.
+    if (cols_ < 2 || !tracker_.full_screen(rows_)) return false;
+    // The line feeds, each where no character is left half written before its carriage return.
+    std::vector<std::size_t> feeds;
+    int needed = 0;
+    for (std::size_t k = i; k < end; ++k) {
+        const auto b = static_cast<std::uint8_t>(bytes[k]);
+        if (b >= 0xc0) {
+            needed = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : 1;
+        } else if (b >= 0x80) {
+            if (needed > 0) --needed;
+        } else if (b == '\n') {
+            if (k == i || bytes[k - 1] != '\r' || needed != 0) return false;
+            feeds.push_back(k + 1);
+        } else if (b == 0x1b) {
+            k += sgr_length(bytes, k) - 1;
+        }
+    }
+    if (feeds.size() < 3) return false;
+    // The emulator reads up to the first line's end (the output is parted only at the start of a
+    // line: a mark parted from its character comes out otherwise); from there it takes the line
+    // feeds that bring the cursor to the bottom row, and from the last of them the run is
+    // shortened. Past this point the run is the caller's no more, shortened or not.
+    parse(bytes.data() + fed, feeds[0] - fed);
+    fed = feeds[0];
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    const std::size_t row = static_cast<std::size_t>(std::clamp(pos.row, 0, rows_ - 1));
+    const std::size_t bottom = row + 1 < rows ? rows - 1 - row : 0; // of `feeds`
+    if (feeds.size() < bottom + 3) return true;
+    const std::size_t from = feeds[bottom];
+    const std::size_t moves = feeds.size() - 1 - bottom;
+    if (moves < rows) {
+        parse(bytes.data() + fed, from - fed);
+        const std::string up = "\x1b[" + std::to_string(moves) + "S\x1b[" + std::to_string(rows - moves) + ";1H";
+        parse(up.data(), up.size());
+        fed = from;
+        return true;
+    }
+    // The lines after `from` that scroll off, and the screenful that stays less its last row.
+    const std::size_t at = feeds[feeds.size() - rows];
+    // The run's last character stays in what the emulator reads: a repeat (REP) after the run
+    // repeats it.
+    bool prints = false;
+    for (std::size_t k = at; k < end && !prints; ++k) {
+        const auto b = static_cast<std::uint8_t>(bytes[k]);
+        if (b == 0x1b) k += sgr_length(bytes, k) - 1;
+        else prints = b > 0x20 && b != 0x7f;
+    }
+    if (!prints) return true;
+    parse(bytes.data() + fed, from - fed);
+    std::string pen;
+    for (std::size_t k = from; k < at; ++k)
+        if (bytes[k] == 0x1b) {
+            const std::size_t n = sgr_length(bytes, k);
+            pen.append(bytes, k, n);
+            k += n - 1;
+        }
+    pen += "\x1b[2J\x1b[H";
+    parse(pen.data(), pen.size());
+    fed = at;
+    return true;
 }
 
 // Where a plain run [run, end) may be cut (an offset into it, 0 for nowhere). Both counts stop

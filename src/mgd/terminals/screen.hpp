@@ -10,7 +10,9 @@
 // emulator moves every row of its grid for each scrolled line, and such lines end up nowhere.
 // They are left out, and the run's last screenful is drawn on an erased screen (or from the
 // bottom row, scrolling every earlier row away), so the grid and the modes come out as if every
-// line had been drawn.
+// line had been drawn. Lines with colours and UTF-8 in them, as most programs print, are each a
+// scroll of the whole grid too, whose cost grows with the screen's size: a run of them scrolls
+// the grid once, and what would scroll off is left out as well.
 
 #include <cstdint>
 #include <memory>
@@ -90,6 +92,7 @@ private:
     void flush() const;
     Cut shortening(const char* run, const char* end) const;
     bool draws_from_top(const char* from, const char* end) const;
+    bool shorten_lines(const std::string& bytes, std::size_t i, std::size_t end, std::size_t& fed) const;
     void parse(const char* bytes, std::size_t n) const;
     static int on_termprop(int prop, void* value, void* user);
     static void on_output(const char* bytes, std::size_t len, void* user);

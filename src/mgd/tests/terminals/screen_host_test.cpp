@@ -1,6 +1,7 @@
 // A screen read under a flood of output: the screen process is held still (SIGSTOP) while more
 // output waits for it than it parses in a moment, then let go; the read is answered with the
-// screen as it stood, not after all that output.
+// screen as it stood, not after all that output. And the largest screen under a flood it must
+// keep up with.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -70,6 +71,36 @@ TEST(ScreenHost, AReadUnderAFloodIsAnsweredWithTheScreenAsItStands) {
         if (!after) std::this_thread::sleep_for(20ms);
     }
     EXPECT_TRUE(after);
+    fed.host.stop();
+}
+
+// The largest screen under a flood of coloured lines, read all along: it keeps up, is never taken
+// for stuck, and every read is answered with the screen as the output before it left it.
+TEST(ScreenHost, TheLargestScreenKeepsUpWithAFloodOfColouredLines) {
+    constexpr std::uint16_t rows = 500, cols = 1000;
+    Fed fed;
+    fed.host.resize(rows, cols);
+    fed.host.start();
+    const auto line = [](int i) { return "\x1b[1;31m\xe6\xbc\xa2 line " + std::to_string(i) + "\x1b[42;30m wide\x1b[0m\r\n"; };
+    // In all short of the history, in blocks that go to the screen before each read; the screen
+    // process falling behind by more than that would be rebuilt.
+    int next = 0;
+    for (int block = 0; block < 24; ++block) {
+        std::string out;
+        while (out.size() < 48 * 1024) out += line(next++);
+        fed.feed(out);
+        const auto answer = fed.host.wait(fed.host.ask(true), 120s);
+        ASSERT_TRUE(answer && answer->text) << "block " << block;
+        // The last line before the read is on the row above the cursor's.
+        const auto last = "\xe6\xbc\xa2 line " + std::to_string(next - 1) + " wide";
+        const auto& text = *answer->text;
+        EXPECT_TRUE(text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0)
+            << "block " << block << ": " << text.substr(text.size() - std::min<std::size_t>(text.size(), 200));
+        // A full screen of lines, the first of them 498 before the last.
+        EXPECT_TRUE(text.starts_with("\xe6\xbc\xa2 line " + std::to_string(next - rows + 1) + " wide")) << "block " << block;
+    }
+    EXPECT_EQ(fed.host.starts(), 1u);
+    EXPECT_EQ(fed.host.crashes(), 0u);
     fed.host.stop();
 }
 

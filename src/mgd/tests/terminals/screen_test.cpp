@@ -1,5 +1,5 @@
 // The daemon's screen of a terminal takes output in and parses it when read; a long run of
-// plain lines is not drawn line by line. Whatever the output, the screen reads the same as an
+// lines is not drawn line by line. Whatever the output, the screen reads the same as an
 // emulator fed one byte at a time.
 #include <gtest/gtest.h>
 
@@ -116,6 +116,26 @@ TEST(TerminalScreen, ReadsLikeAnEmulatorFedByteByByte) {
         for (int i = 0; i < 10; ++i) s += "\x1b[" + std::to_string(i + 1) + ";1H" + std::string(30, 'X');
         return s;
     }();
+    // Coloured lines with UTF-8, as `yes` of such a line prints them: fewer than, as many as and
+    // more than a screenful, from the top, from the middle and over stale rows, and among them a
+    // wide line, a line cut short, a line feed alone and a colour left unfinished.
+    const auto coloured = [](int from, int to) {
+        std::string out;
+        for (int i = from; i < to; ++i)
+            out += "\x1b[1;3" + std::to_string(i % 8) + "m\xe6\xbc\xa2 " + std::to_string(i) + " \x1b[42;30mline\x1b[0m \xe3\x81\x8b\r\n";
+        return out;
+    };
+    for (int n : {1, 2, 5, 9, 10, 11, 18, 19, 20, 21, 40}) {
+        cases.push_back({"coloured lines", coloured(0, n)});
+        cases.push_back({"coloured lines from the middle", "\x1b[5;3Htext" + coloured(0, n) + "end"});
+        cases.push_back({"coloured lines over stale rows", stale + "\x1b[10;1H" + coloured(0, n) + "\x1b[1mend"});
+        cases.push_back({"coloured lines after a screenful", lines(0, 12) + coloured(0, n) + "\x1b[3Aup"});
+        cases.push_back({"coloured lines and a wide one", coloured(0, n) + "\x1b[31m" + std::string(70, 'w') + "\xe6\xbc\xa2\r\n" + coloured(n, n + 12)});
+        cases.push_back({"coloured lines and one cut short", coloured(0, n) + "\x1b[31mab\xe6\xbc\r\n" + coloured(n, n + 12) + "\xe6"});
+        cases.push_back({"coloured lines and a line feed alone", coloured(0, n) + "\x1b[31mab\n" + coloured(n, n + 12)});
+        cases.push_back({"coloured lines and an unfinished colour", coloured(0, n) + "\x1b[31;4" + coloured(n, n + 12)});
+        cases.push_back({"coloured lines, then blank ones and a repeat", coloured(0, n) + "\r\n\r\n\x1b[0m\r\n\x1b[5b"});
+    }
     // Carriage returns alone keep to the top row: a long run that counts its line feeds past
     // many blocks before it comes to them.
     std::string returns;
