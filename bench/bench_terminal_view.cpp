@@ -1,10 +1,16 @@
 // The terminal view fed 10 MiB of output with colours and cursor moves, and 10 MiB of plain
 // lines (a build log under `cat`), offscreen: how fast the emulator (in its own process) takes
 // each in until the view shows the last of it, and how long painting a frame of the screen takes
-// while it is fed.
+// while it is fed. Then the app's resident memory after the emulator of a terminal with a full
+// scrollback is killed and rebuilt 40 times, and 30 s after.
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <QCoreApplication>
@@ -15,6 +21,7 @@
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "MGKit/Terminal/TerminalLink.hpp"
 #include "MGUI/Controls/TerminalView.hpp"
 
 Q_IMPORT_QML_PLUGIN(MossyGecko_UIPlugin)
@@ -91,10 +98,56 @@ Figures feedTenMiB(mgui::TerminalView* view, Output output) {
     return f;
 }
 
+double residentMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+struct Rebuilds {
+    double before = 0;
+    double after = 0;
+    double later = 0;
+    double heldAfter = 0; // what malloc holds that is not in use
+};
+
+// The view's emulator, its scrollback full, crashed for real by the test marker and rebuilt from
+// the held output, each time until the screen shows all of it again.
+Rebuilds rebuildFortyTimes(mgui::TerminalView* view) {
+    namespace faults = mgkit::terminal_link::test_faults;
+    auto* bridge = view->bridge();
+    auto spin = [&](auto done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < limit) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+    for (int n = 0; n < 200; ++n) bridge->feed(mgkit::TerminalFrame{mgkit::TerminalFrame::Op::Output, 1, plainOutput(n)});
+    spin([&] { return bridge->settled(); });
+    Rebuilds r;
+    r.before = residentMiB();
+    const auto firstCrash = bridge->emulator().crashes();
+    for (int k = 1; k <= 40; ++k) {
+        bridge->feed(mgkit::TerminalFrame{mgkit::TerminalFrame::Op::Output, 1, QByteArray(faults::crash.data(), qsizetype(faults::crash.size())) + "x\r\n"});
+        if (!spin([&] { return bridge->emulator().crashes() == firstCrash + k && bridge->settled(); })) {
+            std::fprintf(stderr, "rebuild %d did not end\n", k);
+            break;
+        }
+    }
+    r.after = residentMiB();
+    r.heldAfter = double(mallinfo2().fordblks) / (1024.0 * 1024.0);
+    const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    spin([&] { return std::chrono::steady_clock::now() >= later; });
+    r.later = residentMiB();
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The emulator crashes on the test marker, for the rebuilds.
+    qputenv(mgkit::terminal_link::test_faults::faultsVariable, "1");
     QGuiApplication app(argc, argv);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -106,11 +159,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the view did not load: %s\n", qPrintable(component.errorString()));
         return 1;
     }
+    // First, on a fresh app, so that nothing before them is in the figures.
+    const auto rebuilds = rebuildFortyTimes(view);
     const auto coloured = feedTenMiB(view, chunkOfOutput);
     const auto plain = feedTenMiB(view, plainOutput);
     std::printf("terminal_view_mib_per_s %.1f MiB/s\n", coloured.mibPerSecond);
     std::printf("terminal_view_frame_p99_ms %.2f ms\n", coloured.frameP99);
     std::printf("terminal_view_plain_mib_per_s %.1f MiB/s\n", plain.mibPerSecond);
     std::printf("terminal_view_plain_frame_p99_ms %.2f ms\n", plain.frameP99);
+    std::printf("app_terminal_rss_before_rebuilds_mib %.1f MiB\n", rebuilds.before);
+    std::printf("app_terminal_rss_after_40_rebuilds_mib %.1f MiB\n", rebuilds.after);
+    std::printf("app_terminal_rss_30s_after_40_rebuilds_mib %.1f MiB\n", rebuilds.later);
+    std::printf("app_terminal_malloc_free_after_40_rebuilds_mib %.1f MiB\n", rebuilds.heldAfter);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "MGKit/Terminal/TerminalBridge.hpp"
 
+#include <malloc.h>
+
 #include <deque>
 #include <mutex>
 
@@ -55,6 +57,15 @@ TerminalBridge::TerminalBridge(HostModel* host, std::uint32_t terminalId, int ro
     : QObject(parent), host_(host), terminalId_(terminalId), screen_(rows, cols),
       emulator_(rows, cols, [this] { QMetaObject::invokeMethod(this, [this] { takeScreen(); }, Qt::QueuedConnection); }) {
     screen_.onInput = [this](const QByteArray& bytes) { sendInput(bytes); };
+    // A screen started over drops its whole scrollback on this thread, while the emulator's thread
+    // allocated it: that thread's malloc arena keeps the freed pages (tens of MiB a rebuild)
+    // unless asked, once the rebuild's updates have stopped coming.
+    trim_.setSingleShot(true);
+    trim_.setInterval(1000);
+    connect(&trim_, &QTimer::timeout, this, [this] {
+        trimPending_ = false;
+        ::malloc_trim(0);
+    });
     emulator_.start();
 }
 
@@ -69,7 +80,11 @@ void TerminalBridge::takeScreen() {
     for (const auto& reply : taken.replies) sendReply(reply);
     if (taken.updates.empty()) return;
     std::uint32_t bells = 0;
-    for (auto& update : taken.updates) bells += screen_.apply(std::move(update));
+    for (auto& update : taken.updates) {
+        trimPending_ = trimPending_ || update.fresh;
+        bells += screen_.apply(std::move(update));
+    }
+    if (trimPending_) trim_.start();
     if (bells > 0) emit bell();
     emit screenChanged();
 }

@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include "MGKit/Model/HostModel.hpp"
 #include "MGKit/Model/TerminalViewer.hpp"
@@ -76,6 +77,8 @@ private:
     std::uint32_t terminalId_;
     TerminalViewer viewer_;
     TerminalMirror screen_;
+    bool trimPending_ = false; // the screen started over: malloc's freed pages go once its updates stop
+    QTimer trim_;
     std::shared_ptr<Inbox> inbox_;
     std::uint64_t framesFed_ = 0;
     QString refusal_;
