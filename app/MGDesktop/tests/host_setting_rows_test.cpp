@@ -277,7 +277,9 @@ TEST_F(ViewFixture, ReclaimingDiskSpaceReportsWhatItDidAndCannotRunTwice) {
     EXPECT_TRUE(clone->reclaiming());
     EXPECT_FALSE(button->property("enabled").toBool());
     clone->reclaim(); // a second press while it runs does nothing
-    ASSERT_TRUE(spinUntil([&] { return !clone->reclaiming(); }));
+    // The host lists the files open for writing with lsof, over every process of the machine: on a
+    // busy one that takes a while.
+    ASSERT_TRUE(spinUntil([&] { return !clone->reclaiming(); }, 90s));
     EXPECT_EQ(clone->outcomeError(), "");
     EXPECT_TRUE(clone->summary().startsWith("Reclaimed ")) << clone->summary().toStdString();
     EXPECT_TRUE(clone->summary().endsWith(" files across 0 workspaces")) << clone->summary().toStdString();

@@ -97,7 +97,8 @@ TEST_F(RestFrames, ChatsOfEveryLengthAtRestSwapNoFrame) {
     EXPECT_TRUE(model->hasEarlier());
     EXPECT_TRUE(comesToRest(frames)) << "the long turn at its end: " << frames << " frames in the last 2 s";
 
-    // Read back with the wheel until an earlier part came in and a screenful past it.
+    // Read back with the wheel until an earlier part came in and a screenful past it: ten notches
+    // a turn, since the turn's 3,000 rows are far to go on a loaded machine's few frames.
     auto* flick = shown("chat-transcript");
     ASSERT_NE(flick, nullptr);
     const int rows = model->rowCount();
@@ -106,7 +107,7 @@ TEST_F(RestFrames, ChatsOfEveryLengthAtRestSwapNoFrame) {
     clock.start();
     ASSERT_TRUE(spinUntil([&] {
         const QPointF at = flick->mapToScene(QPointF(flick->width() / 2, flick->height() / 2));
-        QWheelEvent wheel(at, window_->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+        QWheelEvent wheel(at, window_->mapToGlobal(at), QPoint(), QPoint(0, 1200), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                           false);
         // Stamped as the display stamps it: the view's scroll speed is the wheel's over time.
         wheel.setTimestamp(ulong(clock.elapsed()));
@@ -114,7 +115,8 @@ TEST_F(RestFrames, ChatsOfEveryLengthAtRestSwapNoFrame) {
         mgkit::testing::spinFor(40ms);
         if (after < 0 && model->rowCount() > rows) after = 0;
         return after >= 0 && ++after > 6;
-    }, 60s)) << "no earlier part came in: " << model->rowCount() << " rows";
+    }, 120s)) << "no earlier part came in: " << model->rowCount() << " rows, the view at "
+              << flick->property("contentY").toDouble() << " of " << flick->property("contentHeight").toDouble();
     EXPECT_FALSE(model->isPinnedToBottom());
     EXPECT_TRUE(comesToRest(frames)) << "the long turn mid-way: " << frames << " frames in the last 2 s";
     shot("road-rest-long-turn");
