@@ -14,8 +14,8 @@
 // Last, how long an agent's read of the screen takes while such output streams: a second client
 // reads the screen over and over during turns of base64 lines (its median and 99th percentile);
 // and the same while a program writes coloured lines with wide characters as fast as it can,
-// faster than the terminal's screen parses them; and once more in a terminal of the largest size
-// the daemon allows, where each line scrolls the most cells.
+// faster than the terminal's screen parses them; and once more at 200×60, at 400×120 and in a
+// terminal of the largest size the daemon allows, where each line scrolls the most cells.
 //
 // The producer runs on one core, the same on both sides: the kernel's side of the PTY runs in
 // the producer, at the speed of the virtual core the scheduler gives it (the same loop takes 8
@@ -476,11 +476,18 @@ int main(int argc, char** argv) {
             producer_report();
         });
         auto flood_reads = screen_reads_during(through, flood_turns, [&] { through.flood(flood_seconds); });
-        std::vector<double> largest_reads;
-        {
-            ThroughDaemon largest(largest_rows, largest_cols);
-            largest_reads = screen_reads_during(largest, flood_turns, [&] { largest.flood(flood_seconds); });
-        }
+        const auto flood_reads_at = [](std::uint16_t rows, std::uint16_t cols) {
+            ThroughDaemon sized(rows, cols);
+            return screen_reads_during(sized, flood_turns, [&] { sized.flood(flood_seconds); });
+        };
+        // Sizes between the default and the largest, where a read's cost grows with the screen.
+        struct Sized {
+            std::uint16_t cols, rows;
+            std::vector<double> reads;
+        };
+        std::vector<Sized> between{{200, 60, {}}, {400, 120, {}}};
+        for (auto& s : between) s.reads = flood_reads_at(s.rows, s.cols);
+        auto largest_reads = flood_reads_at(largest_rows, largest_cols);
         const double streamed = quantile(base64.streams, 0.5), raw = quantile(base64.raws, 0.5);
         const double wide_streamed = quantile(wide.streams, 0.5), wide_raw = quantile(wide.raws, 0.5);
         std::printf("terminal_bytes %.0f bytes\n", base64.bytes);
@@ -501,6 +508,12 @@ int main(int argc, char** argv) {
         std::printf("terminal_screen_reads_flood %zu reads\n", flood_reads.size());
         std::printf("terminal_screen_read_flood_p50_ms %.2f ms\n", quantile(flood_reads, 0.5));
         std::printf("terminal_screen_read_flood_p99_ms %.2f ms\n", quantile(flood_reads, 0.99));
+        for (auto& s : between) {
+            std::printf("terminal_screen_read_flood_%ux%u_p50_ms %.2f ms\n", unsigned(s.cols), unsigned(s.rows),
+                        quantile(s.reads, 0.5));
+            std::printf("terminal_screen_read_flood_%ux%u_p99_ms %.2f ms\n", unsigned(s.cols), unsigned(s.rows),
+                        quantile(s.reads, 0.99));
+        }
         std::printf("terminal_screen_reads_flood_largest %zu reads\n", largest_reads.size());
         std::printf("terminal_screen_read_flood_largest_p50_ms %.2f ms\n", quantile(largest_reads, 0.5));
         std::printf("terminal_screen_read_flood_largest_p99_ms %.2f ms\n", quantile(largest_reads, 0.99));

@@ -110,11 +110,13 @@ struct Rebuilds {
     double after = 0;
     double later = 0;
     double heldAfter = 0; // what malloc holds that is not in use
+    double afterFirst = 0;
+    double afterEighty = 0; // 40 more after `later`: whether what stays is bounded
 };
 
 // The view's emulator, its scrollback full, crashed for real by the test marker and rebuilt from
-// the held output, each time until the screen shows all of it again.
-Rebuilds rebuildFortyTimes(mgui::TerminalView* view) {
+// the held output, each time until the screen shows all of it again; then 40 times more.
+Rebuilds rebuildEightyTimes(mgui::TerminalView* view) {
     namespace faults = mgkit::terminal_link::test_faults;
     auto* bridge = view->bridge();
     auto spin = [&](auto done) {
@@ -127,18 +129,26 @@ Rebuilds rebuildFortyTimes(mgui::TerminalView* view) {
     Rebuilds r;
     r.before = residentMiB();
     const auto firstCrash = bridge->emulator().crashes();
-    for (int k = 1; k <= 40; ++k) {
-        bridge->feed(mgkit::TerminalFrame{mgkit::TerminalFrame::Op::Output, 1, QByteArray(faults::crash.data(), qsizetype(faults::crash.size())) + "x\r\n"});
-        if (!spin([&] { return bridge->emulator().crashes() == firstCrash + k && bridge->settled(); })) {
-            std::fprintf(stderr, "rebuild %d did not end\n", k);
-            break;
+    const auto rebuild = [&](int from, int to) {
+        for (int k = from; k <= to; ++k) {
+            bridge->feed(mgkit::TerminalFrame{mgkit::TerminalFrame::Op::Output, 1,
+                                              QByteArray(faults::crash.data(), qsizetype(faults::crash.size())) + "x\r\n"});
+            if (!spin([&] { return bridge->emulator().crashes() == firstCrash + k && bridge->settled(); })) {
+                std::fprintf(stderr, "rebuild %d did not end\n", k);
+                return;
+            }
         }
-    }
+    };
+    rebuild(1, 1);
+    r.afterFirst = residentMiB();
+    rebuild(2, 40);
     r.after = residentMiB();
     r.heldAfter = double(mallinfo2().fordblks) / (1024.0 * 1024.0);
     const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     spin([&] { return std::chrono::steady_clock::now() >= later; });
     r.later = residentMiB();
+    rebuild(41, 80);
+    r.afterEighty = residentMiB();
     return r;
 }
 
@@ -160,7 +170,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // First, on a fresh app, so that nothing before them is in the figures.
-    const auto rebuilds = rebuildFortyTimes(view);
+    const auto rebuilds = rebuildEightyTimes(view);
     const auto coloured = feedTenMiB(view, chunkOfOutput);
     const auto plain = feedTenMiB(view, plainOutput);
     std::printf("terminal_view_mib_per_s %.1f MiB/s\n", coloured.mibPerSecond);
@@ -168,8 +178,10 @@ int main(int argc, char** argv) {
     std::printf("terminal_view_plain_mib_per_s %.1f MiB/s\n", plain.mibPerSecond);
     std::printf("terminal_view_plain_frame_p99_ms %.2f ms\n", plain.frameP99);
     std::printf("app_terminal_rss_before_rebuilds_mib %.1f MiB\n", rebuilds.before);
+    std::printf("app_terminal_rss_after_1_rebuild_mib %.1f MiB\n", rebuilds.afterFirst);
     std::printf("app_terminal_rss_after_40_rebuilds_mib %.1f MiB\n", rebuilds.after);
     std::printf("app_terminal_rss_30s_after_40_rebuilds_mib %.1f MiB\n", rebuilds.later);
     std::printf("app_terminal_malloc_free_after_40_rebuilds_mib %.1f MiB\n", rebuilds.heldAfter);
+    std::printf("app_terminal_rss_after_80_rebuilds_mib %.1f MiB\n", rebuilds.afterEighty);
     return 0;
 }
