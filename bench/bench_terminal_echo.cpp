@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
         paint();
         std::vector<double> ms;
         constexpr int keys = 400, line = 50;
+        QString typed;
         for (int i = 0; i < keys; ++i) {
             const int col = i % line;
             const int row = screen.cursor().row;
@@ -119,9 +120,17 @@ int main(int argc, char** argv) {
             }
             paint();
             ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            typed += text;
             if (col == line - 1) {
                 key(view, Qt::Key_Return, QStringLiteral("\r"));
-                if (!spinUntil([&] { return screen.cursor().col == 0 && screen.rowText(screen.cursor().row - 1).size() == line; })) {
+                // The line's echo, then cat's copy of it: the next key's echo comes after both.
+                const auto back = [&] {
+                    const int at = screen.cursor().row;
+                    return screen.cursor().col == 0 && at >= 2 && screen.rowText(at - 1) == typed && screen.rowText(at - 2) == typed;
+                };
+                const bool came = spinUntil(back);
+                typed.clear();
+                if (!came) {
                     status = fail("no line back");
                     break;
                 }
