@@ -111,12 +111,15 @@ struct Rebuilds {
     double later = 0;
     double heldAfter = 0; // what malloc holds that is not in use
     double afterFirst = 0;
-    double afterEighty = 0; // 40 more after `later`: whether what stays is bounded
+    double afterTwoHundred = 0; // 160 more after `later`: whether what stays is bounded
+    // The heap in use: RSS swings by tens of MiB with each replay's passing buffers and the trims.
+    double inUseFirst = 0;
+    double inUseTwoHundred = 0;
 };
 
 // The view's emulator, its scrollback full, crashed for real by the test marker and rebuilt from
-// the held output, each time until the screen shows all of it again; then 40 times more.
-Rebuilds rebuildEightyTimes(mgui::TerminalView* view) {
+// the held output, each time until the screen shows all of it again; then 160 times more.
+Rebuilds rebuildTwoHundredTimes(mgui::TerminalView* view) {
     namespace faults = mgkit::terminal_link::test_faults;
     auto* bridge = view->bridge();
     auto spin = [&](auto done) {
@@ -141,14 +144,16 @@ Rebuilds rebuildEightyTimes(mgui::TerminalView* view) {
     };
     rebuild(1, 1);
     r.afterFirst = residentMiB();
+    r.inUseFirst = double(mallinfo2().uordblks) / (1024.0 * 1024.0);
     rebuild(2, 40);
     r.after = residentMiB();
     r.heldAfter = double(mallinfo2().fordblks) / (1024.0 * 1024.0);
     const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     spin([&] { return std::chrono::steady_clock::now() >= later; });
     r.later = residentMiB();
-    rebuild(41, 80);
-    r.afterEighty = residentMiB();
+    rebuild(41, 200);
+    r.afterTwoHundred = residentMiB();
+    r.inUseTwoHundred = double(mallinfo2().uordblks) / (1024.0 * 1024.0);
     return r;
 }
 
@@ -170,7 +175,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // First, on a fresh app, so that nothing before them is in the figures.
-    const auto rebuilds = rebuildEightyTimes(view);
+    const auto rebuilds = rebuildTwoHundredTimes(view);
     const auto coloured = feedTenMiB(view, chunkOfOutput);
     const auto plain = feedTenMiB(view, plainOutput);
     std::printf("terminal_view_mib_per_s %.1f MiB/s\n", coloured.mibPerSecond);
@@ -182,6 +187,8 @@ int main(int argc, char** argv) {
     std::printf("app_terminal_rss_after_40_rebuilds_mib %.1f MiB\n", rebuilds.after);
     std::printf("app_terminal_rss_30s_after_40_rebuilds_mib %.1f MiB\n", rebuilds.later);
     std::printf("app_terminal_malloc_free_after_40_rebuilds_mib %.1f MiB\n", rebuilds.heldAfter);
-    std::printf("app_terminal_rss_after_80_rebuilds_mib %.1f MiB\n", rebuilds.afterEighty);
+    std::printf("app_terminal_rss_after_200_rebuilds_mib %.1f MiB\n", rebuilds.afterTwoHundred);
+    std::printf("app_terminal_heap_in_use_after_1_rebuild_mib %.1f MiB\n", rebuilds.inUseFirst);
+    std::printf("app_terminal_heap_in_use_after_200_rebuilds_mib %.1f MiB\n", rebuilds.inUseTwoHundred);
     return 0;
 }
