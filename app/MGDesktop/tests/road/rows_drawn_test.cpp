@@ -2,7 +2,8 @@
 // coming in, every frame is read as it is taken for drawing: each row the viewport meets is built
 // and its content made, whatever the gesture (a wheel at a reading pace, a fling, the scroll bar
 // dragged, a resize while a page comes in). The frames in which a row in view moved while the
-// person did nothing are counted and printed, as are the frames of a turn streaming meanwhile.
+// person did nothing are faults too, as is a view not pinned to the end after a prompt, while its
+// turn streams.
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -17,12 +18,12 @@ namespace {
 
 // What each frame shows of the transcript, read at the frame's sync, where the GUI thread waits
 // for the render thread. A frame is faulty when a row that meets the viewport is drawn blank (a
-// stand-in still being built, a parked row, a row whose content is not made). Counted too: the
-// frames that hid a row in view, and those in which a row in view moved since the last frame
-// while the view was at rest.
+// stand-in still being built, a parked row, a row whose content is not made), and when a row in
+// view moved since the last frame while the view was at rest and not following the end. Counted
+// too: the frames that hid a row in view.
 class RowsDrawn {
 public:
-    RowsDrawn(QQuickWindow* window, QQuickItem* flick) : flick_(flick) {
+    RowsDrawn(QQuickWindow* window, QQuickItem* flick, const mgkit::ChatTranscriptModel* model) : flick_(flick), model_(model) {
         stack_ = rowStackIn(flick);
         EXPECT_NE(stack_, nullptr);
         clock_.start();
@@ -61,7 +62,7 @@ private:
         const double height = flick_->height();
         // Still for a while after the person's last input, and the view not moving by itself.
         const bool rest = clock_.elapsed() - lastInput_ > 400 && !flick_->property("moving").toBool() &&
-                          !flick_->property("dragging").toBool();
+                          !flick_->property("dragging").toBool() && !model_->isPinnedToBottom();
         std::string blank, moved, hidden;
         std::map<QQuickItem*, double> seen;
         for (auto* row : stack_->childItems()) {
@@ -97,6 +98,7 @@ private:
     }
 
     QQuickItem* flick_;
+    const mgkit::ChatTranscriptModel* model_;
     QQuickItem* stack_ = nullptr;
     QObject context_;
     QMetaObject::Connection connection_;
@@ -114,7 +116,7 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
     ASSERT_NE(model, nullptr);
     auto* flick = shown("chat-transcript");
     ASSERT_NE(flick, nullptr);
-    RowsDrawn drawn(window_, flick);
+    RowsDrawn drawn(window_, flick, model);
     QElapsedTimer clock;
     clock.start();
     const auto centre = [&] { return flick->mapToScene(QPointF(flick->width() / 2, flick->height() / 2)); };
@@ -154,11 +156,13 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
                           << flick->property("contentY").toDouble() << " of " << flick->property("contentHeight").toDouble()
                           << ", near the top " << model->scrollState().isNearTop << "\n" << drawn.faults();
     };
-    std::string blankFaults;
+    // A row hidden in view is printed; a blank row or a row moving at rest is a fault.
+    std::string faults;
     const auto note = [&](const char* what) {
         const auto f = drawn.faults();
         std::printf("%s: %s\n", what, f.empty() ? "every frame whole" : f.c_str());
-        if (!f.empty() && f.find("blank row") != std::string::npos) blankFaults += std::string(what) + ":\n" + f;
+        if (f.find("blank row") != std::string::npos || f.find("moved a row") != std::string::npos)
+            faults += std::string(what) + ":\n" + f;
     };
 
     // A wheel at a reading pace: a notch every 40 ms, on for 60 notches after the page came.
@@ -226,26 +230,32 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
 
     // A turn streaming at the end meanwhile, the wheel turning up from where the prompt took the
     // view; watched from there.
+    // The person sends it: the view's jump to the end is theirs.
+    drawn.acting();
     await(host_->prompt(chatId_, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Write it up"}}}));
     ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chatId_).activity == mgkit::AgentActivity::Working; }));
-    // Printed, not held: on a loaded machine the view was once not pinned to the end within
-    // 20 s, and once a parked row stood in view for a frame as the wheel turned up while the
-    // turn streamed. Both are still open.
-    if (!spinUntil([&] { return model->isPinnedToBottom(); }))
-        std::printf("the prompt's jump to the end: the view was not pinned to the end in 20 s\n");
+    // Pinned to the end, and kept there as the turn streams.
+    EXPECT_TRUE(spinUntil([&] { return model->isPinnedToBottom(); }, 60s)) << "the prompt did not pin the view to the end";
+    int unpinned = 0;
+    const int streamedFrom = drawn.frames();
+    spinUntil([&] {
+        if (!model->isPinnedToBottom()) ++unpinned;
+        return drawn.frames() > streamedFrom + 60;
+    }, 60s);
+    EXPECT_EQ(unpinned, 0) << "the view left the end by itself while the turn streamed";
+    EXPECT_EQ(host_->sessions().at(chatId_).activity, mgkit::AgentActivity::Working) << "the turn ended before it was watched";
     rests();
-    std::printf("the prompt's jump to the end: %s\n", drawn.faults().c_str());
+    note("the prompt's jump to the end");
     ASSERT_NO_FATAL_FAILURE(untilAPageCame("the streaming turn", 60, [&] {
         paced(16, 2);
     }));
     EXPECT_EQ(host_->sessions().at(chatId_).activity, mgkit::AgentActivity::Working) << "the turn ended before the page came in";
     rests();
-    const auto streamed = drawn.faults();
-    std::printf("while a turn streamed: %s\n", streamed.empty() ? "every frame whole" : streamed.c_str());
+    note("while a turn streamed");
 
     std::printf("rows_drawn_frames %d\nrows_drawn_blank_frames %d\nrows_drawn_moved_frames %d\n", drawn.frames(),
                 drawn.totalBlank(), drawn.totalMoved());
-    EXPECT_EQ(blankFaults, "");
+    EXPECT_EQ(faults, "");
     EXPECT_GT(drawn.frames(), 200);
     shot("road-20-rows-drawn");
 }
