@@ -167,13 +167,15 @@ void TranscriptRowStack::updatePolish() {
     // The row at the viewport's top and where it stands in it: rows above it taking other
     // heights (built over their estimates, back from parking, growing) move it, and the view is
     // asked to follow, as a list keeps its anchor.
-    // Only rows placed by a layout stand in order.
+    // Only rows placed by a layout stand in order; after rows came or went, the row the last
+    // layout kept in place stands for the viewport's.
     kept_ = nullptr;
-    qreal keptAt = 0;
-    if (const auto k = firstInView(); !dirty_ && heights_.size() == rows_.size() && k < rows_.size()) {
-        kept_ = rows_[k];
-        keptAt = kept_->y() - top_ - viewTop_;
+    if (!dirty_ && heights_.size() == rows_.size()) {
+        if (const auto k = firstInView(); k < rows_.size()) kept_ = rows_[k];
+    } else if (std::find(rows_.begin(), rows_.end(), anchor_.data()) != rows_.end()) {
+        kept_ = anchor_;
     }
+    const qreal keptAt = kept_ ? kept_->y() - top_ - viewTop_ : 0;
     layOut();
     // Every row the viewport meets is drawn whole in this frame: one still being built is made
     // now, and laid out with what it moves, until the rows in the viewport are all made. Left to

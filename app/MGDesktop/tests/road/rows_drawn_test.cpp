@@ -32,7 +32,11 @@ public:
     }
     ~RowsDrawn() { QObject::disconnect(connection_); }
     // The person acts now (and the view may move for a while after).
-    void acting() { lastInput_ = clock_.elapsed(); }
+    void acting() {
+        lastInput_ = clock_.elapsed();
+        ++acts_;
+    }
+    int acts() const { return acts_; }
     int frames() const {
         std::lock_guard lock(mutex_);
         return frames_;
@@ -104,6 +108,7 @@ private:
     QMetaObject::Connection connection_;
     QElapsedTimer clock_;
     std::atomic<qint64> lastInput_{0};
+    int acts_ = 0;
     mutable std::mutex mutex_;
     std::map<QQuickItem*, double> last_;
     bool lastRest_ = false;
@@ -112,7 +117,7 @@ private:
 };
 
 TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
-    auto* model = openLongChat(100, 2);
+    auto* model = openLongChat(140, 2);
     ASSERT_NE(model, nullptr);
     auto* flick = shown("chat-transcript");
     ASSERT_NE(flick, nullptr);
@@ -141,7 +146,8 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
         EXPECT_TRUE(spinUntil([&] { return !flick->property("moving").toBool(); }, 20s));
         mgkit::testing::spinFor(1500ms);
     };
-    // `act` done every 16 ms until an earlier page came in and `after` more times; bounded.
+    // `act` tried every 16 ms until an earlier page came in and the person acted `after` more
+    // times: counted in acts, not in tries, a loaded machine's slow tries read no further back.
     const auto untilAPageCame = [&](const char* what, int after, const std::function<void()>& act) {
         ASSERT_TRUE(model->hasEarlier()) << what << ": the chat has no page left";
         const int rows = model->rowCount();
@@ -149,8 +155,8 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
         const bool came = spinUntil([&] {
             act();
             mgkit::testing::spinFor(16ms);
-            if (since < 0 && model->rowCount() > rows) since = 0;
-            return since >= 0 && ++since > after;
+            if (since < 0 && model->rowCount() > rows) since = drawn.acts();
+            return since >= 0 && drawn.acts() - since >= after;
         }, 60s);
         ASSERT_TRUE(came) << what << ": no page came in: " << model->rowCount() << " rows, the view at "
                           << flick->property("contentY").toDouble() << " of " << flick->property("contentHeight").toDouble()
@@ -166,13 +172,13 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
     };
 
     // A wheel at a reading pace: a notch every 40 ms, on for 60 notches after the page came.
-    ASSERT_NO_FATAL_FAILURE(untilAPageCame("the wheel", 150, [&] { paced(40, 1); }));
+    ASSERT_NO_FATAL_FAILURE(untilAPageCame("the wheel", 60, [&] { paced(40, 1); }));
     rests();
     note("a wheel at a reading pace");
 
     // Flings up, one after the other.
     int tick = 0;
-    ASSERT_NO_FATAL_FAILURE(untilAPageCame("flings", 30, [&] {
+    ASSERT_NO_FATAL_FAILURE(untilAPageCame("flings", 3, [&] {
         if (++tick % 12) return;
         drawn.acting();
         QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 4000));
@@ -215,7 +221,7 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
     // The window resized while a page comes in, the wheel turning.
     const QSize sizes[] = {{1100, 640}, {900, 760}, {1250, 560}};
     int resizes = 0, since = -1;
-    ASSERT_NO_FATAL_FAILURE(untilAPageCame("resizes", 20, [&] {
+    ASSERT_NO_FATAL_FAILURE(untilAPageCame("resizes", 10, [&] {
         paced(40, 2);
         if (model->rowCount() > 0 && flick->property("contentY").toDouble() < 2 * flick->height() && since++ < 12) {
             drawn.acting();
@@ -246,7 +252,7 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
     EXPECT_EQ(host_->sessions().at(chatId_).activity, mgkit::AgentActivity::Working) << "the turn ended before it was watched";
     rests();
     note("the prompt's jump to the end");
-    ASSERT_NO_FATAL_FAILURE(untilAPageCame("the streaming turn", 60, [&] {
+    ASSERT_NO_FATAL_FAILURE(untilAPageCame("the streaming turn", 40, [&] {
         paced(16, 2);
     }));
     EXPECT_EQ(host_->sessions().at(chatId_).activity, mgkit::AgentActivity::Working) << "the turn ended before the page came in";
