@@ -8,6 +8,7 @@
 
 #include <QAbstractListModel>
 #include <QQmlApplicationEngine>
+#include <QSignalSpy>
 #include <QTest>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -149,6 +150,47 @@ TEST_F(TranscriptRowStackTest, RowsComingInOrChangingAboveMoveNoRowBelowThem) {
     EXPECT_DOUBLE_EQ(row("r21")->y(), before[21] + 200);
     EXPECT_DOUBLE_EQ(row("r19")->y(), before[19]);
     EXPECT_DOUBLE_EQ(slotY("r21"), 800 + 2100 + 200);
+}
+
+// Rows above the viewport taking other heights (built over their estimates, back from parking,
+// growing) or coming in ask the view to follow the row at its top by as much, in the polish
+// that lays them out; rows at or below that row ask nothing.
+TEST_F(TranscriptRowStackTest, RowsChangingAboveTheViewportAskTheViewToFollowItsTopRowByAsMuch) {
+    for (int i = 0; i < 30; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(laidOut(3000));
+    stack_->setProperty("viewTop", 1030); // r10's top 30 above the viewport's
+    stack_->ensurePolished();
+    QSignalSpy asked(stack_, SIGNAL(rowsAboveResized(qreal)));
+    const auto askedSum = [&] {
+        double sum = 0;
+        for (const auto& call : asked) sum += call.at(0).toDouble();
+        asked.clear();
+        return sum;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        double height, dy;
+    } cases[] = {
+        {"two rows above change", [&] { resize(2, 150); resize(5, 80); }, 3030, 30},
+        {"the top row grows", [&] { resize(10, 160); }, 3090, 0},
+        {"a row below grows", [&] { resize(12, 200); }, 3190, 0},
+        {"a row above shrinks", [&] { resize(0, 40); }, 3130, -60},
+        {"a page comes in above", [&] { for (int i = 0; i < 4; ++i) add(i, QStringLiteral("e%1").arg(i), 50); }, 3330, 200},
+    };
+    for (const auto& c : cases) {
+        const double top = stack_->property("viewTop").toDouble(), at = slotY("r10") - top;
+        c.change();
+        ASSERT_TRUE(laidOut(c.height)) << c.what;
+        stack_->ensurePolished();
+        const double dy = askedSum();
+        EXPECT_DOUBLE_EQ(dy, c.dy) << c.what;
+        // The view following by as much finds the row where it was.
+        EXPECT_DOUBLE_EQ(slotY("r10") - (top + dy), at) << c.what;
+        stack_->setProperty("viewTop", top + dy);
+        stack_->ensurePolished();
+        EXPECT_DOUBLE_EQ(askedSum(), 0) << c.what << ": the view's move asks nothing more";
+    }
 }
 
 // A row changing height moves the rows on its fewer side, whichever row the viewport is at: one
@@ -499,7 +541,7 @@ TEST(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainA
             required property var rows
             property alias stack: rowStack
             TranscriptRowStack { id: rowStack; y: -firstRowY; width: 300
-                viewHeight: 300; cullMargin: 300
+                viewTop: 700; viewHeight: 300; cullMargin: 300
                 model: rows; estimateRole: "e"; stateRole: "rowState"
                 delegate: Rectangle { required property string name; required property real h
                     required property TranscriptRowState rowState
@@ -551,6 +593,21 @@ TEST(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainA
     rows.state(6)->set(false, 100, -1, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(row("r6"), r6);
+
+    // The viewport reaches a row still parked (the view's parking hears of a scroll after its
+    // frame): built in the polish of the frame that shows it, at its parked height, and parked
+    // again once the viewport leaves it while its state still says parked.
+    stack->setProperty("viewTop", 100);
+    stack->ensurePolished();
+    ASSERT_NE(row("r2"), nullptr) << "a parked row in view is built before its frame";
+    EXPECT_DOUBLE_EQ(row("r2")->height(), 100);
+    EXPECT_DOUBLE_EQ(row("r2")->property("keptHeight").toDouble(), 100);
+    EXPECT_EQ(itemAt(4)->objectName(), QString()) << "a parked row out of view stays parked";
+    stack->setProperty("viewTop", 700);
+    stack->ensurePolished();
+    ASSERT_NE(itemAt(2), nullptr);
+    EXPECT_EQ(itemAt(2)->objectName(), QString()) << "parked again out of view";
+    EXPECT_DOUBLE_EQ(itemAt(2)->height(), 100);
 }
 
 } // namespace

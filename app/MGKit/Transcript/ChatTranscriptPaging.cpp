@@ -145,10 +145,17 @@ void ChatTranscriptModel::takeUpJournal() {
     const std::optional<std::int64_t> lastBefore = before.empty() ? std::nullopt : std::optional(before.back().seq);
     showHostJournal();
     const auto nowJ = journal();
-    // A new prompt at the end scrolls to the bottom, also when the user had scrolled up.
+    // A new prompt at the end scrolls to the bottom, also when the user had scrolled up, and
+    // pins the view there: its rows grow the content after the scroll, and a page still coming
+    // in above held the view on its row (nor does the top the view leaves ask for another).
     if (!nowJ.empty() && std::optional(nowJ.back().seq) != lastBefore &&
-        std::holds_alternative<mg_proto::domain::journal::UserPrompt>(nowJ.back().body))
+        std::holds_alternative<mg_proto::domain::journal::UserPrompt>(nowJ.back().body)) {
+        state_.isAtBottom = true;
+        state_.isNearTop = false;
+        state_.earlierAnchorId.reset();
+        anchorTimer_.reset();
         emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom, 0);
+    }
     refresh();
     takeUpTimer_ = after(journalPoll, [this] { takeUpJournal(); });
 }

@@ -472,6 +472,33 @@ TEST_F(TranscriptModel, AnEarlierPageLeavesTheRowsBelowItAsTheyStand) {
     }
 }
 
+// A prompt sent while the view is up the chat takes it to the end and pins it there at once:
+// the prompt's rows may grow the content before the view reports its scroll, and the view
+// follows that growth only while pinned; an earlier page just come in above let go of its row.
+TEST_F(TranscriptModel, ANewPromptPinsTheViewToTheEnd) {
+    std::int64_t seq = 1000;
+    for (const double top : {2000.0, 100.0}) {
+        SCOPED_TRACE(top);
+        model.setSessionId("");
+        open(modelTurns(40));
+        clock.advance(2s);
+        scrollTo(18000 - 600, 18000);
+        scrollTo(top, 18000);
+        ASSERT_FALSE(model.isPinnedToBottom());
+        EXPECT_EQ(model.scrollState().earlierAnchorId.has_value(), top < 600);
+        QSignalSpy scrolls(&model, &ChatTranscriptModel::scrollRequested);
+        host.apply(HostEvent::read(mg_proto::json::to_value(mg_proto::messages::Event{ev::JournalAppended{prompt(seq++, "next")}})));
+        clock.advance(200ms);
+        ASSERT_FALSE(scrolls.isEmpty());
+        EXPECT_EQ(scrolls.back().at(0).toString(), "transcript-bottom");
+        EXPECT_TRUE(model.isPinnedToBottom());
+        // The view follows the content the prompt's rows grew while it is pinned.
+        scrollTo(18300 - 600, 18300);
+        EXPECT_TRUE(model.isPinnedToBottom());
+        EXPECT_FALSE(model.scrollState().earlierAnchorId);
+    }
+}
+
 TEST_F(TranscriptModel, NewJournalItemsTouchOnlyTheRowsTheyChange) {
     open(modelTurns(5));
     clock.advance(2s);

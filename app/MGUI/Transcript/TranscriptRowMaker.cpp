@@ -123,6 +123,7 @@ void TranscriptRowMaker::clear() {
     states_.clear();
     itemOf_.clear();
     touched_.clear();
+    builtAhead_.clear();
     for (auto& c : watched_) QObject::disconnect(c);
     watched_.clear();
     auto rows = stack_.rows_;
@@ -386,6 +387,14 @@ bool TranscriptRowMaker::makeNow(std::size_t at) {
         incubator->forceCompletion();
         changed = true;
     }
+    // A parked row is built in the frame that shows it: unparked by the sweep after the
+    // frame, it stood blank in view for a frame or two.
+    if (QQuickItem* bare = stack_.rows_[at]; parked_.contains(bare)) {
+        auto* state = states_.value(bare);
+        unpark(at, bare);
+        if (state && state->isParked()) builtAhead_.insert(state);
+        changed = true;
+    }
     QQuickItem* item = stack_.rows_[at];
     static const char* const inView = "inView";
     // A bare item (a parked row, one that could not be built) has no such property.
@@ -396,6 +405,24 @@ bool TranscriptRowMaker::makeNow(std::size_t at) {
         }
     }
     return changed;
+}
+
+void TranscriptRowMaker::parkLeftBehind() {
+    if (builtAhead_.isEmpty()) return;
+    const qreal lo = stack_.viewLo(), hi = stack_.viewHi();
+    for (auto it = builtAhead_.begin(); it != builtAhead_.end();) {
+        auto* state = *it;
+        QQuickItem* item = itemOf_.value(state);
+        const auto at = item ? std::find(stack_.rows_.begin(), stack_.rows_.end(), item) : stack_.rows_.end();
+        if (at == stack_.rows_.end() || !state->isParked() || parked_.contains(item)) {
+            it = builtAhead_.erase(it);
+        } else if (item->y() + item->height() <= lo || item->y() >= hi) {
+            park(std::size_t(at - stack_.rows_.begin()), item, state->parkedHeight());
+            it = builtAhead_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void TranscriptRowMaker::learnRoles(QObject* item) {
@@ -464,6 +491,7 @@ void TranscriptRowMaker::removing(int first, int last) {
         if (auto* state = states_.take(row)) {
             itemOf_.remove(state);
             touched_.remove(state);
+            builtAhead_.remove(state);
             unwatch(state);
         }
         if (auto* incubator = pending_.take(row)) {

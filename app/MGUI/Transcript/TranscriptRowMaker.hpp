@@ -64,6 +64,9 @@ public:
     // The row at `at` meets the viewport: built now if it still was being built, and told so;
     // whether anything changed.
     bool makeNow(std::size_t at);
+    // Rows built in view while their state still said parked, parked again once out of view
+    // if it still says so.
+    void parkLeftBehind();
 
 private:
     class Incubator;
@@ -130,6 +133,9 @@ private:
     // States that told a change since the last sweep.
     QSet<mgkit::TranscriptRowState*> touched_;
     bool sweepQueued_ = false;
+    // The states of rows built in view ahead of their unparking (the view's parking hears of
+    // the scroll after the frame).
+    QSet<mgkit::TranscriptRowState*> builtAhead_;
     // The stand-ins of rows still being built, and their builds.
     QHash<QQuickItem*, Incubator*> pending_;
     // Builds done, let go outside their own callbacks.

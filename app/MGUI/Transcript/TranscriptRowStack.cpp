@@ -1,6 +1,7 @@
 #include "MGUI/Transcript/TranscriptRowStack.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,7 @@ void TranscriptRowStack::replaced(std::size_t at, QQuickItem* row) {
     std::replace(shown_.begin(), shown_.end(), old, row);
     std::erase(resized_, old);
     if (anchor_ == old) anchor_ = row;
+    if (kept_ == old) kept_ = row;
     rowResized(row);
 }
 
@@ -162,6 +164,18 @@ void TranscriptRowStack::rowResized(QQuickItem* row) {
 }
 
 void TranscriptRowStack::updatePolish() {
+    // The row at the viewport's top and where it stands in it: rows above it taking other
+    // heights (built over their estimates, back from parking, growing) move it, and the view is
+    // asked to follow, as a list keeps its anchor.
+    // Only rows placed by a layout stand in order; after rows came or went, the row the last
+    // layout kept in place stands for the viewport's.
+    kept_ = nullptr;
+    if (!dirty_ && heights_.size() == rows_.size()) {
+        if (const auto k = firstInView(); k < rows_.size()) kept_ = rows_[k];
+    } else if (std::find(rows_.begin(), rows_.end(), anchor_.data()) != rows_.end()) {
+        kept_ = anchor_;
+    }
+    const qreal keptAt = kept_ ? kept_->y() - top_ - viewTop_ : 0;
     layOut();
     // Every row the viewport meets is drawn whole in this frame: one still being built is made
     // now, and laid out with what it moves, until the rows in the viewport are all made. Left to
@@ -169,6 +183,7 @@ void TranscriptRowStack::updatePolish() {
     // The row kept in place is the one the last frame showed at the viewport's top, so the rows
     // the person saw stay where they were.
     for (std::size_t pass = 0; pass <= rows_.size() && makeInView(); ++pass) layOut();
+    maker_->parkLeftBehind();
     // Next time the row at the viewport's top stays put: what changes above it moves only the
     // rows above, what changes below only the rows below.
     anchor_ = nullptr;
@@ -182,6 +197,10 @@ void TranscriptRowStack::updatePolish() {
         anchorY_ = anchor_->y();
     }
     cull();
+    // Asked last: the view moves, its new top is polished again before the frame.
+    if (auto* kept = std::exchange(kept_, nullptr).data(); kept && rows_.size() == heights_.size()) {
+        if (const qreal dy = kept->y() - top_ - viewTop_ - keptAt; std::abs(dy) > 0.01) emit rowsAboveResized(dy);
+    }
 }
 
 // Rows that came or went are placed all again; a row that went may be among the resized.
@@ -195,14 +214,14 @@ void TranscriptRowStack::layOut() {
 }
 
 std::size_t TranscriptRowStack::firstInView() const {
-    const qreal lo = top_ + viewTop_;
+    const qreal lo = viewLo();
     return std::size_t(std::partition_point(rows_.begin(), rows_.end(), [&](const QQuickItem* r) { return r->y() + r->height() <= lo; }) -
                        rows_.begin());
 }
 
 bool TranscriptRowStack::makeInView() {
     if (viewHeight_ <= 0 || rows_.empty()) return false;
-    const qreal hi = top_ + viewTop_ + viewHeight_;
+    const qreal hi = viewHi();
     auto it = rows_.begin() + std::ptrdiff_t(firstInView());
     bool made = false;
     for (; it != rows_.end() && (*it)->y() < hi; ++it) made = maker_->makeNow(std::size_t(it - rows_.begin())) || made;

@@ -78,6 +78,9 @@ public:
 
 signals:
     void firstRowYChanged();
+    // Rows above the viewport's top row took other heights and moved it `dy` down the slot; a
+    // view scrolling by as much keeps every row in view where the person saw it.
+    void rowsAboveResized(qreal dy);
     void viewChanged();
     void modelChanged();
     void delegateChanged();
@@ -105,6 +108,9 @@ private:
     std::size_t firstInView() const;
     // Makes the rows the viewport meets now; whether anything changed.
     bool makeInView();
+    // The viewport's top and bottom in the stack's own coordinates.
+    qreal viewLo() const noexcept { return top_ + viewTop_; }
+    qreal viewHi() const noexcept { return top_ + viewTop_ + viewHeight_; }
     void layOutAll();
     bool layOutResized();
     void placed(qreal top, qreal height);
@@ -134,6 +140,8 @@ private:
     QPointer<QQuickItem> anchor_;
     std::ptrdiff_t anchorAt_ = -1;
     qreal anchorY_ = 0;
+    // The row the view is kept on through this polish (a stand-in gives way to its built row).
+    QPointer<QQuickItem> kept_;
     std::unique_ptr<TranscriptRowMaker> maker_;
 };
 

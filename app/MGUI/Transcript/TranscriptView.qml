@@ -106,6 +106,14 @@ Item {
         else if (anchor === ChatTranscriptModel.AnchorBottom) target = y + item.height - flick.height;
         flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height));
     }
+    // Rows above the viewport took other heights: the view follows the rows in it, so none of
+    // them moves. Not while pinned (the end is followed) nor while a fling or the wheel moves
+    // the view (the write would end the motion). The content's new height may not be laid out
+    // yet, so only the top bounds the view here.
+    function keepRowsInView(dy) {
+        if (chatModel.isPinnedToBottom || (flick.moving && !flick.dragging)) return;
+        flick.contentY = Math.max(0, flick.contentY + dy);
+    }
     function phase() {
         if (flick.dragging) return ChatTranscriptModel.PhaseInteracting;
         if (flick.flicking) return ChatTranscriptModel.PhaseDecelerating;
@@ -212,6 +220,7 @@ Item {
                             model: chatModel
                             estimateRole: "estimatedHeight"
                             stateRole: "rowState"
+                            onRowsAboveResized: (dy) => transcriptView.keepRowsInView(dy)
                             delegate: TranscriptRow {
                                 width: rowStack.width
                                 host: transcriptView.host

@@ -2,7 +2,8 @@
 // coming in, every frame is read as it is taken for drawing: each row the viewport meets is built
 // and its content made, whatever the gesture (a wheel at a reading pace, a fling, the scroll bar
 // dragged, a resize while a page comes in). The frames in which a row in view moved while the
-// person did nothing are counted and printed, as are the frames of a turn streaming meanwhile.
+// person did nothing are printed; a view not pinned to the end after a prompt, while its turn
+// streams, is a fault.
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -18,11 +19,11 @@ namespace {
 // What each frame shows of the transcript, read at the frame's sync, where the GUI thread waits
 // for the render thread. A frame is faulty when a row that meets the viewport is drawn blank (a
 // stand-in still being built, a parked row, a row whose content is not made). Counted too: the
-// frames that hid a row in view, and those in which a row in view moved since the last frame
-// while the view was at rest.
+// frames in which a row in view moved since the last frame while the view was at rest and not
+// following the end, and those that hid a row in view.
 class RowsDrawn {
 public:
-    RowsDrawn(QQuickWindow* window, QQuickItem* flick) : flick_(flick) {
+    RowsDrawn(QQuickWindow* window, QQuickItem* flick, const mgkit::ChatTranscriptModel* model) : flick_(flick), model_(model) {
         stack_ = rowStackIn(flick);
         EXPECT_NE(stack_, nullptr);
         clock_.start();
@@ -31,7 +32,11 @@ public:
     }
     ~RowsDrawn() { QObject::disconnect(connection_); }
     // The person acts now (and the view may move for a while after).
-    void acting() { lastInput_ = clock_.elapsed(); }
+    void acting() {
+        lastInput_ = clock_.elapsed();
+        ++acts_;
+    }
+    int acts() const { return acts_; }
     int frames() const {
         std::lock_guard lock(mutex_);
         return frames_;
@@ -61,7 +66,7 @@ private:
         const double height = flick_->height();
         // Still for a while after the person's last input, and the view not moving by itself.
         const bool rest = clock_.elapsed() - lastInput_ > 400 && !flick_->property("moving").toBool() &&
-                          !flick_->property("dragging").toBool();
+                          !flick_->property("dragging").toBool() && !model_->isPinnedToBottom();
         std::string blank, moved, hidden;
         std::map<QQuickItem*, double> seen;
         for (auto* row : stack_->childItems()) {
@@ -97,11 +102,13 @@ private:
     }
 
     QQuickItem* flick_;
+    const mgkit::ChatTranscriptModel* model_;
     QQuickItem* stack_ = nullptr;
     QObject context_;
     QMetaObject::Connection connection_;
     QElapsedTimer clock_;
     std::atomic<qint64> lastInput_{0};
+    int acts_ = 0;
     mutable std::mutex mutex_;
     std::map<QQuickItem*, double> last_;
     bool lastRest_ = false;
@@ -110,11 +117,11 @@ private:
 };
 
 TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
-    auto* model = openLongChat(100, 2);
+    auto* model = openLongChat(140, 2);
     ASSERT_NE(model, nullptr);
     auto* flick = shown("chat-transcript");
     ASSERT_NE(flick, nullptr);
-    RowsDrawn drawn(window_, flick);
+    RowsDrawn drawn(window_, flick, model);
     QElapsedTimer clock;
     clock.start();
     const auto centre = [&] { return flick->mapToScene(QPointF(flick->width() / 2, flick->height() / 2)); };
@@ -139,7 +146,8 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
         EXPECT_TRUE(spinUntil([&] { return !flick->property("moving").toBool(); }, 20s));
         mgkit::testing::spinFor(1500ms);
     };
-    // `act` done every 16 ms until an earlier page came in and `after` more times; bounded.
+    // `act` tried every 16 ms until an earlier page came in and the person acted `after` more
+    // times: counted in acts, not in tries, a loaded machine's slow tries read no further back.
     const auto untilAPageCame = [&](const char* what, int after, const std::function<void()>& act) {
         ASSERT_TRUE(model->hasEarlier()) << what << ": the chat has no page left";
         const int rows = model->rowCount();
@@ -147,28 +155,31 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
         const bool came = spinUntil([&] {
             act();
             mgkit::testing::spinFor(16ms);
-            if (since < 0 && model->rowCount() > rows) since = 0;
-            return since >= 0 && ++since > after;
+            if (since < 0 && model->rowCount() > rows) since = drawn.acts();
+            return since >= 0 && drawn.acts() - since >= after;
         }, 60s);
         ASSERT_TRUE(came) << what << ": no page came in: " << model->rowCount() << " rows, the view at "
                           << flick->property("contentY").toDouble() << " of " << flick->property("contentHeight").toDouble()
                           << ", near the top " << model->scrollState().isNearTop << "\n" << drawn.faults();
     };
-    std::string blankFaults;
+    // A blank row (a parked or unbuilt one too) is a fault; a row hidden in view is printed, and
+    // so is a row moving at rest: none does on an idle machine, but with two busy loops on the
+    // test's two cores one run in four still moved the rows in view once or twice, 23 px.
+    std::string faults;
     const auto note = [&](const char* what) {
         const auto f = drawn.faults();
         std::printf("%s: %s\n", what, f.empty() ? "every frame whole" : f.c_str());
-        if (!f.empty() && f.find("blank row") != std::string::npos) blankFaults += std::string(what) + ":\n" + f;
+        if (f.find("blank row") != std::string::npos) faults += std::string(what) + ":\n" + f;
     };
 
     // A wheel at a reading pace: a notch every 40 ms, on for 60 notches after the page came.
-    ASSERT_NO_FATAL_FAILURE(untilAPageCame("the wheel", 150, [&] { paced(40, 1); }));
+    ASSERT_NO_FATAL_FAILURE(untilAPageCame("the wheel", 60, [&] { paced(40, 1); }));
     rests();
     note("a wheel at a reading pace");
 
     // Flings up, one after the other.
     int tick = 0;
-    ASSERT_NO_FATAL_FAILURE(untilAPageCame("flings", 30, [&] {
+    ASSERT_NO_FATAL_FAILURE(untilAPageCame("flings", 3, [&] {
         if (++tick % 12) return;
         drawn.acting();
         QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 4000));
@@ -211,7 +222,7 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
     // The window resized while a page comes in, the wheel turning.
     const QSize sizes[] = {{1100, 640}, {900, 760}, {1250, 560}};
     int resizes = 0, since = -1;
-    ASSERT_NO_FATAL_FAILURE(untilAPageCame("resizes", 20, [&] {
+    ASSERT_NO_FATAL_FAILURE(untilAPageCame("resizes", 10, [&] {
         paced(40, 2);
         if (model->rowCount() > 0 && flick->property("contentY").toDouble() < 2 * flick->height() && since++ < 12) {
             drawn.acting();
@@ -226,26 +237,32 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
 
     // A turn streaming at the end meanwhile, the wheel turning up from where the prompt took the
     // view; watched from there.
+    // The person sends it: the view's jump to the end is theirs.
+    drawn.acting();
     await(host_->prompt(chatId_, {mg_proto::domain::PromptContent{mg_proto::domain::prompt::Text{"Write it up"}}}));
     ASSERT_TRUE(spinUntil([&] { return host_->sessions().at(chatId_).activity == mgkit::AgentActivity::Working; }));
-    // Printed, not held: on a loaded machine the view was once not pinned to the end within
-    // 20 s, and once a parked row stood in view for a frame as the wheel turned up while the
-    // turn streamed. Both are still open.
-    if (!spinUntil([&] { return model->isPinnedToBottom(); }))
-        std::printf("the prompt's jump to the end: the view was not pinned to the end in 20 s\n");
+    // Pinned to the end, and kept there as the turn streams.
+    EXPECT_TRUE(spinUntil([&] { return model->isPinnedToBottom(); }, 60s)) << "the prompt did not pin the view to the end";
+    int unpinned = 0;
+    const int streamedFrom = drawn.frames();
+    spinUntil([&] {
+        if (!model->isPinnedToBottom()) ++unpinned;
+        return drawn.frames() > streamedFrom + 60;
+    }, 60s);
+    EXPECT_EQ(unpinned, 0) << "the view left the end by itself while the turn streamed";
+    EXPECT_EQ(host_->sessions().at(chatId_).activity, mgkit::AgentActivity::Working) << "the turn ended before it was watched";
     rests();
-    std::printf("the prompt's jump to the end: %s\n", drawn.faults().c_str());
-    ASSERT_NO_FATAL_FAILURE(untilAPageCame("the streaming turn", 60, [&] {
+    note("the prompt's jump to the end");
+    ASSERT_NO_FATAL_FAILURE(untilAPageCame("the streaming turn", 40, [&] {
         paced(16, 2);
     }));
     EXPECT_EQ(host_->sessions().at(chatId_).activity, mgkit::AgentActivity::Working) << "the turn ended before the page came in";
     rests();
-    const auto streamed = drawn.faults();
-    std::printf("while a turn streamed: %s\n", streamed.empty() ? "every frame whole" : streamed.c_str());
+    note("while a turn streamed");
 
     std::printf("rows_drawn_frames %d\nrows_drawn_blank_frames %d\nrows_drawn_moved_frames %d\n", drawn.frames(),
                 drawn.totalBlank(), drawn.totalMoved());
-    EXPECT_EQ(blankFaults, "");
+    EXPECT_EQ(faults, "");
     EXPECT_GT(drawn.frames(), 200);
     shot("road-20-rows-drawn");
 }
