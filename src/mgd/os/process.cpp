@@ -401,6 +401,11 @@ void SessionList::stop_all(std::chrono::milliseconds grace) {
     sweep();
 }
 
+bool SessionList::stopping() {
+    std::lock_guard lock(mutex_);
+    return stop_grace_.has_value();
+}
+
 std::size_t SessionList::size() {
     std::lock_guard lock(mutex_);
     sweep();

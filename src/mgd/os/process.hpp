@@ -137,6 +137,8 @@ public:
     // Stops every listed session (stop_groups); leaders released meanwhile are reaped after. A
     // leader added from then on is stopped as it comes, in add(), with the same grace.
     void stop_all(std::chrono::milliseconds grace);
+    // Whether a stop has begun: the daemon is ending, and a program started now is cut as it runs.
+    bool stopping();
     // Listed sessions, their leaders running or not.
     std::size_t size();
 

@@ -21,6 +21,7 @@
 #include "mgd/git/runner.hpp"
 #include "mgd/logging/logging.hpp"
 #include "mgd/os/descriptors.hpp"
+#include "mgd/os/process.hpp"
 
 namespace mgd::worktrees::pending {
 
@@ -35,6 +36,18 @@ const std::shared_ptr<spdlog::logger>& log() {
 }
 
 fs::path notes_dir(app::App& app) { return app.paths.root / "worktree-creates"; }
+
+// Where the undo stops for the daemon's stop. A git started once the stop began is ended at
+// whatever moment its signal meets it, and one ended as it takes a lock of the repository's
+// (a branch's, packed-refs) leaves that lock behind, which refuses the next start's undo and every
+// later create of the branch. The next start undoes it with nothing in its way.
+struct LeftToNextStart : std::runtime_error {
+    LeftToNextStart() : std::runtime_error("the host is stopping") {}
+};
+
+void unless_stopping() {
+    if (os::process::tool_sessions().stopping()) throw LeftToNextStart();
+}
 
 bool lstat_exists(const fs::path& p) {
     std::error_code ec;
@@ -320,6 +333,7 @@ std::optional<std::string> commit_only_there(const Create& create, const fs::pat
 // takes it, else (an add cut before it wrote the worktree's record whole) its `.git` file, its
 // then empty folder and its git folder.
 void remove_worktree(const Create& create, const fs::path& admin, bool listed) {
+    unless_stopping();
     std::error_code ec;
     if (listed) {
         // Git checks a folder it removes by its `.git`, which a cut removal may have taken first.
@@ -494,6 +508,7 @@ Undone delete_branch_made(Create& create) {
                     other->string());
         return {Outcome::failed, fmt::format("its branch '{}' is checked out at '{}'", create.branch, git::path_text(*other))};
     }
+    unless_stopping();
     git::blocking::git(create.repository, {"branch", "-D", "--", create.branch});
     note_done(create, &Create::branch_deleted);
     return {Outcome::cleared};
@@ -531,6 +546,7 @@ std::optional<Undone> undo_worktree(const Create& create) {
     } else if (found && missing && !found->lock && found->branch == create.branch) {
         // Its lock went first in a cut removal: a record of a folder that is gone, with
         // nothing in it to keep, as git's own prune would take.
+        unless_stopping();
         git::blocking::git(create.repository, {"worktree", "remove", "--force", "--force", "--", git::path_text(create.folder)});
         log()->info("removed the record of a worktree a stopped create left, its folder gone path={}",
                     create.folder.string());
@@ -563,6 +579,7 @@ std::optional<Undone> undo_worktree(const Create& create) {
 // clear() without the claim: begin() clears a note that a start could not, under its own claim.
 Undone undo(app::App& app, Create create) {
     try {
+        unless_stopping();
         if (recorded(app, create.folder)) {
             // Recorded, then cut before its lock and note went.
             if (!unlock_if_ours(create)) return {Outcome::failed};
@@ -576,6 +593,9 @@ Undone undo(app::App& app, Create create) {
         }
         drop_note(create.note);
         return {Outcome::cleared};
+    } catch (const LeftToNextStart&) {
+        log()->info("the undo of a stopped worktree create is left to the next start path={}", create.folder.string());
+        return {Outcome::failed};
     } catch (const std::exception& e) {
         // A stop ends the git of an undo that runs as the daemon stops; the note is still there.
         if (const auto* ended = dynamic_cast<const git::GitError*>(&e); ended && !ended->exit_code())

@@ -52,7 +52,8 @@ void let_go(const Create& create);
 // git folder; and the branch when the create made it and it still points at the create's start.
 // A worktree that is not the create's, or holds anything else, is kept and the log says why; one
 // of the create's is handed back unlocked. Each step done is noted. True when nothing of it is
-// left and the note is gone. Blocking; never throws.
+// left and the note is gone. Once the daemon's stop has begun it starts no further step: the note
+// stays for the next start. Blocking; never throws.
 bool clear(app::App& app, const Create& create);
 // At start-up: clears every note left (above) whose folder no workspace record names, and drops
 // each note but one whose undo failed, left for the next start or create. Blocking; failures are

@@ -121,6 +121,10 @@ protected:
         stop(s, slow / "pids", true);
         ASSERT_EQ(pending.wait_for(10s), std::future_status::ready) << "the cut create never answered";
         EXPECT_ANY_THROW(pending.get());
+        // Nor does the stop start git on the create's undo: it would end that git at any moment,
+        // as it takes a lock of the repository's among them, and the lock left would refuse the
+        // next start's undo and every later create of the branch.
+        EXPECT_EQ(host->process().err().find("started after the stop began"), std::string::npos) << host->process().err();
     }
     // A repository whose held.txt goes through the slow smudge filter in `slow`, and a daemon.
     fs::path held_repo(const fs::path& slow) {
@@ -766,13 +770,10 @@ std::set<pid_t> power_cut(pid_t daemon) {
 // Creates cut at random moments, not only where a program holds them, by every kind of stop and
 // in both ways of filling a worktree, nobody changing anything meanwhile: the next start leaves
 // nothing of the cut create in the way and no lock of it, and the same create then succeeds (or
-// had succeeded, and its worktree is whole). MG_CUT_CREATES sets how many cuts, MG_CUT_SEED the
-// seed; a failure names both and the moment. Run by hand only while one moment is still open: a
-// SIGTERM about 55 ms into a create by git's checkout (seed 65494420) leaves a folder the next
-// create is refused at.
+// had succeeded, and its worktree is whole). MG_CUT_CREATES sets how many cuts (30 unless set),
+// MG_CUT_SEED the seed (a random one unless set); a failure names both and the moment.
 TEST_F(Stops, ACreateCutAtARandomMomentLeavesNothingInTheWayOfTheNext) {
     const char* many = std::getenv("MG_CUT_CREATES");
-    if (!many) GTEST_SKIP() << "set MG_CUT_CREATES to cut creates at random moments";
     const int cuts = many ? std::max(1, std::atoi(many)) : 30;
     const char* seeded = std::getenv("MG_CUT_SEED");
     const unsigned seed = seeded ? static_cast<unsigned>(std::strtoul(seeded, nullptr, 10)) : std::random_device{}();
@@ -833,7 +834,8 @@ TEST_F(Stops, ACreateCutAtARandomMomentLeavesNothingInTheWayOfTheNext) {
     }
 
     // What the stopped daemon and the next start did, by cut, for the counts at the end.
-    const std::vector<std::string> deeds{"was cut short; the next start finishes it",
+    const std::vector<std::string> deeds{"is left to the next start",
+                                         "was cut short; the next start finishes it",
                                          "removed a worktree a stopped create left",
                                          "removed the record of a worktree a stopped create left",
                                          "removed what a stopped create's git left of its folder",
@@ -885,7 +887,8 @@ TEST_F(Stops, ACreateCutAtARandomMomentLeavesNothingInTheWayOfTheNext) {
             try {
                 EXPECT_EQ(fs::path(create_workspace(*client, project.id, branch).worktreePath), folder);
             } catch (const std::exception& e) {
-                ADD_FAILURE() << "the next create failed: " << e.what() << "\nthe start's log:\n" << log;
+                ADD_FAILURE() << "the next create failed: " << e.what() << "\nthe cut daemon's log:\n" << cut_log
+                              << "\nthe start's log:\n" << log;
                 continue;
             }
         }
