@@ -703,7 +703,9 @@ private:
 // page comes in, or the chat streams a turn meanwhile (read back from the end its prompt took
 // the view to).
 TEST_F(ThreadedRoad, NoFrameShowsAParkedRowInTheViewportAsEarlierPagesComeIn) {
-    auto* model = openLongChat(54, 2);
+    // Pages to spare: the steps after a page count in tries, and a loaded machine's slow tries
+    // let the next page come in among them.
+    auto* model = openLongChat(90, 2);
     ASSERT_NE(model, nullptr);
     auto* flick = shown("chat-transcript");
     ASSERT_NE(flick, nullptr);
