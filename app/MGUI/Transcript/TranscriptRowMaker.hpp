@@ -64,6 +64,9 @@ public:
     // The row at `at` meets the viewport: built now if it still was being built, and told so;
     // whether anything changed.
     bool makeNow(std::size_t at);
+    // The same for a row ahead of the scroll still being built, or built in slices and not yet
+    // told (its content may still be).
+    bool makeAhead(std::size_t at);
 
 private:
     class Incubator;
@@ -130,6 +133,8 @@ private:
     // States that told a change since the last sweep.
     QSet<mgkit::TranscriptRowState*> touched_;
     bool sweepQueued_ = false;
+    // Rows built in slices the viewport has not met yet.
+    QSet<QQuickItem*> untold_;
     // The stand-ins of rows still being built, and their builds.
     QHash<QQuickItem*, Incubator*> pending_;
     // Builds done, let go outside their own callbacks.
