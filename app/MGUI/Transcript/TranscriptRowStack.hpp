@@ -155,7 +155,7 @@ private:
     int heading_ = 0;
     bool aheadQueued_ = false;
     // How long the rows ahead are made for after each frame.
-    static constexpr qint64 aheadMs = 6;
+    static constexpr qint64 aheadMs = 4;
     std::unique_ptr<TranscriptRowMaker> maker_;
 };
 
