@@ -434,6 +434,31 @@ TEST_F(TranscriptRowStackTest, RowsTheViewportMeetsAreMadeInTheFrameThatShowsThe
     EXPECT_GE(met, 3);
 }
 
+// A view that holds its rows as an earlier page comes in above tells its new place only after
+// the page is laid out: until then the rows the viewport meets are those it showed, and none of
+// the page's rows is made in that polish, at its old place from the first row (the frame never
+// shows them there). The view then moves by the page, and still none is made for the viewport;
+// the rows just above it are made after the frame, before the scroll reaches them.
+TEST_F(TranscriptRowStackTest, AnEarlierPageAboveAViewThatHoldsIsNotMadeWhereTheViewWas) {
+    stack_->setProperty("holdsView", true);
+    for (int i = 0; i < 20; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
+    ASSERT_TRUE(laidOut(2000));
+    const double r0 = row("r0")->y();
+    QMetaObject::invokeMethod(window_, "addPage", Q_ARG(QVariant, 0), Q_ARG(QVariant, QStringLiteral("p")), Q_ARG(QVariant, 8),
+                              Q_ARG(QVariant, 80), Q_ARG(QVariant, 50));
+    stack_->ensurePolished();
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(row(QStringLiteral("p%1").arg(i)), nullptr) << i;
+    EXPECT_DOUBLE_EQ(row("r0")->y(), r0);
+    EXPECT_TRUE(row("r0")->isVisible());
+    // The view held: r0 where it stood, the page's 8 estimates of 50 above it.
+    stack_->setProperty("viewTop", 400);
+    stack_->ensurePolished();
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(row(QStringLiteral("p%1").arg(i)), nullptr) << i;
+    EXPECT_DOUBLE_EQ(slotY("r0"), 400);
+    stack_->setProperty("viewTop", 399);
+    EXPECT_TRUE(spinUntil([&] { return row("p7") != nullptr && row("p2") != nullptr; }, std::chrono::seconds(5)));
+}
+
 // Each step moves the viewport or changes the rows; after it, exactly the rows near the viewport
 // are shown, whatever was shown before (a far jump leaves none of the old rows shown).
 TEST_F(TranscriptRowStackTest, AfterEveryMoveExactlyTheRowsNearTheViewportAreShown) {

@@ -120,6 +120,7 @@ void TranscriptRowMaker::clear() {
     incubators_.clear();
     pending_.clear();
     parked_.clear();
+    untold_.clear();
     states_.clear();
     itemOf_.clear();
     touched_.clear();
@@ -167,9 +168,10 @@ void TranscriptRowMaker::make(int first, int last) {
     // a build starts, such as a row's content, before the builds queued before it). A page coming
     // in above the viewport is scrolled into from its last row, one below from its first: built
     // from the far end, the slices went to rows the view reached last, and those it reached
-    // first were made in the frame that showed them.
-    const bool above = at < stack_.firstInView();
-    stack_.inserted(at, rows);
+    // first were made in the frame that showed them. Above is also over the first row the
+    // viewport meets: the view at the top of the rows, under the earlier messages' spinner.
+    const bool above = at <= stack_.firstInView();
+    stack_.inserted(at, rows, above && !later.empty());
     // Started once every row is in its place: a build may end at once, without a controller.
     if (above)
         for (const auto& [item, row] : later) startBuild(item, row);
@@ -355,6 +357,7 @@ void TranscriptRowMaker::built(Incubator* incubator) {
         if (incubator->allChanged || !incubator->changed.isEmpty())
             write(item, changedValues(row, incubator->allChanged ? QList<int>{} : incubator->changed));
         stack_.replaced(std::size_t(row), item);
+        if (tellsInView_) untold_.insert(item);
         delete standIn;
     } else if (item) {
         letGo(item);
@@ -369,6 +372,7 @@ void TranscriptRowMaker::built(Incubator* incubator) {
 }
 
 void TranscriptRowMaker::letGo(QQuickItem* item) {
+    untold_.remove(item);
     item->setVisible(false);
     item->setParentItem(nullptr);
     item->deleteLater();
@@ -404,6 +408,7 @@ bool TranscriptRowMaker::makeNow(std::size_t at) {
             changed = true;
         }
     }
+    untold_.remove(item);
     return changed;
 }
 
@@ -423,6 +428,12 @@ void TranscriptRowMaker::parkLeftBehind() {
             ++it;
         }
     }
+}
+
+bool TranscriptRowMaker::makeAhead(std::size_t at) {
+    if (at >= stack_.rows_.size()) return false;
+    QQuickItem* item = stack_.rows_[at];
+    return (pending_.contains(item) || untold_.contains(item)) && makeNow(at);
 }
 
 void TranscriptRowMaker::learnRoles(QObject* item) {

@@ -67,6 +67,9 @@ public:
     // Rows built in view while their state still said parked, parked again once out of view
     // if it still says so.
     void parkLeftBehind();
+    // The same for a row ahead of the scroll still being built, or built in slices and not yet
+    // told (its content may still be).
+    bool makeAhead(std::size_t at);
 
 private:
     class Incubator;
@@ -136,6 +139,8 @@ private:
     // The states of rows built in view ahead of their unparking (the view's parking hears of
     // the scroll after the frame).
     QSet<mgkit::TranscriptRowState*> builtAhead_;
+    // Rows built in slices the viewport has not met yet.
+    QSet<QQuickItem*> untold_;
     // The stand-ins of rows still being built, and their builds.
     QHash<QQuickItem*, Incubator*> pending_;
     // Builds done, let go outside their own callbacks.

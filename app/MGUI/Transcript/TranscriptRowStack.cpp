@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QQuickWindow>
 
 #include "MGUI/Transcript/TranscriptRowMaker.hpp"
@@ -19,7 +20,9 @@ TranscriptRowStack::~TranscriptRowStack() { maker_->stop(); }
 
 void TranscriptRowStack::setViewTop(qreal y) {
     if (viewTop_ == y) return;
+    heading_ = y < viewTop_ ? -1 : 1;
     viewTop_ = y;
+    held_ = false;
     emit viewChanged();
     polish();
 }
@@ -27,8 +30,15 @@ void TranscriptRowStack::setViewTop(qreal y) {
 void TranscriptRowStack::setViewHeight(qreal h) {
     if (viewHeight_ == h) return;
     viewHeight_ = h;
+    held_ = false;
     emit viewChanged();
     polish();
+}
+
+void TranscriptRowStack::setHoldsView(bool on) {
+    if (holdsView_ == on) return;
+    holdsView_ = on;
+    emit viewChanged();
 }
 
 void TranscriptRowStack::setCullMargin(qreal m) {
@@ -100,7 +110,8 @@ void TranscriptRowStack::watch(QQuickItem* row) {
 
 // New rows stand where they go in, of no height, and take their heights as resized rows do: a
 // page coming in above a long chat moves the page, not the thousands of rows below it.
-void TranscriptRowStack::inserted(std::size_t at, const std::vector<QQuickItem*>& rows) {
+void TranscriptRowStack::inserted(std::size_t at, const std::vector<QQuickItem*>& rows, bool pageAbove) {
+    pageAbove_ = pageAbove_ || pageAbove;
     const bool placedBefore = !dirty_ && !rows_.empty() && heights_.size() == rows_.size();
     const qreal y = !placedBefore ? 0 : at < rows_.size() ? rows_[at]->y() : rows_.back()->y() + heights_.back();
     for (auto* row : rows) {
@@ -164,6 +175,15 @@ void TranscriptRowStack::rowResized(QQuickItem* row) {
 }
 
 void TranscriptRowStack::updatePolish() {
+    // Where the viewport stood among the rows the last frame showed. An earlier page coming in
+    // above, the view keeps those rows where they stand, and tells its new place only once the
+    // page is laid out, a polish or two later in the frame: until then the viewport is that, not
+    // the page's first rows at its old place from the first row, which the frame does not show
+    // (made all the same, they cost every page's frame their making).
+    if (std::exchange(pageAbove_, false) && holdsView_ && !held_) {
+        held_ = true;
+        heldAt_ = top_ + viewTop_;
+    }
     // The row at the viewport's top and where it stands in it: rows above it taking other
     // heights (built over their estimates, back from parking, growing) move it, and the view is
     // asked to follow, as a list keeps its anchor.
@@ -177,19 +197,20 @@ void TranscriptRowStack::updatePolish() {
     }
     const qreal keptAt = kept_ ? kept_->y() - top_ - viewTop_ : 0;
     layOut();
+    const auto seen = [&] { return held_ ? heldAt_ : top_ + viewTop_; };
     // Every row the viewport meets is drawn whole in this frame: one still being built is made
     // now, and laid out with what it moves, until the rows in the viewport are all made. Left to
     // the incubator, the viewport stood blank while a page scrolled in faster than it was built.
     // The row kept in place is the one the last frame showed at the viewport's top, so the rows
     // the person saw stay where they were.
-    for (std::size_t pass = 0; pass <= rows_.size() && makeInView(); ++pass) layOut();
+    for (std::size_t pass = 0; pass <= rows_.size() && makeInView(seen()); ++pass) layOut();
     maker_->parkLeftBehind();
     // Next time the row at the viewport's top stays put: what changes above it moves only the
     // rows above, what changes below only the rows below.
     anchor_ = nullptr;
     anchorAt_ = -1;
     if (!rows_.empty()) {
-        const qreal at = top_ + viewTop_;
+        const qreal at = seen();
         auto it = std::upper_bound(rows_.begin(), rows_.end(), at, [](qreal y, const QQuickItem* r) { return y < r->y(); });
         if (it != rows_.begin()) --it;
         anchor_ = *it;
@@ -201,6 +222,46 @@ void TranscriptRowStack::updatePolish() {
     if (auto* kept = std::exchange(kept_, nullptr).data(); kept && rows_.size() == heights_.size()) {
         if (const qreal dy = kept->y() - top_ - viewTop_ - keptAt; std::abs(dy) > 0.01) emit rowsAboveResized(dy);
     }
+    aheadAfterFrame();
+}
+
+// Once the frame is presented, not inside it: the time until the next one is the person's.
+void TranscriptRowStack::aheadAfterFrame() {
+    if (aheadQueued_ || !window() || viewHeight_ <= 0 || rows_.empty()) return;
+    aheadQueued_ = true;
+    connect(window(), &QQuickWindow::frameSwapped, this, &TranscriptRowStack::makeAhead,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+// The rows a viewport's height ahead of the scroll (on both sides before it moved) are made
+// between frames, nearest first, for a few milliseconds a frame: left to the incubator's slices,
+// a fast scroll outran them and the rows it reached were all made inside its frames, which took
+// twice their time. A row made here also makes its content at once, as one in the viewport does.
+void TranscriptRowStack::makeAhead() {
+    aheadQueued_ = false;
+    // A view that did not hold by the end of the frame stands where it is told.
+    if (std::exchange(held_, false)) polish();
+    if (viewHeight_ <= 0 || rows_.empty()) return;
+    QElapsedTimer spent;
+    spent.start();
+    const qreal lo = top_ + viewTop_, hi = lo + viewHeight_;
+    bool left = false;
+    const auto more = [&] {
+        left = spent.elapsed() >= aheadMs;
+        return !left;
+    };
+    const std::size_t first = firstInView();
+    if (heading_ <= 0)
+        for (std::size_t i = first; i-- > 0 && rows_[i]->y() + rows_[i]->height() > lo - viewHeight_ && more();)
+            maker_->makeAhead(i);
+    if (heading_ >= 0) {
+        auto i = std::size_t(std::partition_point(rows_.begin() + std::ptrdiff_t(first), rows_.end(),
+                                                  [&](const QQuickItem* r) { return r->y() < hi; }) -
+                             rows_.begin());
+        for (; i < rows_.size() && rows_[i]->y() < hi + viewHeight_ && more(); ++i) maker_->makeAhead(i);
+    }
+    // What the time did not reach waits for the next frame.
+    if (left) polish();
 }
 
 // Rows that came or went are placed all again; a row that went may be among the resized.
@@ -213,16 +274,17 @@ void TranscriptRowStack::layOut() {
     if (all || (!resizing_.empty() && !layOutResized())) layOutAll();
 }
 
-std::size_t TranscriptRowStack::firstInView() const {
-    const qreal lo = viewLo();
+std::size_t TranscriptRowStack::firstInView() const { return firstFrom(viewLo()); }
+
+std::size_t TranscriptRowStack::firstFrom(qreal lo) const {
     return std::size_t(std::partition_point(rows_.begin(), rows_.end(), [&](const QQuickItem* r) { return r->y() + r->height() <= lo; }) -
                        rows_.begin());
 }
 
-bool TranscriptRowStack::makeInView() {
+bool TranscriptRowStack::makeInView(qreal top) {
     if (viewHeight_ <= 0 || rows_.empty()) return false;
-    const qreal hi = viewHi();
-    auto it = rows_.begin() + std::ptrdiff_t(firstInView());
+    const qreal hi = top + viewHeight_;
+    auto it = rows_.begin() + std::ptrdiff_t(firstFrom(top));
     bool made = false;
     for (; it != rows_.end() && (*it)->y() < hi; ++it) made = maker_->makeNow(std::size_t(it - rows_.begin())) || made;
     return made;

@@ -34,6 +34,9 @@ class TranscriptRowStack : public QQuickItem {
     // The viewport, in the slot's coordinates (the first row's top is 0).
     Q_PROPERTY(qreal viewTop READ viewTop WRITE setViewTop NOTIFY viewChanged)
     Q_PROPERTY(qreal viewHeight READ viewHeight WRITE setViewHeight NOTIFY viewChanged)
+    // Whether the view keeps the rows its viewport shows where they stand as an earlier page
+    // comes in above (it moves by the page once the page is laid out).
+    Q_PROPERTY(bool holdsView READ holdsView WRITE setHoldsView NOTIFY viewChanged)
     // How far beyond the viewport rows stay shown; off, every row is shown (a screen reader
     // reads the rows the viewport does not show).
     Q_PROPERTY(qreal cullMargin READ cullMargin WRITE setCullMargin NOTIFY viewChanged)
@@ -60,6 +63,8 @@ public:
     void setViewTop(qreal y);
     qreal viewHeight() const noexcept { return viewHeight_; }
     void setViewHeight(qreal h);
+    bool holdsView() const noexcept { return holdsView_; }
+    void setHoldsView(bool on);
     qreal cullMargin() const noexcept { return cullMargin_; }
     void setCullMargin(qreal m);
     bool culls() const noexcept { return culls_; }
@@ -91,9 +96,9 @@ protected:
 
 private:
     friend class TranscriptRowMaker;
-    // What the maker tells: rows went in at `at`, went, moved, or a row's stand-in was replaced
-    // by its built item.
-    void inserted(std::size_t at, const std::vector<QQuickItem*>& rows);
+    // What the maker tells: rows went in at `at` (stand-ins of an earlier page above the
+    // viewport: `pageAbove`), went, moved, or a row's stand-in was replaced by its built item.
+    void inserted(std::size_t at, const std::vector<QQuickItem*>& rows, bool pageAbove = false);
     void removed(std::size_t first, std::size_t count);
     void moved(std::size_t first, std::size_t count, std::size_t to);
     void replaced(std::size_t at, QQuickItem* row);
@@ -106,8 +111,10 @@ private:
     void layOut();
     // The place of the first row the viewport meets (or of the first below it).
     std::size_t firstInView() const;
-    // Makes the rows the viewport meets now; whether anything changed.
-    bool makeInView();
+    std::size_t firstFrom(qreal top) const;
+    // Makes the rows a viewport from `top` (in the stack's coordinates) meets now; whether
+    // anything changed.
+    bool makeInView(qreal top);
     // The viewport's top and bottom in the stack's own coordinates.
     qreal viewLo() const noexcept { return top_ + viewTop_; }
     qreal viewHi() const noexcept { return top_ + viewTop_ + viewHeight_; }
@@ -115,12 +122,22 @@ private:
     bool layOutResized();
     void placed(qreal top, qreal height);
     void cull();
+    // Makes the rows ahead of the scroll after the frame being made.
+    void aheadAfterFrame();
+    void makeAhead();
 
     qreal top_ = 0;
     qreal viewTop_ = 0;
     qreal viewHeight_ = 0;
     qreal cullMargin_ = 0;
     bool culls_ = true;
+    bool holdsView_ = false;
+    // An earlier page came in above the viewport since the last layout.
+    bool pageAbove_ = false;
+    // The viewport held where the last frame showed it (in the stack's coordinates) until the
+    // view tells its new place.
+    bool held_ = false;
+    qreal heldAt_ = 0;
     // Rows came or went (or nothing is laid out yet): every row is placed again.
     bool dirty_ = false;
     // Rows whose height changed since the last layout; only the rows beyond them move, so a row
@@ -142,6 +159,11 @@ private:
     qreal anchorY_ = 0;
     // The row the view is kept on through this polish (a stand-in gives way to its built row).
     QPointer<QQuickItem> kept_;
+    // Where the viewport last went: -1 up, 1 down, 0 not yet moved.
+    int heading_ = 0;
+    bool aheadQueued_ = false;
+    // How long the rows ahead are made for after each frame.
+    static constexpr qint64 aheadMs = 4;
     std::unique_ptr<TranscriptRowMaker> maker_;
 };
 

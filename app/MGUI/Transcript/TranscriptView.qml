@@ -215,6 +215,8 @@ Item {
                             width: rowsSlot.width
                             viewTop: flick.contentY - stack.y - entries.y - rowsSlot.y
                             viewHeight: flick.height
+                            // As the content's growth holds it (below).
+                            holdsView: chatModel.isPinnedToBottom || !flick.moving
                             cullMargin: flick.height
                             culls: !TranscriptUi.screenReader
                             model: chatModel
