@@ -403,9 +403,10 @@ TEST_F(TranscriptRowStackTest, RowsComingInWithAnEstimateAreBuiltNearestTheViewp
 TEST_F(TranscriptRowStackTest, RowsTheViewportMeetsAreMadeInTheFrameThatShowsThem) {
     for (int i = 0; i < 20; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
     ASSERT_TRUE(laidOut(2000));
-    const double r0 = row("r0")->y();
-    // The slot's top is the first row's: the viewport, at 0, meets what comes in above.
-    for (int i = 0; i < 6; ++i) addEstimated(i, QStringLiteral("p%1").arg(i), 80, 50);
+    const double r0 = slotY("r0");
+    // The viewport, at the first row, meets what comes in under it (what comes in above it the
+    // view follows: the viewport stays on the rows it showed).
+    for (int i = 0; i < 6; ++i) addEstimated(1 + i, QStringLiteral("p%1").arg(i), 80, 30);
     for (int i = 0; i < 3; ++i) addEstimated(26 + i, QStringLiteral("s%1").arg(i), 80, 50);
     stack_->ensurePolished();
     for (int i = 0; i < 6; ++i) {
@@ -414,10 +415,10 @@ TEST_F(TranscriptRowStackTest, RowsTheViewportMeetsAreMadeInTheFrameThatShowsThe
         EXPECT_TRUE(made->isVisible()) << i;
         // All six met the viewport at their estimates.
         EXPECT_TRUE(made->property("inView").toBool()) << i;
-        EXPECT_DOUBLE_EQ(slotY(QStringLiteral("p%1").arg(i)), 80.0 * i) << i;
+        EXPECT_DOUBLE_EQ(slotY(QStringLiteral("p%1").arg(i)), 100 + 80.0 * i) << i;
     }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(row(QStringLiteral("s%1").arg(i)), nullptr) << "a row far below is made over the next frames";
-    EXPECT_DOUBLE_EQ(row("r0")->y(), r0);
+    EXPECT_DOUBLE_EQ(slotY("r0"), r0);
     EXPECT_FALSE(row("r5")->property("inView").toBool());
     // A jump onto rows still at their estimates makes them before the frame is drawn.
     for (int i = 0; i < 10; ++i) addEstimated(16, QStringLiteral("q%1").arg(i), 120, 10);
@@ -434,13 +435,13 @@ TEST_F(TranscriptRowStackTest, RowsTheViewportMeetsAreMadeInTheFrameThatShowsThe
     EXPECT_GE(met, 3);
 }
 
-// A view that holds its rows as an earlier page comes in above tells its new place only after
-// the page is laid out: until then the rows the viewport meets are those it showed, and none of
+// The view keeps its rows where they stand as an earlier page comes in above (it follows the
+// row at its top) and tells its new place only after the page is laid out: until then the rows
+// the viewport meets are those it showed, and none of
 // the page's rows is made in that polish, at its old place from the first row (the frame never
 // shows them there). The view then moves by the page, and still none is made for the viewport;
 // the rows just above it are made after the frame, before the scroll reaches them.
-TEST_F(TranscriptRowStackTest, AnEarlierPageAboveAViewThatHoldsIsNotMadeWhereTheViewWas) {
-    stack_->setProperty("holdsView", true);
+TEST_F(TranscriptRowStackTest, AnEarlierPageAboveTheViewIsNotMadeWhereTheViewWas) {
     for (int i = 0; i < 20; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
     ASSERT_TRUE(laidOut(2000));
     const double r0 = row("r0")->y();
