@@ -908,7 +908,11 @@ TEST_F(TranscriptCardsTest, NoRowNearTheViewportStaysParkedOnceAScrollSettles) {
             wheelNotch(window, flick, delta, stamp);
             if (apart.count() > 0) mgkit::testing::spinFor(apart);
         }
-        mgkit::testing::spinUntil([&] { return contentY() != was; }, 10s);
+        // Up at the top of the whole chat (a wheel's motion goes on into the pages that come in
+        // above it) there is nothing left to scroll to.
+        const bool allRead = delta > 0 && was <= 0 && !model->hasEarlier();
+        mgkit::testing::spinUntil([&] { return allRead || contentY() != was; }, 10s);
+        if (allRead) return;
         EXPECT_NE(contentY(), was) << "the wheel did not scroll; originY " << flick->property("originY").toDouble()
                                    << ", contentHeight " << flick->property("contentHeight").toDouble() << ", height "
                                    << flick->height() << ", atYBeginning " << flick->property("atYBeginning").toBool()

@@ -153,12 +153,13 @@ TEST_F(TranscriptRowStackTest, RowsComingInOrChangingAboveMoveNoRowBelowThem) {
 }
 
 // Rows above the viewport taking other heights (built over their estimates, back from parking,
-// growing) or coming in ask the view to follow the row at its top by as much, in the polish
-// that lays them out; rows at or below that row ask nothing.
+// growing) or coming in ask the view to follow the first row it shows from its top by as much,
+// in the polish that lays them out; so does the row over the viewport's top, which takes its
+// height upwards; rows at or below the one followed ask nothing.
 TEST_F(TranscriptRowStackTest, RowsChangingAboveTheViewportAskTheViewToFollowItsTopRowByAsMuch) {
     for (int i = 0; i < 30; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
     ASSERT_TRUE(laidOut(3000));
-    stack_->setProperty("viewTop", 1030); // r10's top 30 above the viewport's
+    stack_->setProperty("viewTop", 1030); // r10's top 30 above the viewport's, r11's 70 under it
     stack_->ensurePolished();
     QSignalSpy asked(stack_, SIGNAL(rowsAboveResized(qreal)));
     const auto askedSum = [&] {
@@ -173,20 +174,20 @@ TEST_F(TranscriptRowStackTest, RowsChangingAboveTheViewportAskTheViewToFollowIts
         double height, dy;
     } cases[] = {
         {"two rows above change", [&] { resize(2, 150); resize(5, 80); }, 3030, 30},
-        {"the top row grows", [&] { resize(10, 160); }, 3090, 0},
+        {"the row over the viewport's top grows", [&] { resize(10, 160); }, 3090, 60},
         {"a row below grows", [&] { resize(12, 200); }, 3190, 0},
         {"a row above shrinks", [&] { resize(0, 40); }, 3130, -60},
         {"a page comes in above", [&] { for (int i = 0; i < 4; ++i) add(i, QStringLiteral("e%1").arg(i), 50); }, 3330, 200},
     };
     for (const auto& c : cases) {
-        const double top = stack_->property("viewTop").toDouble(), at = slotY("r10") - top;
+        const double top = stack_->property("viewTop").toDouble(), at = slotY("r11") - top;
         c.change();
         ASSERT_TRUE(laidOut(c.height)) << c.what;
         stack_->ensurePolished();
         const double dy = askedSum();
         EXPECT_DOUBLE_EQ(dy, c.dy) << c.what;
         // The view following by as much finds the row where it was.
-        EXPECT_DOUBLE_EQ(slotY("r10") - (top + dy), at) << c.what;
+        EXPECT_DOUBLE_EQ(slotY("r11") - (top + dy), at) << c.what;
         stack_->setProperty("viewTop", top + dy);
         stack_->ensurePolished();
         EXPECT_DOUBLE_EQ(askedSum(), 0) << c.what << ": the view's move asks nothing more";

@@ -181,15 +181,18 @@ void TranscriptRowStack::updatePolish() {
         held_ = true;
         heldAt_ = viewLo();
     }
-    // The row at the viewport's top and where it stands in it: rows above it taking other
-    // heights (built over their estimates, back from parking, growing) move it, and the view is
-    // asked to follow, as a list keeps its anchor.
+    // The first row the viewport shows from its top (or the one over its top, when none starts in
+    // it) and where it stands in it: rows above it taking other heights (built over their
+    // estimates, back from parking, growing) move it, and the view is asked to follow, as a list
+    // keeps its anchor. Not the row cut by the viewport's top: mostly above it, that row taking its
+    // height moved every row the person saw under it.
     // Only rows placed by a layout stand in order; after rows came or went, the row the last
     // layout kept in place stands for the viewport's. Rows going in stand where the row after
     // them does until laid out: at the top, the row the viewport showed is after them.
     kept_ = nullptr;
     if (!dirty_ && heights_.size() == rows_.size()) {
         auto k = firstInView();
+        if (k + 1 < rows_.size() && rows_[k]->y() < viewLo() && rows_[k + 1]->y() < viewHi()) ++k;
         while (k < rows_.size() && std::find(fresh_.begin(), fresh_.end(), rows_[k]) != fresh_.end()) ++k;
         if (k < rows_.size()) kept_ = rows_[k];
     } else if (std::find(rows_.begin(), rows_.end(), anchor_.data()) != rows_.end()) {

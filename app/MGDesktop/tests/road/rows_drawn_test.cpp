@@ -19,7 +19,8 @@ namespace {
 // for the render thread. A frame is faulty when a row that meets the viewport is drawn blank (a
 // stand-in still being built, a parked row, a row whose content is not made), and so is one in
 // which a row in view moved since the last frame while the view was at rest and not following
-// the end. Counted too: the frames that hid a row in view.
+// the end (of a row over the viewport's top, its foot). Counted too: the frames that hid a row
+// in view.
 class RowsDrawn {
 public:
     RowsDrawn(QQuickWindow* window, QQuickItem* flick, const mgkit::ChatTranscriptModel* model) : flick_(flick), model_(model) {
@@ -85,9 +86,12 @@ private:
                                                                              : nullptr;
             if (what) blank += std::string(" ") + what + " at " + std::to_string(int(top)) + " h " + std::to_string(int(row->height())) + ";";
             if (!builtRow) continue;
-            seen.emplace(row, top);
-            if (const auto was = last_.find(row); rest && lastRest_ && was != last_.end() && std::abs(was->second - top) > 1)
-                moved += " " + row->objectName().toStdString() + " " + std::to_string(int(was->second)) + " to " + std::to_string(int(top)) + ";";
+            // Of a row over the viewport's top the person sees its foot: it may take its height
+            // upwards, as the rows under it stay.
+            const double at = top < 0 ? top + row->height() : top;
+            seen.emplace(row, at);
+            if (const auto was = last_.find(row); rest && lastRest_ && was != last_.end() && std::abs(was->second - at) > 1)
+                moved += " " + row->objectName().toStdString() + " " + std::to_string(int(was->second)) + " to " + std::to_string(int(at)) + ";";
         }
         const auto where = " (contentY " + std::to_string(int(flick_->property("contentY").toDouble())) + " of " +
                            std::to_string(int(flick_->property("contentHeight").toDouble())) + ")";
