@@ -140,6 +140,15 @@ Item {
         interval: 0
         onTriggered: chatModel.scrollGeometry(flick.contentY, flick.height, flick.contentHeight)
     }
+    // The model judges a scroll's start from where the view stands: a follow not yet reported
+    // left it at the place before, at the top, asking for a page the view had moved away from.
+    function tellPhase() {
+        if (reportLater.running) {
+            reportLater.running = false;
+            chatModel.scrollGeometry(flick.contentY, flick.height, flick.contentHeight);
+        }
+        chatModel.setScrollPhase(phase());
+    }
     Rectangle {
         anchors.fill: parent
         color: palette.base
@@ -176,8 +185,8 @@ Item {
             if (chatModel.isPinnedToBottom) transcriptView.toEnd();
             reportLater.running = true;
         }
-        onDraggingChanged: chatModel.setScrollPhase(transcriptView.phase())
-        onFlickingChanged: if (!transcriptView.reaiming) chatModel.setScrollPhase(transcriptView.phase())
+        onDraggingChanged: transcriptView.tellPhase()
+        onFlickingChanged: if (!transcriptView.reaiming) transcriptView.tellPhase()
         Component.onCompleted: chatModel.setViewportWidth(width)
         Connections {
             target: chatModel
