@@ -978,6 +978,9 @@ TEST_F(TranscriptCardsTest, AWheelJustAfterAnEarlierPageCameInScrollsAndStays) {
     const int before = model->count();
     flick->setProperty("contentY", 0);
     ASSERT_TRUE(mgkit::testing::spinUntil([&] { return model->count() > before && model->scrollState().earlierAnchorId; }, 10s));
+    // Shown: the view followed the rows the page put above it. Before that frame the view stands
+    // at the top of what it laid out, where a wheel turned up has nothing to scroll.
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return contentY() > 0; }, 10s)) << "the view did not follow the page";
     // The row that was first, held where it stood while the page's rows are built above it.
     auto* row = qobject_cast<QQuickItem*>(find("transcript-row-" + QString::fromStdString(*model->scrollState().earlierAnchorId)));
     ASSERT_NE(row, nullptr);
