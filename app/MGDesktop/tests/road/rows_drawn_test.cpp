@@ -93,8 +93,14 @@ private:
                 std::abs(was->second.top - at.top) > 1 && std::abs(was->second.foot - at.foot) > 1)
                 moved += " " + row->objectName().toStdString() + " " + std::to_string(int(was->second.top)) + " to " + std::to_string(int(at.top)) + ";";
         }
-        const auto where = " (contentY " + std::to_string(int(flick_->property("contentY").toDouble())) + " of " +
-                           std::to_string(int(flick_->property("contentHeight").toDouble())) + ")";
+        const double contentY = flick_->property("contentY").toDouble(), contentHeight = flick_->property("contentHeight").toDouble(),
+                     firstRowY = stack_->property("firstRowY").toDouble();
+        const auto where = " (contentY " + std::to_string(int(contentY)) + " of " + std::to_string(int(contentHeight)) + ", first row at " +
+                           std::to_string(int(firstRowY)) + "; the frame before " + std::to_string(int(lastContentY_)) + " of " +
+                           std::to_string(int(lastContentHeight_)) + ", " + std::to_string(int(lastFirstRowY_)) + ")";
+        lastContentY_ = contentY;
+        lastContentHeight_ = contentHeight;
+        lastFirstRowY_ = firstRowY;
         std::lock_guard lock(mutex_);
         ++frames_;
         last_ = std::move(seen);
@@ -118,6 +124,7 @@ private:
     };
     std::map<QQuickItem*, Edges> last_;
     bool lastRest_ = false;
+    double lastContentY_ = 0, lastContentHeight_ = 0, lastFirstRowY_ = 0;
     int frames_ = 0, framesBefore_ = 0, blank_ = 0, moved_ = 0, hidden_ = 0, totalBlank_ = 0, totalMoved_ = 0;
     std::string firstBlank_, firstMoved_, firstHidden_;
 };
