@@ -110,8 +110,14 @@ void ChatTranscriptModel::settleParkingLater() {
     });
 }
 
+// The person's own move to the end, as a prompt's: a page still held above no longer holds the
+// view, which is pinned at once. Held, it was not, and a turn streaming meanwhile grew the end
+// away from the view before the hold ended.
 void ChatTranscriptModel::jumpToLatest() {
     state_.isAtBottom = true;
+    state_.isNearTop = false;
+    state_.earlierAnchorId.reset();
+    anchorTimer_.reset();
     refresh();
     emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom, 0);
 }

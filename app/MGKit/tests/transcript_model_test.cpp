@@ -512,6 +512,28 @@ TEST_F(TranscriptModel, ANewPromptPinsTheViewToTheEnd) {
     }
 }
 
+// The jump to the latest row just after an earlier page came in pins the view at once, as a
+// prompt does, and the end growing after it (a turn streaming) keeps it pinned.
+TEST_F(TranscriptModel, TheJumpToTheLatestRowPinsTheViewWhileAnEarlierPageIsHeld) {
+    open(modelTurns(40));
+    clock.advance(2s);
+    scrollTo(18000 - 600, 18000);
+    scrollTo(100, 18000);
+    ASSERT_TRUE(model.scrollState().earlierAnchorId);
+    QSignalSpy scrolls(&model, &ChatTranscriptModel::scrollRequested);
+    model.jumpToLatest();
+    ASSERT_FALSE(scrolls.isEmpty());
+    EXPECT_EQ(scrolls.back().at(0).toString(), "transcript-bottom");
+    EXPECT_TRUE(model.isPinnedToBottom());
+    EXPECT_FALSE(model.scrollState().earlierAnchorId);
+    for (double height : {27000.0, 27400.0, 28000.0}) {
+        scrollTo(height - 600, height);
+        EXPECT_TRUE(model.isPinnedToBottom()) << height;
+    }
+    clock.advance(std::chrono::milliseconds(int(ChatTranscriptModel::anchorHold * 1000) + 100));
+    EXPECT_TRUE(model.isPinnedToBottom());
+}
+
 TEST_F(TranscriptModel, NewJournalItemsTouchOnlyTheRowsTheyChange) {
     open(modelTurns(5));
     clock.advance(2s);
