@@ -28,6 +28,11 @@ public:
         clock_.start();
         connection_ = QObject::connect(window, &QQuickWindow::beforeSynchronizing, &context_, [this] { look(); },
                                        Qt::DirectConnection);
+        // A resize is the person's when it reaches the view, not when it was asked for: on a
+        // loaded machine that came long after, and the rows taking their new heights then
+        // counted as moving at rest.
+        for (auto sig : {&QQuickItem::widthChanged, &QQuickItem::heightChanged})
+            QObject::connect(flick, sig, &context_, [this] { lastInput_ = clock_.elapsed(); });
     }
     ~RowsDrawn() { QObject::disconnect(connection_); }
     // The person acts now (and the view may move for a while after).
@@ -217,8 +222,9 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
     QPoint at = handle();
     QTest::mouseMove(window_, at);
     QTest::mousePress(window_, Qt::LeftButton, {}, at);
-    drawn.acting();
     for (int i = 0; i < 10; ++i) {
+        // Each move is the person's: ten of them outlast the rest's wait on a loaded machine.
+        drawn.acting();
         at.ry() += 4;
         QTest::mouseMove(window_, at);
         mgkit::testing::spinFor(16ms);
