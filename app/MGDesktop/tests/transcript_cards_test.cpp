@@ -1081,5 +1081,30 @@ TEST_F(TranscriptCardsTest, AFlingGoesOnIntoAnEarlierPageThatComesInAboveIt) {
     EXPECT_NEAR(shownAt(seen, flick), stopped, 1) << "the rows moved once the fling stopped";
 }
 
+// Rows above changing while the person's fling runs into the top: the view follows them and aims
+// the fling on, but at the top there is nowhere to go and no motion starts again. The model
+// hears that the scroll ended: told nothing, it counted the person as still scrolling, and
+// nothing pinned the view to the end after that, a jump to the latest row neither.
+TEST_F(TranscriptCardsTest, AFollowThatLeavesNoMotionEndsThePersonsScroll) {
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    auto [window, view, model, flick, stack] = shown;
+    flick->setProperty("contentY", 1500);
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling; }, 10s));
+    mgkit::testing::spinFor(300ms);
+    QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 2000));
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return flick->property("verticalVelocity").toDouble() != 0; }, 5s));
+    ASSERT_TRUE(model->scrollState().isUserScrolling);
+    // Rows above shrank by more than the view stands from the top.
+    const double dy = -flick->property("contentY").toDouble() - 500;
+    QMetaObject::invokeMethod(view, "keepRowsInView", Q_ARG(QVariant, dy));
+    EXPECT_EQ(flick->property("contentY").toDouble(), 0);
+    EXPECT_FALSE(flick->property("flicking").toBool());
+    EXPECT_TRUE(mgkit::testing::spinUntil([&] { return !model->scrollState().isUserScrolling; }, 2s))
+        << "the model still counts the person as scrolling";
+    model->jumpToLatest();
+    EXPECT_TRUE(mgkit::testing::spinUntil([&] { return model->isPinnedToBottom(); }, 2s));
+}
+
 } // namespace
 } // namespace mgdesktop::testing

@@ -125,6 +125,9 @@ Item {
         followLeft = Math.abs(to - flick.contentY) < 1 ? to - flick.contentY : 0;
         if (reaiming) flick.flick(0, -velocity);
         reaiming = false;
+        // Aimed where there is nowhere to go (the top), no motion starts again: the person's
+        // scroll ended here, and the model, told nothing, counted them as scrolling for good.
+        if (velocity !== 0 && !flick.flicking) transcriptView.tellPhase();
     }
     function phase() {
         if (flick.dragging) return ChatTranscriptModel.PhaseInteracting;
