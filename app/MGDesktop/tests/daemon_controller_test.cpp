@@ -202,10 +202,12 @@ TEST(DaemonController, AControllerGoneWhileItsStartWaitsIsNotTouchedAgain) {
 }
 
 // A daemon whose launcher ended before it waits as a zombie of whoever adopted it, reaped or
-// not: it has ended. Here the zombie is a child of a process that never reaps.
+// not: it has ended. Here the zombie is a child of a process that never reaps: it ends once its
+// parent is `sleep`, since the shell before the exec may reap it (on a loaded machine it did).
 TEST(DaemonController, AZombieThatIsNotOursCountsAsGone) {
     QProcess holder;
-    holder.start("/bin/sh", {"-c", "true & echo $!; exec sleep 60"});
+    holder.start("/bin/sh", {"-c", "parent=$$; (while [ \"$(cat /proc/$parent/comm)\" != sleep ]; do sleep 0.01; done) & echo $!; "
+                                   "exec sleep 60"});
     ASSERT_TRUE(holder.waitForReadyRead(30000));
     const pid_t zombie = pid_t(QString::fromLatin1(holder.readLine()).trimmed().toInt());
     ASSERT_GT(zombie, 0);

@@ -38,6 +38,25 @@ TEST(FrameIncubator, ASliceTakesWhatTheFrameLeavesWithinItsBounds) {
     for (const auto& c : cases) EXPECT_EQ(IncubationBudget::sliceMs(c.intervalMs, c.costMs), c.sliceMs) << c.what;
 }
 
+// Work that ran between the frame and its slice (the transcript's rows made ahead of a scroll)
+// takes from the slice: the two together had a scroll step wait a frame's time.
+TEST(FrameIncubator, WorkBeforeTheSliceTakesFromIt) {
+    struct Case {
+        double costMs, spentMs;
+        int sliceMs;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1.0, 0.0, 4, "nothing before it: the most"},
+        {1.0, 1.5, 2, "a row and a half made ahead leaves two"},
+        {1.0, 2.9, 1, "most of the bound spent"},
+        {1.0, 6.0, 1, "more than the bound spent: still one, so building moves on"},
+        {9.0, 1.0, 2, "a costly frame and work after it"},
+        {1.0, -2.0, 4, "time below zero counts as none"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IncubationBudget::sliceMs(1000.0 / 60, c.costMs, c.spentMs), c.sliceMs) << c.what;
+}
+
 // A window whose Loader builds 300 rows asynchronously once `go` is set.
 constexpr const char* loadingWindow = R"(
     import QtQuick

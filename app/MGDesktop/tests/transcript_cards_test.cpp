@@ -71,6 +71,7 @@ protected:
         QQuickItem* view = nullptr;
         mgkit::ChatTranscriptModel* model = nullptr;
         QQuickItem* flick = nullptr;
+        mgui::TranscriptRowStack* stack = nullptr;
     };
     void openLongChat(Shown& out);
     std::unique_ptr<QQmlApplicationEngine> engine_;
@@ -803,7 +804,8 @@ void TranscriptCardsTest::openLongChat(Shown& out) {
     ASSERT_TRUE(out.window && out.view);
     out.model = out.view->property("model").value<mgkit::ChatTranscriptModel*>();
     out.flick = qobject_cast<QQuickItem*>(find("chat-transcript"));
-    ASSERT_TRUE(out.model && out.flick);
+    out.stack = out.view->findChild<mgui::TranscriptRowStack*>();
+    ASSERT_TRUE(out.model && out.flick && out.stack);
     ASSERT_TRUE(mgkit::testing::spinUntil([&] { return out.model->count() > 0 && !out.model->scrollState().isSettling; }, 10s));
 }
 
@@ -880,9 +882,7 @@ TEST_F(TranscriptCardsTest, AnEarlierPagesRowsAreBuiltOverTheNextFramesWhileTheF
 TEST_F(TranscriptCardsTest, NoRowNearTheViewportStaysParkedOnceAScrollSettles) {
     Shown shown;
     ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
-    auto [window, view, model, flick] = shown;
-    auto* stack = view->findChild<mgui::TranscriptRowStack*>();
-    ASSERT_TRUE(stack);
+    auto [window, view, model, flick, stack] = shown;
 
     const auto parkedInWindow = [&] {
         std::string out;
@@ -908,7 +908,11 @@ TEST_F(TranscriptCardsTest, NoRowNearTheViewportStaysParkedOnceAScrollSettles) {
             wheelNotch(window, flick, delta, stamp);
             if (apart.count() > 0) mgkit::testing::spinFor(apart);
         }
-        mgkit::testing::spinUntil([&] { return contentY() != was; }, 10s);
+        // Up at the top of the whole chat (a wheel's motion goes on into the pages that come in
+        // above it) there is nothing left to scroll to.
+        const bool allRead = delta > 0 && was <= 0 && !model->hasEarlier();
+        mgkit::testing::spinUntil([&] { return allRead || contentY() != was; }, 10s);
+        if (allRead) return;
         EXPECT_NE(contentY(), was) << "the wheel did not scroll; originY " << flick->property("originY").toDouble()
                                    << ", contentHeight " << flick->property("contentHeight").toDouble() << ", height "
                                    << flick->height() << ", atYBeginning " << flick->property("atYBeginning").toBool()
@@ -968,12 +972,15 @@ TEST_F(TranscriptCardsTest, NoRowNearTheViewportStaysParkedOnceAScrollSettles) {
 TEST_F(TranscriptCardsTest, AWheelJustAfterAnEarlierPageCameInScrollsAndStays) {
     Shown shown;
     ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
-    auto [window, view, model, flick] = shown;
+    auto [window, view, model, flick, stack] = shown;
     const auto contentY = [&] { return flick->property("contentY").toDouble(); };
 
     const int before = model->count();
     flick->setProperty("contentY", 0);
     ASSERT_TRUE(mgkit::testing::spinUntil([&] { return model->count() > before && model->scrollState().earlierAnchorId; }, 10s));
+    // Shown: the view followed the rows the page put above it. Before that frame the view stands
+    // at the top of what it laid out, where a wheel turned up has nothing to scroll.
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return contentY() > 0; }, 10s)) << "the view did not follow the page";
     // The row that was first, held where it stood while the page's rows are built above it.
     auto* row = qobject_cast<QQuickItem*>(find("transcript-row-" + QString::fromStdString(*model->scrollState().earlierAnchorId)));
     ASSERT_NE(row, nullptr);
@@ -986,6 +993,117 @@ TEST_F(TranscriptCardsTest, AWheelJustAfterAnEarlierPageCameInScrollsAndStays) {
     mgkit::testing::spinUntil([&] { return !model->scrollState().earlierAnchorId && !flick->property("moving").toBool(); }, 10s);
     // Scrolled up: the row went down the screen with the rows above it.
     EXPECT_GT(rowY(), stood + 150) << "the wheel's scroll was undone: the row stood at " << stood << ", contentY " << contentY();
+}
+
+// Where a row stands on the transcript's screen.
+double shownAt(QQuickItem* row, QQuickItem* flick) { return row->mapToItem(flick, QPointF(0, 0)).y(); }
+
+// The row whose top is nearest `y` on the transcript's screen.
+QQuickItem* rowShownNear(mgui::TranscriptRowStack* stack, QQuickItem* flick, double y) {
+    QQuickItem* best = nullptr;
+    for (auto* row : stack->childItems())
+        if (row->isVisible() && row->objectName().startsWith(QStringLiteral("transcript-row-")) &&
+            (!best || std::abs(shownAt(row, flick) - y) < std::abs(shownAt(best, flick) - y)))
+            best = row;
+    return best;
+}
+
+// The view at rest near the top, an earlier page comes in above and is held there for a while;
+// a row between the one that was first and the viewport's top then takes another height (as a
+// row built over its estimate does): the rows in view stay where the person saw them, wherever
+// the view stood when the page was asked for.
+TEST_F(TranscriptCardsTest, RowsInViewStayPutAsAnEarlierPageComesInAndTheRowsAboveThemChange) {
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    auto [window, view, model, flick, stack] = shown;
+    for (const double at : {300.0, 520.0}) {
+        SCOPED_TRACE(at);
+        const int before = model->count();
+        const auto firstId = model->rows().front().entry.rowId();
+        flick->setProperty("contentY", at);
+        ASSERT_TRUE(mgkit::testing::spinUntil([&] { return model->count() > before; }, 10s));
+        auto* seen = rowShownNear(stack, flick, flick->height() / 3);
+        ASSERT_NE(seen, nullptr);
+        const double stood = shownAt(seen, flick);
+        // A row under the one that was first, wholly above the viewport.
+        QQuickItem* above = nullptr;
+        for (int i = model->indexOfRow(QString::fromStdString(firstId)) + 1; i < model->count(); ++i) {
+            auto* row = stack->itemAt(i);
+            if (!row || shownAt(row, flick) + row->height() > -1) break;
+            above = row;
+        }
+        ASSERT_NE(above, nullptr) << "no row between the first and the viewport";
+        ASSERT_TRUE(model->scrollState().earlierAnchorId) << "the page's hold ended before the row changed";
+        above->setHeight(above->height() + 40);
+        mgkit::testing::spinFor(150ms);
+        EXPECT_NEAR(shownAt(seen, flick), stood, 1) << "while the page is held";
+        mgkit::testing::spinUntil([&] { return !model->scrollState().earlierAnchorId && !model->scrollState().isSettling; }, 10s);
+        mgkit::testing::spinFor(300ms);
+        EXPECT_NEAR(shownAt(seen, flick), stood, 1) << "once the hold ended";
+        flick->setProperty("contentY", flick->property("contentY").toDouble() + 3 * flick->height());
+        mgkit::testing::spinFor(300ms);
+    }
+}
+
+// A fling up past where an earlier page is asked for: the page comes in above while the fling
+// runs, and the fling goes on into it (a write to the view's place ended it where the page came),
+// the rows on screen moving only as the fling moves them; once it stops they stand still.
+TEST_F(TranscriptCardsTest, AFlingGoesOnIntoAnEarlierPageThatComesInAboveIt) {
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    auto [window, view, model, flick, stack] = shown;
+    flick->setProperty("contentY", 1700);
+    mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling; }, 10s);
+    mgkit::testing::spinFor(300ms);
+    const int before = model->count();
+    ASSERT_EQ(before, 30);
+    auto* seen = rowShownNear(stack, flick, 0);
+    ASSERT_NE(seen, nullptr);
+    double last = shownAt(seen, flick), maxStep = 0, beforePage = 0;
+    bool came = false;
+    QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 2500));
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] {
+        const double y = shownAt(seen, flick);
+        maxStep = std::max(maxStep, std::abs(y - last));
+        if (!came && model->count() > before) {
+            came = true;
+            beforePage = last;
+        }
+        last = y;
+        return !flick->property("moving").toBool();
+    }, 20s));
+    ASSERT_TRUE(came) << "no page came in during the fling";
+    // A page is about thirty rows, thousands of pixels: a row jumping by it is not the fling.
+    EXPECT_LT(maxStep, 800) << "a row on screen jumped";
+    EXPECT_GT(last - beforePage, 300) << "the fling ended where the page came in";
+    const double stopped = shownAt(seen, flick);
+    mgkit::testing::spinFor(600ms);
+    EXPECT_NEAR(shownAt(seen, flick), stopped, 1) << "the rows moved once the fling stopped";
+}
+
+// Rows above changing while the person's fling runs into the top: the view follows them and aims
+// the fling on, but at the top there is nowhere to go and no motion starts again. The model
+// hears that the scroll ended: told nothing, it counted the person as still scrolling, and
+// nothing pinned the view to the end after that, a jump to the latest row neither.
+TEST_F(TranscriptCardsTest, AFollowThatLeavesNoMotionEndsThePersonsScroll) {
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    auto [window, view, model, flick, stack] = shown;
+    flick->setProperty("contentY", 1500);
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling; }, 10s));
+    mgkit::testing::spinFor(300ms);
+    QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 2000));
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return flick->property("verticalVelocity").toDouble() != 0; }, 5s));
+    ASSERT_TRUE(model->scrollState().isUserScrolling);
+    // Rows above shrank by more than the view stands from the top.
+    const double dy = -flick->property("contentY").toDouble() - 500;
+    QMetaObject::invokeMethod(view, "keepRowsInView", Q_ARG(QVariant, dy));
+    EXPECT_EQ(flick->property("contentY").toDouble(), 0);
+    EXPECT_FALSE(flick->property("flicking").toBool());
+    EXPECT_TRUE(mgkit::testing::spinUntil([&] { return !model->scrollState().isUserScrolling; }, 2s))
+        << "the model still counts the person as scrolling";
+    model->jumpToLatest();
+    EXPECT_TRUE(mgkit::testing::spinUntil([&] { return model->isPinnedToBottom(); }, 2s));
 }
 
 } // namespace

@@ -153,12 +153,13 @@ TEST_F(TranscriptRowStackTest, RowsComingInOrChangingAboveMoveNoRowBelowThem) {
 }
 
 // Rows above the viewport taking other heights (built over their estimates, back from parking,
-// growing) or coming in ask the view to follow the row at its top by as much, in the polish
-// that lays them out; rows at or below that row ask nothing.
+// growing) or coming in ask the view to follow the first row it shows from its top by as much,
+// in the polish that lays them out; so does the row over the viewport's top, which takes its
+// height upwards; rows at or below the one followed ask nothing.
 TEST_F(TranscriptRowStackTest, RowsChangingAboveTheViewportAskTheViewToFollowItsTopRowByAsMuch) {
     for (int i = 0; i < 30; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
     ASSERT_TRUE(laidOut(3000));
-    stack_->setProperty("viewTop", 1030); // r10's top 30 above the viewport's
+    stack_->setProperty("viewTop", 1030); // r10's top 30 above the viewport's, r11's 70 under it
     stack_->ensurePolished();
     QSignalSpy asked(stack_, SIGNAL(rowsAboveResized(qreal)));
     const auto askedSum = [&] {
@@ -173,20 +174,20 @@ TEST_F(TranscriptRowStackTest, RowsChangingAboveTheViewportAskTheViewToFollowIts
         double height, dy;
     } cases[] = {
         {"two rows above change", [&] { resize(2, 150); resize(5, 80); }, 3030, 30},
-        {"the top row grows", [&] { resize(10, 160); }, 3090, 0},
+        {"the row over the viewport's top grows", [&] { resize(10, 160); }, 3090, 60},
         {"a row below grows", [&] { resize(12, 200); }, 3190, 0},
         {"a row above shrinks", [&] { resize(0, 40); }, 3130, -60},
         {"a page comes in above", [&] { for (int i = 0; i < 4; ++i) add(i, QStringLiteral("e%1").arg(i), 50); }, 3330, 200},
     };
     for (const auto& c : cases) {
-        const double top = stack_->property("viewTop").toDouble(), at = slotY("r10") - top;
+        const double top = stack_->property("viewTop").toDouble(), at = slotY("r11") - top;
         c.change();
         ASSERT_TRUE(laidOut(c.height)) << c.what;
         stack_->ensurePolished();
         const double dy = askedSum();
         EXPECT_DOUBLE_EQ(dy, c.dy) << c.what;
         // The view following by as much finds the row where it was.
-        EXPECT_DOUBLE_EQ(slotY("r10") - (top + dy), at) << c.what;
+        EXPECT_DOUBLE_EQ(slotY("r11") - (top + dy), at) << c.what;
         stack_->setProperty("viewTop", top + dy);
         stack_->ensurePolished();
         EXPECT_DOUBLE_EQ(askedSum(), 0) << c.what << ": the view's move asks nothing more";
@@ -403,9 +404,10 @@ TEST_F(TranscriptRowStackTest, RowsComingInWithAnEstimateAreBuiltNearestTheViewp
 TEST_F(TranscriptRowStackTest, RowsTheViewportMeetsAreMadeInTheFrameThatShowsThem) {
     for (int i = 0; i < 20; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
     ASSERT_TRUE(laidOut(2000));
-    const double r0 = row("r0")->y();
-    // The slot's top is the first row's: the viewport, at 0, meets what comes in above.
-    for (int i = 0; i < 6; ++i) addEstimated(i, QStringLiteral("p%1").arg(i), 80, 50);
+    const double r0 = slotY("r0");
+    // The viewport, at the first row, meets what comes in under it (what comes in above it the
+    // view follows: the viewport stays on the rows it showed).
+    for (int i = 0; i < 6; ++i) addEstimated(1 + i, QStringLiteral("p%1").arg(i), 80, 30);
     for (int i = 0; i < 3; ++i) addEstimated(26 + i, QStringLiteral("s%1").arg(i), 80, 50);
     stack_->ensurePolished();
     for (int i = 0; i < 6; ++i) {
@@ -414,10 +416,10 @@ TEST_F(TranscriptRowStackTest, RowsTheViewportMeetsAreMadeInTheFrameThatShowsThe
         EXPECT_TRUE(made->isVisible()) << i;
         // All six met the viewport at their estimates.
         EXPECT_TRUE(made->property("inView").toBool()) << i;
-        EXPECT_DOUBLE_EQ(slotY(QStringLiteral("p%1").arg(i)), 80.0 * i) << i;
+        EXPECT_DOUBLE_EQ(slotY(QStringLiteral("p%1").arg(i)), 100 + 80.0 * i) << i;
     }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(row(QStringLiteral("s%1").arg(i)), nullptr) << "a row far below is made over the next frames";
-    EXPECT_DOUBLE_EQ(row("r0")->y(), r0);
+    EXPECT_DOUBLE_EQ(slotY("r0"), r0);
     EXPECT_FALSE(row("r5")->property("inView").toBool());
     // A jump onto rows still at their estimates makes them before the frame is drawn.
     for (int i = 0; i < 10; ++i) addEstimated(16, QStringLiteral("q%1").arg(i), 120, 10);
@@ -434,13 +436,13 @@ TEST_F(TranscriptRowStackTest, RowsTheViewportMeetsAreMadeInTheFrameThatShowsThe
     EXPECT_GE(met, 3);
 }
 
-// A view that holds its rows as an earlier page comes in above tells its new place only after
-// the page is laid out: until then the rows the viewport meets are those it showed, and none of
+// The view keeps its rows where they stand as an earlier page comes in above (it follows the
+// row at its top) and tells its new place only after the page is laid out: until then the rows
+// the viewport meets are those it showed, and none of
 // the page's rows is made in that polish, at its old place from the first row (the frame never
 // shows them there). The view then moves by the page, and still none is made for the viewport;
 // the rows just above it are made after the frame, before the scroll reaches them.
-TEST_F(TranscriptRowStackTest, AnEarlierPageAboveAViewThatHoldsIsNotMadeWhereTheViewWas) {
-    stack_->setProperty("holdsView", true);
+TEST_F(TranscriptRowStackTest, AnEarlierPageAboveTheViewIsNotMadeWhereTheViewWas) {
     for (int i = 0; i < 20; ++i) add(i, QStringLiteral("r%1").arg(i), 100);
     ASSERT_TRUE(laidOut(2000));
     const double r0 = row("r0")->y();

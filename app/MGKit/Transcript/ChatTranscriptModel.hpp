@@ -217,9 +217,6 @@ public:
     Q_INVOKABLE void setViewportWidth(qreal width);
     // A row's view tells it through the row's state (`measuredHeight`).
     void rowMeasured(const QString& rowId, qreal height);
-    // While an earlier page's rows go in, asks the view to put the row they go in above back
-    // where it stood; nothing else changes, so the view may ask as its content grows.
-    Q_INVOKABLE void holdEarlierAnchor();
     Q_INVOKABLE void jumpToLatest();
     Q_INVOKABLE void unpin();
     Q_INVOKABLE void mediaOpened(const QString& sourceId);
@@ -452,8 +449,6 @@ private:
     std::shared_ptr<void> releaseTimer_;
     std::shared_ptr<void> parkingSettleTimer_;
     std::shared_ptr<void> anchorTimer_;
-    // Where the earlier page's anchor row stood below the viewport's top when the page came.
-    double earlierAnchorOffset_ = 0;
     std::shared_ptr<void> retryTimer_;
 };
 

@@ -322,9 +322,6 @@ void ChatTranscriptModel::continueEarlier(std::size_t oldCount, std::optional<st
     const auto page = TranscriptWindow::page(all, state_.pages, state_.pageStartId);
     if (page.size() > oldCount) {
         state_.earlierAnchorId = std::move(oldFirstId);
-        // The old first row is held where it stands in the viewport, not brought to its top:
-        // a short page read at its bottom jumped up by the distance to its first row.
-        earlierAnchorOffset_ = visibleTop_ ? parking_.rowsTop() - *visibleTop_ : 0;
         anchorTimer_ = after(anchorHold, [this] {
             anchorTimer_.reset();
             state_.earlierAnchorId.reset();

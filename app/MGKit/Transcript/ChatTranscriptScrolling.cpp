@@ -51,8 +51,10 @@ void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, q
     if (contentHeight_ != contentHeight) {
         contentHeight_ = contentHeight;
         if (state_.earlierAnchorId) {
-            state_.isNearTop = false;
-            holdEarlierAnchor();
+            // The view keeps the rows it shows where they stand itself, following its top row in
+            // the layout that brought the page: nothing moves it here. A scroll asked a report
+            // later put back a place taken when the page was asked for, moving the rows by what
+            // the rows above them did meanwhile.
         } else if (state_.isRevealSettling && state_.revealedRowId) {
             emit scrollRequested(QString::fromStdString(*state_.revealedRowId), AnchorCenter, 0);
         } else if ((state_.isSettling || state_.isAtBottom) && !state_.isPinnedToBottom()) {
@@ -108,12 +110,14 @@ void ChatTranscriptModel::settleParkingLater() {
     });
 }
 
-void ChatTranscriptModel::holdEarlierAnchor() {
-    if (state_.earlierAnchorId) emit scrollRequested(QString::fromStdString(*state_.earlierAnchorId), AnchorTop, earlierAnchorOffset_);
-}
-
+// The person's own move to the end, as a prompt's: a page still held above no longer holds the
+// view, which is pinned at once. Held, it was not, and a turn streaming meanwhile grew the end
+// away from the view before the hold ended.
 void ChatTranscriptModel::jumpToLatest() {
     state_.isAtBottom = true;
+    state_.isNearTop = false;
+    state_.earlierAnchorId.reset();
+    anchorTimer_.reset();
     refresh();
     emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom, 0);
 }

@@ -112,11 +112,27 @@ TEST_F(TranscriptModel, EarlierEntriesArePagedInNearTheTopAndHeldInPlace) {
     ASSERT_EQ(inserted.size(), 1);
     EXPECT_EQ(inserted.front().at(1).toInt(), 0); // inserted above the old rows
     EXPECT_EQ(model.scrollState().earlierAnchorId, "user-51");
-    // While the anchor holds, growth keeps the old first row at the top.
-    scrollTo(100, 9000);
-    ASSERT_FALSE(scrolls.isEmpty());
-    EXPECT_EQ(scrolls.back().at(0).toString(), "user-51");
-    EXPECT_EQ(scrolls.back().at(1).toInt(), ChatTranscriptModel::AnchorTop);
+    // While the page is held, its growth asks no scroll: the view keeps its rows where they
+    // stand (it follows its top row), and no other page is asked for, even at the top.
+    scrollTo(3100, 9000);
+    EXPECT_TRUE(scrolls.isEmpty());
+    EXPECT_FALSE(model.scrollState().isNearTop);
+    scrollTo(0, 9000);
+    EXPECT_TRUE(model.scrollState().isNearTop);
+    EXPECT_EQ(model.rows().size(), 60u);
+    // Still at the top when the hold ends: the next page comes.
+    clock.advance(500ms);
+    EXPECT_EQ(model.rows().size(), 80u);
+    EXPECT_FALSE(model.hasEarlier());
+}
+
+TEST_F(TranscriptModel, TheLastEarlierPageComesNearTheTopAndThenThereIsNoMore) {
+    open(modelTurns(40));
+    clock.advance(2s);
+    scrollTo(2000);
+    scrollTo(100);
+    ASSERT_EQ(model.rows().size(), 60u);
+    scrollTo(3100, 9000);
     EXPECT_FALSE(model.scrollState().isNearTop);
     clock.advance(500ms);
     EXPECT_FALSE(model.scrollState().earlierAnchorId);
@@ -129,9 +145,10 @@ TEST_F(TranscriptModel, EarlierEntriesArePagedInNearTheTopAndHeldInPlace) {
     EXPECT_FALSE(model.hasEarlier());
 }
 
-// The old first row stays where it stood in the viewport, whatever its distance from the top:
-// brought to the top, a short page read at its bottom jumped up by that distance.
-TEST_F(TranscriptModel, AnEarlierPageHoldsTheOldFirstRowWhereItStood) {
+// Wherever the view stood when the page was asked for, the model asks it for no scroll as the
+// page comes in and grows: a place taken at the ask and put back a report later moved the rows
+// in view by what the rows above them did meanwhile.
+TEST_F(TranscriptModel, AnEarlierPageLeavesTheViewWhereItsRowsStand) {
     for (const double top : {0.0, 100.0, 450.0}) {
         SCOPED_TRACE(top);
         model.setSessionId("");
@@ -144,13 +161,9 @@ TEST_F(TranscriptModel, AnEarlierPageHoldsTheOldFirstRowWhereItStood) {
         scrollTo(top);
         ASSERT_EQ(model.rows().size(), 60u);
         EXPECT_TRUE(model.scrollState().earlierAnchorId);
-        scrollTo(top, 9000);
-        ASSERT_FALSE(scrolls.isEmpty());
-        const auto& last = scrolls.back();
-        EXPECT_EQ(last.at(0).toString(), "user-51");
-        EXPECT_EQ(last.at(1).toInt(), ChatTranscriptModel::AnchorTop);
-        ASSERT_EQ(last.size(), 3);
-        EXPECT_EQ(last.at(2).toDouble(), 40 - top);
+        scrollTo(top + 3000, 9000);
+        scrollTo(top + 3040, 9040);
+        EXPECT_TRUE(scrolls.isEmpty()) << scrolls.back().at(0).toString().toStdString();
         clock.advance(500ms);
         EXPECT_FALSE(model.scrollState().earlierAnchorId);
     }
@@ -497,6 +510,28 @@ TEST_F(TranscriptModel, ANewPromptPinsTheViewToTheEnd) {
         EXPECT_TRUE(model.isPinnedToBottom());
         EXPECT_FALSE(model.scrollState().earlierAnchorId);
     }
+}
+
+// The jump to the latest row just after an earlier page came in pins the view at once, as a
+// prompt does, and the end growing after it (a turn streaming) keeps it pinned.
+TEST_F(TranscriptModel, TheJumpToTheLatestRowPinsTheViewWhileAnEarlierPageIsHeld) {
+    open(modelTurns(40));
+    clock.advance(2s);
+    scrollTo(18000 - 600, 18000);
+    scrollTo(100, 18000);
+    ASSERT_TRUE(model.scrollState().earlierAnchorId);
+    QSignalSpy scrolls(&model, &ChatTranscriptModel::scrollRequested);
+    model.jumpToLatest();
+    ASSERT_FALSE(scrolls.isEmpty());
+    EXPECT_EQ(scrolls.back().at(0).toString(), "transcript-bottom");
+    EXPECT_TRUE(model.isPinnedToBottom());
+    EXPECT_FALSE(model.scrollState().earlierAnchorId);
+    for (double height : {27000.0, 27400.0, 28000.0}) {
+        scrollTo(height - 600, height);
+        EXPECT_TRUE(model.isPinnedToBottom()) << height;
+    }
+    clock.advance(std::chrono::milliseconds(int(ChatTranscriptModel::anchorHold * 1000) + 100));
+    EXPECT_TRUE(model.isPinnedToBottom());
 }
 
 TEST_F(TranscriptModel, NewJournalItemsTouchOnlyTheRowsTheyChange) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -21,8 +23,9 @@ double frameIntervalMs(const QQuickWindow* window) {
 
 } // namespace
 
-int IncubationBudget::sliceMs(double frameIntervalMs, double frameCostMs) {
-    const double left = frameIntervalMs - std::max(0.0, frameCostMs) - reserveMs;
+int IncubationBudget::sliceMs(double frameIntervalMs, double frameCostMs, double spentMs) {
+    const double spent = std::max(0.0, spentMs);
+    const double left = std::min(frameIntervalMs - std::max(0.0, frameCostMs) - reserveMs - spent, maxSliceMs - spent);
     if (!std::isfinite(left)) return minSliceMs;
     return int(std::clamp(std::floor(left), double(minSliceMs), double(maxSliceMs)));
 }
@@ -85,13 +88,25 @@ void FrameIncubator::presented(QQuickWindow* window) {
     auto* w = watched(window);
     const double cost = w && w->frame.isValid() ? double(w->frame.nsecsElapsed()) / 1e6 : 0.0;
     if (w) w->frame.invalidate();
-    const int ms = IncubationBudget::sliceMs(frameIntervalMs(window), cost);
-    // Once the frame's own work is done: not inside the render loop's pass.
+    // Once the frame's own work is done: not inside the render loop's pass, and after what the
+    // frame's presentation set going (the rows made ahead of a scroll), which takes from it.
+    presentedAt_.start();
+    next_ = {frameIntervalMs(window), cost, window};
     slicePending_ = true;
-    QMetaObject::invokeMethod(this, [this, ms, window = QPointer<QQuickWindow>(window)] {
-        slicePending_ = false;
-        slice(ms, window);
-    }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new QEvent(sliceEvent()), Qt::LowEventPriority);
+}
+
+QEvent::Type FrameIncubator::sliceEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+bool FrameIncubator::event(QEvent* event) {
+    if (event->type() != sliceEvent()) return QObject::event(event);
+    slicePending_ = false;
+    const auto next = std::exchange(next_, {});
+    slice(IncubationBudget::sliceMs(next.intervalMs, next.costMs, double(presentedAt_.nsecsElapsed()) / 1e6), next.window);
+    return true;
 }
 
 void FrameIncubator::slice(int ms, QQuickWindow* window) {

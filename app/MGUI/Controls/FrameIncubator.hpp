@@ -10,6 +10,7 @@
 // nothing waits for a frame that never comes.
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QQmlIncubationController>
@@ -24,12 +25,14 @@ namespace mgui {
 // How long one slice builds, after a frame of `frameCostMs` (from its update request to its
 // presentation) at a display of `frameIntervalMs`: what the frame leaves, less a reserve for the
 // events that come between frames, at least `minSliceMs` (building always moves on) and at most
-// `maxSliceMs` (a scroll step arriving during a slice waits little).
+// `maxSliceMs` less the `spentMs` other work took since the frame was presented (a scroll step
+// arriving between frames waits little: the transcript's rows made ahead of the scroll and a
+// full slice after them came to a frame's time together).
 struct IncubationBudget {
     static constexpr int minSliceMs = 1;
     static constexpr int maxSliceMs = 4;
     static constexpr double reserveMs = 4.0;
-    static int sliceMs(double frameIntervalMs, double frameCostMs);
+    static int sliceMs(double frameIntervalMs, double frameCostMs, double spentMs = 0);
 };
 
 class FrameIncubator : public QObject, public QQmlIncubationController {
@@ -49,6 +52,7 @@ public:
 protected:
     void incubatingObjectCountChanged(int count) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void watchWindows();
@@ -67,6 +71,15 @@ private:
     // Runs a slice where no frame came for a while.
     QTimer idle_;
     bool slicePending_ = false;
+    // The slice due after the last frame presented, and since when: what ran before it takes
+    // from it.
+    static QEvent::Type sliceEvent();
+    struct Next {
+        double intervalMs = 0, costMs = 0;
+        QPointer<QQuickWindow> window;
+    };
+    Next next_;
+    QElapsedTimer presentedAt_;
     int slices_ = 0;
     int timerSlices_ = 0;
 };

@@ -35,12 +35,6 @@ void TranscriptRowStack::setViewHeight(qreal h) {
     polish();
 }
 
-void TranscriptRowStack::setHoldsView(bool on) {
-    if (holdsView_ == on) return;
-    holdsView_ = on;
-    emit viewChanged();
-}
-
 void TranscriptRowStack::setCullMargin(qreal m) {
     if (cullMargin_ == m) return;
     cullMargin_ = m;
@@ -124,6 +118,7 @@ void TranscriptRowStack::inserted(std::size_t at, const std::vector<QQuickItem*>
         return;
     }
     heights_.insert(heights_.begin() + std::ptrdiff_t(at), rows.size(), 0.0);
+    fresh_.insert(fresh_.end(), rows.begin(), rows.end());
     if (anchorAt_ >= 0 && std::size_t(anchorAt_) >= at) anchorAt_ += std::ptrdiff_t(rows.size());
     for (auto* row : rows) rowResized(row);
 }
@@ -132,6 +127,7 @@ void TranscriptRowStack::removed(std::size_t first, std::size_t count) {
     const auto from = rows_.begin() + std::ptrdiff_t(first), to = from + std::ptrdiff_t(count);
     for (auto it = from; it != to; ++it) {
         disconnect(*it, nullptr, this, nullptr);
+        std::erase(fresh_, *it);
         std::erase(shown_, *it);
         std::erase(resized_, *it);
     }
@@ -158,6 +154,7 @@ void TranscriptRowStack::replaced(std::size_t at, QQuickItem* row) {
     row->setVisible(!culls_ || old->isVisible());
     rows_[at] = row;
     std::replace(shown_.begin(), shown_.end(), old, row);
+    std::replace(fresh_.begin(), fresh_.end(), old, row);
     std::erase(resized_, old);
     if (anchor_ == old) anchor_ = row;
     if (kept_ == old) kept_ = row;
@@ -176,28 +173,34 @@ void TranscriptRowStack::rowResized(QQuickItem* row) {
 
 void TranscriptRowStack::updatePolish() {
     // Where the viewport stood among the rows the last frame showed. An earlier page coming in
-    // above, the view keeps those rows where they stand, and tells its new place only once the
-    // page is laid out, a polish or two later in the frame: until then the viewport is that, not
-    // the page's first rows at its old place from the first row, which the frame does not show
-    // (made all the same, they cost every page's frame their making).
-    if (std::exchange(pageAbove_, false) && holdsView_ && !held_) {
+    // above, the view keeps those rows where they stand (it follows the row at its top, asked
+    // below), and tells its new place only once the page is laid out: until then the viewport
+    // is that, not the page's first rows at its old place from the first row, which the frame
+    // does not show (made all the same, they cost every page's frame their making).
+    if (std::exchange(pageAbove_, false) && !held_) {
         held_ = true;
-        heldAt_ = top_ + viewTop_;
+        heldAt_ = viewLo();
     }
-    // The row at the viewport's top and where it stands in it: rows above it taking other
-    // heights (built over their estimates, back from parking, growing) move it, and the view is
-    // asked to follow, as a list keeps its anchor.
+    // The first row the viewport shows from its top (or the one over its top, when none starts in
+    // it) and where it stands in it: rows above it taking other heights (built over their
+    // estimates, back from parking, growing) move it, and the view is asked to follow, as a list
+    // keeps its anchor. Not the row cut by the viewport's top: mostly above it, that row taking its
+    // height moved every row the person saw under it.
     // Only rows placed by a layout stand in order; after rows came or went, the row the last
-    // layout kept in place stands for the viewport's.
+    // layout kept in place stands for the viewport's. Rows going in stand where the row after
+    // them does until laid out: at the top, the row the viewport showed is after them.
     kept_ = nullptr;
     if (!dirty_ && heights_.size() == rows_.size()) {
-        if (const auto k = firstInView(); k < rows_.size()) kept_ = rows_[k];
+        auto k = firstInView();
+        if (k + 1 < rows_.size() && rows_[k]->y() < viewLo() && rows_[k + 1]->y() < viewHi()) ++k;
+        while (k < rows_.size() && std::find(fresh_.begin(), fresh_.end(), rows_[k]) != fresh_.end()) ++k;
+        if (k < rows_.size()) kept_ = rows_[k];
     } else if (std::find(rows_.begin(), rows_.end(), anchor_.data()) != rows_.end()) {
         kept_ = anchor_;
     }
-    const qreal keptAt = kept_ ? kept_->y() - top_ - viewTop_ : 0;
+    const qreal keptAt = kept_ ? kept_->y() - viewLo() : 0;
     layOut();
-    const auto seen = [&] { return held_ ? heldAt_ : top_ + viewTop_; };
+    const auto seen = [&] { return held_ ? heldAt_ : viewLo(); };
     // Every row the viewport meets is drawn whole in this frame: one still being built is made
     // now, and laid out with what it moves, until the rows in the viewport are all made. Left to
     // the incubator, the viewport stood blank while a page scrolled in faster than it was built.
@@ -220,7 +223,7 @@ void TranscriptRowStack::updatePolish() {
     cull();
     // Asked last: the view moves, its new top is polished again before the frame.
     if (auto* kept = std::exchange(kept_, nullptr).data(); kept && rows_.size() == heights_.size()) {
-        if (const qreal dy = kept->y() - top_ - viewTop_ - keptAt; std::abs(dy) > 0.01) emit rowsAboveResized(dy);
+        if (const qreal dy = kept->y() - viewLo() - keptAt; std::abs(dy) > 0.01) emit rowsAboveResized(dy);
     }
     aheadAfterFrame();
 }
@@ -244,7 +247,7 @@ void TranscriptRowStack::makeAhead() {
     if (viewHeight_ <= 0 || rows_.empty()) return;
     QElapsedTimer spent;
     spent.start();
-    const qreal lo = top_ + viewTop_, hi = lo + viewHeight_;
+    const qreal lo = viewLo(), hi = viewHi();
     bool left = false;
     const auto more = [&] {
         left = spent.elapsed() >= aheadMs;
@@ -269,6 +272,7 @@ void TranscriptRowStack::makeAhead() {
 // for: the list is taken first, so none of them is lost.
 void TranscriptRowStack::layOut() {
     const bool all = std::exchange(dirty_, false);
+    fresh_.clear();
     resizing_.clear();
     resizing_.swap(resized_);
     if (all || (!resizing_.empty() && !layOutResized())) layOutAll();
@@ -380,7 +384,7 @@ bool TranscriptRowStack::layOutResized() {
 }
 
 void TranscriptRowStack::cull() {
-    const qreal lo = top_ + viewTop_ - cullMargin_, hi = top_ + viewTop_ + viewHeight_ + cullMargin_;
+    const qreal lo = viewLo() - cullMargin_, hi = viewHi() + cullMargin_;
     // A row holding the keyboard focus stays shown: hiding it would take the focus away.
     QQuickItem* focused = window() ? window()->activeFocusItem() : nullptr;
     while (focused && focused->parentItem() != this) focused = focused->parentItem();

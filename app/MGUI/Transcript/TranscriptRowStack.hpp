@@ -34,9 +34,6 @@ class TranscriptRowStack : public QQuickItem {
     // The viewport, in the slot's coordinates (the first row's top is 0).
     Q_PROPERTY(qreal viewTop READ viewTop WRITE setViewTop NOTIFY viewChanged)
     Q_PROPERTY(qreal viewHeight READ viewHeight WRITE setViewHeight NOTIFY viewChanged)
-    // Whether the view keeps the rows its viewport shows where they stand as an earlier page
-    // comes in above (it moves by the page once the page is laid out).
-    Q_PROPERTY(bool holdsView READ holdsView WRITE setHoldsView NOTIFY viewChanged)
     // How far beyond the viewport rows stay shown; off, every row is shown (a screen reader
     // reads the rows the viewport does not show).
     Q_PROPERTY(qreal cullMargin READ cullMargin WRITE setCullMargin NOTIFY viewChanged)
@@ -63,8 +60,6 @@ public:
     void setViewTop(qreal y);
     qreal viewHeight() const noexcept { return viewHeight_; }
     void setViewHeight(qreal h);
-    bool holdsView() const noexcept { return holdsView_; }
-    void setHoldsView(bool on);
     qreal cullMargin() const noexcept { return cullMargin_; }
     void setCullMargin(qreal m);
     bool culls() const noexcept { return culls_; }
@@ -131,7 +126,6 @@ private:
     qreal viewHeight_ = 0;
     qreal cullMargin_ = 0;
     bool culls_ = true;
-    bool holdsView_ = false;
     // An earlier page came in above the viewport since the last layout.
     bool pageAbove_ = false;
     // The viewport held where the last frame showed it (in the stack's coordinates) until the
@@ -145,6 +139,8 @@ private:
     std::vector<QQuickItem*> resized_;
     // Those the current layout takes.
     std::vector<QQuickItem*> resizing_;
+    // Rows gone in since the last layout, not yet placed.
+    std::vector<QQuickItem*> fresh_;
     // In model order; a row still being built is a stand-in of its estimated height.
     std::vector<QQuickItem*> rows_;
     // The heights the rows were laid out with, by place.

@@ -106,13 +106,28 @@ Item {
         else if (anchor === ChatTranscriptModel.AnchorBottom) target = y + item.height - flick.height;
         flick.contentY = Math.max(0, Math.min(target, flick.contentHeight - flick.height));
     }
-    // Rows above the viewport took other heights: the view follows the rows in it, so none of
-    // them moves. Not while pinned (the end is followed) nor while a fling or the wheel moves
-    // the view (the write would end the motion). The content's new height may not be laid out
-    // yet, so only the top bounds the view here.
+    // Rows above the viewport came in (an earlier page) or took other heights: the view follows
+    // the rows in it, in the layout that moved them, so none of them moves. Not while pinned
+    // (the end is followed). The content's new height may not be laid out yet, so only the top
+    // bounds the view here.
+    // A write to the view's place ends a fling or the wheel's motion: it goes on from the new
+    // place at the speed it had, aimed at the new top, the model told of no pause.
+    // The view stands on whole pixels: what a follow's rounding left is given to the next one,
+    // so that follows after follows add up to what the rows moved.
+    property bool reaiming: false
+    property real followLeft: 0
     function keepRowsInView(dy) {
-        if (chatModel.isPinnedToBottom || (flick.moving && !flick.dragging)) return;
-        flick.contentY = Math.max(0, flick.contentY + dy);
+        if (chatModel.isPinnedToBottom) return;
+        const velocity = flick.flicking ? flick.verticalVelocity : 0;
+        reaiming = velocity !== 0;
+        const to = Math.max(0, flick.contentY + dy + followLeft);
+        flick.contentY = to;
+        followLeft = Math.abs(to - flick.contentY) < 1 ? to - flick.contentY : 0;
+        if (reaiming) flick.flick(0, -velocity);
+        reaiming = false;
+        // Aimed where there is nowhere to go (the top), no motion starts again: the person's
+        // scroll ended here, and the model, told nothing, counted them as scrolling for good.
+        if (velocity !== 0 && !flick.flicking) transcriptView.tellPhase();
     }
     function phase() {
         if (flick.dragging) return ChatTranscriptModel.PhaseInteracting;
@@ -127,6 +142,15 @@ Item {
         id: reportLater
         interval: 0
         onTriggered: chatModel.scrollGeometry(flick.contentY, flick.height, flick.contentHeight)
+    }
+    // The model judges a scroll's start from where the view stands: a follow not yet reported
+    // left it at the place before, at the top, asking for a page the view had moved away from.
+    function tellPhase() {
+        if (reportLater.running) {
+            reportLater.running = false;
+            chatModel.scrollGeometry(flick.contentY, flick.height, flick.contentHeight);
+        }
+        chatModel.setScrollPhase(phase());
     }
     Rectangle {
         anchors.fill: parent
@@ -162,15 +186,10 @@ Item {
         onWidthChanged: chatModel.setViewportWidth(width)
         onContentHeightChanged: {
             if (chatModel.isPinnedToBottom) transcriptView.toEnd();
-            // At once, so that the row an earlier page goes in above is back in its place in
-            // the frame that grew the content: a frame drawn before the report showed the rows
-            // moved down by the page. Not while a flick moves the view: the write would end the
-            // flick, whose phase change rebuilds the rows inside this change of their height.
-            else if (!flick.moving) chatModel.holdEarlierAnchor();
             reportLater.running = true;
         }
-        onDraggingChanged: chatModel.setScrollPhase(transcriptView.phase())
-        onFlickingChanged: chatModel.setScrollPhase(transcriptView.phase())
+        onDraggingChanged: transcriptView.tellPhase()
+        onFlickingChanged: if (!transcriptView.reaiming) transcriptView.tellPhase()
         Component.onCompleted: chatModel.setViewportWidth(width)
         Connections {
             target: chatModel
@@ -215,8 +234,6 @@ Item {
                             width: rowsSlot.width
                             viewTop: flick.contentY - stack.y - entries.y - rowsSlot.y
                             viewHeight: flick.height
-                            // As the content's growth holds it (below).
-                            holdsView: chatModel.isPinnedToBottom || !flick.moving
                             cullMargin: flick.height
                             culls: !TranscriptUi.screenReader
                             model: chatModel

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <signal.h>
@@ -123,6 +124,12 @@ private:
 // when the daemon dies first. A session stays listed, its ended leader unreaped so that the id
 // stays the session's, while a child of the program still runs in it; the list then reaps the
 // leader once the session is empty (checked as sessions come and go) or at stop_all.
+// What starting a program on a list throws once its stop began: the daemon is ending, and a
+// program started now would be ended at whatever moment its signal met it.
+struct Stopping : std::runtime_error {
+    Stopping() : std::runtime_error("the host is stopping") {}
+};
+
 class SessionList {
 public:
     // A program about to start on the list: the entry its environment carries, by which the exit
@@ -137,7 +144,8 @@ public:
     // Stops every listed session (stop_groups); leaders released meanwhile are reaped after. A
     // leader added from then on is stopped as it comes, in add(), with the same grace.
     void stop_all(std::chrono::milliseconds grace);
-    // Whether a stop has begun: the daemon is ending, and a program started now is cut as it runs.
+    // Whether a stop has begun: the daemon is ending; no program starts on the list (Stopping),
+    // and one whose start the stop met is cut as it runs.
     bool stopping();
     // Listed sessions, their leaders running or not.
     std::size_t size();

@@ -82,7 +82,10 @@ int status_of_ended(pid_t pid) {
 }
 
 // Starts a program on `listed`, carrying the entry the exit watch can find it by before add().
+// Refused once the list's stop began: a git ended just as it takes a lock of its repository's
+// (a branch's, packed-refs) leaves that lock behind, refusing every later change of it.
 pid_t start_listed(Launch& launch, SessionList& listed) {
+    if (listed.stopping()) throw Stopping();
     auto starting = SessionList::starting();
     if (!launch.environment) launch.environment = child_environment_texts();
     launch.environment->push_back(starting.entry);

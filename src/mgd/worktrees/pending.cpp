@@ -37,16 +37,11 @@ const std::shared_ptr<spdlog::logger>& log() {
 
 fs::path notes_dir(app::App& app) { return app.paths.root / "worktree-creates"; }
 
-// Where the undo stops for the daemon's stop. A git started once the stop began is ended at
-// whatever moment its signal meets it, and one ended as it takes a lock of the repository's
-// (a branch's, packed-refs) leaves that lock behind, which refuses the next start's undo and every
-// later create of the branch. The next start undoes it with nothing in its way.
-struct LeftToNextStart : std::runtime_error {
-    LeftToNextStart() : std::runtime_error("the host is stopping") {}
-};
-
+// Where the undo stops for the daemon's stop, before work of its own between its gits: no git
+// starts once the stop began (os::process::Stopping), and the next start undoes it with nothing
+// in its way.
 void unless_stopping() {
-    if (os::process::tool_sessions().stopping()) throw LeftToNextStart();
+    if (os::process::tool_sessions().stopping()) throw os::process::Stopping();
 }
 
 bool lstat_exists(const fs::path& p) {
@@ -593,7 +588,7 @@ Undone undo(app::App& app, Create create) {
         }
         drop_note(create.note);
         return {Outcome::cleared};
-    } catch (const LeftToNextStart&) {
+    } catch (const os::process::Stopping&) {
         log()->info("the undo of a stopped worktree create is left to the next start path={}", create.folder.string());
         return {Outcome::failed};
     } catch (const std::exception& e) {

@@ -207,9 +207,6 @@ Added add_blocking(app::App& app, const dom::Project& project, std::string_view 
     // what it had made.
     auto note = pending::begin(app, project.repoPath, git::worktree_path(project.repoPath, branch), std::string(branch), base);
     try {
-        // Nor does git start once the daemon stops: the stop would end it at any moment, one
-        // making the branch among them, whose lock it would leave.
-        if (os::process::tool_sessions().stopping()) throw std::runtime_error("the host is stopping");
         auto added = add_noted(app, project, branch, base, note ? std::string_view(note->lock) : std::string_view());
         added.pending = std::move(note);
         return added;

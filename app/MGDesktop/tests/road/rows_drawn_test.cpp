@@ -1,9 +1,8 @@
 // Read back through a long chat in the real window with the threaded render loop, earlier pages
 // coming in, every frame is read as it is taken for drawing: each row the viewport meets is built
 // and its content made, whatever the gesture (a wheel at a reading pace, a fling, the scroll bar
-// dragged, a resize while a page comes in). The frames in which a row in view moved while the
-// person did nothing are printed; a view not pinned to the end after a prompt, while its turn
-// streams, is a fault.
+// dragged, a resize while a page comes in), and no row in view moves while the person does
+// nothing; a view not pinned to the end after a prompt, while its turn streams, is a fault.
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -18,9 +17,9 @@ namespace {
 
 // What each frame shows of the transcript, read at the frame's sync, where the GUI thread waits
 // for the render thread. A frame is faulty when a row that meets the viewport is drawn blank (a
-// stand-in still being built, a parked row, a row whose content is not made). Counted too: the
-// frames in which a row in view moved since the last frame while the view was at rest and not
-// following the end, and those that hid a row in view.
+// stand-in still being built, a parked row, a row whose content is not made), and so is one in
+// which a row in view moved since the last frame while the view was at rest and not following
+// the end. Counted too: the frames that hid a row in view.
 class RowsDrawn {
 public:
     RowsDrawn(QQuickWindow* window, QQuickItem* flick, const mgkit::ChatTranscriptModel* model) : flick_(flick), model_(model) {
@@ -29,6 +28,11 @@ public:
         clock_.start();
         connection_ = QObject::connect(window, &QQuickWindow::beforeSynchronizing, &context_, [this] { look(); },
                                        Qt::DirectConnection);
+        // A resize is the person's when it reaches the view, not when it was asked for: on a
+        // loaded machine that came long after, and the rows taking their new heights then
+        // counted as moving at rest.
+        for (auto sig : {&QQuickItem::widthChanged, &QQuickItem::heightChanged})
+            QObject::connect(flick, sig, &context_, [this] { lastInput_ = clock_.elapsed(); });
     }
     ~RowsDrawn() { QObject::disconnect(connection_); }
     // The person acts now (and the view may move for a while after).
@@ -68,7 +72,7 @@ private:
         const bool rest = clock_.elapsed() - lastInput_ > 400 && !flick_->property("moving").toBool() &&
                           !flick_->property("dragging").toBool() && !model_->isPinnedToBottom();
         std::string blank, moved, hidden;
-        std::map<QQuickItem*, double> seen;
+        std::map<QQuickItem*, Edges> seen;
         for (auto* row : stack_->childItems()) {
             if (row->height() <= 0) continue;
             const double top = row->mapToItem(flick_, QPointF(0, 0)).y();
@@ -86,12 +90,22 @@ private:
                                                                              : nullptr;
             if (what) blank += std::string(" ") + what + " at " + std::to_string(int(top)) + " h " + std::to_string(int(row->height())) + ";";
             if (!builtRow) continue;
-            seen.emplace(row, top);
-            if (const auto was = last_.find(row); rest && lastRest_ && was != last_.end() && std::abs(was->second - top) > 1)
-                moved += " " + row->objectName().toStdString() + " " + std::to_string(int(was->second)) + " to " + std::to_string(int(top)) + ";";
+            // A row taking another height keeps one of its edges (the row over the viewport's top
+            // grows upwards, the rows under it stay); a row moved has moved both.
+            const Edges at{top, top + row->height()};
+            seen.emplace(row, at);
+            if (const auto was = last_.find(row); rest && lastRest_ && was != last_.end() &&
+                std::abs(was->second.top - at.top) > 1 && std::abs(was->second.foot - at.foot) > 1)
+                moved += " " + row->objectName().toStdString() + " " + std::to_string(int(was->second.top)) + " to " + std::to_string(int(at.top)) + ";";
         }
-        const auto where = " (contentY " + std::to_string(int(flick_->property("contentY").toDouble())) + " of " +
-                           std::to_string(int(flick_->property("contentHeight").toDouble())) + ")";
+        const double contentY = flick_->property("contentY").toDouble(), contentHeight = flick_->property("contentHeight").toDouble(),
+                     firstRowY = stack_->property("firstRowY").toDouble();
+        const auto where = " (contentY " + std::to_string(int(contentY)) + " of " + std::to_string(int(contentHeight)) + ", first row at " +
+                           std::to_string(int(firstRowY)) + "; the frame before " + std::to_string(int(lastContentY_)) + " of " +
+                           std::to_string(int(lastContentHeight_)) + ", " + std::to_string(int(lastFirstRowY_)) + ")";
+        lastContentY_ = contentY;
+        lastContentHeight_ = contentHeight;
+        lastFirstRowY_ = firstRowY;
         std::lock_guard lock(mutex_);
         ++frames_;
         last_ = std::move(seen);
@@ -110,8 +124,12 @@ private:
     std::atomic<qint64> lastInput_{0};
     int acts_ = 0;
     mutable std::mutex mutex_;
-    std::map<QQuickItem*, double> last_;
+    struct Edges {
+        double top, foot;
+    };
+    std::map<QQuickItem*, Edges> last_;
     bool lastRest_ = false;
+    double lastContentY_ = 0, lastContentHeight_ = 0, lastFirstRowY_ = 0;
     int frames_ = 0, framesBefore_ = 0, blank_ = 0, moved_ = 0, hidden_ = 0, totalBlank_ = 0, totalMoved_ = 0;
     std::string firstBlank_, firstMoved_, firstHidden_;
 };
@@ -162,14 +180,14 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
                           << flick->property("contentY").toDouble() << " of " << flick->property("contentHeight").toDouble()
                           << ", near the top " << model->scrollState().isNearTop << "\n" << drawn.faults();
     };
-    // A blank row (a parked or unbuilt one too) is a fault; a row hidden in view is printed, and
-    // so is a row moving at rest: none does on an idle machine, but with two busy loops on the
-    // test's two cores one run in four still moved the rows in view once or twice, 23 px.
+    // A blank row (a parked or unbuilt one too) and a row moving at rest are faults; a row
+    // hidden in view is printed.
     std::string faults;
     const auto note = [&](const char* what) {
         const auto f = drawn.faults();
         std::printf("%s: %s\n", what, f.empty() ? "every frame whole" : f.c_str());
-        if (f.find("blank row") != std::string::npos) faults += std::string(what) + ":\n" + f;
+        if (f.find("blank row") != std::string::npos || f.find("at rest moved") != std::string::npos)
+            faults += std::string(what) + ":\n" + f;
     };
 
     // A wheel at a reading pace: a notch every 40 ms, on for 60 notches after the page came.
@@ -204,8 +222,9 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
     QPoint at = handle();
     QTest::mouseMove(window_, at);
     QTest::mousePress(window_, Qt::LeftButton, {}, at);
-    drawn.acting();
     for (int i = 0; i < 10; ++i) {
+        // Each move is the person's: ten of them outlast the rest's wait on a loaded machine.
+        drawn.acting();
         at.ry() += 4;
         QTest::mouseMove(window_, at);
         mgkit::testing::spinFor(16ms);
@@ -215,6 +234,8 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
         at.ry() = std::max(int(bar->mapToScene(QPointF(0, 0)).y()), at.y() - 3);
         QTest::mouseMove(window_, at);
     }));
+    // Let go: the rows the press held stand where the chat puts them.
+    drawn.acting();
     QTest::mouseRelease(window_, Qt::LeftButton, {}, at);
     rests();
     note("the scroll bar dragged");

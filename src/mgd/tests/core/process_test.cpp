@@ -147,3 +147,28 @@ TEST(ToolSessions, ATimedOutProgramTakesItsChildInAGroupOfItsOwn) {
 }
 
 } // namespace
+
+namespace {
+
+// Once a list's stop began no program starts on it: one started then would be ended at whatever
+// moment its signal met it, a git among them as it takes a lock of its repository's.
+TEST(ToolSessions, NoProgramStartsOnAListOnceItsStopBegan) {
+    mgd::testing::TempDir dir;
+    const auto made = dir.path() / "made";
+    mgd::os::process::SessionList list;
+    list.stop_all(std::chrono::seconds(3));
+    ASSERT_TRUE(list.stopping());
+    EXPECT_THROW(mgd::os::process::run_captured({"touch", made.string()}, &list), mgd::os::process::Stopping);
+    mgd::os::process::Launch launch;
+    launch.program = "touch";
+    launch.argv = {"touch", made.string()};
+    EXPECT_THROW(mgd::os::process::run_limited(launch, std::chrono::seconds(10), &list), mgd::os::process::Stopping);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(std::filesystem::exists(made)) << "a program started after the stop";
+    EXPECT_EQ(list.size(), 0u);
+    // Without a list nothing refuses it.
+    EXPECT_EQ(mgd::os::process::run_captured({"touch", made.string()}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(made));
+}
+
+} // namespace

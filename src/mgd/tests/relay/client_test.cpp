@@ -124,11 +124,16 @@ TEST_F(RelayClient, UnansweredRequestsTimeOutAndEndWithTheSession) {
 }
 
 TEST_F(RelayClient, PushesGoOutOnlyWhileRegisteredAndProofsMatchTheChallenge) {
+    relay.hold_challenges(true);
     start();
     mg_proto::domain::PushNotification n;
     n.title = "before";
     app->relay_link()->send(rel::PushMessage{n});
+    relay.hold_challenges(false);
     ASSERT_TRUE(relay.wait_registered(app->identity.host_id));
+    // The relay counts the proof before the host has taken its answer in.
+    for (int i = 0; i < 2000 && !relay_client::handle(*app)->registered(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(relay_client::handle(*app)->registered());
     n.title = "after";
     app->relay_link()->send(rel::PushMessage{n});
     ASSERT_TRUE(relay.wait_pushes(1));

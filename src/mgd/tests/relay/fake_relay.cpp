@@ -1,6 +1,7 @@
 #include "mgd/tests/relay/fake_relay.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -209,6 +210,7 @@ struct FakeRelay::Impl {
     std::map<std::string, mg_crypto::Bytes> nonces;
     int rejected = 0;
     int spliced = 0;
+    std::atomic<bool> challenges_held{false};
     Held held;
     std::vector<json::Value> pushes, requests;
     Handler handler;
@@ -409,6 +411,10 @@ struct FakeRelay::Impl {
         const Message challenge{true, text_of(object({{"type", json::Value("challenge")},
                                                       {"relayKey", json::Value(mg_crypto::base64_encode(relay_key.public_key()))},
                                                       {"nonce", json::Value(mg_crypto::base64_encode(c->nonce))}}))};
+        for (asio::steady_timer wait(io); challenges_held.load();) {
+            wait.expires_after(std::chrono::milliseconds(5));
+            co_await wait.async_wait(use_awaitable);
+        }
         co_await peer->write(challenge);
         bool closed = false;
         auto first = co_await peer->read(closed);
@@ -681,6 +687,8 @@ int FakeRelay::rejected_proofs() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->rejected;
 }
+
+void FakeRelay::hold_challenges(bool held) { impl_->challenges_held = held; }
 
 void FakeRelay::drop_host(const std::string& host_id) {
     asio::post(impl_->io, [impl = impl_, host_id] {

@@ -38,6 +38,9 @@ public:
     bool wait_registered(const std::string& host_id, int times = 1, std::chrono::milliseconds limit = 20s) const;
     // Control sockets closed because their proof was wrong.
     int rejected_proofs() const;
+    // While held, a control socket waits before its challenge, so no host can register: what the
+    // host sends meanwhile meets a link that is not registered, whatever the machine's load.
+    void hold_challenges(bool held);
     // Closes the host's control socket, as a relay restart would.
     void drop_host(const std::string& host_id);
     // Sends one raw text message on the host's control socket; false when it has none.

@@ -201,9 +201,11 @@ TEST_P(ResumingEveryStop, LeavesTheChatsInATurnToResume) {
 
     Client again(host, host.token());
     for (const auto& chat : chats) {
+        // The resumption lets go of the mark once its prompt went out, which a loaded machine
+        // sees after the resumed turn has ended.
         ASSERT_TRUE(testing::eventually([&] {
             auto c = find(again, chat.id);
-            return c && c->activity == dom::AgentActivity::Idle && ended(journal(again, chat.id)) >= 1;
+            return c && c->activity == dom::AgentActivity::Idle && ended(journal(again, chat.id)) >= 1 && !c->interruptedAt;
         })) << host.process().err();
         auto items = journal(again, chat.id);
         EXPECT_EQ(error_texts(items), std::vector<std::string>{}) << chat.id;
