@@ -350,6 +350,8 @@ private:
     void restartRelease();
     // Parking judges the rows again a moment after what it judges by last moved.
     void settleParkingLater();
+    // The view goes to the end and stays pinned there, whatever held it (a prompt, the jump).
+    void pinToEnd();
 
     // ---- journal take-up, page build, settling, reveal, earlier pages ----
     void journalChanged();

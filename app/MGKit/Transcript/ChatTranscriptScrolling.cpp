@@ -110,14 +110,19 @@ void ChatTranscriptModel::settleParkingLater() {
     });
 }
 
-// The person's own move to the end, as a prompt's: a page still held above no longer holds the
-// view, which is pinned at once. Held, it was not, and a turn streaming meanwhile grew the end
-// away from the view before the hold ended.
-void ChatTranscriptModel::jumpToLatest() {
+// A page still held above no longer holds the view, nor does the top it leaves ask for another:
+// held, the view was not pinned, and a turn streaming meanwhile grew the end away from it before
+// the hold ended.
+void ChatTranscriptModel::pinToEnd() {
     state_.isAtBottom = true;
     state_.isNearTop = false;
     state_.earlierAnchorId.reset();
     anchorTimer_.reset();
+}
+
+// The person's own move to the end, as a prompt's.
+void ChatTranscriptModel::jumpToLatest() {
+    pinToEnd();
     refresh();
     emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom, 0);
 }
