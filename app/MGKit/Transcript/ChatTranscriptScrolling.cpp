@@ -35,7 +35,7 @@ void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, q
     // The view laid out an earlier page (its height changed) and then told where that left it.
     if (heightBeforePage_ && contentHeight != *heightBeforePage_) {
         if (std::exchange(pageLaidOut_, true)) heightBeforePage_.reset();
-        parking_.hold(state_.earlierAnchorId.has_value() || heightBeforePage_.has_value());
+        parking_.hold(heightBeforePage_.has_value());
     }
     // Visible top.
     const double top = contentY + topInset;
