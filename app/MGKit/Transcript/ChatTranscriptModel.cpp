@@ -554,10 +554,8 @@ void ChatTranscriptModel::build() {
         }
     }
     // Parking waits while the page comes in: its rows move every row below them at once here,
-    // the view's scroll position only once it has laid them out and kept its place. Not for the
-    // whole of the page's hold: pages that came one after another, each inside the last one's
-    // hold, parked nothing for as long as they came, and every row read back stayed built.
-    parking_.hold(heightBeforePage_.has_value());
+    // the view's scroll position only once it has laid them out and kept its place.
+    holdParking();
     if (!releaseKey_ || releaseKey_->first != mode) restartRelease();
     settleParkingLater();
 

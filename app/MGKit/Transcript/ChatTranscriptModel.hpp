@@ -352,6 +352,8 @@ private:
     void settleParkingLater();
     // The view goes to the end and stays pinned there, whatever held it (a prompt, the jump).
     void pinToEnd();
+    // What parking may not park while an earlier page comes in.
+    void holdParking();
 
     // ---- journal take-up, page build, settling, reveal, earlier pages ----
     void journalChanged();

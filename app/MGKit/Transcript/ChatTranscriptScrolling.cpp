@@ -35,7 +35,7 @@ void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, q
     // The view laid out an earlier page (its height changed) and then told where that left it.
     if (heightBeforePage_ && contentHeight != *heightBeforePage_) {
         if (std::exchange(pageLaidOut_, true)) heightBeforePage_.reset();
-        parking_.hold(heightBeforePage_.has_value());
+        holdParking();
     }
     // Visible top.
     const double top = contentY + topInset;
@@ -98,6 +98,11 @@ void ChatTranscriptModel::setRowsTop(qreal top) {
     parking_.setRowsTop(top);
     emit rowsTopChanged();
     settleParkingLater();
+}
+
+void ChatTranscriptModel::holdParking() {
+    using Hold = TranscriptParking::Hold;
+    parking_.hold(heightBeforePage_ ? Hold::all : state_.earlierAnchorId ? Hold::above : Hold::none);
 }
 
 // Not restarted by each new cause: a long wheel burst is judged along the way, not only after.
