@@ -33,7 +33,10 @@ void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, q
     if (spot_) state_.spotChanged(*spot_, spot);
     spot_ = spot;
     // The view laid out an earlier page (its height changed) and then told where that left it.
-    if (heightBeforePage_ && contentHeight != *heightBeforePage_) {
+    // Its height alone does not tell: a new width changes it before the page is laid out, and
+    // parking then judged the rows in view, below the page in its places, as far below.
+    const bool pagePlaced = rowsLaidOut_ < 0 || std::size_t(rowsLaidOut_) >= rows_.size();
+    if (heightBeforePage_ && pagePlaced && contentHeight != *heightBeforePage_) {
         if (std::exchange(pageLaidOut_, true)) heightBeforePage_.reset();
         holdParking();
     }
@@ -91,6 +94,12 @@ void ChatTranscriptModel::rowMeasured(const QString& rowId, qreal height) {
     const auto& heights = parking_.heights();
     const auto h = heights.find(id);
     mediaGate_.measured(id, h != heights.end() ? &h->second : nullptr);
+}
+
+void ChatTranscriptModel::setRowsLaidOut(int rows) {
+    if (rowsLaidOut_ == rows) return;
+    rowsLaidOut_ = rows;
+    emit rowsLaidOutChanged();
 }
 
 void ChatTranscriptModel::setRowsTop(qreal top) {
