@@ -215,8 +215,10 @@ int main(int argc, char** argv) {
             window->grabWindow().save(shotDir + QStringLiteral("/transcript-scroll-%1.png").arg(steps));
     }
 
-    // How far back the scroll got: the rows built by then, of all the chat's entries.
+    // How far back the scroll got: the rows built by then, of all the chat's entries; and the
+    // memory the rows read back hold (parking keeps few of them built).
     const int scrollRows = model->count();
+    const double scrollRss = rssMb() - rss0;
     const auto scrollEntries = model->entryCount();
 
     // The scrolled chat closed: its thousands of built rows let go, to the next frame. Apart
@@ -246,6 +248,7 @@ int main(int argc, char** argv) {
     std::printf("transcript_scroll_seconds %.1f s\n", double(scrolling.elapsed()) / 1000.0);
     std::printf("transcript_scroll_steps %d steps\n", steps);
     std::printf("transcript_scroll_rows_built %d rows\n", scrollRows);
+    std::printf("transcript_scroll_rss_mb %.1f MB\n", scrollRss);
     std::printf("transcript_scroll_entries %zu entries\n", scrollEntries);
     std::printf("transcript_scroll_reached_top %d bool\n", flick->property("contentY").toDouble() <= 0 && !model->hasEarlier() ? 1 : 0);
     std::printf("transcript_close_scrolled_ms %.1f ms\n", closeMs);

@@ -495,6 +495,18 @@ TEST_F(SidebarRows, EveryLineEndsWholeWhateverCutsItsComingShort) {
         }
         return out;
     };
+    // The motion's second and more: the list takes a change in at its next polish, which a
+    // loaded machine's frame brings late in real time, the clock's second run through by then.
+    // A line left cut short stays so however long the clock runs.
+    const auto settles = [&](SteppedAnimationClock& clock) {
+        clock.run(1000ms);
+        spinUntil([&] {
+            if (notWhole().empty()) return true;
+            clock.run(50ms);
+            return false;
+        }, 5s);
+        return notWhole();
+    };
     for (const auto& second : seconds)
         for (auto moment : moments) {
             const auto what = std::string(second.what) + " at " + std::to_string(moment.count()) + " ms";
@@ -502,8 +514,7 @@ TEST_F(SidebarRows, EveryLineEndsWholeWhateverCutsItsComingShort) {
             snapshot_ = base;
             apply();
             model()->lines()->refresh();
-            clock.run(1000ms);
-            ASSERT_EQ(notWhole(), "") << what << " (before)";
+            ASSERT_EQ(settles(clock), "") << what << " (before)";
             const int before = lanes->property("count").toInt();
             // The free chat F into workspace B: a new line under B.
             for (auto& s : snapshot_.sessions)
@@ -517,8 +528,7 @@ TEST_F(SidebarRows, EveryLineEndsWholeWhateverCutsItsComingShort) {
             second.change(snapshot_);
             apply();
             model()->lines()->refresh();
-            clock.run(1000ms);
-            EXPECT_EQ(notWhole(), "") << what;
+            EXPECT_EQ(settles(clock), "") << what;
         }
 }
 

@@ -555,7 +555,7 @@ void ChatTranscriptModel::build() {
     }
     // Parking waits while the page comes in: its rows move every row below them at once here,
     // the view's scroll position only once it has laid them out and kept its place.
-    parking_.hold(state_.earlierAnchorId.has_value() || heightBeforePage_.has_value());
+    holdParking();
     if (!releaseKey_ || releaseKey_->first != mode) restartRelease();
     settleParkingLater();
 

@@ -84,6 +84,8 @@ class ChatTranscriptModel : public QAbstractListModel {
     Q_PROPERTY(qreal naturalHeight READ naturalHeight WRITE setNaturalHeight NOTIFY stateChanged)
     // Where the first row stands in the scrolled content (what the view puts above the rows).
     Q_PROPERTY(qreal rowsTop READ rowsTop WRITE setRowsTop NOTIFY rowsTopChanged)
+    // How many rows the view's last layout placed; below 0 while the view does not tell.
+    Q_PROPERTY(int rowsLaidOut READ rowsLaidOut WRITE setRowsLaidOut NOTIFY rowsLaidOutChanged)
     Q_PROPERTY(qreal stackHeight READ stackHeight NOTIFY stateChanged)
     Q_PROPERTY(QString lastError READ lastError NOTIFY stateChanged)
 
@@ -198,6 +200,8 @@ public:
     void setNaturalHeight(qreal height);
     qreal rowsTop() const noexcept { return parking_.rowsTop(); }
     void setRowsTop(qreal top);
+    int rowsLaidOut() const noexcept { return rowsLaidOut_; }
+    void setRowsLaidOut(int rows);
     qreal stackHeight() const noexcept { return stackHeight_; }
 
     const TranscriptScrollState& scrollState() const noexcept { return state_; }
@@ -269,6 +273,7 @@ signals:
     void stateChanged();
     void motionChanged();
     void rowsTopChanged();
+    void rowsLaidOutChanged();
     // `offset`: how far below the viewport's top the row's top stands (for `AnchorTop`).
     void scrollRequested(const QString& rowId, int anchor, qreal offset);
     void openSubagentRequested(const QString& subagentId);
@@ -350,6 +355,10 @@ private:
     void restartRelease();
     // Parking judges the rows again a moment after what it judges by last moved.
     void settleParkingLater();
+    // The view goes to the end and stays pinned there, whatever held it (a prompt, the jump).
+    void pinToEnd();
+    // What parking may not park while an earlier page comes in.
+    void holdParking();
 
     // ---- journal take-up, page build, settling, reveal, earlier pages ----
     void journalChanged();
@@ -426,6 +435,7 @@ private:
     // reported the page laid out and then its place after it (`layOut` once the first is seen).
     std::optional<double> heightBeforePage_;
     bool pageLaidOut_ = false;
+    int rowsLaidOut_ = -1;
     std::optional<double> contentHeight_;
     std::optional<double> viewportWidth_;
     int parkingChanges_ = 0;

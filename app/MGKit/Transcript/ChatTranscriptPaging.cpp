@@ -150,10 +150,7 @@ void ChatTranscriptModel::takeUpJournal() {
     // in above held the view on its row (nor does the top the view leaves ask for another).
     if (!nowJ.empty() && std::optional(nowJ.back().seq) != lastBefore &&
         std::holds_alternative<mg_proto::domain::journal::UserPrompt>(nowJ.back().body)) {
-        state_.isAtBottom = true;
-        state_.isNearTop = false;
-        state_.earlierAnchorId.reset();
-        anchorTimer_.reset();
+        pinToEnd();
         emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom, 0);
     }
     refresh();

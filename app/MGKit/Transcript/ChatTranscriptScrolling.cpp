@@ -33,9 +33,12 @@ void ChatTranscriptModel::scrollGeometry(qreal contentY, qreal viewportHeight, q
     if (spot_) state_.spotChanged(*spot_, spot);
     spot_ = spot;
     // The view laid out an earlier page (its height changed) and then told where that left it.
-    if (heightBeforePage_ && contentHeight != *heightBeforePage_) {
+    // Its height alone does not tell: a new width changes it before the page is laid out, and
+    // parking then judged the rows in view, below the page in its places, as far below.
+    const bool pagePlaced = rowsLaidOut_ < 0 || std::size_t(rowsLaidOut_) >= rows_.size();
+    if (heightBeforePage_ && pagePlaced && contentHeight != *heightBeforePage_) {
         if (std::exchange(pageLaidOut_, true)) heightBeforePage_.reset();
-        parking_.hold(state_.earlierAnchorId.has_value() || heightBeforePage_.has_value());
+        holdParking();
     }
     // Visible top.
     const double top = contentY + topInset;
@@ -93,11 +96,22 @@ void ChatTranscriptModel::rowMeasured(const QString& rowId, qreal height) {
     mediaGate_.measured(id, h != heights.end() ? &h->second : nullptr);
 }
 
+void ChatTranscriptModel::setRowsLaidOut(int rows) {
+    if (rowsLaidOut_ == rows) return;
+    rowsLaidOut_ = rows;
+    emit rowsLaidOutChanged();
+}
+
 void ChatTranscriptModel::setRowsTop(qreal top) {
     if (parking_.rowsTop() == top) return;
     parking_.setRowsTop(top);
     emit rowsTopChanged();
     settleParkingLater();
+}
+
+void ChatTranscriptModel::holdParking() {
+    using Hold = TranscriptParking::Hold;
+    parking_.hold(heightBeforePage_ ? Hold::all : state_.earlierAnchorId ? Hold::above : Hold::none);
 }
 
 // Not restarted by each new cause: a long wheel burst is judged along the way, not only after.
@@ -110,14 +124,19 @@ void ChatTranscriptModel::settleParkingLater() {
     });
 }
 
-// The person's own move to the end, as a prompt's: a page still held above no longer holds the
-// view, which is pinned at once. Held, it was not, and a turn streaming meanwhile grew the end
-// away from the view before the hold ended.
-void ChatTranscriptModel::jumpToLatest() {
+// A page still held above no longer holds the view, nor does the top it leaves ask for another:
+// held, the view was not pinned, and a turn streaming meanwhile grew the end away from it before
+// the hold ended.
+void ChatTranscriptModel::pinToEnd() {
     state_.isAtBottom = true;
     state_.isNearTop = false;
     state_.earlierAnchorId.reset();
     anchorTimer_.reset();
+}
+
+// The person's own move to the end, as a prompt's.
+void ChatTranscriptModel::jumpToLatest() {
+    pinToEnd();
     refresh();
     emit scrollRequested(QString::fromLatin1(bottomId), AnchorBottom, 0);
 }

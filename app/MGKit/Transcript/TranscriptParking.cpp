@@ -138,11 +138,11 @@ bool TranscriptParking::isSettleDue() const noexcept {
 
 bool TranscriptParking::settle() { return isSettleDue() && parkAroundView(); }
 
-void TranscriptParking::hold(bool held) {
+void TranscriptParking::hold(Hold held) {
     if (held == held_) return;
-    held_ = held;
     // What was not parked while held is judged again.
-    if (!held) placesMoved_ = true;
+    if (held < held_) placesMoved_ = true;
+    held_ = held;
 }
 
 void TranscriptParking::setRowsTop(double top) {
@@ -179,7 +179,7 @@ bool TranscriptParking::parkAroundView() {
                 unpark(ids[i], i);
                 changed = true;
             }
-        } else if (!held_ && (from > farTo || to < farFrom)) {
+        } else if ((from > farTo && held_ != Hold::all) || (to < farFrom && held_ == Hold::none)) {
             // Parked only when found far away twice with the same height: a row still growing
             // (streamed text) or just measured stays built.
             auto before = passHeights_.find(ids[i]);

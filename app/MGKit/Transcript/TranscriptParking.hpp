@@ -45,10 +45,14 @@ public:
     bool settle();
     // Whether `settle()` has anything to judge.
     bool isSettleDue() const noexcept;
-    // While held (an earlier page coming in, until the view has stood its rows and followed the
-    // row it holds at the top), the view pass parks nothing: the page's rows move every row below
-    // them before the view's scroll position does, so a pass then judges rows in view as far.
-    void hold(bool held);
+    // What the view pass may not park. Everything while an earlier page comes in, until the view
+    // has stood its rows and followed the row it holds at the top: the page's rows move every row
+    // below them before the view's scroll position does, so a pass then judges rows in view as
+    // far. The rows above the viewport for the rest of the page's hold: the page's rows are
+    // taking their heights there, as the view follows them. Rows below still park: pages read
+    // back one after another, each inside the last one's hold, left every row read back built.
+    enum class Hold { none, above, all };
+    void hold(Hold held);
     // Where the first row stands in the scroll positions' coordinates (what stands above the rows).
     void setRowsTop(double top);
     double rowsTop() const noexcept { return rowsTop_; }
@@ -111,7 +115,7 @@ private:
     // Rows came, went or took other heights since the last view pass: where each stands moved,
     // so the last pass's judgement of them no longer holds.
     bool placesMoved_ = true;
-    bool held_ = false;
+    Hold held_ = Hold::none;
 };
 
 } // namespace mgkit

@@ -485,6 +485,68 @@ TEST_F(TranscriptModel, AnEarlierPageLeavesTheRowsBelowItAsTheyStand) {
     }
 }
 
+// Read back fast, pages come one after another, each as soon as the last one's hold ends at the
+// top: the rows left far below are parked all the same, so a long read back keeps few rows built.
+TEST_F(TranscriptModel, RowsFarBelowAreParkedWhilePagesComeOneAfterAnother) {
+    open(modelTurns(150));
+    clock.advance(2s);
+    ASSERT_EQ(model.rows().size(), 30u);
+    const auto measureAll = [&] {
+        for (const auto& r : model.rows())
+            if (!model.parking().heights().contains(r.entry.rowId()))
+                model.rowMeasured(QString::fromStdString(r.entry.rowId()), 300);
+    };
+    measureAll();
+    const std::string end = lastRow();
+    double height = 9000;
+    for (double y : {8400.0, 8090.0, 7780.0, 4000.0, 2000.0}) scrollTo(y, height);
+    scrollTo(100, height);
+    for (int page = 1; page <= 5; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_EQ(model.rows().size(), 30u * std::size_t(page + 1));
+        ASSERT_TRUE(model.scrollState().earlierAnchorId);
+        // The view lays the page out, follows its rows and reads on up to the top.
+        measureAll();
+        height += 9000;
+        for (double y : {9100.0, 9040.0, 6000.0, 3000.0, 100.0}) scrollTo(y, height);
+        clock.advance(std::chrono::milliseconds(int(ChatTranscriptModel::anchorHold * 1000)));
+    }
+    EXPECT_TRUE(model.parking().parked().contains(end)) << "no row far below was parked: " << model.parking().parked().size();
+    EXPECT_GT(model.parking().parked().size(), 60u);
+}
+
+// A resize while an earlier page comes in changes the content's height before the view has laid
+// the page out: the rows the view shows, below the page in parking's places, are not parked
+// as far below; once the view has placed the page, rows far below park again.
+TEST_F(TranscriptModel, AResizeBeforeThePageIsLaidOutParksNoRowInView) {
+    open(modelTurns(150));
+    clock.advance(2s);
+    model.setRowsLaidOut(30);
+    for (const auto& r : model.rows()) model.rowMeasured(QString::fromStdString(r.entry.rowId()), 300);
+    const std::string end = lastRow();
+    for (double y : {8400.0, 8090.0, 7780.0, 4000.0, 2000.0}) scrollTo(y, 9000);
+    const std::string shownFirst = model.rows().front().entry.rowId();
+    scrollTo(100, 9000);
+    ASSERT_EQ(model.rows().size(), 60u);
+    ASSERT_TRUE(model.scrollState().earlierAnchorId);
+    // Resized: the content takes other heights, the page's rows not placed yet.
+    for (double height : {8700.0, 9400.0, 9100.0}) {
+        scrollTo(100, height);
+        clock.advance(100ms);
+    }
+    EXPECT_FALSE(model.parking().parked().contains(shownFirst)) << "a row in view was parked";
+    // Placed: the view follows its rows and reads on; the rows far below park.
+    model.setRowsLaidOut(60);
+    for (const auto& r : model.rows())
+        if (!model.parking().heights().contains(r.entry.rowId())) model.rowMeasured(QString::fromStdString(r.entry.rowId()), 300);
+    for (double y : {9100.0, 9040.0, 9000.0}) {
+        scrollTo(y, 18100);
+        clock.advance(100ms);
+    }
+    EXPECT_FALSE(model.parking().parked().contains(shownFirst));
+    EXPECT_TRUE(model.parking().parked().contains(end)) << "no row far below was parked";
+}
+
 // A prompt sent while the view is up the chat takes it to the end and pins it there at once:
 // the prompt's rows may grow the content before the view reports its scroll, and the view
 // follows that growth only while pinned; an earlier page just come in above let go of its row.

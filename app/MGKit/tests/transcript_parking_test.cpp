@@ -620,6 +620,38 @@ TEST(TranscriptParking, NearTheFirstRowEveryRowAboveTheViewportIsBuiltForTheEarl
     EXPECT_EQ(parkedAbove, "") << "at " << s.top - s.rowsTop << " below the first row";
 }
 
+// While an earlier page's rows take their heights above the viewport, the rows far above wait
+// and the rows far below still park (pages read back one after another each came inside the
+// last one's hold, and every row read back stayed built); while the page is laid out nothing
+// parks. Let go, the rows held are judged again at once.
+TEST(TranscriptParking, AHoldKeepsRowsBuiltOnlyWhereThePageMovesThem) {
+    using Hold = TranscriptParking::Hold;
+    struct Case {
+        Hold hold;
+        bool parksAbove, parksBelow;
+    };
+    for (const auto& c : {Case{Hold::none, true, true}, Case{Hold::above, false, true}, Case{Hold::all, false, false}}) {
+        SCOPED_TRACE(int(c.hold));
+        TranscriptParking p;
+        const auto ids = parkingRows(100);
+        p.viewportHeight = 300;
+        p.update(ids, TranscriptParking::Mode::view);
+        for (const auto& id : ids) p.measured(id, 100);
+        p.hold(c.hold);
+        // Judged twice with the same heights, as parking asks.
+        p.scrolled(5000);
+        p.scrolled(5200);
+        EXPECT_EQ(p.parked().contains("r0"), c.parksAbove);
+        EXPECT_EQ(p.parked().contains("r99"), c.parksBelow);
+        for (const char* near : {"r45", "r52", "r60"}) EXPECT_FALSE(p.parked().contains(near)) << near;
+        p.hold(Hold::none);
+        EXPECT_TRUE(p.isSettleDue() || c.hold == Hold::none);
+        p.settle();
+        EXPECT_TRUE(p.parked().contains("r0"));
+        EXPECT_TRUE(p.parked().contains("r99"));
+    }
+}
+
 }} // namespace MG_UNITY_ID
 
 } // namespace mgkit

@@ -325,6 +325,10 @@ void TranscriptRowStack::placed(qreal top, qreal height) {
         top_ = top;
         emit firstRowYChanged();
     }
+    if (const int n = int(rows_.size()); laidOut_ != n) {
+        laidOut_ = n;
+        emit laidOutRowsChanged();
+    }
     setImplicitHeight(height);
 }
 

@@ -31,6 +31,8 @@ class TranscriptRowStack : public QQuickItem {
     QML_ELEMENT
     // The y of the first row in the stack's own coordinates.
     Q_PROPERTY(qreal firstRowY READ firstRowY NOTIFY firstRowYChanged)
+    // How many rows the last layout placed: rows that came in count once they are placed.
+    Q_PROPERTY(int laidOutRows READ laidOutRows NOTIFY laidOutRowsChanged)
     // The viewport, in the slot's coordinates (the first row's top is 0).
     Q_PROPERTY(qreal viewTop READ viewTop WRITE setViewTop NOTIFY viewChanged)
     Q_PROPERTY(qreal viewHeight READ viewHeight WRITE setViewHeight NOTIFY viewChanged)
@@ -56,6 +58,7 @@ public:
     ~TranscriptRowStack() override;
 
     qreal firstRowY() const noexcept { return top_; }
+    int laidOutRows() const noexcept { return laidOut_; }
     qreal viewTop() const noexcept { return viewTop_; }
     void setViewTop(qreal y);
     qreal viewHeight() const noexcept { return viewHeight_; }
@@ -78,6 +81,7 @@ public:
 
 signals:
     void firstRowYChanged();
+    void laidOutRowsChanged();
     // Rows above the viewport's top row took other heights and moved it `dy` down the slot; a
     // view scrolling by as much keeps every row in view where the person saw it.
     void rowsAboveResized(qreal dy);
@@ -122,6 +126,7 @@ private:
     void makeAhead();
 
     qreal top_ = 0;
+    int laidOut_ = 0;
     qreal viewTop_ = 0;
     qreal viewHeight_ = 0;
     qreal cullMargin_ = 0;

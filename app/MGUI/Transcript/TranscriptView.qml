@@ -60,6 +60,7 @@ Item {
         canReply: transcriptView.canReply
         naturalHeight: entries.height + trailing.height
         rowsTop: stack.y + entries.y + rowsSlot.y
+        rowsLaidOut: rowStack.laidOutRows
         onScrollRequested: (rowId, anchor, offset) => transcriptView.scrollTo(rowId, anchor, offset)
         onOpenSubagentRequested: (subagentId) => tray.tray.open(subagentId)
     }

@@ -755,7 +755,14 @@ TEST_F(ThreadedRoad, NoFrameShowsAParkedRowInTheViewportAsEarlierPagesComeIn) {
     EXPECT_EQ(host_->sessions().at(chatId_).activity, mgkit::AgentActivity::Working) << "the turn ended before the page came in";
     // Once more from the end, as the jump to the latest row takes the reader there.
     ASSERT_TRUE(click("jump-to-latest"));
-    ASSERT_TRUE(spinUntil([&] { return model->isPinnedToBottom(); }));
+    ASSERT_TRUE(spinUntil([&] { return model->isPinnedToBottom(); })) << [&] {
+        const auto& s = model->scrollState();
+        return "at the bottom " + std::to_string(s.isAtBottom) + ", settling " + std::to_string(s.isSettling) + ", scrolling " +
+               std::to_string(s.isUserScrolling) + ", a page held " + std::to_string(s.earlierAnchorId.has_value()) +
+               ", a reveal settling " + std::to_string(s.isRevealSettling) + ", contentY " +
+               std::to_string(flick->property("contentY").toDouble()) + " of " + std::to_string(flick->property("contentHeight").toDouble()) +
+               ", moving " + std::to_string(flick->property("moving").toBool());
+    }();
     ASSERT_NO_FATAL_FAILURE(readBack(1, false, true));
     EXPECT_EQ(seen.seen(), "") << "while the chat streamed";
     EXPECT_GT(seen.frames(), 100);

@@ -73,6 +73,27 @@ private:
                           !flick_->property("dragging").toBool() && !model_->isPinnedToBottom();
         std::string blank, moved, hidden;
         std::map<QQuickItem*, Edges> seen;
+        // What took another height since the last frame, and where: a row moving at rest is
+        // told with the rows whose heights moved it.
+        std::string resized;
+        int resizedMore = 0;
+        std::map<QQuickItem*, double> heights;
+        for (auto* row : stack_->childItems()) {
+            const double h = row->height();
+            heights.emplace(row, h);
+            const auto was = lastHeights_.find(row);
+            if (was != lastHeights_.end() && std::abs(was->second - h) <= 0.5) continue;
+            if (resized.size() > 2000) {
+                ++resizedMore;
+                continue;
+            }
+            const double top = row->mapToItem(flick_, QPointF(0, 0)).y();
+            resized += " " + (row->objectName().isEmpty() ? std::string("a stand-in") : row->objectName().toStdString()) +
+                       (row->property("parked").toBool() ? " (parked)" : "") + " at " + std::to_string(int(top)) + " " +
+                       (was == lastHeights_.end() ? std::string("new") : std::to_string(int(was->second))) + " to " + std::to_string(int(h)) + ";";
+        }
+        lastHeights_ = std::move(heights);
+        if (resizedMore > 0) resized += " and " + std::to_string(resizedMore) + " more;";
         for (auto* row : stack_->childItems()) {
             if (row->height() <= 0) continue;
             const double top = row->mapToItem(flick_, QPointF(0, 0)).y();
@@ -88,7 +109,11 @@ private:
                                : !builtRow                                   ? "being built"
                                : row->property("natural").toDouble() <= 0    ? "without its content"
                                                                              : nullptr;
-            if (what) blank += std::string(" ") + what + " at " + std::to_string(int(top)) + " h " + std::to_string(int(row->height())) + ";";
+            if (what) blank += std::string(" ") + (builtRow ? row->objectName().toStdString() + " " : "") + what +
+                               (builtRow ? " (kept " + std::to_string(int(row->property("keptHeight").toDouble())) + ", held " +
+                                               std::to_string(int(row->property("heldHeight").toDouble())) + ", estimated " +
+                                               std::to_string(int(row->property("estimatedHeight").toDouble())) + ")"
+                                         : "") + " at " + std::to_string(int(top)) + " h " + std::to_string(int(row->height())) + ";";
             if (!builtRow) continue;
             // A row taking another height keeps one of its edges (the row over the viewport's top
             // grows upwards, the rows under it stay); a row moved has moved both.
@@ -112,7 +137,10 @@ private:
         lastRest_ = rest;
         if (!blank.empty() && blank_++ == 0) firstBlank_ = "frame " + std::to_string(frames_) + ":" + blank + where;
         if (!hidden.empty() && hidden_++ == 0) firstHidden_ = "frame " + std::to_string(frames_) + ":" + hidden + where;
-        if (!moved.empty() && moved_++ == 0) firstMoved_ = "frame " + std::to_string(frames_) + ":" + moved + where;
+        if (!moved.empty() && moved_++ == 0)
+            firstMoved_ = "frame " + std::to_string(frames_) + ":" + moved + where + "; rows that took other heights:" +
+                          resized + (lastResized_.empty() ? "" : "; the frame before:" + lastResized_.substr(0, 1000));
+        lastResized_ = std::move(resized);
     }
 
     QQuickItem* flick_;
@@ -128,6 +156,8 @@ private:
         double top, foot;
     };
     std::map<QQuickItem*, Edges> last_;
+    std::map<QQuickItem*, double> lastHeights_;
+    std::string lastResized_;
     bool lastRest_ = false;
     double lastContentY_ = 0, lastContentHeight_ = 0, lastFirstRowY_ = 0;
     int frames_ = 0, framesBefore_ = 0, blank_ = 0, moved_ = 0, hidden_ = 0, totalBlank_ = 0, totalMoved_ = 0;
