@@ -194,6 +194,10 @@ void TranscriptRowStack::updatePolish() {
         auto k = firstInView();
         if (k + 1 < rows_.size() && rows_[k]->y() < viewLo() && rows_[k + 1]->y() < viewHi()) ++k;
         while (k < rows_.size() && std::find(fresh_.begin(), fresh_.end(), rows_[k]) != fresh_.end()) ++k;
+        // A row of a page just come in, not yet at its own height, is not what the person reads.
+        auto m = k;
+        while (m < rows_.size() && rows_[m]->y() < viewHi() && rows_[m]->property("measured") == QVariant(false)) ++m;
+        if (m < rows_.size() && rows_[m]->y() < viewHi()) k = m;
         if (k < rows_.size()) kept_ = rows_[k];
     } else if (std::find(rows_.begin(), rows_.end(), anchor_.data()) != rows_.end()) {
         kept_ = anchor_;
