@@ -5,10 +5,12 @@
 // the tool rows up behind its rows, once; a click on a sub-agent's row opens it in the tray; a
 // short prompt's bubble is as tall as its lines, also when its journal came after the window.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -26,6 +28,7 @@
 #include "MGKit/Transcript/DurationText.hpp"
 #include "MGKit/Transcript/PromptCards.hpp"
 #include "MGKit/Transcript/ToolRowWarmUp.hpp"
+#include "MGKit/Transcript/TranscriptRowState.hpp"
 #include "MGUI/Transcript/TranscriptRowStack.hpp"
 #include "MGUI/Symbols/SymbolMap.hpp"
 #include "app_fixture.hpp"
@@ -1060,11 +1063,18 @@ TEST_F(TranscriptCardsTest, AFlingGoesOnIntoAnEarlierPageThatComesInAboveIt) {
     auto* seen = rowShownNear(stack, flick, 0);
     ASSERT_NE(seen, nullptr);
     double last = shownAt(seen, flick), maxStep = 0, beforePage = 0;
+    qint64 stepMs = 0;
+    QElapsedTimer step;
+    step.start();
     bool came = false;
     QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 2500));
     ASSERT_TRUE(mgkit::testing::spinUntil([&] {
         const double y = shownAt(seen, flick);
-        maxStep = std::max(maxStep, std::abs(y - last));
+        if (std::abs(y - last) > maxStep) {
+            maxStep = std::abs(y - last);
+            stepMs = step.elapsed();
+        }
+        step.restart();
         if (!came && model->count() > before) {
             came = true;
             beforePage = last;
@@ -1074,7 +1084,7 @@ TEST_F(TranscriptCardsTest, AFlingGoesOnIntoAnEarlierPageThatComesInAboveIt) {
     }, 20s));
     ASSERT_TRUE(came) << "no page came in during the fling";
     // A page is about thirty rows, thousands of pixels: a row jumping by it is not the fling.
-    EXPECT_LT(maxStep, 800) << "a row on screen jumped";
+    EXPECT_LT(maxStep, 800) << "a row on screen jumped, in " << stepMs << " ms";
     EXPECT_GT(last - beforePage, 300) << "the fling ended where the page came in";
     const double stopped = shownAt(seen, flick);
     mgkit::testing::spinFor(600ms);
@@ -1104,6 +1114,76 @@ TEST_F(TranscriptCardsTest, AFollowThatLeavesNoMotionEndsThePersonsScroll) {
         << "the model still counts the person as scrolling";
     model->jumpToLatest();
     EXPECT_TRUE(mgkit::testing::spinUntil([&] { return model->isPinnedToBottom(); }, 2s));
+}
+
+// Rows above taking their heights frame after frame while a slow fling dies away: each follow
+// aims the fling on at the speed it has. Aimed at a crawl, Qt's flick travels under a pixel and
+// never ends, and the view counted as moving for good with nothing moving.
+TEST_F(TranscriptCardsTest, AFlingDyingAwayWhileRowsAboveGrowComesToRest) {
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    auto [window, view, model, flick, stack] = shown;
+    flick->setProperty("contentY", 1500);
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling; }, 10s));
+    mgkit::testing::spinFor(300ms);
+    QObject following;
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &following, [&] {
+        if (++frames > 90 || !flick->property("flicking").toBool()) return;
+        QMetaObject::invokeMethod(view, "keepRowsInView", Q_ARG(QVariant, 1.0));
+    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 500));
+    ASSERT_TRUE(flick->property("flicking").toBool());
+    EXPECT_TRUE(mgkit::testing::spinUntil([&] { return !flick->property("moving").toBool(); }, 5s))
+        << "still flicking at " << flick->property("verticalVelocity").toDouble() << " px/s after " << frames << " frames";
+    EXPECT_TRUE(mgkit::testing::spinUntil([&] { return !model->scrollState().isUserScrolling; }, 2s));
+}
+
+// The model parks a row the viewport still meets (it judged from the place the view reported a
+// frame ago, before a fast scroll brought the row in): the row keeps its content in every frame
+// until it leaves the viewport, and is parked then.
+TEST_F(TranscriptCardsTest, ARowItsStateParksWhileInViewStaysWholeUntilItLeaves) {
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    auto [window, view, model, flick, stack] = shown;
+    flick->setProperty("contentY", 1500);
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling; }, 10s));
+    mgkit::testing::spinFor(300ms);
+    auto* row = rowShownNear(stack, flick, flick->height() / 2);
+    ASSERT_NE(row, nullptr);
+    const QString id = row->objectName();
+    auto* state = row->property("rowState").value<mgkit::TranscriptRowState*>();
+    ASSERT_NE(state, nullptr);
+    // Every frame, read as it is taken for drawing: the row at the viewport's middle has content.
+    std::atomic<int> frames{0}, blank{0};
+    QObject reading;
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, &reading, [&] {
+        ++frames;
+        for (auto* r : stack->childItems()) {
+            const double top = r->mapToItem(flick, QPointF(0, 0)).y();
+            if (r->isVisible() && top <= flick->height() / 2 && top + r->height() > flick->height() / 2 &&
+                (r->property("parked").toBool() || r->property("natural").toDouble() <= 0))
+                ++blank;
+        }
+    }, Qt::DirectConnection);
+    state->set(true, row->height(), -1, state->mediaReach());
+    EXPECT_GT(row->property("natural").toDouble(), 0) << "the row let its content go in view";
+    // At rest the window draws only when asked.
+    for (int i = 0; i < 5; ++i) {
+        const int from = frames;
+        window->update();
+        ASSERT_TRUE(mgkit::testing::spinUntil([&] { return frames > from; }, 5s));
+    }
+    EXPECT_EQ(blank, 0) << "frames drew the row in view blank";
+    // Scrolled away, it parks as its state says (unless the model, told the new place, keeps it).
+    flick->setProperty("contentY", 1500 + 3 * flick->height());
+    const auto built = [&] {
+        for (auto* r : stack->childItems())
+            if (r->objectName() == id) return true;
+        return false;
+    };
+    EXPECT_TRUE(mgkit::testing::spinUntil([&] { return !built() || !state->isParked(); }, 5s)) << "the row stayed built out of view";
+    QObject::disconnect(window, nullptr, &reading, nullptr);
 }
 
 } // namespace

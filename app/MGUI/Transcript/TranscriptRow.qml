@@ -14,7 +14,9 @@ Item {
     required property var details
     // Parking and the media reach come through this object, which notifies by itself.
     required property TranscriptRowState rowState
-    property bool isParked: rowState ? rowState.isParked : false
+    // A row made for the viewport keeps its content until the stack parks it as it leaves: its
+    // state parked it a frame early, while it was still in view.
+    property bool isParked: rowState ? rowState.isParked && !inView : false
     property real parkedHeight: rowState ? rowState.parkedHeight : 0
     property real heldHeight: rowState ? rowState.heldHeight : -1
     // How near the screen the row is: what its media may fetch (none, headers, files).

@@ -244,10 +244,12 @@ void TranscriptRowMaker::sweep() {
         const auto at = std::size_t(it - stack_.rows_.begin());
         if (!parked)
             unpark(at, item);
-        else if (!bare)
-            park(at, item, height);
-        else
+        else if (bare)
             item->setHeight(height);
+        else if (meetsViewport(item))
+            builtAhead_.insert(state);  // parked once it leaves the viewport
+        else
+            park(at, item, height);
     }
 }
 
@@ -412,16 +414,19 @@ bool TranscriptRowMaker::makeNow(std::size_t at) {
     return changed;
 }
 
+bool TranscriptRowMaker::meetsViewport(const QQuickItem* item) const {
+    return item->y() + item->height() > stack_.viewLo() && item->y() < stack_.viewHi();
+}
+
 void TranscriptRowMaker::parkLeftBehind() {
     if (builtAhead_.isEmpty()) return;
-    const qreal lo = stack_.viewLo(), hi = stack_.viewHi();
     for (auto it = builtAhead_.begin(); it != builtAhead_.end();) {
         auto* state = *it;
         QQuickItem* item = itemOf_.value(state);
         const auto at = item ? std::find(stack_.rows_.begin(), stack_.rows_.end(), item) : stack_.rows_.end();
         if (at == stack_.rows_.end() || !state->isParked() || parked_.contains(item)) {
             it = builtAhead_.erase(it);
-        } else if (item->y() + item->height() <= lo || item->y() >= hi) {
+        } else if (!meetsViewport(item)) {
             park(std::size_t(at - stack_.rows_.begin()), item, state->parkedHeight());
             it = builtAhead_.erase(it);
         } else {

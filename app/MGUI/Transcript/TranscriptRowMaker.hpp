@@ -73,6 +73,7 @@ public:
 
 private:
     class Incubator;
+    bool meetsViewport(const QQuickItem* item) const;
     struct Role {
         int role;
         QByteArray name;

@@ -118,11 +118,15 @@ Item {
     property bool reaiming: false
     property real aimedVelocity: 0
     property real followLeft: 0
+    // Slower than this a motion has ended: a flick aimed at under a pixel's travel never ends in
+    // Qt, the view counted as moving for good with nothing moving.
+    readonly property real slowestAim: 75
     function keepRowsInView(dy) {
         if (chatModel.isPinnedToBottom) return;
         // Aimed again already in this frame, Qt reads the new motion's speed as 0 until it has
         // moved once: the speed it was aimed at goes on.
-        const velocity = !flick.flicking ? 0 : flick.verticalVelocity !== 0 ? flick.verticalVelocity : aimedVelocity;
+        const speed = !flick.flicking ? 0 : flick.verticalVelocity !== 0 ? flick.verticalVelocity : aimedVelocity;
+        const velocity = Math.abs(speed) < slowestAim ? 0 : speed;
         reaiming = velocity !== 0;
         aimedVelocity = velocity;
         const to = Math.max(0, flick.contentY + dy + followLeft);
