@@ -77,6 +77,8 @@ protected:
         mgui::TranscriptRowStack* stack = nullptr;
     };
     void openLongChat(Shown& out);
+    // The long chat shown, the view at rest at `contentY`.
+    void openLongChatAt(Shown& out, double contentY);
     std::unique_ptr<QQmlApplicationEngine> engine_;
 };
 
@@ -812,6 +814,13 @@ void TranscriptCardsTest::openLongChat(Shown& out) {
     ASSERT_TRUE(mgkit::testing::spinUntil([&] { return out.model->count() > 0 && !out.model->scrollState().isSettling; }, 10s));
 }
 
+void TranscriptCardsTest::openLongChatAt(Shown& out, double contentY) {
+    ASSERT_NO_FATAL_FAILURE(openLongChat(out));
+    out.flick->setProperty("contentY", contentY);
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return !out.model->scrollState().isSettling; }, 10s));
+    mgkit::testing::spinFor(300ms);
+}
+
 // Scrolled to the top, an earlier page goes in above the first row without its rows being built
 // in that frame: they stand at the mean height of the rows of their kind and are made and built
 // over the next frames, while the row that was first stays where it was on screen.
@@ -1053,11 +1062,8 @@ TEST_F(TranscriptCardsTest, RowsInViewStayPutAsAnEarlierPageComesInAndTheRowsAbo
 // the rows on screen moving only as the fling moves them; once it stops they stand still.
 TEST_F(TranscriptCardsTest, AFlingGoesOnIntoAnEarlierPageThatComesInAboveIt) {
     Shown shown;
-    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    ASSERT_NO_FATAL_FAILURE(openLongChatAt(shown, 1700));
     auto [window, view, model, flick, stack] = shown;
-    flick->setProperty("contentY", 1700);
-    mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling; }, 10s);
-    mgkit::testing::spinFor(300ms);
     const int before = model->count();
     ASSERT_EQ(before, 30);
     auto* seen = rowShownNear(stack, flick, 0);
@@ -1097,11 +1103,8 @@ TEST_F(TranscriptCardsTest, AFlingGoesOnIntoAnEarlierPageThatComesInAboveIt) {
 // nothing pinned the view to the end after that, a jump to the latest row neither.
 TEST_F(TranscriptCardsTest, AFollowThatLeavesNoMotionEndsThePersonsScroll) {
     Shown shown;
-    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    ASSERT_NO_FATAL_FAILURE(openLongChatAt(shown, 1500));
     auto [window, view, model, flick, stack] = shown;
-    flick->setProperty("contentY", 1500);
-    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling; }, 10s));
-    mgkit::testing::spinFor(300ms);
     QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 2000));
     ASSERT_TRUE(mgkit::testing::spinUntil([&] { return flick->property("verticalVelocity").toDouble() != 0; }, 5s));
     ASSERT_TRUE(model->scrollState().isUserScrolling);
@@ -1121,11 +1124,8 @@ TEST_F(TranscriptCardsTest, AFollowThatLeavesNoMotionEndsThePersonsScroll) {
 // never ends, and the view counted as moving for good with nothing moving.
 TEST_F(TranscriptCardsTest, AFlingDyingAwayWhileRowsAboveGrowComesToRest) {
     Shown shown;
-    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    ASSERT_NO_FATAL_FAILURE(openLongChatAt(shown, 1500));
     auto [window, view, model, flick, stack] = shown;
-    flick->setProperty("contentY", 1500);
-    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling; }, 10s));
-    mgkit::testing::spinFor(300ms);
     QObject following;
     int frames = 0;
     QObject::connect(window, &QQuickWindow::frameSwapped, &following, [&] {
@@ -1144,11 +1144,8 @@ TEST_F(TranscriptCardsTest, AFlingDyingAwayWhileRowsAboveGrowComesToRest) {
 // until it leaves the viewport, and is parked then.
 TEST_F(TranscriptCardsTest, ARowItsStateParksWhileInViewStaysWholeUntilItLeaves) {
     Shown shown;
-    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    ASSERT_NO_FATAL_FAILURE(openLongChatAt(shown, 1500));
     auto [window, view, model, flick, stack] = shown;
-    flick->setProperty("contentY", 1500);
-    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling; }, 10s));
-    mgkit::testing::spinFor(300ms);
     auto* row = rowShownNear(stack, flick, flick->height() / 2);
     ASSERT_NE(row, nullptr);
     const QString id = row->objectName();
