@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -1066,32 +1067,43 @@ TEST_F(TranscriptCardsTest, AFlingGoesOnIntoAnEarlierPageThatComesInAboveIt) {
     auto [window, view, model, flick, stack] = shown;
     const int before = model->count();
     ASSERT_EQ(before, 30);
-    auto* seen = rowShownNear(stack, flick, 0);
+    // The row followed is one on screen: once the fling has taken it out of the viewport (where
+    // it may be parked, let go of by the stack), another is.
+    QPointer<QQuickItem> seen = rowShownNear(stack, flick, 0);
     ASSERT_NE(seen, nullptr);
-    double last = shownAt(seen, flick), maxStep = 0, beforePage = 0;
+    const auto inStack = [&] { return seen && seen->parentItem() == stack; };
+    double last = shownAt(seen, flick), travel = 0, maxStep = 0, beforePage = 0;
     qint64 stepMs = 0;
     QElapsedTimer step;
     step.start();
     bool came = false;
     QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 2500));
     ASSERT_TRUE(mgkit::testing::spinUntil([&] {
-        const double y = shownAt(seen, flick);
-        if (std::abs(y - last) > maxStep) {
-            maxStep = std::abs(y - last);
-            stepMs = step.elapsed();
+        if (inStack()) {
+            const double y = shownAt(seen, flick);
+            if (std::abs(y - last) > maxStep) {
+                maxStep = std::abs(y - last);
+                stepMs = step.elapsed();
+            }
+            travel += y - last;
+            last = y;
         }
         step.restart();
+        if (!inStack() || last + seen->height() <= 0 || last >= flick->height()) {
+            seen = rowShownNear(stack, flick, flick->height() / 2);
+            if (seen) last = shownAt(seen, flick);
+        }
         if (!came && model->count() > before) {
             came = true;
-            beforePage = last;
+            beforePage = travel;
         }
-        last = y;
         return !flick->property("moving").toBool();
     }, 20s));
     ASSERT_TRUE(came) << "no page came in during the fling";
     // A page is about thirty rows, thousands of pixels: a row jumping by it is not the fling.
     EXPECT_LT(maxStep, 800) << "a row on screen jumped, in " << stepMs << " ms";
-    EXPECT_GT(last - beforePage, 300) << "the fling ended where the page came in";
+    EXPECT_GT(travel - beforePage, 300) << "the fling ended where the page came in";
+    ASSERT_TRUE(inStack());
     const double stopped = shownAt(seen, flick);
     mgkit::testing::spinFor(600ms);
     EXPECT_NEAR(shownAt(seen, flick), stopped, 1) << "the rows moved once the fling stopped";
