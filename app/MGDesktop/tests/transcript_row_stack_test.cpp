@@ -546,6 +546,12 @@ public:
     }
     mgkit::TranscriptRowState* state(int row) { return rows_[std::size_t(row)].state; }
     void changeAll() { emit dataChanged(index(0), index(rowCount() - 1), {}); }
+    // An earlier page of `n` rows above the first.
+    void addPage(int n) {
+        beginInsertRows({}, 0, n - 1);
+        for (int i = n; i-- > 0;) rows_.insert(rows_.begin(), {QStringLiteral("p%1").arg(i), 100, new mgkit::TranscriptRowState(this)});
+        endInsertRows();
+    }
 
 private:
     struct Row {
@@ -635,6 +641,52 @@ TEST(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainA
     ASSERT_NE(itemAt(2), nullptr);
     EXPECT_EQ(itemAt(2)->objectName(), QString()) << "parked again out of view";
     EXPECT_DOUBLE_EQ(itemAt(2)->height(), 100);
+}
+
+// A row its state parked is built while the viewport meets it; an earlier page then comes in
+// above, and the frame shows the rows it showed (the view follows only after the page is laid
+// out). The row is in that viewport and stays built: judged by the viewport it is made for
+// it, and parked as outside the one the page's layout has moved, it was made and parked again
+// in every pass of one polish, without end.
+TEST(TranscriptRowStackParking, ARowBuiltInViewWhileItsStateIsParkedIsNotMadeAgainAndAgainAsAPageComesInAbove) {
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    ParkedRows rows(12);
+    engine.setInitialProperties({{"rows", QVariant::fromValue(static_cast<QObject*>(&rows))}});
+    engine.loadData(R"(
+        import QtQuick
+        import MossyGecko.UI
+        Window { width: 400; height: 300; visible: true
+            required property var rows
+            property alias stack: rowStack
+            TranscriptRowStack { id: rowStack; y: -firstRowY; width: 300
+                viewTop: 700; viewHeight: 300; cullMargin: 300
+                model: rows; estimateRole: "e"; stateRole: "rowState"
+                delegate: Rectangle { required property string name; required property real h
+                    required property TranscriptRowState rowState
+                    required property real e
+                    property real keptHeight: -1
+                    objectName: name; width: 300; height: h } } })");
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    ASSERT_NE(window, nullptr);
+    auto* stack = window->property("stack").value<QQuickItem*>();
+    auto row = [&](const QString& name) { return qobject_cast<QQuickItem*>(findItemNamed(stack, name)); };
+    ASSERT_TRUE(spinUntil([&] { return stack->implicitHeight() == 1200; }, std::chrono::seconds(5)));
+    rows.state(8)->set(true, 100, -1, 0);
+    mgkit::testing::spinFor(std::chrono::milliseconds(100));
+    ASSERT_NE(row("r8"), nullptr) << "a row in view is built whatever its state says";
+    // The rows that come and go counted; past many, the viewport moves, which ends the page's
+    // hold and with it such a loop.
+    int changes = 0;
+    QObject counting;
+    QObject::connect(stack, &QQuickItem::childrenChanged, &counting, [&] {
+        if (++changes == 500) stack->setProperty("viewTop", 701);
+    });
+    // Polished by the window, which polishes again what a polish asks for.
+    rows.addPage(6);
+    mgkit::testing::spinFor(std::chrono::milliseconds(300));
+    EXPECT_LT(changes, 100) << "the row was made and parked again without end as the page came in";
 }
 
 } // namespace

@@ -415,7 +415,8 @@ bool TranscriptRowMaker::makeNow(std::size_t at) {
 }
 
 bool TranscriptRowMaker::meetsViewport(const QQuickItem* item) const {
-    return item->y() + item->height() > stack_.viewLo() && item->y() < stack_.viewHi();
+    const qreal lo = stack_.shownLo();
+    return item->y() + item->height() > lo && item->y() < lo + stack_.viewHeight_;
 }
 
 void TranscriptRowMaker::parkLeftBehind() {

@@ -204,20 +204,19 @@ void TranscriptRowStack::updatePolish() {
     }
     const qreal keptAt = kept_ ? kept_->y() - viewLo() : 0;
     layOut();
-    const auto seen = [&] { return held_ ? heldAt_ : viewLo(); };
     // Every row the viewport meets is drawn whole in this frame: one still being built is made
     // now, and laid out with what it moves, until the rows in the viewport are all made. Left to
     // the incubator, the viewport stood blank while a page scrolled in faster than it was built.
     // The row kept in place is the one the last frame showed at the viewport's top, so the rows
     // the person saw stay where they were.
-    for (std::size_t pass = 0; pass <= rows_.size() && makeInView(seen()); ++pass) layOut();
+    for (std::size_t pass = 0; pass <= rows_.size() && makeInView(shownLo()); ++pass) layOut();
     maker_->parkLeftBehind();
     // Next time the row at the viewport's top stays put: what changes above it moves only the
     // rows above, what changes below only the rows below.
     anchor_ = nullptr;
     anchorAt_ = -1;
     if (!rows_.empty()) {
-        const qreal at = seen();
+        const qreal at = shownLo();
         auto it = std::upper_bound(rows_.begin(), rows_.end(), at, [](qreal y, const QQuickItem* r) { return y < r->y(); });
         if (it != rows_.begin()) --it;
         anchor_ = *it;
