@@ -705,7 +705,7 @@ private:
 TEST_F(ThreadedRoad, NoFrameShowsAParkedRowInTheViewportAsEarlierPagesComeIn) {
     // Pages to spare: the steps after a page count in tries, and a loaded machine's slow tries
     // let the next page come in among them.
-    auto* model = openLongChat(90, 2);
+    auto* model = openLongChat(150, 2);
     ASSERT_NE(model, nullptr);
     auto* flick = shown("chat-transcript");
     ASSERT_NE(flick, nullptr);
