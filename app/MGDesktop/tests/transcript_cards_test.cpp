@@ -995,15 +995,21 @@ TEST_F(TranscriptCardsTest, AWheelJustAfterAnEarlierPageCameInScrollsAndStays) {
     // at the top of what it laid out, where a wheel turned up has nothing to scroll.
     ASSERT_TRUE(mgkit::testing::spinUntil([&] { return contentY() > 0; }, 10s)) << "the view did not follow the page";
     // The row that was first, held where it stood while the page's rows are built above it.
-    auto* row = qobject_cast<QQuickItem*>(find("transcript-row-" + QString::fromStdString(*model->scrollState().earlierAnchorId)));
+    // Where it was last seen: a wheel's motion that keeps its speed may take it far below the
+    // viewport, where parking lets it go.
+    QPointer<QQuickItem> row = qobject_cast<QQuickItem*>(find("transcript-row-" + QString::fromStdString(*model->scrollState().earlierAnchorId)));
     ASSERT_NE(row, nullptr);
-    const auto rowY = [&] { return row->mapToItem(flick, QPointF(0, 0)).y(); };
+    double lastY = row->mapToItem(flick, QPointF(0, 0)).y();
+    const auto rowY = [&] {
+        if (row && row->parentItem()) lastY = row->mapToItem(flick, QPointF(0, 0)).y();
+        return lastY;
+    };
     const double stood = rowY();
     qint64 stamp = 1000;
     for (int i = 0; i < 4; ++i) wheelNotch(window, flick, 120, stamp += 16);
     // The wheel's motion, the page's rows built, the hold's time out: then it stands.
-    mgkit::testing::spinUntil([&] { return !flick->property("moving").toBool() && !model->scrollState().isSettling; }, 10s);
-    mgkit::testing::spinUntil([&] { return !model->scrollState().earlierAnchorId && !flick->property("moving").toBool(); }, 10s);
+    mgkit::testing::spinUntil([&] { rowY(); return !flick->property("moving").toBool() && !model->scrollState().isSettling; }, 10s);
+    mgkit::testing::spinUntil([&] { rowY(); return !model->scrollState().earlierAnchorId && !flick->property("moving").toBool(); }, 10s);
     // Scrolled up: the row went down the screen with the rows above it.
     EXPECT_GT(rowY(), stood + 150) << "the wheel's scroll was undone: the row stood at " << stood << ", contentY " << contentY();
 }
