@@ -562,36 +562,46 @@ private:
     std::vector<Row> rows_;
 };
 
-TEST(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainAtItWhenItUnparks) {
-    QQmlApplicationEngine engine;
-    prepareEngine(engine);
-    ParkedRows rows(12);
-    engine.setInitialProperties({{"rows", QVariant::fromValue(static_cast<QObject*>(&rows))}});
-    engine.loadData(R"(
-        import QtQuick
-        import MossyGecko.UI
-        Window { width: 400; height: 300; visible: true
-            required property var rows
-            property alias stack: rowStack
-            TranscriptRowStack { id: rowStack; y: -firstRowY; width: 300
-                viewTop: 700; viewHeight: 300; cullMargin: 300
-                model: rows; estimateRole: "e"; stateRole: "rowState"
-                delegate: Rectangle { required property string name; required property real h
-                    required property TranscriptRowState rowState
-                    required property real e
-                    property real keptHeight: -1
-                    objectName: name; width: 300; height: h } } })");
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    ASSERT_NE(window, nullptr);
-    auto* stack = window->property("stack").value<QQuickItem*>();
-    auto row = [&](const QString& name) { return qobject_cast<QQuickItem*>(findItemNamed(stack, name)); };
+// Twelve rows of 100 with parking states, the viewport on rows 7 to 9.
+class TranscriptRowStackParking : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prepareEngine(engine_);
+        engine_.setInitialProperties({{"rows", QVariant::fromValue(static_cast<QObject*>(&rows))}});
+        engine_.loadData(R"(
+            import QtQuick
+            import MossyGecko.UI
+            Window { width: 400; height: 300; visible: true
+                required property var rows
+                property alias stack: rowStack
+                TranscriptRowStack { id: rowStack; y: -firstRowY; width: 300
+                    viewTop: 700; viewHeight: 300; cullMargin: 300
+                    model: rows; estimateRole: "e"; stateRole: "rowState"
+                    delegate: Rectangle { required property string name; required property real h
+                        required property TranscriptRowState rowState
+                        required property real e
+                        property real keptHeight: -1
+                        objectName: name; width: 300; height: h } } })");
+        ASSERT_FALSE(engine_.rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
+        ASSERT_NE(window, nullptr);
+        stack = window->property("stack").value<QQuickItem*>();
+        ASSERT_TRUE(spinUntil([&] { return stack->implicitHeight() == 1200; }, std::chrono::seconds(5)));
+    }
+    QQuickItem* row(const QString& name) const { return qobject_cast<QQuickItem*>(findItemNamed(stack, name)); }
+
+    QQmlApplicationEngine engine_;
+    ParkedRows rows{12};
+    QQuickWindow* window = nullptr;
+    QQuickItem* stack = nullptr;
+};
+
+TEST_F(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainAtItWhenItUnparks) {
     auto itemAt = [&](int i) {
         QQuickItem* item = nullptr;
         QMetaObject::invokeMethod(stack, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
         return item;
     };
-    ASSERT_TRUE(spinUntil([&] { return stack->implicitHeight() == 1200; }, std::chrono::seconds(5)));
 
     // Rows 2 to 5 parked, two of them at other heights than they were built at.
     for (int i = 2; i <= 5; ++i) rows.state(i)->set(true, i == 3 ? 150 : 100, -1, 0);
@@ -648,31 +658,7 @@ TEST(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainA
 // out). The row is in that viewport and stays built: judged by the viewport it is made for
 // it, and parked as outside the one the page's layout has moved, it was made and parked again
 // in every pass of one polish, without end.
-TEST(TranscriptRowStackParking, ARowBuiltInViewWhileItsStateIsParkedIsNotMadeAgainAndAgainAsAPageComesInAbove) {
-    QQmlApplicationEngine engine;
-    prepareEngine(engine);
-    ParkedRows rows(12);
-    engine.setInitialProperties({{"rows", QVariant::fromValue(static_cast<QObject*>(&rows))}});
-    engine.loadData(R"(
-        import QtQuick
-        import MossyGecko.UI
-        Window { width: 400; height: 300; visible: true
-            required property var rows
-            property alias stack: rowStack
-            TranscriptRowStack { id: rowStack; y: -firstRowY; width: 300
-                viewTop: 700; viewHeight: 300; cullMargin: 300
-                model: rows; estimateRole: "e"; stateRole: "rowState"
-                delegate: Rectangle { required property string name; required property real h
-                    required property TranscriptRowState rowState
-                    required property real e
-                    property real keptHeight: -1
-                    objectName: name; width: 300; height: h } } })");
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    ASSERT_NE(window, nullptr);
-    auto* stack = window->property("stack").value<QQuickItem*>();
-    auto row = [&](const QString& name) { return qobject_cast<QQuickItem*>(findItemNamed(stack, name)); };
-    ASSERT_TRUE(spinUntil([&] { return stack->implicitHeight() == 1200; }, std::chrono::seconds(5)));
+TEST_F(TranscriptRowStackParking, ARowBuiltInViewWhileItsStateIsParkedIsNotMadeAgainAndAgainAsAPageComesInAbove) {
     rows.state(8)->set(true, 100, -1, 0);
     mgkit::testing::spinFor(std::chrono::milliseconds(100));
     ASSERT_NE(row("r8"), nullptr) << "a row in view is built whatever its state says";
