@@ -568,7 +568,7 @@ protected:
     void SetUp() override {
         prepareEngine(engine_);
         engine_.setInitialProperties({{"rows", QVariant::fromValue(static_cast<QObject*>(&rows))}});
-        engine_.loadData(R"(
+        engine_.loadData(QByteArray(R"(
             import QtQuick
             import MossyGecko.UI
             Window { width: 400; height: 300; visible: true
@@ -581,7 +581,7 @@ protected:
                         required property TranscriptRowState rowState
                         required property real e
                         property real keptHeight: -1
-                        objectName: name; width: 300; height: h } } })");
+                        objectName: name; width: 300; )") + rowBody() + " } } }");
         ASSERT_FALSE(engine_.rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
         ASSERT_NE(window, nullptr);
@@ -589,6 +589,8 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return stack->implicitHeight() == 1200; }, std::chrono::seconds(5)));
     }
     QQuickItem* row(const QString& name) const { return qobject_cast<QQuickItem*>(findItemNamed(stack, name)); }
+    // The rest of a row: its height.
+    virtual QByteArray rowBody() const { return "height: h"; }
 
     QQmlApplicationEngine engine_;
     ParkedRows rows{12};
@@ -639,7 +641,7 @@ TEST_F(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgai
 
     // The viewport reaches a row still parked (the view's parking hears of a scroll after its
     // frame): built in the polish of the frame that shows it, at its parked height, and parked
-    // again once the viewport leaves it while its state still says parked.
+    // again once the viewport leaves it while its state still says parked (after that frame).
     stack->setProperty("viewTop", 100);
     stack->ensurePolished();
     ASSERT_NE(row("r2"), nullptr) << "a parked row in view is built before its frame";
@@ -647,9 +649,8 @@ TEST_F(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgai
     EXPECT_DOUBLE_EQ(row("r2")->property("keptHeight").toDouble(), 100);
     EXPECT_EQ(itemAt(4)->objectName(), QString()) << "a parked row out of view stays parked";
     stack->setProperty("viewTop", 700);
-    stack->ensurePolished();
-    ASSERT_NE(itemAt(2), nullptr);
-    EXPECT_EQ(itemAt(2)->objectName(), QString()) << "parked again out of view";
+    ASSERT_TRUE(spinUntil([&] { return itemAt(2) && itemAt(2)->objectName().isEmpty(); }, std::chrono::seconds(5)))
+        << "parked again out of view";
     EXPECT_DOUBLE_EQ(itemAt(2)->height(), 100);
 }
 
@@ -673,6 +674,39 @@ TEST_F(TranscriptRowStackParking, ARowBuiltInViewWhileItsStateIsParkedIsNotMadeA
     rows.addPage(6);
     mgkit::testing::spinFor(std::chrono::milliseconds(300));
     EXPECT_LT(changes, 100) << "the row was made and parked again without end as the page came in";
+}
+
+// Rows whose content, made once the stack tells them they are in view, lays itself out at its
+// own polish, after the stack's, as a row's Column does: until then the row has no height.
+class TranscriptRowStackParkingLaidOutLater : public TranscriptRowStackParking {
+protected:
+    QByteArray rowBody() const override {
+        return "property bool inView: false; height: inView ? content.height : h\n"
+               "Column { id: content; Rectangle { width: 300; height: h; visible: inView } }";
+    }
+};
+
+// The viewport jumps onto rows parked far from it (the view's parking hears of the scroll after
+// its frame). Made for the frame, each stands without its height until its content is laid out:
+// judged by then, they were out of the viewport and parked, back at their height in it, made
+// again, without end; the window never drew again.
+TEST_F(TranscriptRowStackParkingLaidOutLater, RowsMadeFromParkingForTheViewportStayForTheFrameWhileTheirContentIsLaidOut) {
+    stack->setProperty("viewTop", 0);
+    for (int i = 8; i < 12; ++i) rows.state(i)->set(true, 100, -1, 0);
+    ASSERT_TRUE(spinUntil([&] { return !row("r8") && !row("r11"); }, std::chrono::seconds(5)));
+    int changes = 0;
+    QObject counting;
+    QObject::connect(stack, &QQuickItem::childrenChanged, &counting, [&] {
+        if (++changes == 500) stack->setProperty("viewTop", 0);
+    });
+    stack->setProperty("viewTop", 900);
+    mgkit::testing::spinFor(std::chrono::milliseconds(300));
+    EXPECT_LT(changes, 100) << "the rows were made and parked again without end";
+    for (const char* name : {"r9", "r10", "r11"}) {
+        ASSERT_NE(row(name), nullptr) << name << " in view is built";
+        EXPECT_DOUBLE_EQ(row(name)->height(), 100) << name;
+    }
+    EXPECT_DOUBLE_EQ(stack->implicitHeight(), 1200);
 }
 
 } // namespace

@@ -125,6 +125,7 @@ void TranscriptRowMaker::clear() {
     itemOf_.clear();
     touched_.clear();
     builtAhead_.clear();
+    madeForFrame_.clear();
     for (auto& c : watched_) QObject::disconnect(c);
     watched_.clear();
     auto rows = stack_.rows_;
@@ -398,7 +399,10 @@ bool TranscriptRowMaker::makeNow(std::size_t at) {
     if (QQuickItem* bare = stack_.rows_[at]; parked_.contains(bare)) {
         auto* state = states_.value(bare);
         unpark(at, bare);
-        if (state && state->isParked()) builtAhead_.insert(state);
+        if (state && state->isParked()) {
+            builtAhead_.insert(state);
+            madeForFrame_.insert(state);
+        }
         changed = true;
     }
     QQuickItem* item = stack_.rows_[at];
@@ -427,13 +431,19 @@ void TranscriptRowMaker::parkLeftBehind() {
         const auto at = item ? std::find(stack_.rows_.begin(), stack_.rows_.end(), item) : stack_.rows_.end();
         if (at == stack_.rows_.end() || !state->isParked() || parked_.contains(item)) {
             it = builtAhead_.erase(it);
-        } else if (!meetsViewport(item)) {
+        } else if (!madeForFrame_.contains(state) && !meetsViewport(item)) {
             park(std::size_t(at - stack_.rows_.begin()), item, state->parkedHeight());
             it = builtAhead_.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+bool TranscriptRowMaker::frameShown() {
+    if (madeForFrame_.isEmpty()) return false;
+    madeForFrame_.clear();
+    return !builtAhead_.isEmpty();
 }
 
 bool TranscriptRowMaker::makeAhead(std::size_t at) {
@@ -509,6 +519,7 @@ void TranscriptRowMaker::removing(int first, int last) {
             itemOf_.remove(state);
             touched_.remove(state);
             builtAhead_.remove(state);
+            madeForFrame_.remove(state);
             unwatch(state);
         }
         if (auto* incubator = pending_.take(row)) {

@@ -245,8 +245,9 @@ void TranscriptRowStack::aheadAfterFrame() {
 // twice their time. A row made here also makes its content at once, as one in the viewport does.
 void TranscriptRowStack::makeAhead() {
     aheadQueued_ = false;
-    // A view that did not hold by the end of the frame stands where it is told.
-    if (std::exchange(held_, false)) polish();
+    // A view that did not hold by the end of the frame stands where it is told; rows made for
+    // the frame are judged now.
+    if (std::exchange(held_, false) | maker_->frameShown()) polish();
     if (viewHeight_ <= 0 || rows_.empty()) return;
     QElapsedTimer spent;
     spent.start();
