@@ -5,11 +5,14 @@
 // the tool rows up behind its rows, once; a click on a sub-agent's row opens it in the tray; a
 // short prompt's bubble is as tall as its lines, also when its journal came after the window.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -26,6 +29,7 @@
 #include "MGKit/Transcript/DurationText.hpp"
 #include "MGKit/Transcript/PromptCards.hpp"
 #include "MGKit/Transcript/ToolRowWarmUp.hpp"
+#include "MGKit/Transcript/TranscriptRowState.hpp"
 #include "MGUI/Transcript/TranscriptRowStack.hpp"
 #include "MGUI/Symbols/SymbolMap.hpp"
 #include "app_fixture.hpp"
@@ -74,6 +78,8 @@ protected:
         mgui::TranscriptRowStack* stack = nullptr;
     };
     void openLongChat(Shown& out);
+    // The long chat shown, the view at rest at `contentY`.
+    void openLongChatAt(Shown& out, double contentY);
     std::unique_ptr<QQmlApplicationEngine> engine_;
 };
 
@@ -809,6 +815,13 @@ void TranscriptCardsTest::openLongChat(Shown& out) {
     ASSERT_TRUE(mgkit::testing::spinUntil([&] { return out.model->count() > 0 && !out.model->scrollState().isSettling; }, 10s));
 }
 
+void TranscriptCardsTest::openLongChatAt(Shown& out, double contentY) {
+    ASSERT_NO_FATAL_FAILURE(openLongChat(out));
+    out.flick->setProperty("contentY", contentY);
+    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return !out.model->scrollState().isSettling; }, 10s));
+    mgkit::testing::spinFor(300ms);
+}
+
 // Scrolled to the top, an earlier page goes in above the first row without its rows being built
 // in that frame: they stand at the mean height of the rows of their kind and are made and built
 // over the next frames, while the row that was first stays where it was on screen.
@@ -982,15 +995,21 @@ TEST_F(TranscriptCardsTest, AWheelJustAfterAnEarlierPageCameInScrollsAndStays) {
     // at the top of what it laid out, where a wheel turned up has nothing to scroll.
     ASSERT_TRUE(mgkit::testing::spinUntil([&] { return contentY() > 0; }, 10s)) << "the view did not follow the page";
     // The row that was first, held where it stood while the page's rows are built above it.
-    auto* row = qobject_cast<QQuickItem*>(find("transcript-row-" + QString::fromStdString(*model->scrollState().earlierAnchorId)));
+    // Where it was last seen: a wheel's motion that keeps its speed may take it far below the
+    // viewport, where parking lets it go.
+    QPointer<QQuickItem> row = qobject_cast<QQuickItem*>(find("transcript-row-" + QString::fromStdString(*model->scrollState().earlierAnchorId)));
     ASSERT_NE(row, nullptr);
-    const auto rowY = [&] { return row->mapToItem(flick, QPointF(0, 0)).y(); };
+    double lastY = row->mapToItem(flick, QPointF(0, 0)).y();
+    const auto rowY = [&] {
+        if (row && row->parentItem()) lastY = row->mapToItem(flick, QPointF(0, 0)).y();
+        return lastY;
+    };
     const double stood = rowY();
     qint64 stamp = 1000;
     for (int i = 0; i < 4; ++i) wheelNotch(window, flick, 120, stamp += 16);
     // The wheel's motion, the page's rows built, the hold's time out: then it stands.
-    mgkit::testing::spinUntil([&] { return !flick->property("moving").toBool() && !model->scrollState().isSettling; }, 10s);
-    mgkit::testing::spinUntil([&] { return !model->scrollState().earlierAnchorId && !flick->property("moving").toBool(); }, 10s);
+    mgkit::testing::spinUntil([&] { rowY(); return !flick->property("moving").toBool() && !model->scrollState().isSettling; }, 10s);
+    mgkit::testing::spinUntil([&] { rowY(); return !model->scrollState().earlierAnchorId && !flick->property("moving").toBool(); }, 10s);
     // Scrolled up: the row went down the screen with the rows above it.
     EXPECT_GT(rowY(), stood + 150) << "the wheel's scroll was undone: the row stood at " << stood << ", contentY " << contentY();
 }
@@ -1050,32 +1069,47 @@ TEST_F(TranscriptCardsTest, RowsInViewStayPutAsAnEarlierPageComesInAndTheRowsAbo
 // the rows on screen moving only as the fling moves them; once it stops they stand still.
 TEST_F(TranscriptCardsTest, AFlingGoesOnIntoAnEarlierPageThatComesInAboveIt) {
     Shown shown;
-    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    ASSERT_NO_FATAL_FAILURE(openLongChatAt(shown, 1700));
     auto [window, view, model, flick, stack] = shown;
-    flick->setProperty("contentY", 1700);
-    mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling; }, 10s);
-    mgkit::testing::spinFor(300ms);
     const int before = model->count();
     ASSERT_EQ(before, 30);
-    auto* seen = rowShownNear(stack, flick, 0);
+    // The row followed is one on screen: once the fling has taken it out of the viewport (where
+    // it may be parked, let go of by the stack), another is.
+    QPointer<QQuickItem> seen = rowShownNear(stack, flick, 0);
     ASSERT_NE(seen, nullptr);
-    double last = shownAt(seen, flick), maxStep = 0, beforePage = 0;
+    const auto inStack = [&] { return seen && seen->parentItem() == stack; };
+    double last = shownAt(seen, flick), travel = 0, maxStep = 0, beforePage = 0;
+    qint64 stepMs = 0;
+    QElapsedTimer step;
+    step.start();
     bool came = false;
     QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 2500));
     ASSERT_TRUE(mgkit::testing::spinUntil([&] {
-        const double y = shownAt(seen, flick);
-        maxStep = std::max(maxStep, std::abs(y - last));
+        if (inStack()) {
+            const double y = shownAt(seen, flick);
+            if (std::abs(y - last) > maxStep) {
+                maxStep = std::abs(y - last);
+                stepMs = step.elapsed();
+            }
+            travel += y - last;
+            last = y;
+        }
+        step.restart();
+        if (!inStack() || last + seen->height() <= 0 || last >= flick->height()) {
+            seen = rowShownNear(stack, flick, flick->height() / 2);
+            if (seen) last = shownAt(seen, flick);
+        }
         if (!came && model->count() > before) {
             came = true;
-            beforePage = last;
+            beforePage = travel;
         }
-        last = y;
         return !flick->property("moving").toBool();
     }, 20s));
     ASSERT_TRUE(came) << "no page came in during the fling";
     // A page is about thirty rows, thousands of pixels: a row jumping by it is not the fling.
-    EXPECT_LT(maxStep, 800) << "a row on screen jumped";
-    EXPECT_GT(last - beforePage, 300) << "the fling ended where the page came in";
+    EXPECT_LT(maxStep, 800) << "a row on screen jumped, in " << stepMs << " ms";
+    EXPECT_GT(travel - beforePage, 300) << "the fling ended where the page came in";
+    ASSERT_TRUE(inStack());
     const double stopped = shownAt(seen, flick);
     mgkit::testing::spinFor(600ms);
     EXPECT_NEAR(shownAt(seen, flick), stopped, 1) << "the rows moved once the fling stopped";
@@ -1087,11 +1121,8 @@ TEST_F(TranscriptCardsTest, AFlingGoesOnIntoAnEarlierPageThatComesInAboveIt) {
 // nothing pinned the view to the end after that, a jump to the latest row neither.
 TEST_F(TranscriptCardsTest, AFollowThatLeavesNoMotionEndsThePersonsScroll) {
     Shown shown;
-    ASSERT_NO_FATAL_FAILURE(openLongChat(shown));
+    ASSERT_NO_FATAL_FAILURE(openLongChatAt(shown, 1500));
     auto [window, view, model, flick, stack] = shown;
-    flick->setProperty("contentY", 1500);
-    ASSERT_TRUE(mgkit::testing::spinUntil([&] { return !model->scrollState().isSettling; }, 10s));
-    mgkit::testing::spinFor(300ms);
     QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 2000));
     ASSERT_TRUE(mgkit::testing::spinUntil([&] { return flick->property("verticalVelocity").toDouble() != 0; }, 5s));
     ASSERT_TRUE(model->scrollState().isUserScrolling);
@@ -1104,6 +1135,70 @@ TEST_F(TranscriptCardsTest, AFollowThatLeavesNoMotionEndsThePersonsScroll) {
         << "the model still counts the person as scrolling";
     model->jumpToLatest();
     EXPECT_TRUE(mgkit::testing::spinUntil([&] { return model->isPinnedToBottom(); }, 2s));
+}
+
+// Rows above taking their heights frame after frame while a slow fling dies away: each follow
+// aims the fling on at the speed it has. Aimed at a crawl, Qt's flick travels under a pixel and
+// never ends, and the view counted as moving for good with nothing moving.
+TEST_F(TranscriptCardsTest, AFlingDyingAwayWhileRowsAboveGrowComesToRest) {
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(openLongChatAt(shown, 1500));
+    auto [window, view, model, flick, stack] = shown;
+    QObject following;
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &following, [&] {
+        if (++frames > 90 || !flick->property("flicking").toBool()) return;
+        QMetaObject::invokeMethod(view, "keepRowsInView", Q_ARG(QVariant, 1.0));
+    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(flick, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, 500));
+    ASSERT_TRUE(flick->property("flicking").toBool());
+    EXPECT_TRUE(mgkit::testing::spinUntil([&] { return !flick->property("moving").toBool(); }, 5s))
+        << "still flicking at " << flick->property("verticalVelocity").toDouble() << " px/s after " << frames << " frames";
+    EXPECT_TRUE(mgkit::testing::spinUntil([&] { return !model->scrollState().isUserScrolling; }, 2s));
+}
+
+// The model parks a row the viewport still meets (it judged from the place the view reported a
+// frame ago, before a fast scroll brought the row in): the row keeps its content in every frame
+// until it leaves the viewport, and is parked then.
+TEST_F(TranscriptCardsTest, ARowItsStateParksWhileInViewStaysWholeUntilItLeaves) {
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(openLongChatAt(shown, 1500));
+    auto [window, view, model, flick, stack] = shown;
+    auto* row = rowShownNear(stack, flick, flick->height() / 2);
+    ASSERT_NE(row, nullptr);
+    const QString id = row->objectName();
+    auto* state = row->property("rowState").value<mgkit::TranscriptRowState*>();
+    ASSERT_NE(state, nullptr);
+    // Every frame, read as it is taken for drawing: the row at the viewport's middle has content.
+    std::atomic<int> frames{0}, blank{0};
+    QObject reading;
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, &reading, [&] {
+        ++frames;
+        for (auto* r : stack->childItems()) {
+            const double top = r->mapToItem(flick, QPointF(0, 0)).y();
+            if (r->isVisible() && top <= flick->height() / 2 && top + r->height() > flick->height() / 2 &&
+                (r->property("parked").toBool() || r->property("natural").toDouble() <= 0))
+                ++blank;
+        }
+    }, Qt::DirectConnection);
+    state->set(true, row->height(), -1, state->mediaReach());
+    EXPECT_GT(row->property("natural").toDouble(), 0) << "the row let its content go in view";
+    // At rest the window draws only when asked.
+    for (int i = 0; i < 5; ++i) {
+        const int from = frames;
+        window->update();
+        ASSERT_TRUE(mgkit::testing::spinUntil([&] { return frames > from; }, 5s));
+    }
+    EXPECT_EQ(blank, 0) << "frames drew the row in view blank";
+    // Scrolled away, it parks as its state says (unless the model, told the new place, keeps it).
+    flick->setProperty("contentY", 1500 + 3 * flick->height());
+    const auto built = [&] {
+        for (auto* r : stack->childItems())
+            if (r->objectName() == id) return true;
+        return false;
+    };
+    EXPECT_TRUE(mgkit::testing::spinUntil([&] { return !built() || !state->isParked(); }, 5s)) << "the row stayed built out of view";
+    QObject::disconnect(window, nullptr, &reading, nullptr);
 }
 
 } // namespace

@@ -546,6 +546,12 @@ public:
     }
     mgkit::TranscriptRowState* state(int row) { return rows_[std::size_t(row)].state; }
     void changeAll() { emit dataChanged(index(0), index(rowCount() - 1), {}); }
+    // An earlier page of `n` rows above the first.
+    void addPage(int n) {
+        beginInsertRows({}, 0, n - 1);
+        for (int i = n; i-- > 0;) rows_.insert(rows_.begin(), {QStringLiteral("p%1").arg(i), 100, new mgkit::TranscriptRowState(this)});
+        endInsertRows();
+    }
 
 private:
     struct Row {
@@ -556,36 +562,48 @@ private:
     std::vector<Row> rows_;
 };
 
-TEST(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainAtItWhenItUnparks) {
-    QQmlApplicationEngine engine;
-    prepareEngine(engine);
-    ParkedRows rows(12);
-    engine.setInitialProperties({{"rows", QVariant::fromValue(static_cast<QObject*>(&rows))}});
-    engine.loadData(R"(
-        import QtQuick
-        import MossyGecko.UI
-        Window { width: 400; height: 300; visible: true
-            required property var rows
-            property alias stack: rowStack
-            TranscriptRowStack { id: rowStack; y: -firstRowY; width: 300
-                viewTop: 700; viewHeight: 300; cullMargin: 300
-                model: rows; estimateRole: "e"; stateRole: "rowState"
-                delegate: Rectangle { required property string name; required property real h
-                    required property TranscriptRowState rowState
-                    required property real e
-                    property real keptHeight: -1
-                    objectName: name; width: 300; height: h } } })");
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    ASSERT_NE(window, nullptr);
-    auto* stack = window->property("stack").value<QQuickItem*>();
-    auto row = [&](const QString& name) { return qobject_cast<QQuickItem*>(findItemNamed(stack, name)); };
+// Twelve rows of 100 with parking states, the viewport on rows 7 to 9.
+class TranscriptRowStackParking : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prepareEngine(engine_);
+        engine_.setInitialProperties({{"rows", QVariant::fromValue(static_cast<QObject*>(&rows))}});
+        engine_.loadData(QByteArray(R"(
+            import QtQuick
+            import MossyGecko.UI
+            Window { width: 400; height: 300; visible: true
+                required property var rows
+                property alias stack: rowStack
+                TranscriptRowStack { id: rowStack; y: -firstRowY; width: 300
+                    viewTop: 700; viewHeight: 300; cullMargin: 300
+                    model: rows; estimateRole: "e"; stateRole: "rowState"
+                    delegate: Rectangle { required property string name; required property real h
+                        required property TranscriptRowState rowState
+                        required property real e
+                        property real keptHeight: -1
+                        objectName: name; width: 300; )") + rowBody() + " } } }");
+        ASSERT_FALSE(engine_.rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
+        ASSERT_NE(window, nullptr);
+        stack = window->property("stack").value<QQuickItem*>();
+        ASSERT_TRUE(spinUntil([&] { return stack->implicitHeight() == 1200; }, std::chrono::seconds(5)));
+    }
+    QQuickItem* row(const QString& name) const { return qobject_cast<QQuickItem*>(findItemNamed(stack, name)); }
+    // The rest of a row: its height.
+    virtual QByteArray rowBody() const { return "height: h"; }
+
+    QQmlApplicationEngine engine_;
+    ParkedRows rows{12};
+    QQuickWindow* window = nullptr;
+    QQuickItem* stack = nullptr;
+};
+
+TEST_F(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainAtItWhenItUnparks) {
     auto itemAt = [&](int i) {
         QQuickItem* item = nullptr;
         QMetaObject::invokeMethod(stack, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
         return item;
     };
-    ASSERT_TRUE(spinUntil([&] { return stack->implicitHeight() == 1200; }, std::chrono::seconds(5)));
 
     // Rows 2 to 5 parked, two of them at other heights than they were built at.
     for (int i = 2; i <= 5; ++i) rows.state(i)->set(true, i == 3 ? 150 : 100, -1, 0);
@@ -623,7 +641,7 @@ TEST(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainA
 
     // The viewport reaches a row still parked (the view's parking hears of a scroll after its
     // frame): built in the polish of the frame that shows it, at its parked height, and parked
-    // again once the viewport leaves it while its state still says parked.
+    // again once the viewport leaves it while its state still says parked (after that frame).
     stack->setProperty("viewTop", 100);
     stack->ensurePolished();
     ASSERT_NE(row("r2"), nullptr) << "a parked row in view is built before its frame";
@@ -631,10 +649,64 @@ TEST(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainA
     EXPECT_DOUBLE_EQ(row("r2")->property("keptHeight").toDouble(), 100);
     EXPECT_EQ(itemAt(4)->objectName(), QString()) << "a parked row out of view stays parked";
     stack->setProperty("viewTop", 700);
-    stack->ensurePolished();
-    ASSERT_NE(itemAt(2), nullptr);
-    EXPECT_EQ(itemAt(2)->objectName(), QString()) << "parked again out of view";
+    ASSERT_TRUE(spinUntil([&] { return itemAt(2) && itemAt(2)->objectName().isEmpty(); }, std::chrono::seconds(5)))
+        << "parked again out of view";
     EXPECT_DOUBLE_EQ(itemAt(2)->height(), 100);
+}
+
+// A row its state parked is built while the viewport meets it; an earlier page then comes in
+// above, and the frame shows the rows it showed (the view follows only after the page is laid
+// out). The row is in that viewport and stays built: judged by the viewport it is made for
+// it, and parked as outside the one the page's layout has moved, it was made and parked again
+// in every pass of one polish, without end.
+TEST_F(TranscriptRowStackParking, ARowBuiltInViewWhileItsStateIsParkedIsNotMadeAgainAndAgainAsAPageComesInAbove) {
+    rows.state(8)->set(true, 100, -1, 0);
+    mgkit::testing::spinFor(std::chrono::milliseconds(100));
+    ASSERT_NE(row("r8"), nullptr) << "a row in view is built whatever its state says";
+    // The rows that come and go counted; past many, the viewport moves, which ends the page's
+    // hold and with it such a loop.
+    int changes = 0;
+    QObject counting;
+    QObject::connect(stack, &QQuickItem::childrenChanged, &counting, [&] {
+        if (++changes == 500) stack->setProperty("viewTop", 701);
+    });
+    // Polished by the window, which polishes again what a polish asks for.
+    rows.addPage(6);
+    mgkit::testing::spinFor(std::chrono::milliseconds(300));
+    EXPECT_LT(changes, 100) << "the row was made and parked again without end as the page came in";
+}
+
+// Rows whose content, made once the stack tells them they are in view, lays itself out at its
+// own polish, after the stack's, as a row's Column does: until then the row has no height.
+class TranscriptRowStackParkingLaidOutLater : public TranscriptRowStackParking {
+protected:
+    QByteArray rowBody() const override {
+        return "property bool inView: false; height: inView ? content.height : h\n"
+               "Column { id: content; Rectangle { width: 300; height: h; visible: inView } }";
+    }
+};
+
+// The viewport jumps onto rows parked far from it (the view's parking hears of the scroll after
+// its frame). Made for the frame, each stands without its height until its content is laid out:
+// judged by then, they were out of the viewport and parked, back at their height in it, made
+// again, without end; the window never drew again.
+TEST_F(TranscriptRowStackParkingLaidOutLater, RowsMadeFromParkingForTheViewportStayForTheFrameWhileTheirContentIsLaidOut) {
+    stack->setProperty("viewTop", 0);
+    for (int i = 8; i < 12; ++i) rows.state(i)->set(true, 100, -1, 0);
+    ASSERT_TRUE(spinUntil([&] { return !row("r8") && !row("r11"); }, std::chrono::seconds(5)));
+    int changes = 0;
+    QObject counting;
+    QObject::connect(stack, &QQuickItem::childrenChanged, &counting, [&] {
+        if (++changes == 500) stack->setProperty("viewTop", 0);
+    });
+    stack->setProperty("viewTop", 900);
+    mgkit::testing::spinFor(std::chrono::milliseconds(300));
+    EXPECT_LT(changes, 100) << "the rows were made and parked again without end";
+    for (const char* name : {"r9", "r10", "r11"}) {
+        ASSERT_NE(row(name), nullptr) << name << " in view is built";
+        EXPECT_DOUBLE_EQ(row(name)->height(), 100) << name;
+    }
+    EXPECT_DOUBLE_EQ(stack->implicitHeight(), 1200);
 }
 
 } // namespace

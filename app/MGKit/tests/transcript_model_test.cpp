@@ -46,6 +46,12 @@ struct TranscriptModel : ::testing::Test {
     }
     std::string lastRow() const { return model.rows().empty() ? "" : model.rows().back().entry.rowId(); }
     std::string firstRow() const { return model.rows().empty() ? "" : model.rows().front().entry.rowId(); }
+    // Every row tells its view's height `h`; with `unmeasured`, only those parking has no height of.
+    void measureRows(double h, bool unmeasured = false) {
+        for (const auto& r : model.rows())
+            if (!unmeasured || !model.parking().heights().contains(r.entry.rowId()))
+                model.rowMeasured(QString::fromStdString(r.entry.rowId()), h);
+    }
     // A viewport of 600 points over content of `height`, scrolled to `y`.
     void scrollTo(double y, double height = 5000) { model.scrollGeometry(y, 600, height); }
     TranscriptRowState* stateAt(int row) {
@@ -400,7 +406,7 @@ TEST_F(TranscriptModel, ScrollStepsTouchOnlyWhatParkingChanges) {
     open(modelTurns(15));
     clock.advance(2s);
     ASSERT_EQ(model.rows().size(), 30u);
-    for (const auto& r : model.rows()) model.rowMeasured(QString::fromStdString(r.entry.rowId()), 100);
+    measureRows(100);
     // Every row's view holds its state, as the view's rows do.
     std::vector<QPointer<TranscriptRowState>> states;
     int stateChanges = 0;
@@ -454,7 +460,7 @@ TEST_F(TranscriptModel, AnEarlierPageLeavesTheRowsBelowItAsTheyStand) {
     open(modelTurns(60));
     clock.advance(2s);
     ASSERT_EQ(model.rows().size(), 30u);
-    for (const auto& r : model.rows()) model.rowMeasured(QString::fromStdString(r.entry.rowId()), 300);
+    measureRows(300);
     std::vector<QPointer<TranscriptRowState>> states;
     for (int i = 0; i < model.rowCount(); ++i) states.push_back(stateAt(i));
     // Passes down the chat learn the heights, one near its top parks the rows at its end.
@@ -491,12 +497,7 @@ TEST_F(TranscriptModel, RowsFarBelowAreParkedWhilePagesComeOneAfterAnother) {
     open(modelTurns(150));
     clock.advance(2s);
     ASSERT_EQ(model.rows().size(), 30u);
-    const auto measureAll = [&] {
-        for (const auto& r : model.rows())
-            if (!model.parking().heights().contains(r.entry.rowId()))
-                model.rowMeasured(QString::fromStdString(r.entry.rowId()), 300);
-    };
-    measureAll();
+    measureRows(300, true);
     const std::string end = lastRow();
     double height = 9000;
     for (double y : {8400.0, 8090.0, 7780.0, 4000.0, 2000.0}) scrollTo(y, height);
@@ -506,7 +507,7 @@ TEST_F(TranscriptModel, RowsFarBelowAreParkedWhilePagesComeOneAfterAnother) {
         ASSERT_EQ(model.rows().size(), 30u * std::size_t(page + 1));
         ASSERT_TRUE(model.scrollState().earlierAnchorId);
         // The view lays the page out, follows its rows and reads on up to the top.
-        measureAll();
+        measureRows(300, true);
         height += 9000;
         for (double y : {9100.0, 9040.0, 6000.0, 3000.0, 100.0}) scrollTo(y, height);
         clock.advance(std::chrono::milliseconds(int(ChatTranscriptModel::anchorHold * 1000)));
@@ -522,7 +523,7 @@ TEST_F(TranscriptModel, AResizeBeforeThePageIsLaidOutParksNoRowInView) {
     open(modelTurns(150));
     clock.advance(2s);
     model.setRowsLaidOut(30);
-    for (const auto& r : model.rows()) model.rowMeasured(QString::fromStdString(r.entry.rowId()), 300);
+    measureRows(300);
     const std::string end = lastRow();
     for (double y : {8400.0, 8090.0, 7780.0, 4000.0, 2000.0}) scrollTo(y, 9000);
     const std::string shownFirst = model.rows().front().entry.rowId();
@@ -537,8 +538,7 @@ TEST_F(TranscriptModel, AResizeBeforeThePageIsLaidOutParksNoRowInView) {
     EXPECT_FALSE(model.parking().parked().contains(shownFirst)) << "a row in view was parked";
     // Placed: the view follows its rows and reads on; the rows far below park.
     model.setRowsLaidOut(60);
-    for (const auto& r : model.rows())
-        if (!model.parking().heights().contains(r.entry.rowId())) model.rowMeasured(QString::fromStdString(r.entry.rowId()), 300);
+    measureRows(300, true);
     for (double y : {9100.0, 9040.0, 9000.0}) {
         scrollTo(y, 18100);
         clock.advance(100ms);

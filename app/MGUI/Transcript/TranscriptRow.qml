@@ -14,7 +14,9 @@ Item {
     required property var details
     // Parking and the media reach come through this object, which notifies by itself.
     required property TranscriptRowState rowState
-    property bool isParked: rowState ? rowState.isParked : false
+    // A row made for the viewport keeps its content until the stack parks it as it leaves: its
+    // state parked it a frame early, while it was still in view.
+    property bool isParked: rowState ? rowState.isParked && !inView : false
     property real parkedHeight: rowState ? rowState.parkedHeight : 0
     property real heldHeight: rowState ? rowState.heldHeight : -1
     // How near the screen the row is: what its media may fetch (none, headers, files).
@@ -51,9 +53,17 @@ Item {
     // own heights together, in one frame, while the view is still held on its old first row:
     // each row taking its height as it came moved every row below it, frame after frame.
     property bool standsAtEstimate: estimatedHeight >= 0
+    property bool takesHeight: false
+    function endEstimate() {
+        if (!standsAtEstimate) return;
+        takesHeight = true;
+        standsAtEstimate = false;
+        takesHeight = false;
+    }
     // Set by the stack once the row meets the viewport: its content is made at once, in the
     // frame that shows it.
     property bool inView: false
+    onInViewChanged: if (inView) endEstimate()
     property bool measured: false
     // Whether the row enters, opening from nothing while it fades in and rises: decided once,
     // when it is made, from the transcript's pacing (the stack hides a row before it is
@@ -106,7 +116,7 @@ Item {
     height: isParked ? parkedHeight : heldHeight >= 0 ? heldHeight : keptHeight >= 0 && entry.status === Loader.Loading ? keptHeight : shown
     clip: heldHeight >= 0 || shown < natural
     Behavior on shown {
-        enabled: row.moves && !row.entering && (row.measured || row.appears)
+        enabled: row.moves && !row.entering && !row.takesHeight && (row.measured || row.appears)
         NumberAnimation { duration: row.stepDuration * 1000; easing.type: Easing.OutCubic }
     }
     // A new width makes the model forget every height; a row whose height stays tells it again
@@ -146,7 +156,7 @@ Item {
     Timer {
         running: row.standsAtEstimate
         interval: 400
-        onTriggered: row.standsAtEstimate = false
+        onTriggered: row.endEstimate()
     }
 
     // Built only while a reveal points at the row, and while it fades out after.

@@ -125,6 +125,7 @@ void TranscriptRowMaker::clear() {
     itemOf_.clear();
     touched_.clear();
     builtAhead_.clear();
+    madeForFrame_.clear();
     for (auto& c : watched_) QObject::disconnect(c);
     watched_.clear();
     auto rows = stack_.rows_;
@@ -244,10 +245,12 @@ void TranscriptRowMaker::sweep() {
         const auto at = std::size_t(it - stack_.rows_.begin());
         if (!parked)
             unpark(at, item);
-        else if (!bare)
-            park(at, item, height);
-        else
+        else if (bare)
             item->setHeight(height);
+        else if (meetsViewport(item))
+            builtAhead_.insert(state);  // parked once it leaves the viewport
+        else
+            park(at, item, height);
     }
 }
 
@@ -396,7 +399,10 @@ bool TranscriptRowMaker::makeNow(std::size_t at) {
     if (QQuickItem* bare = stack_.rows_[at]; parked_.contains(bare)) {
         auto* state = states_.value(bare);
         unpark(at, bare);
-        if (state && state->isParked()) builtAhead_.insert(state);
+        if (state && state->isParked()) {
+            builtAhead_.insert(state);
+            madeForFrame_.insert(state);
+        }
         changed = true;
     }
     QQuickItem* item = stack_.rows_[at];
@@ -412,22 +418,32 @@ bool TranscriptRowMaker::makeNow(std::size_t at) {
     return changed;
 }
 
+bool TranscriptRowMaker::meetsViewport(const QQuickItem* item) const {
+    const qreal lo = stack_.shownLo();
+    return item->y() + item->height() > lo && item->y() < lo + stack_.viewHeight_;
+}
+
 void TranscriptRowMaker::parkLeftBehind() {
     if (builtAhead_.isEmpty()) return;
-    const qreal lo = stack_.viewLo(), hi = stack_.viewHi();
     for (auto it = builtAhead_.begin(); it != builtAhead_.end();) {
         auto* state = *it;
         QQuickItem* item = itemOf_.value(state);
         const auto at = item ? std::find(stack_.rows_.begin(), stack_.rows_.end(), item) : stack_.rows_.end();
         if (at == stack_.rows_.end() || !state->isParked() || parked_.contains(item)) {
             it = builtAhead_.erase(it);
-        } else if (item->y() + item->height() <= lo || item->y() >= hi) {
+        } else if (!madeForFrame_.contains(state) && !meetsViewport(item)) {
             park(std::size_t(at - stack_.rows_.begin()), item, state->parkedHeight());
             it = builtAhead_.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+bool TranscriptRowMaker::frameShown() {
+    if (madeForFrame_.isEmpty()) return false;
+    madeForFrame_.clear();
+    return !builtAhead_.isEmpty();
 }
 
 bool TranscriptRowMaker::makeAhead(std::size_t at) {
@@ -503,6 +519,7 @@ void TranscriptRowMaker::removing(int first, int last) {
             itemOf_.remove(state);
             touched_.remove(state);
             builtAhead_.remove(state);
+            madeForFrame_.remove(state);
             unwatch(state);
         }
         if (auto* incubator = pending_.take(row)) {

@@ -65,14 +65,17 @@ public:
     // whether anything changed.
     bool makeNow(std::size_t at);
     // Rows built in view while their state still said parked, parked again once out of view
-    // if it still says so.
+    // if it still says so; not before the frame they were made for.
     void parkLeftBehind();
+    // That frame was shown: whether rows wait to be judged again.
+    bool frameShown();
     // The same for a row ahead of the scroll still being built, or built in slices and not yet
     // told (its content may still be).
     bool makeAhead(std::size_t at);
 
 private:
     class Incubator;
+    bool meetsViewport(const QQuickItem* item) const;
     struct Role {
         int role;
         QByteArray name;
@@ -139,6 +142,10 @@ private:
     // The states of rows built in view ahead of their unparking (the view's parking hears of
     // the scroll after the frame).
     QSet<mgkit::TranscriptRowState*> builtAhead_;
+    // Those made for the frame being made. Their content lays itself out at its own polish,
+    // after the stack's: judged before, a row stood without its height, out of the viewport,
+    // was parked at its height back in it, and made again, pass after pass of one polish.
+    QSet<mgkit::TranscriptRowState*> madeForFrame_;
     // Rows built in slices the viewport has not met yet.
     QSet<QQuickItem*> untold_;
     // The stand-ins of rows still being built, and their builds.

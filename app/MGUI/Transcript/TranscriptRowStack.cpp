@@ -194,26 +194,29 @@ void TranscriptRowStack::updatePolish() {
         auto k = firstInView();
         if (k + 1 < rows_.size() && rows_[k]->y() < viewLo() && rows_[k + 1]->y() < viewHi()) ++k;
         while (k < rows_.size() && std::find(fresh_.begin(), fresh_.end(), rows_[k]) != fresh_.end()) ++k;
+        // A row of a page just come in, not yet at its own height, is not what the person reads.
+        auto m = k;
+        while (m < rows_.size() && rows_[m]->y() < viewHi() && rows_[m]->property("measured") == QVariant(false)) ++m;
+        if (m < rows_.size() && rows_[m]->y() < viewHi()) k = m;
         if (k < rows_.size()) kept_ = rows_[k];
     } else if (std::find(rows_.begin(), rows_.end(), anchor_.data()) != rows_.end()) {
         kept_ = anchor_;
     }
     const qreal keptAt = kept_ ? kept_->y() - viewLo() : 0;
     layOut();
-    const auto seen = [&] { return held_ ? heldAt_ : viewLo(); };
     // Every row the viewport meets is drawn whole in this frame: one still being built is made
     // now, and laid out with what it moves, until the rows in the viewport are all made. Left to
     // the incubator, the viewport stood blank while a page scrolled in faster than it was built.
     // The row kept in place is the one the last frame showed at the viewport's top, so the rows
     // the person saw stay where they were.
-    for (std::size_t pass = 0; pass <= rows_.size() && makeInView(seen()); ++pass) layOut();
+    for (std::size_t pass = 0; pass <= rows_.size() && makeInView(shownLo()); ++pass) layOut();
     maker_->parkLeftBehind();
     // Next time the row at the viewport's top stays put: what changes above it moves only the
     // rows above, what changes below only the rows below.
     anchor_ = nullptr;
     anchorAt_ = -1;
     if (!rows_.empty()) {
-        const qreal at = seen();
+        const qreal at = shownLo();
         auto it = std::upper_bound(rows_.begin(), rows_.end(), at, [](qreal y, const QQuickItem* r) { return y < r->y(); });
         if (it != rows_.begin()) --it;
         anchor_ = *it;
@@ -242,8 +245,9 @@ void TranscriptRowStack::aheadAfterFrame() {
 // twice their time. A row made here also makes its content at once, as one in the viewport does.
 void TranscriptRowStack::makeAhead() {
     aheadQueued_ = false;
-    // A view that did not hold by the end of the frame stands where it is told.
-    if (std::exchange(held_, false)) polish();
+    // A view that did not hold by the end of the frame stands where it is told; rows made for
+    // the frame are judged now.
+    if (std::exchange(held_, false) | maker_->frameShown()) polish();
     if (viewHeight_ <= 0 || rows_.empty()) return;
     QElapsedTimer spent;
     spent.start();

@@ -117,6 +117,10 @@ private:
     // The viewport's top and bottom in the stack's own coordinates.
     qreal viewLo() const noexcept { return top_ + viewTop_; }
     qreal viewHi() const noexcept { return top_ + viewTop_ + viewHeight_; }
+    // The viewport the frame shows: held on the rows it showed while an earlier page comes in.
+    // Rows are made for it and parked only outside it: judged by different viewports, a row was
+    // made and parked again in every pass of one polish, without end.
+    qreal shownLo() const noexcept { return held_ ? heldAt_ : viewLo(); }
     void layOutAll();
     bool layOutResized();
     void placed(qreal top, qreal height);

@@ -116,11 +116,19 @@ Item {
     // The view stands on whole pixels: what a follow's rounding left is given to the next one,
     // so that follows after follows add up to what the rows moved.
     property bool reaiming: false
+    property real aimedVelocity: 0
     property real followLeft: 0
+    // Slower than this a motion has ended: a flick aimed at under a pixel's travel never ends in
+    // Qt, the view counted as moving for good with nothing moving.
+    readonly property real slowestAim: 75
     function keepRowsInView(dy) {
         if (chatModel.isPinnedToBottom) return;
-        const velocity = flick.flicking ? flick.verticalVelocity : 0;
+        // Aimed again already in this frame, Qt reads the new motion's speed as 0 until it has
+        // moved once: the speed it was aimed at goes on.
+        const speed = !flick.flicking ? 0 : flick.verticalVelocity !== 0 ? flick.verticalVelocity : aimedVelocity;
+        const velocity = Math.abs(speed) < slowestAim ? 0 : speed;
         reaiming = velocity !== 0;
+        aimedVelocity = velocity;
         const to = Math.max(0, flick.contentY + dy + followLeft);
         flick.contentY = to;
         followLeft = Math.abs(to - flick.contentY) < 1 ? to - flick.contentY : 0;
@@ -190,7 +198,10 @@ Item {
             reportLater.running = true;
         }
         onDraggingChanged: transcriptView.tellPhase()
-        onFlickingChanged: if (!transcriptView.reaiming) transcriptView.tellPhase()
+        onFlickingChanged: {
+            if (!flicking && !transcriptView.reaiming) transcriptView.aimedVelocity = 0;
+            if (!transcriptView.reaiming) transcriptView.tellPhase();
+        }
         Component.onCompleted: chatModel.setViewportWidth(width)
         Connections {
             target: chatModel

@@ -705,7 +705,7 @@ private:
 TEST_F(ThreadedRoad, NoFrameShowsAParkedRowInTheViewportAsEarlierPagesComeIn) {
     // Pages to spare: the steps after a page count in tries, and a loaded machine's slow tries
     // let the next page come in among them.
-    auto* model = openLongChat(90, 2);
+    auto* model = openLongChat(150, 2);
     ASSERT_NE(model, nullptr);
     auto* flick = shown("chat-transcript");
     ASSERT_NE(flick, nullptr);
@@ -754,8 +754,30 @@ TEST_F(ThreadedRoad, NoFrameShowsAParkedRowInTheViewportAsEarlierPagesComeIn) {
     ASSERT_NO_FATAL_FAILURE(readBack(1, false, true));
     EXPECT_EQ(host_->sessions().at(chatId_).activity, mgkit::AgentActivity::Working) << "the turn ended before the page came in";
     // Once more from the end, as the jump to the latest row takes the reader there.
+    // What moved the view and the pin after the click, told if it ends away from the end: the
+    // model's changes as they come, the view's place at each look.
+    std::string trace;
+    QElapsedTimer since;
+    since.start();
+    std::string last;
+    const auto note = [&](const char* what) {
+        auto now = ": contentY " + std::to_string(int(flick->property("contentY").toDouble())) + " of " +
+                   std::to_string(int(flick->property("contentHeight").toDouble())) + ", pinned " + std::to_string(model->isPinnedToBottom()) +
+                   ", at the bottom " + std::to_string(model->scrollState().isAtBottom) + ", moving " +
+                   std::to_string(flick->property("moving").toBool());
+        if (now == last || trace.size() > 4000) return;
+        trace += " " + std::to_string(since.elapsed()) + " ms " + what + now + ";";
+        last = std::move(now);
+    };
+    QObject tracing;
+    QObject::connect(model, &mgkit::ChatTranscriptModel::stateChanged, &tracing, [&] { note("state"); });
+    note("before the click");
     ASSERT_TRUE(click("jump-to-latest"));
-    ASSERT_TRUE(spinUntil([&] { return model->isPinnedToBottom(); })) << [&] {
+    note("clicked");
+    ASSERT_TRUE(spinUntil([&] {
+        note("look");
+        return model->isPinnedToBottom();
+    })) << trace << [&] {
         const auto& s = model->scrollState();
         return "at the bottom " + std::to_string(s.isAtBottom) + ", settling " + std::to_string(s.isSettling) + ", scrolling " +
                std::to_string(s.isUserScrolling) + ", a page held " + std::to_string(s.earlierAnchorId.has_value()) +

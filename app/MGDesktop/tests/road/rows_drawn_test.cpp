@@ -112,7 +112,9 @@ private:
             if (what) blank += std::string(" ") + (builtRow ? row->objectName().toStdString() + " " : "") + what +
                                (builtRow ? " (kept " + std::to_string(int(row->property("keptHeight").toDouble())) + ", held " +
                                                std::to_string(int(row->property("heldHeight").toDouble())) + ", estimated " +
-                                               std::to_string(int(row->property("estimatedHeight").toDouble())) + ")"
+                                               std::to_string(int(row->property("estimatedHeight").toDouble())) +
+                                               (row->property("isParked").toBool() ? ", its state parked" : "") +
+                                               (row->property("inView").toBool() ? ", told in view" : ", not told in view") + ")"
                                          : "") + " at " + std::to_string(int(top)) + " h " + std::to_string(int(row->height())) + ";";
             if (!builtRow) continue;
             // A row taking another height keeps one of its edges (the row over the viewport's top
@@ -165,7 +167,7 @@ private:
 };
 
 TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
-    auto* model = openLongChat(140, 2);
+    auto* model = openLongChat(180, 2);
     ASSERT_NE(model, nullptr);
     auto* flick = shown("chat-transcript");
     ASSERT_NE(flick, nullptr);
@@ -191,7 +193,20 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
     };
     // Once a page came in, on a while at rest: what the rows above do as they take their heights.
     const auto rests = [&] {
-        EXPECT_TRUE(spinUntil([&] { return !flick->property("moving").toBool(); }, 20s));
+        EXPECT_TRUE(spinUntil([&] { return !flick->property("moving").toBool(); }, 20s)) << [&] {
+            // What keeps it moving, over a few frames.
+            std::string out;
+            for (int i = 0; i < 12; ++i) {
+                out += " contentY " + std::to_string(flick->property("contentY").toDouble()) + " of " +
+                       std::to_string(int(flick->property("contentHeight").toDouble())) + ", flicking " +
+                       std::to_string(flick->property("flicking").toBool()) + ", dragging " + std::to_string(flick->property("dragging").toBool()) +
+                       ", velocity " + std::to_string(flick->property("verticalVelocity").toDouble()) + ", aimed " +
+                       std::to_string(flick->parentItem()->property("aimedVelocity").toDouble()) + ", pinned " +
+                       std::to_string(model->isPinnedToBottom()) + ", scrolling " + std::to_string(model->scrollState().isUserScrolling) + ";";
+                mgkit::testing::spinFor(50ms);
+            }
+            return out;
+        }();
         mgkit::testing::spinFor(1500ms);
     };
     // `act` tried every 16 ms until an earlier page came in and the person acted `after` more
@@ -215,7 +230,8 @@ TEST_F(ThreadedRoad, EveryRowInTheViewportIsDrawnWholeAsEarlierPagesComeIn) {
     std::string faults;
     const auto note = [&](const char* what) {
         const auto f = drawn.faults();
-        std::printf("%s: %s\n", what, f.empty() ? "every frame whole" : f.c_str());
+        std::printf("%s (%d rows, %s): %s\n", what, model->rowCount(), model->hasEarlier() ? "pages left" : "no page left",
+                    f.empty() ? "every frame whole" : f.c_str());
         if (f.find("blank row") != std::string::npos || f.find("at rest moved") != std::string::npos)
             faults += std::string(what) + ":\n" + f;
     };
