@@ -591,6 +591,20 @@ protected:
     QQuickItem* row(const QString& name) const { return qobject_cast<QQuickItem*>(findItemNamed(stack, name)); }
     // The rest of a row: its height.
     virtual QByteArray rowBody() const { return "height: h"; }
+    // The rows that come and go as the window polishes after `move`, until `settled` and a
+    // moment after. Past 500 the viewport goes to `away`, which ends a loop of rows made and
+    // parked again, so that such a loop fails the test instead of hanging it.
+    int rowsComingAndGoing(const std::function<void()>& move, double away, const std::function<bool()>& settled) {
+        int changes = 0;
+        QObject counting;
+        QObject::connect(stack, &QQuickItem::childrenChanged, &counting, [&] {
+            if (++changes == 500) stack->setProperty("viewTop", away);
+        });
+        move();
+        spinUntil([&] { return changes >= 500 || settled(); }, std::chrono::seconds(5));
+        mgkit::testing::spinFor(std::chrono::milliseconds(300));
+        return changes;
+    }
 
     QQmlApplicationEngine engine_;
     ParkedRows rows{12};
@@ -663,16 +677,9 @@ TEST_F(TranscriptRowStackParking, ARowBuiltInViewWhileItsStateIsParkedIsNotMadeA
     rows.state(8)->set(true, 100, -1, 0);
     mgkit::testing::spinFor(std::chrono::milliseconds(100));
     ASSERT_NE(row("r8"), nullptr) << "a row in view is built whatever its state says";
-    // The rows that come and go counted; past many, the viewport moves, which ends the page's
-    // hold and with it such a loop.
-    int changes = 0;
-    QObject counting;
-    QObject::connect(stack, &QQuickItem::childrenChanged, &counting, [&] {
-        if (++changes == 500) stack->setProperty("viewTop", 701);
-    });
-    // Polished by the window, which polishes again what a polish asks for.
-    rows.addPage(6);
-    mgkit::testing::spinFor(std::chrono::milliseconds(300));
+    // Polished by the window, which polishes again what a polish asks for. Moving the viewport
+    // ends the page's hold and with it such a loop.
+    const int changes = rowsComingAndGoing([&] { rows.addPage(6); }, 701, [&] { return stack->implicitHeight() == 1800; });
     EXPECT_LT(changes, 100) << "the row was made and parked again without end as the page came in";
 }
 
@@ -694,15 +701,12 @@ TEST_F(TranscriptRowStackParkingLaidOutLater, RowsMadeFromParkingForTheViewportS
     stack->setProperty("viewTop", 0);
     for (int i = 8; i < 12; ++i) rows.state(i)->set(true, 100, -1, 0);
     ASSERT_TRUE(spinUntil([&] { return !row("r8") && !row("r11"); }, std::chrono::seconds(5)));
-    int changes = 0;
-    QObject counting;
-    QObject::connect(stack, &QQuickItem::childrenChanged, &counting, [&] {
-        if (++changes == 500) stack->setProperty("viewTop", 0);
+    const auto inView = {"r9", "r10", "r11"};
+    const int changes = rowsComingAndGoing([&] { stack->setProperty("viewTop", 900); }, 0, [&] {
+        return std::all_of(inView.begin(), inView.end(), [&](const char* name) { return row(name) && row(name)->height() == 100; });
     });
-    stack->setProperty("viewTop", 900);
-    mgkit::testing::spinFor(std::chrono::milliseconds(300));
     EXPECT_LT(changes, 100) << "the rows were made and parked again without end";
-    for (const char* name : {"r9", "r10", "r11"}) {
+    for (const char* name : inView) {
         ASSERT_NE(row(name), nullptr) << name << " in view is built";
         EXPECT_DOUBLE_EQ(row(name)->height(), 100) << name;
     }
