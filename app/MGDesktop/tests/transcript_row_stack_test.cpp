@@ -713,5 +713,23 @@ TEST_F(TranscriptRowStackParkingLaidOutLater, RowsMadeFromParkingForTheViewportS
     EXPECT_DOUBLE_EQ(stack->implicitHeight(), 1200);
 }
 
+// The viewport jumps onto parked rows and the stack polishes before the window polishes the
+// rows' content. Each row the viewport meets is made at its own height in that polish: left to
+// its Column's own polish, it stood at no height there, and the rows under it moved up into the
+// viewport, to be made as well and then pushed out again as the heights came in.
+TEST_F(TranscriptRowStackParkingLaidOutLater, RowsMadeForTheViewportHaveTheirHeightsInThePolishThatMakesThem) {
+    stack->setProperty("viewTop", 0);
+    for (int i = 4; i < 12; ++i) rows.state(i)->set(true, 100, -1, 0);
+    ASSERT_TRUE(spinUntil([&] { return !row("r4") && !row("r11"); }, std::chrono::seconds(5)));
+    stack->setProperty("viewTop", 500);
+    stack->ensurePolished();
+    for (const char* name : {"r5", "r6", "r7"}) {
+        ASSERT_NE(row(name), nullptr) << name << " in view is built";
+        EXPECT_DOUBLE_EQ(row(name)->height(), 100) << name;
+    }
+    for (const char* name : {"r4", "r8", "r9"}) EXPECT_EQ(row(name), nullptr) << name << " out of view stays parked";
+    EXPECT_DOUBLE_EQ(stack->implicitHeight(), 1200);
+}
+
 } // namespace
 } // namespace mgdesktop::testing

@@ -17,6 +17,23 @@
 
 namespace mgui {
 
+namespace {
+
+// Positioners and layouts size themselves at their own polish, after the stack's: a row made
+// for the viewport stood without its height there. Laid out innermost first, each outer one
+// reads its children's heights; the polish they asked for then finds nothing to do.
+void layOutNow(QQuickItem* item) {
+    static QHash<const QMetaObject*, bool> laysOut;
+    for (auto* child : item->childItems()) layOutNow(child);
+    const auto* meta = item->metaObject();
+    auto it = laysOut.constFind(meta);
+    if (it == laysOut.constEnd())
+        it = laysOut.insert(meta, item->inherits("QQuickBasePositioner") || item->inherits("QQuickLayout"));
+    if (*it) item->ensurePolished();
+}
+
+} // namespace
+
 class TranscriptRowMaker::Incubator : public QQmlIncubator {
 public:
     Incubator(TranscriptRowMaker& maker, QQuickItem* standIn)
@@ -414,6 +431,7 @@ bool TranscriptRowMaker::makeNow(std::size_t at) {
             changed = true;
         }
     }
+    if (changed) layOutNow(item);
     untold_.remove(item);
     return changed;
 }
