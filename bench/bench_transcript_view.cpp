@@ -1,12 +1,13 @@
 // The transcript view offscreen on the software renderer: a 10,000-entry chat opened (time to the
 // first frame at the bottom, resident memory added), 2,000 chunks streamed at 200 chunks/s into
 // the open view (intervals between frames, frames dropped), and a scroll from the bottom to the
-// top (steps whose frame took over 16 ms). The scrolled chat closed (time to the next frame), and
-// a second 10,000-entry chat with 200 images opened into the emptied view. That chat is also
-// opened in a process of its own (`images`), as the first chat is: its time, how many image views
-// were built and how many pictures were decoded (only those near the screen should be). After
-// the scroll the engine's heap has grown by thousands of rows' objects, and collecting it lands
-// on the next open; the fresh process keeps the two figures apart.
+// top (steps whose frame took over 16 ms, and gaps between frames shown over 16 ms). The scrolled
+// chat closed (time to the next frame), and a second 10,000-entry chat with 200 images opened
+// into the emptied view. That chat is also opened in a process of its own (`images`), as the
+// first chat is: its time, how many image views were built and how many pictures were decoded
+// (only those near the screen should be). After the scroll the engine's heap has grown by
+// thousands of rows' objects, and collecting it lands on the next open; the fresh process keeps
+// the two figures apart.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
     host.apply(HostEvent{"sessionChanged", mg_proto::messages::Event{ev::SessionChanged{chat}}, std::nullopt});
     spin([] { return false; }, 1000);
     int over = 0, steps = 0;
+    const auto scrollSwaps0 = swaps.size();
     std::vector<double> stepMs;
     QElapsedTimer scrolling;
     scrolling.start();
@@ -217,6 +219,13 @@ int main(int argc, char** argv) {
 
     // How far back the scroll got: the rows built by then, of all the chat's entries; and the
     // memory the rows read back hold (parking keeps few of them built).
+    // What the person sees of it: the time between one frame shown and the next. A step's time
+    // also holds work done right after its frame (the rows ahead), which comes before the next.
+    int gapsOver = 0;
+    std::vector<double> gaps;
+    for (std::size_t i = scrollSwaps0 + 1; i < swaps.size(); ++i)
+        gaps.push_back(std::chrono::duration<double, std::milli>(swaps[i] - swaps[i - 1]).count());
+    for (double g : gaps) gapsOver += g > 16.0;
     const int scrollRows = model->count();
     const double scrollRss = rssMb() - rss0;
     const auto scrollEntries = model->entryCount();
@@ -245,6 +254,8 @@ int main(int argc, char** argv) {
     std::printf("transcript_scroll_frames_over_16ms %d frames\n", over);
     std::printf("transcript_scroll_frame_p99_ms %.1f ms\n", percentile(stepMs, 0.99));
     std::printf("transcript_scroll_frame_max_ms %.1f ms\n", stepMs.empty() ? 0.0 : *std::max_element(stepMs.begin(), stepMs.end()));
+    std::printf("transcript_scroll_frame_gaps_over_16ms %d frames\n", gapsOver);
+    std::printf("transcript_scroll_frame_gap_p99_ms %.1f ms\n", percentile(gaps, 0.99));
     std::printf("transcript_scroll_seconds %.1f s\n", double(scrolling.elapsed()) / 1000.0);
     std::printf("transcript_scroll_steps %d steps\n", steps);
     std::printf("transcript_scroll_rows_built %d rows\n", scrollRows);
