@@ -22,14 +22,11 @@ namespace {
 // Positioners and layouts size themselves at their own polish, after the stack's: a row made
 // for the viewport stood without its height there. Laid out innermost first, each outer one
 // reads its children's heights; the polish they asked for then finds nothing to do.
+// Asked of each item, not cached by its meta-object: a QML type's goes with its engine, and
+// another type's may take its address.
 void layOutNow(QQuickItem* item) {
-    static QHash<const QMetaObject*, bool> laysOut;
     for (auto* child : item->childItems()) layOutNow(child);
-    const auto* meta = item->metaObject();
-    auto it = laysOut.constFind(meta);
-    if (it == laysOut.constEnd())
-        it = laysOut.insert(meta, item->inherits("QQuickBasePositioner") || item->inherits("QQuickLayout"));
-    if (*it) item->ensurePolished();
+    if (item->inherits("QQuickBasePositioner") || item->inherits("QQuickLayout")) item->ensurePolished();
 }
 
 } // namespace
