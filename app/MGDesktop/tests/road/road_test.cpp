@@ -503,6 +503,10 @@ TEST_F(Road, ATerminalsEmulatorCrashCostsThatScreenOnly) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(spinUntil([&] { return view->hasActiveFocus() && view->bridge()->terminalId() == firstId; }));
     auto* bridge = view->bridge();
+    // The screen shown again has its emulator started by the emulator's own thread: counted
+    // before that, the crash's restart was the first start.
+    ASSERT_TRUE(spinUntil([&] { return bridge->emulator().starts() >= 1u && view->screenText().contains("\nbefore-42"); }, 30s))
+        << view->screenText().toStdString();
     const auto startsBefore = bridge->emulator().starts();
     type("printf '\\033]mg-test;crash\\007'; echo after-$((7*6))");
     press(Qt::Key_Return);
