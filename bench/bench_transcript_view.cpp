@@ -187,9 +187,14 @@ int main(int argc, char** argv) {
     swaps.clear();
     feed.start(5);
     spin([&] { return sent >= 2000; }, 60000);
-    std::vector<double> intervals;
-    for (std::size_t i = 1; i < swaps.size(); ++i)
-        intervals.push_back(std::chrono::duration<double, std::milli>(swaps[i] - swaps[i - 1]).count());
+    // The time between one frame shown and the next, from frame `first` on.
+    const auto gapsFrom = [&](std::size_t first) {
+        std::vector<double> gaps;
+        for (std::size_t i = first + 1; i < swaps.size(); ++i)
+            gaps.push_back(std::chrono::duration<double, std::milli>(swaps[i] - swaps[i - 1]).count());
+        return gaps;
+    };
+    const std::vector<double> intervals = gapsFrom(0);
     int dropped = 0;
     for (double d : intervals)
         if (d > 1000.0 / 60.0 * 1.5) dropped += int(d / (1000.0 / 60.0)) - 1;
@@ -217,15 +222,12 @@ int main(int argc, char** argv) {
             window->grabWindow().save(shotDir + QStringLiteral("/transcript-scroll-%1.png").arg(steps));
     }
 
-    // How far back the scroll got: the rows built by then, of all the chat's entries; and the
-    // memory the rows read back hold (parking keeps few of them built).
     // What the person sees of it: the time between one frame shown and the next. A step's time
     // also holds work done right after its frame (the rows ahead), which comes before the next.
-    int gapsOver = 0;
-    std::vector<double> gaps;
-    for (std::size_t i = scrollSwaps0 + 1; i < swaps.size(); ++i)
-        gaps.push_back(std::chrono::duration<double, std::milli>(swaps[i] - swaps[i - 1]).count());
-    for (double g : gaps) gapsOver += g > 16.0;
+    const std::vector<double> gaps = gapsFrom(scrollSwaps0);
+    const int gapsOver = int(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 16.0; }));
+    // How far back the scroll got: the rows built by then, of all the chat's entries; and the
+    // memory the rows read back hold (parking keeps few of them built).
     const int scrollRows = model->count();
     const double scrollRss = rssMb() - rss0;
     const auto scrollEntries = model->entryCount();
