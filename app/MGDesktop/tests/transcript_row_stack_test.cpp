@@ -731,5 +731,23 @@ TEST_F(TranscriptRowStackParkingLaidOutLater, RowsMadeForTheViewportHaveTheirHei
     EXPECT_DOUBLE_EQ(stack->implicitHeight(), 1200);
 }
 
+// The same for the rows of an earlier page, still being built from their estimates when the
+// viewport reaches them, two of them hidden by the cull: each is made at its own height in the
+// polish that shows it (a positioner hears of a child shown only once its row is shown), and
+// the page's rows beyond the viewport are not made there.
+TEST_F(TranscriptRowStackParkingLaidOutLater, RowsOfAnEarlierPageMadeForTheViewportHaveTheirHeightsInThePolishThatMakesThem) {
+    rows.addPage(6);
+    stack->ensurePolished();
+    for (const char* name : {"p0", "p5"}) ASSERT_EQ(row(name), nullptr) << name << " is still being built";
+    stack->setProperty("viewTop", 100);
+    stack->ensurePolished();
+    for (const char* name : {"p1", "p2", "p3"}) {
+        ASSERT_NE(row(name), nullptr) << name << " in view is built";
+        EXPECT_DOUBLE_EQ(row(name)->height(), 100) << name;
+    }
+    for (const char* name : {"p4", "p5"}) EXPECT_EQ(row(name), nullptr) << name << " out of view is not made in this polish";
+    EXPECT_DOUBLE_EQ(stack->implicitHeight(), 1800);
+}
+
 } // namespace
 } // namespace mgdesktop::testing

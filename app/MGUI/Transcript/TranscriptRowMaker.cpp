@@ -428,7 +428,12 @@ bool TranscriptRowMaker::makeNow(std::size_t at) {
             changed = true;
         }
     }
-    if (changed) layOutNow(item);
+    if (changed) {
+        // A positioner hears of a child shown only once the row is: hidden by the cull, the row
+        // stood without that child's height.
+        stack_.showNow(item);
+        layOutNow(item);
+    }
     untold_.remove(item);
     return changed;
 }

@@ -391,6 +391,12 @@ bool TranscriptRowStack::layOutResized() {
     return true;
 }
 
+void TranscriptRowStack::showNow(QQuickItem* row) {
+    if (!culls_ || row->isVisible()) return;
+    row->setVisible(true);
+    shown_.push_back(row);
+}
+
 void TranscriptRowStack::cull() {
     const qreal lo = viewLo() - cullMargin_, hi = viewHi() + cullMargin_;
     // A row holding the keyboard focus stays shown: hiding it would take the focus away.

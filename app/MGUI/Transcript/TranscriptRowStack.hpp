@@ -125,6 +125,8 @@ private:
     bool layOutResized();
     void placed(qreal top, qreal height);
     void cull();
+    // Shows a row being made for the viewport or ahead of it; the next cull judges it.
+    void showNow(QQuickItem* row);
     // Makes the rows ahead of the scroll after the frame being made.
     void aheadAfterFrame();
     void makeAhead();
