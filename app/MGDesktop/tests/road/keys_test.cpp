@@ -370,11 +370,24 @@ TEST_F(Keys, AfterAWorkspaceRowTheArrowsMoveTheListAndTheLettersGoToTheScreenSho
     };
     auto* composer = composerOf(chat);
     ASSERT_NE(composer, nullptr);
+    // Each draft saved is activity of its chat, which moves its workspace up the recent list once
+    // the host tells: the rows then slide past each other, and a click aimed at one while they did
+    // landed on the other.
+    auto settled = [&] {
+        const auto& draft = hostDraft(chat);
+        return (draft ? draft->text : std::string()) == composer->text().toStdString() &&
+               host_->workspaces().at(workspace).lastActivityAt >= host_->sessions().at(chat.name()).lastActivityAt;
+    };
     for (const auto& reach : reaches) {
         SCOPED_TRACE(reach.name);
         composer->setText({});
+        ASSERT_TRUE(spinUntil(settled, 10s)) << "the cleared draft was not saved, or its workspace did not follow its chat";
         ASSERT_NO_FATAL_FAILURE(reach.make());
-        ASSERT_TRUE(spinUntil([&] { return selected() == workspace && chatOf(home()) == chat.name(); }, 20s));
+        ASSERT_TRUE(spinUntil([&] { return selected() == workspace && chatOf(home()) == chat.name(); }, 20s))
+            << "selected " << selected() << " (main " << workspace << ") route " << app_->detailRoute().toStdString() << " home "
+            << (home() ? home()->objectName().toStdString() : "none") << " of " << chatOf(home()) << " screen tab "
+            << (screen() ? screen()->selectedTabId().toStdString() : "no screen") << " keys on "
+            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
         EXPECT_TRUE(spinUntil([&] { return listHasKeys(); }, 5s)) << "the keys are on "
             << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
         type("ab");
