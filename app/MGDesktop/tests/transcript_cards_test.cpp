@@ -823,7 +823,7 @@ void TranscriptCardsTest::openLongChatAt(Shown& out, double contentY) {
 }
 
 // Scrolled to the top, an earlier page goes in above the first row without its rows being built
-// in that frame: they stand at the mean height of the rows of their kind and are made and built
+// in that frame: they stand at the median height of the rows of their kind and are made and built
 // over the next frames, while the row that was first stays where it was on screen.
 TEST_F(TranscriptCardsTest, AnEarlierPagesRowsAreBuiltOverTheNextFramesWhileTheFirstRowStays) {
     std::vector<mgkit::JournalItem> items;

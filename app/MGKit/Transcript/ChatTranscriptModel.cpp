@@ -335,8 +335,11 @@ void ChatTranscriptModel::insertRows(std::span<const ChatEntry> entries, std::si
     endInsertRows();
 }
 
+// The median, not the mean: most rows of a kind stand at one height, and one long reply (the
+// turn just streamed) stood every reply of the page hundreds of pixels too tall, each moving the
+// rows as it took its height in view.
 std::map<EntryView, double> ChatTranscriptModel::rowHeightEstimates(std::optional<std::size_t> placedFrom) const {
-    std::map<EntryView, std::pair<double, int>> sums;
+    std::map<EntryView, std::vector<double>> heightsOf;
     const auto& heights = parking_.heights();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const auto& r = rows_[i];
@@ -349,14 +352,14 @@ std::map<EntryView, double> ChatTranscriptModel::rowHeightEstimates(std::optiona
             if (h == heights.end()) continue;
             height = h->second;
         }
-        for (auto view : {r.route.view, EntryView::nothing}) {
-            auto& [sum, n] = sums[view];
-            sum += height;
-            ++n;
-        }
+        for (auto view : {r.route.view, EntryView::nothing}) heightsOf[view].push_back(height);
     }
     std::map<EntryView, double> out;
-    for (const auto& [view, s] : sums) out[view] = s.first / s.second;
+    for (auto& [view, hs] : heightsOf) {
+        const auto mid = hs.begin() + std::ptrdiff_t((hs.size() - 1) / 2);
+        std::nth_element(hs.begin(), mid, hs.end());
+        out[view] = *mid;
+    }
     return out;
 }
 

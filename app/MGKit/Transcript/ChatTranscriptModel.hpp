@@ -333,7 +333,7 @@ private:
     };
     // Brings the rows to the entries in place: rows keep their place by row id, only the rows
     // whose entry (by the folding's number where there is one) or flags changed are touched.
-    // With `estimatesInserted`, rows inserted above the others stand at the mean height of the
+    // With `estimatesInserted`, rows inserted above the others stand at the median height of the
     // rows of their kind until they are built.
     void applyRows(std::span<const ChatEntry> entries, const std::uint64_t* versions,
                    const std::function<RowFlags(const ChatEntry&, std::size_t)>& flagsOf, bool estimatesInserted = false);
@@ -341,7 +341,7 @@ private:
     void insertRows(std::span<const ChatEntry> entries, std::size_t from, std::size_t count,
                     const std::uint64_t* versions, const std::function<RowFlags(const ChatEntry&, std::size_t)>& flagsOf,
                     const std::optional<std::map<EntryView, double>>& estimates);
-    // The mean measured height of the rows of each view kind, and of all under `EntryView::nothing`.
+    // The median measured height of the rows of each view kind, and of all under `EntryView::nothing`.
     // With `placedFrom`, row i stands at place `placedFrom + i` of parking's rows, which gives its
     // height without a look-up by id.
     std::map<EntryView, double> rowHeightEstimates(std::optional<std::size_t> placedFrom = std::nullopt) const;

@@ -175,20 +175,23 @@ TEST_F(TranscriptModel, AnEarlierPageLeavesTheViewWhereItsRowsStand) {
     }
 }
 
-TEST_F(TranscriptModel, RowsOfAnEarlierPageStandAtTheMeanHeightOfTheirKindUntilBuilt) {
+// The median of the kind: the last reply, just streamed, is 40 times the others, and at the
+// mean every reply of the page stood hundreds of pixels too tall until it met the viewport.
+TEST_F(TranscriptModel, RowsOfAnEarlierPageStandAtTheMedianHeightOfTheirKindUntilBuilt) {
     open(modelTurns(40));
     clock.advance(2s);
     ASSERT_EQ(model.rows().size(), 30u);
-    double replies = 0;
     int k = 0;
+    std::string lastReply;
+    for (const auto& r : model.rows())
+        if (!r.entry.rowId().starts_with("user-")) lastReply = r.entry.rowId();
     for (const auto& r : model.rows()) {
         EXPECT_EQ(r.estimatedHeight, -1) << r.entry.rowId(); // the first page is built at once
         const bool user = r.entry.rowId().starts_with("user-");
-        const double h = user ? 40 : 100 + (k++ % 2) * 20;
-        if (!user) replies += h;
+        const double h = user ? 40 : r.entry.rowId() == lastReply ? 4000 : 100 + (k++ % 3 == 0) * 20;
         model.rowMeasured(QString::fromStdString(r.entry.rowId()), h);
     }
-    replies /= k;
+    const double replies = 100;
     scrollTo(100);
     ASSERT_EQ(model.rows().size(), 60u);
     for (std::size_t i = 0; i < 60; ++i) {
