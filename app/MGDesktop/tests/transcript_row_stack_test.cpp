@@ -5,6 +5,7 @@
 // a parked row is a bare item of its height until it unparks.
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <QAbstractListModel>
 #include <QQmlApplicationEngine>
@@ -716,19 +717,30 @@ TEST_F(TranscriptRowStackParkingLaidOutLater, RowsMadeFromParkingForTheViewportS
 // The viewport jumps onto parked rows and the stack polishes before the window polishes the
 // rows' content. Each row the viewport meets is made at its own height in that polish: left to
 // its Column's own polish, it stood at no height there, and the rows under it moved up into the
-// viewport, to be made as well and then pushed out again as the heights came in.
+// viewport, to be made as well and then pushed out again as the heights came in. The same
+// after a jump far from the last viewport, onto rows the cull hid (a positioner hears of a child
+// shown only once its row is shown).
 TEST_F(TranscriptRowStackParkingLaidOutLater, RowsMadeForTheViewportHaveTheirHeightsInThePolishThatMakesThem) {
-    stack->setProperty("viewTop", 0);
-    for (int i = 4; i < 12; ++i) rows.state(i)->set(true, 100, -1, 0);
-    ASSERT_TRUE(spinUntil([&] { return !row("r4") && !row("r11"); }, std::chrono::seconds(5)));
-    stack->setProperty("viewTop", 500);
-    stack->ensurePolished();
-    for (const char* name : {"r5", "r6", "r7"}) {
-        ASSERT_NE(row(name), nullptr) << name << " in view is built";
-        EXPECT_DOUBLE_EQ(row(name)->height(), 100) << name;
+    struct Jump {
+        int parkedFrom;
+        double to;
+        std::vector<const char*> inView, beyond;
+    };
+    for (const auto& jump : {Jump{4, 500, {"r5", "r6", "r7"}, {"r4", "r8", "r9"}}, Jump{6, 800, {"r8", "r9", "r10"}, {"r7", "r11"}}}) {
+        SCOPED_TRACE(jump.to);
+        stack->setProperty("viewTop", 0);
+        for (int i = 0; i < 12; ++i) rows.state(i)->set(i >= jump.parkedFrom, 100, -1, 0);
+        ASSERT_TRUE(spinUntil([&] { return !row(QStringLiteral("r%1").arg(jump.parkedFrom)) && !row("r11"); }, std::chrono::seconds(5)));
+        mgkit::testing::spinFor(std::chrono::milliseconds(100));
+        stack->setProperty("viewTop", jump.to);
+        stack->ensurePolished();
+        for (const char* name : jump.inView) {
+            ASSERT_NE(row(name), nullptr) << name << " in view is built";
+            EXPECT_DOUBLE_EQ(row(name)->height(), 100) << name;
+        }
+        for (const char* name : jump.beyond) EXPECT_EQ(row(name), nullptr) << name << " out of view stays parked";
+        EXPECT_DOUBLE_EQ(stack->implicitHeight(), 1200);
     }
-    for (const char* name : {"r4", "r8", "r9"}) EXPECT_EQ(row(name), nullptr) << name << " out of view stays parked";
-    EXPECT_DOUBLE_EQ(stack->implicitHeight(), 1200);
 }
 
 // The same for the rows of an earlier page, still being built from their estimates when the
