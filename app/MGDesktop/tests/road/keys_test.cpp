@@ -283,7 +283,7 @@ TEST_F(Keys, AfterEveryMoveTheKeysAreInTheComposerOfTheChatShown) {
         const bool landed = move.list ? spinUntil([&] { return listHasKeys() && chatOf(home()) == move.lands(); }, 10s)
                                       : spinUntil([&] { return keysChat() == move.lands() || field(); }, 10s);
         EXPECT_TRUE(landed) << "the keys are on "
-                            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing")
+                            << keysOn(window_)
                             << " of " << keysChat() << ", not " << move.lands();
         if (!landed) {
             // The next move starts from the composer, as it would after a click in it.
@@ -387,9 +387,9 @@ TEST_F(Keys, AfterAWorkspaceRowTheArrowsMoveTheListAndTheLettersGoToTheScreenSho
             << "selected " << selected() << " (main " << workspace << ") route " << app_->detailRoute().toStdString() << " home "
             << (home() ? home()->objectName().toStdString() : "none") << " of " << chatOf(home()) << " screen tab "
             << (screen() ? screen()->selectedTabId().toStdString() : "no screen") << " keys on "
-            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
+            << keysOn(window_);
         EXPECT_TRUE(spinUntil([&] { return listHasKeys(); }, 5s)) << "the keys are on "
-            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
+            << keysOn(window_);
         type("ab");
         EXPECT_EQ(composer->text().toStdString(), "ab");
         // The letters took the keys to the composer; a click on the row gives the list the arrows.
@@ -399,7 +399,7 @@ TEST_F(Keys, AfterAWorkspaceRowTheArrowsMoveTheListAndTheLettersGoToTheScreenSho
         press(down);
         ASSERT_TRUE(spinUntil([&] { return selected() == other; }, 10s)) << "the arrow did not move the selection: "
             << (down == Qt::Key_Down ? "down" : "up") << " selected " << selected() << " main " << workspace << " keys on "
-            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
+            << keysOn(window_);
         ASSERT_TRUE(homeIs("new-chat-field"));
         EXPECT_TRUE(listHasKeys());
         type("cd");
@@ -448,7 +448,7 @@ TEST_F(Keys, WithATerminalShownTheKeysGoToTheTerminal) {
         SCOPED_TRACE(move.name);
         ASSERT_NO_FATAL_FAILURE(move.make());
         EXPECT_TRUE(spinUntil([&] { return terminal->hasActiveFocus() || listHasKeys(); }, 10s)) << "the keys are on "
-            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
+            << keysOn(window_);
         press(Qt::Key_Space);
         EXPECT_FALSE(spinUntil([&] { return popupShown(); }, 500ms)) << "a Space opened a menu";
         if (popupShown()) press(Qt::Key_Escape);
@@ -507,7 +507,7 @@ TEST_F(Keys, AFreeChatOpenedFromTheSearchHasTheKeysInItsComposer) {
         ASSERT_NO_FATAL_FAILURE(open.make(hit));
         ASSERT_TRUE(spinUntil([&] { return app_->detailRoute() == "chats"; }));
         EXPECT_TRUE(spinUntil([&] { return keysChat() == free; }, 10s)) << "the keys are on "
-            << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
+            << keysOn(window_);
         auto* composer = app_->drafts()->existing(free);
         ASSERT_NE(composer, nullptr);
         composer->setText({});
@@ -532,7 +532,7 @@ TEST_F(Keys, TheSettingsWindowAndTheNewScheduleSheetOpenWithTheKeysInTheirFirstF
     ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
     EXPECT_TRUE(spinUntil([&] {
         return settings->activeFocusItem() && settings->activeFocusItem()->objectName() == "settings-search";
-    }, 10s)) << "the keys are on " << (settings->activeFocusItem() ? settings->activeFocusItem()->objectName().toStdString() : "nothing");
+    }, 10s)) << "the keys are on " << keysOn(settings);
     for (char c : QByteArray("kq")) QTest::keyClick(settings, c);
     std::vector<QQuickItem*> search;
     collect(settings->contentItem(), "settings-search", search);
@@ -548,7 +548,7 @@ TEST_F(Keys, TheSettingsWindowAndTheNewScheduleSheetOpenWithTheKeysInTheirFirstF
     auto* name = shown("schedule-name-field");
     ASSERT_NE(name, nullptr);
     EXPECT_TRUE(spinUntil([&] { return name->hasActiveFocus(); }, 10s)) << "the keys are on "
-        << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing");
+        << keysOn(window_);
     type("kq");
     EXPECT_EQ(name->property("text").toString().toStdString(), "kq");
 }
