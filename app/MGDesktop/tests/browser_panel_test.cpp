@@ -206,7 +206,7 @@ TEST(BrowserPanelView, TheShownPageHoldsTheKeys) {
     auto* standIn = qobject_cast<QQuickItem*>(findIn(panel.engine, "stand-in-page"));
     ASSERT_NE(standIn, nullptr);
     EXPECT_TRUE(mgkit::testing::spinUntil([&] { return standIn->hasActiveFocus(); }))
-        << "the keys are on " << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() : "nothing");
+        << "the keys are on " << keysOn(window);
     EXPECT_EQ(mgui::WindowKeys::of(window)->home(), standIn);
 }
 

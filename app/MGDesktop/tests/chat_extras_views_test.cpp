@@ -294,7 +294,7 @@ TEST_F(ChatExtrasViews, EscapeClosesTheComposersPopoversAndGivesTheKeysBackToIts
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_TRUE(spinUntil([&] { return !popup->property("visible").toBool(); })) << c.popup << " stays open";
         EXPECT_TRUE(field->hasActiveFocus()) << c.popup << ": the keys went to "
-                                             << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() : "nothing");
+                                             << keysOn(window);
         for (const char* k = c.typed; *k; ++k) QTest::keyClick(window, *k);
         expected += QString::fromLatin1(c.typed);
         EXPECT_EQ(composer->text(), expected) << c.popup;

@@ -182,6 +182,12 @@ inline bool chooseFile(QObject* attachButton, const QString& path) {
     return QMetaObject::invokeMethod(chooser, "accepted");
 }
 
+// The object name of the item holding the window's keys, for a failure to tell.
+inline std::string keysOn(const QQuickWindow* window) {
+    const auto* focus = window->activeFocusItem();
+    return focus ? focus->objectName().toStdString() : "nothing";
+}
+
 // A real left click at the middle of `item`.
 inline void clickAt(QQuickItem* item) {
     const auto at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();

@@ -380,7 +380,7 @@ TEST_F(WorkspaceScreen, AFinishedChatsScreenAtRestDrawsNoFrames) {
         QTest::qWait(1500);
         quiet = frames == before;
     }
-    EXPECT_TRUE(quiet) << "still drawing, focus in " << (window_->activeFocusItem() ? window_->activeFocusItem()->objectName().toStdString() : "nothing")
+    EXPECT_TRUE(quiet) << "still drawing, focus in " << keysOn(window_)
                        << ", moving: " << runningMotions(window_).join("; ").toStdString();
 }
 

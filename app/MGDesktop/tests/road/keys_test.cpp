@@ -11,6 +11,7 @@
 #include "MGKit/Chat/ComposerDrafts.hpp"
 #include "MGUI/Controls/KeysHome.hpp"
 #include "road/road_fixture.hpp"
+#include "view_support.hpp"
 
 namespace mgdesktop::testing {
 namespace {

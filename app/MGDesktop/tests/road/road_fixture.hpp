@@ -60,12 +60,6 @@ inline bool onScreen(const QQuickItem* item) {
     return item->width() > 0 && item->height() > 0;
 }
 
-// The object name of the item holding the window's keys, for a failure to tell.
-inline std::string keysOn(const QQuickWindow* window) {
-    const auto* focus = window->activeFocusItem();
-    return focus ? focus->objectName().toStdString() : "nothing";
-}
-
 class Road : public ::testing::Test {
 protected:
     void TearDown() override {
