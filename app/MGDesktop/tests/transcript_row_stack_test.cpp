@@ -590,6 +590,12 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return stack->implicitHeight() == 1200; }, std::chrono::seconds(5)));
     }
     QQuickItem* row(const QString& name) const { return qobject_cast<QQuickItem*>(findItemNamed(stack, name)); }
+    // The stack's item of row `i`: its built row, or the bare item it stands as.
+    QQuickItem* itemAt(int i) const {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(stack, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        return item;
+    }
     // The rest of a row: its height.
     virtual QByteArray rowBody() const { return "height: h"; }
     // The rows that come and go as the window polishes after `move`, until `settled` and a
@@ -614,12 +620,6 @@ protected:
 };
 
 TEST_F(TranscriptRowStackParking, AParkedRowIsABareItemOfItsHeightAndIsBuiltAgainAtItWhenItUnparks) {
-    auto itemAt = [&](int i) {
-        QQuickItem* item = nullptr;
-        QMetaObject::invokeMethod(stack, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
-        return item;
-    };
-
     // Rows 2 to 5 parked, two of them at other heights than they were built at.
     for (int i = 2; i <= 5; ++i) rows.state(i)->set(true, i == 3 ? 150 : 100, -1, 0);
     ASSERT_TRUE(spinUntil([&] { return !row("r2") && !row("r5"); }, std::chrono::seconds(5)));
@@ -731,7 +731,12 @@ TEST_F(TranscriptRowStackParkingLaidOutLater, RowsMadeForTheViewportHaveTheirHei
         stack->setProperty("viewTop", 0);
         for (int i = 0; i < 12; ++i) rows.state(i)->set(i >= jump.parkedFrom, 100, -1, 0);
         ASSERT_TRUE(spinUntil([&] { return !row(QStringLiteral("r%1").arg(jump.parkedFrom)) && !row("r11"); }, std::chrono::seconds(5)));
-        mgkit::testing::spinFor(std::chrono::milliseconds(100));
+        // The cull has hidden what stands past its margin (600 px) from the viewport at the top.
+        ASSERT_TRUE(spinUntil([&] {
+            for (int i = 7; i < 12; ++i)
+                if (itemAt(i)->isVisible()) return false;
+            return true;
+        }, std::chrono::seconds(5)));
         stack->setProperty("viewTop", jump.to);
         stack->ensurePolished();
         for (const char* name : jump.inView) {
